@@ -1,0 +1,83 @@
+# Shared helpers for the suite's targets.
+#
+# ledvik_library(NAME <target> DIR <folder> [DEPS ...] [PUBLIC_DEPS ...])
+#   Builds every .cpp under <folder>/src into a static library, except files
+#   ending in _test.cpp, _fuzz.cpp or _bench.cpp. Headers live under
+#   <folder>/include. Tests (*_test.cpp) become one GoogleTest executable
+#   "<target>_tests"; benchmarks (*_bench.cpp) one executable each;
+#   fuzz targets (*_fuzz.cpp) one libFuzzer executable each when LEDVIK_FUZZ is on.
+
+function(ledvik_warnings target)
+  target_compile_options(${target} PRIVATE
+    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+    -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+    -Wnull-dereference -Wimplicit-fallthrough -Werror)
+endfunction()
+
+function(ledvik_collect_sources dir out_lib out_tests out_fuzz out_bench)
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/src/*.cpp)
+  set(lib "")
+  set(tests "")
+  set(fuzz "")
+  set(bench "")
+  foreach(f IN LISTS all)
+    if(f MATCHES "_test\\.cpp$")
+      list(APPEND tests ${f})
+    elseif(f MATCHES "_fuzz\\.cpp$")
+      list(APPEND fuzz ${f})
+    elseif(f MATCHES "_bench\\.cpp$")
+      list(APPEND bench ${f})
+    else()
+      list(APPEND lib ${f})
+    endif()
+  endforeach()
+  set(${out_lib} ${lib} PARENT_SCOPE)
+  set(${out_tests} ${tests} PARENT_SCOPE)
+  set(${out_fuzz} ${fuzz} PARENT_SCOPE)
+  set(${out_bench} ${bench} PARENT_SCOPE)
+endfunction()
+
+function(ledvik_add_tests target)
+  cmake_parse_arguments(T "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT T_SOURCES)
+    return()
+  endif()
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  ledvik_warnings(${target})
+  # Test code may compare signed and unsigned literals freely.
+  target_compile_options(${target} PRIVATE -Wno-sign-conversion -Wno-conversion)
+  target_compile_definitions(${target} PRIVATE LEDVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "LEDVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+function(ledvik_library)
+  cmake_parse_arguments(L "" "NAME;DIR" "DEPS;PUBLIC_DEPS;TEST_DEPS" ${ARGN})
+  ledvik_collect_sources(${L_DIR} lib tests fuzz bench)
+  add_library(${L_NAME} STATIC ${lib})
+  target_include_directories(${L_NAME} PUBLIC ${L_DIR}/include PRIVATE ${L_DIR}/src)
+  target_link_libraries(${L_NAME} PUBLIC ${L_PUBLIC_DEPS} PRIVATE ${L_DEPS})
+  ledvik_warnings(${L_NAME})
+  ledvik_add_tests(${L_NAME}_tests SOURCES ${tests} DEPS ${L_NAME} ${L_DEPS} ${L_TEST_DEPS})
+  if(TARGET ${L_NAME}_tests)
+    target_include_directories(${L_NAME}_tests PRIVATE ${L_DIR}/src)
+  endif()
+  foreach(b IN LISTS bench)
+    get_filename_component(bname ${b} NAME_WE)
+    add_executable(${bname} ${b})
+    target_link_libraries(${bname} PRIVATE ${L_NAME} ${L_DEPS} ${L_TEST_DEPS})
+    target_include_directories(${bname} PRIVATE ${L_DIR}/src)
+  endforeach()
+  if(LEDVIK_FUZZ)
+    foreach(fz IN LISTS fuzz)
+      get_filename_component(fname ${fz} NAME_WE)
+      add_executable(${fname} ${fz})
+      target_link_libraries(${fname} PRIVATE ${L_NAME} ${L_DEPS})
+      target_include_directories(${fname} PRIVATE ${L_DIR}/src)
+      target_compile_options(${fname} PRIVATE -fsanitize=fuzzer)
+      target_link_options(${fname} PRIVATE -fsanitize=fuzzer)
+      set_property(GLOBAL APPEND PROPERTY LEDVIK_FUZZ_TARGETS ${fname})
+    endforeach()
+  endif()
+endfunction()
