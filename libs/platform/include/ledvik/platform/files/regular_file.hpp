@@ -1,0 +1,29 @@
+#pragma once
+// Reading a file named by a document or a page: only a regular file (never a
+// FIFO, device or folder, which could block or never end), and never more
+// than a limit. Symbolic links are followed.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::platform {
+
+enum class ReadFailure { NotFound, NotRegular, TooLarge, Other };
+
+struct ReadError {
+  ReadFailure kind;
+  // Why, for the caller's own sentence: the operating system's reason
+  // ("No such file or directory"), "not a regular file", or
+  // "larger than {limit} bytes".
+  std::string message;
+};
+
+// The whole content of the regular file at `path`, refused when it holds more
+// than `limit` bytes (it reads at most limit + 1 bytes to find out).
+ledvik::Result<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
+                                                         std::uint64_t limit);
+
+}  // namespace ledvik::platform

@@ -1,0 +1,85 @@
+#include "ledvik/platform/files/regular_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <system_error>
+
+namespace ledvik::platform {
+
+namespace {
+
+ReadError os_failure(int error) {
+  const ReadFailure kind =
+      (error == ENOENT || error == ENOTDIR) ? ReadFailure::NotFound : ReadFailure::Other;
+  return {kind, std::generic_category().message(error)};
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  [[nodiscard]] int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+ledvik::Result<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
+                                                         std::uint64_t limit) {
+  // O_NONBLOCK keeps the open itself from waiting on a FIFO with no writer;
+  // the type is checked on the open descriptor, so a swap after a stat
+  // cannot slip a different kind of file in.
+  int raw = -1;
+  do {
+    raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) return ledvik::fail(os_failure(errno));
+  Descriptor fd(raw);
+
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return ledvik::fail(os_failure(errno));
+  if (!S_ISREG(info.st_mode)) {
+    return ledvik::fail(ReadError{ReadFailure::NotRegular, "not a regular file"});
+  }
+  const int status = ::fcntl(fd.get(), F_GETFL);
+  if (status >= 0) (void)::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
+
+  const auto too_large = [limit] {
+    return ReadError{ReadFailure::TooLarge, "larger than " + std::to_string(limit) + " bytes"};
+  };
+  // The size is only a hint: the file may grow or shrink while it is read.
+  const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+  if (size > limit) return ledvik::fail(too_large());
+
+  const std::uint64_t wanted =
+      limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
+  std::string out;
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, wanted)));
+  char buffer[64 * 1024];
+  while (out.size() < wanted) {
+    const std::uint64_t room = wanted - out.size();
+    const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(room, sizeof buffer));
+    const ssize_t got = ::read(fd.get(), buffer, chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return ledvik::fail(os_failure(errno));
+    }
+    if (got == 0) break;
+    out.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (out.size() > limit) return ledvik::fail(too_large());
+  return out;
+}
+
+}  // namespace ledvik::platform

@@ -1,0 +1,103 @@
+#include "ledvik/platform/files/regular_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "process/test_support.hpp"
+
+namespace ledvik::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::write_text;
+
+TEST(RegularFile, ReadsUpToTheLimitAndRefusesOneByteMore) {
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    std::string content;
+    std::uint64_t limit;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"empty file", "", 0, true},
+      {"under the limit", "abc", 10, true},
+      {"exactly the limit", "abcdefghij", 10, true},
+      {"one byte over", "abcdefghijk", 10, false},
+      {"binary bytes", std::string("\0\xFF\r\n", 4), 4, true},
+      {"limit zero, one byte", "a", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = folder / "data.bin";
+    write_text(file, c.content);
+    auto read = read_regular_file(file, c.limit);
+    ASSERT_EQ(read.has_value(), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(*read, c.content);
+    } else {
+      EXPECT_EQ(read.error().kind, ReadFailure::TooLarge);
+      EXPECT_EQ(read.error().message, "larger than " + std::to_string(c.limit) + " bytes");
+    }
+  }
+}
+
+TEST(RegularFile, CountsTheBytesReadNotTheReportedSize) {
+  // Files under /proc report size 0 yet hold text: only the read can tell.
+  auto whole = read_regular_file("/proc/self/status", 1 << 20);
+  ASSERT_TRUE(whole);
+  EXPECT_GT(whole->size(), 16u);
+  auto limited = read_regular_file("/proc/self/status", 16);
+  ASSERT_FALSE(limited);
+  EXPECT_EQ(limited.error().kind, ReadFailure::TooLarge);
+}
+
+TEST(RegularFile, FollowsLinksButRefusesWhatIsNotARegularFile) {
+  TempFolder folder;
+  write_text(folder / "real.txt", "linked");
+  fs::create_symlink(folder / "real.txt", folder / "link.txt");
+  auto linked = read_regular_file(folder / "link.txt", 100);
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(*linked, "linked");
+
+  // A FIFO with no writer would block an ordinary open for ever.
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  fs::create_directory(folder / "sub");
+  fs::create_symlink(folder / "pipe", folder / "link-to-pipe");
+  fs::create_symlink(folder / "gone", folder / "dangling");
+  struct Case {
+    const char* name;
+    fs::path path;
+    ReadFailure kind;
+  };
+  const Case cases[] = {
+      {"FIFO", folder / "pipe", ReadFailure::NotRegular},
+      {"link to a FIFO", folder / "link-to-pipe", ReadFailure::NotRegular},
+      {"device", "/dev/zero", ReadFailure::NotRegular},
+      {"folder", folder / "sub", ReadFailure::NotRegular},
+      {"missing", folder / "missing.txt", ReadFailure::NotFound},
+      {"dangling link", folder / "dangling", ReadFailure::NotFound},
+      {"under a file", folder / "real.txt" / "x", ReadFailure::NotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = read_regular_file(c.path, 100);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind, c.kind) << read.error().message;
+  }
+}
+
+TEST(RegularFile, UnreadableFileIsAnotherFailure) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  TempFolder folder;
+  write_text(folder / "secret.txt", "x");
+  fs::permissions(folder / "secret.txt", fs::perms::none);
+  auto read = read_regular_file(folder / "secret.txt", 100);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind, ReadFailure::Other);
+  EXPECT_EQ(read.error().message, "Permission denied");
+}
+
+}  // namespace
+}  // namespace ledvik::platform
