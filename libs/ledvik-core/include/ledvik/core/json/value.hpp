@@ -31,7 +31,11 @@ class Value;
 using Array = std::vector<Value>;
 using Object = std::map<std::string, Value, std::less<>>;
 
+// GCC before 13 takes scoped enumerators for shadows of the aliases above.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 enum class Kind : std::uint8_t { Null, Bool, Unsigned, Signed, Float, Text, Array, Object };
+#pragma GCC diagnostic pop
 
 class Value {
  public:

@@ -1,0 +1,56 @@
+#pragma once
+// Replacing a file in one step.
+//
+// A reader in another program, or this program after a crash, sees either the
+// old file or the complete new one, never a half-written file:
+//
+//   LEDVIK_TRY_VOID(ledvik::files::write_json_atomic(root / "papers-root.json", doc));
+//
+// The bytes go to a temporary sibling named "<target>.<pid>-<counter>.tmp"
+// (the target's path text, a dot, the process id, a hyphen, a process-wide
+// counter from 0 and ".tmp"), created new; a name already taken is skipped for
+// the next counter value. The temporary file is written in full, flushed to
+// the disk and closed, renamed over the target, and the folder is flushed so
+// the rename itself survives a power cut. Missing parent folders are created.
+// No backup copy is kept: callers that keep `.bak` copies make them first.
+//
+// Failures, with {e} the operating system's error text:
+//   "Cannot create directory: {e}"        folders made so far remain
+//   "Cannot write temp file: {e}"         target unchanged, no temporary file
+//   "Cannot flush temp file to disk: {e}" target unchanged, no temporary file
+//   "Cannot replace file: {e}"            target unchanged, no temporary file;
+//                                         or, when only the folder flush after
+//                                         the rename failed, the new content is
+//                                         in place but may not survive a power cut
+//   "Serialisation error: {e}"            (write_json_atomic) nothing written
+// A temporary file is never left behind by a failure this writer sees; one
+// left by a process that died mid-write is not cleaned up here.
+//
+// Blocking; safe to call from any thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::files {
+
+// Replaces the file at `path` with exactly `bytes`.
+[[nodiscard]] Result<void> write_file_atomic(const std::filesystem::path& path,
+                                             std::string_view bytes);
+
+// Writes `value` as pretty JSON text (json::to_pretty_text) with write_file_atomic.
+[[nodiscard]] Result<void> write_json_atomic(const std::filesystem::path& path,
+                                             const json::Value& value);
+
+// The temporary name tried for `path` with the given counter value.
+[[nodiscard]] std::filesystem::path temporary_path(const std::filesystem::path& path,
+                                                   std::uint64_t counter);
+
+// The counter value the next temporary name will use (for tests and
+// diagnostics; another thread may take it first).
+[[nodiscard]] std::uint64_t next_temporary_counter() noexcept;
+
+}  // namespace ledvik::files

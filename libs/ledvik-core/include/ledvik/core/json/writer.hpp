@@ -1,0 +1,102 @@
+#pragma once
+// Writing JSON text: a streaming writer, and whole-value helpers on top of it.
+//
+// Records write their members in their own declared order with `TextWriter`;
+// a whole `json::Value` is written with its object members in name order.
+//
+//   ledvik::json::TextWriter out(ledvik::json::TextStyle::Pretty);
+//   out.begin_object();
+//   out.key("schemaVersion");
+//   out.unsigned_integer(2);
+//   out.key("root");
+//   out.text("/home/ana/Papers");
+//   out.end_object();
+//   ledvik::Result<std::string> text = std::move(out).finish();
+//
+// Pretty style: two spaces of indentation per level, one member or element per
+// line, `": "` between a name and its value, `[]` and `{}` for empty
+// containers, no line break after the last line. Compact style: no white space
+// at all.
+//
+// Texts: `\"`, `\\`, `\b`, `\f`, `\n`, `\r`, `\t`, `\u00xx` (lower-case hex)
+// for the other control characters; everything else, non-ASCII included, is
+// written as its UTF-8 bytes. A text that is not well-formed UTF-8 is refused.
+//
+// Numbers: integers in decimal. A float in the shortest form that reads back
+// to the same float, always recognisable as a float: integral values keep a
+// fraction (`1.0`, `-0.0`); when the decimal exponent is below -5 or 16 and
+// above, exponent form without `+` or leading zeros (`1e21`, `1.5e-7`,
+// `1.2345678901234568e20`). A non-finite float is refused.
+//
+// The writer never throws. The first failure (a refused text or number, or
+// calls out of order such as a value in an object without its `key`) is kept,
+// later calls are ignored, and `finish` returns the failure's message.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::json {
+
+enum class TextStyle : std::uint8_t { Compact, Pretty };
+
+class TextWriter {
+ public:
+  explicit TextWriter(TextStyle style = TextStyle::Pretty);
+
+  // Containers.
+  void begin_object();
+  void end_object();
+  void begin_array();
+  void end_array();
+  // The name of the next member; only directly inside an object.
+  void key(std::string_view name);
+
+  // Values.
+  void null();
+  void boolean(bool b);
+  void unsigned_integer(std::uint64_t u);
+  void signed_integer(std::int64_t i);
+  void floating(double d);
+  void text(std::string_view t);
+  // A whole value, objects in their name order.
+  void value(const Value& v);
+
+  // True once a call has failed.
+  [[nodiscard]] bool failed() const noexcept { return !error_.empty(); }
+
+  // The text written, or the first failure. The text must hold exactly one
+  // complete value.
+  [[nodiscard]] Result<std::string> finish() &&;
+
+ private:
+  enum class Frame : std::uint8_t { InObject, InArray };
+  bool before_value();
+  void after_open(Frame frame);
+  void close(Frame frame);
+  void after_scalar();
+  void newline_indent(std::size_t depth);
+  bool emit(const Value& v, std::size_t depth);
+  void set_error(std::string message);
+
+  TextStyle style_;
+  std::string out_;
+  std::string error_;
+  std::vector<Frame> frames_;
+  bool first_in_frame_ = true;   // no element yet in the innermost container
+  bool key_pending_ = false;     // a key was written and waits for its value
+  bool done_ = false;            // a complete top-level value was written
+};
+
+// The whole value as compact text (no white space).
+[[nodiscard]] Result<std::string> to_compact_text(const Value& value);
+
+// The whole value as pretty text (the form every document is saved in).
+[[nodiscard]] Result<std::string> to_pretty_text(const Value& value);
+
+}  // namespace ledvik::json

@@ -1,0 +1,188 @@
+#include "ledvik/core/files/atomic_write.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ledvik::files {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ledvik-atomic-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  static std::string read_file(const fs::path& path) {
+    std::string bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return "<missing>";
+    char buffer[4096];
+    std::size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+    return bytes;
+  }
+
+  // Every ".tmp" file anywhere under the test folder.
+  [[nodiscard]] std::vector<std::string> temporary_files() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      if (entry.path().extension() == ".tmp") found.push_back(entry.path().string());
+    }
+    return found;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(AtomicWrite, CreatesMissingFoldersAndWritesTheBytes) {
+  const fs::path target = dir_ / "a" / "b" / "c" / "doc.json";
+  ASSERT_TRUE(write_file_atomic(target, "first").has_value());
+  EXPECT_EQ(read_file(target), "first");
+
+  // Replacing keeps only the new bytes, including binary ones.
+  const std::string binary("x\0\xFF\n", 4);
+  ASSERT_TRUE(write_file_atomic(target, binary).has_value());
+  EXPECT_EQ(read_file(target), binary);
+
+  // Empty bytes make an empty file.
+  ASSERT_TRUE(write_file_atomic(target, "").has_value());
+  EXPECT_TRUE(fs::exists(target));
+  EXPECT_EQ(fs::file_size(target), 0u);
+  EXPECT_TRUE(temporary_files().empty());
+}
+
+TEST_F(AtomicWrite, TemporaryNameIsTargetPidAndCounter) {
+  EXPECT_EQ(temporary_path("/p/papers-root.json", 7).string(),
+            "/p/papers-root.json." + std::to_string(::getpid()) + "-7.tmp");
+  EXPECT_EQ(temporary_path("rel.json", 0).string(),
+            "rel.json." + std::to_string(::getpid()) + "-0.tmp");
+}
+
+TEST_F(AtomicWrite, LeftoverTemporaryFileIsSkipped) {
+  const fs::path target = dir_ / "doc.json";
+  // Leftovers from a crashed process with our identifier occupy the next names.
+  const std::uint64_t next = next_temporary_counter();
+  const fs::path leftover1 = temporary_path(target, next);
+  const fs::path leftover2 = temporary_path(target, next + 1);
+  std::ofstream(leftover1) << "stale";
+  std::ofstream(leftover2) << "stale";
+
+  ASSERT_TRUE(write_file_atomic(target, "fresh").has_value());
+  EXPECT_EQ(read_file(target), "fresh");
+  // The writer does not touch files that are not its own.
+  EXPECT_EQ(read_file(leftover1), "stale");
+  EXPECT_EQ(read_file(leftover2), "stale");
+  EXPECT_GE(next_temporary_counter(), next + 3);
+}
+
+TEST_F(AtomicWrite, RenameFailureKeepsTheTargetAndRemovesTheTemporaryFile) {
+  // A target that is a folder cannot be replaced by a file.
+  const fs::path target = dir_ / "doc.json";
+  fs::create_directory(target);
+  std::ofstream(target / "inside") << "kept";
+
+  const Result<void> written = write_file_atomic(target, "bytes");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), "Cannot replace file: Is a directory");
+  EXPECT_TRUE(fs::is_directory(target));
+  EXPECT_EQ(read_file(target / "inside"), "kept");
+  EXPECT_TRUE(temporary_files().empty());
+}
+
+TEST_F(AtomicWrite, FolderThatCannotBeMadeIsReported) {
+  std::ofstream(dir_ / "plain") << "a file, not a folder";
+  const Result<void> written = write_file_atomic(dir_ / "plain" / "sub" / "doc.json", "x");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), "Cannot create directory: Not a directory");
+}
+
+TEST_F(AtomicWrite, TemporaryFileThatCannotBeCreatedIsReported) {
+  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
+  const fs::path locked = dir_ / "locked";
+  fs::create_directory(locked);
+  std::ofstream(locked / "doc.json") << "old";
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+
+  const Result<void> written = write_file_atomic(locked / "doc.json", "new");
+  fs::permissions(locked, fs::perms::owner_all);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), "Cannot write temp file: Permission denied");
+  EXPECT_EQ(read_file(locked / "doc.json"), "old");
+  EXPECT_TRUE(temporary_files().empty());
+}
+
+TEST_F(AtomicWrite, TemporaryNameTooLongIsReported) {
+  // The target's own name fits the folder's limit, its temporary name does not.
+  const fs::path target = dir_ / std::string(250, 'n');
+  const Result<void> written = write_file_atomic(target, "x");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), "Cannot write temp file: File name too long");
+  EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(AtomicWrite, JsonIsWrittenPrettyAndSorted) {
+  const fs::path target = dir_ / "Shared" / "papers-root.json";
+  json::Object doc;
+  doc.emplace("schemaVersion", json::Value(std::uint64_t{1}));
+  doc.emplace("papersRoot", json::Value("/home/ana/Papers"));
+  doc.emplace("history", json::Value(json::Array{}));
+  ASSERT_TRUE(write_json_atomic(target, json::Value(doc)).has_value());
+  EXPECT_EQ(read_file(target),
+            "{\n"
+            "  \"history\": [],\n"
+            "  \"papersRoot\": \"/home/ana/Papers\",\n"
+            "  \"schemaVersion\": 1\n"
+            "}");
+  EXPECT_TRUE(temporary_files().empty());
+}
+
+TEST_F(AtomicWrite, SerialisationFailureTouchesNothing) {
+  const fs::path target = dir_ / "new" / "doc.json";
+  const json::Value bad(json::Array{json::Value(std::numeric_limits<double>::infinity())});
+  const Result<void> written = write_json_atomic(target, bad);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), "Serialisation error: JSON number is not finite");
+  EXPECT_FALSE(fs::exists(dir_ / "new"));
+}
+
+TEST_F(AtomicWrite, ConcurrentWritersLeaveOneCompleteVersion) {
+  const fs::path target = dir_ / "shared.json";
+  std::vector<std::string> versions;
+  for (char c = 'a'; c < 'i'; ++c) versions.push_back(std::string(64 * 1024, c));
+  std::vector<std::thread> writers;
+  std::vector<int> succeeded(versions.size(), 0);
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    writers.emplace_back([&, i] {
+      for (int round = 0; round < 5; ++round) {
+        succeeded[i] += write_file_atomic(target, versions[i]).has_value() ? 1 : 0;
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  for (int count : succeeded) EXPECT_EQ(count, 5);
+  const std::string final_text = read_file(target);
+  EXPECT_NE(std::find(versions.begin(), versions.end(), final_text), versions.end());
+  EXPECT_TRUE(temporary_files().empty());
+}
+
+}  // namespace
+}  // namespace ledvik::files

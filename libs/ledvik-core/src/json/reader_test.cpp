@@ -1,0 +1,279 @@
+#include "ledvik/core/json/reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+namespace ledvik::json {
+namespace {
+
+struct FailureCase {
+  std::string text;
+  std::string error;
+};
+
+TEST(JsonReader, RefusesWithMessageAndPosition) {
+  const FailureCase cases[] = {
+      // Empty and white-space-only texts.
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"   ", "EOF while parsing a value at line 1 column 3"},
+      {"\n", "EOF while parsing a value at line 2 column 0"},
+      // Only space, tab, line feed and carriage return are white space.
+      {"\xEF\xBB\xBF{}", "expected value at line 1 column 1"},
+      {"\f1", "expected value at line 1 column 1"},
+      {"[1,\f2]", "expected value at line 1 column 4"},
+      {"\r\n[1,\r\n  x]", "expected value at line 3 column 3"},
+      // Trailing characters.
+      {"1 2", "trailing characters at line 1 column 3"},
+      {"{} x", "trailing characters at line 1 column 4"},
+      {"[1]]", "trailing characters at line 1 column 4"},
+      {"nulll", "trailing characters at line 1 column 5"},
+      {"1\f", "trailing characters at line 1 column 2"},
+      // Literals.
+      {"tru", "EOF while parsing a value at line 1 column 3"},
+      {"trUe", "expected value at line 1 column 3"},
+      {"Null", "expected value at line 1 column 1"},
+      // Numbers.
+      {"01", "invalid number at line 1 column 2"},
+      {"-01", "invalid number at line 1 column 3"},
+      {"-", "invalid number at line 1 column 1"},
+      {"-a", "invalid number at line 1 column 2"},
+      {"1.", "invalid number at line 1 column 2"},
+      {"1.e5", "invalid number at line 1 column 3"},
+      {"1e", "invalid number at line 1 column 2"},
+      {"1e+", "invalid number at line 1 column 3"},
+      {"[1e]", "invalid number at line 1 column 4"},
+      {"+1", "expected value at line 1 column 1"},
+      {".5", "expected value at line 1 column 1"},
+      {"1e400", "number out of range at line 1 column 5"},
+      {"-1e400", "number out of range at line 1 column 6"},
+      {"[1.7976931348623159e308]", "number out of range at line 1 column 23"},
+      {"1" + std::string(400, '0'), "number out of range at line 1 column 401"},
+      // Arrays.
+      {"[", "EOF while parsing a list at line 1 column 1"},
+      {"[1", "EOF while parsing a list at line 1 column 2"},
+      {"[1,", "EOF while parsing a value at line 1 column 3"},
+      {"[1,]", "trailing comma at line 1 column 4"},
+      {"[1 2]", "expected `,` or `]` at line 1 column 4"},
+      {"[,1]", "expected value at line 1 column 2"},
+      {"[1}", "expected `,` or `]` at line 1 column 3"},
+      // Objects.
+      {"{", "EOF while parsing an object at line 1 column 1"},
+      {"{\"a\"", "EOF while parsing an object at line 1 column 4"},
+      {"{\"a\" 1}", "expected `:` at line 1 column 6"},
+      {"{\"a\":", "EOF while parsing a value at line 1 column 5"},
+      {"{\"a\":1", "EOF while parsing an object at line 1 column 6"},
+      {"{\"a\":1,}", "trailing comma at line 1 column 8"},
+      {"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+      {"{1:2}", "key must be a string at line 1 column 2"},
+      {"{,}", "key must be a string at line 1 column 2"},
+      {"{\"a\":1,2}", "key must be a string at line 1 column 8"},
+      // Repeated member names, reported at the repeated name's closing quote.
+      {"{\"a\":1,\"a\":1}", "Duplicate JSON object key is not supported at line 1 column 10"},
+      {"{\"a\":1,\"b\":{\"c\":1,\"c\":2}}",
+       "Duplicate JSON object key is not supported at line 1 column 21"},
+      {"[\n  {\"x\": 1},\n  {\"x\": 1, \"x\": 2}\n]",
+       "Duplicate JSON object key is not supported at line 3 column 14"},
+      {"{\"a\":1,\"\\u0061\":2}", "Duplicate JSON object key is not supported at line 1 column 15"},
+      {"{\"a\":{},\"a\":{}}", "Duplicate JSON object key is not supported at line 1 column 11"},
+      // Texts.
+      {"\"abc", "EOF while parsing a string at line 1 column 4"},
+      {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {std::string("\"a\0\"", 4),
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+      {"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"a\\x\"", "invalid escape at line 1 column 4"},
+      {"\"a\\", "EOF while parsing a string at line 1 column 3"},
+      {"\"\\u12G4\"", "invalid escape at line 1 column 6"},
+      {"\"\\u12", "EOF while parsing a string at line 1 column 5"},
+      {"\"\\uD800\"", "lone leading surrogate at line 1 column 8"},
+      {"\"\\uD800", "EOF while parsing a string at line 1 column 7"},
+      {"\"\\uD800\\n\"", "unexpected end of hex escape at line 1 column 9"},
+      {"\"\\uD800\\u0041\"", "lone leading surrogate at line 1 column 13"},
+      {"\"\\uDC00\"", "invalid unicode code point at line 1 column 7"},
+      // Malformed UTF-8 inside a text, at its first bad byte.
+      {"\"\xC3(\"", "invalid unicode code point at line 1 column 3"},
+      {"\"\xC0\x80\"", "invalid unicode code point at line 1 column 2"},
+      {"\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 3"},
+      {"\"\xF4\x90\x80\x80\"", "invalid unicode code point at line 1 column 3"},
+      {"\"\xFF\"", "invalid unicode code point at line 1 column 2"},
+      {"\"\xE2\x82", "EOF while parsing a string at line 1 column 3"},
+      {"\xC3\xA9", "expected value at line 1 column 1"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Result<Value> read = read_strict_json_value(c.text);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), c.error);
+  }
+}
+
+TEST(JsonReader, NestingLimitIs127Levels) {
+  const std::string ok_arrays = std::string(127, '[') + std::string(127, ']');
+  EXPECT_TRUE(read_strict_json_value(ok_arrays).has_value());
+
+  const std::string deep_arrays = std::string(128, '[') + std::string(128, ']');
+  const Result<Value> refused = read_strict_json_value(deep_arrays);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "recursion limit exceeded at line 1 column 128");
+
+  // Objects count as levels too.
+  std::string mixed;
+  for (int i = 0; i < 64; ++i) mixed += "{\"a\":[";
+  const Result<Value> mixed_refused = read_strict_json_value(mixed + "1");
+  ASSERT_FALSE(mixed_refused.has_value());
+  EXPECT_EQ(mixed_refused.error(), "recursion limit exceeded at line 1 column 384");
+
+  // A very deep text is refused at the limit, not by running out of stack.
+  const Result<Value> huge = read_strict_json_value(std::string(1'000'000, '['));
+  ASSERT_FALSE(huge.has_value());
+  EXPECT_EQ(huge.error(), "recursion limit exceeded at line 1 column 128");
+}
+
+TEST(JsonReader, OptionsChangeTheNestingLimit) {
+  ReadOptions options;
+  options.max_depth = 2;
+  EXPECT_TRUE(read_strict_json_value("[[1]]", options).has_value());
+  const Result<Value> refused = read_strict_json_value("[{\"a\":[]}]", options);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "recursion limit exceeded at line 1 column 7");
+}
+
+TEST(JsonReader, NumbersKeepTheirKind) {
+  struct Case {
+    std::string text;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"0", Value(std::uint64_t{0})},
+      {"42", Value(std::uint64_t{42})},
+      {"18446744073709551615", Value(std::numeric_limits<std::uint64_t>::max())},
+      {"18446744073709551616", Value(18446744073709551616.0)},
+      {"-1", Value(std::int64_t{-1})},
+      {"-9223372036854775808", Value(std::numeric_limits<std::int64_t>::min())},
+      {"-9223372036854775809", Value(-9223372036854775809.0)},
+      {"-18446744073709551616", Value(-18446744073709551616.0)},
+      {"123456789012345678901234567890", Value(1.2345678901234568e29)},
+      {"9007199254740993", Value(std::uint64_t{9007199254740993})},
+      {"1.0", Value(1.0)},
+      {"1.5", Value(1.5)},
+      {"0.1", Value(0.1)},
+      {"1E2", Value(100.0)},
+      {"1e+2", Value(100.0)},
+      {"25e-1", Value(2.5)},
+      {"0e999999999999999999999", Value(0.0)},
+      {"1e-400", Value(0.0)},
+      {"1.7976931348623157e308", Value(1.7976931348623157e308)},
+      {"4.9406564584124654e-324", Value(4.9406564584124654e-324)},
+      // Correct rounding: halfway between two floats goes to the even one.
+      {"9007199254740993.0", Value(9007199254740992.0)},
+      {"2.2250738585072011e-308", Value(2.2250738585072011e-308)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Result<Value> read = read_strict_json_value(c.text);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(read->kind(), c.expected.kind());
+    EXPECT_EQ(*read, c.expected);
+  }
+}
+
+TEST(JsonReader, NegativeZeroIsAFloat) {
+  for (const char* text : {"-0", "-0.0", "-0e5", "-1e-400"}) {
+    SCOPED_TRACE(text);
+    const Result<Value> read = read_strict_json_value(text);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    const double* d = read->as_float();
+    ASSERT_NE(d, nullptr);
+    if (d != nullptr) {
+      EXPECT_EQ(*d, 0.0);
+      EXPECT_TRUE(std::signbit(*d));
+    }
+  }
+}
+
+TEST(JsonReader, TextsDecodeEscapesAndKeepUtf8) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"("")", ""},
+      {R"("plain")", "plain"},
+      {R"("\"\\\/\b\f\n\r\t")", "\"\\/\b\f\n\r\t"},
+      {R"("\u0041\u00e9\u20AC")", "A\xC3\xA9\xE2\x82\xAC"},
+      {R"("\u0000")", std::string(1, '\0')},
+      {R"("\uD83D\uDE00")", "\xF0\x9F\x98\x80"},
+      {"\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"\"\x7F\"", "\x7F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Result<Value> read = read_strict_json_value(c.text);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    const std::string* text = read->as_text();
+    ASSERT_NE(text, nullptr);
+    if (text != nullptr) {
+      EXPECT_EQ(*text, c.expected);
+    }
+  }
+}
+
+TEST(JsonReader, ReadsStructuresWithMembersInNameOrder) {
+  const Result<Value> read =
+      read_strict_json_value(" {\"b\": [true, false, null], \"a\": {}, \"\": \"x\"} \r\n\t");
+  ASSERT_TRUE(read.has_value()) << read.error();
+  const Value expected(Object{
+      {"", Value("x")},
+      {"a", Value(Object{})},
+      {"b", Value(Array{Value(true), Value(false), Value(nullptr)})},
+  });
+  EXPECT_EQ(*read, expected);
+  std::string names;
+  if (const Object* members = read->as_object()) {
+    for (const auto& [name, member] : *members) names += "[" + name + "]";
+  }
+  EXPECT_EQ(names, "[][a][b]");
+
+  // Two objects in one array may use the same names.
+  EXPECT_TRUE(read_strict_json_value(R"([{"a":1,"b":2},{"a":1,"b":2}])").has_value());
+}
+
+TEST(JsonReader, RemembersWhereEachValueAndNameEnded) {
+  const std::string text =
+      "{\n"
+      "  \"a\": [1, \"x\"],\n"
+      "  \"b\": {\"c\": null}\n"
+      "}";
+  const Result<Value> read = read_strict_json_value(text);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_EQ(read->end, (SourcePos{4, 1}));
+
+  const Value& a = *read->find("a");
+  EXPECT_EQ(a.key_end, (SourcePos{2, 5}));
+  EXPECT_EQ(a.end, (SourcePos{2, 15}));
+  const Array* items = a.as_array();
+  ASSERT_TRUE(items != nullptr && items->size() == 2);
+  if (items != nullptr) {
+    EXPECT_EQ(items->front().end, (SourcePos{2, 9}));
+    EXPECT_EQ(items->back().end, (SourcePos{2, 14}));
+  }
+
+  const Value& b = *read->find("b");
+  EXPECT_EQ(b.key_end, (SourcePos{3, 5}));
+  EXPECT_EQ(b.end, (SourcePos{3, 18}));
+  const Value& c = *b.find("c");
+  EXPECT_EQ(c.key_end, (SourcePos{3, 11}));
+  EXPECT_EQ(c.end, (SourcePos{3, 17}));
+
+  // A record reader places its own error at the object's closing brace.
+  EXPECT_EQ("missing field `x`" + describe_position(b.end),
+            "missing field `x` at line 3 column 18");
+}
+
+}  // namespace
+}  // namespace ledvik::json

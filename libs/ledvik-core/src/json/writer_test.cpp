@@ -1,0 +1,262 @@
+#include "ledvik/core/json/writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "ledvik/core/json/reader.hpp"
+
+namespace ledvik::json {
+namespace {
+
+std::string pretty(const Value& v) {
+  Result<std::string> text = to_pretty_text(v);
+  EXPECT_TRUE(text.has_value()) << text.error();
+  return text.has_value() ? *text : std::string();
+}
+
+std::string compact(const Value& v) {
+  Result<std::string> text = to_compact_text(v);
+  EXPECT_TRUE(text.has_value()) << text.error();
+  return text.has_value() ? *text : std::string();
+}
+
+TEST(JsonWriter, PrettyFormIsByteExact) {
+  // Members inserted out of order come out sorted by name.
+  Object settings;
+  settings.emplace("schemaVersion", Value(std::uint64_t{1}));
+  settings.emplace("papersRoot", Value("/home/ana/Papers"));
+  settings.emplace("recent", Value(Array{}));
+  settings.emplace("extra", Value(Object{}));
+  settings.emplace("flags", Value(Array{Value(true), Value(nullptr), Value(Object{{"k", Value(-2)}})}));
+  EXPECT_EQ(pretty(Value(settings)),
+            "{\n"
+            "  \"extra\": {},\n"
+            "  \"flags\": [\n"
+            "    true,\n"
+            "    null,\n"
+            "    {\n"
+            "      \"k\": -2\n"
+            "    }\n"
+            "  ],\n"
+            "  \"papersRoot\": \"/home/ana/Papers\",\n"
+            "  \"recent\": [],\n"
+            "  \"schemaVersion\": 1\n"
+            "}");
+  EXPECT_EQ(compact(Value(settings)),
+            "{\"extra\":{},\"flags\":[true,null,{\"k\":-2}],\"papersRoot\":\"/home/ana/Papers\","
+            "\"recent\":[],\"schemaVersion\":1}");
+
+  const struct {
+    Value value;
+    const char* text;
+  } scalars[] = {
+      {Value(nullptr), "null"},
+      {Value(Object{}), "{}"},
+      {Value(Array{}), "[]"},
+      {Value(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615"},
+      {Value(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808"},
+      {Value(Array{Value(Array{})}), "[\n  []\n]"},
+  };
+  for (const auto& c : scalars) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(pretty(c.value), c.text);
+  }
+}
+
+TEST(JsonWriter, FloatsAreShortestAndStayFloats) {
+  const struct {
+    double d;
+    const char* text;
+  } cases[] = {
+      {1.0, "1.0"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {-2.5, "-2.5"},
+      {0.1, "0.1"},
+      {123.456, "123.456"},
+      {100.0, "100.0"},
+      {1e15, "1000000000000000.0"},
+      {9007199254740992.0, "9007199254740992.0"},
+      {1e16, "1e16"},
+      {1e21, "1e21"},
+      {1.2345678901234568e20, "1.2345678901234568e20"},
+      {0.00001, "0.00001"},
+      {0.000015, "0.000015"},
+      {1e-6, "1e-6"},
+      {1.5e-7, "1.5e-7"},
+      {-1.5e-7, "-1.5e-7"},
+      {5e-324, "5e-324"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(compact(Value(c.d)), c.text);
+    // What is written reads back as the same float.
+    const Result<Value> back = read_strict_json_value(c.text);
+    ASSERT_TRUE(back.has_value()) << back.error();
+    ASSERT_NE(back->as_float(), nullptr);
+    EXPECT_EQ(std::memcmp(back->as_float(), &c.d, sizeof c.d), 0);
+  }
+}
+
+TEST(JsonWriter, EscapesControlCharactersAndKeepsUtf8) {
+  const std::string text = std::string("q\"b\\s/\b\f\n\r\t\x01\x1f\x7f", 14) + std::string(1, '\0') +
+                           "\xC3\xA9\xF0\x9F\x98\x80";
+  EXPECT_EQ(compact(Value(text)),
+            "\"q\\\"b\\\\s/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f\\u0000\xC3\xA9\xF0\x9F\x98\x80\"");
+  EXPECT_EQ(compact(Value(Object{{"\n", Value(1)}})), "{\"\\n\":1}");
+}
+
+TEST(JsonWriter, RefusesWhatCannotBeWritten) {
+  const struct {
+    Value value;
+    const char* error;
+  } cases[] = {
+      {Value(std::numeric_limits<double>::quiet_NaN()), "JSON number is not finite"},
+      {Value(Array{Value(std::numeric_limits<double>::infinity())}), "JSON number is not finite"},
+      {Value("\xC3("), "text is not valid UTF-8"},
+      {Value("\xED\xA0\x80"), "text is not valid UTF-8"},
+      {Value("\xC0\x80"), "text is not valid UTF-8"},
+      {Value("abc\xE2\x82"), "text is not valid UTF-8"},
+      {Value(Object{{"\xFF", Value(1)}}), "member name is not valid UTF-8"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    for (TextStyle style : {TextStyle::Compact, TextStyle::Pretty}) {
+      TextWriter out(style);
+      out.value(c.value);
+      const Result<std::string> text = std::move(out).finish();
+      ASSERT_FALSE(text.has_value());
+      EXPECT_EQ(text.error(), c.error);
+    }
+  }
+}
+
+TEST(JsonWriter, StreamsMembersInTheCallersOrder) {
+  TextWriter out(TextStyle::Pretty);
+  out.begin_object();
+  out.key("schemaVersion");
+  out.unsigned_integer(2);
+  out.key("amount");
+  out.text("12.50");
+  out.key("lines");
+  out.begin_array();
+  out.signed_integer(-1);
+  out.floating(0.5);
+  out.boolean(false);
+  out.null();
+  out.end_array();
+  out.key("nested");
+  out.value(Value(Object{{"z", Value(1)}, {"a", Value(2)}}));
+  out.end_object();
+  const Result<std::string> text = std::move(out).finish();
+  ASSERT_TRUE(text.has_value()) << text.error();
+  EXPECT_EQ(*text,
+            "{\n"
+            "  \"schemaVersion\": 2,\n"
+            "  \"amount\": \"12.50\",\n"
+            "  \"lines\": [\n"
+            "    -1,\n"
+            "    0.5,\n"
+            "    false,\n"
+            "    null\n"
+            "  ],\n"
+            "  \"nested\": {\n"
+            "    \"a\": 2,\n"
+            "    \"z\": 1\n"
+            "  }\n"
+            "}");
+}
+
+TEST(JsonWriter, CallsOutOfOrderAreErrors) {
+  const struct {
+    const char* name;
+    void (*calls)(TextWriter&);
+    const char* error;
+  } cases[] = {
+      {"nothing written", [](TextWriter&) {}, "incomplete JSON value"},
+      {"unclosed", [](TextWriter& w) { w.begin_array(); }, "incomplete JSON value"},
+      {"value without key",
+       [](TextWriter& w) {
+         w.begin_object();
+         w.null();
+         w.end_object();
+       },
+       "object member written without a key"},
+      {"key in array",
+       [](TextWriter& w) {
+         w.begin_array();
+         w.key("a");
+       },
+       "member name written outside an object"},
+      {"key without value",
+       [](TextWriter& w) {
+         w.begin_object();
+         w.key("a");
+         w.end_object();
+       },
+       "end of object out of order"},
+      {"wrong end",
+       [](TextWriter& w) {
+         w.begin_array();
+         w.end_object();
+       },
+       "end of object out of order"},
+      {"two values",
+       [](TextWriter& w) {
+         w.null();
+         w.null();
+       },
+       "more than one JSON value written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextWriter out;
+    c.calls(out);
+    const Result<std::string> text = std::move(out).finish();
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error(), c.error);
+  }
+}
+
+TEST(JsonWriter, TextValueTextRoundTrip) {
+  // Texts already in the writer's form come back byte for byte.
+  const char* compact_texts[] = {
+      R"({"a":[1,-2,3.5,1e21,"x\n\u0001é"],"b":{"c":null,"d":true},"e":18446744073709551615})",
+      R"([[],{},[[]],{"":{"":[]}}])",
+      R"("\"\\\b\f\n\r\t")",
+      R"(-0.0)",
+  };
+  for (const char* text : compact_texts) {
+    SCOPED_TRACE(text);
+    const Result<Value> read = read_strict_json_value(text);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_EQ(compact(*read), text);
+    // And the pretty form reads back to the same value.
+    const Result<Value> again = read_strict_json_value(pretty(*read));
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ(*again, *read);
+  }
+
+  const std::string pretty_text =
+      "{\n"
+      "  \"engagements\": [\n"
+      "    {\n"
+      "      \"client\": \"Acme (Pty) Ltd\",\n"
+      "      \"yearEnd\": \"2024-02-29\"\n"
+      "    }\n"
+      "  ],\n"
+      "  \"ratio\": 0.125,\n"
+      "  \"schemaVersion\": 3\n"
+      "}";
+  const Result<Value> read = read_strict_json_value(pretty_text);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_EQ(pretty(*read), pretty_text);
+}
+
+}  // namespace
+}  // namespace ledvik::json
