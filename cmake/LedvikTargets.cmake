@@ -6,6 +6,8 @@
 #   <folder>/include. Tests (*_test.cpp) become one GoogleTest executable
 #   "<target>_tests"; benchmarks (*_bench.cpp) one executable each;
 #   fuzz targets (*_fuzz.cpp) one libFuzzer executable each when LEDVIK_FUZZ is on.
+#   MODULES limits the library to those folders under <folder>/src;
+#   EXCLUDE_MODULES leaves those folders out (they belong to another target).
 
 function(ledvik_warnings target)
   target_compile_options(${target} PRIVATE
@@ -14,8 +16,19 @@ function(ledvik_warnings target)
     -Wnull-dereference -Wimplicit-fallthrough -Werror)
 endfunction()
 
-function(ledvik_collect_sources dir out_lib out_tests out_fuzz out_bench)
-  file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/src/*.cpp)
+function(ledvik_collect_sources dir modules excluded out_lib out_tests out_fuzz out_bench)
+  if(modules)
+    set(all "")
+    foreach(m IN LISTS modules)
+      file(GLOB_RECURSE some CONFIGURE_DEPENDS ${dir}/src/${m}/*.cpp)
+      list(APPEND all ${some})
+    endforeach()
+  else()
+    file(GLOB_RECURSE all CONFIGURE_DEPENDS ${dir}/src/*.cpp)
+  endif()
+  foreach(m IN LISTS excluded)
+    list(FILTER all EXCLUDE REGEX "^${dir}/src/${m}/")
+  endforeach()
   set(lib "")
   set(tests "")
   set(fuzz "")
@@ -53,8 +66,8 @@ function(ledvik_add_tests target)
 endfunction()
 
 function(ledvik_library)
-  cmake_parse_arguments(L "" "NAME;DIR" "DEPS;PUBLIC_DEPS;TEST_DEPS" ${ARGN})
-  ledvik_collect_sources(${L_DIR} lib tests fuzz bench)
+  cmake_parse_arguments(L "" "NAME;DIR" "DEPS;PUBLIC_DEPS;TEST_DEPS;MODULES;EXCLUDE_MODULES" ${ARGN})
+  ledvik_collect_sources(${L_DIR} "${L_MODULES}" "${L_EXCLUDE_MODULES}" lib tests fuzz bench)
   add_library(${L_NAME} STATIC ${lib})
   target_include_directories(${L_NAME} PUBLIC ${L_DIR}/include PRIVATE ${L_DIR}/src)
   target_link_libraries(${L_NAME} PUBLIC ${L_PUBLIC_DEPS} PRIVATE ${L_DEPS})

@@ -293,9 +293,11 @@ ledvik::Result<ChildProcess> start_child(const ChildSpec& spec) {
       if (!overridden) environment_texts.emplace_back(text);
     }
   }
-  for (const auto& [name, value] : spec.extra_environment) {
+  for (const auto& extra : spec.extra_environment) {
+    const std::string& name = extra.first;
+    const std::string& value = extra.second;
     // A later entry for the same name overrides an earlier one.
-    std::erase_if(environment_texts, [&](const std::string& entry) {
+    std::erase_if(environment_texts, [&name](const std::string& entry) {
       return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
              entry[name.size()] == '=';
     });

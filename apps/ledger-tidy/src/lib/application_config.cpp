@@ -1,0 +1,43 @@
+#include "lib/application_config.hpp"
+
+#include "commands/dispatch.hpp"
+#include "lib/embedded_assets.hpp"
+
+namespace ledvik::ledger_tidy {
+
+ledvik::platform::AppConfig build_application_config() {
+  ledvik::platform::AppConfig config;
+  config.product_name = product_name;
+  config.version = "1.1.1";
+  config.identifier = "com.ledvik.papersuite.ledgertidy";
+  config.package_name = "ledvik-ledger-tidy";
+
+  config.window.label = "main";
+  config.window.title = "Ledvik Ledger Tidy";
+  config.window.page = "index.html";
+  config.window.width = 1280;
+  config.window.height = 860;
+  config.window.min_width = 880;
+  config.window.min_height = 640;
+  config.window.maximized = true;
+
+  config.content_security_policy = content_security_policy;
+  config.assets = &embedded_assets();
+  config.bundle_icons = {
+      "../engagement-setup/icons/icon-1024.png", "../engagement-setup/icons/32x32.png",
+      "../engagement-setup/icons/128x128.png",   "../engagement-setup/icons/128x128@2x.png",
+      "../engagement-setup/icons/icon.ico",
+  };
+
+  config.permissions = permission_table();
+  config.capability.identifier = "default";
+  config.capability.windows = {"main"};
+  config.capability.permissions = {"core:default", "dialog:allow-message", "dialog:allow-open",
+                                   "dialog:allow-save"};
+  for (const auto& permission : config.permissions) {
+    config.capability.permissions.push_back(permission.identifier);
+  }
+  return config;
+}
+
+}  // namespace ledvik::ledger_tidy

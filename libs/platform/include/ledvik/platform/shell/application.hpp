@@ -1,0 +1,119 @@
+#pragma once
+// The desktop shell: one program, one window.
+//
+// run_application serves the program's embedded page on a loopback address
+// under its own origin and opens one app window for it in Chromium. The page
+// reaches the native core only through the command bridge (command_bridge.hpp):
+//
+// - The browser is started with a private debugging pipe (never a port). Over
+//   it the shell injects, before the page's own scripts run, a script that
+//   defines `window.__LEDVIK__.invoke` only on the window's own origin. That
+//   function holds a per-run 256-bit random key; the key is never on a
+//   command line, in the environment or in a file.
+// - The server answers a command request only when it carries that key, its
+//   Host is exactly the window's "127.0.0.1:<port>" and its Origin the
+//   window's origin. Anything else is refused (403) before dispatch.
+// - Closing the window ends the browser and run_application returns 0.
+//
+// Settings: LEDVIK_BROWSER names the browser (else chromium, chromium-browser,
+// google-chrome or google-chrome-stable on PATH); LEDVIK_BROWSER_HEADLESS=1
+// runs it headless (tests). Without a display and without headless mode the
+// shell refuses to start and says how to reach the window.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ledvik/core/result.hpp"
+#include "ledvik/platform/assets/asset_table.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
+
+namespace ledvik::platform {
+
+struct WindowConfig {
+  std::string label = "main";
+  std::string title;
+  std::string page = "index.html";
+  int width = 800;   // restored size, logical pixels
+  int height = 600;
+  int min_width = 0;
+  int min_height = 0;
+  bool maximized = false;
+};
+
+struct AppConfig {
+  std::string product_name;
+  std::string version;
+  std::string identifier;    // e.g. "com.ledvik.papersuite.ledgertidy"
+  std::string package_name;  // e.g. "ledvik-ledger-tidy"; names the program's data folder
+  WindowConfig window;
+  std::string content_security_policy;
+  const AssetTable* assets = nullptr;
+  std::vector<Permission> permissions;  // the program's manifest
+  Capability capability;                // what the window's pages may call
+  std::vector<std::string> bundle_icons;
+};
+
+struct ShellRegistrations {
+  bool dialog_plugin = false;  // serve plugin:dialog|open, save, message
+  CommandHandler command_handler;
+};
+
+// Runs the window until it is closed (0), or gives the reason the shell could
+// not start it (no display, no browser, no port, no profile folder).
+ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations registrations);
+
+// ---- Start-up helpers -------------------------------------------------------
+
+inline constexpr std::size_t config_thread_stack_size = 8 * 1024 * 1024;
+
+enum class ConfigThreadFailure { NotStarted, Failed };
+struct ConfigThreadError {
+  ConfigThreadFailure kind;
+  std::string message;  // the system's reason, or what the failure said
+};
+
+// Runs `build` on a new thread with an 8 MiB stack, named `thread_name`, and
+// waits for it. A build that throws gives Failed.
+ledvik::Result<AppConfig, ConfigThreadError> build_config_on_large_stack(
+    const std::function<AppConfig()>& build, const std::string& thread_name);
+
+// The preferred loopback port of a program's window slot: stable across runs
+// (the page's local storage is kept per origin), spread by identifier.
+[[nodiscard]] int preferred_port(std::string_view identifier, int slot);
+
+// The browser's argument vector for a window.
+struct BrowserLaunch {
+  std::string profile_folder;
+  int width = 800, height = 600;
+  bool maximized = false;
+  bool headless = false;
+  bool as_root = false;
+};
+[[nodiscard]] std::vector<std::string> browser_arguments(const BrowserLaunch& launch);
+
+// The page script injected before the page's own; see the header comment.
+[[nodiscard]] std::string bridge_script(std::string_view origin, std::string_view key_hex,
+                                        std::string_view title);
+
+// Whether a command request may be dispatched: exact Host, exact Origin and
+// the key (compared in constant time).
+struct RequestGuard {
+  std::string host;    // "127.0.0.1:<port>"
+  std::string origin;  // "http://127.0.0.1:<port>"
+  std::string key;
+};
+enum class GuardVerdict { Allowed, WrongHost, WrongOrigin, WrongKey };
+[[nodiscard]] GuardVerdict check_command_request(const RequestGuard& guard, std::string_view host,
+                                                 std::string_view origin, std::string_view key);
+
+// A command request's body, {name, args}: the name, and the arguments as
+// compact JSON text ("{}" when absent). Refuses anything else.
+struct CommandRequest {
+  std::string name;
+  std::string args_json;
+};
+ledvik::Result<CommandRequest> parse_command_request(std::string_view body);
+
+}  // namespace ledvik::platform

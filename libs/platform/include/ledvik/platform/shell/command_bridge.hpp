@@ -1,0 +1,142 @@
+#pragma once
+// The command bridge between a program's page and its native core.
+//
+// The page calls `window.__LEDVIK__.invoke(name, args)`; the call arrives here
+// as a CommandCall: the name, the arguments as JSON text, and a Responder that
+// answers the call exactly once, by resolving it with a JSON value or
+// rejecting it with one. Answers may come from any thread.
+//
+// Before a call reaches the program's handler, the CommandGate checks it
+// against the window's capability: a name that is no command of this program
+// is refused with "Command {name} not found", a command the capability does
+// not grant with "Command {name} not allowed by ACL". Nothing is dispatched
+// for a refused call.
+//
+//   bool handle(ledvik::platform::CommandCall& call) {
+//     if (call.name != "launch_target") return false;   // shell answers "not found"
+//     call.responder.resolve(R"({"clientName":null,"yearEnd":null})");
+//     return true;
+//   }
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ledvik::platform {
+
+// ---- Answers -------------------------------------------------------------
+
+struct BridgeAnswer {
+  bool ok = false;
+  std::string json;  // the value (ok) or the rejection value, as JSON text
+  friend bool operator==(const BridgeAnswer&, const BridgeAnswer&) = default;
+};
+
+// Answers one call exactly once. Copies share the call: the first answer
+// through any copy counts, later ones are ignored. When the last copy goes
+// away unanswered, the call is rejected with step_stopped_message.
+class Responder {
+ public:
+  explicit Responder(std::function<void(BridgeAnswer)> deliver);
+
+  // Each returns whether this answer was the one delivered.
+  bool resolve(std::string json_value) const;
+  bool reject(std::string json_value) const;
+  // Rejects with `text` as a JSON string.
+  bool reject_text(std::string_view text) const;
+
+  [[nodiscard]] bool answered() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+struct CommandCall {
+  std::string name;
+  std::string args_json;  // the call's arguments, JSON text ("{}" when none)
+  Responder responder;
+};
+
+// Returns whether it handled the call (answered it, or handed it to a task
+// that will). A call reported as not handled is refused as not found.
+using CommandHandler = std::function<bool(CommandCall&)>;
+
+// ---- Permissions and capability -----------------------------------------
+
+// One permission of the program's manifest, e.g. {"allow-launch-target", {"launch_target"}}.
+struct Permission {
+  std::string identifier;
+  std::vector<std::string> commands;
+};
+
+// What one window's pages may call: permission identifiers, either the
+// program's own or the shell's ("dialog:allow-open", ...).
+struct Capability {
+  std::string identifier;
+  std::vector<std::string> windows;
+  std::vector<std::string> permissions;
+};
+
+// The dialog commands the shell itself provides, and their permissions.
+inline constexpr std::string_view dialog_open_command = "plugin:dialog|open";
+inline constexpr std::string_view dialog_save_command = "plugin:dialog|save";
+inline constexpr std::string_view dialog_message_command = "plugin:dialog|message";
+inline constexpr std::string_view dialog_ask_command = "plugin:dialog|ask";
+inline constexpr std::string_view dialog_confirm_command = "plugin:dialog|confirm";
+
+// The shell's own permission table: the dialog plug-in's permissions and the
+// core default set (this shell has no core commands, so it grants none).
+[[nodiscard]] const std::vector<Permission>& shell_permissions();
+
+// The allow-<name> permission of a command, hyphens for underscores.
+[[nodiscard]] std::string allow_permission_for(std::string_view command);
+
+[[nodiscard]] std::string command_not_found_text(std::string_view name);
+[[nodiscard]] std::string command_not_allowed_text(std::string_view name);
+
+enum class GateVerdict { ShellCommand, ProgramCommand, NotFound, NotAllowed };
+
+class CommandGate {
+ public:
+  // `program_permissions` is the program's manifest; `capability` the window's grant.
+  CommandGate(const std::vector<Permission>& program_permissions, const Capability& capability,
+              std::string_view window_label);
+
+  [[nodiscard]] GateVerdict check(std::string_view name) const;
+
+ private:
+  std::set<std::string, std::less<>> shell_commands_;
+  std::set<std::string, std::less<>> program_commands_;
+  std::set<std::string, std::less<>> granted_;
+};
+
+// ---- The bridge ----------------------------------------------------------
+
+// Serves the shell's own commands (the dialog plug-in).
+using ShellCommandHandler = std::function<void(CommandCall&)>;
+
+class CommandBridge {
+ public:
+  CommandBridge(CommandGate gate, CommandHandler program_handler,
+                ShellCommandHandler shell_handler);
+
+  // Checks and dispatches one call; `deliver` receives its one answer, at
+  // once for a refusal, else whenever the handler answers.
+  void invoke(std::string name, std::string args_json,
+              std::function<void(BridgeAnswer)> deliver) const;
+
+ private:
+  CommandGate gate_;
+  CommandHandler program_handler_;
+  ShellCommandHandler shell_handler_;
+};
+
+// `text` as a JSON string literal (quotes and escapes included).
+[[nodiscard]] std::string json_quote(std::string_view text);
+
+}  // namespace ledvik::platform

@@ -1,0 +1,161 @@
+#include "ledvik/platform/shell/command_bridge.hpp"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "ledvik/platform/runtime/task_runtime.hpp"
+
+namespace ledvik::platform {
+
+std::string json_quote(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false,
+                                                nlohmann::json::error_handler_t::replace);
+}
+
+// ---- Responder -------------------------------------------------------------
+
+struct Responder::State {
+  explicit State(std::function<void(BridgeAnswer)> d) : deliver(std::move(d)) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (!answered.exchange(true)) {
+      try {
+        deliver({false, json_quote(step_stopped_message)});
+      } catch (...) {
+        // A dropped call has no one left to tell.
+      }
+    }
+  }
+  bool answer(BridgeAnswer a) {
+    if (answered.exchange(true)) return false;
+    deliver(std::move(a));
+    return true;
+  }
+
+  std::function<void(BridgeAnswer)> deliver;
+  std::atomic<bool> answered{false};
+};
+
+Responder::Responder(std::function<void(BridgeAnswer)> deliver)
+    : state_(std::make_shared<State>(std::move(deliver))) {}
+
+bool Responder::resolve(std::string json_value) const {
+  return state_->answer({true, std::move(json_value)});
+}
+bool Responder::reject(std::string json_value) const {
+  return state_->answer({false, std::move(json_value)});
+}
+bool Responder::reject_text(std::string_view text) const { return reject(json_quote(text)); }
+bool Responder::answered() const { return state_->answered.load(); }
+
+// ---- Permissions -------------------------------------------------------------
+
+const std::vector<Permission>& shell_permissions() {
+  static const std::vector<Permission> table = {
+      {"core:default", {}},
+      {"dialog:default",
+       {std::string(dialog_message_command), std::string(dialog_ask_command),
+        std::string(dialog_confirm_command), std::string(dialog_open_command),
+        std::string(dialog_save_command)}},
+      {"dialog:allow-open", {std::string(dialog_open_command)}},
+      {"dialog:allow-save", {std::string(dialog_save_command)}},
+      {"dialog:allow-message", {std::string(dialog_message_command)}},
+      {"dialog:allow-ask", {std::string(dialog_ask_command)}},
+      {"dialog:allow-confirm", {std::string(dialog_confirm_command)}},
+  };
+  return table;
+}
+
+std::string allow_permission_for(std::string_view command) {
+  std::string id = "allow-";
+  for (char c : command) id.push_back(c == '_' ? '-' : c);
+  return id;
+}
+
+std::string command_not_found_text(std::string_view name) {
+  return "Command " + std::string(name) + " not found";
+}
+std::string command_not_allowed_text(std::string_view name) {
+  return "Command " + std::string(name) + " not allowed by ACL";
+}
+
+CommandGate::CommandGate(const std::vector<Permission>& program_permissions,
+                         const Capability& capability, std::string_view window_label) {
+  std::map<std::string, const Permission*, std::less<>> by_id;
+  for (const Permission& p : shell_permissions()) {
+    by_id[p.identifier] = &p;
+    shell_commands_.insert(p.commands.begin(), p.commands.end());
+  }
+  for (const Permission& p : program_permissions) {
+    by_id[p.identifier] = &p;
+    program_commands_.insert(p.commands.begin(), p.commands.end());
+  }
+  bool applies = false;
+  for (const std::string& w : capability.windows) applies = applies || w == window_label;
+  if (!applies) return;
+  for (const std::string& id : capability.permissions) {
+    auto it = by_id.find(id);
+    if (it != by_id.end()) granted_.insert(it->second->commands.begin(), it->second->commands.end());
+  }
+}
+
+GateVerdict CommandGate::check(std::string_view name) const {
+  const bool shell = shell_commands_.contains(name);
+  const bool program = program_commands_.contains(name);
+  if (!shell && !program) return GateVerdict::NotFound;
+  if (!granted_.contains(name)) return GateVerdict::NotAllowed;
+  return shell ? GateVerdict::ShellCommand : GateVerdict::ProgramCommand;
+}
+
+// ---- Bridge ------------------------------------------------------------------
+
+CommandBridge::CommandBridge(CommandGate gate, CommandHandler program_handler,
+                             ShellCommandHandler shell_handler)
+    : gate_(std::move(gate)),
+      program_handler_(std::move(program_handler)),
+      shell_handler_(std::move(shell_handler)) {}
+
+void CommandBridge::invoke(std::string name, std::string args_json,
+                           std::function<void(BridgeAnswer)> deliver) const {
+  CommandCall call{std::move(name), std::move(args_json), Responder(std::move(deliver))};
+  // The shell keeps its own copy of the responder so that it can still refuse
+  // a call the handler reports as not handled.
+  const Responder responder = call.responder;
+  const std::string called = call.name;
+  switch (gate_.check(called)) {
+    case GateVerdict::NotFound:
+      responder.reject_text(command_not_found_text(called));
+      return;
+    case GateVerdict::NotAllowed:
+      responder.reject_text(command_not_allowed_text(called));
+      return;
+    case GateVerdict::ShellCommand:
+      if (!shell_handler_) {
+        responder.reject_text(command_not_found_text(called));
+        return;
+      }
+      try {
+        shell_handler_(call);
+      } catch (const std::exception&) {
+        responder.reject_text(step_stopped_message);
+      }
+      return;
+    case GateVerdict::ProgramCommand: {
+      bool handled = false;
+      try {
+        handled = program_handler_ && program_handler_(call);
+      } catch (const std::exception&) {
+        responder.reject_text(step_stopped_message);
+        return;
+      }
+      if (!handled) responder.reject_text(command_not_found_text(called));
+      return;
+    }
+  }
+}
+
+}  // namespace ledvik::platform

@@ -1,0 +1,211 @@
+#include "ledvik/platform/shell/command_bridge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ledvik/platform/runtime/task_runtime.hpp"
+
+namespace ledvik::platform {
+namespace {
+
+// Collects every answer delivered for one call.
+struct Answers {
+  std::mutex mutex;
+  std::vector<BridgeAnswer> got;
+  std::function<void(BridgeAnswer)> sink() {
+    return [this](BridgeAnswer a) {
+      std::lock_guard lock(mutex);
+      got.push_back(std::move(a));
+    };
+  }
+  std::vector<BridgeAnswer> all() {
+    std::lock_guard lock(mutex);
+    return got;
+  }
+};
+
+TEST(Responder, AnswersExactlyOnceWhicheverCopyAnswersFirst) {
+  Answers answers;
+  {
+    Responder first(answers.sink());
+    Responder copy = first;
+    EXPECT_TRUE(copy.resolve("1"));
+    EXPECT_FALSE(first.reject("\"late\""));
+    EXPECT_FALSE(copy.resolve("2"));
+    EXPECT_TRUE(first.answered());
+  }
+  EXPECT_EQ(answers.all(), (std::vector<BridgeAnswer>{{true, "1"}}));
+}
+
+TEST(Responder, DroppedUnansweredRejectsWithTheStoppedStepText) {
+  Answers answers;
+  {
+    Responder r(answers.sink());
+    Responder copy = r;  // the last copy going away is what counts
+  }
+  EXPECT_EQ(answers.all(), (std::vector<BridgeAnswer>{
+                               {false, "\"That step stopped before it finished. Nothing was "
+                                       "changed, so please try it again.\""}}));
+}
+
+TEST(Responder, ConcurrentAnswersDeliverOne) {
+  Answers answers;
+  {
+    Responder r(answers.sink());
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+      threads.emplace_back([r, i] { r.resolve(std::to_string(i)); });
+    }
+    for (auto& t : threads) t.join();
+  }
+  EXPECT_EQ(answers.all().size(), 1u);
+}
+
+TEST(Responder, RejectTextQuotesAsJson) {
+  Answers answers;
+  Responder(answers.sink()).reject_text("Say \"no\"\n\\ done");
+  EXPECT_EQ(answers.all().at(0).json, R"("Say \"no\"\n\\ done")");
+}
+
+std::vector<Permission> program_permissions() {
+  return {{"allow-launch-target", {"launch_target"}}, {"allow-load-session", {"load_session"}}};
+}
+
+TEST(CommandGate, SortsNamesIntoCommandsRefusalsAndGrants) {
+  Capability capability{"default",
+                        {"main"},
+                        {"core:default", "dialog:allow-open", "dialog:allow-save",
+                         "dialog:allow-message", "allow-launch-target", "no-such-permission"}};
+  CommandGate gate(program_permissions(), capability, "main");
+  struct Case {
+    const char* name;
+    GateVerdict verdict;
+  };
+  const Case cases[] = {
+      {"launch_target", GateVerdict::ProgramCommand},
+      {"load_session", GateVerdict::NotAllowed},  // the program has it; the window is not granted it
+      {"plugin:dialog|open", GateVerdict::ShellCommand},
+      {"plugin:dialog|save", GateVerdict::ShellCommand},
+      {"plugin:dialog|message", GateVerdict::ShellCommand},
+      {"plugin:dialog|ask", GateVerdict::NotAllowed},
+      {"plugin:dialog|confirm", GateVerdict::NotAllowed},
+      {"plugin:dialog|nope", GateVerdict::NotFound},
+      {"Launch_target", GateVerdict::NotFound},
+      {"launch_target ", GateVerdict::NotFound},
+      {"", GateVerdict::NotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(gate.check(c.name), c.verdict);
+  }
+}
+
+TEST(CommandGate, CapabilityOfAnotherWindowGrantsNothing) {
+  Capability capability{"default", {"other"}, {"allow-launch-target", "dialog:allow-open"}};
+  CommandGate gate(program_permissions(), capability, "main");
+  EXPECT_EQ(gate.check("launch_target"), GateVerdict::NotAllowed);
+  EXPECT_EQ(gate.check("plugin:dialog|open"), GateVerdict::NotAllowed);
+}
+
+TEST(CommandGate, AllowPermissionNames) {
+  EXPECT_EQ(allow_permission_for("launcher_client_changed"), "allow-launcher-client-changed");
+  EXPECT_EQ(allow_permission_for("launch_target"), "allow-launch-target");
+}
+
+class BridgeTest : public ::testing::Test {
+ protected:
+  CommandBridge make(CommandHandler handler, ShellCommandHandler shell = nullptr) {
+    Capability capability{"default", {"main"}, {"allow-launch-target", "dialog:allow-open"}};
+    return CommandBridge(CommandGate(program_permissions(), capability, "main"), std::move(handler),
+                         std::move(shell));
+  }
+  int handler_calls = 0;
+};
+
+TEST_F(BridgeTest, RefusalsNeverReachTheHandler) {
+  CommandBridge bridge = make([this](CommandCall&) {
+    ++handler_calls;
+    return true;
+  });
+  struct Case {
+    const char* name;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"unknown", R"("Command unknown not found")"},
+      {"load_session", R"("Command load_session not allowed by ACL")"},
+      {"plugin:dialog|ask", R"("Command plugin:dialog|ask not allowed by ACL")"},
+      // A granted shell command with no plug-in registered.
+      {"plugin:dialog|open", R"("Command plugin:dialog|open not found")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answers answers;
+    bridge.invoke(c.name, "{}", answers.sink());
+    EXPECT_EQ(answers.all(), (std::vector<BridgeAnswer>{{false, c.answer}}));
+  }
+  EXPECT_EQ(handler_calls, 0);
+}
+
+TEST_F(BridgeTest, HandlerReportingNotHandledIsNotFound) {
+  CommandBridge bridge = make([this](CommandCall&) {
+    ++handler_calls;
+    return false;
+  });
+  Answers answers;
+  bridge.invoke("launch_target", "{}", answers.sink());
+  EXPECT_EQ(handler_calls, 1);
+  EXPECT_EQ(answers.all(), (std::vector<BridgeAnswer>{{false, R"("Command launch_target not found")"}}));
+}
+
+TEST_F(BridgeTest, HandlerGetsNameAndArgumentsAndMayAnswerFromAnotherThread) {
+  std::promise<std::string> seen_args;
+  CommandBridge bridge = make([&](CommandCall& call) {
+    seen_args.set_value(call.name + " " + call.args_json);
+    spawn_task([responder = call.responder] { responder.resolve(R"({"clientName":null})"); });
+    return true;
+  });
+  std::promise<BridgeAnswer> answered;
+  bridge.invoke("launch_target", R"({"x":1})", [&](BridgeAnswer a) { answered.set_value(a); });
+  EXPECT_EQ(seen_args.get_future().get(), R"(launch_target {"x":1})");
+  auto future = answered.get_future();
+  ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(future.get(), (BridgeAnswer{true, R"({"clientName":null})"}));
+}
+
+TEST_F(BridgeTest, HandlerThatThrowsOrDropsTheCallRejectsOnce) {
+  for (bool throws : {true, false}) {
+    SCOPED_TRACE(throws ? "throws" : "drops");
+    CommandBridge bridge = make([throws](CommandCall&) -> bool {
+      if (throws) throw std::runtime_error("broken");
+      return true;  // claims the call but never answers it
+    });
+    Answers answers;
+    bridge.invoke("launch_target", "{}", answers.sink());
+    auto got = answers.all();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_FALSE(got[0].ok);
+    EXPECT_EQ(got[0].json, json_quote(step_stopped_message));
+  }
+}
+
+TEST_F(BridgeTest, GrantedShellCommandGoesToThePlugin) {
+  std::string seen;
+  CommandBridge bridge = make([](CommandCall&) { return false; },
+                              [&](CommandCall& call) {
+                                seen = call.name;
+                                call.responder.resolve("null");
+                              });
+  Answers answers;
+  bridge.invoke("plugin:dialog|open", "{}", answers.sink());
+  EXPECT_EQ(seen, "plugin:dialog|open");
+  EXPECT_EQ(answers.all(), (std::vector<BridgeAnswer>{{true, "null"}}));
+}
+
+}  // namespace
+}  // namespace ledvik::platform

@@ -1,0 +1,221 @@
+// Drives a real program of the suite in Chromium.
+//
+// startProgram() starts the program executable with its own HOME, XDG
+// folders, LOCALAPPDATA and USERPROFILE in a temporary folder, headless, with
+// a browser wrapper that also opens a debugging port for this test, and
+// attaches playwright-core to the program's window. runToExit() starts a
+// program that is expected to end by itself.
+
+import { spawn } from 'node:child_process';
+import { accessSync, constants, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, chmodSync, existsSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { delimiter, join, resolve } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const repoRoot = resolve(import.meta.dirname, '..', '..');
+export const binDir = process.env.LEDVIK_BIN ?? join(repoRoot, 'build', 'bin');
+
+export function findChromium() {
+  if (process.env.LEDVIK_TEST_CHROMIUM) return process.env.LEDVIK_TEST_CHROMIUM;
+  for (const dir of (process.env.PATH ?? '').split(delimiter)) {
+    for (const name of ['chromium', 'chromium-browser', 'google-chrome', 'google-chrome-stable']) {
+      const candidate = join(dir, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error('No Chromium on PATH for the browser tests.');
+}
+
+export function freePort() {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolvePort(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** A temporary home with the folders the programs use, and the environment naming them. */
+export function isolatedEnvironment(extra = {}) {
+  const root = mkdtempSync(join(tmpdir(), 'ledvik-browser-'));
+  const dirs = {
+    HOME: join(root, 'home'),
+    XDG_DATA_HOME: join(root, 'home', '.local', 'share'),
+    XDG_CONFIG_HOME: join(root, 'home', '.config'),
+    XDG_CACHE_HOME: join(root, 'home', '.cache'),
+    LOCALAPPDATA: join(root, 'localappdata'),
+    USERPROFILE: join(root, 'profile'),
+  };
+  for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true });
+  const env = { ...process.env, ...dirs, LEDVIK_BROWSER_HEADLESS: '1' };
+  // The launch and test variables of the caller's shell must not leak in.
+  for (const name of Object.keys(env)) {
+    if (/^LEDVIK_(ENGAGEMENT|PAPERS|TEST_SESSION|STATEMENT|DIALOG|LT_HOME)/.test(name)) delete env[name];
+  }
+  Object.assign(env, extra);
+  return { root, env, cleanup: () => rmSync(root, { recursive: true, force: true }) };
+}
+
+/** A browser wrapper: runs Chromium with the program's arguments plus a debugging port, and leaves a mark that it ran. */
+function writeBrowserWrapper(root, port) {
+  const wrapper = join(root, `browser-${port}.sh`);
+  const marker = join(root, `browser-${port}.started`);
+  writeFileSync(
+    wrapper,
+    `#!/bin/sh\n: > '${marker}'\nexec '${findChromium()}' "$@" --remote-debugging-port=${port}\n`,
+  );
+  chmodSync(wrapper, 0o755);
+  return { wrapper, marker };
+}
+
+function collect(stream) {
+  const chunks = [];
+  stream.on('data', (c) => chunks.push(c));
+  return () => Buffer.concat(chunks).toString('utf8');
+}
+
+/** Runs a program that should end on its own; gives its status, output and whether a browser started. */
+export async function runToExit({ program = 'ledvik_ledger_tidy', env: extra = {}, timeoutMs = 30000 } = {}) {
+  const iso = isolatedEnvironment(extra);
+  const { wrapper, marker } = writeBrowserWrapper(iso.root, await freePort());
+  try {
+    const child = spawn(join(binDir, program), [], {
+      env: { ...iso.env, LEDVIK_BROWSER: wrapper },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    const stdout = collect(child.stdout);
+    const stderr = collect(child.stderr);
+    const code = await new Promise((done, reject) => {
+      const timer = setTimeout(() => {
+        child.kill('SIGKILL');
+        reject(new Error(`${program} did not end within ${timeoutMs} ms`));
+      }, timeoutMs);
+      child.on('exit', (status, signal) => {
+        clearTimeout(timer);
+        done(status ?? `signal ${signal}`);
+      });
+    });
+    return { code, stdout: stdout(), stderr: stderr(), browserStarted: existsSync(marker) };
+  } finally {
+    iso.cleanup();
+  }
+}
+
+/**
+ * Starts a program with its window and attaches to it.
+ * Options: env (extra variables), dialogAnswers (scripted dialog answers),
+ * isolation (reuse another program's temporary home, for second copies).
+ */
+export async function startProgram({ program = 'ledvik_ledger_tidy', env: extra = {}, dialogAnswers, isolation } = {}) {
+  const iso = isolation ?? isolatedEnvironment(extra);
+  const port = await freePort();
+  const { wrapper } = writeBrowserWrapper(iso.root, port);
+  const env = { ...iso.env, ...extra, LEDVIK_BROWSER: wrapper };
+  let dialogScript;
+  if (dialogAnswers) {
+    dialogScript = join(iso.root, `dialogs-${port}.json`);
+    writeFileSync(dialogScript, JSON.stringify(dialogAnswers));
+    env.LEDVIK_DIALOG_SCRIPT = dialogScript;
+  }
+  const child = spawn(join(binDir, program), [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const stderr = collect(child.stderr);
+  collect(child.stdout);
+  const exited = new Promise((done) => child.on('exit', (status, signal) => done(status ?? `signal ${signal}`)));
+  let running = true;
+  exited.then(() => {
+    running = false;
+  });
+
+  const stop = async () => {
+    if (running) child.kill('SIGTERM');
+    const code = await Promise.race([exited, sleep(15000).then(() => 'timeout')]);
+    if (code === 'timeout') {
+      child.kill('SIGKILL');
+      await exited;
+    }
+    if (!isolation) iso.cleanup();
+    return code;
+  };
+
+  try {
+    const browser = await connect(port, () => running, stderr);
+    const page = await programPage(browser);
+    return {
+      browser,
+      page,
+      port,
+      env,
+      isolation: iso,
+      exited,
+      stderr,
+      origin: new URL(page.url()).origin,
+      invoke: (name, args) => invokeFrom(page, name, args),
+      dialogRequests: () =>
+        dialogScript && existsSync(`${dialogScript}.log`)
+          ? readFileSync(`${dialogScript}.log`, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l))
+          : [],
+      stop: async () => {
+        await browser.close().catch(() => {});
+        return stop();
+      },
+    };
+  } catch (error) {
+    await stop();
+    throw new Error(`${error.message}\n--- program stderr ---\n${stderr()}`);
+  }
+}
+
+async function connect(port, alive, stderr) {
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    if (!alive()) throw new Error(`the program ended before its window opened:\n${stderr()}`);
+    try {
+      const res = await fetch(`http://127.0.0.1:${port}/json/version`);
+      if (res.ok) return await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
+    } catch {
+      // not listening yet
+    }
+    if (Date.now() > deadline) throw new Error('the browser did not open its debugging port');
+    await sleep(100);
+  }
+}
+
+/** The program's own page: served from loopback, with the bridge defined. */
+async function programPage(browser) {
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    for (const context of browser.contexts()) {
+      for (const page of context.pages()) {
+        if (page.url().startsWith('http://127.0.0.1:')) {
+          await page.waitForFunction(() => typeof window.__LEDVIK__ === 'object', null, { timeout: 15000 });
+          await page.waitForLoadState('load');
+          return page;
+        }
+      }
+    }
+    if (Date.now() > deadline) throw new Error('the program window did not load its page');
+    await sleep(100);
+  }
+}
+
+/** Calls a command from the page; gives {ok: true, value} or {ok: false, error}. */
+export function invokeFrom(page, name, args) {
+  return page.evaluate(
+    ([n, a]) =>
+      window.__LEDVIK__.invoke(n, a).then(
+        (value) => ({ ok: true, value }),
+        (error) => ({ ok: false, error }),
+      ),
+    [name, args],
+  );
+}

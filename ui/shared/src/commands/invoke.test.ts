@@ -1,0 +1,61 @@
+import { describe, expect, it } from 'vitest';
+import {
+  CommandFailure,
+  UnexpectedFailure,
+  invokeCommand,
+  toCommandError,
+  type LedvikBridge,
+} from './invoke';
+
+const answering = (answer: (name: string, args: unknown) => Promise<unknown>): LedvikBridge => ({
+  invoke: answer,
+});
+
+describe('invokeCommand', () => {
+  it('passes the name and arguments and resolves with the answer', async () => {
+    const calls: Array<[string, unknown]> = [];
+    const bridge = answering(async (name, args) => {
+      calls.push([name, args]);
+      return { clientName: 'Acme', yearEnd: null };
+    });
+    await expect(invokeCommand('launch_target', {}, bridge)).resolves.toEqual({
+      clientName: 'Acme',
+      yearEnd: null,
+    });
+    expect(calls).toEqual([['launch_target', {}]]);
+  });
+
+  it('sorts rejections into command errors and unexpected failures', async () => {
+    const cases: Array<{ label: string; rejection: unknown; kind: 'command' | 'unexpected' }> = [
+      { label: 'command error', rejection: { code: 'NOT_AVAILABLE', message: 'Not yet.' }, kind: 'command' },
+      { label: 'shell refusal text', rejection: 'Command nope not found', kind: 'unexpected' },
+      { label: 'code without message', rejection: { code: 'X' }, kind: 'unexpected' },
+      { label: 'non-text code', rejection: { code: 7, message: 'm' }, kind: 'unexpected' },
+      { label: 'array', rejection: ['NOT_AVAILABLE', 'Not yet.'], kind: 'unexpected' },
+      { label: 'null', rejection: null, kind: 'unexpected' },
+    ];
+    for (const c of cases) {
+      const bridge = answering(async () => {
+        throw c.rejection;
+      });
+      const error = await invokeCommand('load_session', {}, bridge).catch((e: unknown) => e);
+      if (c.kind === 'command') {
+        expect(error, c.label).toBeInstanceOf(CommandFailure);
+        expect((error as CommandFailure).code, c.label).toBe('NOT_AVAILABLE');
+        expect((error as CommandFailure).message, c.label).toBe('Not yet.');
+      } else {
+        expect(error, c.label).toBeInstanceOf(UnexpectedFailure);
+        expect((error as UnexpectedFailure).detail, c.label).toEqual(c.rejection);
+      }
+    }
+  });
+
+  it('fails unexpectedly when the page has no bridge', async () => {
+    await expect(invokeCommand('launch_target', {}, undefined)).rejects.toBeInstanceOf(UnexpectedFailure);
+  });
+
+  it('keeps the command name on both kinds of error', () => {
+    expect(toCommandError('save_session', { code: 'A', message: 'b' }).command).toBe('save_session');
+    expect(toCommandError('save_session', 'text').command).toBe('save_session');
+  });
+});

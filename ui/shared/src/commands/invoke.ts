@@ -1,0 +1,79 @@
+// The typed wrapper over the program's command bridge. This is the only
+// module that touches `window.__LEDVIK__`; screens call commands through it.
+//
+// A command answers with a JSON value, or rejects. A rejection of the form
+// {code, message} is the command's own error (CommandError) and becomes a
+// CommandFailure; anything else (the shell's refusals, argument-decoding
+// texts, a missing bridge) becomes an UnexpectedFailure.
+
+export interface CommandErrorRecord {
+  code: string;
+  message: string;
+}
+
+export interface LedvikBridge {
+  invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    readonly __LEDVIK__?: LedvikBridge;
+  }
+}
+
+/** The command's own error, with its code in capitals. */
+export class CommandFailure extends Error {
+  readonly code: string;
+  readonly command: string;
+  constructor(command: string, record: CommandErrorRecord) {
+    super(record.message);
+    this.name = 'CommandFailure';
+    this.code = record.code;
+    this.command = command;
+  }
+}
+
+/** Any other failure of a call: the page shows its own general sentence. */
+export class UnexpectedFailure extends Error {
+  readonly command: string;
+  readonly detail: unknown;
+  constructor(command: string, detail: unknown) {
+    super(`The step ${command} failed unexpectedly.`);
+    this.name = 'UnexpectedFailure';
+    this.command = command;
+    this.detail = detail;
+  }
+}
+
+export function isCommandErrorRecord(value: unknown): value is CommandErrorRecord {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
+  const record = value as Record<string, unknown>;
+  return typeof record.code === 'string' && typeof record.message === 'string';
+}
+
+/** Turns a rejection value into the typed error the screens handle. */
+export function toCommandError(command: string, rejection: unknown): CommandFailure | UnexpectedFailure {
+  if (isCommandErrorRecord(rejection)) return new CommandFailure(command, rejection);
+  return new UnexpectedFailure(command, rejection);
+}
+
+function bridge(): LedvikBridge | undefined {
+  return typeof window === 'undefined' ? undefined : window.__LEDVIK__;
+}
+
+/**
+ * Calls a native command with one argument object. Resolves with the
+ * command's answer; rejects with CommandFailure or UnexpectedFailure.
+ */
+export async function invokeCommand<T>(
+  command: string,
+  args: Record<string, unknown> = {},
+  using: LedvikBridge | undefined = bridge(),
+): Promise<T> {
+  if (!using) throw new UnexpectedFailure(command, 'The command bridge is not available.');
+  try {
+    return (await using.invoke(command, args)) as T;
+  } catch (rejection) {
+    throw toCommandError(command, rejection);
+  }
+}
