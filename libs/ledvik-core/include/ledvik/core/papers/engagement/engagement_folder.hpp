@@ -1,0 +1,116 @@
+#pragma once
+// Engagement folders: one folder per client engagement inside `engagements`
+// in the papers root, named after the client and the year end.
+//
+//   client_folder_slug("Acme Trading (Pty) Ltd")       // "Acme-Trading-(Pty)-Ltd"
+//   engagement_folder(root, "Acme Trading (Pty) Ltd", "2025-02-28")
+//       // root/engagements/Acme-Trading-(Pty)-Ltd-2025-02-28
+//
+// A save into an engagement folder first checks that the folder still belongs
+// to the engagement the user chose (check_engagement_identity), then takes the
+// folder's locks (engagement_locks.hpp), writes, and releases them.
+//
+// An engagement folder is always one folder directly inside `engagements`:
+// a year end (or a client name) that would lead elsewhere is refused before
+// anything on disk is touched.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::papers {
+
+inline constexpr std::string_view engagement_document_name = "engagement.json";
+
+// ---- Messages ----------------------------------------------------------------
+
+inline constexpr std::string_view test_client_unsafe_message =
+    "Test engagement client has an empty or unsafe Windows folder slug.";
+inline constexpr std::string_view test_year_end_message =
+    "Test engagement year must be a canonical real YYYY-MM-DD date.";
+inline constexpr std::string_view invalid_engagement_message =
+    "Choose a valid client and year end before saving evidence.";
+inline constexpr std::string_view engagement_unavailable_message =
+    "This engagement is no longer available. Reopen it from Ledvik Audit before saving.";
+inline constexpr std::string_view engagement_unreadable_message =
+    "This engagement cannot be read. Restore or reopen it before saving.";
+inline constexpr std::string_view engagement_mismatch_message =
+    "The selected folder belongs to a different engagement. Reopen the correct client.";
+inline constexpr std::string_view unsafe_engagement_name_message =
+    "That client name or year end would lead outside the engagements folder, so nothing was "
+    "touched.";
+// For the create-engagement command of the set-up program.
+inline constexpr std::string_view engagement_exists_message =
+    "A paper for this client and year end already exists. Open it instead of starting a new one.";
+inline constexpr std::string_view cannot_create_engagement_prefix =
+    "Cannot create the engagement folder: ";
+
+// ---- Entries -------------------------------------------------------------------
+
+// One engagement as listed: its client name and year end.
+struct EngagementEntry {
+  std::string client_name;
+  std::string year_end;
+  friend bool operator==(const EngagementEntry&, const EngagementEntry&) = default;
+};
+
+constexpr auto record_schema(records::For<EngagementEntry>) {
+  using namespace records;
+  return schema<EngagementEntry>("struct EngagementEntry", Unknown::Ignore,
+                                 required("clientName", &EngagementEntry::client_name, records::text),
+                                 required("yearEnd", &EngagementEntry::year_end, records::text));
+}
+
+// ---- Naming --------------------------------------------------------------------
+
+// The client name without \ / : * ? " < > |, split at Unicode white space,
+// the non-empty words joined with `-`.
+[[nodiscard]] std::string client_folder_slug(std::string_view client_name);
+
+// root/engagements/<slug>-<year end>, the year end used as given. Refused
+// (unsafe_engagement_name_message) when the name would not be one plain
+// folder inside `engagements`: a year end holding `/` or `\`, or a NUL in
+// either text. Touches nothing on disk.
+[[nodiscard]] Result<std::filesystem::path> engagement_folder(const std::filesystem::path& root,
+                                                              std::string_view client_name,
+                                                              std::string_view year_end);
+
+// ---- Dates -----------------------------------------------------------------------
+
+// After trimming: ten characters, `-` fifth and eighth, ASCII digits elsewhere.
+[[nodiscard]] bool has_iso_date_shape(std::string_view text);
+// After trimming: the shape, a real day written back identically, and a year
+// from 1900 to 2199.
+[[nodiscard]] bool is_canonical_date(std::string_view text);
+
+// ---- Checks ------------------------------------------------------------------------
+
+// Outside a test session always accepts; in one, the client's slug must be
+// non-empty without control characters and the year end a canonical date
+// that needs no trimming.
+[[nodiscard]] Result<void> validate_test_session_client(std::string_view client_name,
+                                                        std::string_view year_end);
+// The test-session rule itself, without asking whether a session is active.
+[[nodiscard]] Result<void> check_test_session_client(std::string_view client_name,
+                                                     std::string_view year_end);
+
+// Accepts when `engagement.json` in the engagement's folder names exactly this
+// client and year end (texts compared untrimmed), or gives the message why not.
+[[nodiscard]] Result<void> check_engagement_identity(const std::filesystem::path& root,
+                                                     std::string_view client_name,
+                                                     std::string_view year_end);
+
+// ---- Listing -----------------------------------------------------------------------
+
+// Every engagement under `root/engagements`, by its `engagement.json` or else
+// by a folder name of the form <client>-YYYY-MM-DD; sorted by lower-cased
+// client name, then year end, then exact client name, without repeats.
+// Folders that are symbolic links are passed over. Never fails: an
+// unreadable `engagements` folder gives an empty list.
+[[nodiscard]] std::vector<EngagementEntry> collect_engagements(const std::filesystem::path& root);
+
+}  // namespace ledvik::papers

@@ -1,0 +1,111 @@
+#include "ledvik/core/papers/engagement/engagement_locks.hpp"
+
+#include <string>
+#include <system_error>
+
+namespace ledvik::papers {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A path taken apart: whether it starts at `/`, and its names (`..` kept,
+// `.` and doubled separators dropped).
+struct PathParts {
+  bool absolute = false;
+  std::vector<fs::path> names;
+
+  [[nodiscard]] fs::path rebuilt(std::size_t count) const {
+    fs::path out = absolute ? fs::path("/") : fs::path();
+    for (std::size_t i = 0; i < count; ++i) out /= names[i];
+    return out;
+  }
+};
+
+PathParts split(const fs::path& path) {
+  PathParts parts;
+  parts.absolute = path.has_root_directory();
+  for (const fs::path& part : path.relative_path()) {
+    if (part.empty() || part == ".") continue;
+    parts.names.push_back(part);
+  }
+  return parts;
+}
+
+}  // namespace
+
+HeldLocks& HeldLocks::operator=(HeldLocks&& other) noexcept {
+  if (this != &other) {
+    release();
+    locks_ = std::move(other.locks_);
+    other.locks_.clear();
+  }
+  return *this;
+}
+
+HeldLocks::~HeldLocks() { release(); }
+
+void HeldLocks::release() noexcept {
+  for (auto it = locks_.rbegin(); it != locks_.rend(); ++it) it->release();
+  locks_.clear();
+}
+
+void release_file_locks(HeldLocks& locks) noexcept { locks.release(); }
+
+Result<platform::FileLock> acquire_document_lock(const fs::path& path, platform::LockMode mode) {
+  fs::path lock_file = path;
+  lock_file += ".lock";
+  const fs::path folder = lock_file.parent_path();
+  if (!folder.empty()) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return fail("Cannot create lock directory: " + error.message());
+  }
+  auto lock = platform::try_lock_file(lock_file, mode);
+  if (!lock) {
+    if (lock.error().kind == platform::LockFailure::HeldElsewhere) {
+      return fail(std::string(being_saved_message));
+    }
+    return fail("Cannot open document lock: " + lock.error().message);
+  }
+  return std::move(lock).value();
+}
+
+fs::path canonical_papers_root(const fs::path& papers_root) {
+  const PathParts parts = split(papers_root);
+  const fs::path rebuilt = parts.rebuilt(parts.names.size());
+  std::error_code error;
+  fs::path resolved = fs::canonical(rebuilt, error);
+  if (!error) return resolved;
+  if (!parts.names.empty()) {
+    fs::path parent = fs::canonical(parts.rebuilt(parts.names.size() - 1), error);
+    if (!error) return parent / parts.names.back();
+  }
+  return rebuilt;
+}
+
+Result<HeldLocks> open_engagement_locks(const fs::path& engagement_folder) {
+  const PathParts parts = split(engagement_folder);
+  const std::size_t n = parts.names.size();
+  if (n == 0) return fail(std::string(no_parent_folder_message));
+  const fs::path& name = parts.names.back();
+  if (name == "..") return fail(std::string(no_folder_name_message));
+  // The papers root is the parent of `engagements`; a relative path with
+  // nothing above `engagements` names no folder.
+  if (n < 2 || (n == 2 && !parts.absolute)) return fail(std::string(no_papers_folder_message));
+  const fs::path engagements = parts.rebuilt(n - 1);
+  const fs::path root = parts.rebuilt(n - 2);
+
+  fs::path store = canonical_papers_root(root);
+  store += ".audit-store";
+  HeldLocks held;
+  LEDVIK_TRY(platform::FileLock store_lock, acquire_document_lock(store, platform::LockMode::Shared));
+  held.add(std::move(store_lock));
+  // Should this fail, `held` releases the store lock on the way out.
+  LEDVIK_TRY(platform::FileLock engagement_lock,
+             acquire_document_lock(engagements / ".locks" / name, platform::LockMode::Exclusive));
+  held.add(std::move(engagement_lock));
+  return held;
+}
+
+}  // namespace ledvik::papers

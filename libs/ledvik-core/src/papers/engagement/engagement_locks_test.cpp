@@ -1,0 +1,234 @@
+#include "ledvik/core/papers/engagement/engagement_locks.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "ledvik/core/papers/engagement/engagement_folder.hpp"
+#include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/platform/process/child_process.hpp"
+#include "papers/papers_test_support.hpp"
+
+namespace ledvik::papers {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::write_text;
+
+// A papers root with two engagements.
+struct TwoEngagements {
+  TempFolder temp;
+  fs::path root = temp / "Ledvik";
+  fs::path acme = engagement_folder(root, "Acme Trading (Pty) Ltd", "2025-02-28").value();
+  fs::path beta = engagement_folder(root, "Beta", "2025-02-28").value();
+  fs::path store_lock = temp / "Ledvik.audit-store.lock";
+  fs::path acme_lock = root / "engagements" / ".locks" / "Acme-Trading-(Pty)-Ltd-2025-02-28.lock";
+
+  TwoEngagements() {
+    fs::create_directories(acme);
+    fs::create_directories(beta);
+  }
+};
+
+// Whether some other handle holds a lock on the file (probed with a
+// non-waiting exclusive lock of our own, released at once).
+bool locked_elsewhere(const fs::path& file) {
+  auto probe = platform::try_lock_file(file, platform::LockMode::Exclusive, false);
+  return !probe && probe.error().kind == platform::LockFailure::HeldElsewhere;
+}
+
+TEST(EngagementLocks, ASecondSaveOfOneEngagementFailsAtOnceInOneProcess) {
+  TwoEngagements papers;
+  auto first = open_engagement_locks(papers.acme);
+  ASSERT_TRUE(first) << first.error();
+  ASSERT_EQ(first->locks().size(), 2U);
+  EXPECT_EQ(first->locks()[0].path(), papers.store_lock) << "store lock first, beside the root";
+  EXPECT_EQ(first->locks()[0].mode(), platform::LockMode::Shared);
+  EXPECT_EQ(first->locks()[1].path(), papers.acme_lock);
+  EXPECT_EQ(first->locks()[1].mode(), platform::LockMode::Exclusive);
+
+  auto second = open_engagement_locks(papers.acme);
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(),
+            "This engagement is being saved in another window. Wait for it to finish and try "
+            "again.");
+
+  // Another engagement under the same root goes through: the store lock is shared.
+  auto other = open_engagement_locks(papers.beta);
+  ASSERT_TRUE(other) << other.error();
+  other->release();
+
+  release_file_locks(*first);
+  release_file_locks(*first);  // a second release does nothing
+  EXPECT_FALSE(locked_elsewhere(papers.acme_lock));
+  EXPECT_TRUE(fs::exists(papers.store_lock)) << "lock files stay for the next save";
+  EXPECT_TRUE(fs::exists(papers.acme_lock));
+  EXPECT_EQ(fs::file_size(papers.acme_lock), 0U);
+  auto again = open_engagement_locks(papers.acme);
+  EXPECT_TRUE(again) << "released locks can be taken again";
+}
+
+TEST(EngagementLocks, DiscardedLocksReleaseThemselves) {
+  TwoEngagements papers;
+  {
+    auto held = open_engagement_locks(papers.acme);
+    ASSERT_TRUE(held);
+    HeldLocks moved = std::move(*held);
+    EXPECT_TRUE(locked_elsewhere(papers.acme_lock));
+  }
+  EXPECT_FALSE(locked_elsewhere(papers.acme_lock));
+  EXPECT_FALSE(locked_elsewhere(papers.store_lock));
+}
+
+TEST(EngagementLocks, AnExclusiveStoreHolderKeepsEverySaveOut) {
+  TwoEngagements papers;
+  fs::path store = papers.temp / "Ledvik.audit-store";
+  auto whole_store = acquire_document_lock(store, platform::LockMode::Exclusive);
+  ASSERT_TRUE(whole_store) << whole_store.error();
+  for (const fs::path& folder : {papers.acme, papers.beta}) {
+    SCOPED_TRACE(folder.string());
+    auto refused = open_engagement_locks(folder);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), being_saved_message);
+  }
+  EXPECT_FALSE(fs::exists(papers.acme_lock)) << "the engagement lock is not reached";
+}
+
+TEST(EngagementLocks, RefusesFolderPathsWithoutRootAndName) {
+  struct Case {
+    fs::path folder;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"", no_parent_folder_message},
+      {"/papers/engagements/..", no_folder_name_message},
+      {"Acme-2025-02-28", no_papers_folder_message},
+      {"/Acme-2025-02-28", no_papers_folder_message},
+      {"engagements/Acme-2025-02-28", no_papers_folder_message},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder.string());
+    auto refused = open_engagement_locks(c.folder);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), c.message);
+  }
+}
+
+TEST(EngagementLocks, OtherFailuresSayWhatFailedAndLeaveNothingLocked) {
+  struct Case {
+    const char* name;
+    void (*spoil)(const TwoEngagements&);
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {"lock folder cannot be made",
+       [](const TwoEngagements& p) {
+         write_text(p.root / "engagements" / ".locks", "a file where the folder belongs");
+       },
+       "Cannot create lock directory: "},
+      {"lock file is a folder",
+       [](const TwoEngagements& p) { fs::create_directories(p.acme_lock); },
+       "Cannot open document lock: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoEngagements papers;
+    c.spoil(papers);
+    auto refused = open_engagement_locks(papers.acme);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().rfind(c.prefix, 0), 0U) << refused.error();
+    EXPECT_NE(refused.error(), being_saved_message);
+    EXPECT_FALSE(locked_elsewhere(papers.store_lock)) << "the store lock was let go";
+  }
+}
+
+TEST(EngagementLocks, StoreLockIsNamedAfterTheResolvedRoot) {
+  TempFolder temp;
+  const fs::path real = temp / "real" / "Ledvik";
+  fs::create_directories(real / "engagements" / "Acme-2025-02-28");
+  fs::create_directory_symlink(real, temp / "alias");
+  const fs::path resolved_parent = fs::canonical(temp / "real");
+
+  auto held = open_engagement_locks(temp / "alias" / "." / "engagements" / "Acme-2025-02-28");
+  ASSERT_TRUE(held) << held.error();
+  EXPECT_EQ(held->locks()[0].path(), resolved_parent / "Ledvik.audit-store.lock");
+  EXPECT_EQ(held->locks()[1].path(),
+            temp / "alias" / "engagements" / ".locks" / "Acme-2025-02-28.lock");
+
+  // A root that does not exist yet: its parent is resolved and its name kept.
+  EXPECT_EQ(canonical_papers_root(temp / "real" / "New"), resolved_parent / "New");
+  // Nothing resolves: the path as written, without `.` or doubled separators.
+  EXPECT_EQ(canonical_papers_root("/no//such/./place/Ledvik"), "/no/such/place/Ledvik");
+}
+
+// ---- Between processes ---------------------------------------------------------
+
+// Run by the test below in a child copy of this program: takes the locks of
+// the engagement folder named in the environment, reports on descriptor 3 and
+// holds them until its standard input ends.
+TEST(EngagementLocksHelper, HoldsTheLocksForTheParent) {
+  const char* folder = std::getenv("LEDVIK_PAPERS_LOCK_HELPER_FOLDER");
+  if (folder == nullptr) GTEST_SKIP() << "only run as a helper process";
+  auto held = open_engagement_locks(folder);
+  const std::string answer = held ? "locked" : held.error();
+  ASSERT_TRUE(platform::write_all(3, answer));
+  ::close(3);
+  char byte = 0;
+  while (::read(0, &byte, 1) > 0) {
+  }
+}
+
+struct Helper {
+  platform::ChildProcess child;
+  std::string answer;
+};
+
+Helper start_helper(const fs::path& engagement) {
+  auto folder = platform::current_exe_dir();
+  EXPECT_TRUE(folder);
+  int report[2];
+  EXPECT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  platform::ChildSpec spec;
+  spec.program = (*folder / "ledvik_core_tests").string();
+  spec.args = {"--gtest_filter=EngagementLocksHelper.HoldsTheLocksForTheParent"};
+  spec.extra_environment = {{"LEDVIK_PAPERS_LOCK_HELPER_FOLDER", engagement.string()}};
+  spec.stdin_mode = platform::ChildStdio::Pipe;
+  spec.extra_fds = {{3, report[1]}};
+  auto child = platform::start_child(spec);
+  ::close(report[1]);
+  EXPECT_TRUE(child) << child.error();
+  auto answer = platform::read_until_end(report[0], 1000);
+  ::close(report[0]);
+  EXPECT_TRUE(answer);
+  return {std::move(*child), answer.value_or("")};
+}
+
+TEST(EngagementLocks, ASecondSaveOfOneEngagementFailsAtOnceAcrossProcesses) {
+  TwoEngagements papers;
+  Helper holder = start_helper(papers.acme);
+  ASSERT_EQ(holder.answer, "locked");
+
+  auto mine = open_engagement_locks(papers.acme);
+  ASSERT_FALSE(mine);
+  EXPECT_EQ(mine.error(), being_saved_message);
+  auto other = open_engagement_locks(papers.beta);
+  EXPECT_TRUE(other) << other.error();
+
+  // And the other way round: while this process saves, the helper is refused.
+  Helper refused = start_helper(papers.beta);
+  EXPECT_EQ(refused.answer, being_saved_message);
+  refused.child.close_stdin();
+  EXPECT_EQ(refused.child.wait_for(std::nullopt).value(), std::optional(0));
+
+  holder.child.close_stdin();
+  EXPECT_EQ(holder.child.wait_for(std::nullopt).value(), std::optional(0));
+  EXPECT_TRUE(open_engagement_locks(papers.acme)) << "the helper's locks end with it";
+}
+
+}  // namespace
+}  // namespace ledvik::papers
