@@ -1,0 +1,85 @@
+#pragma once
+// Building, loading and verifying trial-balance packets.
+//
+// A packet carries a reading with its schema tag and a content identity, the
+// SHA-256 of a version tag, a zero byte and the reading's compact written
+// form after normalisation (codes checked, amounts in normal text such as
+// 100.5 for 100.50, scope codes folded and sorted, measure evidence rebuilt
+// and compared). Nothing in a packet is trusted because it is already there:
+// every verification re-derives the normal form and the digest.
+//
+//   auto packet = build_trial_balance_packet(reading);      // or a fault
+//   auto loaded = load_trial_balance_reading(json_text);    // verified packet
+//   if (!loaded) show(fault_message(loaded.error()));
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/result.hpp"
+#include "ledvik/core/trial_balance/trial_balance_packet.hpp"
+
+namespace ledvik::import {
+
+using core::TrialBalanceReading;
+using core::TrialBalanceV2Packet;
+
+// Why a reading or packet is refused. The loader raises the first five; the
+// reconciliation and frozen-evidence checks raise the rest with the same type.
+enum class TrialBalanceReadingFault : std::uint8_t {
+  UnsupportedVersion = 0,
+  Inconsistent = 1,
+  UnreadableAmount = 2,
+  BasisUnsupported = 3,
+  ReferenceMismatch = 4,
+  NoVerifiedReconciliation = 5,
+  SamplingNotAuthorised = 6,
+  DifferentReading = 7,
+  NoAcceptedReference = 8,
+  SampleMismatch = 9,
+  ContextDiffers = 10,
+};
+
+// The message the user reads for a fault.
+[[nodiscard]] std::string_view fault_message(TrialBalanceReadingFault fault) noexcept;
+
+template <class T>
+using TrialBalanceResult = Result<T, TrialBalanceReadingFault>;
+
+// What a reconciliation stores to refer to a verified reading.
+struct ReadingReference {
+  std::string reading_id;
+  std::string client_name;
+  std::string year_end;
+  std::string project_id;
+  std::string account_id;
+  std::string destination;
+  std::string basis;
+  std::vector<std::string> scope_account_codes;
+  std::string accepted_import_fingerprint;
+  std::uint8_t version = 3;
+
+  friend bool operator==(const ReadingReference&, const ReadingReference&) = default;
+};
+
+inline constexpr std::string_view kMeasureEvidenceTag = "ledvik.measure-evidence.v1";
+
+// The reading's normal form, or the first fault found.
+[[nodiscard]] TrialBalanceResult<TrialBalanceReading> check_trial_balance_reading(TrialBalanceReading reading);
+// SHA-256 of the version's digest tag, a zero byte and the bytes, as 64
+// lower-case hexadecimal digits; no value for a version other than 2 or 3.
+[[nodiscard]] std::optional<std::string> trial_balance_reading_id(std::string_view written,
+                                                                  std::uint8_t version);
+[[nodiscard]] TrialBalanceResult<TrialBalanceV2Packet> build_trial_balance_packet(TrialBalanceReading reading);
+[[nodiscard]] TrialBalanceResult<void> verify_trial_balance_packet(const TrialBalanceV2Packet& packet);
+// Reads a packet from JSON text (nothing but white space around it) and verifies it.
+[[nodiscard]] TrialBalanceResult<TrialBalanceV2Packet> load_trial_balance_reading(std::string_view json_text);
+[[nodiscard]] TrialBalanceResult<ReadingReference> read_trial_balance_packet(const TrialBalanceV2Packet& packet);
+
+// The evidence with a blank-balance convention attached, or one of its two messages.
+[[nodiscard]] Result<core::SelectedEvidence> retain_blank_balance_policy(
+    core::SelectedEvidence evidence, const std::optional<core::BlankBalancePolicy>& policy);
+
+}  // namespace ledvik::import

@@ -1,0 +1,87 @@
+#include "ledvik/import/trial_balance_lines/summary_labels.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ledvik::import {
+namespace {
+
+TEST(SummaryLabels, FoldTotalAndBalanceLabels) {
+  EXPECT_EQ(fold_heading_text("  Grand Total: "), "grandtotal");
+  EXPECT_EQ(fold_heading_text("Balance b/f"), "balancebf");
+  EXPECT_EQ(fold_heading_text("Doc. No."), "docno");
+  EXPECT_EQ(fold_heading_text("Saldo – Ü"), "saldo");
+
+  struct Case {
+    std::string text;
+    bool total;
+    bool balance;
+    bool summary;
+  };
+  const std::vector<Case> cases = {
+      {"Total", true, false, true},
+      {"SUB-TOTAL", true, false, true},
+      {"Grand total", true, false, true},
+      {"End of report", true, false, true},
+      {"Totals", false, false, false},
+      {"Closing balance", false, true, true},
+      {"Closing balances", false, true, true},
+      {"Closing balance as at 30 June 2024", false, true, true},
+      {"Closing balance 2024", false, false, true},
+      {"Balance b/f", false, false, false},
+      {"Opening saldo", false, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(is_total_label(c.text), c.total);
+    EXPECT_EQ(is_balance_label(c.text), c.balance);
+    EXPECT_EQ(is_summary_label(c.text), c.summary);
+  }
+}
+
+TEST(SummaryLabels, SummaryRows) {
+  SummaryRowCandidate posting{"2024-03-01", "JNL", "Accrual", "Opening balance adjustment", "", "", true};
+  EXPECT_FALSE(is_summary_row(posting));
+  SummaryRowCandidate undated = posting;
+  undated.date = " ";
+  EXPECT_TRUE(is_summary_row(undated));
+  SummaryRowCandidate two_sided = posting;
+  two_sided.single_nonzero_side = false;
+  EXPECT_TRUE(is_summary_row(two_sided));
+  SummaryRowCandidate summary_type = posting;
+  summary_type.entry_type = "Total";
+  EXPECT_TRUE(is_summary_row(summary_type));
+
+  SummaryRowCandidate opening{"2024-03-01", "JNL", "Opening balance", "", "", "", true};
+  EXPECT_TRUE(is_summary_row(opening));
+  SummaryRowCandidate by_account{"2024-03-01", "JNL", "Fees", "", "Closing balance", "", true};
+  EXPECT_TRUE(is_summary_row(by_account));
+  SummaryRowCandidate plain{"2024-03-01", "JNL", "Fees", "INV-1", "4000", "Sales", true};
+  EXPECT_FALSE(is_summary_row(plain));
+}
+
+TEST(AccountCodes, CanonicalCodesAndKeys) {
+  const std::vector<std::pair<std::string, std::string>> canonical = {
+      {"1000/200", "1000-200"},
+      {"a.b.c.d.e", "A-B-C-D"},
+      {"---", "UNCODED"},
+      {" 40-100 / a ", "40-100-A"},
+      {"École 12", "COLE-12"},
+      {std::string(40, '9'), std::string(32, '9')},
+  };
+  for (const auto& [code, expected] : canonical) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(canonical_account_code(code), expected);
+  }
+  EXPECT_EQ(account_key("1000 200"), "1000-200");
+  EXPECT_EQ(account_key(" 1000 - 200 "), "1000-200");
+  EXPECT_EQ(account_key("Sales"), "SALES");
+  // FNV-1a of "1000/200".
+  EXPECT_EQ(account_key("1000/200"), "1000-200-42c024b16bbd58e1");
+  EXPECT_NE(account_key("1000/200"), account_key("1000.200"));
+  EXPECT_EQ(account_key("1000  200").substr(0, 9), "1000-200-");
+  EXPECT_EQ(account_key("---").substr(0, 8), "UNCODED-");
+  EXPECT_EQ(account_key("a.b.c.d.e").substr(0, 10), "A-B-C-D-E-");
+}
+
+}  // namespace
+}  // namespace ledvik::import
