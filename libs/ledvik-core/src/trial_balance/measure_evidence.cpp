@@ -1,0 +1,89 @@
+#include "ledvik/core/trial_balance/measure_evidence.hpp"
+
+#include "ledvik/core/json/reader.hpp"
+
+namespace ledvik::core {
+
+namespace {
+
+template <class C>
+Result<typename C::type> read_text_with(std::string_view text, const C& codec) {
+  auto value = json::read_strict_json_value(text);
+  if (!value) return fail(std::move(value).error());
+  return codec.read(*value);
+}
+
+template <class T>
+Result<std::optional<T>> read_optional_text(std::string_view text) {
+  auto value = json::read_strict_json_value(text);
+  if (!value) return fail(std::move(value).error());
+  if (value->is_null()) return std::optional<T>();
+  auto record = records::read_record<T>(*value);
+  if (!record) return fail(std::move(record).error());
+  return std::optional<T>(std::move(record).value());
+}
+
+}  // namespace
+
+Result<SelectedEvidence> read_selected_evidence_from_text(std::string_view text) {
+  return records::read_record_text<SelectedEvidence>(text);
+}
+
+Result<Selection> read_selection_from_text(std::string_view text) {
+  return records::read_record_text<Selection>(text);
+}
+
+Result<Measure> read_measure_from_text(std::string_view text) {
+  return records::read_record_text<Measure>(text);
+}
+
+Result<std::optional<Measure>> read_optional_measure_from_text(std::string_view text) {
+  return read_optional_text<Measure>(text);
+}
+
+Result<std::vector<ObservedCell>> read_observed_cells_from_text(std::string_view text) {
+  return read_text_with(text, records::list(records::record<ObservedCell>));
+}
+
+Result<std::optional<BlankBalancePolicy>> read_optional_blank_balance_policy_from_text(
+    std::string_view text) {
+  return read_optional_text<BlankBalancePolicy>(text);
+}
+
+Result<SelectedEvidence> selected_evidence_from_value(const json::Value& value) {
+  return records::read_record<SelectedEvidence>(value);
+}
+
+Result<Selection> selection_from_value(const json::Value& value) {
+  return records::read_record<Selection>(value);
+}
+
+Result<Measure> measure_from_value(const json::Value& value) {
+  return records::read_record<Measure>(value);
+}
+
+Result<std::optional<std::size_t>> match_selected_evidence_key(std::string_view key) {
+  return records::match_member_key<SelectedEvidence>(key);
+}
+
+Result<std::optional<std::size_t>> match_selection_key(std::string_view key) {
+  return records::match_member_key<Selection>(key);
+}
+
+Result<std::optional<std::size_t>> match_observed_cell_key(std::string_view key) {
+  return records::match_member_key<ObservedCell>(key);
+}
+
+Result<void> write_selected_evidence_json(const SelectedEvidence& evidence, std::string& buffer) {
+  return append_compact_json(evidence, buffer);
+}
+
+Result<void> write_selection_json(const Selection& selection, std::string& buffer) {
+  return append_compact_json(selection, buffer);
+}
+
+Result<void> write_measure_json(const Measure& measure, std::string& buffer) {
+  return append_compact_json(measure, buffer);
+}
+
+}  // namespace ledvik::core
