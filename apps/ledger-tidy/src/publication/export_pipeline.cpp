@@ -1,0 +1,257 @@
+#include "publication/export_pipeline.hpp"
+
+#include <map>
+#include <utility>
+
+#include "ledvik/core/decimal/decimal.hpp"
+#include "ledvik/import/money/money.hpp"
+#include "publication/source_access.hpp"
+#include "template/cleaned_workbook.hpp"
+
+namespace ledvik::ledger_tidy {
+namespace {
+
+namespace interchange = core::interchange;
+
+interchange::SourceIdentity packet_identity(const SourceIdentity& id) {
+  return interchange::SourceIdentity{core::NativeFingerprint{id.workbook_fingerprint},
+                                     id.sheet_name,
+                                     id.original_row_number,
+                                     id.continuation_rows,
+                                     id.normalized_row_id,
+                                     id.csv_records};
+}
+
+SourceIdentity row_identity(const interchange::SourceIdentity& id) {
+  return SourceIdentity{id.workbook_fingerprint.hex, id.sheet_name,       id.original_row_number,
+                        id.continuation_rows,        id.normalized_row_id, id.csv_records};
+}
+
+std::optional<DateRole> date_role_of(const std::optional<std::string>& word) {
+  if (!word) return std::nullopt;
+  if (*word == date_role_word(DateRole::posting)) return DateRole::posting;
+  if (*word == date_role_word(DateRole::document)) return DateRole::document;
+  return std::nullopt;
+}
+
+Decimal money_or_zero(std::string_view text) { return import::parse_money(text).value_or(Decimal()); }
+
+// a - b, normalised; nothing when the difference does not fit.
+std::optional<Decimal> normalised_difference(const Decimal& a, const Decimal& b) {
+  auto difference = a.checked_sub(b);
+  if (!difference) return decimal_difference(a, b);
+  return difference->normalized();
+}
+
+std::optional<std::string> legacy_signed_amount(const core::PostingProof& posting) {
+  const auto debit = Decimal::parse(posting.debit.value_or("0"));
+  const auto credit = Decimal::parse(posting.credit.value_or("0"));
+  if (!debit || !credit) return std::nullopt;
+  const auto difference = normalised_difference(*debit, *credit);
+  if (!difference) return std::nullopt;
+  return decimal_text(*difference);
+}
+
+std::vector<ClassifiedRow> kept_rows(const std::vector<ClassifiedRow>& rows) {
+  std::vector<ClassifiedRow> kept;
+  for (const ClassifiedRow& row : rows) {
+    if (row.fate == RowFate::keep) kept.push_back(row);
+  }
+  return kept;
+}
+
+// The workbook rows of a signed export, built from the packet itself.
+Result<std::vector<ClassifiedRow>, ExportError> signed_workbook_rows(const interchange::InterchangeFile& file) {
+  std::map<std::uint32_t, const core::SignedOccurrence*> occurrences;
+  for (const core::SignedOccurrence& o : file.signed_source_population->occurrences) {
+    occurrences[o.source.source_row] = &o;
+  }
+  std::vector<ClassifiedRow> rows;
+  rows.reserve(file.records.size());
+  for (const interchange::GeneralLedgerRecord& record : file.records) {
+    const auto found = occurrences.find(record.source_row_identity.original_row_number);
+    if (found == occurrences.end()) return fail(export_failed());
+    ClassifiedRow row;
+    row.identity = row_identity(record.source_row_identity);
+    row.fate = RowFate::keep;
+    row.account_code = record.account_code;
+    row.account_name = record.account_name;
+    row.account_code_synthesised = record.account_code_synthesised;
+    row.date = record.date;
+    row.date_role = date_role_of(record.date_role);
+    row.reference = record.reference;
+    row.description = record.description;
+    row.source_type = record.source_type;
+    row.debit = found->second->projected.debit;
+    row.credit = found->second->projected.credit;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+PublicationChecks publication_checks(const ExportServices& services) {
+  PublicationChecks checks = services.publication;
+  if (!checks.verify_legacy_population) checks.verify_legacy_population = services.verify_legacy_population;
+  if (!checks.read_signed_population) checks.read_signed_population = services.signed_evidence.read_signed_population;
+  if (!checks.check_signed_packet && services.signed_evidence.read_signed_population &&
+      services.signed_evidence.verify_signed_original_source) {
+    const SignedEvidenceServices evidence = services.signed_evidence;
+    checks.check_signed_packet = [evidence](std::string_view packet, std::string_view workbook) {
+      return check_signed_packet(packet, workbook, evidence);
+    };
+  }
+  return checks;
+}
+
+}  // namespace
+
+std::optional<std::string> readiness_gap(const ExportPopulation& population) {
+  if (!population.readable) {
+    return "Read and apply the original source natively before publication; deserialized or UI-only results have "
+           "no native publication receipt.";
+  }
+  if (population.refusal) return *population.refusal;
+  if (population.review_only) {
+    return "The original signed amount with a separate D/C indicator is review only; a supported evidence-backed "
+           "resolution is required before confirmation or publication.";
+  }
+  if (!population.still_needed.empty()) {
+    std::string reason = "Complete the layout before saving: ";
+    for (std::size_t i = 0; i < population.still_needed.size(); ++i) {
+      if (i > 0) reason += ", ";
+      reason += population.still_needed[i];
+    }
+    return with_full_stop(reason);
+  }
+  const interchange::LedgerImportSummary& s = population.summary;
+  if (s.blocked > 0) return "Resolve " + std::to_string(s.blocked) + " blocked row(s) before export.";
+  if (s.transactions == 0) return "Retain at least one posting before export.";
+  if (s.accounts_diverged > 0) {
+    return "Resolve source-control differences for " + std::to_string(s.accounts_diverged) +
+           " account(s) before export.";
+  }
+  return std::nullopt;
+}
+
+std::string padded_signed_amount(std::string_view debit, std::string_view credit) {
+  const auto difference = normalised_difference(money_or_zero(debit), money_or_zero(credit));
+  if (!difference) return std::string();  // beyond exact decimals: refused by the caller
+  Decimal value = *difference;
+  if (value.scale() < 2) {
+    if (auto widened = value.with_scale(2)) value = *widened;
+  }
+  return value.to_text();
+}
+
+Result<interchange::InterchangeFile, ExportError> assemble_interchange(const ExportPopulation& population) {
+  interchange::InterchangeFile file;
+  file.version = population.summary.interchange_version;
+
+  std::map<std::pair<std::string, std::uint32_t>, const core::AmountEvidence*> evidence;
+  const std::string basis_sheet = population.amount_basis ? population.amount_basis->source_sheet : std::string();
+  for (const core::AmountEvidence& e : population.amount_evidence) {
+    evidence[{e.source_sheet.value_or(basis_sheet), e.source_row}] = &e;  // a later entry wins
+  }
+  std::map<std::uint32_t, const core::SignedOccurrence*> occurrences;
+  if (population.signed_population) {
+    for (const core::SignedOccurrence& o : population.signed_population->occurrences) {
+      occurrences[o.source.source_row] = &o;
+    }
+  }
+  std::map<std::uint32_t, const core::PostingProof*> proved;
+  if (population.legacy_population) {
+    for (const core::BlockProof& block : population.legacy_population->proof.blocks) {
+      for (const core::PostingProof& posting : block.postings) proved[posting.row] = &posting;
+    }
+  }
+
+  for (const ClassifiedRow& row : population.rows) {
+    if (row.fate != RowFate::keep) continue;
+    interchange::GeneralLedgerRecord record;
+    record.account_code = row.account_code;
+    record.account_name = row.account_name;
+    record.account_code_synthesised = row.account_code_synthesised;
+    record.date = row.date;
+    if (row.date_role) record.date_role = std::string(date_role_word(*row.date_role));
+    record.reference = row.reference;
+    record.description = row.description;
+    record.source_type = row.source_type;
+    record.signed_amount = padded_signed_amount(row.debit, row.credit);
+    if (record.signed_amount.empty()) return fail(export_failed());
+    record.debit_as_shown = row.debit;
+    record.credit_as_shown = row.credit;
+    record.source_row_identity = packet_identity(row.identity);
+    const std::uint32_t number = row.identity.original_row_number;
+    if (auto e = evidence.find({row.identity.sheet_name, number}); e != evidence.end()) {
+      record.amount_evidence = *e->second;
+    }
+    if (auto o = occurrences.find(number); o != occurrences.end()) {
+      record.signed_amount = o->second->projected.signed_value;
+    }
+    if (auto p = proved.find(number); p != proved.end()) {
+      auto legacy = legacy_signed_amount(*p->second);
+      if (!legacy) return fail(export_failed());
+      record.signed_amount = std::move(*legacy);
+    }
+    record.contra_account = row.contra_account;
+    record.transaction_number = row.transaction_number;
+    record.entered_by = row.entered_by;
+    file.records.push_back(std::move(record));
+  }
+  file.summary = population.summary;
+  file.amount_basis = population.amount_basis;
+  file.signed_source_population = population.signed_population;
+  file.legacy_alignment_population = population.legacy_population;
+  return file;
+}
+
+Result<ExportResult, ExportError> export_cleaned_ledger(ExportPopulation population, std::string_view source_path,
+                                                        std::string_view source_digest,
+                                                        std::string_view workbook_path,
+                                                        const ExportServices& services) {
+  if (auto gap = readiness_gap(population)) return fail(mapping_incomplete(*gap));
+  const std::vector<ClassifiedRow> kept = kept_rows(population.rows);
+
+  std::string workbook_bytes;
+  if (!population.signed_population) {
+    const CleanedWorkbookInput input{kept, population.rows,
+                                     population.amount_basis ? &*population.amount_basis : nullptr,
+                                     population.control_cells, nullptr};
+    auto built = build_cleaned_workbook(input);
+    if (!built) return fail(export_failed());
+    workbook_bytes = std::move(built).value();
+  }
+  const std::string packet_path = interchange::packet_path_for_workbook(workbook_path);
+  if (population.signed_amount_basis && !population.signed_population) {
+    return fail(mapping_incomplete("Complete native signed evidence is unavailable"));
+  }
+  LEDVIK_TRY(interchange::InterchangeFile file, assemble_interchange(population));
+
+  if (file.legacy_alignment_population) {
+    if (!services.verify_legacy_population) return fail(export_failed());
+    if (auto verified = services.verify_legacy_population(interchange::interchange_to_value(file)); !verified) {
+      return fail(mapping_incomplete(verified.error()));
+    }
+  }
+  if (population.signed_population) {
+    if (!services.signed_evidence.read_signed_population) return fail(export_failed());
+    auto read = services.signed_evidence.read_signed_population(interchange::interchange_to_value(file));
+    if (!read) return fail(signed_source_invalid(read.error()));
+    if (!*read) return fail(export_failed());
+    LEDVIK_TRY(std::vector<ClassifiedRow> rows, signed_workbook_rows(file));
+    auto built = build_cleaned_workbook({rows, rows, nullptr, {}, &*file.signed_source_population});
+    if (!built) return fail(export_failed());
+    workbook_bytes = std::move(built).value();
+    LEDVIK_TRY_VOID(check_signed_workbook(workbook_bytes, file, services.signed_evidence));
+  }
+  auto packet_bytes = interchange::write_interchange_packet(file);
+  if (!packet_bytes) return fail(export_failed());
+
+  LEDVIK_TRY_VOID(verify_source_digest(source_path, source_digest));
+  LEDVIK_TRY_VOID(publish_cleaned_ledger({std::filesystem::path(std::string(workbook_path)),
+                                          std::filesystem::path(packet_path), workbook_bytes, *packet_bytes},
+                                         publication_checks(services), services.probe));
+  return ExportResult{std::string(workbook_path), packet_path, std::move(population.summary)};
+}
+
+}  // namespace ledvik::ledger_tidy

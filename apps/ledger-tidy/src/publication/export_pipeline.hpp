@@ -1,0 +1,82 @@
+#pragma once
+// The export: an accepted population becomes the cleaned-ledger workbook and
+// the interchange packet, checked in memory, and published as one pair.
+//
+//   auto result = export_cleaned_ledger(std::move(population), source_path, digest,
+//                                       "/clients/acme/cleaned-gl.xlsx", services);
+//   // result->interchange_path == "/clients/acme/cleaned-gl.interchange.json"
+//
+// Nothing is written before publication: readiness, the packet, the
+// workbook, the signed and legacy self-checks and the proof that the source
+// on disk is still the one that was read all come first.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/evidence/legacy_population.hpp"
+#include "ledvik/core/evidence/signed_population.hpp"
+#include "ledvik/core/evidence/source_evidence.hpp"
+#include "ledvik/core/interchange/interchange.hpp"
+#include "ledvik/core/result.hpp"
+#include "mapping/classified_row.hpp"
+#include "mapping/row_tests.hpp"
+#include "publication/export_errors.hpp"
+#include "publication/packet_checks.hpp"
+#include "publication/publication.hpp"
+
+namespace ledvik::ledger_tidy {
+
+// The parts of a mapped population that an export reads.
+struct ExportPopulation {
+  bool readable = false;  // read natively from the source (never a preview)
+  std::optional<std::string> refusal;
+  bool review_only = false;
+  std::vector<std::string> still_needed;
+  core::interchange::LedgerImportSummary summary;
+  std::vector<ClassifiedRow> rows;  // every row, in population order
+  std::vector<core::AmountEvidence> amount_evidence;
+  std::vector<ControlCellEvidence> control_cells;
+  std::optional<core::interchange::AmountBasis> amount_basis;
+  std::optional<core::SignedAmountBasis> signed_amount_basis;  // the selected signed basis
+  std::optional<core::SignedPopulation> signed_population;     // its native population
+  std::optional<core::LegacyPopulation> legacy_population;
+};
+
+struct ExportResult {
+  std::string template_path;
+  std::string interchange_path;
+  core::interchange::LedgerImportSummary summary;
+};
+
+// Everything the export relies on from the shared evidence checks.
+struct ExportServices {
+  SignedEvidenceServices signed_evidence;
+  // A refusal text for a legacy population that does not hold.
+  std::function<Result<void>(const json::Value& packet)> verify_legacy_population;
+  // How publication checks what it is about to write; unset members are
+  // filled from the two above.
+  PublicationChecks publication;
+  PublicationProbe probe;
+};
+
+// Nothing when the population may be exported, otherwise the first reason.
+[[nodiscard]] std::optional<std::string> readiness_gap(const ExportPopulation& population);
+
+// The posting's signed amount: exact debit less credit (an empty or
+// unreadable side counting as zero), trailing fraction zeros removed, then at
+// least two fraction digits ("1500.50", "-20.00", "0.125").
+[[nodiscard]] std::string padded_signed_amount(std::string_view debit, std::string_view credit);
+
+// The typed packet of a ready population (steps up to the self-checks).
+[[nodiscard]] Result<core::interchange::InterchangeFile, ExportError> assemble_interchange(
+    const ExportPopulation& population);
+
+[[nodiscard]] Result<ExportResult, ExportError> export_cleaned_ledger(ExportPopulation population,
+                                                                      std::string_view source_path,
+                                                                      std::string_view source_digest,
+                                                                      std::string_view workbook_path,
+                                                                      const ExportServices& services);
+
+}  // namespace ledvik::ledger_tidy

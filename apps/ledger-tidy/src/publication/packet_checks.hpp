@@ -1,0 +1,68 @@
+#pragma once
+// Checks of a packet and workbook before they are published.
+//
+// A cleaned ledger made from a signed CSV carries its complete source
+// population in both outputs: `signedSourcePopulation` in the packet and the
+// sheet "_ledvik_signed_source" in the workbook. Before such a pair is
+// published both are read back and proved to say what the population says:
+//
+//   check_signed_packet     the packet read back as typed records is
+//                           consistent (version, physical row ownership,
+//                           amount evidence, summary totals, CSV provenance),
+//                           then check_signed_workbook
+//   check_signed_workbook   the workbook read back carries the same version,
+//                           source, basis, occurrences and displayed postings
+//
+// Refusals carry SIGNED_SOURCE_INVALID with the refusal text, except where a
+// file cannot be handled at all (EXPORT_FAILED). Nothing is written.
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "ledvik/core/evidence/signed_population.hpp"
+#include "ledvik/core/interchange/interchange.hpp"
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+#include "publication/export_errors.hpp"
+
+namespace ledvik::ledger_tidy {
+
+// The signed-evidence services of the shared core library the checks rely on.
+struct SignedEvidenceServices {
+  // Nothing without a signed population; the population when it agrees with
+  // the packet's records and summary; otherwise a refusal text.
+  std::function<Result<std::optional<core::SignedPopulation>>(const json::Value& packet)> read_signed_population;
+  // The original CSV still on disk, unchanged and agreeing with the occurrences.
+  std::function<Result<void>(const core::SignedPopulation& population)> verify_signed_original_source;
+};
+
+[[nodiscard]] Result<void, ExportError> check_signed_packet(std::string_view packet_bytes,
+                                                            std::string_view workbook_bytes,
+                                                            const SignedEvidenceServices& services);
+
+[[nodiscard]] Result<void, ExportError> check_signed_workbook(std::string_view workbook_bytes,
+                                                              const core::interchange::InterchangeFile& file,
+                                                              const SignedEvidenceServices& services);
+
+// Record count and exact debit and credit totals against the summary.
+[[nodiscard]] Result<void> check_summary_agreement(std::span<const core::interchange::GeneralLedgerRecord> records,
+                                                   const core::interchange::LedgerImportSummary& summary);
+
+// The CSV records behind the postings: one per physical row, consecutive
+// inside a posting, never claimed twice, never overlapping by line or byte.
+[[nodiscard]] Result<void> check_csv_provenance(std::span<const core::interchange::GeneralLedgerRecord> records);
+
+// The v3 checks: version and summary, date roles, the amount basis, row
+// ownership, every posting's amount evidence under the evidence budget, and
+// the summary totals.
+[[nodiscard]] Result<void> check_amount_basis_packet(const core::interchange::InterchangeFile& file);
+
+// Both lists hold exactly the population's occurrences, member for member,
+// once ordered by source row.
+[[nodiscard]] Result<void> check_signed_occurrences_retained(const core::SignedPopulation& population,
+                                                             std::span<const core::SignedOccurrence> first,
+                                                             std::span<const core::SignedOccurrence> second);
+
+}  // namespace ledvik::ledger_tidy

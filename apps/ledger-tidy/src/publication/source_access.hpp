@@ -1,0 +1,36 @@
+#pragma once
+// Reading the source file the user chose, and proving that it is still the
+// file the user interface reviewed.
+//
+//   LEDVIK_TRY(std::string bytes, read_permitted_source(path));
+//   LEDVIK_TRY_VOID(verify_source_digest(path, digest_from_the_page));
+//
+// A path with ".." anywhere is refused before anything is opened
+// (PATH_NOT_PERMITTED). Every other trouble - a missing, locked, oversized,
+// unreadable or non-regular file, or different bytes - reads as a changed
+// source (SOURCE_CHANGED), so that the user reopens it. Only regular files
+// are opened (never a FIFO or device), and never more than the limit plus
+// one byte is read. The digests themselves are never reported.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ledvik/core/result.hpp"
+#include "publication/export_errors.hpp"
+
+namespace ledvik::ledger_tidy {
+
+inline constexpr std::uint64_t max_source_bytes = 52428800;  // 50 MiB
+
+[[nodiscard]] Result<std::string, ExportError> read_permitted_source(std::string_view path);
+
+// The SHA-256 of the file's bytes, as 64 lower-case hex digits, must equal
+// `expected_digest` byte for byte.
+[[nodiscard]] Result<void, ExportError> verify_source_digest(std::string_view path,
+                                                             std::string_view expected_digest);
+
+// True exactly when the trimmed text is "Amount" (letter case counts).
+[[nodiscard]] bool is_amount_caption(std::string_view text);
+
+}  // namespace ledvik::ledger_tidy

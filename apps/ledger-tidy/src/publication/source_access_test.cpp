@@ -1,0 +1,93 @@
+#include "publication/source_access.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+
+namespace ledvik::ledger_tidy {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SourceAccessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ledvik-source-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  fs::path put(std::string_view name, std::string_view bytes) {
+    const fs::path p = folder_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+  fs::path folder_;
+};
+
+TEST_F(SourceAccessTest, RefusesDoubleFullStopsBeforeOpeningAnything) {
+  for (std::string_view path : {"/clients/../ledger.xlsx", "/clients/report..xlsx", ".."}) {
+    SCOPED_TRACE(path);
+    auto r = read_permitted_source(path);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), path_not_permitted());
+  }
+}
+
+TEST_F(SourceAccessTest, ReadsUpToTheLimitAndNoMore) {
+  const std::string at_limit(max_source_bytes, 'a');
+  const fs::path exact = put("exact.csv", at_limit);
+  auto read = read_permitted_source(exact.string());
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), max_source_bytes);
+  const fs::path over = put("over.csv", at_limit + "b");
+  auto refused = read_permitted_source(over.string());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), source_changed());
+}
+
+TEST_F(SourceAccessTest, EveryOtherTroubleReadsAsAChangedSource) {
+  const fs::path fifo = folder_ / "pipe.csv";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_directory(folder_ / "folder.csv");
+  for (const fs::path& p : {folder_ / "missing.csv", fifo, folder_ / "folder.csv"}) {
+    SCOPED_TRACE(p.string());
+    auto r = read_permitted_source(p.string());  // a FIFO must not block
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), source_changed());
+  }
+}
+
+TEST_F(SourceAccessTest, DigestMustMatchExactly) {
+  const fs::path source = put("gl.csv", "Date,Amount\n");
+  const std::string digest = *core::source_sha256_hex(std::string_view("Date,Amount\n"));
+  EXPECT_TRUE(verify_source_digest(source.string(), digest));
+  std::string upper = digest;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& wrong : {upper, digest.substr(1), std::string()}) {
+    auto r = verify_source_digest(source.string(), wrong);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), source_changed());
+  }
+  put("gl.csv", "Date,Amount\n1,2\n");  // saved again after it was opened
+  auto changed = verify_source_digest(source.string(), digest);
+  ASSERT_FALSE(changed);
+  EXPECT_EQ(changed.error().code, "SOURCE_CHANGED");
+  EXPECT_EQ(changed.error().message,
+            "The source workbook changed or cannot be read. Reopen it and review the layout and row decisions "
+            "before saving. Your prior outputs are untouched.");
+}
+
+TEST(SourceAccess, AmountCaptionIsExact) {
+  EXPECT_TRUE(is_amount_caption(" Amount\t"));
+  EXPECT_FALSE(is_amount_caption("amount"));
+  EXPECT_FALSE(is_amount_caption("Amounts"));
+}
+
+}  // namespace
+}  // namespace ledvik::ledger_tidy

@@ -1,0 +1,573 @@
+#include "template/cleaned_workbook.hpp"
+
+#include <sys/mman.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/core/text/unicode.hpp"
+
+namespace ledvik::ledger_tidy {
+namespace {
+
+namespace interchange = core::interchange;
+
+// ---- The writer's handles -----------------------------------------------------
+
+// The xlsx file goes to an anonymous memory file, so nothing reaches a folder.
+class MemoryFile {
+ public:
+  MemoryFile() : fd_(memfd_create("ledvik-cleaned-gl", MFD_CLOEXEC)) {}
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+  ~MemoryFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  [[nodiscard]] bool open() const { return fd_ >= 0; }
+  [[nodiscard]] std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+  [[nodiscard]] Result<std::string> contents() const {
+    std::string bytes;
+    char buffer[65536];
+    off_t offset = 0;
+    for (;;) {
+      const ssize_t got = ::pread(fd_, buffer, sizeof buffer, offset);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return fail(std::string("cannot read the built workbook: ") + std::strerror(errno));
+      }
+      if (got == 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(got));
+      offset += got;
+    }
+    return bytes;
+  }
+
+ private:
+  int fd_;
+};
+
+// Owns the workbook until it is closed; an abandoned build frees it unwritten.
+class Book {
+ public:
+  explicit Book(const std::string& path) : book_(workbook_new(path.c_str())) {}
+  Book(const Book&) = delete;
+  Book& operator=(const Book&) = delete;
+  ~Book() {
+    if (book_ != nullptr) lxw_workbook_free(book_);
+  }
+  [[nodiscard]] lxw_workbook* get() const { return book_; }
+  [[nodiscard]] Result<void> close() {
+    lxw_workbook* book = std::exchange(book_, nullptr);
+    const lxw_error e = workbook_close(book);
+    if (e != LXW_NO_ERROR) return fail(std::string("cannot serialise the workbook: ") + lxw_strerror(e));
+    return ok();
+  }
+
+ private:
+  lxw_workbook* book_;
+};
+
+Result<void> check(lxw_error e, std::string_view what) {
+  if (e == LXW_NO_ERROR) return ok();
+  return fail(std::string(what) + ": " + lxw_strerror(e));
+}
+
+Result<lxw_worksheet*> add_sheet(lxw_workbook* book, std::string_view name) {
+  const std::string n(name);
+  lxw_worksheet* sheet = workbook_add_worksheet(book, n.c_str());
+  if (sheet == nullptr) return fail("cannot add the sheet " + n);
+  return sheet;
+}
+
+lxw_row_t row_index(std::size_t row) { return static_cast<lxw_row_t>(row); }
+lxw_col_t column_index(std::size_t column) { return static_cast<lxw_col_t>(column); }
+
+// A text cell. An empty text leaves a formatted blank cell, or no cell at all
+// without a format.
+Result<void> write_text(lxw_worksheet* sheet, std::size_t row, std::size_t column,
+                        std::string_view text, lxw_format* format) {
+  if (text.empty()) {
+    if (format == nullptr) return ok();
+    return check(worksheet_write_blank(sheet, row_index(row), column_index(column), format),
+                 "cannot write a blank cell");
+  }
+  if (text.find('\0') != std::string_view::npos) return fail("a cell text holds a NUL character");
+  const std::string t(text);
+  return check(worksheet_write_string(sheet, row_index(row), column_index(column), t.c_str(), format),
+               "cannot write a text cell");
+}
+
+Result<void> write_optional(lxw_worksheet* sheet, std::size_t row, std::size_t column,
+                            const std::optional<std::string>& text, lxw_format* format) {
+  return write_text(sheet, row, column, text ? std::string_view(*text) : std::string_view(), format);
+}
+
+Result<void> set_widths(lxw_worksheet* sheet, std::size_t columns, double width) {
+  for (std::size_t c = 0; c < columns; ++c) {
+    LEDVIK_TRY_VOID(check(worksheet_set_column(sheet, column_index(c), column_index(c), width, nullptr),
+                          "cannot set a column width"));
+  }
+  return ok();
+}
+
+Result<void> write_heading_row(lxw_worksheet* sheet, std::span<const std::string_view> headings) {
+  for (std::size_t c = 0; c < headings.size(); ++c) {
+    LEDVIK_TRY_VOID(write_text(sheet, 0, c, headings[c], nullptr));
+  }
+  return ok();
+}
+
+// ---- Formats ------------------------------------------------------------------
+
+constexpr lxw_color_t navy = 0x10243E;
+constexpr lxw_color_t band = 0xF2F7F7;
+
+lxw_format* base_format(lxw_workbook* book, double size) {
+  lxw_format* f = workbook_add_format(book);
+  format_set_font_name(f, "Aptos");
+  format_set_font_size(f, size);
+  format_set_font_color(f, navy);
+  return f;
+}
+
+void fill(lxw_format* f, lxw_color_t colour) {
+  format_set_pattern(f, LXW_PATTERN_SOLID);
+  format_set_bg_color(f, colour);
+}
+
+constexpr const char* amount_number_format = "#,##0.00;(#,##0.00)";
+
+struct GlFormats {
+  lxw_format* header;
+  lxw_format* text;
+  lxw_format* banded_text;
+  lxw_format* amount;
+  lxw_format* banded_amount;
+};
+
+GlFormats gl_formats(lxw_workbook* book) {
+  GlFormats f{};
+  f.header = base_format(book, 11);
+  format_set_bold(f.header);
+  format_set_font_color(f.header, 0xFFFFFF);
+  fill(f.header, navy);
+  format_set_align(f.header, LXW_ALIGN_VERTICAL_CENTER);
+  format_set_bottom(f.header, LXW_BORDER_MEDIUM);
+  format_set_bottom_color(f.header, 0x0F766E);
+
+  f.text = base_format(book, 11);
+  format_set_align(f.text, LXW_ALIGN_VERTICAL_TOP);
+  format_set_text_wrap(f.text);
+  f.banded_text = base_format(book, 11);
+  format_set_align(f.banded_text, LXW_ALIGN_VERTICAL_TOP);
+  format_set_text_wrap(f.banded_text);
+  fill(f.banded_text, band);
+
+  f.amount = base_format(book, 11);
+  format_set_align(f.amount, LXW_ALIGN_VERTICAL_TOP);
+  format_set_num_format(f.amount, amount_number_format);
+  f.banded_amount = base_format(book, 11);
+  format_set_align(f.banded_amount, LXW_ALIGN_VERTICAL_TOP);
+  format_set_num_format(f.banded_amount, amount_number_format);
+  fill(f.banded_amount, band);
+  return f;
+}
+
+// Page settings shared by the GL and Cover sheets.
+Result<void> page_setup(lxw_worksheet* sheet, std::size_t last_row, std::size_t last_column,
+                        const char* footer) {
+  worksheet_set_paper(sheet, 9);  // A4
+  LEDVIK_TRY_VOID(check(worksheet_print_area(sheet, 0, 0, row_index(last_row), column_index(last_column)),
+                        "cannot set the print area"));
+  LEDVIK_TRY_VOID(check(worksheet_repeat_rows(sheet, 0, 0), "cannot repeat the heading row"));
+  LEDVIK_TRY_VOID(check(worksheet_set_footer(sheet, footer), "cannot set the footer"));
+  worksheet_gridlines(sheet, LXW_HIDE_ALL_GRIDLINES);
+  return ok();
+}
+
+// ---- GL ---------------------------------------------------------------------
+
+Result<void> write_amount_cell(lxw_worksheet* sheet, std::size_t row, std::size_t column,
+                               std::string_view text, lxw_format* format) {
+  const AmountCellValue value = amount_cell_value(text);
+  switch (value.kind) {
+    case AmountCellValue::Kind::Blank:
+      return check(worksheet_write_blank(sheet, row_index(row), column_index(column), format),
+                   "cannot write a blank amount");
+    case AmountCellValue::Kind::Number:
+      return check(worksheet_write_number(sheet, row_index(row), column_index(column), value.number, format),
+                   "cannot write an amount");
+    case AmountCellValue::Kind::Text:
+      return write_text(sheet, row, column, value.text, format);
+  }
+  return ok();
+}
+
+Result<void> write_gl_sheet(lxw_workbook* book, const CleanedWorkbookInput& input) {
+  const GlFormats f = gl_formats(book);
+  LEDVIK_TRY(lxw_worksheet * gl, add_sheet(book, gl_sheet_name));
+  const std::size_t n = input.kept_postings.size();
+  if (n > max_workbook_postings) return fail("too many postings for one sheet");
+
+  worksheet_freeze_panes(gl, 1, 3);
+  LEDVIK_TRY_VOID(check(worksheet_autofilter(gl, 0, 0, row_index(n), 6), "cannot set the autofilter"));
+  worksheet_set_landscape(gl);
+  worksheet_fit_to_pages(gl, 1, 0);
+  LEDVIK_TRY_VOID(page_setup(gl, n, 6, "&LLedvik GL&RPage &P of &N"));
+  constexpr double widths[] = {13, 16, 32, 52, 22, 20, 20};
+  for (std::size_t c = 0; c < 7; ++c) {
+    LEDVIK_TRY_VOID(check(worksheet_set_column(gl, column_index(c), column_index(c), widths[c], nullptr),
+                          "cannot set a column width"));
+  }
+  LEDVIK_TRY_VOID(check(worksheet_set_row(gl, 0, 27, nullptr), "cannot set the heading height"));
+
+  constexpr std::string_view headings[] = {"Date",      "Account code", "Account name", "Description",
+                                           "Reference", "Debit",        "Credit"};
+  for (std::size_t c = 0; c < 7; ++c) LEDVIK_TRY_VOID(write_text(gl, 0, c, headings[c], f.header));
+
+  const bool as_text = input.signed_population != nullptr;
+  for (std::size_t i = 0; i < n; ++i) {
+    const ClassifiedRow& posting = input.kept_postings[i];
+    const bool banded = i % 2 == 1;
+    lxw_format* text_format = banded ? f.banded_text : f.text;
+    lxw_format* amount_format = banded ? f.banded_amount : f.amount;
+    const std::size_t row = i + 1;
+    LEDVIK_TRY_VOID(write_optional(gl, row, 0, posting.date, text_format));
+    LEDVIK_TRY_VOID(write_text(gl, row, 1, posting.account_code, text_format));
+    LEDVIK_TRY_VOID(write_text(gl, row, 2, posting.account_name, text_format));
+    LEDVIK_TRY_VOID(write_optional(gl, row, 3, posting.description, text_format));
+    LEDVIK_TRY_VOID(write_optional(gl, row, 4, posting.reference, text_format));
+    if (as_text) {
+      LEDVIK_TRY_VOID(write_text(gl, row, 5, posting.debit, text_format));
+      LEDVIK_TRY_VOID(write_text(gl, row, 6, posting.credit, text_format));
+    } else {
+      LEDVIK_TRY_VOID(write_amount_cell(gl, row, 5, posting.debit, amount_format));
+      LEDVIK_TRY_VOID(write_amount_cell(gl, row, 6, posting.credit, amount_format));
+    }
+  }
+  return ok();
+}
+
+// ---- Evidence sheets ----------------------------------------------------------
+
+Result<void> tabular_sheet_frame(lxw_worksheet* sheet, std::span<const std::string_view> headings) {
+  worksheet_freeze_panes(sheet, 1, 0);
+  LEDVIK_TRY_VOID(set_widths(sheet, headings.size(), 24));
+  return write_heading_row(sheet, headings);
+}
+
+bool is_control_fate(RowFate fate) {
+  return fate == RowFate::discardOpeningBalance || fate == RowFate::discardClosingBalance ||
+         fate == RowFate::discardAuditTrailTotal;
+}
+
+Result<void> write_csv_records_sheet(lxw_workbook* book, std::span<const ClassifiedRow> rows) {
+  LEDVIK_TRY(lxw_worksheet * sheet, add_sheet(book, csv_records_sheet_name));
+  constexpr std::string_view headings[] = {
+      "Source fingerprint",      "Source container",     "CSV record",
+      "Physical first line",     "Physical last line",   "Start byte (zero-based)",
+      "End byte (exclusive)",    "Owning source record", "Disposition"};
+  LEDVIK_TRY_VOID(tabular_sheet_frame(sheet, headings));
+  std::size_t r = 1;
+  for (const ClassifiedRow& row : rows) {
+    for (const core::CsvRecordSource& record : row.identity.csv_records) {
+      const std::string values[] = {row.identity.workbook_fingerprint,
+                                    row.identity.sheet_name,
+                                    std::to_string(record.record_number),
+                                    std::to_string(record.start_line),
+                                    std::to_string(record.end_line),
+                                    std::to_string(record.start_byte),
+                                    std::to_string(record.end_byte),
+                                    std::to_string(row.identity.original_row_number),
+                                    fate_display_name(row.fate)};
+      for (std::size_t c = 0; c < 9; ++c) LEDVIK_TRY_VOID(write_text(sheet, r, c, values[c], nullptr));
+      ++r;
+    }
+  }
+  return ok();
+}
+
+Result<void> write_controls_sheet(lxw_workbook* book, std::span<const ClassifiedRow> rows) {
+  LEDVIK_TRY(lxw_worksheet * sheet, add_sheet(book, controls_sheet_name));
+  constexpr std::string_view headings[] = {
+      "Source fingerprint", "Source sheet",       "Source row", "Account", "Disposition", "Debit as observed",
+      "Credit as observed", "Label",              "Formula",    "Scope",   "Cache note"};
+  LEDVIK_TRY_VOID(tabular_sheet_frame(sheet, headings));
+  LEDVIK_TRY_VOID(write_text(sheet, 0, 11,
+                             "The interchange JSON counts these controls and does not store each formula. "
+                             "This sheet keeps the source row, label, formula, observed cache and scope. "
+                             "The cache is not a checked total.",
+                             nullptr));
+  std::size_t r = 1;
+  for (const ClassifiedRow& row : rows) {
+    if (!is_control_fate(row.fate)) continue;
+    LEDVIK_TRY_VOID(write_text(sheet, r, 0, row.identity.workbook_fingerprint, nullptr));
+    LEDVIK_TRY_VOID(write_text(sheet, r, 1, row.identity.sheet_name, nullptr));
+    LEDVIK_TRY_VOID(write_text(sheet, r, 2, std::to_string(row.identity.original_row_number), nullptr));
+    LEDVIK_TRY_VOID(write_text(sheet, r, 3, row.account_code, nullptr));
+    LEDVIK_TRY_VOID(write_text(sheet, r, 4, fate_display_name(row.fate), nullptr));
+    LEDVIK_TRY_VOID(write_text(sheet, r, 5, row.debit, nullptr));
+    LEDVIK_TRY_VOID(write_text(sheet, r, 6, row.credit, nullptr));
+    LEDVIK_TRY_VOID(write_optional(sheet, r, 7, row.description, nullptr));
+    LEDVIK_TRY_VOID(write_optional(sheet, r, 8, row.control_formula, nullptr));
+    LEDVIK_TRY_VOID(write_optional(sheet, r, 9, row.control_scope, nullptr));
+    LEDVIK_TRY_VOID(write_optional(sheet, r, 10, row.control_note, nullptr));
+    ++r;
+  }
+  return ok();
+}
+
+Result<void> write_control_cells_sheet(lxw_workbook* book, std::span<const ControlCellEvidence> records) {
+  LEDVIK_TRY(lxw_worksheet * sheet, add_sheet(book, control_cells_sheet_name));
+  constexpr std::string_view headings[] = {
+      "Source fingerprint", "Source sheet", "Source row", "Source cell",         "Raw source text",
+      "Source formula",     "Numeric serial hint",      "Scope", "Selected debit cell", "Selected credit cell"};
+  LEDVIK_TRY_VOID(tabular_sheet_frame(sheet, headings));
+  std::size_t r = 1;
+  for (const ControlCellEvidence& record : records) {
+    for (const ControlCell& cell : record.cells) {
+      const std::string serial = cell.excel_serial ? std::to_string(*cell.excel_serial) : std::string();
+      const std::string values[] = {record.identity.workbook_fingerprint,
+                                    record.identity.sheet_name,
+                                    std::to_string(record.identity.original_row_number),
+                                    cell.reference,
+                                    cell.text,
+                                    cell.formula.value_or(std::string()),
+                                    serial,
+                                    record.scope,
+                                    record.selected_debit_cell,
+                                    record.selected_credit_cell};
+      for (std::size_t c = 0; c < 10; ++c) LEDVIK_TRY_VOID(write_text(sheet, r, c, values[c], nullptr));
+      ++r;
+    }
+  }
+  return ok();
+}
+
+Result<void> write_column_sheet(lxw_workbook* book, std::string_view name,
+                                std::span<const std::string> lines, std::optional<double> width) {
+  LEDVIK_TRY(lxw_worksheet * sheet, add_sheet(book, name));
+  if (width) LEDVIK_TRY_VOID(set_widths(sheet, 1, *width));
+  for (std::size_t r = 0; r < lines.size(); ++r) LEDVIK_TRY_VOID(write_text(sheet, r, 0, lines[r], nullptr));
+  return ok();
+}
+
+Result<void> write_signed_source_sheet(lxw_workbook* book, const core::SignedPopulation& population) {
+  LEDVIK_TRY(std::string basis, records::to_compact_text(population.signed_amount_basis));
+  // Every occurrence is written as JSON before the first cell is written.
+  std::vector<std::string> lines;
+  lines.reserve(population.occurrences.size() + 4);
+  lines.emplace_back(interchange::version_signed_amount);
+  lines.push_back(std::move(basis));
+  lines.push_back(population.source_path);
+  lines.emplace_back(signed_population_note(population.signed_amount_basis));
+  for (const core::SignedOccurrence& occurrence : population.occurrences) {
+    LEDVIK_TRY(std::string text, records::to_compact_text(occurrence));
+    lines.push_back(std::move(text));
+  }
+  if (lines.size() > max_workbook_postings + 1) return fail("too many occurrences for one sheet");
+  return write_column_sheet(book, signed_source_sheet_name, lines, std::nullopt);
+}
+
+// ---- Cover --------------------------------------------------------------------
+
+Result<void> write_cover_sheet(lxw_workbook* book, std::span<const ClassifiedRow> kept) {
+  LEDVIK_TRY(lxw_worksheet * cover, add_sheet(book, cover_sheet_name));
+  worksheet_activate(cover);
+  lxw_format* title = base_format(book, 16);
+  format_set_bold(title);
+  lxw_format* label = base_format(book, 11);
+  format_set_bold(label);
+  format_set_align(label, LXW_ALIGN_VERTICAL_TOP);
+  lxw_format* value = base_format(book, 11);
+  format_set_align(value, LXW_ALIGN_VERTICAL_TOP);
+  format_set_text_wrap(value);
+
+  LEDVIK_TRY_VOID(check(worksheet_merge_range(cover, 0, 0, 0, 1, "Cleaned general ledger", title),
+                        "cannot write the cover title"));
+  LEDVIK_TRY_VOID(check(worksheet_merge_range(cover, 2, 0, 2, 1,
+                                              "This sheet does not change the postings. The GL sheet is the "
+                                              "ledger. Its debit and credit cells are the values that were kept.",
+                                              value),
+                        "cannot write the cover"));
+  LEDVIK_TRY_VOID(check(worksheet_merge_range(cover, 3, 0, 3, 1,
+                                              "Kept postings were copied onto the GL sheet with their source "
+                                              "dates, account codes, names, descriptions, references, and debit "
+                                              "and credit amounts.",
+                                              value),
+                        "cannot write the cover"));
+  const std::string figures[4][2] = {
+      {"Postings kept", std::to_string(kept.size())},
+      {"Account codes", std::to_string(distinct_account_codes(kept))},
+      {"Dates on the GL sheet", cover_dates_line(kept)},
+      {"Where the ledger is", std::string(gl_sheet_name)},
+  };
+  for (std::size_t i = 0; i < 4; ++i) {
+    LEDVIK_TRY_VOID(write_text(cover, 5 + i, 0, figures[i][0], label));
+    LEDVIK_TRY_VOID(write_text(cover, 5 + i, 1, figures[i][1], value));
+  }
+
+  worksheet_freeze_panes(cover, 1, 0);
+  worksheet_set_portrait(cover);
+  worksheet_fit_to_pages(cover, 1, 1);
+  LEDVIK_TRY_VOID(page_setup(cover, 8, 1, "&LLedvik cleaned general ledger&RPage &P of &N"));
+  LEDVIK_TRY_VOID(check(worksheet_set_column(cover, 0, 0, 28, nullptr), "cannot set a column width"));
+  LEDVIK_TRY_VOID(check(worksheet_set_column(cover, 1, 1, 78, nullptr), "cannot set a column width"));
+  return check(worksheet_set_row(cover, 0, 24, nullptr), "cannot set the title height");
+}
+
+bool is_plain_decimal_syntax(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < t.size() && text::is_ascii_digit(t[i])) ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && text::is_ascii_digit(t[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    std::size_t exponent_digits = 0;
+    while (i < t.size() && text::is_ascii_digit(t[i])) ++i, ++exponent_digits;
+    if (exponent_digits == 0) return false;
+  }
+  return i == t.size();
+}
+
+}  // namespace
+
+// ---- Public helpers -------------------------------------------------------------
+
+AmountCellValue amount_cell_value(std::string_view text_value) {
+  AmountCellValue out;
+  const std::string_view trimmed = text::trim_white_space(text_value);
+  if (trimmed.empty()) return out;
+  if (is_plain_decimal_syntax(trimmed)) {
+    std::string_view digits = trimmed;
+    if (digits.front() == '+') digits.remove_prefix(1);
+    double number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (error == std::errc() && end == digits.data() + digits.size() && std::isfinite(number)) {
+      out.kind = AmountCellValue::Kind::Number;
+      out.number = number;
+      return out;
+    }
+  }
+  out.kind = AmountCellValue::Kind::Text;
+  out.text = std::string(text_value);
+  return out;
+}
+
+std::optional<std::string> cover_date_text(std::string_view date) {
+  if (date.size() != 10 || date[4] != '-' || date[7] != '-') return std::nullopt;
+  for (std::size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
+    if (!text::is_ascii_digit(date[i])) return std::nullopt;
+  }
+  std::string out;
+  out += date.substr(8, 2);
+  out += '/';
+  out += date.substr(5, 2);
+  out += '/';
+  out += date.substr(0, 4);
+  return out;
+}
+
+std::string cover_dates_line(std::span<const ClassifiedRow> kept_postings) {
+  std::vector<std::string_view> dates;
+  for (const ClassifiedRow& row : kept_postings) {
+    if (row.date && cover_date_text(*row.date)) dates.emplace_back(*row.date);
+  }
+  if (dates.empty()) return "No posting date was kept.";
+  const auto [first, last] = std::minmax_element(dates.begin(), dates.end());
+  if (*first == *last) return "Posting date " + *cover_date_text(*first);
+  return *cover_date_text(*first) + " to " + *cover_date_text(*last);
+}
+
+std::size_t distinct_account_codes(std::span<const ClassifiedRow> kept_postings) {
+  std::vector<std::string_view> codes;
+  codes.reserve(kept_postings.size());
+  for (const ClassifiedRow& row : kept_postings) codes.emplace_back(row.account_code);
+  std::sort(codes.begin(), codes.end());
+  return static_cast<std::size_t>(std::unique(codes.begin(), codes.end()) - codes.begin());
+}
+
+std::string fate_display_name(RowFate fate) {
+  std::string name(fate_word(fate));
+  if (!name.empty()) name[0] = text::ascii_upper(name[0]);
+  return name;
+}
+
+std::string amount_basis_note(const interchange::AmountBasis& basis) {
+  if (basis.selection_reason) {
+    return *basis.selection_reason +
+           " Open the companion .interchange.json to preserve the Currency cells and this reason.";
+  }
+  return "Selected source-labelled " + basis.currency +
+         " amounts as shown. Absent units remain unknown; no conversion, scaling or functional-currency "
+         "assertion. Open the companion .interchange.json to preserve typed basis and raw alternative-cell "
+         "evidence.";
+}
+
+std::string_view signed_population_note(const core::SignedAmountBasis& basis) {
+  if (std::holds_alternative<core::MagnitudeDebitCreditIndicator>(basis.convention)) {
+    return "Complete original magnitude/D/C CSV population. Amount is not an original signed value; debit "
+           "and credit are derived projections.";
+  }
+  return "Complete original signed CSV population. Debit and credit are derived projections.";
+}
+
+Result<std::string> build_cleaned_workbook(const CleanedWorkbookInput& input) {
+  if (input.kept_postings.size() > max_workbook_postings) return fail("too many postings for one sheet");
+  MemoryFile file;
+  if (!file.open()) return fail(std::string("cannot make a memory file: ") + std::strerror(errno));
+  Book book(file.path());
+  if (book.get() == nullptr) return fail("cannot start the workbook");
+  lxw_workbook* wb = book.get();
+
+  LEDVIK_TRY_VOID(write_gl_sheet(wb, input));
+
+  const auto rows = input.population_rows;
+  if (std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return !r.identity.csv_records.empty(); })) {
+    LEDVIK_TRY_VOID(write_csv_records_sheet(wb, rows));
+  }
+  if (std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return is_control_fate(r.fate); })) {
+    LEDVIK_TRY_VOID(write_controls_sheet(wb, rows));
+  }
+  if (!input.control_cells.empty()) LEDVIK_TRY_VOID(write_control_cells_sheet(wb, input.control_cells));
+  const auto kept = input.kept_postings;
+  const auto with_role =
+      std::find_if(kept.begin(), kept.end(), [](const ClassifiedRow& r) { return r.date_role.has_value(); });
+  if (with_role != kept.end()) {
+    const std::string lines[] = {
+        "ledvik-gl-date-basis-v1", std::string(date_role_word(*with_role->date_role)),
+        "The GL Date column retains this source date role. No fiscal-period filtering was performed. Use the "
+        "companion interchange JSON to preserve the typed date role in Sample Planner."};
+    LEDVIK_TRY_VOID(write_column_sheet(wb, date_basis_sheet_name, lines, 100.0));
+  }
+  if (input.amount_basis != nullptr) {
+    LEDVIK_TRY(std::string basis_json, interchange::amount_basis_compact_json(*input.amount_basis));
+    const std::string lines[] = {std::string(interchange::amount_basis_version), std::move(basis_json),
+                                 amount_basis_note(*input.amount_basis)};
+    LEDVIK_TRY_VOID(write_column_sheet(wb, amount_basis_sheet_name, lines, 100.0));
+  }
+  if (input.signed_population != nullptr) {
+    LEDVIK_TRY_VOID(write_signed_source_sheet(wb, *input.signed_population));
+  }
+  LEDVIK_TRY_VOID(write_cover_sheet(wb, kept));
+  LEDVIK_TRY_VOID(book.close());
+  return file.contents();
+}
+
+}  // namespace ledvik::ledger_tidy
