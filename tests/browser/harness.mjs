@@ -219,3 +219,85 @@ export function invokeFrom(page, name, args) {
     [name, args],
   );
 }
+
+// ---- Pages without the program: a built UI served from a folder.
+
+/** Builds a UI workspace (for example apps/ledger-tidy/ui) into a fresh temporary folder; gives the folder. */
+export async function buildUi(workspace) {
+  const out = mkdtempSync(join(tmpdir(), 'ledvik-ui-'));
+  const code = await new Promise((done) => {
+    const child = spawn('npm', ['run', 'build', '--silent', '--workspace', workspace], {
+      cwd: repoRoot,
+      env: { ...process.env, LEDVIK_UI_OUT: out },
+      stdio: ['ignore', 'ignore', 'inherit'],
+    });
+    child.on('exit', (status) => done(status));
+  });
+  if (code !== 0) throw new Error(`building ${workspace} failed with status ${code}`);
+  return out;
+}
+
+const contentTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.svg': 'image/svg+xml',
+  '.woff2': 'font/woff2',
+  '.json': 'application/json',
+};
+
+/** Serves a folder on loopback; gives {origin, close}. Only files inside the folder are served. */
+export async function serveFolder(folder) {
+  const { createServer: createHttpServer } = await import('node:http');
+  const { extname, normalize, sep } = await import('node:path');
+  const root = resolve(folder);
+  const server = createHttpServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = normalize(join(root, path === '/' ? 'index.html' : path));
+    if (!file.startsWith(root + sep) || !existsSync(file)) {
+      res.statusCode = 404;
+      res.end();
+      return;
+    }
+    res.setHeader('Content-Type', contentTypes[extname(file)] ?? 'application/octet-stream');
+    res.setHeader(
+      'Content-Security-Policy',
+      "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self' data:; connect-src 'self'",
+    );
+    res.end(readFileSync(file));
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  return { origin: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
+}
+
+/** Debian's Chromium, headless, driven by playwright-core. */
+export function launchChromium() {
+  return chromium.launch({ executablePath: findChromium(), headless: true, args: process.getuid?.() === 0 ? ['--no-sandbox'] : [] });
+}
+
+/**
+ * Gives a page a stand-in for the desktop shell's command bridge: each call
+ * goes to answer(name, args) in the test, which returns a value or throws
+ * the rejection value. Install before the page loads.
+ */
+export async function installScriptedBridge(page, answer) {
+  await page.exposeFunction('__ledvikScriptedCall', async (name, args) => {
+    try {
+      return { ok: true, value: (await answer(name, args)) ?? null };
+    } catch (error) {
+      return { ok: false, error };
+    }
+  });
+  await page.addInitScript(() => {
+    const call = window.__ledvikScriptedCall;
+    Object.defineProperty(window, '__LEDVIK__', {
+      value: Object.freeze({
+        invoke: (name, args) =>
+          call(String(name), args === undefined ? {} : args).then((answer) => {
+            if (answer.ok) return answer.value;
+            throw answer.error;
+          }),
+      }),
+    });
+  });
+}

@@ -33,8 +33,7 @@ describe('ledger tidy window', () => {
     const { page } = app;
     assert.equal(await page.title(), 'Ledvik Ledger Tidy');
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'en-ZA');
-    assert.equal(await page.locator('h1').textContent(), 'Ledger Tidy');
-    await page.getByTestId('launch-target').filter({ hasText: 'Working for Acme' }).waitFor();
+    await page.getByRole('heading', { name: 'Open a general ledger' }).waitFor();
     const res = await fetch(`${app.origin}/index.html`);
     assert.equal(res.status, 200);
     assert.match(res.headers.get('content-type'), /^text\/html/);

@@ -1,13 +1,14 @@
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
+import { embedFonts } from '@ledvik/ui-shared/build/fonts';
 
 // The build goes where the native build asks (LEDVIK_UI_OUT), else beside
 // this folder; the output is packed into the program's executable.
 const outDir = process.env.LEDVIK_UI_OUT ?? fileURLToPath(new URL('./dist-ledger-tidy', import.meta.url));
 
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), embedFonts()],
   base: '/',
   build: {
     outDir,

@@ -1,12 +1,21 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { App } from './App';
+import { CrashGuard } from '@ledvik/ui-shared/crash';
+import '@ledvik/ui-shared/theme.css';
+import './styles/app.css';
+import { LedgerTidyWindow } from './shell/LedgerTidyWindow';
 
 const root = document.getElementById('root');
-if (root) {
-  createRoot(root).render(
-    <StrictMode>
-      <App />
-    </StrictMode>,
-  );
-}
+if (!root) throw new Error('The page is missing its root element.');
+
+createRoot(root).render(
+  <StrictMode>
+    <CrashGuard
+      heading="This tidy stopped unexpectedly."
+      text="Nothing you have already saved has been affected. Close the window and open it again to carry on. Anything typed since the last save will need to be entered again."
+      consoleLabel="Ledger Tidy stopped unexpectedly."
+    >
+      <LedgerTidyWindow />
+    </CrashGuard>
+  </StrictMode>,
+);

@@ -61,6 +61,16 @@ function bridge(): LedvikBridge | undefined {
   return typeof window === 'undefined' ? undefined : window.__LEDVIK__;
 }
 
+/** Whether the desktop shell's command bridge is present (absent in a plain browser). */
+export function bridgeAvailable(): boolean {
+  return bridge() !== undefined;
+}
+
+/** The bridge as the page found it, for a wrapper that checks it once at start. */
+export function currentBridge(): LedvikBridge | undefined {
+  return bridge();
+}
+
 /**
  * Calls a native command with one argument object. Resolves with the
  * command's answer; rejects with CommandFailure or UnexpectedFailure.

@@ -1,0 +1,67 @@
+import { describe, expect, it } from 'vitest';
+import type { LedvikBridge } from '@ledvik/ui-shared/commands';
+import { createCommands } from './commands';
+import type { LayoutMapping } from './records';
+
+const mapping: LayoutMapping = {
+  sheetName: 'GL',
+  headerRow: 1,
+  kind: 'flat',
+  columns: [],
+  dateOrder: 'source',
+  wraps: false,
+  yearEnd: '',
+  clientName: '',
+};
+
+describe('ledger-tidy command wrapper', () => {
+  it('fails at once, sending nothing, without the bridge', async () => {
+    const commands = createCommands(undefined);
+    expect(commands.available).toBe(false);
+    await expect(commands.loadSession()).rejects.toEqual({
+      code: 'RUNTIME_UNAVAILABLE',
+      message: 'This page is running in a browser, so nothing can be saved to disk. Open the desktop app to save.',
+    });
+  });
+
+  it('passes command errors on and turns anything else into the unexpected failure', async () => {
+    const unexpected = {
+      code: 'UNEXPECTED_FAILURE',
+      message: 'Something went wrong that this app did not expect. Your saved work is untouched.',
+    };
+    const cases: Array<[string, unknown, unknown]> = [
+      ['command error', { code: 'REVIEW_CHANGED', message: 'Changed.' }, { code: 'REVIEW_CHANGED', message: 'Changed.' }],
+      ['decode refusal text', 'invalid args `offset` for command `review_source_rows`', unexpected],
+      ['code without message', { code: 'X' }, unexpected],
+      ['undefined', undefined, unexpected],
+    ];
+    for (const [label, rejection, expected] of cases) {
+      const bridge: LedvikBridge = { invoke: () => Promise.reject(rejection) };
+      await expect(createCommands(bridge).clearWorkbook(), label).rejects.toEqual(expected);
+    }
+  });
+
+  it('sends the argument keys of each command', async () => {
+    const calls: Array<[string, unknown]> = [];
+    const bridge: LedvikBridge = {
+      invoke: async (name, args) => {
+        calls.push([name, args]);
+        return null;
+      },
+    };
+    const c = createCommands(bridge);
+    await c.applyLayout('/l.xlsx', mapping, [], null);
+    await c.reviewSourceRows('/l.xlsx', mapping, [{ originalRowNumber: 4, fate: 'keep' }], 'ab', 'excluded', 40);
+    await c.previewSourceWindow('/l.xlsx', 'ab', 'GL', 3);
+    await c.adoptLauncherClient('Acme', '2025-02-28');
+    expect(calls).toEqual([
+      ['apply_layout', { path: '/l.xlsx', mapping, fateOverrides: [], sourceDigest: null }],
+      [
+        'review_source_rows',
+        { path: '/l.xlsx', mapping, fateOverrides: [{ originalRowNumber: 4, fate: 'keep' }], sourceDigest: 'ab', kind: 'excluded', offset: 40 },
+      ],
+      ['preview_source_window', { path: '/l.xlsx', sourceDigest: 'ab', sheetName: 'GL', anchor: 3 }],
+      ['adopt_launcher_client', { clientName: 'Acme', yearEnd: '2025-02-28' }],
+    ]);
+  });
+});

@@ -1,0 +1,108 @@
+// The ledger-tidy commands as the screens call them. Every call goes through
+// the suite's command wrapper; a failure always arrives as a Problem record
+// {code, message}: the command's own error as the native core sends it, or
+// one of the two records made here for failures that never reach it.
+
+import { CommandFailure, currentBridge, invokeCommand, type LedvikBridge } from '@ledvik/ui-shared/commands';
+import type {
+  CleaningSession,
+  CurrentClient,
+  ExportReceipt,
+  FateOverride,
+  LaunchTarget,
+  LayoutMapping,
+  LayoutReading,
+  OpenedWorkbook,
+  Problem,
+  SourceRowPage,
+  SourceWindow,
+} from './records';
+
+export const runtimeUnavailable: Problem = {
+  code: 'RUNTIME_UNAVAILABLE',
+  message: 'This page is running in a browser, so nothing can be saved to disk. Open the desktop app to save.',
+};
+
+export const unexpectedFailure: Problem = {
+  code: 'UNEXPECTED_FAILURE',
+  message: 'Something went wrong that this app did not expect. Your saved work is untouched.',
+};
+
+export function isProblem(value: unknown): value is Problem {
+  if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
+  const r = value as Record<string, unknown>;
+  return typeof r.code === 'string' && typeof r.message === 'string';
+}
+
+/** The typed operations, one per command. */
+export interface LedgerTidyCommands {
+  readonly available: boolean;
+  launcherClientChanged(): Promise<CurrentClient | null>;
+  adoptLauncherClient(clientName: string, yearEnd: string): Promise<void>;
+  pickSourceWorkbook(): Promise<OpenedWorkbook | null>;
+  openSourceWorkbook(path: string): Promise<OpenedWorkbook>;
+  previewSourceWindow(path: string, sourceDigest: string, sheetName: string, anchor: number): Promise<SourceWindow>;
+  previewLayout(path: string, mapping: LayoutMapping): Promise<LayoutReading>;
+  applyLayout(path: string, mapping: LayoutMapping, fateOverrides: FateOverride[], sourceDigest: string | null): Promise<LayoutReading>;
+  exportCleaned(path: string, mapping: LayoutMapping, fateOverrides: FateOverride[], sourceDigest: string | null): Promise<ExportReceipt | null>;
+  reviewSourceRows(
+    path: string,
+    mapping: LayoutMapping,
+    fateOverrides: FateOverride[],
+    sourceDigest: string | null,
+    kind: 'blocked' | 'excluded',
+    offset: number,
+  ): Promise<SourceRowPage>;
+  saveSession(session: CleaningSession): Promise<void>;
+  loadSession(): Promise<CleaningSession | null>;
+  clearWorkbook(): Promise<void>;
+  launchTarget(): Promise<LaunchTarget>;
+}
+
+/** Builds the wrapper over the bridge found at start (none in a plain browser). */
+export function createCommands(bridge: LedvikBridge | undefined = currentBridge()): LedgerTidyCommands {
+  const call = async <T>(name: string, args: Record<string, unknown> = {}): Promise<T> => {
+    if (!bridge) throw { ...runtimeUnavailable };
+    try {
+      return await invokeCommand<T>(name, args, bridge);
+    } catch (error) {
+      if (error instanceof CommandFailure) throw { code: error.code, message: error.message } satisfies Problem;
+      throw { ...unexpectedFailure };
+    }
+  };
+  return {
+    available: bridge !== undefined,
+    launcherClientChanged: () => call('launcher_client_changed'),
+    adoptLauncherClient: async (clientName, yearEnd) => {
+      await call('adopt_launcher_client', { clientName, yearEnd });
+    },
+    pickSourceWorkbook: () => call('pick_source_workbook'),
+    openSourceWorkbook: (path) => call('open_source_workbook', { path }),
+    previewSourceWindow: (path, sourceDigest, sheetName, anchor) =>
+      call('preview_source_window', { path, sourceDigest, sheetName, anchor }),
+    previewLayout: (path, mapping) => call('preview_layout', { path, mapping }),
+    applyLayout: (path, mapping, fateOverrides, sourceDigest) =>
+      call('apply_layout', { path, mapping, fateOverrides, sourceDigest }),
+    exportCleaned: (path, mapping, fateOverrides, sourceDigest) =>
+      call('export_cleaned', { path, mapping, fateOverrides, sourceDigest }),
+    reviewSourceRows: (path, mapping, fateOverrides, sourceDigest, kind, offset) =>
+      call('review_source_rows', { path, mapping, fateOverrides, sourceDigest, kind, offset }),
+    saveSession: async (session) => {
+      await call('save_session', { session });
+    },
+    loadSession: () => call('load_session'),
+    clearWorkbook: async () => {
+      await call('clear_workbook');
+    },
+    launchTarget: () => call('launch_target'),
+  };
+}
+
+/** The message of a failure, or the screen's own fallback sentence. */
+export function messageOf(error: unknown, fallback: string): string {
+  return isProblem(error) && error.message ? error.message : fallback;
+}
+
+export function codeOf(error: unknown): string | undefined {
+  return isProblem(error) ? error.code : undefined;
+}

@@ -1,0 +1,59 @@
+import { describe, expect, it } from 'vitest';
+import { addMonths, calendarDay, monthGrid, monthTitle, readDateEntry } from './dateEntry';
+
+describe('reading a typed date', () => {
+  it('accepts the four forms and names the first problem', () => {
+    const shape = { kind: 'problem', message: 'Please enter the date as dd/mm/yyyy.' };
+    const cases: Array<[string, unknown]> = [
+      ['29/02/2024', { kind: 'date', iso: '2024-02-29' }],
+      ['29/02/2023', { kind: 'problem', message: 'There is no 29/02 in 2023.' }],
+      ['13/13/2025', { kind: 'problem', message: 'There is no month 13.' }],
+      ['31122025', { kind: 'date', iso: '2025-12-31' }],
+      ['1/7/2025', shape],
+      ['  ', { kind: 'empty' }],
+      ['2025-07-31', { kind: 'date', iso: '2025-07-31' }],
+      ['2025/07/31', { kind: 'date', iso: '2025-07-31' }],
+      ['2025-07/31', { kind: 'date', iso: '2025-07-31' }],
+      [' 28/02/2025 ', { kind: 'date', iso: '2025-02-28' }],
+      ['31-12-2025', shape],
+      ['31122125', shape],
+      ['00/01/2025', { kind: 'problem', message: 'There is no 00/01 in 2025.' }],
+      ['31/04/2025', { kind: 'problem', message: 'There is no 31/04 in 2025.' }],
+      ['29/02/1900', { kind: 'problem', message: 'There is no 29/02 in 1900.' }],
+      ['29/02/2000', { kind: 'date', iso: '2000-02-29' }],
+      ['15/00/2025', { kind: 'problem', message: 'There is no month 00.' }],
+      ['2025-13-01', { kind: 'problem', message: 'There is no month 13.' }],
+    ];
+    for (const [typed, entry] of cases) expect(readDateEntry(typed), typed).toEqual(entry);
+  });
+});
+
+describe('calendar days', () => {
+  it('counts a date outside 1900 to 2100 or one that does not exist as no date', () => {
+    expect(calendarDay('1899-12-31')).toBeNull();
+    expect(calendarDay('2101-01-01')).toBeNull();
+    expect(calendarDay('2023-02-29')).toBeNull();
+    expect(calendarDay('2100-12-31')).toEqual({ year: 2100, month: 12, day: 31 });
+  });
+
+  it('lays out six weeks from the Monday on or before the first', () => {
+    const grid = monthGrid(2025, 7); // 1 July 2025 is a Tuesday
+    expect(grid).toHaveLength(42);
+    expect(grid[0]).toEqual({ year: 2025, month: 6, day: 30 });
+    expect(grid[1]).toEqual({ year: 2025, month: 7, day: 1 });
+    expect(grid[41]).toEqual({ year: 2025, month: 8, day: 10 });
+    const september = monthGrid(2025, 9); // a Monday
+    expect(september[0]).toEqual({ year: 2025, month: 9, day: 1 });
+  });
+
+  it('keeps the day of the month when moving months, cut to a shorter month', () => {
+    expect(addMonths({ year: 2025, month: 1, day: 31 }, 1)).toEqual({ year: 2025, month: 2, day: 28 });
+    expect(addMonths({ year: 2024, month: 1, day: 31 }, 1)).toEqual({ year: 2024, month: 2, day: 29 });
+    expect(addMonths({ year: 2025, month: 1, day: 15 }, -1)).toEqual({ year: 2024, month: 12, day: 15 });
+    expect(addMonths({ year: 2024, month: 2, day: 29 }, 12)).toEqual({ year: 2025, month: 2, day: 28 });
+  });
+
+  it('names the month in South African English', () => {
+    expect(monthTitle(2025, 7)).toBe('July 2025');
+  });
+});

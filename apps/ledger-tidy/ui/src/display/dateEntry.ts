@@ -1,0 +1,106 @@
+// Reading what the user types into the date field, and the calendar's days.
+
+export type DateEntry = { kind: 'date'; iso: string } | { kind: 'empty' } | { kind: 'problem'; message: string };
+
+export const dateShapeProblem = 'Please enter the date as dd/mm/yyyy.';
+
+export function isLeapYear(year: number): boolean {
+  return (year % 4 === 0 && year % 100 !== 0) || year % 400 === 0;
+}
+
+export function daysInMonth(year: number, month: number): number {
+  return [31, isLeapYear(year) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31][month - 1]!;
+}
+
+/** Checks a typed date; numbers in the problems appear as typed. */
+export function readDateEntry(typed: string): DateEntry {
+  const text = typed.trim();
+  if (text === '') return { kind: 'empty' };
+  let dd: string, mm: string, yyyy: string;
+  let m: RegExpExecArray | null;
+  if ((m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(text))) {
+    [dd, mm, yyyy] = [m[1]!, m[2]!, m[3]!];
+  } else if ((m = /^(\d{4})[-/](\d{2})[-/](\d{2})$/.exec(text))) {
+    [yyyy, mm, dd] = [m[1]!, m[2]!, m[3]!];
+  } else if ((m = /^(\d{2})(\d{2})((?:19|20)\d{2})$/.exec(text))) {
+    [dd, mm, yyyy] = [m[1]!, m[2]!, m[3]!];
+  } else {
+    return { kind: 'problem', message: dateShapeProblem };
+  }
+  const month = Number(mm);
+  if (month < 1 || month > 12) return { kind: 'problem', message: `There is no month ${mm}.` };
+  const day = Number(dd);
+  if (day < 1 || day > daysInMonth(Number(yyyy), month)) {
+    return { kind: 'problem', message: `There is no ${dd}/${mm} in ${yyyy}.` };
+  }
+  return { kind: 'date', iso: `${yyyy}-${mm}-${dd}` };
+}
+
+/** A calendar day: year, month 1-12, day 1-31. */
+export interface Day {
+  year: number;
+  month: number;
+  day: number;
+}
+
+export const firstCalendarYear = 1900;
+export const lastCalendarYear = 2100;
+
+/** The day of a YYYY-MM-DD text that exists and lies in the calendar's years; else null. */
+export function calendarDay(iso: string): Day | null {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(iso);
+  if (!m) return null;
+  const d = { year: Number(m[1]), month: Number(m[2]), day: Number(m[3]) };
+  if (d.year < firstCalendarYear || d.year > lastCalendarYear) return null;
+  if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > daysInMonth(d.year, d.month)) return null;
+  return d;
+}
+
+const pad = (n: number, width: number) => String(n).padStart(width, '0');
+
+export function isoOf(d: Day): string {
+  return `${pad(d.year, 4)}-${pad(d.month, 2)}-${pad(d.day, 2)}`;
+}
+
+function toUtc(d: Day): number {
+  return Date.UTC(d.year, d.month - 1, d.day);
+}
+
+function fromUtc(ms: number): Day {
+  const t = new Date(ms);
+  return { year: t.getUTCFullYear(), month: t.getUTCMonth() + 1, day: t.getUTCDate() };
+}
+
+export function addDays(d: Day, n: number): Day {
+  return fromUtc(toUtc(d) + n * 86400000);
+}
+
+/** Moves by whole months, keeping the day of the month cut to the month's last day. */
+export function addMonths(d: Day, n: number): Day {
+  const index = d.year * 12 + (d.month - 1) + n;
+  const year = Math.floor(index / 12);
+  const month = (index % 12) + 1;
+  return { year, month, day: Math.min(d.day, daysInMonth(year, month)) };
+}
+
+/** Whether a year lies inside the calendar's years. */
+export function yearInRange(year: number): boolean {
+  return year >= firstCalendarYear && year <= lastCalendarYear;
+}
+
+/** The 42 days shown for a month: six weeks from the Monday on or before the first. */
+export function monthGrid(year: number, month: number): Day[] {
+  const first = { year, month, day: 1 };
+  const weekday = (new Date(toUtc(first)).getUTCDay() + 6) % 7; // Monday 0
+  const start = addDays(first, -weekday);
+  return Array.from({ length: 42 }, (_, i) => addDays(start, i));
+}
+
+/** "July 2025", in South African English. */
+export function monthTitle(year: number, month: number): string {
+  return new Intl.DateTimeFormat('en-ZA', { month: 'long', year: 'numeric', timeZone: 'UTC' }).format(
+    new Date(Date.UTC(year, month - 1, 1)),
+  );
+}
+
+export const weekdayHeads = ['Mo', 'Tu', 'We', 'Th', 'Fr', 'Sa', 'Su'] as const;

@@ -1,0 +1,88 @@
+import { describe, expect, it } from 'vitest';
+import { columnLetters, countText, dateText, exactDifference, moneyText, optionalMoneyText } from './rules';
+
+describe('money text', () => {
+  it('shows decimal texts as rand with two cut decimals, other texts as they are', () => {
+    const cases: Array<[string, string]> = [
+      ['1234.5', 'R 1,234.50'],
+      ['-0.129', '-R 0.12'],
+      ['1,234', 'R 1,234.00'],
+      ['(12.00)', '(12.00)'],
+      ['-1234567.891', '-R 1,234,567.89'],
+      ['0.999', 'R 0.99'],
+      ['abc', 'abc'],
+      ['  42 ', 'R 42.00'],
+      ['0', 'R 0.00'],
+      ['123456789012345678901234.5', 'R 123,456,789,012,345,678,901,234.50'],
+      ['1.', '1.'],
+      ['.5', '.5'],
+      ['--1', '--1'],
+    ];
+    for (const [text, shown] of cases) expect(moneyText(text), text).toBe(shown);
+  });
+
+  it('shows a blank optional amount as empty', () => {
+    for (const text of ['', '   ', null, undefined]) expect(optionalMoneyText(text)).toBe('');
+    expect(optionalMoneyText('5')).toBe('R 5.00');
+  });
+});
+
+describe('counts', () => {
+  it('groups in threes with commas', () => {
+    const cases: Array<[number | bigint, string]> = [
+      [0, '0'],
+      [999, '999'],
+      [1000, '1,000'],
+      [12345, '12,345'],
+      [1234567, '1,234,567'],
+      [18446744073709551615n, '18,446,744,073,709,551,615'],
+    ];
+    for (const [n, text] of cases) expect(countText(n), String(n)).toBe(text);
+  });
+});
+
+describe('exact difference', () => {
+  it('subtracts decimal texts exactly', () => {
+    const cases: Array<[string, string, string | null]> = [
+      ['100.5', '100.25', '0.25'],
+      ['10', '12', '-2'],
+      ['0.1', '0.2', '-0.1'],
+      ['100.01', '100.00', '0.01'],
+      ['1,000.00', '999.99', '0.01'],
+      ['-5', '-5', '0'],
+      ['0.30', '0.1', '0.20'],
+      ['99999999999999999999.99', '0.01', '99999999999999999999.98'],
+      ['abc', '1', null],
+      ['1', '', null],
+    ];
+    for (const [a, b, diff] of cases) expect(exactDifference(a, b), `${a} - ${b}`).toBe(diff);
+  });
+});
+
+describe('column letters', () => {
+  it('counts base 26 without zero', () => {
+    const cases: Array<[number, string]> = [
+      [0, 'A'],
+      [25, 'Z'],
+      [26, 'AA'],
+      [27, 'AB'],
+      [701, 'ZZ'],
+      [702, 'AAA'],
+      [16383, 'XFD'],
+    ];
+    for (const [i, letters] of cases) expect(columnLetters(i), String(i)).toBe(letters);
+  });
+});
+
+describe('date display', () => {
+  it('turns YYYY-MM-DD round and blanks anything else', () => {
+    const cases: Array<[string, string]> = [
+      ['2025-02-28', '28/02/2025'],
+      ['', ''],
+      ['28/02/2025', ''],
+      ['2025-2-28', ''],
+      ['2025-02-28T00:00', ''],
+    ];
+    for (const [text, shown] of cases) expect(dateText(text), text).toBe(shown);
+  });
+});

@@ -1,0 +1,83 @@
+// How the ledger-tidy screens show amounts, counts, dates and column letters.
+// Amounts stay decimal text; the one sum the page does (debits minus credits)
+// is exact, on BigInt.
+
+const decimalShape = /^(-?)(\d+)(?:\.(\d+))?$/;
+
+interface Decimal {
+  negative: boolean;
+  whole: string;
+  fraction: string;
+}
+
+function readDecimal(text: string): Decimal | null {
+  const m = decimalShape.exec(text.trim().replace(/,/g, ''));
+  if (!m) return null;
+  return { negative: m[1] === '-', whole: m[2]!, fraction: m[3] ?? '' };
+}
+
+function groupThousands(digits: string): string {
+  return digits.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+}
+
+/** "R 1,234.50" for 1234.5; two decimals, cut and not rounded; other texts unchanged. */
+export function moneyText(text: string): string {
+  const d = readDecimal(text);
+  if (!d) return text;
+  const cents = (d.fraction + '00').slice(0, 2);
+  return `${d.negative ? '-' : ''}R ${groupThousands(d.whole)}.${cents}`;
+}
+
+/** Empty for a blank text, else the money text. */
+export function optionalMoneyText(text: string | null | undefined): string {
+  if (text === null || text === undefined || text.trim() === '') return '';
+  return moneyText(text);
+}
+
+/** A whole number with "," between groups of three, whatever the system's language. */
+export function countText(n: number | bigint): string {
+  const s = typeof n === 'bigint' ? n.toString() : Math.trunc(n).toString();
+  const negative = s.startsWith('-');
+  return (negative ? '-' : '') + groupThousands(negative ? s.slice(1) : s);
+}
+
+/** A count grouped as the system's own language groups numbers. */
+export function localCountText(n: number): string {
+  return n.toLocaleString();
+}
+
+/** The exact decimal text of a minus b, or null when either does not read. */
+export function exactDifference(a: string, b: string): string | null {
+  const x = readDecimal(a);
+  const y = readDecimal(b);
+  if (!x || !y) return null;
+  const scale = Math.max(x.fraction.length, y.fraction.length);
+  const scaled = (d: Decimal) => {
+    const v = BigInt(d.whole + d.fraction.padEnd(scale, '0'));
+    return d.negative ? -v : v;
+  };
+  const diff = scaled(x) - scaled(y);
+  const negative = diff < 0n;
+  const digits = (negative ? -diff : diff).toString().padStart(scale + 1, '0');
+  const whole = digits.slice(0, digits.length - scale);
+  const fraction = digits.slice(digits.length - scale);
+  return `${negative ? '-' : ''}${whole}${scale > 0 ? `.${fraction}` : ''}`;
+}
+
+/** Spreadsheet letters of a 0-based column: 0 is A, 26 is AA, 702 is AAA. */
+export function columnLetters(index: number): string {
+  let n = Math.trunc(index) + 1;
+  let out = '';
+  while (n > 0) {
+    const rem = (n - 1) % 26;
+    out = String.fromCharCode(65 + rem) + out;
+    n = Math.floor((n - 1) / 26);
+  }
+  return out;
+}
+
+/** DD/MM/YYYY for a YYYY-MM-DD text; empty for any other text. */
+export function dateText(text: string): string {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
+  return m ? `${m[3]}/${m[2]}/${m[1]}` : '';
+}

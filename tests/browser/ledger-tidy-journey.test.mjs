@@ -1,0 +1,134 @@
+// The whole ledger-tidy journey against the real program: a small ledger
+// workbook made here is opened, laid out, reviewed and exported, and the
+// exported pair is read back. It runs once the program answers the cleaning
+// commands; until then it is skipped, with the commands still missing named.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { startProgram } from './harness.mjs';
+
+/** Writes a flat ledger with day-first text dates that read both ways and one row that is not a posting. */
+function writeLedger(path) {
+  const script = `
+import sys
+from openpyxl import Workbook
+wb = Workbook()
+ws = wb.active
+ws.title = "GL"
+rows = [
+    ["Date", "Account", "Account name", "Description", "Debit", "Credit"],
+    ["07/08/2025", "4000", "Sales", "Invoice 1", None, 1234.5],
+    ["07/08/2025", "1200", "Bank", "Invoice 1", 1234.5, None],
+    [None, None, None, "Carried forward", None, None],
+    ["08/09/2025", "6100", "Fuel", "Diesel", 100.25, None],
+    ["08/09/2025", "1200", "Bank", "Diesel", None, 100.25],
+]
+for r in rows:
+    ws.append(r)
+wb.save(sys.argv[1])
+`;
+  execFileSync('/usr/bin/python3', ['-c', script, path]);
+}
+
+// Commands the journey needs, each probed with arguments that make an
+// available command refuse before it does anything.
+const probes = [
+  ['open_source_workbook', { path: '/nowhere/../ledger.xlsx' }],
+  ['preview_source_window', {}],
+  ['preview_layout', {}],
+  ['apply_layout', {}],
+  ['review_source_rows', {}],
+  ['export_cleaned', {}],
+  ['save_session', {}],
+  ['load_session', {}],
+];
+
+describe('ledger tidy journey in the real program', () => {
+  it('opens, lays out, reviews and exports a small ledger', async (t) => {
+    const probe = await startProgram();
+    let missing;
+    try {
+      missing = [];
+      for (const [name, args] of probes) {
+        const answer = await probe.invoke(name, args);
+        if (!answer.ok && answer.error?.code === 'NOT_AVAILABLE') missing.push(name);
+      }
+    } finally {
+      await probe.stop();
+    }
+    if (missing.length) {
+      t.skip(`the program still answers NOT_AVAILABLE for ${missing.join(', ')}`);
+      return;
+    }
+
+    const iso = (await import('./harness.mjs')).isolatedEnvironment();
+    const work = join(iso.root, 'work');
+    mkdirSync(join(work, 'out'), { recursive: true });
+    const ledger = join(work, 'ledger.xlsx');
+    const output = join(work, 'out', 'cleaned-gl.xlsx');
+    writeLedger(ledger);
+    const app = await startProgram({ isolation: iso, dialogAnswers: [ledger, output] });
+    try {
+      const { page } = app;
+      await page.getByRole('button', { name: 'Open workbook' }).click();
+      await page.getByRole('heading', { name: 'How is this file laid out?' }).waitFor({ timeout: 30000 });
+
+      // Header row, column jobs and the ledger kind.
+      await page.getByRole('button', { name: /^Row 1\b/ }).click();
+      const jobsFor = [
+        ['A', 'Date'],
+        ['B', 'Account code'],
+        ['C', 'Account name'],
+        ['D', 'Description'],
+        ['E', 'Debit'],
+        ['F', 'Credit'],
+      ];
+      for (const [letter, job] of jobsFor) {
+        await page.getByRole('button', { name: new RegExp(`^Column ${letter},`) }).click();
+        await page.getByRole('group', { name: `Job for column ${letter}` }).getByRole('radio', { name: job, exact: true }).check();
+      }
+      await page.getByRole('radio', { name: 'Account is on every posting row' }).check();
+      // The dates read both ways, so the order is asked.
+      await page.getByRole('radio', { name: 'Day, then month, then year' }).check();
+      const yearEnd = page.getByLabel('Year end');
+      await yearEnd.fill('28/02/2026');
+      await yearEnd.press('Enter');
+      await page.getByLabel('Client name').fill('Acme Trading');
+
+      const review = page.getByRole('button', { name: 'Review this reading' });
+      await page.waitForFunction((el) => !el.disabled, await review.elementHandle(), { timeout: 30000 });
+      await review.click();
+      await page.getByRole('heading', { name: 'Review this reading' }).waitFor({ timeout: 30000 });
+
+      // The summary shows the exact totals.
+      await page.getByText('R 1,334.75').first().waitFor();
+      // A row needing review is given a fate.
+      const fate = page.getByLabel(/^Fate for row \d+$/).first();
+      if (await fate.count()) {
+        await fate.selectOption('discardPageHeader');
+        await page.getByText('No source rows need review.').waitFor({ timeout: 30000 });
+      }
+      await page.getByLabel('This is the full population I wanted').check();
+      await page.getByRole('button', { name: 'Export', exact: true }).click();
+
+      await page.getByRole('heading', { name: 'Save the cleaned ledger' }).waitFor();
+      await page.getByRole('button', { name: 'Save cleaned ledger' }).click();
+      const done = page.getByTestId('done-card');
+      await done.waitFor({ timeout: 60000 });
+      await done.getByRole('heading', { name: 'Saved', exact: true }).waitFor();
+
+      const interchange = join(work, 'out', 'cleaned-gl.interchange.json');
+      assert.ok(existsSync(output), 'the cleaned workbook exists');
+      assert.ok(existsSync(interchange), 'the interchange file exists');
+      const packet = JSON.parse(readFileSync(interchange, 'utf8'));
+      assert.equal(typeof packet, 'object');
+      assert.match(JSON.stringify(packet), /Invoice 1/);
+    } finally {
+      await app.stop();
+      iso.cleanup();
+    }
+  });
+});
