@@ -1,0 +1,55 @@
+#pragma once
+// The import resource limits and the six reasons a workbook source is refused.
+//
+// Every import passes the same standard limits to the container check and to
+// the CSV reader:
+//
+//   auto verdict = ledvik::import::sniff_workbook_container(bytes, ledvik::import::SourceLimits{});
+//   if (!verdict) show(ledvik::import::workbook_refusal_message(verdict.error()));
+
+#include <cstdint>
+#include <string_view>
+
+namespace ledvik::import {
+
+struct SourceLimits {
+  std::uint64_t max_source_bytes = 52'428'800;     // largest source file
+  std::uint64_t max_expanded_bytes = 314'572'800;  // bytes read out of the container
+  std::uint64_t max_grid_cells = 8'000'000;        // highest row times highest column
+  std::uint32_t max_rows = 300'000;                // highest 1-based row number
+  std::uint32_t max_columns = 512;                 // highest 1-based column number (SR)
+};
+
+// Ordinals are fixed; callers that report codes map the kinds to their own.
+enum class WorkbookRefusal : std::uint8_t {
+  malformed = 0,
+  unsupported = 1,
+  raw_legacy_biff = 2,
+  resource_limit = 3,
+  duplicate_cell = 4,
+  encrypted = 5,
+};
+
+// The sentence every caller shows for a refusal.
+[[nodiscard]] constexpr std::string_view workbook_refusal_message(WorkbookRefusal refusal) noexcept {
+  switch (refusal) {
+    case WorkbookRefusal::malformed:
+      return "The workbook structure is damaged or incomplete. Re-export the source before importing.";
+    case WorkbookRefusal::unsupported:
+      return "This workbook format is not supported. Export a native .xlsx or OLE .xls workbook.";
+    case WorkbookRefusal::raw_legacy_biff:
+      return "This older .xls is a raw legacy workbook stream. Re-export it as .xlsx or OLE .xls with all "
+             "rows intact; wrapped source rows cannot be verified.";
+    case WorkbookRefusal::resource_limit:
+      return "This workbook exceeds the import resource limits. Export a narrower report with the same "
+             "complete accounting scope; no rows have been imported.";
+    case WorkbookRefusal::duplicate_cell:
+      return "The workbook repeats a cell coordinate. Re-export it before importing; choosing one value "
+             "could lose source evidence.";
+    case WorkbookRefusal::encrypted:
+      return "This workbook is encrypted. Open it locally and export an unencrypted copy before importing.";
+  }
+  return "The workbook structure is damaged or incomplete. Re-export the source before importing.";
+}
+
+}  // namespace ledvik::import

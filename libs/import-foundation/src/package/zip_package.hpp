@@ -1,0 +1,62 @@
+#pragma once
+// A zip package held in memory, read entry by entry in directory order.
+//
+// Wraps libzip: the archive's directory is checked for consistency with the
+// local headers when it is opened; each entry is inflated on demand and its
+// CRC-32 is verified by libzip when the read reaches the end. Only stored and
+// deflated, unencrypted entries can be opened.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "ledvik/core/result.hpp"
+
+struct zip;
+struct zip_file;
+
+namespace ledvik::import::package {
+
+struct ZipEntryInfo {
+  std::string name;  // the stored name bytes, unchanged
+  std::uint64_t declared_size = 0;
+};
+
+// Reads one entry; `read` answers the bytes delivered (0 at the end) or fails
+// when the data cannot be inflated or its checksum does not match.
+class ZipEntryReader {
+ public:
+  ZipEntryReader(ZipEntryReader&&) noexcept;
+  ZipEntryReader& operator=(ZipEntryReader&&) noexcept;
+  ~ZipEntryReader();
+  [[nodiscard]] Result<std::size_t> read(char* buffer, std::size_t capacity);
+
+ private:
+  friend class ZipArchive;
+  explicit ZipEntryReader(zip_file* file) : file_(file) {}
+  zip_file* file_ = nullptr;
+};
+
+class ZipArchive {
+ public:
+  // The bytes must outlive the archive. Fails when the directory cannot be read.
+  [[nodiscard]] static Result<ZipArchive> open(std::span<const std::uint8_t> bytes);
+  ZipArchive(ZipArchive&&) noexcept;
+  ZipArchive& operator=(ZipArchive&&) noexcept;
+  ~ZipArchive();
+
+  [[nodiscard]] std::size_t entry_count() const noexcept { return count_; }
+  [[nodiscard]] Result<ZipEntryInfo> entry(std::size_t index) const;
+  // Fails for an entry that is encrypted, uses another method than stored or
+  // deflate, or whose local header does not agree with the directory.
+  [[nodiscard]] Result<ZipEntryReader> open_entry(std::size_t index) const;
+
+ private:
+  explicit ZipArchive(zip* archive, std::size_t count) : archive_(archive), count_(count) {}
+  zip* archive_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+}  // namespace ledvik::import::package

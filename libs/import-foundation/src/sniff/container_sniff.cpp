@@ -1,0 +1,706 @@
+#include "ledvik/import/sniff/container_sniff.hpp"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <optional>
+#include <unordered_set>
+
+#include "compound/compound_file.hpp"
+#include "package/zip_package.hpp"
+#include "sniff/package_walk.hpp"
+#include "xml/pull_scanner.hpp"
+
+namespace ledvik::import {
+
+namespace sniff {
+
+namespace {
+
+constexpr std::size_t kMaxEntries = 4096;
+constexpr std::size_t kMaxWorksheets = 256;
+constexpr std::uint32_t kMaxMergedRanges = 400'000;
+
+std::string lowered(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool is_worksheet_name(std::string_view lower) {
+  return lower.size() >= 14 && lower.starts_with("xl/worksheets/") && lower.ends_with(".xml");
+}
+
+// Reads one zip entry under the expansion budget. It counts what it delivers
+// and stops one byte past the budget.
+class BudgetedEntry final : public xml::ByteSource {
+ public:
+  BudgetedEntry(package::ZipEntryReader& reader, std::uint64_t budget) : reader_(reader), budget_(budget) {}
+
+  std::ptrdiff_t pull(char* buffer, std::size_t capacity) override {
+    if (failed_ || over_) return -1;
+    std::uint64_t allowed = budget_ + 1 - read_;
+    if (allowed == 0) {
+      over_ = true;
+      return -1;
+    }
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, allowed));
+    auto got = reader_.read(buffer, want);
+    if (!got) {
+      failed_ = true;
+      return -1;
+    }
+    read_ += *got;
+    if (read_ > budget_) {
+      over_ = true;
+      return -1;
+    }
+    return static_cast<std::ptrdiff_t>(*got);
+  }
+
+  // Reads what is left, so that a read failure or an overrun is known.
+  void drain() {
+    char scratch[1 << 14];
+    while (!failed_ && !over_) {
+      if (pull(scratch, sizeof scratch) <= 0) break;
+    }
+  }
+
+  // The refusal the read itself causes, if any.
+  [[nodiscard]] std::optional<WorkbookRefusal> read_refusal() const {
+    if (failed_) return WorkbookRefusal::malformed;
+    if (over_) return WorkbookRefusal::resource_limit;
+    return std::nullopt;
+  }
+  [[nodiscard]] std::uint64_t bytes_read() const noexcept { return read_; }
+
+ private:
+  package::ZipEntryReader& reader_;
+  std::uint64_t budget_;
+  std::uint64_t read_ = 0;
+  bool failed_ = false;
+  bool over_ = false;
+};
+
+// A worksheet entry inflated on a second thread while the scan reads it: the
+// inflater fills a few large chunks ahead of the scanner. Counting and the
+// budget are as for BudgetedEntry; the inflater stops one byte past it.
+class PipelinedEntry final : public xml::ByteSource {
+ public:
+  PipelinedEntry(package::ZipEntryReader& reader, std::uint64_t budget) : reader_(reader), budget_(budget) {
+    for (auto& chunk : chunks_) chunk.data.resize(kChunk);
+    inflater_ = std::thread([this] { inflate(); });
+  }
+  PipelinedEntry(const PipelinedEntry&) = delete;
+  PipelinedEntry& operator=(const PipelinedEntry&) = delete;
+  ~PipelinedEntry() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    inflater_.join();
+  }
+
+  std::ptrdiff_t pull(char* buffer, std::size_t capacity) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return filled_ > 0 || finished_; });
+    if (filled_ == 0) return failed_ || over_ ? -1 : 0;
+    Chunk& chunk = chunks_[consume_ % kChunks];
+    lock.unlock();
+    std::size_t n = std::min(capacity, chunk.size - chunk.offset);
+    std::memcpy(buffer, chunk.data.data() + chunk.offset, n);
+    chunk.offset += n;
+    if (chunk.offset == chunk.size) {
+      lock.lock();
+      ++consume_;
+      --filled_;
+      lock.unlock();
+      changed_.notify_all();
+    }
+    return static_cast<std::ptrdiff_t>(n);
+  }
+
+  void drain() {
+    char scratch[1 << 14];
+    while (pull(scratch, sizeof scratch) > 0) {
+    }
+  }
+  [[nodiscard]] std::optional<WorkbookRefusal> read_refusal() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (failed_) return WorkbookRefusal::malformed;
+    if (over_) return WorkbookRefusal::resource_limit;
+    return std::nullopt;
+  }
+  [[nodiscard]] std::uint64_t bytes_read() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return read_;
+  }
+
+ private:
+  static constexpr std::size_t kChunks = 4;
+  static constexpr std::size_t kChunk = 1 << 20;
+  struct Chunk {
+    std::vector<char> data;
+    std::size_t size = 0;
+    std::size_t offset = 0;
+  };
+
+  void inflate() {
+    for (;;) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [&] { return filled_ < kChunks || stop_; });
+      if (stop_) return;
+      Chunk& chunk = chunks_[produce_ % kChunks];
+      std::uint64_t allowed = budget_ + 1 - read_;
+      lock.unlock();
+      std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, allowed));
+      std::size_t got = 0;
+      bool failed = false;
+      while (got < want) {
+        auto part = reader_.read(chunk.data.data() + got, want - got);
+        if (!part) {
+          failed = true;
+          break;
+        }
+        if (*part == 0) break;
+        got += *part;
+      }
+      lock.lock();
+      read_ += got;
+      bool over = read_ > budget_;
+      if (got > 0 && !over) {
+        chunk.size = got;
+        chunk.offset = 0;
+        ++produce_;
+        ++filled_;
+      }
+      bool done = failed || over || got < want || want == 0;
+      if (failed) failed_ = true;
+      if (over) over_ = true;
+      if (done) finished_ = true;
+      lock.unlock();
+      changed_.notify_all();
+      if (done) return;
+    }
+  }
+
+  package::ZipEntryReader& reader_;
+  std::uint64_t budget_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  Chunk chunks_[kChunks];
+  std::size_t produce_ = 0;
+  std::size_t consume_ = 0;
+  std::size_t filled_ = 0;
+  std::uint64_t read_ = 0;
+  bool failed_ = false;
+  bool over_ = false;
+  bool finished_ = false;
+  bool stop_ = false;
+  std::thread inflater_;
+};
+
+// The cell coordinates seen on one worksheet, as a bitmap whose row stride
+// grows with the highest column (the grid limit bounds its size).
+class CoordinateSet {
+ public:
+  explicit CoordinateSet(std::uint64_t max_rows = 65'536) : max_rows_(max_rows) {}
+
+  // False when the coordinate was already there. Rows and columns are within
+  // the limits, which the caller has tested.
+  bool insert(std::uint32_t row, std::uint32_t column) {
+    if (column > stride_) widen(column);
+    if (row > rows_) {
+      rows_ = std::max<std::uint64_t>(row, std::min(rows_ * 2, max_rows_));
+      bits_.resize((rows_ * stride_ + 63) / 64, 0);
+    }
+    std::uint64_t index = static_cast<std::uint64_t>(row - 1) * stride_ + (column - 1);
+    std::uint64_t& word = bits_[index / 64];
+    std::uint64_t mask = 1ULL << (index % 64);
+    if ((word & mask) != 0) return false;
+    word |= mask;
+    return true;
+  }
+
+ private:
+  void widen(std::uint32_t column) {
+    std::uint64_t stride = stride_;
+    while (stride < column) stride *= 2;
+    std::vector<std::uint64_t> bits((rows_ * stride + 63) / 64, 0);
+    for (std::uint64_t from = 0; from < rows_ * stride_; ++from) {
+      if (bits_[from / 64] == 0) {  // a whole empty word
+        from += 63 - from % 64;
+        continue;
+      }
+      if ((bits_[from / 64] >> (from % 64)) & 1ULL) {
+        std::uint64_t to = (from / stride_) * stride + from % stride_;
+        bits[to / 64] |= 1ULL << (to % 64);
+      }
+    }
+    bits_ = std::move(bits);
+    stride_ = stride;
+  }
+
+  std::uint64_t max_rows_;
+  std::uint64_t stride_ = 16;
+  std::uint64_t rows_ = 0;
+  std::vector<std::uint64_t> bits_;
+};
+
+// Elements of the cell grammar that the reader captures.
+enum class Capture : std::uint8_t { none, value, formula, inline_text, header_footer };
+
+class WorksheetScan {
+ public:
+  WorksheetScan(const SourceLimits& limits, WorksheetSink* sink)
+      : limits_(limits), sink_(sink), coordinates_(limits.max_rows) {}
+
+  std::optional<WorkbookRefusal> run(xml::ByteSource& source) {
+    xml::PullScanner scanner(source);
+    for (;;) {
+      xml::Event event = scanner.next();
+      switch (event) {
+        case xml::Event::start_tag:
+        case xml::Event::empty_tag: {
+          if (auto refusal = start(scanner, event == xml::Event::empty_tag)) return refusal;
+          break;
+        }
+        case xml::Event::end_tag:
+          if (sink_ != nullptr) end(scanner.local_name());
+          break;
+        case xml::Event::text:
+          if (sink_ != nullptr && capture_ != Capture::none && rich_phonetic_depth_ == 0) {
+            std::string* target = capture_target();
+            if (target != nullptr) {
+              if (scanner.text_has_reference()) {
+                xml::append_decoded(scanner.text(), *target);
+              } else {
+                target->append(scanner.text());
+              }
+            }
+          }
+          break;
+        case xml::Event::doctype:
+          return WorkbookRefusal::unsupported;
+        case xml::Event::end_of_document:
+          return std::nullopt;
+        case xml::Event::malformed:
+        case xml::Event::source_failed:
+          return WorkbookRefusal::malformed;
+      }
+    }
+  }
+
+ private:
+  std::optional<WorkbookRefusal> limit_test() const {
+    if (highest_row_ > limits_.max_rows || highest_column_ > limits_.max_columns ||
+        static_cast<std::uint64_t>(highest_row_) * highest_column_ > limits_.max_grid_cells) {
+      return WorkbookRefusal::resource_limit;
+    }
+    return std::nullopt;
+  }
+
+  std::string* capture_target() {
+    switch (capture_) {
+      case Capture::value: return &value_;
+      case Capture::formula: return &formula_;
+      case Capture::inline_text: return &inline_;
+      case Capture::header_footer: return &header_footer_;
+      case Capture::none: return nullptr;
+    }
+    return nullptr;
+  }
+
+  std::optional<WorkbookRefusal> start(const xml::PullScanner& scanner, bool empty) {
+    std::string_view local = scanner.local_name();
+    if (xml::is_name(local, "mergeCell")) {
+      if (++merged_ > kMaxMergedRanges) return WorkbookRefusal::resource_limit;
+      if (sink_ != nullptr) {
+        if (const auto* ref = scanner.find_attribute("ref")) sink_->merge(decoded(*ref));
+      }
+      return std::nullopt;
+    }
+    if (xml::is_name(local, "row")) {
+      std::uint32_t row = current_row_ + 1;
+      if (const auto* r = scanner.find_attribute("r")) {
+        if (r->has_reference || !parse_row_number(r->raw_value, row)) return WorkbookRefusal::malformed;
+      } else if (current_row_ == UINT32_MAX) {
+        return WorkbookRefusal::malformed;
+      }
+      current_row_ = row;
+      running_column_ = 0;
+      highest_row_ = std::max(highest_row_, row);
+      if (auto refusal = limit_test()) return refusal;
+      if (sink_ != nullptr) {
+        const auto* hidden = scanner.find_attribute("hidden");
+        sink_->row(row, hidden != nullptr ? hidden->raw_value : std::string_view());
+      }
+      return std::nullopt;
+    }
+    if (xml::is_name(local, "c")) {
+      std::uint32_t row = current_row_;
+      std::uint32_t column = 0;
+      if (const auto* r = scanner.find_attribute("r")) {
+        if (r->has_reference || !parse_cell_reference(r->raw_value, row, column)) return WorkbookRefusal::malformed;
+        if (row != current_row_) return WorkbookRefusal::malformed;
+        running_column_ = column;
+      } else {
+        if (current_row_ == 0 || running_column_ == UINT32_MAX) return WorkbookRefusal::malformed;
+        column = ++running_column_;
+      }
+      highest_row_ = std::max(highest_row_, row);
+      highest_column_ = std::max(highest_column_, column);
+      if (auto refusal = limit_test()) {
+        // A coordinate beyond the limits cannot repeat an earlier one, which
+        // all lay within them; the limit decides.
+        return refusal;
+      }
+      if (!coordinates_.insert(row, column)) return WorkbookRefusal::duplicate_cell;
+      if (sink_ != nullptr) begin_cell(scanner, row, column, empty);
+      return std::nullopt;
+    }
+    if (sink_ == nullptr) return std::nullopt;
+    if (in_cell_) {
+      if (xml::is_name(local, "v")) {
+        capture_ = Capture::value;
+        value_.clear();
+        has_value_ = true;
+      } else if (xml::is_name(local, "f")) {
+        capture_ = Capture::formula;
+        has_formula_ = true;
+        formula_.clear();
+        formula_type_ = attribute(scanner, "t");
+        formula_index_ = attribute(scanner, "si");
+        formula_ref_ = attribute(scanner, "ref");
+      } else if (xml::is_name(local, "is")) {
+        in_inline_ = true;
+        inline_string_ = true;
+        inline_.clear();
+      } else if (xml::is_name(local, "t") && in_inline_) {
+        capture_ = Capture::inline_text;
+      } else if (xml::is_name(local, "rPh")) {
+        if (!empty) ++rich_phonetic_depth_;
+      }
+      if (empty) end(local);
+      return std::nullopt;
+    }
+    if (xml::is_name(local, "col")) {
+      const auto* hidden = scanner.find_attribute("hidden");
+      sink_->column_span(attribute(scanner, "min"), attribute(scanner, "max"),
+                         hidden != nullptr ? hidden->raw_value : std::string_view());
+      return std::nullopt;
+    }
+    if (xml::is_name(local, "oddHeader") || xml::is_name(local, "oddFooter") || xml::is_name(local, "evenHeader") || xml::is_name(local, "evenFooter") ||
+        xml::is_name(local, "firstHeader") || xml::is_name(local, "firstFooter")) {
+      header_footer_.clear();
+      header_footer_element_ = local;
+      capture_ = Capture::header_footer;
+      if (empty) end(local);
+    }
+    return std::nullopt;
+  }
+
+  std::string decoded(const xml::Attribute& attribute) {
+    scratch_.clear();
+    xml::append_decoded(attribute.raw_value, scratch_, true);
+    return scratch_;
+  }
+
+  std::string attribute(const xml::PullScanner& scanner, std::string_view name) {
+    const auto* found = scanner.find_attribute(name);
+    if (found == nullptr) return {};
+    std::string out;
+    xml::append_decoded(found->raw_value, out, true);
+    return out;
+  }
+
+  void begin_cell(const xml::PullScanner& scanner, std::uint32_t row, std::uint32_t column, bool empty) {
+    cell_row_ = row;
+    cell_column_ = column;
+    type_.clear();
+    style_.clear();
+    for (const xml::Attribute& attribute : scanner.attributes()) {
+      std::string* target = xml::is_name(attribute.name, "t") ? &type_ : xml::is_name(attribute.name, "s") ? &style_ : nullptr;
+      if (target == nullptr) continue;
+      if (attribute.has_reference) {
+        xml::append_decoded(attribute.raw_value, *target, true);
+      } else {
+        target->assign(attribute.raw_value);
+      }
+    }
+    has_value_ = false;
+    has_formula_ = false;
+    inline_string_ = false;
+    in_inline_ = false;
+    rich_phonetic_depth_ = 0;
+    capture_ = Capture::none;
+    in_cell_ = true;
+    if (empty) finish_cell();
+  }
+
+  void finish_cell() {
+    XmlCell cell;
+    cell.row = cell_row_;
+    cell.column = cell_column_;
+    cell.type = type_;
+    cell.style = style_;
+    cell.inline_string = inline_string_;
+    cell.has_value = has_value_ || inline_string_;
+    cell.value = inline_string_ ? std::string_view(inline_) : std::string_view(value_);
+    cell.has_formula = has_formula_;
+    cell.formula = formula_;
+    cell.formula_type = formula_type_;
+    cell.formula_shared_index = formula_index_;
+    cell.formula_ref = formula_ref_;
+    sink_->cell(cell);
+    in_cell_ = false;
+    capture_ = Capture::none;
+  }
+
+  void end(std::string_view local) {
+    if (in_cell_) {
+      if (xml::is_name(local, "c")) {
+        finish_cell();
+      } else if (xml::is_name(local, "v") || xml::is_name(local, "f") || (xml::is_name(local, "t") && in_inline_)) {
+        capture_ = Capture::none;
+      } else if (xml::is_name(local, "is")) {
+        in_inline_ = false;
+      } else if (xml::is_name(local, "rPh")) {
+        if (rich_phonetic_depth_ > 0) --rich_phonetic_depth_;
+      }
+      return;
+    }
+    if (capture_ == Capture::header_footer && local == header_footer_element_) {
+      sink_->header_footer(header_footer_element_, header_footer_);
+      capture_ = Capture::none;
+    }
+  }
+
+  const SourceLimits& limits_;
+  WorksheetSink* sink_;
+  CoordinateSet coordinates_;
+  std::uint32_t current_row_ = 0;
+  std::uint32_t running_column_ = 0;
+  std::uint32_t highest_row_ = 0;
+  std::uint32_t highest_column_ = 0;
+  std::uint32_t merged_ = 0;
+
+  // Capture state of the reader.
+  bool in_cell_ = false;
+  bool in_inline_ = false;
+  bool inline_string_ = false;
+  bool has_value_ = false;
+  bool has_formula_ = false;
+  std::uint32_t rich_phonetic_depth_ = 0;
+  Capture capture_ = Capture::none;
+  std::uint32_t cell_row_ = 0;
+  std::uint32_t cell_column_ = 0;
+  std::string type_;
+  std::string style_;
+  std::string value_;
+  std::string formula_;
+  std::string formula_type_;
+  std::string formula_index_;
+  std::string formula_ref_;
+  std::string inline_;
+  std::string header_footer_;
+  std::string header_footer_element_;
+  std::string scratch_;
+};
+
+std::uint16_t u16(const std::uint8_t* p) noexcept { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t u32(const std::uint8_t* p) noexcept {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::optional<WorkbookRefusal> walk_biff(const std::vector<std::uint8_t>& stream, const SourceLimits& limits) {
+  CoordinateSet coordinates;
+  std::uint32_t highest_row = 0;
+  std::uint32_t highest_column = 0;
+  std::size_t pos = 0;
+  const std::size_t size = stream.size();
+  auto over = [&](std::uint64_t rows, std::uint64_t columns) {
+    return rows > limits.max_rows || columns > limits.max_columns || rows * columns > limits.max_grid_cells;
+  };
+  while (size - pos >= 4) {
+    std::uint16_t id = u16(stream.data() + pos);
+    std::uint16_t length = u16(stream.data() + pos + 2);
+    if (length > size - pos - 4) return WorkbookRefusal::malformed;
+    const std::uint8_t* data = stream.data() + pos + 4;
+    pos += 4 + static_cast<std::size_t>(length);
+    switch (id) {
+      case 0x0809:  // BOF
+        if (length < 4 || u16(data) != 0x0600) return WorkbookRefusal::unsupported;
+        coordinates = CoordinateSet();
+        highest_row = 0;
+        highest_column = 0;
+        break;
+      case 0x002F:  // FILEPASS
+        return WorkbookRefusal::encrypted;
+      case 0x0200:  // DIMENSIONS
+        if (length >= 12 && over(u32(data + 4), u16(data + 10))) return WorkbookRefusal::resource_limit;
+        break;
+      case 0x0006: case 0x00BD: case 0x00BE: case 0x00FD: case 0x0201:
+      case 0x0203: case 0x0204: case 0x0205: case 0x027E: {
+        if (length < 6) return WorkbookRefusal::malformed;
+        std::uint32_t row = u16(data) + 1U;
+        std::uint32_t first = u16(data + 2) + 1U;
+        std::uint32_t last = first;
+        if (id == 0x00BD || id == 0x00BE) {
+          last = u16(data + length - 2) + 1U;
+          if (last < first) return WorkbookRefusal::malformed;
+        }
+        highest_row = std::max(highest_row, row);
+        highest_column = std::max(highest_column, last);
+        if (over(highest_row, highest_column)) return WorkbookRefusal::resource_limit;
+        for (std::uint32_t column = first; column <= last; ++column) {
+          if (!coordinates.insert(row, column)) return WorkbookRefusal::duplicate_cell;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool parse_row_number(std::string_view text, std::uint32_t& row) noexcept {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty()) return false;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    if (value > UINT32_MAX) return false;
+  }
+  if (value == 0) return false;
+  row = static_cast<std::uint32_t>(value);
+  return true;
+}
+
+bool parse_cell_reference(std::string_view text, std::uint32_t& row, std::uint32_t& column) noexcept {
+  std::size_t i = 0;
+  std::uint64_t col = 0;
+  while (i < text.size() && text[i] >= 'A' && text[i] <= 'Z') {
+    col = col * 26 + static_cast<std::uint64_t>(text[i] - 'A' + 1);
+    if (col > UINT32_MAX) return false;
+    ++i;
+  }
+  if (i == 0 || i == text.size()) return false;
+  std::uint64_t r = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c < '0' || c > '9') return false;
+    r = r * 10 + static_cast<std::uint64_t>(c - '0');
+    if (r > UINT32_MAX) return false;
+  }
+  if (r == 0 || col == 0) return false;
+  row = static_cast<std::uint32_t>(r);
+  column = static_cast<std::uint32_t>(col);
+  return true;
+}
+
+Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
+                                               PackageVisitor* visitor) {
+  auto archive = package::ZipArchive::open(bytes);
+  if (!archive) return fail(WorkbookRefusal::malformed);
+  if (archive->entry_count() > kMaxEntries) return fail(WorkbookRefusal::resource_limit);
+  if (archive->entry_count() == 0) return fail(WorkbookRefusal::unsupported);
+  std::unordered_set<std::string> names;
+  std::uint64_t total = 0;
+  std::size_t worksheets = 0;
+  for (std::size_t index = 0; index < archive->entry_count(); ++index) {
+    auto info = archive->entry(index);
+    if (!info) return fail(WorkbookRefusal::malformed);
+    auto reader = archive->open_entry(index);
+    if (!reader) return fail(WorkbookRefusal::malformed);
+    std::string lower = lowered(info->name);
+    if (!names.insert(lower).second) return fail(WorkbookRefusal::malformed);
+    if (lower.size() >= 15 && lower.ends_with("/vbaproject.bin")) return fail(WorkbookRefusal::unsupported);
+    const std::uint64_t budget = limits.max_expanded_bytes - total;
+    if (info->declared_size > budget) return fail(WorkbookRefusal::resource_limit);
+    if (is_worksheet_name(lower)) {
+      PipelinedEntry entry(*reader, budget);
+      if (++worksheets > kMaxWorksheets) {
+        // The entry is read before it is counted.
+        entry.drain();
+        if (auto refusal = entry.read_refusal()) return fail(*refusal);
+        return fail(WorkbookRefusal::resource_limit);
+      }
+      WorksheetSink* sink = visitor != nullptr ? visitor->worksheet(info->name) : nullptr;
+      WorksheetScan scan(limits, sink);
+      std::optional<WorkbookRefusal> refusal = scan.run(entry);
+      // The whole entry is read before its worksheet is judged.
+      entry.drain();
+      if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
+      if (refusal) return fail(*refusal);
+      total += entry.bytes_read();
+      if (total > limits.max_expanded_bytes) return fail(WorkbookRefusal::resource_limit);
+      continue;
+    }
+    BudgetedEntry entry(*reader, budget);
+    if (visitor != nullptr && visitor->keep(info->name)) {
+      std::string content;
+      content.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(info->declared_size, budget)));
+      char chunk[1 << 15];
+      for (;;) {
+        std::ptrdiff_t got = entry.pull(chunk, sizeof chunk);
+        if (got <= 0) break;
+        content.append(chunk, static_cast<std::size_t>(got));
+      }
+      if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
+      visitor->kept(info->name, std::move(content));
+    } else {
+      entry.drain();
+      if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
+    }
+    total += entry.bytes_read();
+    if (total > limits.max_expanded_bytes) return fail(WorkbookRefusal::resource_limit);
+  }
+  if (worksheets == 0) return fail(WorkbookRefusal::unsupported);
+  return ok();
+}
+
+Result<void, WorkbookRefusal> check_compound_file(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
+                                                  std::vector<std::uint8_t>* stream_out) {
+  auto file = compound::CompoundFile::open(bytes);
+  if (!file) return fail(WorkbookRefusal::malformed);
+  if (file->find_root_stream("EncryptedPackage")) return fail(WorkbookRefusal::encrypted);
+  auto id = file->find_root_stream("Workbook");
+  if (!id) id = file->find_root_stream("Book");
+  if (!id) return fail(WorkbookRefusal::unsupported);
+  auto stream = file->read_stream(*id, limits.max_expanded_bytes);
+  if (!stream) {
+    return fail(stream.error() == compound::StreamReadFailure::too_large ? WorkbookRefusal::resource_limit
+                                                                         : WorkbookRefusal::malformed);
+  }
+  if (auto refusal = walk_biff(*stream, limits)) return fail(*refusal);
+  if (stream_out != nullptr) *stream_out = std::move(*stream);
+  return ok();
+}
+
+}  // namespace sniff
+
+Result<void, WorkbookRefusal> sniff_workbook_container(std::span<const std::uint8_t> bytes,
+                                                       const SourceLimits& limits) {
+  if (bytes.size() > limits.max_source_bytes) return fail(WorkbookRefusal::resource_limit);
+  if (bytes.size() < 2) return fail(WorkbookRefusal::unsupported);
+  if (bytes[0] == 0x09 && bytes[1] == 0x04) return fail(WorkbookRefusal::raw_legacy_biff);
+  if (bytes.size() < 4) return fail(WorkbookRefusal::unsupported);
+  static constexpr std::uint8_t kZip[4] = {0x50, 0x4B, 0x03, 0x04};
+  if (std::memcmp(bytes.data(), kZip, 4) == 0) return sniff::walk_zip_package(bytes, limits, nullptr);
+  if (bytes.size() < 8) return fail(WorkbookRefusal::unsupported);
+  static constexpr std::uint8_t kCompound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (std::memcmp(bytes.data(), kCompound, 8) == 0) return sniff::check_compound_file(bytes, limits, nullptr);
+  return fail(WorkbookRefusal::unsupported);
+}
+
+}  // namespace ledvik::import

@@ -1,0 +1,70 @@
+#pragma once
+// Building sheets and workbooks; used by the format readers only.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/import/workbook/workbook.hpp"
+
+namespace ledvik::import::workbook::detail {
+
+class SheetBuilder {
+ public:
+  void add_number(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::string_view text,
+                  NumberStorage storage);
+  // A text, error or ISO date cell.
+  void add_text(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::string_view text,
+                CellKind kind = CellKind::text);
+  void add_shared_text(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::uint32_t index);
+  void add_boolean(std::uint32_t row, std::uint32_t column, std::uint16_t style, bool value);
+  void add_empty(std::uint32_t row, std::uint32_t column, std::uint16_t style);
+  // Attaches a formula to the cell added last.
+  void set_formula(std::string_view text);
+  // Attaches a formula to an earlier cell, by its position in the order added.
+  void set_formula_at(std::size_t index, std::string_view text);
+
+  void add_merge(const CellRange& range) { merged_.push_back(range); }
+  void hide_row(std::uint32_t row) { hidden_rows_.push_back(row); }
+  void hide_columns(std::uint32_t first, std::uint32_t last) { hidden_columns_.push_back({first, last}); }
+  HeaderFooter& header_footer() noexcept { return header_footer_; }
+  [[nodiscard]] std::size_t cell_count() const noexcept { return count_; }
+
+  // Orders the cells, types numbers by their formats and computes the used range.
+  [[nodiscard]] Sheet finish(std::string name, SheetVisibility visibility, SheetType type,
+                             std::shared_ptr<const BookShared> shared);
+
+ private:
+  CellRecord& push(std::uint32_t row, std::uint32_t column, std::uint16_t style, CellKind kind);
+  void store_text(CellRecord& record, std::string_view text);
+  CellRecord& at(std::size_t index) { return blocks_[index / kBlock][index % kBlock]; }
+
+  // Cells are gathered in fixed blocks and moved into one array at the end,
+  // so the sheet never holds a half-empty array and a copy of it at once.
+  static constexpr std::size_t kBlock = 1 << 16;
+  std::vector<std::unique_ptr<CellRecord[]>> blocks_;
+  std::size_t count_ = 0;
+  CellRecord last_{};
+  std::vector<FormulaRecord> formulas_;
+  std::string pool_;
+  std::vector<CellRange> merged_;
+  std::vector<std::uint32_t> hidden_rows_;
+  std::vector<ColumnSpan> hidden_columns_;
+  HeaderFooter header_footer_;
+  bool ordered_ = true;
+};
+
+class WorkbookBuilder {
+ public:
+  [[nodiscard]] static Workbook make(WorkbookFormat format, std::vector<Sheet> sheets,
+                                     std::shared_ptr<const BookShared> shared);
+};
+
+// Appends a shared string to the workbook's pool.
+inline void add_shared_string(BookShared& shared, std::string_view text) {
+  shared.shared_pool.append(text);
+  shared.shared_ends.push_back(static_cast<std::uint32_t>(shared.shared_pool.size()));
+}
+
+}  // namespace ledvik::import::workbook::detail

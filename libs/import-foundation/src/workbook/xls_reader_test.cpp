@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "ledvik/import/workbook/workbook_reader.hpp"
+#include "testing/container_fixtures.hpp"
+
+namespace ledvik::import::workbook {
+namespace {
+
+using testing::Bytes;
+
+Bytes fixture(const std::string& name) {
+  std::ifstream in(std::string(LEDVIK_SOURCE_DIR) + "/libs/import-foundation/src/workbook/testdata/" + name,
+                   std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+Workbook open(const Bytes& bytes) {
+  auto book = read_workbook(bytes, SourceLimits{});
+  if (!book) ADD_FAILURE() << book.error().description;
+  return book ? std::move(*book) : Workbook{};
+}
+
+struct Expected {
+  std::uint32_t row;
+  std::uint32_t column;
+  CellKind kind;
+  std::string display;
+  std::optional<std::string> formula = std::nullopt;
+};
+
+void expect_cells(const Sheet& sheet, const std::vector<Expected>& cells) {
+  for (const Expected& e : cells) {
+    SCOPED_TRACE(sheet.name() + " cell " + std::to_string(e.row) + "," + std::to_string(e.column));
+    auto cell = sheet.find(e.row, e.column);
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->kind(), e.kind);
+    EXPECT_EQ(cell->display_text(), e.display);
+    if (e.formula) {
+      EXPECT_EQ(cell->formula(), e.formula);
+    }
+  }
+}
+
+TEST(XlsReader, ReadsTheLedgerWrittenByXlwt) {
+  Workbook book = open(fixture("xlwt_ledger.xls"));
+  EXPECT_EQ(book.format(), WorkbookFormat::xls);
+  ASSERT_EQ(book.sheets().size(), 2u);
+  const Sheet& ledger = book.sheets()[0];
+  EXPECT_EQ(ledger.name(), "Ledger");
+  EXPECT_EQ(book.sheets()[1].name(), "Other");
+  EXPECT_EQ(book.sheets()[1].visibility(), SheetVisibility::hidden);
+  // xlwt stores no computed results: its formulas hold an empty text.
+  expect_cells(ledger, {
+                           {0, 0, CellKind::text, "Date"},
+                           {1, 0, CellKind::date_time, "2024-03-31"},
+                           {1, 1, CellKind::text, "4000 Sales"},
+                           {1, 2, CellKind::number, "1234.56"},
+                           {1, 3, CellKind::boolean, "TRUE"},
+                           {2, 2, CellKind::number, "250000"},
+                           {2, 3, CellKind::text, "R&D"},
+                           {3, 2, CellKind::text, "", "SUM(C2:C3)"},
+                           {4, 2, CellKind::text, "", "SUBTOTAL(9,C2:C3)"},
+                           {5, 2, CellKind::text, "", "C2*2+C3/4-1"},
+                           {6, 2, CellKind::text, "", "Other!A1+$C$2"},
+                           {7, 0, CellKind::text, "Merged heading"},
+                           {9, 4, CellKind::number, "-0.5"},
+                       });
+  EXPECT_TRUE(ledger.find(0, 0)->bold());
+  EXPECT_FALSE(ledger.find(1, 1)->bold());
+  EXPECT_EQ(ledger.find(2, 2)->number_storage(), NumberStorage::integer);
+  ASSERT_EQ(ledger.merged_ranges().size(), 1u);
+  EXPECT_EQ(ledger.merged_ranges()[0], (CellRange{7, 0, 7, 2}));
+  EXPECT_TRUE(ledger.row_hidden(8));
+  EXPECT_TRUE(ledger.column_hidden(4));
+  EXPECT_FALSE(ledger.column_hidden(3));
+  EXPECT_EQ(ledger.header_footer().odd_header, "&CClient ledger");
+  EXPECT_EQ(ledger.header_footer().odd_footer, "&RPage &P");
+}
+
+TEST(XlsReader, ReadsTheLedgerSavedByLibreOffice) {
+  Workbook book = open(fixture("libreoffice_ledger.xls"));
+  ASSERT_EQ(book.sheets().size(), 3u);
+  const Sheet& ledger = book.sheets()[0];
+  EXPECT_EQ(book.sheets()[1].visibility(), SheetVisibility::hidden);
+  expect_cells(ledger, {
+                           {0, 0, CellKind::text, "Date"},
+                           {1, 0, CellKind::date_time, "2024-03-31"},
+                           {2, 0, CellKind::date_time, "2024-01-01 13:30:00"},
+                           {1, 2, CellKind::number, "1234.56"},
+                           {3, 2, CellKind::number, "-250000"},
+                           {1, 3, CellKind::text, "R&D <test>"},
+                           {4, 2, CellKind::number, "-248765.14", "SUM(C2:C4)"},
+                           {4, 3, CellKind::number, "2468.1949999999997", "C2*2+C3/4-1"},
+                           {8, 2, CellKind::duration, "36:00:00"},
+                       });
+  EXPECT_TRUE(ledger.find(0, 0)->bold());
+  ASSERT_EQ(ledger.merged_ranges().size(), 1u);
+  EXPECT_EQ(ledger.merged_ranges()[0], (CellRange{5, 0, 5, 2}));
+  EXPECT_TRUE(ledger.row_hidden(6));
+  EXPECT_TRUE(ledger.column_hidden(4));
+}
+
+Bytes unicode_label(std::uint16_t row, std::uint16_t column, const std::string& latin1) {
+  Bytes rest;
+  testing::put16(rest, static_cast<std::uint32_t>(latin1.size()));
+  rest.push_back(0);
+  rest.insert(rest.end(), latin1.begin(), latin1.end());
+  return testing::biff_cell(row, column, rest);
+}
+
+Bytes stream_with_sheet(const std::vector<std::pair<std::uint16_t, Bytes>>& sheet_records,
+                        const std::vector<std::pair<std::uint16_t, Bytes>>& globals_extra = {}) {
+  Bytes globals;
+  testing::biff(globals, 0x0809, testing::biff_bof(0x0600, 0x0005));
+  for (const auto& [id, data] : globals_extra) testing::biff(globals, id, data);
+  for (int i = 0; i < 16; ++i) testing::biff(globals, 0x00E0, Bytes(20, 0));  // the cell formats
+  Bytes bound;
+  testing::put32(bound, 0);  // patched below
+  bound.push_back(0);
+  bound.push_back(0);
+  bound.push_back(5);
+  bound.push_back(0);
+  for (char ch : std::string("Sheet")) bound.push_back(static_cast<std::uint8_t>(ch));
+  std::size_t bound_at = globals.size() + 4;
+  testing::biff(globals, 0x0085, bound);
+  testing::biff(globals, 0x000A, {});
+  testing::set32(globals, bound_at, static_cast<std::uint32_t>(globals.size()));
+  testing::biff(globals, 0x0809, testing::biff_bof());
+  for (const auto& [id, data] : sheet_records) testing::biff(globals, id, data);
+  testing::biff(globals, 0x000A, {});
+  return testing::build_compound({{"Workbook", globals}});
+}
+
+TEST(XlsReader, SharedStringsContinueAcrossRecords) {
+  // One shared string whose characters start compressed and continue as
+  // two-byte characters in a CONTINUE record.
+  Bytes sst;
+  testing::put32(sst, 1);
+  testing::put32(sst, 1);
+  testing::put16(sst, 5);
+  sst.push_back(0);
+  for (char ch : std::string("abc")) sst.push_back(static_cast<std::uint8_t>(ch));
+  Bytes more;
+  more.push_back(1);
+  testing::put16(more, 0x00E9);  // é
+  testing::put16(more, 0x20AC);  // €
+  Bytes label;
+  testing::put32(label, 0);
+  Bytes book = stream_with_sheet({{0x00FD, testing::biff_cell(0, 0, label)}}, {{0x00FC, sst}, {0x003C, more}});
+  auto read = read_workbook(book, SourceLimits{});
+  ASSERT_TRUE(read) << read.error().description;
+  EXPECT_EQ(read->sheets()[0].find(0, 0)->display_text(), "abc\xC3\xA9\xE2\x82\xAC");
+}
+
+TEST(XlsReader, DamagedRecordsFailWithADescription) {
+  struct Case {
+    std::string name;
+    Bytes book;
+  };
+  Bytes short_number = testing::biff_cell(0, 0, Bytes(4, 0));
+  Bytes bad_label;
+  testing::put32(bad_label, 9);
+  Bytes long_label = unicode_label(0, 0, "abc");
+  long_label[6] = 50;  // claims 50 characters
+  const std::vector<Case> cases = {
+      {"NUMBER record cut short", stream_with_sheet({{0x0203, short_number}})},
+      {"shared string that does not exist", stream_with_sheet({{0x00FD, testing::biff_cell(0, 0, bad_label)}})},
+      {"label longer than its record", stream_with_sheet({{0x0204, long_label}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = read_workbook(c.book, SourceLimits{});
+    ASSERT_FALSE(read);
+    EXPECT_FALSE(read.error().refusal);
+    EXPECT_FALSE(read.error().description.empty());
+  }
+  EXPECT_TRUE(read_workbook(stream_with_sheet({{0x0204, unicode_label(0, 0, "ok")}}), SourceLimits{}));
+}
+
+}  // namespace
+}  // namespace ledvik::import::workbook

@@ -1,0 +1,560 @@
+#include "workbook/xlsx_reader.hpp"
+
+#include <charconv>
+#include <map>
+#include <memory>
+#include <thread>
+#include <unordered_map>
+
+#include "sniff/package_walk.hpp"
+#include "workbook/formula_text.hpp"
+#include "workbook/sheet_builder.hpp"
+#include "xml/expat_document.hpp"
+
+namespace ledvik::import::workbook::detail {
+
+namespace {
+
+std::string lowered(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+template <class T>
+bool parse_unsigned(std::string_view text, T& value) {
+  if (text.empty()) return false;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+bool is_true(std::string_view text) { return text == "1" || text == "true"; }
+
+// [+-] digits [. digits] [e [+-] digits], or a leading point.
+bool is_number_text(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+    ++i;
+    ++digits;
+  }
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      ++i;
+      ++digits;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t exponent = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      ++i;
+      ++exponent;
+    }
+    if (exponent == 0) return false;
+  }
+  return i == s.size();
+}
+
+bool parse_range(std::string_view ref, CellRange& range) {
+  std::size_t colon = ref.find(':');
+  std::string_view first = ref.substr(0, colon);
+  std::string_view last = colon == std::string_view::npos ? first : ref.substr(colon + 1);
+  std::uint32_t r1;
+  std::uint32_t c1;
+  std::uint32_t r2;
+  std::uint32_t c2;
+  if (!sniff::parse_cell_reference(first, r1, c1) || !sniff::parse_cell_reference(last, r2, c2)) return false;
+  if (r2 < r1 || c2 < c1) return false;
+  range = {r1 - 1, c1 - 1, r2 - 1, c2 - 1};
+  return true;
+}
+
+struct SharedFormula {
+  std::uint32_t row = 0;
+  std::uint32_t column = 0;
+  std::string text;
+};
+
+// Builds one worksheet from the scan's cells.
+class SheetSink final : public sniff::WorksheetSink {
+ public:
+  explicit SheetSink(std::string part) : part_(std::move(part)) {}
+
+  void cell(const sniff::XmlCell& cell) override {
+    if (!failure_.empty()) return;
+    std::uint32_t row = cell.row - 1;
+    std::uint32_t column = cell.column - 1;
+    if (column > 0xFFFF) return set_failure("a cell column is beyond the sheet's columns");
+    std::uint16_t style = 0;
+    if (!cell.style.empty() && !parse_unsigned(cell.style, style)) return set_failure("a cell has an invalid style index");
+    bool has_formula = cell.has_formula;
+    std::string formula;
+    if (has_formula) {
+      if (cell.formula_type == "shared" && !cell.formula_shared_index.empty()) {
+        if (!cell.formula.empty()) {
+          shared_[std::string(cell.formula_shared_index)] = {row, column, std::string(cell.formula)};
+          formula = cell.formula;
+        } else {
+          auto it = shared_.find(std::string(cell.formula_shared_index));
+          if (it == shared_.end()) return set_failure("a shared formula is used before it is given");
+          formula = shift_formula(it->second.text, static_cast<std::int64_t>(row) - it->second.row,
+                                  static_cast<std::int64_t>(column) - it->second.column);
+        }
+      } else {
+        formula = cell.formula;
+      }
+      has_formula = !formula.empty();
+    }
+    std::string_view type = cell.type;
+    bool added = true;
+    if (!cell.has_value) {
+      if (has_formula) {
+        builder_.add_empty(row, column, style);
+      } else {
+        added = false;
+      }
+    } else if (type.empty() || type == "n") {
+      if (cell.value.empty()) {
+        if (has_formula) {
+          builder_.add_empty(row, column, style);
+        } else {
+          added = false;
+        }
+      } else if (!is_number_text(cell.value)) {
+        return set_failure("ParseFloatError: the number cell " + column_letters(column) + std::to_string(row + 1) +
+                           " holds text that is not a number");
+      } else {
+        builder_.add_number(row, column, style, cell.value, NumberStorage::decimal_text);
+      }
+    } else if (type == "s") {
+      std::uint32_t index = 0;
+      if (!parse_unsigned(cell.value, index)) return set_failure("a shared-string cell holds no string index");
+      highest_shared_ = std::max<std::uint64_t>(highest_shared_, static_cast<std::uint64_t>(index) + 1);
+      builder_.add_shared_text(row, column, style, index);
+    } else if (type == "str" || type == "inlineStr") {
+      builder_.add_text(row, column, style, cell.value, CellKind::text);
+    } else if (type == "b") {
+      if (cell.value == "1" || cell.value == "true") {
+        builder_.add_boolean(row, column, style, true);
+      } else if (cell.value == "0" || cell.value == "false") {
+        builder_.add_boolean(row, column, style, false);
+      } else {
+        return set_failure("a boolean cell holds neither 0 nor 1");
+      }
+    } else if (type == "e") {
+      builder_.add_text(row, column, style, cell.value, CellKind::error);
+    } else if (type == "d") {
+      builder_.add_text(row, column, style, cell.value, CellKind::iso_date);
+    } else {
+      return set_failure("a cell has an unknown type");
+    }
+    if (added && has_formula) builder_.set_formula(formula);
+  }
+
+  void row(std::uint32_t row, std::string_view hidden) override {
+    if (is_true(hidden)) builder_.hide_row(row - 1);
+  }
+
+  void column_span(std::string_view min, std::string_view max, std::string_view hidden) override {
+    if (!is_true(hidden) || !failure_.empty()) return;
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    if (!parse_unsigned(min, first) || !parse_unsigned(max, last) || first == 0 || last < first) {
+      return set_failure("a column span is malformed");
+    }
+    builder_.hide_columns(first - 1, last - 1);
+  }
+
+  void merge(std::string_view ref) override {
+    if (!failure_.empty()) return;
+    CellRange range;
+    if (!parse_range(ref, range)) return set_failure("a merged range is malformed");
+    builder_.add_merge(range);
+  }
+
+  void header_footer(std::string_view element, std::string_view text) override {
+    HeaderFooter& hf = builder_.header_footer();
+    if (element == "oddHeader") hf.odd_header = text;
+    if (element == "oddFooter") hf.odd_footer = text;
+    if (element == "evenHeader") hf.even_header = text;
+    if (element == "evenFooter") hf.even_footer = text;
+    if (element == "firstHeader") hf.first_header = text;
+    if (element == "firstFooter") hf.first_footer = text;
+  }
+
+  [[nodiscard]] const std::string& failure() const noexcept { return failure_; }
+  [[nodiscard]] std::uint64_t highest_shared() const noexcept { return highest_shared_; }
+  SheetBuilder& builder() noexcept { return builder_; }
+
+ private:
+  void set_failure(std::string text) {
+    if (failure_.empty()) failure_ = part_ + ": " + std::move(text);
+  }
+
+  std::string part_;
+  SheetBuilder builder_;
+  std::string failure_;
+  std::uint64_t highest_shared_ = 0;
+  std::unordered_map<std::string, SharedFormula> shared_;
+};
+
+class SharedStringsHandler final : public xml::DocumentHandler {
+ public:
+  explicit SharedStringsHandler(BookShared& shared) : shared_(shared) {}
+  void start(std::string_view local, const char**) override {
+    if (local == "si") {
+      in_item_ = true;
+      current_.clear();
+    } else if (local == "rPh") {
+      ++phonetic_;
+    } else if (local == "t" && in_item_ && phonetic_ == 0) {
+      in_text_ = true;
+    }
+  }
+  void end(std::string_view local) override {
+    if (local == "si") {
+      add_shared_string(shared_, current_);
+      in_item_ = false;
+    } else if (local == "rPh") {
+      if (phonetic_ > 0) --phonetic_;
+    } else if (local == "t") {
+      in_text_ = false;
+    }
+  }
+  void text(std::string_view text) override {
+    if (in_text_) current_.append(text);
+  }
+
+ private:
+  BookShared& shared_;
+  std::string current_;
+  bool in_item_ = false;
+  bool in_text_ = false;
+  int phonetic_ = 0;
+};
+
+class XlsxVisitor final : public sniff::PackageVisitor {
+ public:
+  explicit XlsxVisitor(std::shared_ptr<BookShared> shared) : shared_(std::move(shared)) {}
+  XlsxVisitor(const XlsxVisitor&) = delete;
+  XlsxVisitor& operator=(const XlsxVisitor&) = delete;
+  ~XlsxVisitor() override {
+    if (strings_worker_.joinable()) strings_worker_.join();
+  }
+
+  bool keep(std::string_view name) override {
+    std::string lower = lowered(name);
+    return lower.ends_with(".rels") || lower == "xl/workbook.xml" || lower == "xl/styles.xml" ||
+           lower == "xl/sharedstrings.xml";
+  }
+  void kept(std::string_view name, std::string&& bytes) override {
+    if (lowered(name) == "xl/sharedstrings.xml" && !strings_worker_.joinable()) {
+      // The shared strings are parsed while the worksheets are scanned.
+      strings_worker_ = std::thread([this, text = std::move(bytes)]() mutable {
+        SharedStringsHandler handler(*shared_);
+        auto parsed = xml::parse_document(text, handler);
+        if (!parsed) strings_failure_ = "xl/sharedStrings.xml: " + parsed.error();
+        std::string().swap(text);
+      });
+      return;
+    }
+    parts_[std::string(name)] = std::move(bytes);
+  }
+  // Waits for the shared strings; their failure, or empty.
+  std::string finish_strings() {
+    if (strings_worker_.joinable()) strings_worker_.join();
+    return strings_failure_;
+  }
+  sniff::WorksheetSink* worksheet(std::string_view name) override {
+    auto& sink = sheets_[std::string(name)];
+    sink = std::make_unique<SheetSink>(std::string(name));
+    return sink.get();
+  }
+
+  const std::string* part(std::string_view name) const {
+    auto it = parts_.find(std::string(name));
+    if (it != parts_.end()) return &it->second;
+    std::string lower = lowered(name);
+    for (const auto& [key, value] : parts_) {
+      if (lowered(key) == lower) return &value;
+    }
+    return nullptr;
+  }
+  SheetSink* sheet(std::string_view name) {
+    auto it = sheets_.find(std::string(name));
+    if (it != sheets_.end()) return it->second.get();
+    std::string lower = lowered(name);
+    for (auto& [key, value] : sheets_) {
+      if (lowered(key) == lower) return value.get();
+    }
+    return nullptr;
+  }
+  std::map<std::string, std::unique_ptr<SheetSink>>& sheets() { return sheets_; }
+
+ private:
+  std::map<std::string, std::string> parts_;
+  std::map<std::string, std::unique_ptr<SheetSink>> sheets_;
+  std::shared_ptr<BookShared> shared_;
+  std::thread strings_worker_;
+  std::string strings_failure_;
+};
+
+struct Relationship {
+  std::string target;  // resolved part name
+  std::string type;
+};
+
+// Resolves a relationship target against the folder of its source part.
+std::string resolve_target(std::string_view folder, std::string_view target) {
+  std::string path = target.starts_with("/") ? std::string(target.substr(1)) : std::string(folder) + std::string(target);
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    std::string piece = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (piece == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!piece.empty() && piece != ".") {
+      parts.push_back(piece);
+    }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  std::string out;
+  for (const auto& piece : parts) {
+    if (!out.empty()) out.push_back('/');
+    out += piece;
+  }
+  return out;
+}
+
+class RelationshipsHandler final : public xml::DocumentHandler {
+ public:
+  explicit RelationshipsHandler(std::string folder) : folder_(std::move(folder)) {}
+  void start(std::string_view local, const char** attributes) override {
+    if (local != "Relationship") return;
+    const char* id = xml::find_attribute(attributes, "Id");
+    const char* target = xml::find_attribute(attributes, "Target");
+    const char* type = xml::find_attribute(attributes, "Type");
+    const char* mode = xml::find_attribute(attributes, "TargetMode");
+    if (id == nullptr || target == nullptr) return;
+    if (mode != nullptr && std::string_view(mode) == "External") return;
+    relationships[id] = {resolve_target(folder_, target), type != nullptr ? type : ""};
+  }
+  void end(std::string_view) override {}
+  void text(std::string_view) override {}
+  std::map<std::string, Relationship> relationships;
+
+ private:
+  std::string folder_;
+};
+
+struct SheetEntry {
+  std::string name;
+  std::string state;
+  std::string relationship;
+};
+
+class WorkbookHandler final : public xml::DocumentHandler {
+ public:
+  void start(std::string_view local, const char** attributes) override {
+    if (local == "workbookPr") {
+      const char* flag = xml::find_attribute(attributes, "date1904");
+      if (flag != nullptr && is_true(flag)) date1904 = true;
+    } else if (local == "sheet") {
+      SheetEntry entry;
+      const char* name = xml::find_attribute(attributes, "name");
+      const char* state = xml::find_attribute(attributes, "state");
+      const char* id = xml::find_attribute(attributes, "id");
+      if (name == nullptr || id == nullptr) {
+        malformed = true;
+        return;
+      }
+      entry.name = name;
+      entry.state = state != nullptr ? state : "visible";
+      entry.relationship = id;
+      sheets.push_back(std::move(entry));
+    }
+  }
+  void end(std::string_view) override {}
+  void text(std::string_view) override {}
+  bool date1904 = false;
+  bool malformed = false;
+  std::vector<SheetEntry> sheets;
+};
+
+class StylesHandler final : public xml::DocumentHandler {
+ public:
+  void start(std::string_view local, const char** attributes) override {
+    if (local == "numFmts") {
+      in_formats_ = true;
+    } else if (local == "numFmt" && in_formats_) {
+      const char* id = xml::find_attribute(attributes, "numFmtId");
+      const char* code = xml::find_attribute(attributes, "formatCode");
+      std::uint32_t value = 0;
+      if (id != nullptr && code != nullptr && parse_unsigned(std::string_view(id), value)) formats[value] = code;
+    } else if (local == "fonts") {
+      in_fonts_ = true;
+    } else if (local == "font" && in_fonts_) {
+      bold.push_back(false);
+    } else if (local == "b" && in_fonts_ && !bold.empty()) {
+      const char* val = xml::find_attribute(attributes, "val");
+      bold.back() = val == nullptr || is_true(val);
+    } else if (local == "cellXfs") {
+      in_cell_formats_ = true;
+    } else if (local == "xf" && in_cell_formats_) {
+      const char* format = xml::find_attribute(attributes, "numFmtId");
+      const char* font = xml::find_attribute(attributes, "fontId");
+      std::uint32_t format_id = 0;
+      std::uint32_t font_id = 0;
+      if (format != nullptr && !parse_unsigned(std::string_view(format), format_id)) malformed = true;
+      if (font != nullptr && !parse_unsigned(std::string_view(font), font_id)) malformed = true;
+      cell_formats.emplace_back(format_id, font_id);
+    }
+  }
+  void end(std::string_view local) override {
+    if (local == "numFmts") in_formats_ = false;
+    if (local == "fonts") in_fonts_ = false;
+    if (local == "cellXfs") in_cell_formats_ = false;
+  }
+  void text(std::string_view) override {}
+
+  std::map<std::uint32_t, std::string> formats;
+  std::vector<bool> bold;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> cell_formats;
+  bool malformed = false;
+
+ private:
+  bool in_formats_ = false;
+  bool in_fonts_ = false;
+  bool in_cell_formats_ = false;
+};
+
+Failure<WorkbookReadFailure> unreadable(std::string description) {
+  return fail(WorkbookReadFailure{std::nullopt, std::move(description)});
+}
+
+}  // namespace
+
+Result<Workbook, WorkbookReadFailure> read_xlsx(std::span<const std::uint8_t> bytes, const SourceLimits& limits) {
+  auto shared = std::make_shared<BookShared>();
+  XlsxVisitor visitor(shared);
+  auto walked = sniff::walk_zip_package(bytes, limits, &visitor);
+  std::string strings_failure = visitor.finish_strings();
+  if (!walked) {
+    return fail(WorkbookReadFailure{walked.error(), std::string(workbook_refusal_message(walked.error()))});
+  }
+
+  // The package's relationships name the workbook part.
+  const std::string* root_relationships = visitor.part("_rels/.rels");
+  if (root_relationships == nullptr) return unreadable("the package has no relationships part (_rels/.rels)");
+  RelationshipsHandler root("");
+  if (auto parsed = xml::parse_document(*root_relationships, root); !parsed) {
+    return unreadable("_rels/.rels: " + parsed.error());
+  }
+  std::string workbook_part;
+  for (const auto& [id, relationship] : root.relationships) {
+    if (relationship.type.ends_with("/officeDocument")) workbook_part = relationship.target;
+  }
+  if (workbook_part.empty()) return unreadable("the package names no workbook part");
+  if (lowered(workbook_part) != "xl/workbook.xml") return unreadable("the workbook part is not xl/workbook.xml");
+  const std::string* workbook_xml = visitor.part(workbook_part);
+  if (workbook_xml == nullptr) return unreadable("the workbook part xl/workbook.xml is missing");
+
+  // Shared strings and styles come first, then the workbook's relationships and the workbook part.
+  if (!strings_failure.empty()) return unreadable(strings_failure);
+  StylesHandler styles;
+  if (const std::string* styles_xml = visitor.part("xl/styles.xml")) {
+    if (auto parsed = xml::parse_document(*styles_xml, styles); !parsed) {
+      return unreadable("xl/styles.xml: " + parsed.error());
+    }
+    if (styles.malformed) return unreadable("xl/styles.xml: a cell format is malformed");
+  }
+  for (const auto& [format_id, font_id] : styles.cell_formats) {
+    CellStyle style;
+    style.number_format_id = format_id;
+    auto custom = styles.formats.find(format_id);
+    style.number_format = custom != styles.formats.end() ? custom->second : std::string(builtin_number_format(format_id));
+    if (custom == styles.formats.end() && style.number_format.empty()) {
+      // Locale-dependent built-in formats: 27 to 36 and 50 to 58 show dates.
+      if ((format_id >= 27 && format_id <= 36) || (format_id >= 50 && format_id <= 58)) {
+        style.format_class = FormatClass::date;
+      } else {
+        style.format_class = FormatClass::number;
+      }
+    } else {
+      style.format_class = classify_number_format(style.number_format);
+    }
+    style.bold = font_id < styles.bold.size() && styles.bold[font_id];
+    shared->styles.push_back(std::move(style));
+  }
+  if (shared->styles.empty()) shared->styles.push_back(CellStyle{0, "General", FormatClass::general, false});
+
+  std::string folder = workbook_part.substr(0, workbook_part.rfind('/') + 1);
+  std::string relationships_part = folder + "_rels/" + workbook_part.substr(folder.size()) + ".rels";
+  const std::string* workbook_relationships = visitor.part(relationships_part);
+  if (workbook_relationships == nullptr) return unreadable("the workbook's relationships part is missing");
+  RelationshipsHandler relationships(folder);
+  if (auto parsed = xml::parse_document(*workbook_relationships, relationships); !parsed) {
+    return unreadable(relationships_part + ": " + parsed.error());
+  }
+  WorkbookHandler workbook;
+  if (auto parsed = xml::parse_document(*workbook_xml, workbook); !parsed) {
+    return unreadable(workbook_part + ": " + parsed.error());
+  }
+  if (workbook.malformed) return unreadable("xl/workbook.xml: a sheet entry lacks its name or relationship");
+  shared->date_system = workbook.date1904 ? DateSystem::from1904 : DateSystem::from1900;
+
+  const std::uint64_t shared_count = shared->shared_ends.size();
+  std::vector<Sheet> sheets;
+  sheets.reserve(workbook.sheets.size());
+  for (const SheetEntry& entry : workbook.sheets) {
+    SheetVisibility visibility;
+    if (entry.state == "visible") {
+      visibility = SheetVisibility::visible;
+    } else if (entry.state == "hidden") {
+      visibility = SheetVisibility::hidden;
+    } else if (entry.state == "veryHidden") {
+      visibility = SheetVisibility::veryHidden;
+    } else {
+      return unreadable("sheet '" + entry.name + "' has an unknown state '" + entry.state + "'");
+    }
+    auto relationship = relationships.relationships.find(entry.relationship);
+    if (relationship == relationships.relationships.end()) {
+      return unreadable("sheet '" + entry.name + "' names no part of the package");
+    }
+    std::string lower = lowered(relationship->second.target);
+    SheetType type;
+    if (lower.starts_with("xl/worksheets/")) {
+      type = SheetType::worksheet;
+    } else if (lower.starts_with("xl/chartsheets/")) {
+      type = SheetType::chartsheet;
+    } else if (lower.starts_with("xl/dialogsheets/")) {
+      type = SheetType::dialogsheet;
+    } else {
+      return unreadable("sheet '" + entry.name + "' lies outside the worksheet folders");
+    }
+    if (type == SheetType::worksheet) {
+      SheetSink* sink = visitor.sheet(relationship->second.target);
+      if (sink == nullptr) return unreadable("the part of sheet '" + entry.name + "' is missing");
+      if (!sink->failure().empty()) return unreadable(sink->failure());
+      if (sink->highest_shared() > shared_count) {
+        return unreadable("sheet '" + entry.name + "' uses a shared string that does not exist");
+      }
+      sheets.push_back(sink->builder().finish(entry.name, visibility, type, shared));
+    } else {
+      SheetBuilder empty;
+      sheets.push_back(empty.finish(entry.name, visibility, type, shared));
+    }
+  }
+  return WorkbookBuilder::make(WorkbookFormat::xlsx, std::move(sheets), std::move(shared));
+}
+
+}  // namespace ledvik::import::workbook::detail
