@@ -1,0 +1,160 @@
+#include "legacy_source/legacy_inspection.hpp"
+
+#include <algorithm>
+
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/import/legacy/alignment_proof.hpp"
+#include "ledvik/import/legacy/biff4_reader.hpp"
+
+namespace ledvik::ledger_tidy {
+namespace {
+
+constexpr std::size_t kMaxRecords = 1'000'000;
+constexpr std::uint16_t kBof = 0x0409;
+constexpr std::uint16_t kEof = 0x000A;
+constexpr std::uint16_t kFilePass = 0x002F;
+
+struct ReaderFailure {
+  std::string_view kind;
+  std::size_t offset = 0;
+  std::optional<std::uint16_t> record;
+};
+
+std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+// Where a refused stream went wrong, as far as its record framing shows: a
+// record cut short, no end-of-file record, bytes after it, too many records,
+// a formula or an encryption record. Anything the framing does not explain
+// is reported as an invalid record at the start of the stream.
+ReaderFailure locate_failure(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kLegacyMaxInputBytes) return {"ResourceLimit", 0, std::nullopt};
+  std::size_t offset = 0;
+  std::size_t records = 0;
+  while (offset < bytes.size()) {
+    if (bytes.size() - offset < 4) return {"Truncated", offset, std::nullopt};
+    const std::uint16_t type = u16_at(bytes, offset);
+    const std::size_t length = u16_at(bytes, offset + 2);
+    if (length > bytes.size() - offset - 4) return {"Truncated", offset, type};
+    if (++records > kMaxRecords) return {"ResourceLimit", offset, type};
+    if (records == 1 && type != kBof) return {"UnsupportedDialect", offset, type};
+    if (type == kFilePass) return {"Encrypted", offset, type};
+    if (type == 0x0006 || type == 0x0206 || type == 0x0406) return {"FormulaUnsupported", offset, type};
+    if (type == kEof) {
+      const std::size_t end = offset + 4 + length;
+      if (end < bytes.size()) return {"TrailingData", end, std::nullopt};
+      return {"InvalidRecord", 0, std::nullopt};
+    }
+    offset += 4 + length;
+  }
+  return {"MissingEof", bytes.size(), std::nullopt};
+}
+
+SourceError refused(const ReaderFailure& failure) {
+  const std::string record = failure.record ? "Some(" + std::to_string(*failure.record) + ")" : "None";
+  return SourceError{"LEGACY_WORKBOOK_REFUSED", "This legacy workbook cannot be inspected safely (" +
+                                                     std::string(failure.kind) + ", source byte " +
+                                                     std::to_string(failure.offset) + ", record " + record +
+                                                     "). No source rows were imported."};
+}
+
+}  // namespace
+
+SourceError legacy_inspection_only() {
+  return SourceError{"LEGACY_INSPECTION_ONLY", std::string(kLegacyInspectionText)};
+}
+
+Result<OpenedSource, SourceError> inspect_legacy_workbook(std::span<const std::uint8_t> bytes,
+                                                          std::string_view file_name) {
+  if (bytes.size() > kLegacyMaxInputBytes) return fail(refused(locate_failure(bytes)));
+  auto cells = import::read_biff4_literal_cells(bytes);
+  if (!cells) return fail(refused(locate_failure(bytes)));
+
+  auto inspection = std::make_shared<LegacyInspection>();
+  inspection->cells = std::move(*cells);
+  inspection->bytes = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+  inspection->cell_count = inspection->cells.size();
+  for (const import::LiteralCell& cell : inspection->cells) {
+    inspection->row_count = std::max(inspection->row_count, cell.row);
+    inspection->column_count = std::max(inspection->column_count, cell.column + 1);
+  }
+  auto proof = import::prove_legacy_alignment(inspection->cells);
+  if (proof) {
+    inspection->proof = std::move(*proof);
+  } else {
+    inspection->proof_stop = std::move(proof).error();
+  }
+
+  // The grid: every row from 1, each as wide as the widest, cells placed at
+  // their row and column with their text or their number as displayed.
+  std::vector<std::vector<std::string>> grid(inspection->row_count,
+                                             std::vector<std::string>(inspection->column_count));
+  for (const import::LiteralCell& cell : inspection->cells) {
+    if (cell.row == 0) continue;
+    grid[cell.row - 1][cell.column] =
+        cell.is_text() ? cell.text_value() : import::displayed_number_text(cell.number_value());
+  }
+  SourceSheet sheet{std::string(kLegacySheetName), SourceSheetVisibility::unknown};
+  for (std::uint32_t r = 0; r < inspection->row_count; ++r) {
+    sheet.begin_row(r + 1);
+    for (const std::string& text : grid[r]) sheet.add_cell(text);
+  }
+
+  OpenedSource source;
+  source.native_fingerprint = core::native_source_fingerprint(bytes).hex;
+  source.file_name = std::string(file_name);
+  source.sheets.push_back(std::move(sheet));
+  source.legacy_inspection = std::move(inspection);
+  source.inspection_only = true;
+  return source;
+}
+
+OpenedSource with_legacy_source_path(const OpenedSource& source, std::string path) {
+  OpenedSource out = source;
+  if (source.legacy_inspection) {
+    auto inspection = std::make_shared<LegacyInspection>(*source.legacy_inspection);
+    inspection->source_path = std::move(path);
+    out.legacy_inspection = std::move(inspection);
+  }
+  return out;
+}
+
+LayoutMapping legacy_default_layout(const SourceSheet& sheet, bool search_header) {
+  LayoutMapping layout;
+  layout.sheet_name = std::string(kLegacySheetName);
+  layout.header_row = 1;
+  if (search_header) {
+    for (std::size_t r = 0; r < sheet.row_count() && r < 80; ++r) {
+      RowView row = sheet.row(r);
+      bool date = false;
+      bool debit = false;
+      bool credit = false;
+      for (std::size_t c = 0; c < row.size(); ++c) {
+        date = date || row[c].text == "Date";
+        debit = debit || row[c].text == "Debit";
+        credit = credit || row[c].text == "Credit";
+      }
+      if (date && debit && credit) {
+        layout.header_row = row.number();
+        break;
+      }
+    }
+  }
+  layout.kind = LayoutKind::sectionedByAccount;
+  layout.date_order = DateOrder::source;
+  layout.wraps = false;
+  return layout;
+}
+
+void reset_to_legacy_layout(LegacySessionLayout session, const SourceSheet& sheet, bool search_header) {
+  LayoutMapping layout = legacy_default_layout(sheet, search_header);
+  layout.client_name = session.mapping.client_name;
+  layout.year_end = session.mapping.year_end;
+  session.mapping = std::move(layout);
+  session.fate_overrides.clear();
+  session.population_confirmed = false;
+  session.coordinate_version = 2;
+}
+
+}  // namespace ledvik::ledger_tidy
