@@ -1,22 +1,38 @@
 #pragma once
 // CommandError: how every ledger-tidy command fails, serialised {code, message}.
 // The code is capitals with underscores; the message is the sentence the user
-// reads, saying what was not changed.
+// reads, saying what was not changed. It is the same record the source
+// reading and the publication fail with, so their refusals pass through
+// unchanged.
 
 #include <string>
+#include <string_view>
+
+#include "mapping/source_opening.hpp"
 
 namespace ledvik::ledger_tidy {
 
-struct CommandError {
-  std::string code;
-  std::string message;
-  friend bool operator==(const CommandError&, const CommandError&) = default;
-};
+using CommandError = SourceError;
 
 // {"code":...,"message":...}
 [[nodiscard]] std::string command_error_json(const CommandError& error);
 
-// The answer of a command whose body this version does not have yet.
+// The answer of a command whose library operation this build does not have.
 [[nodiscard]] CommandError not_available_error();
+
+// ---- Error values of the commands ------------------------------------------------
+
+[[nodiscard]] CommandError session_write_failed();
+[[nodiscard]] CommandError engagement_unavailable();
+[[nodiscard]] CommandError papers_root_unavailable();
+// LEGACY_INSPECTION_ONLY, the notice of a legacy workbook open for inspection only.
+[[nodiscard]] CommandError inspection_only_refusal();
+// MAPPING_INCOMPLETE: "This cleaned ledger is not ready to save yet. {reason}"
+[[nodiscard]] CommandError not_ready_to_save(std::string_view reason);
+
+inline constexpr std::string_view legacy_inspection_notice =
+    "This legacy workbook is open for inspection only. The physical debit, credit and running-balance "
+    "columns have not been confirmed. Cleaning and export remain unavailable; blank amount cells have not "
+    "been converted to zeros.";
 
 }  // namespace ledvik::ledger_tidy

@@ -54,7 +54,11 @@ struct CommandInfo {
 // override or the launch environment.
 [[nodiscard]] std::string launch_target_json();
 
+struct CommandContext;
+
 // Answers or hands on the call; false only when the name is not a command.
 bool dispatch_command(ledvik::platform::CommandCall& call);
+// The same with the commands working in `context` (which must outlive every task).
+bool dispatch_command_in(CommandContext& context, ledvik::platform::CommandCall& call);
 
 }  // namespace ledvik::ledger_tidy

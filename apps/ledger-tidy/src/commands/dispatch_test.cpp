@@ -4,9 +4,12 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <set>
 
+#include "commands/command_context.hpp"
 #include "ledvik/core/launch/launch_handoff.hpp"
 
 namespace ledvik::ledger_tidy {
@@ -87,11 +90,12 @@ struct Dispatched {
   bool answered_inline;
 };
 
-Dispatched dispatch(const std::string& name, const std::string& args = "{}") {
+Dispatched dispatch(const std::string& name, const std::string& args = "{}",
+                    CommandContext* context = nullptr) {
   auto promise = std::make_shared<std::promise<BridgeAnswer>>();
   auto future = promise->get_future();
   CommandCall call{name, args, Responder([promise](BridgeAnswer a) { promise->set_value(a); })};
-  bool handled = dispatch_command(call);
+  bool handled = context ? dispatch_command_in(*context, call) : dispatch_command(call);
   const bool inline_answer = call.responder.answered();
   if (!handled) return {false, std::nullopt, false};
   if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
@@ -100,26 +104,34 @@ Dispatched dispatch(const std::string& name, const std::string& args = "{}") {
   return {true, future.get(), inline_answer};
 }
 
-TEST(DispatchCommand, AnswersEveryCommandOnceAndOnlyLaunchTargetSucceedsYet) {
+TEST(DispatchCommand, AnswersEveryCommandExactlyOnce) {
   ::unsetenv("LEDVIK_ENGAGEMENT_CLIENT");
-  const std::string not_available =
-      R"({"code":"NOT_AVAILABLE","message":"This step is not available in this version yet. Nothing was changed."})";
+  const std::string folder = ::testing::TempDir() + "ledger-tidy-dispatch";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/dialogs.json") << "[null, null, null]";
+  ::setenv("LEDVIK_DIALOG_SCRIPT", (folder + "/dialogs.json").c_str(), 1);
+  ::setenv("LEDVIK_PAPERS_ROOT", (folder + "/papers").c_str(), 1);
+  BookCache cache;
+  LauncherClientWatch watch([]() -> std::optional<std::filesystem::path> { return std::nullopt; });
+  CommandContext context{cache, program_source_services(),
+                         ShellFolders{[&] { return std::optional<std::filesystem::path>(folder + "/appdata"); },
+                                      [&] { return std::optional<std::filesystem::path>(folder + "/docs"); }},
+                         watch};
   for (const CommandInfo& info : command_table()) {
     SCOPED_TRACE(info.name);
-    Dispatched d = dispatch(std::string(info.name), R"({"path":"/tmp/x.xlsx"})");
+    Dispatched d = dispatch(std::string(info.name), R"({"path":"/nonexistent/x.xlsx"})", &context);
     ASSERT_TRUE(d.handled);
     ASSERT_TRUE(d.answer.has_value());
-    if (info.command == Command::LaunchTarget) {
-      EXPECT_TRUE(d.answer->ok);
+    // Inline bodies answer before the dispatcher returns, and succeed.
+    if (info.runs == Runs::Inline) {
       EXPECT_TRUE(d.answered_inline);
-    } else {
-      EXPECT_EQ(*d.answer, (BridgeAnswer{false, not_available}));
-      // Inline bodies answer before the dispatcher returns; tasks may not.
-      if (info.runs == Runs::Inline) {
-        EXPECT_TRUE(d.answered_inline);
-      }
+      EXPECT_TRUE(d.answer->ok);
     }
+    EXPECT_EQ(d.answer->json.find("NOT_AVAILABLE"), std::string::npos);
   }
+  ::unsetenv("LEDVIK_DIALOG_SCRIPT");
+  ::unsetenv("LEDVIK_PAPERS_ROOT");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(DispatchCommand, UnknownNamesAreNotHandledAndNotAnswered) {

@@ -1,0 +1,74 @@
+#include "client_folder/client_folder.hpp"
+
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/launch/launch_handoff.hpp"
+#include "ledvik/core/papers/engagement/engagement_folder.hpp"
+#include "ledvik/core/papers/root/papers_root.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+
+namespace ledvik::ledger_tidy {
+
+namespace {
+
+// An engagement document is small; anything larger is not one.
+constexpr std::uint64_t engagement_document_limit = 16 * 1024 * 1024;
+
+constexpr std::string_view client_folder_home_variables[] = {"LEDVIK_LT_HOME"};
+
+}  // namespace
+
+std::optional<LaunchClient> known_launch_client() {
+  std::optional<std::string> client = core::launch_engagement_client();
+  std::optional<std::string> year_end = core::launch_engagement_year_end();
+  if (!client || !year_end) return std::nullopt;
+  return LaunchClient{std::move(*client), std::move(*year_end)};
+}
+
+Result<std::filesystem::path, CommandError> resolve_client_papers_root(
+    const std::filesystem::path& documents_folder) {
+  auto root = papers::resolve_papers_root(documents_folder, client_folder_home_variables);
+  if (!root) return fail(papers_root_unavailable());
+  return std::move(root).value();
+}
+
+Result<std::filesystem::path, CommandError> resolve_client_folder(const std::filesystem::path& documents_folder,
+                                                                  std::string_view client_name,
+                                                                  std::string_view year_end) {
+  LEDVIK_TRY(std::filesystem::path root, resolve_client_papers_root(documents_folder));
+  // A name that would lead outside `engagements` names no client folder.
+  auto folder = papers::engagement_folder(root, client_name, year_end);
+  if (!folder) return fail(engagement_unavailable());
+  return std::move(folder).value();
+}
+
+Result<void, CommandError> verify_client_engagement(const std::filesystem::path& engagement_folder,
+                                                    std::string_view client_name, std::string_view year_end) {
+  auto bytes = platform::read_regular_file(engagement_folder / papers::engagement_document_name,
+                                           engagement_document_limit);
+  if (!bytes) return fail(engagement_unavailable());
+  auto value = json::read_strict_json_value(*bytes);
+  if (!value) return fail(engagement_unavailable());
+  const json::Value* client = value->find("clientName");
+  const json::Value* year = value->find("yearEnd");
+  const std::string* client_text = client != nullptr ? client->as_text() : nullptr;
+  const std::string* year_text = year != nullptr ? year->as_text() : nullptr;
+  if (client_text == nullptr || year_text == nullptr || *client_text != client_name || *year_text != year_end) {
+    return fail(engagement_unavailable());
+  }
+  return ok();
+}
+
+Result<std::optional<papers::HeldLocks>, CommandError> hold_client_folder(
+    const std::filesystem::path& inner_folder, const std::optional<std::string>& client_name,
+    const std::optional<std::string>& year_end) {
+  if (!client_name || !year_end) return std::optional<papers::HeldLocks>();
+  std::filesystem::path engagement = inner_folder.parent_path();
+  if (engagement.empty() || engagement == inner_folder) return fail(engagement_unavailable());
+  auto locks = papers::open_engagement_locks(engagement);
+  if (!locks) return fail(engagement_unavailable());
+  // On a refusal the locks just taken go with `locks`.
+  LEDVIK_TRY_VOID(verify_client_engagement(engagement, *client_name, *year_end));
+  return std::optional<papers::HeldLocks>(std::move(locks).value());
+}
+
+}  // namespace ledvik::ledger_tidy

@@ -1,0 +1,53 @@
+#pragma once
+// The launch client's engagement folder: finding it under the papers root,
+// checking that its `engagement.json` still names the client, and holding
+// the engagement's document locks while the program reads or writes there.
+//
+//   LEDVIK_TRY(auto folder, resolve_client_folder(documents, client, year_end));
+//   LEDVIK_TRY(auto held, hold_client_folder(folder / "ledger-tidy-session", client, year_end));
+//   ... write into the folder ...   // `held` releases the locks when it goes
+//
+// Every failure is ENGAGEMENT_UNAVAILABLE or PAPERS_ROOT_UNAVAILABLE; the
+// underlying message (a file-system error, the lock refusal, the settings
+// recovery message) is dropped. Nothing here waits or retries.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "commands/command_error.hpp"
+#include "ledvik/core/papers/engagement/engagement_locks.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::ledger_tidy {
+
+// The client and year end this process works for, known only when both are.
+struct LaunchClient {
+  std::string client_name;
+  std::string year_end;
+};
+[[nodiscard]] std::optional<LaunchClient> known_launch_client();
+
+// The papers root as the program resolves it for client folders:
+// LEDVIK_PAPERS_ROOT, LEDVIK_LT_HOME, the saved setting, `Ledvik` in the
+// documents folder. PAPERS_ROOT_UNAVAILABLE when the setting is damaged
+// beyond its backup.
+[[nodiscard]] Result<std::filesystem::path, CommandError> resolve_client_papers_root(
+    const std::filesystem::path& documents_folder);
+
+[[nodiscard]] Result<std::filesystem::path, CommandError> resolve_client_folder(
+    const std::filesystem::path& documents_folder, std::string_view client_name, std::string_view year_end);
+
+// `engagement.json` names exactly this client and year end (no trimming).
+[[nodiscard]] Result<void, CommandError> verify_client_engagement(const std::filesystem::path& engagement_folder,
+                                                                  std::string_view client_name,
+                                                                  std::string_view year_end);
+
+// Nothing without a launch client; otherwise the locks of the folder that
+// holds `inner_folder`, after checking that folder's engagement.
+[[nodiscard]] Result<std::optional<papers::HeldLocks>, CommandError> hold_client_folder(
+    const std::filesystem::path& inner_folder, const std::optional<std::string>& client_name,
+    const std::optional<std::string>& year_end);
+
+}  // namespace ledvik::ledger_tidy

@@ -1,0 +1,426 @@
+// The command bodies through the dispatcher, as the page calls them, in an
+// isolated papers root and application-data folder, with a small stand-in
+// for the population reading and the cleaned-ledger writer.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "commands/command_context.hpp"
+#include "commands/dispatch.hpp"
+#include "commands/source_commands.hpp"
+#include "ledvik/core/interchange/interchange.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/launch/launch_handoff.hpp"
+#include "ledvik/core/papers/engagement/engagement_folder.hpp"
+
+namespace ledvik::ledger_tidy {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::BridgeAnswer;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Members of a reply, with a failure instead of a crash when one is missing.
+const json::Value& at(const json::Value& value, std::string_view key) {
+  static const json::Value none;
+  const json::Value* member = value.find(key);
+  if (member == nullptr) {
+    ADD_FAILURE() << "no member " << key;
+    return none;
+  }
+  return *member;
+}
+std::string text_of(const json::Value& value) {
+  const std::string* text = value.as_text();
+  return text != nullptr ? *text : std::string("<not a text>");
+}
+std::uint64_t number_of(const json::Value& value) {
+  const std::uint64_t* number = value.as_unsigned();
+  return number != nullptr ? *number : ~std::uint64_t{0};
+}
+const json::Array& list_of(const json::Value& value) {
+  static const json::Array none;
+  const json::Array* list = value.as_array();
+  return list != nullptr ? *list : none;
+}
+
+// Keeps every row of the first sheet as a posting and writes two small files.
+class StandInPopulation : public PopulationReading {
+ public:
+  explicit StandInPopulation(const OpenedSource& book) {
+    if (book.sheets.empty()) return;
+    const SourceSheet& sheet = book.sheets.front();
+    for (std::size_t r = 0; r < sheet.row_count(); ++r) {
+      rows_.push_back(new_classified_row(make_source_identity(book.native_fingerprint, sheet.name(),
+                                                              sheet.row(r).number()),
+                                         RowFate::keep, "1000", "Bank", false));
+    }
+    summary_.transactions = rows_.size();
+  }
+  LayoutReading reading() const override {
+    LayoutReading r;
+    r.summary = summary_;
+    r.keeps_for_review = rows_;
+    return r;
+  }
+  const std::vector<ClassifiedRow>& rows() const override { return rows_; }
+  bool supports_confirmation() const override { return true; }
+  std::optional<std::string> publication_readiness() const override { return std::nullopt; }
+  Result<ExportReceipt, SourceError> write_cleaned_ledger(std::string_view, std::string_view,
+                                                          const fs::path& workbook) override {
+    const std::string packet = core::interchange::packet_path_for_workbook(workbook.string());
+    write_file(workbook, "workbook");
+    write_file(packet, "packet");
+    return ExportReceipt{workbook.string(), packet, summary_};
+  }
+
+ private:
+  std::vector<ClassifiedRow> rows_;
+  core::interchange::LedgerImportSummary summary_;
+};
+
+class CommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "ledger-tidy-commands-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    papers_ = root_ / "papers";
+    fs::create_directories(papers_);
+    ::setenv("LEDVIK_PAPERS_ROOT", papers_.c_str(), 1);
+    ::unsetenv("LEDVIK_LT_HOME");
+    ::unsetenv("LEDVIK_ENGAGEMENT_CLIENT");
+    ::unsetenv("LEDVIK_ENGAGEMENT_YEAR_END");
+    services_ = program_source_services();
+    services_.read_mapped_population = [](const OpenedSource& book, const LayoutMapping&,
+                                          const std::vector<FateOverride>&) {
+      return std::make_shared<StandInPopulation>(book);
+    };
+  }
+  void TearDown() override {
+    ::unsetenv("LEDVIK_PAPERS_ROOT");
+    ::unsetenv("LEDVIK_DIALOG_SCRIPT");
+    fs::remove_all(root_);
+  }
+
+  BridgeAnswer call(const std::string& name, const std::string& args = "{}") {
+    auto promise = std::make_shared<std::promise<BridgeAnswer>>();
+    auto future = promise->get_future();
+    platform::CommandCall c{name, args,
+                            platform::Responder([promise](BridgeAnswer a) { promise->set_value(a); })};
+    EXPECT_TRUE(dispatch_command_in(context_, c));
+    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready) return {false, "timeout"};
+    return future.get();
+  }
+
+  // The client this process works for, with its engagement folder and document.
+  fs::path use_client(const std::string& client, const std::string& year_end) {
+    core::set_launch_override({client, year_end});
+    fs::path folder = *papers::engagement_folder(papers_, client, year_end);
+    write_file(folder / "engagement.json",
+               R"({"clientName":")" + client + R"(","yearEnd":")" + year_end + R"(","accountingSystem":"sage"})");
+    return folder;
+  }
+
+  // A CSV ledger with a header row and `postings` rows.
+  fs::path write_ledger(std::size_t postings, const std::string& name = "gl.csv") {
+    std::string csv = "Date,Account,Debit\n";
+    for (std::size_t i = 1; i <= postings; ++i) csv += "2025-01-" + std::to_string(10 + i % 18) + ",1000,1.00\n";
+    fs::path path = root_ / "source" / name;
+    write_file(path, csv);
+    return path;
+  }
+
+  static std::string mapping_json(const std::string& client, const std::string& year_end) {
+    return R"({"sheetName":"General Ledger","headerRow":1,"kind":"flat","columns":[{"column":0,"role":"date"},)"
+           R"({"column":1,"role":"accountCode"},{"column":2,"role":"debit"}],"dateOrder":"iso","wraps":false,)"
+           R"("yearEnd":")" +
+           year_end + R"(","clientName":")" + client + R"("})";
+  }
+
+  // Opens the file and gives the digest the page would hold.
+  std::string open(const fs::path& path) {
+    BridgeAnswer opened = call("open_source_workbook", R"({"path":")" + path.string() + R"("})");
+    EXPECT_TRUE(opened.ok) << opened.json;
+    auto value = json::read_strict_json_value(opened.json);
+    if (!value) return {};
+    return text_of(at(*value, "sourceDigest"));
+  }
+
+  fs::path root_, papers_;
+  BookCache cache_;
+  SourceServices services_;
+  LauncherClientWatch watch_{[this]() -> std::optional<fs::path> { return papers_; }};
+  CommandContext context_{cache_, services_,
+                          ShellFolders{[this]() -> std::optional<fs::path> { return root_ / "appdata"; },
+                                       [this]() -> std::optional<fs::path> { return root_ / "documents"; }},
+                          watch_};
+};
+
+constexpr const char* read_failed =
+    R"({"code":"WORKBOOK_READ_FAILED","message":"The source could not be read. Please choose an Excel file (.xlsx or .xls) or UTF-8 comma CSV (.csv) and try again."})";
+
+TEST_F(CommandsTest, OpeningRefusesOversizedFilesAndDotDotPaths) {
+  const fs::path big = root_ / "source" / "big.csv";
+  fs::create_directories(big.parent_path());
+  { std::ofstream create(big); }
+  fs::resize_file(big, 52428801);
+  EXPECT_EQ(call("open_source_workbook", R"({"path":")" + big.string() + R"("})"), (BridgeAnswer{false, read_failed}));
+
+  const fs::path ledger = write_ledger(3);
+  const std::string dotted = (ledger.parent_path() / ".." / "source" / "gl.csv").string();
+  ASSERT_TRUE(fs::exists(dotted));
+  EXPECT_EQ(call("open_source_workbook", R"({"path":")" + dotted + R"("})"),
+            (BridgeAnswer{false,
+                          R"({"code":"PATH_NOT_PERMITTED","message":"That path cannot be used. Please choose a file through the Open dialog."})"}));
+  EXPECT_FALSE(cache_.cached_source_book(dotted));
+
+  EXPECT_EQ(call("open_source_workbook", R"({"path":")" + (root_ / "missing.xlsx").string() + R"("})"),
+            (BridgeAnswer{false, read_failed}));
+}
+
+TEST_F(CommandsTest, OpeningACsvDescribesItsOneSheet) {
+  const fs::path ledger = write_ledger(3);
+  BridgeAnswer opened = call("open_source_workbook", R"({"path":")" + ledger.string() + R"("})");
+  ASSERT_TRUE(opened.ok) << opened.json;
+  auto value = json::read_strict_json_value(opened.json);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(text_of(at(*value, "fileName")), "gl.csv");
+  EXPECT_EQ(text_of(at(*value, "sourceDigest")).size(), 64u);
+  const json::Array& candidates = list_of(at(*value, "sheetCandidates"));
+  ASSERT_EQ(candidates.size(), 1u);
+  EXPECT_EQ(text_of(at(candidates[0], "name")), "General Ledger");
+  EXPECT_EQ(number_of(at(candidates[0], "lastRow")), 4u);
+  EXPECT_EQ(at(candidates[0], "proposal"), at(*value, "mapping"));
+  EXPECT_EQ(list_of(at(at(*value, "preview"), "rows")).size(), 4u);
+}
+
+TEST_F(CommandsTest, SourceWindowsFollowTheAnchorRule) {
+  const fs::path ledger = write_ledger(99);  // rows 1 to 100
+  const std::string digest = open(ledger);
+  struct Case {
+    std::uint32_t anchor;
+    std::uint64_t first, last;
+  };
+  for (const Case& c : {Case{95, 81, 100}, Case{50, 50, 69}, Case{0, 1, 20}, Case{4000000000u, 81, 100}}) {
+    SCOPED_TRACE(c.anchor);
+    BridgeAnswer window =
+        call("preview_source_window", R"({"path":")" + ledger.string() + R"(","sourceDigest":")" + digest +
+                                          R"(","sheetName":"General Ledger","anchor":)" + std::to_string(c.anchor) +
+                                          "}");
+    ASSERT_TRUE(window.ok) << window.json;
+    auto value = json::read_strict_json_value(window.json);
+    const json::Array& rows = list_of(at(at(*value, "preview"), "rows"));
+    ASSERT_EQ(rows.size(), c.last - c.first + 1);
+    EXPECT_EQ(number_of(at(rows.front(), "number")), c.first);
+    EXPECT_EQ(number_of(at(rows.back(), "number")), c.last);
+    EXPECT_EQ(number_of(at(*value, "firstRow")), 1u);
+    EXPECT_EQ(number_of(at(*value, "lastRow")), 100u);
+  }
+  const std::string base = R"({"path":")" + ledger.string() + R"(","sourceDigest":")" + digest + R"(","anchor":1,)";
+  EXPECT_EQ(call("preview_source_window", base + R"("sheetName":"general ledger"})"), (BridgeAnswer{false, read_failed}));
+  BridgeAnswer stale = call("preview_source_window", R"({"path":")" + ledger.string() +
+                                                         R"(","sourceDigest":"00","anchor":1,"sheetName":"General Ledger"})");
+  EXPECT_NE(stale.json.find("REVIEW_CHANGED"), std::string::npos);
+  // Refused before the body runs.
+  EXPECT_FALSE(call("preview_source_window", base + R"("sheetName":"General Ledger","anchor":4294967296})").ok);
+  BridgeAnswer no_digest = call("preview_source_window",
+                                R"({"path":")" + ledger.string() + R"(","sheetName":"General Ledger","anchor":1})");
+  EXPECT_FALSE(no_digest.ok);
+  EXPECT_NE(no_digest.json.find("sourceDigest"), std::string::npos);
+  EXPECT_EQ(no_digest.json.front(), '"');  // plain text, not a {code, message}
+}
+
+TEST_F(CommandsTest, SessionsLiveInTheClientFolderWithBackupAndSetAside) {
+  const fs::path engagement = use_client("Acme Ltd", "2025-02-28");
+  const fs::path ledger = write_ledger(3);
+  const fs::path file = papers_ / "engagements" / "Acme-Ltd-2025-02-28" / "ledger-tidy-session" / "session.json";
+  auto session = [&](const std::string& sheet) {
+    return R"({"session":{"sourcePath":")" + ledger.string() +
+           R"(","fateOverrides":[{"originalRowNumber":2,"fate":"blocked"}],"populationConfirmed":true,"mapping":)" +
+           mapping_json("Acme Ltd", "2025-02-28").replace(14, 14, sheet) + "}}";
+  };
+  ASSERT_EQ(call("save_session", session("Sheet one")), (BridgeAnswer{true, "null"}));
+  ASSERT_TRUE(fs::exists(file));
+  const std::string first = read_file(file);
+  // Keys in ascending byte order at every level; no source open, so nothing is confirmed.
+  std::vector<std::size_t> at;
+  for (const char* key : {"\"coordinateVersion\": 2", "\"fateOverrides\": []", "\"mapping\"", "\"clientName\"",
+                          "\"columns\"", "\"dateOrder\"", "\"headerRow\"", "\"kind\"", "\"sheetName\"", "\"wraps\"",
+                          "\"yearEnd\"", "\"populationConfirmed\": false", "\"sourcePath\""}) {
+    at.push_back(first.find(key));
+    EXPECT_NE(at.back(), std::string::npos) << key;
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+  EXPECT_FALSE(fs::exists(file.string() + ".bak"));
+
+  ASSERT_EQ(call("save_session", session("Sheet two")), (BridgeAnswer{true, "null"}));
+  EXPECT_EQ(read_file(file.string() + ".bak"), first);
+  EXPECT_NE(read_file(file).find("Sheet two"), std::string::npos);
+  EXPECT_TRUE(fs::exists(file.string() + ".lock"));
+
+  // A session for another client is refused and writes nothing.
+  const std::string before = read_file(file);
+  BridgeAnswer other = call("save_session", R"({"session":{"sourcePath":"x","fateOverrides":[],)"
+                                            R"("populationConfirmed":false,"mapping":)" +
+                                                mapping_json("acme ltd", "2025-02-28") + "}}");
+  EXPECT_NE(other.json.find("ENGAGEMENT_UNAVAILABLE"), std::string::npos);
+  EXPECT_EQ(read_file(file), before);
+
+  write_file(file, "{\"sourcePath\": ");
+  EXPECT_EQ(call("load_session"),
+            (BridgeAnswer{false,
+                          R"({"code":"SESSION_DECODE_FAILED","message":"The cleaning session could not be read. It may be incomplete or damaged."})"}));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_EQ(read_file(file.string() + ".corrupt"), "{\"sourcePath\": ");
+  EXPECT_EQ(call("load_session"), (BridgeAnswer{true, "null"}));
+  (void)engagement;
+}
+
+TEST_F(CommandsTest, LoadReconcilesAgainstTheSourceFile) {
+  use_client("Acme Ltd", "2025-02-28");
+  const fs::path ledger = write_ledger(3);
+  auto opened = json::read_strict_json_value(
+      call("open_source_workbook", R"({"path":")" + ledger.string() + "\"}").json);
+  ASSERT_TRUE(opened);
+  const std::string digest = text_of(at(*opened, "sourceDigest"));
+  const std::string fingerprint = text_of(at(*opened, "sourceFingerprint"));
+  const std::string mapping = mapping_json("Acme Ltd", "2025-02-28");
+  const std::string args = R"({"path":")" + ledger.string() + R"(","mapping":)" + mapping +
+                           R"(,"fateOverrides":[{"originalRowNumber":3,"fate":"discardTitle"}],"sourceDigest":")" +
+                           digest + "\"}";
+  ASSERT_TRUE(call("apply_layout", args).ok);
+  const std::string saved = R"({"session":{"sourcePath":")" + ledger.string() + R"(","sourceDigest":")" + digest +
+                            R"(","sourceFingerprint":")" + fingerprint +
+                            R"(","fateOverrides":[{"originalRowNumber":3,"fate":"discardTitle"}],"populationConfirmed":true,"mapping":)" +
+                            mapping + "}}";
+  ASSERT_EQ(call("save_session", saved), (BridgeAnswer{true, "null"}));
+  BridgeAnswer loaded = call("load_session");
+  ASSERT_TRUE(loaded.ok) << loaded.json;
+  EXPECT_NE(loaded.json.find(R"("populationConfirmed":true)"), std::string::npos) << loaded.json;
+
+  // One byte more in the source: the layout stays, the decisions go.
+  write_file(ledger, read_file(ledger) + "\n");
+  loaded = call("load_session");
+  ASSERT_TRUE(loaded.ok) << loaded.json;
+  EXPECT_NE(loaded.json.find(R"("fateOverrides":[],"populationConfirmed":false)"), std::string::npos);
+  EXPECT_NE(loaded.json.find(R"("sheetName":"General Ledger")"), std::string::npos);
+
+  fs::remove(ledger);
+  EXPECT_NE(call("load_session").json.find("SOURCE_CHANGED"), std::string::npos);
+}
+
+TEST_F(CommandsTest, ExportWithALaunchClientWritesIntoTheEngagementFolder) {
+  const fs::path engagement = use_client("Acme Ltd", "2025-02-28");
+  const fs::path ledger = write_ledger(5);
+  const std::string digest = open(ledger);
+  const std::string args = R"({"path":")" + ledger.string() + R"(","mapping":)" +
+                           mapping_json("Acme Ltd", "2025-02-28") + R"(,"fateOverrides":[],"sourceDigest":")" +
+                           digest + "\"}";
+  // Without a reading first there is nothing to export.
+  EXPECT_NE(call("export_cleaned", args).json.find("REVIEW_CHANGED"), std::string::npos);
+  ASSERT_TRUE(call("apply_layout", args).ok);
+  for (int round = 0; round < 2; ++round) {  // the same reading exports twice
+    BridgeAnswer exported = call("export_cleaned", args);
+    ASSERT_TRUE(exported.ok) << exported.json;
+    auto value = json::read_strict_json_value(exported.json);
+    EXPECT_EQ(fs::path(text_of(at(*value, "templatePath"))), engagement / "cleaned-gl.xlsx");
+    EXPECT_EQ(fs::path(text_of(at(*value, "interchangePath"))), engagement / "cleaned-gl.interchange.json");
+  }
+  EXPECT_TRUE(fs::exists(engagement / "cleaned-gl.xlsx"));
+  EXPECT_TRUE(fs::exists(engagement / "cleaned-gl.interchange.json"));
+
+  // Fate overrides other than the reviewed ones, and a layout with a missing item.
+  const std::string other = R"({"path":")" + ledger.string() + R"(","mapping":)" +
+                            mapping_json("Acme Ltd", "2025-02-28") +
+                            R"(,"fateOverrides":[{"originalRowNumber":2,"fate":"keep"}],"sourceDigest":")" + digest +
+                            "\"}";
+  EXPECT_NE(call("export_cleaned", other).json.find("REVIEW_CHANGED"), std::string::npos);
+  std::string no_debit = mapping_json("Acme Ltd", "2025-02-28");
+  no_debit.erase(no_debit.find(R"(,{"column":2,"role":"debit"})"), 28);
+  const std::string incomplete = R"({"path":")" + ledger.string() + R"(","mapping":)" + no_debit +
+                                 R"(,"fateOverrides":[],"sourceDigest":")" + digest + "\"}";
+  EXPECT_EQ(call("export_cleaned", incomplete),
+            (BridgeAnswer{false,
+                          R"({"code":"MAPPING_INCOMPLETE","message":"This layout is not ready to clean yet. Still needed: Debit or Credit."})"}));
+  const std::string for_another = R"({"path":")" + ledger.string() + R"(","mapping":)" +
+                                  mapping_json("ACME LTD", "2025-02-28") + R"(,"fateOverrides":[],"sourceDigest":")" +
+                                  digest + "\"}";
+  EXPECT_NE(call("export_cleaned", for_another).json.find("ENGAGEMENT_UNAVAILABLE"), std::string::npos);
+}
+
+TEST_F(CommandsTest, ExportWithoutAClientPairsTheChosenWorkbookWithItsInterchangeFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A fresh process: no client adopted by earlier tests.
+  EXPECT_EXIT(
+      {
+        const fs::path out = root_ / "out" / "ledger.xlsx";
+        fs::create_directories(out.parent_path());
+        const fs::path script = root_ / "dialogs.json";
+        write_file(script, "[\"" + out.string() + "\"]");
+        ::setenv("LEDVIK_DIALOG_SCRIPT", script.c_str(), 1);
+        const fs::path ledger = write_ledger(5);
+        const std::string digest = open(ledger);
+        const std::string args = R"({"path":")" + ledger.string() + R"(","mapping":)" +
+                                 mapping_json("", "2025-02-28") + R"(,"fateOverrides":[],"sourceDigest":")" + digest +
+                                 "\"}";
+        BridgeAnswer applied = call("apply_layout", args);
+        BridgeAnswer exported = call("export_cleaned", args);
+        const std::string log = read_file(script.string() + ".log");
+        const bool good = applied.ok && exported.ok && fs::exists(root_ / "out" / "ledger.interchange.json") &&
+                          log.find("\"title\":\"Save cleaned general ledger\"") != std::string::npos &&
+                          log.find("cleaned-gl.xlsx") != std::string::npos &&
+                          fs::is_directory(papers_ / "engagements");
+        if (!good) std::fprintf(stderr, "%s\n%s\n", exported.json.c_str(), log.c_str());
+        std::exit(good ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CommandsTest, ClearWorkbookAnswersInlineAndMakesLaterChecksFail) {
+  const fs::path ledger = write_ledger(3);
+  const std::string digest = open(ledger);
+  EXPECT_EQ(call("clear_workbook"), (BridgeAnswer{true, "null"}));
+  BridgeAnswer window = call("preview_source_window", R"({"path":")" + ledger.string() + R"(","sourceDigest":")" +
+                                                          digest + R"(","sheetName":"General Ledger","anchor":1})");
+  EXPECT_NE(window.json.find("REVIEW_CHANGED"), std::string::npos);
+}
+
+TEST_F(CommandsTest, ReviewPagesFollowTheLastReading) {
+  const fs::path ledger = write_ledger(3);
+  const std::string digest = open(ledger);
+  const std::string args = R"({"path":")" + ledger.string() + R"(","mapping":)" + mapping_json("c", "2025-02-28") +
+                           R"(,"fateOverrides":[],"sourceDigest":")" + digest + "\"";
+  ASSERT_TRUE(call("apply_layout", args + "}").ok);
+  EXPECT_EQ(call("review_source_rows", args + R"(,"kind":"excluded","offset":500})"),
+            (BridgeAnswer{true, R"({"offset":0,"total":0,"rows":[]})"}));
+  EXPECT_FALSE(call("review_source_rows", args + R"(,"kind":"kept","offset":0})").ok);
+  EXPECT_FALSE(call("review_source_rows", args + R"(,"kind":"blocked","offset":-1})").ok);
+  // The source saved again with other bytes: changed, then no review until read again.
+  write_file(ledger, read_file(ledger) + "2025-01-31,1000,9.00\n");
+  EXPECT_NE(call("review_source_rows", args + R"(,"kind":"blocked","offset":0})").json.find("SOURCE_CHANGED"),
+            std::string::npos);
+  write_file(ledger, read_file(ledger).substr(0, read_file(ledger).size() - 21));
+  EXPECT_NE(call("review_source_rows", args + R"(,"kind":"blocked","offset":0})").json.find("REVIEW_CHANGED"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace ledvik::ledger_tidy

@@ -1,0 +1,120 @@
+#include "commands/export_command.hpp"
+
+#include <system_error>
+
+#include "client_folder/client_folder.hpp"
+#include "ledvik/core/papers/engagement/engagement_folder.hpp"
+#include "ledvik/core/papers/root/papers_root.hpp"
+#include "ledvik/platform/dialogs/dialogs.hpp"
+#include "ledvik/platform/runtime/task_runtime.hpp"
+#include "mapping/layout_checks.hpp"
+#include "publication/export_errors.hpp"
+
+namespace ledvik::ledger_tidy {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& item : items) {
+    if (!out.empty()) out += ", ";
+    out += item;
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::optional<fs::path>, CommandError> default_export_path(const fs::path& documents_folder) {
+  std::optional<LaunchClient> client = known_launch_client();
+  if (!client || client->client_name.empty() || client->year_end.empty()) return std::optional<fs::path>();
+  LEDVIK_TRY(fs::path folder, resolve_client_folder(documents_folder, client->client_name, client->year_end));
+  return std::optional<fs::path>(folder / std::string(default_export_name));
+}
+
+Result<std::optional<fs::path>, CommandError> ask_export_path(const ShellFolders& folders) {
+  platform::SaveDialogOptions options;
+  options.title = "Save cleaned general ledger";
+  options.filters = {{"Excel workbook", {"xlsx"}}};
+  std::optional<fs::path> documents = folders.documents ? folders.documents() : std::nullopt;
+  std::optional<fs::path> start;
+  if (documents) {
+    LEDVIK_TRY(fs::path root, resolve_client_papers_root(*documents));
+    std::optional<LaunchClient> client = known_launch_client();
+    if (client) {
+      auto folder = papers::engagement_folder(root, client->client_name, client->year_end);
+      if (folder) start = *folder;
+    }
+    if (!start) start = root / std::string(papers::engagements_folder_name);
+    std::error_code ignored;
+    fs::create_directories(*start, ignored);
+  }
+  options.default_path = start ? *start / std::string(default_export_name) : fs::path(std::string(default_export_name));
+  auto answer = platform::save_dialog(options);
+  if (!answer) return fail(export_failed());
+  if (!*answer) return std::optional<fs::path>();
+  if (!(*answer)->is_absolute()) return fail(export_failed());
+  return std::optional<fs::path>(**answer);
+}
+
+Result<std::optional<ExportReceipt>, CommandError> export_cleaned(CommandContext& context, const std::string& path,
+                                                                  const LayoutMapping& mapping,
+                                                                  const std::vector<FateOverride>& overrides,
+                                                                  const std::optional<std::string>& source_digest) {
+  const std::optional<std::string> client = core::launch_engagement_client();
+  const std::optional<std::string> year_end = core::launch_engagement_year_end();
+  if (client && year_end && (mapping.client_name != *client || mapping.year_end != *year_end)) {
+    return fail(engagement_unavailable());
+  }
+  if (std::vector<std::string> missing = list_still_needed_roles(mapping); !missing.empty()) {
+    return fail(mapping_incomplete(joined(missing)));
+  }
+  LEDVIK_TRY_VOID(context.cache.check_cached_source(path, source_digest));
+  LEDVIK_TRY(std::shared_ptr<const OpenedSource> book, confirm_source_unchanged(context.cache, path));
+  LEDVIK_TRY(ReviewRecord copy, context.cache.cached_review_matches(path, mapping, overrides));
+  if (!context.services.read_mapped_population) return fail(not_available_error());
+
+  std::shared_ptr<PopulationReading> population;
+  try {
+    population = platform::run_blocking(
+        [&] { return context.services.read_mapped_population(*book, mapping, overrides); });
+  } catch (...) {
+    return fail(export_failed());
+  }
+  if (!population) return fail(export_failed());
+  if (std::optional<std::string> reason = population->publication_readiness()) {
+    return fail(not_ready_to_save(*reason));
+  }
+
+  std::optional<fs::path> output;
+  if (std::optional<fs::path> documents = context.folders.documents ? context.folders.documents() : std::nullopt) {
+    LEDVIK_TRY(output, default_export_path(*documents));
+  }
+  if (!output) {
+    LEDVIK_TRY(output, ask_export_path(context.folders));
+  }
+  if (!output) return std::optional<ExportReceipt>();
+
+  // The client folder's locks stay held until the command ends.
+  LEDVIK_TRY(std::optional<papers::HeldLocks> held, hold_client_folder(*output, client, year_end));
+  LEDVIK_TRY_VOID(context.cache.review_record_still_current(copy));
+
+  Result<ExportReceipt, CommandError> written = fail(export_failed());
+  try {
+    written = platform::run_blocking([&]() -> Result<ExportReceipt, CommandError> {
+      auto guard = context.cache.lock();
+      LEDVIK_TRY_VOID(context.cache.review_still_current_locked(copy));
+      auto receipt = population->write_cleaned_ledger(copy.path, copy.digest, *output);
+      if (!receipt && receipt.error().code == source_changed_code) context.cache.drop_review_locked();
+      return receipt;
+    });
+  } catch (...) {
+    return fail(export_failed());
+  }
+  if (!written) return fail(std::move(written).error());
+  return std::optional<ExportReceipt>(std::move(written).value());
+}
+
+}  // namespace ledvik::ledger_tidy

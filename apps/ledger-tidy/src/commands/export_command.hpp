@@ -1,0 +1,38 @@
+#pragma once
+// export_cleaned: the cleaned workbook and its interchange file for the
+// population the user read and reviewed, written into the launch client's
+// engagement folder, or where the save dialog points when no client was
+// handed over.
+//
+// Before anything is written: the layout is for the launch client and
+// complete, the file on disk is the one opened, the layout and overrides are
+// those last applied, and the population read again now is ready. The
+// publication runs with the workbook cache's lock held, so no reading,
+// opening or picking comes between the last check and the write.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/command_context.hpp"
+#include "records/command_records.hpp"
+
+namespace ledvik::ledger_tidy {
+
+inline constexpr std::string_view default_export_name = "cleaned-gl.xlsx";
+
+// engagement folder / cleaned-gl.xlsx for a known launch client; nothing
+// without one; PAPERS_ROOT_UNAVAILABLE when the root cannot be resolved.
+[[nodiscard]] Result<std::optional<std::filesystem::path>, CommandError> default_export_path(
+    const std::filesystem::path& documents_folder);
+
+// Nothing when the dialog is cancelled.
+[[nodiscard]] Result<std::optional<std::filesystem::path>, CommandError> ask_export_path(
+    const ShellFolders& folders);
+
+[[nodiscard]] Result<std::optional<ExportReceipt>, CommandError> export_cleaned(
+    CommandContext& context, const std::string& path, const LayoutMapping& mapping,
+    const std::vector<FateOverride>& overrides, const std::optional<std::string>& source_digest);
+
+}  // namespace ledvik::ledger_tidy

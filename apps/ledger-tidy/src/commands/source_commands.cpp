@@ -1,0 +1,255 @@
+#include "commands/source_commands.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "client_folder/client_folder.hpp"
+#include "commands/workbook_proposal.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/launch/launch_handoff.hpp"
+#include "ledvik/core/papers/engagement/engagement_folder.hpp"
+#include "ledvik/core/papers/root/papers_root.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/platform/dialogs/dialogs.hpp"
+#include "ledvik/platform/environment/environment.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/platform/runtime/task_runtime.hpp"
+#include "publication/export_errors.hpp"
+#include "publication/source_access.hpp"
+
+namespace ledvik::ledger_tidy {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t engagement_document_limit = 16 * 1024 * 1024;
+
+std::span<const std::uint8_t> as_bytes(const std::string& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+std::uint32_t first_row_number(const SourceSheet& sheet) {
+  return sheet.empty() ? 0 : sheet.row(0).number();
+}
+std::uint32_t last_row_number(const SourceSheet& sheet) {
+  return sheet.empty() ? 0 : sheet.row(sheet.row_count() - 1).number();
+}
+
+PreviewRow preview_row(const RowView& row) {
+  PreviewRow out{row.number(), {}};
+  out.cells.reserve(row.size());
+  for (std::size_t c = 0; c < row.size(); ++c) out.cells.push_back(row[c].to_cell());
+  return out;
+}
+
+LegacyAlignmentSummary alignment_summary(const core::AlignmentProof& proof) {
+  LegacyAlignmentSummary s;
+  s.printed_amount_columns = proof.printed_amount_columns;
+  s.physical_amount_columns = proof.physical_amount_columns;
+  s.accounts = proof.blocks.size();
+  for (const core::BlockProof& block : proof.blocks) {
+    s.postings += block.postings.size();
+    for (const core::PostingProof& posting : block.postings) {
+      if (posting.unchanged_running_continuity) ++s.continuity_rows;
+    }
+  }
+  return s;
+}
+
+LegacyInspectionSummary inspection_summary(const LegacyFacts& facts) {
+  LegacyInspectionSummary s;
+  s.physical_rows = facts.physical_rows;
+  s.physical_columns = facts.physical_columns;
+  s.explicit_cells = facts.explicit_cells;
+  s.records = facts.records;
+  s.mapping_confirmed = facts.mapping_confirmed;
+  s.question = std::string(legacy_inspection_notice) + " Source proof stopped at physical row " +
+               std::to_string(facts.stop_row) + ": " + facts.stop_reason + ".";
+  return s;
+}
+
+// Runs `work` on the blocking pool; a worker that stops without a result
+// answers WORKBOOK_READ_FAILED.
+template <class F>
+auto on_pool(F&& work) -> decltype(work()) {
+  try {
+    return platform::run_blocking(std::forward<F>(work));
+  } catch (...) {
+    return fail(workbook_read_failed());
+  }
+}
+
+Result<OpenedWorkbook, CommandError> the_opening(CommandContext& context, const std::string& path,
+                                                 std::uint64_t generation,
+                                                 const std::optional<std::string>& accounting_system) {
+  LEDVIK_TRY(OpenSourceEntry entry, on_pool([&] { return reopen_source(context.services, path); }));
+  LEDVIK_TRY(OpenedWorkbook reply,
+             on_pool([&] { return describe_opened_source(context.services, entry, accounting_system); }));
+  reply.source_digest = entry.digest;
+  LEDVIK_TRY_VOID(context.cache.store_opened_source(generation, std::move(entry)));
+  return reply;
+}
+
+}  // namespace
+
+Result<OpenSourceEntry, CommandError> reopen_source(const SourceServices& services, const std::string& path) {
+  auto read = read_permitted_source(path);
+  if (!read) {
+    if (read.error().code == path_not_permitted_code) return fail(std::move(read).error());
+    return fail(workbook_read_failed());
+  }
+  auto bytes = std::make_shared<const std::string>(std::move(read).value());
+  const std::string name = fs::path(path).filename().string();
+  if (name.empty() || !platform::is_valid_utf8(name)) return fail(workbook_read_failed());
+  const bool legacy = bytes->size() >= 2 && static_cast<unsigned char>((*bytes)[0]) == 0x09 &&
+                      static_cast<unsigned char>((*bytes)[1]) == 0x04;
+  const SourceServices::Opener& opener = legacy ? services.inspect_legacy_workbook : services.open_source_book;
+  if (!opener) return fail(not_available_error());
+  LEDVIK_TRY(OpenedSource book, opener(as_bytes(*bytes), name));
+  if (services.record_source_path) services.record_source_path(book, path);
+  auto digest = core::source_sha256_hex(*bytes);
+  if (!digest) return fail(workbook_read_failed());
+  return OpenSourceEntry{path, std::move(digest).value(), std::make_shared<const OpenedSource>(std::move(book)),
+                         std::move(bytes)};
+}
+
+std::optional<std::string> read_launch_accounting_system(const ShellFolders& folders) {
+  std::optional<fs::path> documents = folders.documents ? folders.documents() : std::nullopt;
+  if (!documents) return std::nullopt;
+  auto root = resolve_client_papers_root(*documents);
+  if (!root) return std::nullopt;
+  std::optional<LaunchClient> client = known_launch_client();
+  if (!client) return std::nullopt;
+  auto folder = papers::engagement_folder(*root, client->client_name, client->year_end);
+  if (!folder) return std::nullopt;
+  auto bytes = platform::read_regular_file(*folder / papers::engagement_document_name, engagement_document_limit);
+  if (!bytes) return std::nullopt;
+  auto value = json::read_strict_json_value(*bytes);
+  if (!value) return std::nullopt;
+  const json::Value* system = value->find("accountingSystem");
+  const std::string* system_text = system != nullptr ? system->as_text() : nullptr;
+  if (system_text == nullptr) return std::nullopt;
+  std::string trimmed_system = core::trim_unicode_whitespace(*system_text);
+  if (trimmed_system.empty()) return std::nullopt;
+  return trimmed_system;
+}
+
+std::optional<SheetPreview> sheet_window(const std::vector<SourceSheet>& sheets, std::string_view name,
+                                         std::uint32_t anchor) {
+  auto found = std::find_if(sheets.begin(), sheets.end(), [&](const SourceSheet& s) { return s.name() == name; });
+  if (found == sheets.end()) return std::nullopt;
+  const SourceSheet& sheet = *found;
+  SheetPreview preview{sheet.name(), static_cast<std::uint32_t>(sheet.width()), {}};
+  if (sheet.empty()) return preview;
+  const std::uint32_t first = first_row_number(sheet);
+  const std::uint32_t last = last_row_number(sheet);
+  std::uint32_t start = std::max(anchor, first);
+  const std::uint32_t cap = std::max(last < 19 ? 0u : last - 19, first);
+  start = std::min(start, cap);
+  std::size_t lo = 0;
+  std::size_t hi = sheet.row_count();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (sheet.row(mid).number() < start) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  for (std::size_t r = lo; r < sheet.row_count() && preview.rows.size() < 20; ++r) {
+    preview.rows.push_back(preview_row(sheet.row(r)));
+  }
+  return preview;
+}
+
+Result<OpenedWorkbook, CommandError> describe_opened_source(const SourceServices& services,
+                                                            const OpenSourceEntry& entry,
+                                                            const std::optional<std::string>& accounting_system) {
+  const OpenedSource& book = *entry.book;
+  OpenedWorkbook reply;
+  reply.mapping = propose_workbook_layout(services, book, accounting_system);
+  if (book.sheets.empty()) return fail(workbook_read_failed());
+  const std::string& window_sheet =
+      reply.mapping.sheet_name.empty() ? book.sheets.front().name() : reply.mapping.sheet_name;
+  const std::uint32_t anchor = reply.mapping.header_row < 4 ? 0 : reply.mapping.header_row - 4;
+  std::optional<SheetPreview> window = sheet_window(book.sheets, window_sheet, anchor);
+  if (!window) return fail(workbook_read_failed());
+  reply.preview = std::move(*window);
+
+  const bool legacy = book.legacy_inspection != nullptr || book.inspection_only;
+  const bool unproved = legacy && is_unproved_legacy(services, book);
+  if (legacy) {
+    std::optional<LegacyFacts> facts = services.legacy_facts ? services.legacy_facts(book) : std::nullopt;
+    if (facts && facts->proof) {
+      reply.legacy_alignment = alignment_summary(*facts->proof);
+    } else if (facts) {
+      reply.legacy_inspection = inspection_summary(*facts);
+    }
+  }
+  const bool reuse_proposal = unproved || (has_csv_extension(book.file_name) && !legacy);
+  for (const SourceSheet& sheet : book.sheets) {
+    reply.sheet_names.push_back(sheet.name());
+    SheetCandidate candidate;
+    candidate.name = sheet.name();
+    candidate.visibility = sheet.visibility();
+    candidate.has_content = sheet_shows_content(sheet);
+    candidate.first_row = first_row_number(sheet);
+    candidate.last_row = last_row_number(sheet);
+    candidate.column_count = static_cast<std::uint32_t>(sheet.width());
+    candidate.proposal = reuse_proposal ? reply.mapping : services.suggest_layout(sheet, accounting_system);
+    reply.sheet_candidates.push_back(std::move(candidate));
+  }
+  reply.path = entry.path;
+  reply.file_name = book.file_name;
+  reply.source_fingerprint = book.native_fingerprint;
+  return reply;
+}
+
+void clear_workbook(BookCache& cache) { cache.clear(); }
+
+Result<OpenedWorkbook, CommandError> open_source_workbook(CommandContext& context, const std::string& path) {
+  const std::uint64_t generation = context.cache.begin_generation();
+  const std::optional<std::string> system = read_launch_accounting_system(context.folders);
+  return the_opening(context, path, generation, system);
+}
+
+Result<std::optional<OpenedWorkbook>, CommandError> pick_source_workbook(CommandContext& context) {
+  const std::uint64_t generation = context.cache.begin_generation();
+  platform::OpenDialogOptions options;
+  options.title = "Open general ledger";
+  options.filters = {{"Ledger source", {"xlsx", "xls", "csv"}}};
+  auto answer = platform::open_dialog(options);
+  if (!answer) return fail(workbook_read_failed());
+  if (!*answer) return std::optional<OpenedWorkbook>();
+  const std::vector<fs::path>& chosen = **answer;
+  if (chosen.size() != 1 || !chosen.front().is_absolute()) return fail(workbook_read_failed());
+  const std::string path = papers::path_text(chosen.front());
+  const std::optional<std::string> system = read_launch_accounting_system(context.folders);
+  LEDVIK_TRY(OpenedWorkbook reply, the_opening(context, path, generation, system));
+  return std::optional<OpenedWorkbook>(std::move(reply));
+}
+
+Result<SourceWindow, CommandError> preview_source_window(CommandContext& context, const std::string& path,
+                                                         const std::string& source_digest,
+                                                         const std::string& sheet_name, std::uint32_t anchor) {
+  auto noted = context.cache.entry_at_generation(path, source_digest);
+  if (!noted) return fail(review_changed());
+  const std::shared_ptr<const OpenedSource> book = noted->first.book;
+  const std::uint64_t generation = noted->second;
+  LEDVIK_TRY(SourceWindow window, on_pool([&]() -> Result<SourceWindow, CommandError> {
+               const std::vector<SourceSheet>& sheets = book->sheets;
+               auto found = std::find_if(sheets.begin(), sheets.end(),
+                                         [&](const SourceSheet& s) { return s.name() == sheet_name; });
+               if (found == sheets.end()) return fail(workbook_read_failed());
+               std::optional<SheetPreview> preview = sheet_window(sheets, sheet_name, anchor);
+               if (!preview) return fail(workbook_read_failed());
+               return SourceWindow{source_digest, generation, first_row_number(*found), last_row_number(*found),
+                                   std::move(*preview)};
+             }));
+  if (!context.cache.still_holds(path, source_digest, generation)) return fail(review_changed());
+  return window;
+}
+
+}  // namespace ledvik::ledger_tidy

@@ -1,0 +1,132 @@
+#pragma once
+// What the commands use of the source reading and the publication: opening a
+// source's bytes as a book, the legacy inspection, the per-sheet layout
+// suggestion and its helpers, the reading of a population under a layout,
+// and the writing of the cleaned ledger.
+//
+// The commands reach these through one table so that each command body stays
+// a thin wrapper and can be exercised with small stand-ins. The program's
+// table (`program_source_services`) is wired to the library operations; an
+// entry left empty makes the commands that need it answer NOT_AVAILABLE.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/evidence/legacy_population.hpp"
+#include "ledvik/core/result.hpp"
+#include "mapping/classified_row.hpp"
+#include "mapping/layout_mapping.hpp"
+#include "mapping/source_opening.hpp"
+#include "records/command_records.hpp"
+#include "records/layout_records.hpp"
+
+namespace ledvik::ledger_tidy {
+
+// What a legacy inspection found, as the commands show and check it.
+struct LegacyFacts {
+  std::optional<core::AlignmentProof> proof;  // present when the alignment was proved
+  std::uint32_t stop_row = 0;                 // where an unproved alignment stopped
+  std::string stop_reason;
+  std::uint32_t physical_rows = 0;
+  std::uint32_t physical_columns = 0;
+  std::uint64_t explicit_cells = 0;
+  std::uint64_t records = 0;
+  bool mapping_confirmed = false;
+};
+
+// One population read under a layout and fate overrides.
+class PopulationReading {
+ public:
+  PopulationReading() = default;
+  PopulationReading(const PopulationReading&) = delete;
+  PopulationReading& operator=(const PopulationReading&) = delete;
+  virtual ~PopulationReading() = default;
+
+  // The reading with every list in full (shape_layout_reading trims it for
+  // the replies); `rows` is left empty.
+  [[nodiscard]] virtual LayoutReading reading() const = 0;
+  // Every classified row, in population order.
+  [[nodiscard]] virtual const std::vector<ClassifiedRow>& rows() const = 0;
+  // The reading completed natively, with no review-only amount basis and no
+  // message that blocks confirmation.
+  [[nodiscard]] virtual bool supports_confirmation() const = 0;
+  // Nothing when the population may be published, else the first reason.
+  [[nodiscard]] virtual std::optional<std::string> publication_readiness() const = 0;
+  // Builds and publishes the cleaned workbook and its interchange file.
+  [[nodiscard]] virtual Result<ExportReceipt, SourceError> write_cleaned_ledger(
+      std::string_view source_path, std::string_view source_digest,
+      const std::filesystem::path& workbook_path) = 0;
+};
+
+struct SourceServices {
+  using Opener = std::function<Result<OpenedSource, SourceError>(std::span<const std::uint8_t> bytes,
+                                                                 std::string_view file_name)>;
+
+  // Bytes to a book: an xlsx or xls workbook, or a CSV file by its extension.
+  Opener open_source_book;
+  // A raw legacy worksheet stream (bytes beginning 0x09 0x04).
+  Opener inspect_legacy_workbook;
+  // Records the source path in a freshly opened book (CSV and legacy books keep it).
+  std::function<void(OpenedSource& book, const std::string& path)> record_source_path;
+  // What the book's legacy inspection found; nothing for a book without one.
+  std::function<std::optional<LegacyFacts>(const OpenedSource& book)> legacy_facts;
+
+  std::function<std::shared_ptr<PopulationReading>(const OpenedSource& book, const LayoutMapping& mapping,
+                                                   const std::vector<FateOverride>& overrides)>
+      read_mapped_population;
+  // Whether the layout equals the one the proof implies (client and year end aside).
+  std::function<bool(const core::AlignmentProof& proof, const LayoutMapping& mapping)> legacy_layout_matches;
+
+  // The layout suggested for one sheet, steered by the accounting system.
+  std::function<LayoutMapping(const SourceSheet& sheet, const std::optional<std::string>& accounting_system)>
+      suggest_layout;
+  // One assignment per cell of a header row, "ignore" where no caption is known.
+  std::function<std::vector<ColumnAssignment>(const RowView& row)> header_row_roles;
+  std::function<std::optional<AmountBasisChoice>(const SourceSheet& sheet, const LayoutMapping& mapping)>
+      suggest_amount_basis;
+  // The column shift of a continuation sheet, or nothing when it is refused.
+  std::function<std::optional<std::uint32_t>(const SourceSheet& main, const LayoutMapping& main_mapping,
+                                             const SourceSheet& other)>
+      continuation_column_shift;
+  std::function<LayoutMapping(const core::AlignmentProof& proof)> legacy_proof_mapping;
+};
+
+// The program's table.
+[[nodiscard]] const SourceServices& program_source_services();
+
+// ---- Derived from the table ------------------------------------------------------------
+
+// A legacy inspection without a proved alignment: the inspection-only mark
+// and no proof.
+[[nodiscard]] bool is_unproved_legacy(const SourceServices& services, const OpenedSource& book);
+
+// Whether a stored confirmation needs a fresh reading before it is kept: an
+// unproved legacy inspection, a signed-amount role, included sheets, or a
+// mapped sheet that holds summary account totals.
+[[nodiscard]] bool needs_population_recheck(const SourceServices& services, const OpenedSource& book,
+                                            const LayoutMapping& mapping);
+
+// The layout proposed for a legacy worksheet whose alignment was not proved:
+// "Legacy worksheet", the first row among the first 80 of the first sheet
+// holding cells exactly "Date", "Debit" and "Credit" (else 1),
+// sectionedByAccount, no columns.
+[[nodiscard]] LayoutMapping legacy_default_mapping(const std::vector<SourceSheet>& sheets);
+
+// The session's layout replaced by the legacy proposal, client name and year
+// end kept; no fate overrides, no confirmation, coordinate version 2.
+void reset_to_legacy_proposal(CleaningSession& session, const std::vector<SourceSheet>& sheets);
+
+// A sheet has content when some cell's text is not blank.
+[[nodiscard]] bool sheet_shows_content(const SourceSheet& sheet);
+
+// sheetName as given, headerRow 1, flat, source date order, nothing else.
+[[nodiscard]] LayoutMapping blank_layout_mapping(std::string sheet_name);
+
+}  // namespace ledvik::ledger_tidy

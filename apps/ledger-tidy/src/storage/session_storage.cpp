@@ -1,0 +1,314 @@
+#include "storage/session_storage.hpp"
+
+#include <limits>
+#include <system_error>
+
+#include "client_folder/client_folder.hpp"
+#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/launch/launch_handoff.hpp"
+#include "ledvik/core/papers/engagement/engagement_locks.hpp"
+#include "ledvik/import/sniff/container_sniff.hpp"
+#include "ledvik/import/workbook/workbook_reader.hpp"
+#include "ledvik/platform/environment/environment.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/platform/runtime/task_runtime.hpp"
+#include "publication/export_errors.hpp"
+#include "publication/source_access.hpp"
+
+namespace ledvik::ledger_tidy {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A session holds a layout and row decisions; far below this.
+constexpr std::uint64_t session_file_limit = 64 * 1024 * 1024;
+
+fs::path with_suffix(const fs::path& file, std::string_view suffix) {
+  fs::path out = file;
+  out += std::string(suffix);
+  return out;
+}
+
+std::span<const std::uint8_t> as_bytes(const std::string& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+bool begins_raw_legacy(const std::string& bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x09 &&
+         static_cast<unsigned char>(bytes[1]) == 0x04;
+}
+
+// The final component of the path as text, or WORKBOOK_READ_FAILED.
+Result<std::string, CommandError> source_file_name(std::string_view source_path) {
+  std::string name = fs::path(std::string(source_path)).filename().string();
+  if (name.empty() || !platform::is_valid_utf8(name)) return fail(workbook_read_failed());
+  return name;
+}
+
+void set_aside_as_corrupt(const fs::path& file) {
+  std::error_code ignored;
+  fs::rename(file, with_suffix(file, ".corrupt"), ignored);
+}
+
+CommandError refusal_error(import::WorkbookRefusal refusal) {
+  std::string_view code = "WORKBOOK_MALFORMED";
+  switch (refusal) {
+    case import::WorkbookRefusal::malformed: code = "WORKBOOK_MALFORMED"; break;
+    case import::WorkbookRefusal::unsupported: code = "WORKBOOK_UNSUPPORTED"; break;
+    case import::WorkbookRefusal::raw_legacy_biff: code = "RAW_LEGACY_BIFF_UNSUPPORTED"; break;
+    case import::WorkbookRefusal::resource_limit: code = "WORKBOOK_RESOURCE_LIMIT"; break;
+    case import::WorkbookRefusal::duplicate_cell: code = "WORKBOOK_DUPLICATE_CELL"; break;
+    case import::WorkbookRefusal::encrypted: code = "WORKBOOK_ENCRYPTED"; break;
+  }
+  return {std::string(code), std::string(import::workbook_refusal_message(refusal))};
+}
+
+// A fresh reading proves the confirmation; without a reader it cannot be.
+bool reading_confirms(const SourceServices& services, const OpenedSource& book, const CleaningSession& session) {
+  if (!services.read_mapped_population) return false;
+  auto reading = services.read_mapped_population(book, session.mapping, session.fate_overrides);
+  return reading && reading->supports_confirmation();
+}
+
+struct Identity {
+  std::string fingerprint;
+  std::string digest;
+};
+
+Result<Identity, CommandError> identity_of(const std::string& bytes) {
+  auto digest = core::source_sha256_hex(bytes);
+  if (!digest) return fail(source_changed());
+  return Identity{core::native_source_fingerprint(bytes).hex, std::move(digest).value()};
+}
+
+Result<CleaningSession, CommandError> reconcile_legacy(const SourceServices& services, CleaningSession session,
+                                                       const std::string& bytes) {
+  LEDVIK_TRY(std::string name, source_file_name(session.source_path));
+  if (!services.inspect_legacy_workbook) return fail(not_available_error());
+  LEDVIK_TRY(OpenedSource book, services.inspect_legacy_workbook(as_bytes(bytes), name));
+  std::optional<LegacyFacts> facts = services.legacy_facts ? services.legacy_facts(book) : std::nullopt;
+  if (!facts || !facts->proof) {
+    reset_to_legacy_proposal(session, book.sheets);
+    return session;
+  }
+  LEDVIK_TRY(Identity identity, identity_of(bytes));
+  const bool unchanged = session.coordinate_version == 2 &&
+                         session.source_fingerprint == book.native_fingerprint &&
+                         session.source_digest == identity.digest && session.fate_overrides.empty() &&
+                         services.legacy_layout_matches &&
+                         services.legacy_layout_matches(*facts->proof, session.mapping);
+  if (unchanged) return session;
+  if (session.source_digest && *session.source_digest != identity.digest) return fail(source_changed());
+  reset_to_legacy_proposal(session, book.sheets);
+  return session;
+}
+
+Result<CleaningSession, CommandError> reconcile_current(const SourceServices& services, CleaningSession session,
+                                                        const std::string& bytes) {
+  LEDVIK_TRY(Identity identity, identity_of(bytes));
+  if (session.source_fingerprint != identity.fingerprint || session.source_digest != identity.digest) {
+    session.population_confirmed = false;
+    session.fate_overrides.clear();
+    return session;
+  }
+  if (!session.population_confirmed) return session;
+  LEDVIK_TRY(std::string name, source_file_name(session.source_path));
+  LEDVIK_TRY(OpenedSource book, services.open_source_book(as_bytes(bytes), name));
+  if (needs_population_recheck(services, book, session.mapping) && !reading_confirms(services, book, session)) {
+    session.population_confirmed = false;
+  }
+  return session;
+}
+
+Result<CleaningSession, CommandError> convert_older(CleaningSession session, const std::string& bytes) {
+  const import::SourceLimits limits{};
+  auto verdict = import::sniff_workbook_container(as_bytes(bytes), limits);
+  if (!verdict) return fail(refusal_error(verdict.error()));
+  LEDVIK_TRY(Identity identity, identity_of(bytes));
+  auto workbook = import::workbook::read_workbook(as_bytes(bytes), limits);
+  if (!workbook) return fail(workbook_read_failed());
+  const import::workbook::Sheet* sheet = workbook->find_sheet(session.mapping.sheet_name);
+  if (sheet == nullptr) return fail(workbook_read_failed());
+  std::uint64_t row_shift = 0;
+  std::uint64_t column_shift = 0;
+  if (auto range = sheet->used_range()) {
+    row_shift = range->first_row;
+    column_shift = range->first_column;
+  }
+  constexpr std::uint64_t max = std::numeric_limits<std::uint32_t>::max();
+  if (session.mapping.header_row + row_shift > max) return fail(session_decode_failed());
+  session.mapping.header_row = static_cast<std::uint32_t>(session.mapping.header_row + row_shift);
+  for (ColumnAssignment& assignment : session.mapping.columns) {
+    if (assignment.column + column_shift > max) return fail(session_decode_failed());
+    assignment.column = static_cast<std::uint32_t>(assignment.column + column_shift);
+  }
+  session.fate_overrides.clear();
+  session.population_confirmed = false;
+  session.source_fingerprint = identity.fingerprint;
+  session.source_digest = identity.digest;
+  session.coordinate_version = 2;
+  return session;
+}
+
+}  // namespace
+
+ShellFolders desktop_shell_folders() {
+  return {[]() -> std::optional<fs::path> {
+            auto roaming = platform::roaming_app_data();
+            if (!roaming) return std::nullopt;
+            return *roaming / std::string(program_identifier);
+          },
+          [] { return platform::documents_folder(); }};
+}
+
+fs::path program_session_home(const fs::path& program_data_folder) {
+  // Taken literally when set; an empty value names no folder.
+  if (auto home = platform::env_text("LEDVIK_LT_HOME"); home && !home->empty()) return fs::path(*home);
+  return program_data_folder;
+}
+
+Result<fs::path, CommandError> session_home(const fs::path& program_data_folder, const fs::path& documents_folder,
+                                            const std::optional<std::string>& client_name,
+                                            const std::optional<std::string>& year_end) {
+  if (!client_name || !year_end) return program_session_home(program_data_folder);
+  LEDVIK_TRY(fs::path folder, resolve_client_folder(documents_folder, *client_name, *year_end));
+  return folder / std::string(session_folder_name);
+}
+
+Result<std::optional<CleaningSession>, CommandError> read_session_file(const fs::path& folder) {
+  const fs::path file = folder / std::string(session_file_name);
+  auto bytes = platform::read_regular_file(file, session_file_limit);
+  if (!bytes) {
+    if (bytes.error().kind == platform::ReadFailure::NotFound) return std::optional<CleaningSession>();
+    return fail(session_decode_failed());
+  }
+  auto session = read_session_text(*bytes);
+  if (!session) {
+    set_aside_as_corrupt(file);
+    return fail(session_decode_failed());
+  }
+  return std::optional<CleaningSession>(std::move(session).value());
+}
+
+Result<void, CommandError> write_session_file(const fs::path& folder, const CleaningSession& session) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail(session_write_failed());
+  const fs::path file = folder / std::string(session_file_name);
+  auto lock = papers::acquire_document_lock(file, platform::LockMode::Exclusive);
+  if (!lock) return fail(session_write_failed());
+  const json::Value value = session_value(session);
+  if (auto previous = platform::read_regular_file(file, session_file_limit)) {
+    if (read_session_text(*previous)) {
+      if (!files::write_file_atomic(with_suffix(file, ".bak"), *previous)) return fail(session_write_failed());
+    } else {
+      set_aside_as_corrupt(file);
+    }
+  }
+  if (!files::write_json_atomic(file, value)) return fail(session_write_failed());
+  return ok();
+}
+
+Result<CleaningSession, CommandError> reconcile_loaded_session(const SourceServices& services,
+                                                               CleaningSession session) {
+  if (session.coordinate_version > 2) return fail(session_decode_failed());
+  LEDVIK_TRY(std::string bytes, read_permitted_source(session.source_path));
+  if (begins_raw_legacy(bytes)) return reconcile_legacy(services, std::move(session), bytes);
+  if (session.coordinate_version == 2) return reconcile_current(services, std::move(session), bytes);
+  return convert_older(std::move(session), bytes);
+}
+
+Result<std::optional<CleaningSession>, CommandError> load_session(const ShellFolders& folders,
+                                                                  const SourceServices& services) {
+  std::optional<fs::path> program_data = folders.program_data();
+  if (!program_data) return fail(session_decode_failed());
+  std::optional<fs::path> documents = folders.documents();
+  if (!documents) return fail(session_decode_failed());
+  const std::optional<std::string> client = core::launch_engagement_client();
+  const std::optional<std::string> year_end = core::launch_engagement_year_end();
+  LEDVIK_TRY(fs::path home, session_home(*program_data, *documents, client, year_end));
+
+  std::optional<CleaningSession> session;
+  {
+    LEDVIK_TRY(std::optional<papers::HeldLocks> held, hold_client_folder(home, client, year_end));
+    const fs::path program_home = program_session_home(*program_data);
+    LEDVIK_TRY(session, read_session_file(home));
+    if (!session && home != program_home) {
+      LEDVIK_TRY(std::optional<CleaningSession> earlier, read_session_file(program_home));
+      if (earlier && client && year_end && earlier->mapping.client_name == *client &&
+          earlier->mapping.year_end == *year_end) {
+        LEDVIK_TRY_VOID(write_session_file(home, *earlier));
+        session = std::move(earlier);
+      }
+    }
+  }  // the engagement locks are released here, before the source is read again
+  if (!session) return std::optional<CleaningSession>();
+  try {
+    auto reconciled = platform::run_blocking(
+        [&services, s = std::move(*session)]() mutable { return reconcile_loaded_session(services, std::move(s)); });
+    if (!reconciled) return fail(std::move(reconciled).error());
+    return std::optional<CleaningSession>(std::move(reconciled).value());
+  } catch (...) {
+    return fail(session_decode_failed());
+  }
+}
+
+Result<void, CommandError> save_session(const ShellFolders& folders, const SourceServices& services,
+                                        BookCache& cache, CleaningSession session) {
+  std::optional<fs::path> program_data = folders.program_data();
+  if (!program_data) return fail(session_write_failed());
+  std::optional<fs::path> documents = folders.documents();
+  if (!documents) return fail(session_write_failed());
+  const std::optional<std::string> client = core::launch_engagement_client();
+  const std::optional<std::string> year_end = core::launch_engagement_year_end();
+  LEDVIK_TRY(fs::path home, session_home(*program_data, *documents, client, year_end));
+  LEDVIK_TRY(std::optional<papers::HeldLocks> held, hold_client_folder(home, client, year_end));
+  if (client && year_end && (session.mapping.client_name != *client || session.mapping.year_end != *year_end)) {
+    return fail(engagement_unavailable());
+  }
+  session.coordinate_version = 2;
+
+  std::optional<OpenSourceEntry> entry = cache.cached_source_book(session.source_path);
+  bool write_now = false;
+  if (entry && is_unproved_legacy(services, *entry->book)) {
+    reset_to_legacy_proposal(session, entry->book->sheets);
+    write_now = true;
+  } else {
+    bool decisions_stand = entry && session.source_fingerprint == entry->book->native_fingerprint &&
+                           session.source_digest == entry->digest;
+    if (decisions_stand && session.population_confirmed) {
+      bool same_file = false;
+      try {
+        same_file = platform::run_blocking(
+            [&] { return static_cast<bool>(verify_source_digest(session.source_path, *session.source_digest)); });
+      } catch (...) {
+        same_file = false;
+      }
+      decisions_stand = same_file;
+    }
+    if (!decisions_stand) {
+      session.population_confirmed = false;
+      session.fate_overrides.clear();
+    }
+  }
+  if (!write_now) {
+    if (!cache.cached_review_matches(session.source_path, session.mapping, session.fate_overrides)) {
+      session.population_confirmed = false;
+    }
+    if (session.population_confirmed && entry && needs_population_recheck(services, *entry->book, session.mapping)) {
+      bool confirms = false;
+      try {
+        confirms = platform::run_blocking([&] { return reading_confirms(services, *entry->book, session); });
+      } catch (...) {
+        confirms = false;
+      }
+      if (!confirms) session.population_confirmed = false;
+    }
+  }
+  return write_session_file(home, session);
+}
+
+}  // namespace ledvik::ledger_tidy
