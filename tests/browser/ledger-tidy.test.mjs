@@ -201,6 +201,26 @@ describe('ledger tidy processes', () => {
     assert.equal(run.browserStarted, false);
   });
 
+  it('keeps the windows of two users of one port preference apart', async () => {
+    // Two programs with separate folders choose the same preferred port; the
+    // second must not share it, or one window's calls would reach the other.
+    const first = await startProgram({ env: { LEDVIK_ENGAGEMENT_CLIENT: 'First' } });
+    try {
+      const second = await startProgram({ env: { LEDVIK_ENGAGEMENT_CLIENT: 'Second' } });
+      try {
+        assert.notEqual(second.origin, first.origin);
+        for (let i = 0; i < 20; i += 1) {
+          assert.equal((await first.invoke('launch_target', {})).value?.clientName, 'First');
+          assert.equal((await second.invoke('launch_target', {})).value?.clientName, 'Second');
+        }
+      } finally {
+        await second.stop();
+      }
+    } finally {
+      await first.stop();
+    }
+  });
+
   it('gives a second copy its own window, and ends a program when its window closes', async () => {
     const first = await startProgram({ env: { LEDVIK_ENGAGEMENT_CLIENT: 'First' } });
     try {

@@ -1,5 +1,7 @@
 #include "ledvik/platform/shell/application.hpp"
 
+#include <sys/socket.h>
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -472,8 +474,12 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(32); };
   server.set_payload_max_length(std::size_t{64} << 20);
+  // Not the library's default options: those set SO_REUSEPORT, which would let
+  // another window of this user bind the same port and receive our page's
+  // requests. SO_REUSEADDR only lets us rebind a port left in TIME_WAIT.
   server.set_socket_options([](int sock) {
-    httplib::default_socket_options(sock);
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     set_cloexec(sock);
   });
   int port = preferred_port(config.identifier, slot.slot);
