@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/import/sample_packets/legacy_sample_packet.hpp"
+#include "ledvik/import/sample_packets/signed_sample_packet.hpp"
+#include "sample_packets/legacy_test_fixture.hpp"
+#include "sample_packets/signed_test_fixture.hpp"
+
+namespace ledvik::import {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::array_at;
+using testing::at_path;
+using testing::object_at;
+
+struct PacketCase {
+  const char* name;
+  std::function<void(json::Value&)> change;
+  std::string message;  // empty when accepted
+};
+
+TEST(SignedSamplePacket, AcceptsItsOwnPopulationAndRefusesEachChange) {
+  testing::SignedLedger ledger;
+  const auto items = [](json::Value& p, const char* list) -> json::Array& {
+    return array_at(at_path(p, {"sides", "0", "workbook", list}));
+  };
+  const std::vector<PacketCase> cases = {
+      {"credits packet as built", [](json::Value&) {}, ""},
+      {"selected amount written with fewer places", [](json::Value& p) { at_path(p, {"sides", "0", "workbook", "selectedItems", "0", "amount"}) = "120.5"; }, ""},
+      {"both sides credits in mixed case",
+       [](json::Value& p) {
+         json::Array& sides = array_at(at_path(p, {"sides"}));
+         sides.push_back(sides[0]);
+         testing::object_at(sides[1]).insert_or_assign("side", "CREDITS");
+       },
+       "Signed sample has unsupported or repeated sides."},
+      {"three sides",
+       [](json::Value& p) {
+         json::Array& sides = array_at(at_path(p, {"sides"}));
+         sides.push_back(sides[0]);
+         sides.push_back(sides[0]);
+       },
+       "Signed sample needs one or two supported sides."},
+      {"a credit posting on the debits side", [](json::Value& p) { at_path(p, {"sides", "0", "side"}) = "Debits"; },
+       "Signed selected/underlying item changed ownership, side or derived amount."},
+      {"underlying line shown as a magnitude",
+       [](json::Value& p) { at_path(p, {"sides", "0", "workbook", "underlyingLines", "0", "amount"}) = "120.50"; },
+       "Signed selected/underlying item changed ownership, side or derived amount."},
+      {"another worksheet named",
+       [](json::Value& p) { at_path(p, {"sides", "0", "workbook", "selectedItems", "0", "source", "worksheetName"}) = "Sheet1"; },
+       "Signed selected/underlying item changed ownership, side or derived amount."},
+      {"a changed occurrence cell",
+       [](json::Value& p) {
+         at_path(p, {"sides", "0", "workbook", "selectedItems", "0", "sourceSignedOccurrence", "source", "amountEvidence",
+                     "cells", "0", "text"}) = "-120.5";
+       },
+       "Selected signed evidence is missing, changed or outside the complete source population."},
+      {"two selected items on one row",
+       [&](json::Value& p) { items(p, "selectedItems").push_back(items(p, "selectedItems")[0]); },
+       "Signed backend currently supports distinct line units only."},
+      {"a selected item without its underlying line",
+       [&](json::Value& p) { items(p, "underlyingLines").clear(); }, "Signed sample lost underlying source evidence."},
+      {"an underlying line without its selected item",
+       [&](json::Value& p) { items(p, "underlyingLines").push_back(items(p, "underlyingLines")[0]); },
+       "Signed underlying evidence is extra, changed or duplicated."},
+      {"a side lost its population copy",
+       [](json::Value& p) { object_at(at_path(p, {"sides", "0", "workbook"})).erase("signedSourcePopulation"); },
+       "Sample side lost or changed its complete signed source population."},
+      {"a stray basis left in a side",
+       [](json::Value& p) { object_at(at_path(p, {"sides", "0"})).emplace("signedAmountBasis", json::Value()); },
+       "Signed source artifacts are not supported in this build. Their original evidence cannot be dropped or relabelled."},
+      {"a population with an unknown member",
+       [](json::Value& p) { object_at(at_path(p, {"signedSourcePopulation"})).emplace("note", "x"); },
+       "Signed population could not be read: unknown field `note`, expected one of `signedAmountBasis`, "
+       "`occurrences`, `sourcePath`"},
+      {"a relative source path",
+       [](json::Value& p) { at_path(p, {"signedSourcePopulation", "sourcePath"}) = "ledger.csv"; },
+       "Signed evidence needs its absolute original source location."},
+      {"a source path that is a folder",
+       [&](json::Value& p) { at_path(p, {"signedSourcePopulation", "sourcePath"}) = ledger.folder.path().string(); },
+       "Signed original source is not a bounded regular file."},
+  };
+  for (const PacketCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    json::Value packet = ledger.packet();
+    c.change(packet);
+    const auto result = check_signed_sample_packet(packet);
+    if (c.message.empty()) {
+      ASSERT_TRUE(result.has_value()) << result.error();
+      ASSERT_TRUE(result->has_value());
+      EXPECT_EQ(**result, ledger.population);
+    } else {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error(), c.message);
+    }
+  }
+}
+
+TEST(SignedSamplePacket, TheOriginalFileMustStillBeThere) {
+  testing::SignedLedger ledger;
+  const json::Value packet = ledger.packet();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a changed source byte",
+       [&] {
+         testing::Bytes changed = ledger.bytes;
+         changed[changed.size() - 3] = 'Y';
+         testing::write_file(ledger.path, changed);
+       },
+       "Source bytes disagree with the bound native fingerprint or SHA-256 digest."},
+      {"a symbolic link in its place",
+       [&] {
+         fs::rename(ledger.path, ledger.folder.path() / "moved.csv");
+         fs::create_symlink(ledger.folder.path() / "moved.csv", ledger.path);
+       },
+       "Signed original source is not a bounded regular file."},
+      {"a FIFO in its place", [&] { ASSERT_EQ(::mkfifo(ledger.path.c_str(), 0600), 0); },
+       "Signed original source is not a bounded regular file."},
+      {"removed", [] {}, "Signed original source is unavailable."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(ledger.path);
+    fs::remove(ledger.folder.path() / "moved.csv");
+    testing::write_file(ledger.path, ledger.bytes);
+    if (c.name == std::string("removed") || c.name == std::string("a FIFO in its place")) fs::remove(ledger.path);
+    c.change();
+    const auto result = check_signed_sample_packet(packet);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), c.message);
+  }
+}
+
+TEST(SignedSamplePacket, PlainPacketsPassUnlessTheyCarrySignedMarkers) {
+  json::Value plain = json::Value(json::Object{{"schema", "ledvik.auditSample.v1"}, {"sides", json::Array{}}});
+  const auto passed = check_signed_sample_packet(plain);
+  ASSERT_TRUE(passed.has_value()) << passed.error();
+  EXPECT_FALSE(passed->has_value());
+  testing::object_at(plain).emplace("sourceSignedOccurrence", json::Value());
+  EXPECT_FALSE(check_signed_sample_packet(plain).has_value());
+}
+
+TEST(LegacySamplePacket, AcceptsItsOwnProofAndRefusesEachChange) {
+  testing::LegacyLedger ledger;
+  const char* changed = "Legacy selected item changed source identity, scope, side or exact amount.";
+  const std::vector<PacketCase> cases = {
+      {"debits packet as built", [](json::Value&) {}, ""},
+      {"an empty account scope", [](json::Value& p) { at_path(p, {"accountCodes"}) = json::Array{}; }, ""},
+      {"a missing account scope", [](json::Value& p) { testing::object_at(p).erase("accountCodes"); },
+       "Legacy sample lacks its explicit account scope."},
+      {"an empty scope code", [](json::Value& p) { at_path(p, {"accountCodes"}) = json::Array{""}; },
+       "Invalid legacy sample account scope."},
+      {"a plain schema", [](json::Value& p) { at_path(p, {"schema"}) = "ledvik.auditSample.v1"; },
+       "Legacy selections require the dedicated Revenue sample contract."},
+      {"the real sheet name", [](json::Value& p) {
+         at_path(p, {"sides", "0", "workbook", "selectedItems", "0", "source", "worksheetName"}) = "Sheet1";
+       },
+       changed},
+      {"a debit posting on the credits side", [](json::Value& p) { at_path(p, {"sides", "0", "side"}) = "credits"; },
+       changed},
+      {"a changed occurrence description",
+       [](json::Value& p) {
+         at_path(p, {"sides", "0", "workbook", "selectedItems", "0", "sourceLegacyOccurrence", "posting", "description"}) =
+             "Sales";
+       },
+       "Legacy selection changed its original occurrence."},
+      {"an occurrence debit written with places",
+       [](json::Value& p) {
+         at_path(p, {"sides", "0", "workbook", "selectedItems", "0", "sourceLegacyOccurrence", "posting", "debit"}) = "50.00";
+       },
+       "Legacy selection changed its original occurrence."},
+      {"an occurrence outside the proof",
+       [](json::Value& p) {
+         at_path(p, {"sides", "0", "workbook", "selectedItems", "0", "sourceLegacyOccurrence", "posting", "row"}) = 9;
+       },
+       "Legacy selection is outside the complete original source."},
+      {"a repeated side", [](json::Value& p) {
+         json::Array& sides = array_at(at_path(p, {"sides"}));
+         sides.push_back(sides[0]);
+         testing::object_at(sides[1]).insert_or_assign("side", "DEBITS");
+       },
+       "Legacy sample has an unsupported or repeated side."},
+      {"a second population under a side",
+       [&](json::Value& p) { object_at(at_path(p, {"sides", "0"})).emplace("legacyAlignmentPopulation", ledger.population_value()); },
+       "Legacy evidence requires its supported versioned contract."},
+  };
+  for (const PacketCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    json::Value packet = ledger.packet();
+    c.change(packet);
+    const auto result = check_legacy_sample_packet(packet);
+    if (c.message.empty()) {
+      ASSERT_TRUE(result.has_value()) << result.error();
+      ASSERT_TRUE(result->has_value());
+      EXPECT_EQ(**result, ledger.population);
+    } else {
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error(), c.message);
+    }
+  }
+  const auto credits = check_legacy_sample_packet(ledger.packet(true));
+  EXPECT_TRUE(credits.has_value()) << credits.error();
+}
+
+TEST(SampleReplacement, KeepsAStoredSignedSampleBoundToItsPopulation) {
+  testing::SignedLedger ledger;
+  testing::SignedLedger other;
+  const fs::path stored = ledger.folder.path() / "audit-sample.revenue.v1.json";
+  const auto store = [&](const std::string& text) { testing::write_file(stored, testing::bytes_of(text)); };
+  const json::Value plain = json::Value(json::Object{{"schema", "ledvik.auditSample.v1"}, {"sides", json::Array{}}});
+
+  EXPECT_TRUE(check_sample_replacement(stored, plain).has_value()) << "nothing stored yet";
+  store("{not json");
+  EXPECT_TRUE(check_sample_replacement(stored, plain).has_value());
+  store(R"({"a": 1, "a": 2})");
+  EXPECT_EQ(check_sample_replacement(stored, plain).error(),
+            "Duplicate JSON object key is not supported at line 1 column 12");
+
+  store(json::to_pretty_text(ledger.packet()).value());
+  EXPECT_TRUE(check_sample_replacement(stored, ledger.packet()).has_value());
+  EXPECT_EQ(check_sample_replacement(stored, plain).error(),
+            "A signed sample cannot discard its complete source population.");
+  // Another ledger with the same content at another path is another binding.
+  EXPECT_EQ(check_sample_replacement(stored, other.packet()).error(),
+            "A signed sample cannot replace its original source binding at this backend checkpoint.");
+}
+
+}  // namespace
+}  // namespace ledvik::import

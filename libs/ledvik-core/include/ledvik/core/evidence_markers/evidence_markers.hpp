@@ -1,0 +1,55 @@
+#pragma once
+// The markers of original source evidence inside stored documents.
+//
+// Two kinds of evidence must never be dropped or relabelled once a document
+// carries them: signed-source populations (single-amount CSV postings) and
+// legacy-alignment populations (printed legacy ledgers with their proof).
+// Wherever a reader has no place for such evidence it refuses the document
+// rather than lose it:
+//
+//   LEDVIK_TRY_VOID(refuse_signed_source_artifacts(document));
+//   LEDVIK_TRY_VOID(refuse_legacy_alignment_artifacts(document));
+//
+// Both walks visit every object member at any depth (without recursion) and
+// test only member names and the text of `schema`-like members; strings
+// inside arrays are not markers.
+
+#include <array>
+#include <string_view>
+
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::core {
+
+inline constexpr std::array<std::string_view, 7> signed_source_keys = {
+    "signedSourcePopulation", "signedSourceAccountScope", "sourceSignedOccurrence",
+    "signedAmountBasis",      "sourceSignedAmountBasis",  "signed_amount_basis",
+    "source_signed_amount_basis"};
+inline constexpr std::array<std::string_view, 4> signed_schema_prefixes = {
+    "ledvik-gl-signed-amount-basis-", "ledvik-gl-interchange-v4-signed-",
+    "ledvik.auditSample.v2-signed-", "ledvik.statementPaper.v2-signed-"};
+inline constexpr std::array<std::string_view, 3> legacy_alignment_keys = {
+    "sourceLegacyOccurrence", "legacyAlignmentPopulation", "legacyAlignmentAccountScope"};
+inline constexpr std::string_view legacy_alignment_version_text = "legacy-alignment";
+
+inline constexpr std::string_view signed_artifacts_message =
+    "Signed source artifacts are not supported in this build. Their original evidence cannot be "
+    "dropped or relabelled.";
+inline constexpr std::string_view legacy_artifacts_message =
+    "Legacy evidence requires its supported versioned contract.";
+
+// Refuses a value with a signed key anywhere, or a `schema`, `version` or
+// `interchangeVersion` text that begins with a signed schema prefix.
+[[nodiscard]] Result<void> refuse_signed_source_artifacts(const json::Value& value);
+
+// Refuses a value with a legacy key anywhere, or a `schema`, `version` or
+// `importVersion` text that contains "legacy-alignment".
+[[nodiscard]] Result<void> refuse_legacy_alignment_artifacts(const json::Value& value);
+
+// Whether stored text crosses the signed-source boundary: a `schemaVersion`
+// of exactly 9, or any signed key or prefix anywhere in the bytes (even in a
+// string). Works on text that is not valid JSON or not valid UTF-8.
+[[nodiscard]] bool read_signed_source_boundary(std::string_view bytes);
+
+}  // namespace ledvik::core

@@ -1,0 +1,40 @@
+#pragma once
+// Small steps of handing a finalised sample to the engagement folder.
+//
+//   LEDVIK_TRY(papers::HeldLocks locks, wait_for_document_lock(folder));
+//   const auto staged = staged_workbook_path(folder / "audit-sample.revenue.xlsx");
+//   ... write the workbook to `staged`, then replace ...
+//   if (auto message = sample_workbook_write_error(error)) return fail(*message);
+//
+// The hand-off is the one save that waits for a lock: while another window is
+// saving the engagement it tries again every 100 ms for up to 120 seconds.
+// Any other lock failure stops at once with what failed.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ledvik/core/papers/engagement/engagement_locks.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::core {
+
+inline constexpr std::chrono::milliseconds document_lock_wait_limit{120'000};
+inline constexpr std::chrono::milliseconds document_lock_retry_interval{100};
+
+// The engagement's save locks, waiting while they are held elsewhere.
+[[nodiscard]] Result<papers::HeldLocks> wait_for_document_lock(
+    const std::filesystem::path& engagement_folder);
+// The same with another limit on the wait.
+[[nodiscard]] Result<papers::HeldLocks> wait_for_document_lock(
+    const std::filesystem::path& engagement_folder, std::chrono::milliseconds limit);
+
+// "sample.xlsx" -> "sample.xlsx.{process id}.staged", beside it.
+[[nodiscard]] std::filesystem::path staged_workbook_path(const std::filesystem::path& path);
+
+// Nothing for no error; else "The sample Excel workbook could not be written: {error}".
+[[nodiscard]] std::optional<std::string> sample_workbook_write_error(
+    const std::optional<std::string>& error);
+
+}  // namespace ledvik::core

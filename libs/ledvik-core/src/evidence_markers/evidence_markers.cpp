@@ -1,0 +1,108 @@
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ledvik/core/text/unicode.hpp"
+
+namespace ledvik::core {
+
+namespace {
+
+// Visits every object member of the value, depth first; `refuses` decides
+// from a member's name and value whether the walk stops.
+template <class Refuses>
+bool any_member(const json::Value& root, Refuses refuses) {
+  std::vector<const json::Value*> stack{&root};
+  while (!stack.empty()) {
+    const json::Value* value = stack.back();
+    stack.pop_back();
+    if (const json::Array* array = value->as_array()) {
+      for (auto it = array->rbegin(); it != array->rend(); ++it) stack.push_back(&*it);
+    } else if (const json::Object* object = value->as_object()) {
+      for (auto it = object->rbegin(); it != object->rend(); ++it) {
+        if (refuses(it->first, it->second)) return true;
+        stack.push_back(&it->second);
+      }
+    }
+  }
+  return false;
+}
+
+template <std::size_t N>
+bool is_one_of(std::string_view key, const std::array<std::string_view, N>& keys) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// Skips Unicode white space from `pos`.
+std::size_t skip_white_space(std::string_view text, std::size_t pos) {
+  while (pos < text.size()) {
+    const text::Decoded decoded = text::decode_utf8_at(text, pos);
+    if (!decoded.code_point || !text::is_white_space(*decoded.code_point)) break;
+    pos += decoded.length;
+  }
+  return pos;
+}
+
+bool schema_version_is_nine(std::string_view text) {
+  constexpr std::string_view marker = "\"schemaVersion\"";
+  for (std::size_t at = text.find(marker); at != std::string_view::npos;
+       at = text.find(marker, at + 1)) {
+    std::size_t pos = skip_white_space(text, at + marker.size());
+    if (pos >= text.size() || text[pos] != ':') continue;
+    pos = skip_white_space(text, pos + 1);
+    if (pos >= text.size() || text[pos] != '9') continue;
+    if (pos + 1 == text.size()) return true;
+    const char next = text[pos + 1];
+    if (next == '\t' || next == '\n' || next == '\f' || next == '\r' || next == ' ' || next == ',' ||
+        next == '}') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Result<void> refuse_signed_source_artifacts(const json::Value& value) {
+  const bool found = any_member(value, [](const std::string& key, const json::Value& member) {
+    if (is_one_of(key, signed_source_keys)) return true;
+    if (key != "schema" && key != "version" && key != "interchangeVersion") return false;
+    const std::string* text = member.as_text();
+    if (text == nullptr) return false;
+    return std::any_of(signed_schema_prefixes.begin(), signed_schema_prefixes.end(),
+                       [&](std::string_view prefix) { return text->starts_with(prefix); });
+  });
+  if (found) return fail(std::string(signed_artifacts_message));
+  return ok();
+}
+
+Result<void> refuse_legacy_alignment_artifacts(const json::Value& value) {
+  const bool found = any_member(value, [](const std::string& key, const json::Value& member) {
+    if (key == "schema" || key == "version" || key == "importVersion") {
+      const std::string* text = member.as_text();
+      if (text != nullptr && text->find(legacy_alignment_version_text) != std::string::npos) {
+        return true;
+      }
+    }
+    return is_one_of(key, legacy_alignment_keys);
+  });
+  if (found) return fail(std::string(legacy_artifacts_message));
+  return ok();
+}
+
+bool read_signed_source_boundary(std::string_view bytes) {
+  // Replacing invalid sequences cannot create or remove ASCII, so the test
+  // runs on the bytes as they are.
+  if (schema_version_is_nine(bytes)) return true;
+  for (const std::string_view key : signed_source_keys) {
+    if (bytes.find(key) != std::string_view::npos) return true;
+  }
+  for (const std::string_view prefix : signed_schema_prefixes) {
+    if (bytes.find(prefix) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace ledvik::core

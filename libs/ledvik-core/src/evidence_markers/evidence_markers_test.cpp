@@ -1,0 +1,67 @@
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ledvik/core/json/reader.hpp"
+
+namespace ledvik::core {
+namespace {
+
+TEST(EvidenceMarkers, FindSignedAndLegacyContentAnywhereInADocument) {
+  struct Case {
+    const char* json;
+    bool signed_marker;
+    bool legacy_marker;
+  };
+  const std::vector<Case> cases = {
+      {R"({"schema": "ledvik.auditSample.v1", "sides": [{"workbook": {}}]})", false, false},
+      {R"({"sides": [{"workbook": {"signedAmountBasis": null}}]})", true, false},
+      {R"([{"a": [{"version": "ledvik-gl-interchange-v4-signed-amount"}]}])", true, false},
+      {R"({"interchangeVersion": "ledvik-gl-signed-amount-basis-v2"})", true, false},
+      {R"({"note": "ledvik.auditSample.v2-signed-source"})", false, false},
+      {R"({"list": ["signedSourcePopulation", "legacyAlignmentPopulation"]})", false, false},
+      {R"({"schema": "x-legacy-alignment-y"})", false, true},
+      {R"({"deep": [[{"importVersion": "ledvik-import-preflight-v5-legacy-alignment"}]]})", false, true},
+      {R"({"rows": [{"sourceLegacyOccurrence": 1}]})", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    const json::Value value = json::read_strict_json_value(c.json).value();
+    const auto signed_result = refuse_signed_source_artifacts(value);
+    EXPECT_EQ(!signed_result.has_value(), c.signed_marker);
+    if (!signed_result) {
+      EXPECT_EQ(signed_result.error(), signed_artifacts_message);
+    }
+    const auto legacy_result = refuse_legacy_alignment_artifacts(value);
+    EXPECT_EQ(!legacy_result.has_value(), c.legacy_marker);
+    if (!legacy_result) {
+      EXPECT_EQ(legacy_result.error(), legacy_artifacts_message);
+    }
+  }
+}
+
+TEST(EvidenceMarkers, BoundaryTextSeesFloorNineAndMarkersEvenInBrokenText) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {R"({"schemaVersion": 9})", true},
+      {R"({"schemaVersion"  :  9, "a": 1})", true},
+      {"{\"schemaVersion\":\t9\n}", true},
+      {R"({"schemaVersion":9)", true},
+      {R"({"schemaVersion": 90})", false},
+      {R"({"schemaVersion": 8})", false},
+      {R"({"schemaVersion": "9"})", false},
+      {R"(not json at all, but "sourceSignedOccurrence" is named)", true},
+      {"\xff\xfe{\"schemaVersion\": 9}", true},
+      {R"({"schema": "ledvik.statementPaper.v2-signed-x"})", true},
+      {"", false},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(read_signed_source_boundary(text), expected);
+  }
+}
+
+}  // namespace
+}  // namespace ledvik::core
