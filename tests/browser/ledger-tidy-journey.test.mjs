@@ -10,7 +10,11 @@ import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
 
-/** Writes a flat ledger with day-first text dates that read both ways and one row that is not a posting. */
+/**
+ * Writes a flat ledger with day-first text dates that read both ways, one row
+ * that is not a posting and one dated row without an account, which the
+ * reading blocks until the user gives it a fate.
+ */
 function writeLedger(path) {
   const script = `
 import sys
@@ -23,6 +27,7 @@ rows = [
     ["07/08/2025", "4000", "Sales", "Invoice 1", None, 1234.5],
     ["07/08/2025", "1200", "Bank", "Invoice 1", 1234.5, None],
     [None, None, None, "Carried forward", None, None],
+    ["08/09/2025", None, None, "Unallocated", 5, None],
     ["08/09/2025", "6100", "Fuel", "Diesel", 100.25, None],
     ["08/09/2025", "1200", "Bank", "Diesel", None, 100.25],
 ]
@@ -107,10 +112,9 @@ describe('ledger tidy journey in the real program', () => {
       await page.getByText('R 1,334.75').first().waitFor();
       // A row needing review is given a fate.
       const fate = page.getByLabel(/^Fate for row \d+$/).first();
-      if (await fate.count()) {
-        await fate.selectOption('discardPageHeader');
-        await page.getByText('No source rows need review.').waitFor({ timeout: 30000 });
-      }
+      await fate.waitFor({ timeout: 30000 });
+      await fate.selectOption('discardPageHeader');
+      await page.getByText('No source rows need review.').waitFor({ timeout: 30000 });
       await page.getByLabel('This is the full population I wanted').check();
       await page.getByRole('button', { name: 'Export', exact: true }).click();
 

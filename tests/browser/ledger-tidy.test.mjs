@@ -67,16 +67,19 @@ describe('ledger tidy window', () => {
     }
   });
 
-  it('answers commands of later versions with an honest command error', async () => {
-    for (const name of ['load_session', 'clear_workbook', 'open_source_workbook']) {
-      assert.deepEqual(
-        await app.invoke(name, { path: '/tmp/ledger.xlsx' }),
-        {
-          ok: false,
-          error: { code: 'NOT_AVAILABLE', message: 'This step is not available in this version yet. Nothing was changed.' },
-        },
-        name,
-      );
+  it('answers the cleaning commands with their own results, not a placeholder', async () => {
+    const readFailed = {
+      code: 'WORKBOOK_READ_FAILED',
+      message:
+        'The source could not be read. Please choose an Excel file (.xlsx or .xls) or UTF-8 comma CSV (.csv) and try again.',
+    };
+    const cases = [
+      ['load_session', { ok: true, value: null }],
+      ['clear_workbook', { ok: true, value: null }],
+      ['open_source_workbook', { ok: false, error: readFailed }],
+    ];
+    for (const [name, expected] of cases) {
+      assert.deepEqual(await app.invoke(name, { path: '/tmp/no-such-ledger-for-this-test.xlsx' }), expected, name);
     }
   });
 

@@ -86,8 +86,8 @@ TEST(WorkbookProposal, LeadingAccountNeedsLongRunsOfOneValue) {
 
 TEST(WorkbookProposal, ChoosesOneQualifyingSheetAndFallsBackForCsv) {
   SourceServices services = program_source_services();
-  services.suggest_layout = [](const SourceSheet& sheet, const std::optional<std::string>&) {
-    LayoutMapping m = blank_layout_mapping(sheet.name());
+  services.suggest_layout = [](const OpenedSource&, const SourceSheet& sheet, const std::optional<std::string>&) {
+    LayoutMapping m = empty_layout(sheet.name());
     if (sheet.name().starts_with("Ledger")) m.columns = {{0, AssignmentRole::date}, {1, AssignmentRole::debit}};
     return m;
   };
@@ -107,16 +107,16 @@ TEST(WorkbookProposal, ChoosesOneQualifyingSheetAndFallsBackForCsv) {
   EXPECT_EQ(proposal.included_sheets[0], (IncludedSheet{"More", 2, false}));
 
   book.sheets.push_back(sheet_of("Refused", {{"z"}}));
-  EXPECT_EQ(propose_workbook_layout(services, book, std::nullopt), blank_layout_mapping(""));
+  EXPECT_EQ(propose_workbook_layout(services, book, std::nullopt), empty_layout(""));
   book.sheets.back() = sheet_of("Ledger two", {{"Date", "Debit"}});
-  EXPECT_EQ(propose_workbook_layout(services, book, std::nullopt), blank_layout_mapping(""));
+  EXPECT_EQ(propose_workbook_layout(services, book, std::nullopt), empty_layout(""));
 
   struct Csv {
     std::vector<std::string> header;
     std::vector<AssignmentRole> roles;  // empty: no fallback
   };
   const Csv csvs[] = {
-      {{"Date", "NET AMOUNT (DEBIT POSITIVE)"}, {AssignmentRole::ignore, AssignmentRole::signedAmount}},
+      {{"Date", "NET AMOUNT (DEBIT POSITIVE)"}, {AssignmentRole::date, AssignmentRole::signedAmount}},
       {{" Amount ", "D/C"}, {AssignmentRole::amountMagnitude, AssignmentRole::sideIndicator}},
       {{"Amount", "Amount", "D/C"}, {}},
       {{"Net Amount (debit positive)", "Net Amount (debit positive)"}, {}},
@@ -135,7 +135,7 @@ TEST(WorkbookProposal, ChoosesOneQualifyingSheetAndFallsBackForCsv) {
   }
 }
 
-TEST(SheetWindow, CountsRowNumbersNotHeldRows) {
+TEST(SourceWindow, CountsRowNumbersNotHeldRows) {
   struct Case {
     std::vector<std::uint32_t> numbers;
     std::uint32_t anchor;
@@ -157,18 +157,18 @@ TEST(SheetWindow, CountsRowNumbersNotHeldRows) {
       sheet.add_cell("x");
       if (n == c.numbers.back()) sheet.add_empty_cells(6);
     }
-    std::optional<SheetPreview> window = sheet_window({sheet}, "S", c.anchor);
+    std::optional<SheetPreview> window = source_window({sheet}, "S", c.anchor);
     ASSERT_TRUE(window);
     ASSERT_EQ(window->rows.size(), c.count);
     EXPECT_EQ(window->rows.front().number, c.first);
     EXPECT_EQ(window->rows.back().number, c.last);
     EXPECT_EQ(window->column_count, 7u);
   }
-  std::optional<SheetPreview> empty = sheet_window({SourceSheet("E", SourceSheetVisibility::visible)}, "E", 3);
+  std::optional<SheetPreview> empty = source_window({SourceSheet("E", SourceSheetVisibility::visible)}, "E", 3);
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->rows.empty());
   EXPECT_EQ(empty->column_count, 0u);
-  EXPECT_FALSE(sheet_window({SourceSheet("E", SourceSheetVisibility::visible)}, "e", 3));
+  EXPECT_FALSE(source_window({SourceSheet("E", SourceSheetVisibility::visible)}, "e", 3));
 }
 
 TEST(PreviewCopy, KeepsTheFirst80RowsAndTheWidenedHeaderRow) {
@@ -180,7 +180,7 @@ TEST(PreviewCopy, KeepsTheFirst80RowsAndTheWidenedHeaderRow) {
   book.sheets.push_back(sheet_of("GL", rows));
   for (std::uint32_t header : {200u, 30u}) {
     SCOPED_TRACE(header);
-    LayoutMapping mapping = blank_layout_mapping("GL");
+    LayoutMapping mapping = empty_layout("GL");
     mapping.header_row = header;
     OpenedSource copy = preview_copy(book, mapping);
     EXPECT_TRUE(copy.sheets[0].empty());

@@ -29,10 +29,6 @@ CommandError papers_root_unavailable() {
           "Ledvik Audit before continuing."};
 }
 
-CommandError inspection_only_refusal() {
-  return {"LEGACY_INSPECTION_ONLY", std::string(legacy_inspection_notice)};
-}
-
 CommandError not_ready_to_save(std::string_view reason) {
   return {"MAPPING_INCOMPLETE", "This cleaned ledger is not ready to save yet. " + std::string(reason)};
 }

@@ -25,14 +25,7 @@ using CommandError = SourceError;
 [[nodiscard]] CommandError session_write_failed();
 [[nodiscard]] CommandError engagement_unavailable();
 [[nodiscard]] CommandError papers_root_unavailable();
-// LEGACY_INSPECTION_ONLY, the notice of a legacy workbook open for inspection only.
-[[nodiscard]] CommandError inspection_only_refusal();
 // MAPPING_INCOMPLETE: "This cleaned ledger is not ready to save yet. {reason}"
 [[nodiscard]] CommandError not_ready_to_save(std::string_view reason);
-
-inline constexpr std::string_view legacy_inspection_notice =
-    "This legacy workbook is open for inspection only. The physical debit, credit and running-balance "
-    "columns have not been confirmed. Cleaning and export remain unavailable; blank amount cells have not "
-    "been converted to zeros.";
 
 }  // namespace ledvik::ledger_tidy

@@ -4,6 +4,8 @@
 
 #include "commands/source_commands.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
+#include "legacy_source/legacy_inspection.hpp"
+#include "mapping/review_entries.hpp"
 #include "publication/export_errors.hpp"
 #include "publication/source_access.hpp"
 
@@ -15,11 +17,6 @@ bool has_signed_role(const LayoutMapping& mapping) {
   return has_role(mapping.columns, AssignmentRole::signedAmount) ||
          has_role(mapping.columns, AssignmentRole::amountMagnitude) ||
          has_role(mapping.columns, AssignmentRole::sideIndicator);
-}
-
-bool is_listed(RowFate fate, ReviewKind kind) {
-  if (fate == RowFate::keep) return false;
-  return kind == ReviewKind::blocked ? fate == RowFate::blocked : fate != RowFate::blocked;
 }
 
 // The row of the sheet numbered `number`, found by binary search.
@@ -105,42 +102,17 @@ OpenedSource preview_copy(const OpenedSource& book, const LayoutMapping& mapping
 
 SourceRowPage review_page(const SourceSheet* sheet, const std::vector<ClassifiedRow>& rows, ReviewKind kind,
                           std::uint64_t offset) {
+  const ReviewSelector selector = kind == ReviewKind::blocked ? ReviewSelector::blocked : ReviewSelector::discarded;
   SourceRowPage page;
-  for (const ClassifiedRow& row : rows) {
-    if (is_listed(row.fate, kind)) page.total += 1 + row.identity.continuation_rows.size();
-  }
+  page.total = count_review_positions(rows, selector);
   page.offset = std::min(offset, page.total);
-  std::uint64_t position = 0;
-  std::uint64_t taken = 0;
-  for (const ClassifiedRow& row : rows) {
-    if (taken == 40) break;
-    if (!is_listed(row.fate, kind)) continue;
-    const std::uint64_t entries = 1 + row.identity.continuation_rows.size();
-    if (position + entries <= page.offset) {
-      position += entries;
-      continue;
-    }
-    const ClassifiedRow copy = display_copy(row);
-    for (std::uint64_t i = 0; i < entries && taken < 40; ++i, ++position) {
-      if (position < page.offset) continue;
-      ++taken;
-      const std::uint32_t number =
-          i == 0 ? row.identity.original_row_number : row.identity.continuation_rows[i - 1];
-      std::optional<RowView> physical = sheet ? row_numbered(*sheet, number) : std::nullopt;
-      if (!physical) continue;  // a row of another sheet still takes its place in the page
-      SourceRowEntry entry;
-      entry.row = copy;
-      entry.source_row.number = physical->number();
-      for (std::size_t c = 0; c < physical->size(); ++c) entry.source_row.cells.push_back((*physical)[c].to_cell());
-      entry.continuation_count = row.identity.continuation_rows.size();
-      for (const core::CsvRecordSource& record : row.identity.csv_records) {
-        if (record.record_number == number) {
-          entry.source_csv_record = record;
-          break;
-        }
-      }
-      page.rows.push_back(std::move(entry));
-    }
+  for (ReviewEntry& found : review_entries_page(rows, selector, sheet, static_cast<std::size_t>(page.offset))) {
+    SourceRowEntry entry;
+    entry.row = display_copy(rows[found.owner]);
+    entry.source_row = PreviewRow{found.source_row.number, std::move(found.source_row.cells)};
+    entry.continuation_count = found.continuation_count;
+    entry.source_csv_record = found.source_csv_record;
+    page.rows.push_back(std::move(entry));
   }
   return page;
 }
@@ -161,7 +133,7 @@ Result<LayoutReading, CommandError> preview_layout(CommandContext& context, cons
     auto population = context.services.read_mapped_population(book, mapping, {});
     if (!population) return fail(workbook_read_failed());
     LayoutReading reading = population->reading();
-    shape_layout_reading(reading);
+    trim_for_preview(reading);
     return reading;
   };
   if (has_signed_role(mapping)) {
@@ -187,7 +159,7 @@ Result<LayoutReading, CommandError> apply_layout(CommandContext& context, const 
                                               *entry->book, mapping, overrides);
                                           if (!population) return fail(workbook_read_failed());
                                           LayoutReading r = population->reading();
-                                          shape_layout_reading(r);
+                                          trim_for_preview(r);
                                           return r;
                                         },
                                         workbook_read_failed()));
@@ -202,7 +174,7 @@ Result<LayoutReading, CommandError> apply_layout(CommandContext& context, const 
   LEDVIK_TRY_VOID(context.cache.finish_reading(
       ReviewRecord{entry->path, entry->digest, mapping, overrides, generation},
       [&services](const OpenedSource& book) { return is_unproved_legacy(services, book); },
-      inspection_only_refusal()));
+      legacy_inspection_only()));
   return reading;
 }
 

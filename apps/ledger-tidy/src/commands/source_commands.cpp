@@ -15,6 +15,7 @@
 #include "ledvik/platform/environment/environment.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
+#include "legacy_source/legacy_inspection.hpp"
 #include "publication/export_errors.hpp"
 #include "publication/source_access.hpp"
 
@@ -65,7 +66,7 @@ LegacyInspectionSummary inspection_summary(const LegacyFacts& facts) {
   s.explicit_cells = facts.explicit_cells;
   s.records = facts.records;
   s.mapping_confirmed = facts.mapping_confirmed;
-  s.question = std::string(legacy_inspection_notice) + " Source proof stopped at physical row " +
+  s.question = std::string(kLegacyInspectionText) + " Source proof stopped at physical row " +
                std::to_string(facts.stop_row) + ": " + facts.stop_reason + ".";
   return s;
 }
@@ -136,7 +137,7 @@ std::optional<std::string> read_launch_accounting_system(const ShellFolders& fol
   return trimmed_system;
 }
 
-std::optional<SheetPreview> sheet_window(const std::vector<SourceSheet>& sheets, std::string_view name,
+std::optional<SheetPreview> source_window(const std::vector<SourceSheet>& sheets, std::string_view name,
                                          std::uint32_t anchor) {
   auto found = std::find_if(sheets.begin(), sheets.end(), [&](const SourceSheet& s) { return s.name() == name; });
   if (found == sheets.end()) return std::nullopt;
@@ -174,7 +175,7 @@ Result<OpenedWorkbook, CommandError> describe_opened_source(const SourceServices
   const std::string& window_sheet =
       reply.mapping.sheet_name.empty() ? book.sheets.front().name() : reply.mapping.sheet_name;
   const std::uint32_t anchor = reply.mapping.header_row < 4 ? 0 : reply.mapping.header_row - 4;
-  std::optional<SheetPreview> window = sheet_window(book.sheets, window_sheet, anchor);
+  std::optional<SheetPreview> window = source_window(book.sheets, window_sheet, anchor);
   if (!window) return fail(workbook_read_failed());
   reply.preview = std::move(*window);
 
@@ -194,11 +195,11 @@ Result<OpenedWorkbook, CommandError> describe_opened_source(const SourceServices
     SheetCandidate candidate;
     candidate.name = sheet.name();
     candidate.visibility = sheet.visibility();
-    candidate.has_content = sheet_shows_content(sheet);
+    candidate.has_content = sheet_has_content(sheet);
     candidate.first_row = first_row_number(sheet);
     candidate.last_row = last_row_number(sheet);
     candidate.column_count = static_cast<std::uint32_t>(sheet.width());
-    candidate.proposal = reuse_proposal ? reply.mapping : services.suggest_layout(sheet, accounting_system);
+    candidate.proposal = reuse_proposal ? reply.mapping : services.suggest_layout(book, sheet, accounting_system);
     reply.sheet_candidates.push_back(std::move(candidate));
   }
   reply.path = entry.path;
@@ -243,7 +244,7 @@ Result<SourceWindow, CommandError> preview_source_window(CommandContext& context
                auto found = std::find_if(sheets.begin(), sheets.end(),
                                          [&](const SourceSheet& s) { return s.name() == sheet_name; });
                if (found == sheets.end()) return fail(workbook_read_failed());
-               std::optional<SheetPreview> preview = sheet_window(sheets, sheet_name, anchor);
+               std::optional<SheetPreview> preview = source_window(sheets, sheet_name, anchor);
                if (!preview) return fail(workbook_read_failed());
                return SourceWindow{source_digest, generation, first_row_number(*found), last_row_number(*found),
                                    std::move(*preview)};

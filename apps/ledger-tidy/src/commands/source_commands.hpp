@@ -34,7 +34,7 @@ namespace ledvik::ledger_tidy {
 // At most 20 rows of the first sheet named `name`, from the first row
 // numbered at least the anchor (raised to the first row, lowered to the last
 // row less 19); nothing when no sheet has that name.
-[[nodiscard]] std::optional<SheetPreview> sheet_window(const std::vector<SourceSheet>& sheets,
+[[nodiscard]] std::optional<SheetPreview> source_window(const std::vector<SourceSheet>& sheets,
                                                        std::string_view name, std::uint32_t anchor);
 
 // ---- Commands ------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "legacy_source/legacy_inspection.hpp"
+
 namespace ledvik::ledger_tidy {
 
 namespace {
@@ -49,7 +51,7 @@ std::optional<LayoutMapping> csv_fallback(const SourceServices& services, const 
   } else {
     return std::nullopt;
   }
-  LayoutMapping mapping = blank_layout_mapping(sheet.name());
+  LayoutMapping mapping = empty_layout(sheet.name());
   mapping.columns = std::move(columns);
   mapping.amount_basis = services.suggest_amount_basis(sheet, mapping);
   return mapping;
@@ -96,16 +98,17 @@ LayoutMapping propose_workbook_layout(const SourceServices& services, const Open
   if (book.legacy_inspection || book.inspection_only) {
     std::optional<LegacyFacts> facts = services.legacy_facts ? services.legacy_facts(book) : std::nullopt;
     if (facts && facts->proof) return services.legacy_proof_mapping(*facts->proof);
-    return legacy_default_mapping(book.sheets);
+    static const SourceSheet no_sheet;
+    return legacy_default_layout(book.sheets.empty() ? no_sheet : book.sheets.front(), true);
   }
   std::vector<const SourceSheet*> content;
   for (const SourceSheet& sheet : book.sheets) {
-    if (sheet_shows_content(sheet)) content.push_back(&sheet);
+    if (sheet_has_content(sheet)) content.push_back(&sheet);
   }
   if (content.size() < 2) {
-    if (book.sheets.empty()) return blank_layout_mapping("");
+    if (book.sheets.empty()) return empty_layout("");
     const SourceSheet& main = content.empty() ? book.sheets.front() : *content.front();
-    LayoutMapping suggestion = services.suggest_layout(main, accounting_system);
+    LayoutMapping suggestion = services.suggest_layout(book, main, accounting_system);
     if (is_qualifying_suggestion(suggestion)) return suggestion;
     if (has_csv_extension(book.file_name)) {
       if (auto fallback = csv_fallback(services, main)) return *fallback;
@@ -116,19 +119,19 @@ LayoutMapping propose_workbook_layout(const SourceServices& services, const Open
   LayoutMapping main_suggestion;
   std::size_t qualifying = 0;
   for (const SourceSheet* sheet : content) {
-    LayoutMapping suggestion = services.suggest_layout(*sheet, accounting_system);
+    LayoutMapping suggestion = services.suggest_layout(book, *sheet, accounting_system);
     if (is_qualifying_suggestion(suggestion)) {
       ++qualifying;
       main = sheet;
       main_suggestion = std::move(suggestion);
     }
   }
-  if (qualifying != 1) return blank_layout_mapping("");
+  if (qualifying != 1) return empty_layout("");
   std::vector<IncludedSheet> included;
   for (const SourceSheet* sheet : content) {
     if (sheet->name() == main->name()) continue;
     std::optional<std::uint32_t> shift = services.continuation_column_shift(*main, main_suggestion, *sheet);
-    if (!shift) return blank_layout_mapping("");
+    if (!shift) return empty_layout("");
     included.push_back({sheet->name(), *shift, leading_is_account(*sheet, *shift)});
   }
   main_suggestion.included_sheets = std::move(included);

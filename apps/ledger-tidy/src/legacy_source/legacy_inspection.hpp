@@ -58,7 +58,7 @@ struct LegacySessionLayout {
   LayoutMapping& mapping;
   std::vector<FateOverride>& fate_overrides;
   bool& population_confirmed;
-  std::uint32_t& coordinate_version;
+  std::uint8_t& coordinate_version;
 };
 void reset_to_legacy_layout(LegacySessionLayout session, const SourceSheet& sheet, bool search_header);
 

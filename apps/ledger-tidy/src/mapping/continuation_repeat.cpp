@@ -90,6 +90,21 @@ std::optional<std::string> dated_amount_key(const RowView& row, std::uint32_t da
   return key;
 }
 
+std::optional<std::uint32_t> first_dated_amount_shift(const SourceSheet& headed, const LayoutMapping& mapping,
+                                                     const SourceSheet& continuation) {
+  auto date_column = first_column_with(mapping.columns, AssignmentRole::date);
+  std::vector<std::uint32_t> amounts;
+  for (const ColumnAssignment& a : mapping.columns) {
+    if (a.role == AssignmentRole::debit || a.role == AssignmentRole::credit) amounts.push_back(a.column);
+  }
+  auto header = row_by_number(headed, mapping.header_row);
+  if (!date_column || amounts.empty() || !header) return std::nullopt;
+  for (std::uint32_t shift = 0; shift < kShifts; ++shift) {
+    if (looks_like_dated_amounts(*header, continuation, *date_column, amounts, shift)) return shift;
+  }
+  return std::nullopt;
+}
+
 RepeatAnswer repeats_dated_amounts(const SourceSheet& headed, const LayoutMapping& mapping,
                                    const SourceSheet& continuation) {
   auto date_column = first_column_with(mapping.columns, AssignmentRole::date);

@@ -37,7 +37,8 @@ std::vector<ReviewEntry> review_entries_page(const std::vector<ClassifiedRow>& r
   std::vector<ReviewEntry> page;
   std::size_t position = 0;
   std::size_t taken = 0;
-  for (const ClassifiedRow& row : rows) {
+  for (std::size_t at = 0; at < rows.size(); ++at) {
+    const ClassifiedRow& row = rows[at];
     if (taken == kReviewPageSize) break;
     if (!selected(row, selector)) continue;
     const std::size_t positions = 1 + row.identity.continuation_rows.size();
@@ -58,6 +59,7 @@ std::vector<ReviewEntry> review_entries_page(const std::vector<ClassifiedRow>& r
       entry.source_row.number = number;
       for (std::size_t c = 0; c < source_row->size(); ++c) entry.source_row.cells.push_back((*source_row)[c].to_cell());
       entry.continuation_count = row.identity.continuation_rows.size();
+      entry.owner = at;
       for (const core::CsvRecordSource& record : row.identity.csv_records) {
         if (record.record_number == number) {
           entry.source_csv_record = record;

@@ -42,6 +42,7 @@ struct ReviewEntry {
   ReviewSourceRow source_row;
   std::size_t continuation_count = 0;
   std::optional<core::CsvRecordSource> source_csv_record;
+  std::size_t owner = 0;  // the classified row's position in the rows given
   friend bool operator==(const ReviewEntry&, const ReviewEntry&) = default;
 };
 

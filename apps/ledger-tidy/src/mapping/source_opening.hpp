@@ -43,6 +43,9 @@ struct OpenedSource {
   std::shared_ptr<const std::vector<std::uint8_t>> native_csv_read;
   std::shared_ptr<const LegacyInspection> legacy_inspection;
   bool inspection_only = false;
+  // The original file's path, recorded by the shell once the file is opened
+  // (empty until then); a signed CSV population names it as its source.
+  std::string source_path;
 
   // The first sheet with this name, byte for byte.
   [[nodiscard]] const SourceSheet* find_sheet(std::string_view name) const noexcept;

@@ -5,6 +5,8 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
+#include "legacy_source/legacy_inspection.hpp"
+#include "mapping/layout_checks.hpp"
 
 namespace ledvik::ledger_tidy {
 
@@ -20,6 +22,19 @@ Result<void, ExportError> verify_source_digest(std::string_view path, std::strin
   auto digest = core::source_sha256_hex(bytes);
   if (!digest || *digest != expected_digest) return fail(source_changed());
   return ok();
+}
+
+bool needs_native_confirmation(const OpenedSource& source, const LayoutMapping& mapping) {
+  if (source.legacy_inspection ? !source.legacy_inspection->proof : source.inspection_only) return true;
+  for (const ColumnAssignment& column : mapping.columns) {
+    if (column.role == AssignmentRole::signedAmount || column.role == AssignmentRole::amountMagnitude ||
+        column.role == AssignmentRole::sideIndicator) {
+      return true;
+    }
+  }
+  if (!mapping.included_sheets.empty()) return true;
+  const SourceSheet* sheet = source.find_sheet(mapping.sheet_name);
+  return sheet != nullptr && recognise_summary_totals(*sheet).has_value();
 }
 
 bool is_amount_caption(std::string_view caption) { return text::trim_white_space(caption) == "Amount"; }

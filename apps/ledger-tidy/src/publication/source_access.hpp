@@ -17,6 +17,8 @@
 #include <string_view>
 
 #include "ledvik/core/result.hpp"
+#include "mapping/layout_mapping.hpp"
+#include "mapping/source_opening.hpp"
 #include "publication/export_errors.hpp"
 
 namespace ledvik::ledger_tidy {
@@ -29,6 +31,13 @@ inline constexpr std::uint64_t max_source_bytes = 52428800;  // 50 MiB
 // `expected_digest` byte for byte.
 [[nodiscard]] Result<void, ExportError> verify_source_digest(std::string_view path,
                                                              std::string_view expected_digest);
+
+// Whether a saved confirmation can only be trusted after a fresh native
+// reading, tested in this order: a legacy inspection without a proved
+// alignment (or, without an inspection, the inspection-only mark); a signed
+// amount, magnitude or side-indicator column; included sheets; the named
+// sheet holding summary account totals. False when the sheet is missing.
+[[nodiscard]] bool needs_native_confirmation(const OpenedSource& source, const LayoutMapping& mapping);
 
 // True exactly when the trimmed text is "Amount" (letter case counts).
 [[nodiscard]] bool is_amount_caption(std::string_view text);

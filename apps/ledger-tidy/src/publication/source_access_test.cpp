@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "legacy_source/legacy_inspection.hpp"
 
 namespace ledvik::ledger_tidy {
 namespace {
@@ -87,6 +88,65 @@ TEST(SourceAccess, AmountCaptionIsExact) {
   EXPECT_TRUE(is_amount_caption(" Amount\t"));
   EXPECT_FALSE(is_amount_caption("amount"));
   EXPECT_FALSE(is_amount_caption("Amounts"));
+}
+
+SourceSheet sheet_of(std::string name, const std::vector<std::vector<std::string>>& rows) {
+  SourceSheet sheet(std::move(name), SourceSheetVisibility::visible);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    sheet.begin_row(static_cast<std::uint32_t>(r + 1));
+    for (const std::string& text : rows[r]) sheet.add_cell(text);
+  }
+  return sheet;
+}
+
+TEST(SourceAccess, NativeConfirmationIsNeededForSourcesAFreshReadingMustProve) {
+  using R = AssignmentRole;
+  OpenedSource plain;
+  plain.sheets.push_back(sheet_of("GL", {{"Date", "Debit"}, {"2025-01-01", "1.00"}}));
+  plain.sheets.push_back(sheet_of("Totals", {{"Account Code", "Account Name", "Reporting Period", "Debit Total",
+                                              "Credit Total"},
+                                             {"1000", "Bank", "2024-02", "100.00", "0.00"}}));
+  OpenedSource flagged = plain;
+  flagged.inspection_only = true;
+  OpenedSource unproved = plain;
+  unproved.legacy_inspection = std::make_shared<LegacyInspection>();
+  OpenedSource proved = unproved;
+  auto with_proof = std::make_shared<LegacyInspection>();
+  with_proof->proof.emplace();
+  proved.legacy_inspection = with_proof;
+  proved.inspection_only = true;
+
+  LayoutMapping flat;
+  flat.sheet_name = "GL";
+  flat.columns = {{0, R::date}, {1, R::debit}};
+  auto with = [&](auto change) {
+    LayoutMapping m = flat;
+    change(m);
+    return m;
+  };
+  struct Case {
+    const char* name;
+    const OpenedSource& source;
+    LayoutMapping mapping;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"a plain workbook and layout", plain, flat, false},
+      {"inspection only, without an inspection", flagged, flat, true},
+      {"a legacy inspection without a proof", unproved, flat, true},
+      {"a proved legacy inspection, inspection mark aside", proved, flat, false},
+      {"a signed amount column", plain, with([](LayoutMapping& m) { m.columns[1].role = R::signedAmount; }), true},
+      {"a side indicator column", plain, with([](LayoutMapping& m) { m.columns.push_back({2, R::sideIndicator}); }),
+       true},
+      {"included sheets", plain, with([](LayoutMapping& m) { m.included_sheets.push_back({"More", 0, false}); }),
+       true},
+      {"a sheet of summary account totals", plain, with([](LayoutMapping& m) { m.sheet_name = "Totals"; }), true},
+      {"a sheet the book lacks", plain, with([](LayoutMapping& m) { m.sheet_name = "Missing"; }), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(needs_native_confirmation(c.source, c.mapping), c.expected);
+  }
 }
 
 }  // namespace

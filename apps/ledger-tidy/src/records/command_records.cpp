@@ -346,7 +346,7 @@ std::string export_receipt_json(const ExportReceipt& receipt) {
   });
 }
 
-void shape_layout_reading(LayoutReading& reading) {
+void trim_for_preview(LayoutReading& reading) {
   reading.rows.clear();
   if (reading.blocked.size() > 40) reading.blocked.resize(40);
   std::vector<ClassifiedRow>& keeps = reading.keeps_for_review;

@@ -125,7 +125,7 @@ struct LayoutReading {
 // its first 40, and more than 8 `keepsForReview` reduced to the first 4, the
 // negative ones and the last 4 (taken from the end backwards), each row once
 // by its normalized row id, sorted by original row number.
-void shape_layout_reading(LayoutReading& reading);
+void trim_for_preview(LayoutReading& reading);
 
 // ---- Row review ------------------------------------------------------------------------
 

@@ -183,7 +183,7 @@ TEST(LayoutReadingShape, TrimsForDisplay) {
     for (std::uint32_t i = 0; i < 55; ++i) reading.blocked.push_back(sample_row(500 + i));
     reading.rows = reading.blocked;
     reading.summary.blocked = 55;
-    shape_layout_reading(reading);
+    trim_for_preview(reading);
     std::vector<std::uint32_t> rows;
     for (const ClassifiedRow& r : reading.keeps_for_review) rows.push_back(r.identity.original_row_number);
     EXPECT_EQ(rows, c.expected_rows);

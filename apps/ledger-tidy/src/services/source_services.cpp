@@ -1,16 +1,144 @@
 #include "services/source_services.hpp"
 
+#include <utility>
+
+#include "legacy_source/legacy_inspection.hpp"
+#include "mapping/amount_basis.hpp"
+#include "mapping/continuation_repeat.hpp"
 #include "mapping/layout_checks.hpp"
+#include "mapping/mapped_population.hpp"
 #include "mapping/population_utilities.hpp"
+#include "publication/export_pipeline.hpp"
+#include "suggest/layout_suggestion.hpp"
 
 namespace ledvik::ledger_tidy {
 
 namespace {
 
-bool has_signed_role(const LayoutMapping& mapping) {
-  return has_role(mapping.columns, AssignmentRole::signedAmount) ||
-         has_role(mapping.columns, AssignmentRole::amountMagnitude) ||
-         has_role(mapping.columns, AssignmentRole::sideIndicator);
+// The parts of a population the export reads; `rows` is left for the caller.
+ExportPopulation export_view(const MappedPopulation& population) {
+  ExportPopulation view;
+  view.readable = true;
+  view.refusal = population.refusal;
+  view.review_only = population.review_only;
+  view.still_needed = population.still_needed;
+  view.summary = population.summary;
+  view.amount_evidence = population.amount_evidence;
+  view.control_cells = population.control_cells;
+  view.amount_basis = population.amount_basis;
+  if (population.signed_population) view.signed_amount_basis = population.signed_population->signed_amount_basis;
+  view.signed_population = population.signed_population;
+  view.legacy_population = population.legacy_population;
+  return view;
+}
+
+std::vector<SplitCode> split_codes_of(const std::vector<SplitCodeEntry>& entries) {
+  std::vector<SplitCode> codes;
+  codes.reserve(entries.size());
+  for (const SplitCodeEntry& entry : entries) {
+    SplitCode code{entry.account_code, {}};
+    for (const NamedPostings& name : entry.names) code.names.push_back({name.name, name.postings});
+    codes.push_back(std::move(code));
+  }
+  return codes;
+}
+
+// A population read from an opened book, as the commands see it. The
+// population is owned here for as long as the command holds the reading.
+class MappedPopulationReading final : public PopulationReading {
+ public:
+  explicit MappedPopulationReading(MappedPopulation population) : population_(std::move(population)) {}
+
+  [[nodiscard]] LayoutReading reading() const override {
+    LayoutReading out;
+    out.summary = population_.summary;
+    out.still_needed = population_.still_needed;
+    out.sample_keeps = population_.sample_keeps;
+    out.keeps_for_review.reserve(population_.keeps_for_review.size());
+    for (std::size_t at : population_.keeps_for_review) {
+      if (at < population_.rows.size()) out.keeps_for_review.push_back(population_.rows[at]);
+    }
+    out.blocked = population_.blocked;
+    out.amount_basis = population_.amount_basis;
+    if (population_.signed_population) out.signed_amount_basis = population_.signed_population->signed_amount_basis;
+    out.implied_amount_basis = population_.implied_amount_basis;
+    out.amount_basis_stale = population_.amount_basis_stale;
+    out.split_codes = split_codes_of(population_.split_codes);
+    return out;
+  }
+
+  [[nodiscard]] const std::vector<ClassifiedRow>& rows() const override { return population_.rows; }
+
+  [[nodiscard]] bool supports_confirmation() const override {
+    return !population_.review_only && !population_.refusal;
+  }
+
+  [[nodiscard]] std::optional<std::string> publication_readiness() const override {
+    return readiness_gap(export_view(population_));
+  }
+
+  // The rows are handed over to the export: a reading is written once.
+  [[nodiscard]] Result<ExportReceipt, SourceError> write_cleaned_ledger(
+      std::string_view source_path, std::string_view source_digest,
+      const std::filesystem::path& workbook_path) override {
+    ExportPopulation population = export_view(population_);
+    population.rows = std::move(population_.rows);
+    population_.keeps_for_review.clear();
+    // The signed and legacy evidence checks of the shared core library are
+    // not part of this program yet: a population that carries such evidence
+    // is refused by the export before anything is written.
+    const ExportServices services;
+    LEDVIK_TRY(ExportResult written, export_cleaned_ledger(std::move(population), source_path, source_digest,
+                                                           workbook_path.string(), services));
+    return ExportReceipt{std::move(written.template_path), std::move(written.interchange_path),
+                         std::move(written.summary)};
+  }
+
+ private:
+  MappedPopulation population_;
+};
+
+// The records of a legacy worksheet stream: 16-bit type and length headers
+// up to and including the end-of-file record.
+std::uint64_t count_legacy_records(const std::vector<std::uint8_t>& bytes) {
+  constexpr std::uint16_t end_of_file = 0x000A;
+  std::uint64_t records = 0;
+  std::size_t at = 0;
+  while (at + 4 <= bytes.size()) {
+    const auto type = static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+    const std::size_t length = static_cast<std::size_t>(bytes[at + 2] | (bytes[at + 3] << 8));
+    ++records;
+    if (type == end_of_file) break;
+    at += 4 + length;
+  }
+  return records;
+}
+
+std::optional<LegacyFacts> facts_of(const OpenedSource& book) {
+  if (!book.legacy_inspection) return std::nullopt;
+  const LegacyInspection& inspection = *book.legacy_inspection;
+  LegacyFacts facts;
+  facts.proof = inspection.proof;
+  if (inspection.proof_stop) {
+    facts.stop_row = inspection.proof_stop->row;
+    facts.stop_reason = inspection.proof_stop->reason;
+  }
+  facts.physical_rows = inspection.row_count;
+  facts.physical_columns = inspection.column_count;
+  facts.explicit_cells = inspection.cell_count;
+  facts.records = inspection.bytes ? count_legacy_records(*inspection.bytes) : 0;
+  facts.mapping_confirmed = false;
+  return facts;
+}
+
+// A continuation sheet is taken at the first column shift where it reads as
+// dated amounts under the main sheet's layout, unless it repeats them.
+std::optional<std::uint32_t> continuation_shift(const SourceSheet& main, const LayoutMapping& main_mapping,
+                                                const SourceSheet& other) {
+  std::optional<std::uint32_t> shift = first_dated_amount_shift(main, main_mapping, other);
+  if (!shift) return std::nullopt;
+  if (repeats_dated_amounts(main, main_mapping, other) == RepeatAnswer::repeated) return std::nullopt;
+  return shift;
 }
 
 SourceServices build_program_services() {
@@ -18,23 +146,33 @@ SourceServices build_program_services() {
   s.open_source_book = [](std::span<const std::uint8_t> bytes, std::string_view name) {
     return open_source(bytes, name);
   };
-  s.record_source_path = [](OpenedSource&, const std::string&) {};
-  s.legacy_facts = [](const OpenedSource&) -> std::optional<LegacyFacts> { return std::nullopt; };
-  s.suggest_layout = [](const SourceSheet& sheet, const std::optional<std::string>&) {
-    return blank_layout_mapping(sheet.name());
+  s.inspect_legacy_workbook = [](std::span<const std::uint8_t> bytes, std::string_view name) {
+    return inspect_legacy_workbook(bytes, name);
   };
-  s.header_row_roles = [](const RowView& row) {
-    std::vector<ColumnAssignment> roles;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      roles.push_back({static_cast<std::uint32_t>(c), AssignmentRole::ignore});
+  s.record_source_path = [](OpenedSource& book, const std::string& path) {
+    if (book.legacy_inspection) book = with_legacy_source_path(book, path);
+    book.source_path = path;
+  };
+  s.legacy_facts = facts_of;
+  s.read_mapped_population = [](const OpenedSource& book, const LayoutMapping& mapping,
+                                const std::vector<FateOverride>& overrides) -> std::shared_ptr<PopulationReading> {
+    MappedPopulation population = read_mapped_population(book, mapping, overrides);
+    if (population.signed_population && population.signed_population->source_path.empty()) {
+      population.signed_population->source_path = book.source_path;
     }
-    return roles;
+    return std::make_shared<MappedPopulationReading>(std::move(population));
   };
-  s.suggest_amount_basis = [](const SourceSheet&, const LayoutMapping&) -> std::optional<AmountBasisChoice> {
-    return std::nullopt;
+  s.suggest_layout = [](const OpenedSource& book, const SourceSheet& sheet,
+                        const std::optional<std::string>& accounting_system) {
+    std::optional<std::string_view> hint;
+    if (accounting_system) hint = *accounting_system;
+    return suggest_layout(book, sheet, hint);
   };
-  s.continuation_column_shift = [](const SourceSheet&, const LayoutMapping&,
-                                   const SourceSheet&) -> std::optional<std::uint32_t> { return std::nullopt; };
+  s.header_row_roles = [](const RowView& row) { return assign_header_roles(row); };
+  s.suggest_amount_basis = [](const SourceSheet& sheet, const LayoutMapping& mapping) {
+    return suggest_amount_basis(sheet, mapping);
+  };
+  s.continuation_column_shift = continuation_shift;
   s.legacy_proof_mapping = [](const core::AlignmentProof& proof) { return mapping_from_alignment_proof(proof); };
   s.legacy_layout_matches = [](const core::AlignmentProof& proof, const LayoutMapping& mapping) {
     LayoutMapping implied = mapping_from_alignment_proof(proof);
@@ -42,7 +180,6 @@ SourceServices build_program_services() {
     implied.year_end = mapping.year_end;
     return implied == mapping;
   };
-  // Not wired yet: the legacy inspection and the population reading.
   return s;
 }
 
@@ -59,48 +196,7 @@ bool is_unproved_legacy(const SourceServices& services, const OpenedSource& book
   return !facts || !facts->proof;
 }
 
-LayoutMapping legacy_default_mapping(const std::vector<SourceSheet>& sheets) {
-  LayoutMapping mapping = blank_layout_mapping("Legacy worksheet");
-  mapping.kind = LayoutKind::sectionedByAccount;
-  if (!sheets.empty()) {
-    const SourceSheet& sheet = sheets.front();
-    for (std::size_t r = 0; r < sheet.row_count() && r < 80; ++r) {
-      RowView row = sheet.row(r);
-      bool date = false, debit = false, credit = false;
-      for (std::size_t c = 0; c < row.size(); ++c) {
-        std::string_view t = row[c].text;
-        date = date || t == "Date";
-        debit = debit || t == "Debit";
-        credit = credit || t == "Credit";
-      }
-      if (date && debit && credit) {
-        mapping.header_row = row.number();
-        break;
-      }
-    }
-  }
-  return mapping;
-}
-
-void reset_to_legacy_proposal(CleaningSession& session, const std::vector<SourceSheet>& sheets) {
-  LayoutMapping proposal = legacy_default_mapping(sheets);
-  proposal.client_name = session.mapping.client_name;
-  proposal.year_end = session.mapping.year_end;
-  session.mapping = std::move(proposal);
-  session.population_confirmed = false;
-  session.coordinate_version = 2;
-  session.fate_overrides.clear();
-}
-
-bool needs_population_recheck(const SourceServices& services, const OpenedSource& book,
-                              const LayoutMapping& mapping) {
-  if (is_unproved_legacy(services, book)) return true;
-  if (has_signed_role(mapping) || !mapping.included_sheets.empty()) return true;
-  const SourceSheet* sheet = book.find_sheet(mapping.sheet_name);
-  return sheet != nullptr && recognise_summary_totals(*sheet).has_value();
-}
-
-bool sheet_shows_content(const SourceSheet& sheet) {
+bool sheet_has_content(const SourceSheet& sheet) {
   for (std::size_t r = 0; r < sheet.row_count(); ++r) {
     RowView row = sheet.row(r);
     for (std::size_t c = 0; c < row.size(); ++c) {
@@ -108,16 +204,6 @@ bool sheet_shows_content(const SourceSheet& sheet) {
     }
   }
   return false;
-}
-
-LayoutMapping blank_layout_mapping(std::string sheet_name) {
-  LayoutMapping mapping;
-  mapping.sheet_name = std::move(sheet_name);
-  mapping.header_row = 1;
-  mapping.kind = LayoutKind::flat;
-  mapping.date_order = DateOrder::source;
-  mapping.wraps = false;
-  return mapping;
 }
 
 }  // namespace ledvik::ledger_tidy

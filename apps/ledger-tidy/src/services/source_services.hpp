@@ -26,6 +26,7 @@
 #include "mapping/source_opening.hpp"
 #include "records/command_records.hpp"
 #include "records/layout_records.hpp"
+#include "suggest/layout_suggestion.hpp"
 
 namespace ledvik::ledger_tidy {
 
@@ -49,7 +50,7 @@ class PopulationReading {
   PopulationReading& operator=(const PopulationReading&) = delete;
   virtual ~PopulationReading() = default;
 
-  // The reading with every list in full (shape_layout_reading trims it for
+  // The reading with every list in full (trim_for_preview trims it for
   // the replies); `rows` is left empty.
   [[nodiscard]] virtual LayoutReading reading() const = 0;
   // Every classified row, in population order.
@@ -84,8 +85,9 @@ struct SourceServices {
   // Whether the layout equals the one the proof implies (client and year end aside).
   std::function<bool(const core::AlignmentProof& proof, const LayoutMapping& mapping)> legacy_layout_matches;
 
-  // The layout suggested for one sheet, steered by the accounting system.
-  std::function<LayoutMapping(const SourceSheet& sheet, const std::optional<std::string>& accounting_system)>
+  // The layout suggested for one sheet of the book, steered by the accounting system.
+  std::function<LayoutMapping(const OpenedSource& book, const SourceSheet& sheet,
+                              const std::optional<std::string>& accounting_system)>
       suggest_layout;
   // One assignment per cell of a header row, "ignore" where no caption is known.
   std::function<std::vector<ColumnAssignment>(const RowView& row)> header_row_roles;
@@ -107,26 +109,7 @@ struct SourceServices {
 // and no proof.
 [[nodiscard]] bool is_unproved_legacy(const SourceServices& services, const OpenedSource& book);
 
-// Whether a stored confirmation needs a fresh reading before it is kept: an
-// unproved legacy inspection, a signed-amount role, included sheets, or a
-// mapped sheet that holds summary account totals.
-[[nodiscard]] bool needs_population_recheck(const SourceServices& services, const OpenedSource& book,
-                                            const LayoutMapping& mapping);
-
-// The layout proposed for a legacy worksheet whose alignment was not proved:
-// "Legacy worksheet", the first row among the first 80 of the first sheet
-// holding cells exactly "Date", "Debit" and "Credit" (else 1),
-// sectionedByAccount, no columns.
-[[nodiscard]] LayoutMapping legacy_default_mapping(const std::vector<SourceSheet>& sheets);
-
-// The session's layout replaced by the legacy proposal, client name and year
-// end kept; no fate overrides, no confirmation, coordinate version 2.
-void reset_to_legacy_proposal(CleaningSession& session, const std::vector<SourceSheet>& sheets);
-
 // A sheet has content when some cell's text is not blank.
-[[nodiscard]] bool sheet_shows_content(const SourceSheet& sheet);
-
-// sheetName as given, headerRow 1, flat, source date order, nothing else.
-[[nodiscard]] LayoutMapping blank_layout_mapping(std::string sheet_name);
+[[nodiscard]] bool sheet_has_content(const SourceSheet& sheet);
 
 }  // namespace ledvik::ledger_tidy

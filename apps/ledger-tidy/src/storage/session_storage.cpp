@@ -14,6 +14,7 @@
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
+#include "legacy_source/legacy_inspection.hpp"
 #include "publication/export_errors.hpp"
 #include "publication/source_access.hpp"
 
@@ -66,6 +67,15 @@ CommandError refusal_error(import::WorkbookRefusal refusal) {
   return {std::string(code), std::string(import::workbook_refusal_message(refusal))};
 }
 
+// The session back to the legacy worksheet's default layout, its header row
+// searched for on the book's one sheet.
+void return_to_legacy_layout(CleaningSession& session, const OpenedSource& book) {
+  static const SourceSheet no_sheet;
+  reset_to_legacy_layout({session.mapping, session.fate_overrides, session.population_confirmed,
+                          session.coordinate_version},
+                         book.sheets.empty() ? no_sheet : book.sheets.front(), true);
+}
+
 // A fresh reading proves the confirmation; without a reader it cannot be.
 bool reading_confirms(const SourceServices& services, const OpenedSource& book, const CleaningSession& session) {
   if (!services.read_mapped_population) return false;
@@ -91,7 +101,7 @@ Result<CleaningSession, CommandError> reconcile_legacy(const SourceServices& ser
   LEDVIK_TRY(OpenedSource book, services.inspect_legacy_workbook(as_bytes(bytes), name));
   std::optional<LegacyFacts> facts = services.legacy_facts ? services.legacy_facts(book) : std::nullopt;
   if (!facts || !facts->proof) {
-    reset_to_legacy_proposal(session, book.sheets);
+    return_to_legacy_layout(session, book);
     return session;
   }
   LEDVIK_TRY(Identity identity, identity_of(bytes));
@@ -102,7 +112,7 @@ Result<CleaningSession, CommandError> reconcile_legacy(const SourceServices& ser
                          services.legacy_layout_matches(*facts->proof, session.mapping);
   if (unchanged) return session;
   if (session.source_digest && *session.source_digest != identity.digest) return fail(source_changed());
-  reset_to_legacy_proposal(session, book.sheets);
+  return_to_legacy_layout(session, book);
   return session;
 }
 
@@ -117,7 +127,7 @@ Result<CleaningSession, CommandError> reconcile_current(const SourceServices& se
   if (!session.population_confirmed) return session;
   LEDVIK_TRY(std::string name, source_file_name(session.source_path));
   LEDVIK_TRY(OpenedSource book, services.open_source_book(as_bytes(bytes), name));
-  if (needs_population_recheck(services, book, session.mapping) && !reading_confirms(services, book, session)) {
+  if (needs_native_confirmation(book, session.mapping) && !reading_confirms(services, book, session)) {
     session.population_confirmed = false;
   }
   return session;
@@ -274,7 +284,7 @@ Result<void, CommandError> save_session(const ShellFolders& folders, const Sourc
   std::optional<OpenSourceEntry> entry = cache.cached_source_book(session.source_path);
   bool write_now = false;
   if (entry && is_unproved_legacy(services, *entry->book)) {
-    reset_to_legacy_proposal(session, entry->book->sheets);
+    return_to_legacy_layout(session, *entry->book);
     write_now = true;
   } else {
     bool decisions_stand = entry && session.source_fingerprint == entry->book->native_fingerprint &&
@@ -298,7 +308,7 @@ Result<void, CommandError> save_session(const ShellFolders& folders, const Sourc
     if (!cache.cached_review_matches(session.source_path, session.mapping, session.fate_overrides)) {
       session.population_confirmed = false;
     }
-    if (session.population_confirmed && entry && needs_population_recheck(services, *entry->book, session.mapping)) {
+    if (session.population_confirmed && entry && needs_native_confirmation(*entry->book, session.mapping)) {
       bool confirms = false;
       try {
         confirms = platform::run_blocking([&] { return reading_confirms(services, *entry->book, session); });
