@@ -6,27 +6,25 @@
 namespace ledvik::ledger_tidy {
 
 std::string normalise_caption(std::string_view text) {
-  std::string lower = text::lower_case(text);
+  std::string lower = lower_case_text(text);
   for (std::size_t at = lower.find("(if avail)"); at != std::string::npos; at = lower.find("(if avail)")) {
     lower.erase(at, 10);
   }
-  std::string kept;
+  // Keep letters, digits, spaces and "/", and join the words with single
+  // spaces, in place.
+  std::size_t length = 0;
+  bool space = false;
   for (char c : lower) {
-    if (text::is_ascii_alphanumeric(c) || c == ' ' || c == '/') kept.push_back(c);
-  }
-  std::string out;
-  std::size_t pos = 0;
-  while (pos < kept.size()) {
-    while (pos < kept.size() && kept[pos] == ' ') ++pos;
-    std::size_t end = kept.find(' ', pos);
-    if (end == std::string::npos) end = kept.size();
-    if (end > pos) {
-      if (!out.empty()) out.push_back(' ');
-      out.append(kept, pos, end - pos);
+    if (c == ' ') {
+      space = length > 0;
+    } else if (text::is_ascii_alphanumeric(c) || c == '/') {
+      if (space) lower[length++] = ' ';
+      space = false;
+      lower[length++] = c;
     }
-    pos = end;
   }
-  return out;
+  lower.resize(length);
+  return lower;
 }
 
 bool caption_matches(std::string_view cell_text, std::span<const std::string_view> captions) {

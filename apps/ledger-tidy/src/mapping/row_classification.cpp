@@ -1,5 +1,8 @@
 #include "mapping/row_classification.hpp"
 
+#include <array>
+#include <span>
+
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "mapping/caption_matching.hpp"
@@ -60,39 +63,112 @@ std::optional<std::string> owned(std::optional<std::string_view> text) {
 // The canonical text of an amount side: its exact decimal with its own
 // scale, or empty when the side was blank.
 std::string canonical_amount(const std::string& text) {
-  if (trimmed(text).empty()) return std::string();
+  const std::string_view t = trimmed(text);
+  if (t.empty()) return std::string();
+  if (is_plain_amount_text(t)) return std::string(t);
   auto value = import::parse_money(text);
   return value ? value->to_text() : text;
 }
 
-struct Derived {
-  std::string row_text;    // lower-cased
-  std::string label;       // lower-cased
-  std::string first_cell;  // trimmed, lower-cased
-  std::string first_cell_raw;
-  std::string compact_label;
+// The trimmed text of each role's one column in the row: none when the
+// role has no column or several, or when the cell is missing or blank. Read
+// once per row, as a row's role texts are asked for many times.
+class RoleTexts {
+ public:
+  RoleTexts(const RowView& row, const std::vector<ColumnAssignment>& columns) {
+    std::array<std::size_t, kRoleCount> count{};
+    std::array<std::uint32_t, kRoleCount> column{};
+    for (const ColumnAssignment& a : columns) {
+      const std::size_t i = index(a.role);
+      if (count[i]++ == 0) column[i] = a.column;
+    }
+    for (std::size_t i = 0; i < kRoleCount; ++i) {
+      if (count[i] != 1) continue;
+      const std::string_view t = trimmed(row.text(column[i]));
+      if (!t.empty()) texts_[i] = t;
+    }
+  }
+  [[nodiscard]] std::optional<std::string_view> operator()(AssignmentRole role) const { return texts_[index(role)]; }
+
+ private:
+  static constexpr std::size_t kRoleCount = static_cast<std::size_t>(AssignmentRole::ignore) + 1;
+  static constexpr std::size_t index(AssignmentRole role) noexcept { return static_cast<std::size_t>(role); }
+  std::array<std::optional<std::string_view>, kRoleCount> texts_{};
 };
 
-Derived derive(const RowView& row, const LayoutMapping& mapping) {
-  Derived d;
-  std::string joined;
+// The lower-cased readings of a row that the furniture rules compare with
+// their phrases, each worked out when first asked for: most rows are dated
+// postings that never need the joined row text.
+class RowWords {
+ public:
+  RowWords(const RowView& row, std::optional<std::string_view> description)
+      : row_(row), description_(description) {
+    if (auto first = first_filled_cell(row)) first_cell_raw_ = trimmed(row[*first].text);
+  }
+
+  // The non-empty cell texts joined by spaces, lower-cased; empty when the
+  // row is blank.
+  const std::string& row_text() {
+    if (!row_text_) {
+      std::string joined;
+      for (std::size_t c = 0; c < row_.size(); ++c) {
+        std::string_view t = row_[c].text;
+        if (t.empty()) continue;
+        if (!joined.empty()) joined.push_back(' ');
+        joined += t;
+      }
+      row_text_ = trimmed(joined).empty() ? std::string() : lower_case_text(joined);
+    }
+    return *row_text_;
+  }
+  // The first filled cell, trimmed, as written and lower-cased.
+  std::string_view first_cell_raw() const { return first_cell_raw_; }
+  const std::string& first_cell() {
+    if (!first_cell_) first_cell_ = lower_case_text(first_cell_raw_);
+    return *first_cell_;
+  }
+  // The description, or else the first filled cell; lower-cased.
+  const std::string& label() {
+    if (!label_) label_ = description_ ? lower_case_text(*description_) : first_cell();
+    return *label_;
+  }
+  // The ASCII letters and digits of the label begin with one of the words
+  // (none longer than 32 characters).
+  bool compact_label_starts_with(std::span<const std::string_view> words) {
+    const std::string_view source = description_ ? *description_ : first_cell_raw_;
+    const std::string_view lower = is_ascii_text(source) ? source : std::string_view(label());
+    std::array<char, 32> compact{};
+    std::size_t length = 0;
+    for (char c : lower) {
+      if (!text::is_ascii_alphanumeric(c)) continue;
+      if (length == compact.size()) return false;
+      compact[length++] = text::ascii_lower(c);
+      // Stop as soon as a word is matched or none can still be.
+      const std::string_view prefix(compact.data(), length);
+      bool open = false;
+      for (std::string_view word : words) {
+        if (prefix.starts_with(word)) return true;
+        open = open || word.starts_with(prefix);
+      }
+      if (!open) return false;
+    }
+    return false;
+  }
+
+ private:
+  const RowView& row_;
+  std::optional<std::string_view> description_;
+  std::string_view first_cell_raw_;
+  std::optional<std::string> row_text_;
+  std::optional<std::string> first_cell_;
+  std::optional<std::string> label_;
+};
+
+bool is_blank_row(const RowView& row) {
   for (std::size_t c = 0; c < row.size(); ++c) {
-    std::string_view t = row[c].text;
-    if (t.empty()) continue;
-    if (!joined.empty()) joined.push_back(' ');
-    joined += t;
+    if (!trimmed(row[c].text).empty()) return false;
   }
-  d.row_text = trimmed(joined).empty() ? std::string() : text::lower_case(joined);
-  if (auto first = first_filled_cell(row)) {
-    d.first_cell_raw = std::string(trimmed(row[*first].text));
-    d.first_cell = text::lower_case(d.first_cell_raw);
-  }
-  auto description = role_text(row, mapping.columns, AssignmentRole::description);
-  d.label = description ? text::lower_case(*description) : d.first_cell;
-  for (char c : d.label) {
-    if (text::is_ascii_alphanumeric(c)) d.compact_label.push_back(c);
-  }
-  return d;
+  return true;
 }
 
 // The header cell of a column, trimmed.
@@ -123,7 +199,7 @@ HeaderColumns read_header_columns(const RowView& header, const LayoutMapping& ma
   HeaderColumns out;
   if (auto date_column = first_column_with(mapping.columns, AssignmentRole::date);
       date_column && count_role(mapping.columns, AssignmentRole::date) == 1) {
-    const std::string caption = text::lower_case(header_text(header, *date_column));
+    const std::string caption = lower_case_text(header_text(header, *date_column));
     if (caption == "doc.date" || caption == "doc. date" || caption == "document date") {
       out.date_role = DateRole::document;
     } else if (caption == "posting date") {
@@ -131,7 +207,7 @@ HeaderColumns read_header_columns(const RowView& header, const LayoutMapping& ma
     }
   }
   for (std::size_t c = 0; c < header.size(); ++c) {
-    const std::string caption = text::lower_case(trimmed(header[c].text));
+    const std::string caption = lower_case_text(trimmed(header[c].text));
     if (caption == "source" || caption == "source type" || caption == "entry type" || caption == "journal type" ||
         caption == "transaction type") {
       out.source_type = c;
@@ -168,7 +244,7 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
     return new_classified_row(identity, fate, in.section.code, in.section.name, in.section.synthesised);
   };
   auto with_amounts = [&](RowFate fate) { return read_control_row_amounts(row, columns, discard(fate)); };
-  auto role = [&](AssignmentRole r) { return role_text(row, columns, r); };
+  const RoleTexts role(row, columns);
 
   // Dating.
   const std::optional<std::string> date_value = row_date(row, mapping);
@@ -186,8 +262,8 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
 
   // 1 and 2: titles and blank rows.
   if (row.number() <= in.header_row_number) return discard(RowFate::discardTitle);
-  const Derived d = derive(row, mapping);
-  if (d.row_text.empty()) return discard(RowFate::discardTitle);
+  if (is_blank_row(row)) return discard(RowFate::discardTitle);
+  RowWords d(row, role(AssignmentRole::description));
 
   // 3: a repeated header, dated or not.
   {
@@ -196,7 +272,7 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
     for (const ColumnAssignment& a : columns) {
       if (a.role == AssignmentRole::ignore) continue;
       ++mapped;
-      if (!header) continue;
+      if (!repeats) continue;
       auto cell = row.at(a.column);
       std::string_view mine = cell ? trimmed(cell->text) : std::string_view();
       if (mine.empty() || mine != header_text(header, a.column)) repeats = false;
@@ -209,14 +285,16 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
   bool section_total = false;
   if (!dated) {
     // 4: page lines and audit-trail markers.
-    if (d.row_text.find("page ") != std::string::npos && d.row_text.find(" of ") != std::string::npos) {
+    if (d.row_text().find("page ") != std::string::npos && d.row_text().find(" of ") != std::string::npos) {
       return discard(RowFate::discardPageHeader);
     }
-    if (d.row_text.find("totals for audit trail") != std::string::npos) return discard(RowFate::discardAuditTrailTotal);
-    if (d.row_text.find("audit trail number") != std::string::npos) return discard(RowFate::discardSectionHeading);
+    if (d.row_text().find("totals for audit trail") != std::string::npos) {
+      return discard(RowFate::discardAuditTrailTotal);
+    }
+    if (d.row_text().find("audit trail number") != std::string::npos) return discard(RowFate::discardSectionHeading);
     // 5: balance lines.
-    if (is_balance_label_for(d.label, "opening balance")) return with_amounts(RowFate::discardOpeningBalance);
-    if (is_balance_label_for(d.label, "closing balance") || is_balance_label_for(d.label, "ending balance")) {
+    if (is_balance_label_for(d.label(), "opening balance")) return with_amounts(RowFate::discardOpeningBalance);
+    if (is_balance_label_for(d.label(), "closing balance") || is_balance_label_for(d.label(), "ending balance")) {
       return with_amounts(RowFate::discardClosingBalance);
     }
     // 6: the reference marker of an account-sectioned report.
@@ -242,7 +320,7 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
       }
     }
     // 7: totals on the first cell.
-    std::string_view first = d.first_cell;
+    std::string_view first = d.first_cell();
     if (first == "net movement" || first.starts_with("totals") || first.starts_with("report totals") ||
         first.starts_with("grand total")) {
       return with_amounts(RowFate::discardAuditTrailTotal);
@@ -255,7 +333,7 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
       if (amount && is_amount_within_limit(*amount)) return with_amounts(RowFate::discardAuditTrailTotal);
     }
     // 9: carried totals.
-    if (label_equals(d.label, "brought forward") || label_equals(d.label, "carried forward")) {
+    if (label_equals(d.label(), "brought forward") || label_equals(d.label(), "carried forward")) {
       return with_amounts(RowFate::discardAuditTrailTotal);
     }
     // 10: titles and headings of an account-sectioned report.
@@ -283,9 +361,9 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
         if (cell && trimmed(cell->text) == in.section.code) return discard(RowFate::discardTitle);
       }
       // 10.3: section totals and labelled balances go on to the posting steps.
-      section_total = !in.section.name.empty() && label_equals(d.first_cell_raw, "Total " + in.section.name);
+      section_total = !in.section.name.empty() && label_equals(d.first_cell_raw(), "Total " + in.section.name);
       const bool labelled_balance =
-          is_balance_prefixed(d.label) &&
+          is_balance_prefixed(d.label()) &&
           (has_debit_or_credit || role(AssignmentRole::cumulative) || role(AssignmentRole::reference));
       if (section_total || labelled_balance) {
         to_postings = true;
@@ -299,9 +377,10 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
         std::size_t non_empty = 0;
         for (std::size_t c = 0; c < row.size(); ++c) if (!trimmed(row[c].text).empty()) ++non_empty;
         if (non_empty == 1 && !has_debit_or_credit && !role(AssignmentRole::cumulative) &&
-            !role(AssignmentRole::reference) && !is_title_like(d.first_cell_raw) && !is_any_balance_label(d.first_cell)) {
+            !role(AssignmentRole::reference) && !is_title_like(d.first_cell_raw()) &&
+            !is_any_balance_label(d.first_cell())) {
           bool begins = false;
-          for (std::string_view phrase : kBalancePhrases) begins = begins || d.first_cell.starts_with(phrase);
+          for (std::string_view phrase : kBalancePhrases) begins = begins || d.first_cell().starts_with(phrase);
           if (begins) {
             const RowSearch at = find_row_by_number(in.sheet, row.number());
             if (auto below = next_filled_row(in.sheet, at.index, row.number())) {
@@ -312,17 +391,18 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
               if (row_date(next, mapping)) {
                 next_ok = true;
               } else if (auto f = first_filled_cell(next)) {
-                next_ok = is_any_balance_label(text::lower_case(trimmed(next[*f].text)));
+                next_ok = is_any_balance_label(lower_case_text(trimmed(next[*f].text)));
               }
               if (next_amount && next_ok) {
                 return new_classified_row(identity, RowFate::discardSectionHeading,
-                                          synthesise_account_code(d.first_cell_raw), d.first_cell_raw, true);
+                                          synthesise_account_code(d.first_cell_raw()),
+                                          std::string(d.first_cell_raw()), true);
               }
             }
           }
         }
         // 10.6: titles.
-        if (is_title_like(d.first_cell_raw) && !has_debit_or_credit) return discard(RowFate::discardTitle);
+        if (is_title_like(d.first_cell_raw()) && !has_debit_or_credit) return discard(RowFate::discardTitle);
         // 10.7: a section heading.
         if (auto heading = recognise_section_heading(row, mapping, in.sheet)) {
           return new_classified_row(identity, RowFate::discardSectionHeading, heading->code, heading->name,
@@ -428,7 +508,7 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
   // 11.2: caption-only rows.
   if (!date_value && debit.empty() && credit.empty() && !role(AssignmentRole::description) &&
       !role(AssignmentRole::accountCode) && !role(AssignmentRole::accountName) && !date_error &&
-      !is_total_like(d.first_cell_raw) && !section_total && !is_balance_prefixed(d.label)) {
+      !is_total_like(d.first_cell_raw()) && !section_total && !is_balance_prefixed(d.label())) {
     return discard(RowFate::discardTitle);
   }
   // 11.3: control rows.
@@ -450,7 +530,7 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
   if (!date_value) {
     if (ambiguous) {
       block_row(out, std::string(kAmbiguousDateReason));
-    } else if (is_balance_prefixed(d.label)) {
+    } else if (is_balance_prefixed(d.label())) {
       block_row(out, std::string(kBalancePrefixedReason));
     } else {
       block_row(out, std::string(kNoDateReason));
@@ -481,12 +561,7 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
                                                        "endingbalance",         "balancebroughtforward",
                                                        "balancecarriedforward", "broughtforward",
                                                        "carriedforward"};
-  for (std::string_view word : kBalanceWords) {
-    if (std::string_view(d.compact_label).starts_with(word)) {
-      block_row(out, std::string(kDatedBalanceReason));
-      break;
-    }
-  }
+  if (d.compact_label_starts_with(kBalanceWords)) block_row(out, std::string(kDatedBalanceReason));
   return out;
 }
 

@@ -159,6 +159,42 @@ TEST(RowClassification, DatesAndSideFieldsOfKeptRows) {
   EXPECT_EQ(classify_source_row(serial).date, "2024-02-29");
 }
 
+// A dated posting whose label's letters and digits begin with a balance
+// phrase is held back, however the label is cased, spaced or punctuated.
+TEST(RowClassification, DatedRowsLabelledAsBalances) {
+  struct Case {
+    std::string description;
+    bool held;
+  };
+  const std::vector<Case> table = {
+      {"Opening balance", true},
+      {"OPENING BALANCE \u2013 March", true},
+      {"Balance b/f", false},
+      {"Bal. brought forward", false},
+      {"Balance brought-forward 2024", true},
+      {"B/F: carried forward", false},
+      {"Carried fwd", false},
+      {"\u00d6pening balance", false},  // the letters no longer spell the phrase
+      {"Opening", false},
+      {"Rent", false},
+      {"", false},  // no description: the first cell, a date, is the label
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.description);
+    const SourceSheet sheet =
+        sheet_of("GL", {{"Date", "Account", "Description", "Debit", "Credit"},
+                        {"2024-03-01", "1000", c.description, "10.00", ""}});
+    const LayoutMapping mapping = layout("GL", 1, LayoutKind::flat,
+                                         {{0, R::date}, {1, R::accountCode}, {2, R::description}, {3, R::debit},
+                                          {4, R::credit}});
+    const ClassifiedRow row = classify_source_row(RowClassification{
+        .source_key = "f", .sheet = sheet, .row = sheet.row(1), .mapping = mapping, .header_row_number = 1});
+    EXPECT_EQ(row.fate, c.held ? F::blocked : F::keep);
+    EXPECT_EQ(row.block_reason.value_or(""), c.held ? std::string(kDatedBalanceReason) : "");
+    EXPECT_EQ(row.debit, "10.00");
+  }
+}
+
 TEST(RowClassification, AccountSectionedReport) {
   // A: date, B: reference, C: description, D: debit, E: credit, F: balance.
   const SourceSheet sheet = sheet_of("Ledger", {

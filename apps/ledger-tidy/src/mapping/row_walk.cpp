@@ -141,6 +141,12 @@ class Walk {
       lined_up = std::make_unique<SourceSheet>(line_up_continuation_sheet(*part.sheet, part.column_shift));
     }
     const SourceSheet& sheet = lined_up ? *lined_up : *part.sheet;
+    // What the header says about the side fields is the same for every row
+    // of the part: the headed sheet's header, or this sheet's own row
+    // numbered headerRow when the headed sheet lacks one.
+    const std::optional<RowView> header = headed_header_ ? headed_header_ : row_by_number(sheet, m_.header_row);
+    std::optional<HeaderColumns> header_columns;
+    if (header) header_columns = read_header_columns(*header, m_);
 
     KnownAccountNames names;
     NarrativeContinuations narratives;
@@ -174,7 +180,8 @@ class Walk {
           .header_row_number = is_leading_heading ? 0 : part.header_row, .header_row = headed_header_,
           .section = passed,
           .leading_account_text = leading ? std::optional<std::string_view>(*leading) : std::nullopt,
-          .signed_occurrences = in_.signed_occurrences, .review_map = in_.review_map});
+          .signed_occurrences = in_.signed_occurrences, .review_map = in_.review_map,
+          .header_columns = header_columns ? &*header_columns : nullptr});
 
       if (!in_.source.csv_records.empty()) {
         if (const auto* record = csv_record_for(in_.source, number)) row_out.identity.csv_records.push_back(*record);

@@ -33,31 +33,6 @@ std::string_view visibility_word(SourceSheetVisibility visibility) noexcept {
   return "unknown";
 }
 
-std::uint32_t RowView::number() const noexcept { return sheet_->rows_[index_].number; }
-
-std::size_t RowView::size() const noexcept { return sheet_->rows_[index_].cell_count; }
-
-CellView RowView::operator[](std::size_t column) const noexcept {
-  return sheet_->view(sheet_->rows_[index_].first_cell + column);
-}
-
-std::optional<CellView> RowView::at(std::size_t column) const noexcept {
-  if (column >= size()) return std::nullopt;
-  return (*this)[column];
-}
-
-CellView SourceSheet::view(std::size_t cell_index) const noexcept {
-  const CellRecord& record = cells_[cell_index];
-  CellView view;
-  view.text = std::string_view(pool_).substr(record.text_begin, record.text_size);
-  if (record.extra != kNoExtra) {
-    const Extra& extra = extras_[record.extra];
-    if (extra.excel_serial != 0) view.excel_serial = extra.excel_serial;
-    if (extra.has_formula) view.formula = std::string_view(pool_).substr(extra.formula_begin, extra.formula_size);
-  }
-  return view;
-}
-
 void SourceSheet::begin_row(std::uint32_t number) {
   rows_.push_back(RowRecord{number, static_cast<std::uint32_t>(cells_.size()), 0});
 }
@@ -135,7 +110,38 @@ bool operator==(const SourceSheet& a, const SourceSheet& b) {
 
 // ---- Small helpers ----------------------------------------------------------------------
 
-std::string_view trimmed(std::string_view text) noexcept { return text::trim_white_space(text); }
+namespace {
+
+constexpr bool is_ascii_byte(char c) noexcept { return static_cast<unsigned char>(c) < 0x80; }
+// ASCII white space: tab, line feed, vertical tab, form feed, carriage return, space.
+constexpr bool is_ascii_white_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The code point at `pos`, decoded in place when it is ASCII.
+text::Decoded decode_at(std::string_view text, std::size_t pos) noexcept {
+  if (is_ascii_byte(text[pos])) return {static_cast<char32_t>(static_cast<unsigned char>(text[pos])), 1};
+  return text::decode_utf8_at(text, pos);
+}
+
+bool is_white_space_at(const text::Decoded& d) noexcept {
+  return d.code_point && (*d.code_point < 0x80 ? is_ascii_white_space(static_cast<char>(*d.code_point))
+                                               : text::is_white_space(*d.code_point));
+}
+
+}  // namespace
+
+std::string_view trimmed(std::string_view text) noexcept {
+  // ASCII ends are settled here; the first byte of another code point hands
+  // that end to the Unicode trim.
+  std::size_t begin = 0;
+  while (begin < text.size() && is_ascii_byte(text[begin]) && is_ascii_white_space(text[begin])) ++begin;
+  text.remove_prefix(begin);
+  if (!text.empty() && !is_ascii_byte(text.front())) text = text::trim_white_space_start(text);
+  std::size_t end = text.size();
+  while (end > 0 && is_ascii_byte(text[end - 1]) && is_ascii_white_space(text[end - 1])) --end;
+  text = text.substr(0, end);
+  if (!text.empty() && !is_ascii_byte(text.back())) text = text::trim_white_space_end(text);
+  return text;
+}
 
 namespace {
 
@@ -144,8 +150,8 @@ void for_each_word(std::string_view text, F&& f) {
   std::size_t pos = 0;
   std::size_t start = std::string_view::npos;
   while (pos < text.size()) {
-    text::Decoded d = text::decode_utf8_at(text, pos);
-    const bool space = d.code_point && text::is_white_space(*d.code_point);
+    const text::Decoded d = decode_at(text, pos);
+    const bool space = is_white_space_at(d);
     if (space) {
       if (start != std::string_view::npos) f(text.substr(start, pos - start));
       start = std::string_view::npos;
@@ -157,16 +163,28 @@ void for_each_word(std::string_view text, F&& f) {
   if (start != std::string_view::npos) f(text.substr(start));
 }
 
-std::vector<std::string_view> split_any(std::string_view text, std::string_view separators) {
-  std::vector<std::string_view> parts;
+// The parts of a text between separators: the first three kept, all counted.
+struct Parts {
+  std::array<std::string_view, 3> part;
+  std::size_t count = 0;
+  [[nodiscard]] std::size_t size() const noexcept { return count; }
+  [[nodiscard]] std::string_view operator[](std::size_t i) const noexcept { return part[i]; }
+};
+
+Parts split_any(std::string_view text, std::string_view separators) {
+  Parts parts;
+  auto add = [&](std::string_view piece) {
+    if (parts.count < parts.part.size()) parts.part[parts.count] = piece;
+    ++parts.count;
+  };
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (separators.find(text[i]) != std::string_view::npos) {
-      parts.push_back(text.substr(start, i - start));
+      add(text.substr(start, i - start));
       start = i + 1;
     }
   }
-  parts.push_back(text.substr(start));
+  add(text.substr(start));
   return parts;
 }
 
@@ -219,6 +237,13 @@ bool valid_year_text(std::string_view year) {
 }  // namespace
 
 std::string join_words(std::string_view text) {
+  // ASCII words already joined by single spaces come back as they are.
+  bool joined = !text.empty() && text.front() != ' ' && text.back() != ' ';
+  for (std::size_t i = 0; joined && i < text.size(); ++i) {
+    const char c = text[i];
+    joined = is_ascii_byte(c) && (c == ' ' ? text[i + 1] != ' ' : !is_ascii_white_space(c));
+  }
+  if (joined) return std::string(text);
   std::string out;
   for_each_word(text, [&](std::string_view word) {
     if (!out.empty()) out.push_back(' ');
@@ -227,11 +252,25 @@ std::string join_words(std::string_view text) {
   return out;
 }
 
+bool is_ascii_text(std::string_view text) noexcept {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+std::string lower_case_text(std::string_view text) {
+  if (!is_ascii_text(text)) return text::lower_case(text);
+  std::string out(text);
+  for (char& c : out) c = text::ascii_lower(c);
+  return out;
+}
+
 bool contains_white_space(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
-    text::Decoded d = text::decode_utf8_at(text, pos);
-    if (d.code_point && text::is_white_space(*d.code_point)) return true;
+    const text::Decoded d = decode_at(text, pos);
+    if (is_white_space_at(d)) return true;
     pos += d.length;
   }
   return false;
@@ -367,23 +406,30 @@ SourceCell cell_from_workbook_value(const StoredValue& value, std::optional<std:
 
 std::optional<std::string> format_iso_date(std::int64_t year, std::int64_t month, std::int64_t day) {
   if (month < 1 || month > 12 || day < 1 || day > month_length(year, month)) return std::nullopt;
-  std::string out;
-  std::string digits = std::to_string(year < 0 ? -year : year);
-  if (year < 0) out.push_back('-');
-  if (digits.size() < 4) out.append(4 - digits.size(), '0');
-  out += digits;
-  out.push_back('-');
-  if (month < 10) out.push_back('0');
-  out += std::to_string(month);
-  out.push_back('-');
-  if (day < 10) out.push_back('0');
-  out += std::to_string(day);
-  return out;
+  // The year's digits, at least four, then "-MM-DD".
+  std::array<char, 32> buffer{};
+  std::size_t length = 0;
+  std::uint64_t rest = year < 0 ? 0 - static_cast<std::uint64_t>(year) : static_cast<std::uint64_t>(year);
+  std::array<char, 20> digits{};
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (year < 0) buffer[length++] = '-';
+  for (std::size_t pad = count; pad < 4; ++pad) buffer[length++] = '0';
+  while (count > 0) buffer[length++] = digits[--count];
+  for (std::int64_t part : {month, day}) {
+    buffer[length++] = '-';
+    buffer[length++] = static_cast<char>('0' + part / 10);
+    buffer[length++] = static_cast<char>('0' + part % 10);
+  }
+  return std::string(buffer.data(), length);
 }
 
 DateAlternatives read_date_alternatives(std::string_view text) {
   DateAlternatives result;
-  std::vector<std::string_view> parts = split_any(text, "/-");
+  const Parts parts = split_any(text, "/-");
   if (parts.size() != 3) return result;
   std::string year_text(parts[2]);
   if (year_text.size() == 2 && text::is_all_ascii_digits(year_text)) year_text = "20" + year_text;
@@ -399,9 +445,21 @@ DateAlternatives read_date_alternatives(std::string_view text) {
 
 std::optional<std::string> read_date_text(std::string_view raw, DateOrder order) {
   std::string_view text = trimmed(raw);
+  if (text.size() == 10 && is_iso_date_text(text)) {
+    // YYYY-MM-DD in digits, read in place.
+    auto number = [&](std::size_t from, std::size_t count) {
+      std::int64_t value = 0;
+      for (std::size_t i = from; i < from + count; ++i) value = value * 10 + (text[i] - '0');
+      return value;
+    };
+    const std::int64_t year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    auto date = format_iso_date(year, month, day);
+    if (!date && month >= 13) date = format_iso_date(year, day, month);
+    return date;
+  }
   if (text.size() >= 10 && text[4] == '-') {
     if (text.size() > 10 && (static_cast<unsigned char>(text[10]) & 0xC0) == 0x80) return std::nullopt;
-    std::vector<std::string_view> parts = split_any(text.substr(0, 10), "-");
+    const Parts parts = split_any(text.substr(0, 10), "-");
     if (parts.size() != 3) return std::nullopt;
     auto year = read_whole(parts[0], true);
     auto month = read_whole(parts[1], false);
@@ -411,7 +469,7 @@ std::optional<std::string> read_date_text(std::string_view raw, DateOrder order)
     if (!date && *month >= 13) date = format_iso_date(*year, *day, *month);
     return date;
   }
-  std::vector<std::string_view> parts = split_any(text, "/-");
+  const Parts parts = split_any(text, "/-");
   if (parts.size() != 3) return std::nullopt;
   switch (order) {
     case DateOrder::iso: return std::nullopt;
@@ -491,8 +549,8 @@ bool has_account_code_form(std::string_view text) {
   std::size_t digits = 0;
   std::size_t pos = 0;
   while (pos < text.size()) {
-    text::Decoded d = text::decode_utf8_at(text, pos);
-    if (d.code_point && text::is_white_space(*d.code_point)) {
+    const text::Decoded d = decode_at(text, pos);
+    if (is_white_space_at(d)) {
       pos += d.length;
       continue;
     }
@@ -563,9 +621,19 @@ bool is_spreadsheet_error_text(std::string_view text) noexcept {
   return false;
 }
 
+bool is_plain_amount_text(std::string_view text) noexcept {
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  if (whole.empty() || whole.size() > 12 || !text::is_all_ascii_digits(whole)) return false;
+  if (whole.size() > 1 && whole[0] == '0') return false;
+  if (point == std::string_view::npos) return true;
+  const std::string_view fraction = text.substr(point + 1);
+  return !fraction.empty() && fraction.size() <= 15 && text::is_all_ascii_digits(fraction);
+}
+
 bool is_amount_within_limit(std::string_view text) {
   std::string_view t = trimmed(text);
-  if (t.empty()) return true;
+  if (t.empty() || is_plain_amount_text(t)) return true;
   std::optional<Decimal> value = import::parse_money(t);
   if (!value) return false;
   static const Decimal kLimit = Decimal(9'000'000'000'000LL);
@@ -577,7 +645,7 @@ bool is_amount_within_limit(std::string_view text) {
 bool is_account_total_caption(std::string_view text) { return text::equals_ignore_ascii_case(text, "Account total"); }
 
 bool is_report_title_text(std::string_view raw) {
-  const std::string lower = text::lower_case(trimmed(raw));
+  const std::string lower = lower_case_text(trimmed(raw));
   static constexpr std::array<std::string_view, 4> kTitles = {"general ledger", "account transactions",
                                                               "ledger report", "journal report"};
   for (std::string_view title : kTitles) {
@@ -599,7 +667,7 @@ bool is_signed_amount_caption(std::string_view text) {
 bool matches_normalised_caption(std::string_view text, std::string_view lower_target) {
   std::string_view t = trimmed(text);
   if (t.empty()) return false;
-  return text::lower_case(join_words(t)) == lower_target;
+  return lower_case_text(join_words(t)) == lower_target;
 }
 
 namespace {

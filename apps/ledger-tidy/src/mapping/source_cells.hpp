@@ -69,6 +69,8 @@ class RowView {
   [[nodiscard]] CellView operator[](std::size_t column) const noexcept;
   // The cell at the column, or nothing when the row does not reach it.
   [[nodiscard]] std::optional<CellView> at(std::size_t column) const noexcept;
+  // The text of the cell at the column, "" when the row does not reach it.
+  [[nodiscard]] std::string_view text(std::size_t column) const noexcept;
   [[nodiscard]] std::size_t index() const noexcept { return index_; }
   [[nodiscard]] const SourceSheet& sheet() const noexcept { return *sheet_; }
 
@@ -146,6 +148,37 @@ class SourceSheet {
   std::size_t width_ = 0;
 };
 
+inline std::uint32_t RowView::number() const noexcept { return sheet_->rows_[index_].number; }
+
+inline std::size_t RowView::size() const noexcept { return sheet_->rows_[index_].cell_count; }
+
+inline CellView RowView::operator[](std::size_t column) const noexcept {
+  return sheet_->view(sheet_->rows_[index_].first_cell + column);
+}
+
+inline std::optional<CellView> RowView::at(std::size_t column) const noexcept {
+  if (column >= size()) return std::nullopt;
+  return (*this)[column];
+}
+
+inline std::string_view RowView::text(std::size_t column) const noexcept {
+  if (column >= size()) return {};
+  const SourceSheet::CellRecord& record = sheet_->cells_[sheet_->rows_[index_].first_cell + column];
+  return std::string_view(sheet_->pool_).substr(record.text_begin, record.text_size);
+}
+
+inline CellView SourceSheet::view(std::size_t cell_index) const noexcept {
+  const CellRecord& record = cells_[cell_index];
+  CellView view;
+  view.text = std::string_view(pool_).substr(record.text_begin, record.text_size);
+  if (record.extra != kNoExtra) {
+    const Extra& extra = extras_[record.extra];
+    if (extra.excel_serial != 0) view.excel_serial = extra.excel_serial;
+    if (extra.has_formula) view.formula = std::string_view(pool_).substr(extra.formula_begin, extra.formula_size);
+  }
+  return view;
+}
+
 // ---- Workbook values --------------------------------------------------------------
 
 enum class StoredKind : std::uint8_t {
@@ -208,6 +241,10 @@ struct CodeAndName {
 
 [[nodiscard]] bool is_spreadsheet_error_text(std::string_view text) noexcept;
 [[nodiscard]] bool is_amount_within_limit(std::string_view text);
+// Digits with no leading zero (a lone "0" aside), at most twelve of them,
+// optionally "." and one to fifteen digits: an amount within the limit that
+// reads back as exactly this text ("1500.50", "0.05", "7").
+[[nodiscard]] bool is_plain_amount_text(std::string_view text) noexcept;
 
 [[nodiscard]] bool is_account_total_caption(std::string_view text);
 [[nodiscard]] bool is_report_title_text(std::string_view text);
@@ -222,5 +259,9 @@ struct CodeAndName {
 // Words split at Unicode white space, joined by single spaces.
 [[nodiscard]] std::string join_words(std::string_view text);
 [[nodiscard]] bool contains_white_space(std::string_view text);
+// The text lower-cased code point by code point (text::lower_case), with a
+// quick path for the ASCII text most cells hold.
+[[nodiscard]] std::string lower_case_text(std::string_view text);
+[[nodiscard]] bool is_ascii_text(std::string_view text) noexcept;
 
 }  // namespace ledvik::ledger_tidy

@@ -4,6 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/import/money/money.hpp"
 
 namespace ledvik::ledger_tidy {
 namespace {
@@ -157,6 +162,87 @@ TEST(SourceCells, AmountLimitAndErrorLiterals) {
   EXPECT_TRUE(is_spreadsheet_error_text("#VALUE!"));
   EXPECT_TRUE(is_spreadsheet_error_text(kFormulaWithoutCachedValue));
   EXPECT_FALSE(is_spreadsheet_error_text("#value!"));
+}
+
+// The plain-amount shortcut must agree with the full money reading: every
+// text it takes reads back as itself and lies within the limit.
+TEST(SourceCells, PlainAmountTextsReadBackAsThemselves) {
+  struct Case {
+    std::string text;
+    bool plain;
+  };
+  const std::vector<Case> table = {
+      {"0", true},           {"7", true},          {"1500.50", true},        {"0.05", true},
+      {"10.00", true},       {"999999999999", true}, {"999999999999.999999999999999", true},
+      {"1000000000000", false},  // thirteen digits: left to the full reading
+      {"007.50", false},     {"00", false},        {"5.", false},            {".5", false},
+      {"-5", false},         {"+5", false},        {"1,000.00", false},      {" 5", false},
+      {"5.0000000000000000", false},  // sixteen places
+      {"R5", false},         {"5e3", false},       {"", false},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(is_plain_amount_text(c.text), c.plain);
+    if (!c.plain) continue;
+    auto value = import::parse_money(c.text);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->to_text(), c.text);
+    EXPECT_TRUE(is_amount_within_limit(c.text));
+  }
+  EXPECT_TRUE(is_amount_within_limit(" 8999999999999.99 "));
+  EXPECT_FALSE(is_amount_within_limit("9000000000000.01"));
+}
+
+// ASCII texts take quick paths; texts with other characters must read the
+// same as the Unicode helpers read them.
+TEST(SourceCells, TrimmingJoiningAndLowerCasing) {
+  struct Case {
+    std::string text;
+    std::string trimmed, joined, lower;
+  };
+  const std::vector<Case> table = {
+      {"Sales", "Sales", "Sales", "sales"},
+      {" \t Trade  Debtors\r\n", "Trade  Debtors", "Trade Debtors", " \t trade  debtors\r\n"},
+      {"\u00a0Bank\u2003", "Bank", "Bank", "\u00a0bank\u2003"},
+      {" \u3000 Bank \u00a0 ", "Bank", "Bank", " \u3000 bank \u00a0 "},
+      {"Caf\u00c9 \u00a0Noir", "Caf\u00c9 \u00a0Noir", "Caf\u00c9 Noir", "caf\u00e9 \u00a0noir"},
+      {"\u212a", "\u212a", "\u212a", "k"},
+      {"\u0130X", "\u0130X", "\u0130X", "i\u0307x"},
+      {"a\x85" "b", "a\x85" "b", "a\x85" "b", "a\x85" "b"},  // a stray byte is kept as it is
+      {" \xe2\x80", "\xe2\x80", "\xe2\x80", " \xe2\x80"},  // so is a cut-off sequence
+      {"   ", "", "", "   "},
+      {"", "", "", ""},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(trimmed(c.text), c.trimmed);
+    EXPECT_EQ(trimmed(c.text), text::trim_white_space(c.text));
+    EXPECT_EQ(join_words(c.text), c.joined);
+    EXPECT_EQ(lower_case_text(c.text), c.lower);
+    EXPECT_EQ(lower_case_text(c.text), text::lower_case(c.text));
+  }
+}
+
+TEST(SourceCells, IsoDatesAndTheirYears) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> date;
+  };
+  const std::optional<std::string> none;
+  const std::vector<Case> table = {
+      {"2024-02-29", "2024-02-29"}, {"2023-02-29", none},         {"2024-00-10", none},
+      {"2024-04-31", none},         {"2024-31-12", "2024-12-31"}, {"0000-01-01", "0000-01-01"},
+      {" 2024-01-05\t", "2024-01-05"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    for (DateOrder order : {DateOrder::source, DateOrder::dayMonthYear, DateOrder::iso}) {
+      EXPECT_EQ(read_date_text(c.text, order), c.date);
+    }
+  }
+  EXPECT_EQ(format_iso_date(-44, 3, 15), "-0044-03-15");
+  EXPECT_EQ(format_iso_date(123456, 12, 31), "123456-12-31");
+  EXPECT_EQ(format_iso_date(2024, 13, 1), std::nullopt);
 }
 
 TEST(SourceCells, Captions) {
