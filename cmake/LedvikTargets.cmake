@@ -89,6 +89,9 @@ function(ledvik_library)
     target_include_directories(${bname} PRIVATE ${L_DIR}/src)
   endforeach()
   if(LEDVIK_FUZZ)
+    # The library is what the fuzz targets explore: give it their coverage
+    # counters, or the fuzzer sees only the few lines of the target itself.
+    target_compile_options(${L_NAME} PRIVATE -fsanitize=fuzzer-no-link)
     foreach(fz IN LISTS fuzz)
       get_filename_component(fname ${fz} NAME_WE)
       add_executable(${fname} ${fz})

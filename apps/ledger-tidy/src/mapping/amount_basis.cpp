@@ -80,12 +80,6 @@ std::optional<AmountBasisChoice> choice_of(std::string_view currency) {
   return std::nullopt;
 }
 
-import::AmountBasis to_import(const AmountBasis& b) {
-  return import::AmountBasis{b.version, b.source_fingerprint, b.source_sheet, b.header_row, b.debit,
-                             b.credit,  b.cumulative,         b.currency,     b.units,      b.denomination,
-                             b.selection_reason};
-}
-
 }  // namespace
 
 std::string first_characters(std::string_view text, std::size_t count) {
@@ -371,7 +365,7 @@ AmountBasisOutcome establish_amount_basis(const OpenedSource& source, const Sour
                     basis.currency + " amounts. It stays unresolved; nothing is converted.");
     }
   }
-  if (auto checked = import::check_amount_basis(to_import(basis)); !checked) return refuse(checked.error());
+  if (auto checked = import::check_amount_basis(basis); !checked) return refuse(checked.error());
   for (const HeaderCell& cell : header) {
     if (!is_currency_or_unit_heading(cell.text)) continue;
     std::optional<std::string> conflict;

@@ -5,6 +5,8 @@
 
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/import/amount_basis/amount_basis.hpp"
+#include "ledvik/import/measures/heading_reading.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/import/trial_balance_lines/summary_labels.hpp"
 
@@ -47,34 +49,11 @@ bool is_three_letters(std::string_view text) {
 
 }  // namespace
 
-std::string normalise_heading(std::string_view text) {
-  std::string out;
-  for_each_word(text, [&](std::string_view word) {
-    if (!out.empty()) out.push_back(' ');
-    out += text::ascii_lower(word);
-  });
-  return out;
-}
+std::string normalise_heading(std::string_view text) { return import::normalise_amount_heading(text); }
 
-std::string compact_heading(std::string_view text) {
-  std::string out;
-  for (char c : text::trim_white_space(text)) {
-    if (text::is_ascii_alphanumeric(c)) out.push_back(text::ascii_lower(c));
-  }
-  return out;
-}
+std::string compact_heading(std::string_view text) { return import::fold_heading_text(text); }
 
-bool is_total_heading(std::string_view text) {
-  const std::string compact = compact_heading(text);
-  if (compact == "total" || compact == "subtotal" || compact == "grandtotal" || compact == "endofreport" ||
-      compact == "reportfooter") {
-    return true;
-  }
-  for (std::string_view word : kBalanceWords) {
-    if (compact.starts_with(word)) return true;
-  }
-  return false;
-}
+bool is_total_heading(std::string_view text) { return import::is_summary_label(text); }
 
 bool is_balance_label(std::string_view text) {
   const std::string compact = compact_heading(text);
@@ -90,16 +69,12 @@ bool is_balance_label(std::string_view text) {
 std::string synthesise_account_code(std::string_view name) { return import::canonical_account_code(name); }
 
 std::optional<AmountWord> amount_heading_word(std::string_view heading) {
-  std::size_t bracket = heading.find('(');
-  std::string head = normalise_heading(heading.substr(0, bracket));
-  if (ends_with(head, " zar") || ends_with(head, " lcy")) head.resize(head.size() - 4);
-  while (!head.empty() && head.back() == '.') head.pop_back();
-  if (head == "debit" || head == "debits" || head == "debiet" || head == "debit amount") return AmountWord::debit;
-  if (head == "credit" || head == "credits" || head == "krediet" || head == "credit amount") {
-    return AmountWord::credit;
-  }
-  if (head == "saldo" || head == "balance" || head == "cumulative" || head == "running balance") {
-    return AmountWord::cumulative;
+  const std::optional<import::AmountHeadingRole> role = import::amount_heading_role(heading);
+  if (!role) return std::nullopt;
+  switch (*role) {
+    case import::AmountHeadingRole::Debit: return AmountWord::debit;
+    case import::AmountHeadingRole::Credit: return AmountWord::credit;
+    case import::AmountHeadingRole::Cumulative: return AmountWord::cumulative;
   }
   return std::nullopt;
 }
@@ -153,11 +128,7 @@ bool is_qualified_amount_heading(std::string_view heading) {
   return found;
 }
 
-bool is_currency_or_unit_heading(std::string_view heading) {
-  const std::string norm = normalise_heading(heading);
-  return norm == "unit" || norm == "units" || norm == "amount units" || norm == "currency" ||
-         norm == "amount currency" || norm == "source currency" || norm == "functional currency";
-}
+bool is_currency_or_unit_heading(std::string_view heading) { return import::is_amount_metadata_heading(heading); }
 
 std::optional<std::string> normalise_money_text(std::string_view text) {
   std::string_view trimmed = text::trim_white_space(text);

@@ -1,7 +1,5 @@
 #include "mapping/population_utilities.hpp"
 
-#include <limits>
-
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "mapping/heading_words.hpp"
@@ -128,17 +126,6 @@ Result<std::vector<core::AmountEvidence>> collect_row_evidence(const EvidenceCon
     all.push_back(std::move(**next));
   }
   return all;
-}
-
-Result<void> charge_evidence_budget(EvidenceCharge& budget, std::uint64_t evidence_size) {
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-  if (evidence_size > kMax - budget.basis_size || budget.used > kMax - (evidence_size + budget.basis_size)) {
-    return fail(std::string(kEvidenceSizeOverflow));
-  }
-  const std::uint64_t total = budget.used + evidence_size + budget.basis_size;
-  if (total > budget.limit) return fail(std::string(kEvidenceBudgetExceeded));
-  budget.used = total;
-  return ok();
 }
 
 Result<std::vector<core::AmountEvidence>> collect_budgeted_evidence(const EvidenceContext& context,

@@ -17,6 +17,7 @@
 #include "ledvik/core/evidence/legacy_population.hpp"
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/import/amount_basis/amount_basis.hpp"
 #include "mapping/amount_evidence.hpp"
 #include "mapping/classified_row.hpp"
 #include "mapping/layout_mapping.hpp"
@@ -24,7 +25,7 @@
 
 namespace ledvik::ledger_tidy {
 
-inline constexpr std::uint64_t kEvidenceBudgetBytes = 134'217'728;
+inline constexpr std::uint64_t kEvidenceBudgetBytes = import::retained_evidence_limit;
 inline constexpr std::string_view kEvidenceNotMeasured = "Typed evidence could not be measured";
 inline constexpr std::string_view kEvidenceSizeOverflow = "Typed evidence size exceeds supported bounds";
 inline constexpr std::string_view kEvidenceBudgetExceeded =
@@ -86,12 +87,11 @@ struct MeasuredEvidence {
     const EvidenceContext& context, const core::interchange::AmountBasis& basis, std::span<const ClassifiedRow> rows,
     std::uint64_t limit = kEvidenceBudgetBytes);
 
-// Charges the basis size plus one row's size against the budget.
-struct EvidenceCharge {
-  std::uint64_t used = 0;
-  std::uint64_t basis_size = 0;
-  std::uint64_t limit = kEvidenceBudgetBytes;
-};
-[[nodiscard]] Result<void> charge_evidence_budget(EvidenceCharge& budget, std::uint64_t evidence_size);
+// Charges the basis size (`per_posting`) plus one row's size against the
+// budget: the import foundation's retained-evidence budget.
+using EvidenceCharge = import::EvidenceBudget;
+[[nodiscard]] inline Result<void> charge_evidence_budget(EvidenceCharge& budget, std::uint64_t evidence_size) {
+  return import::reserve_evidence_budget(budget, evidence_size);
+}
 
 }  // namespace ledvik::ledger_tidy

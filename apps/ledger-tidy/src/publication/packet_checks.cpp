@@ -24,11 +24,6 @@ constexpr std::uint32_t max_sheet_row = 1048576;
 
 ExportError invalid(std::string message) { return signed_source_invalid(std::move(message)); }
 
-import::AmountBasis import_basis(const interchange::AmountBasis& b) {
-  return import::AmountBasis{b.version,  b.source_fingerprint, b.source_sheet, b.header_row,   b.debit, b.credit,
-                             b.cumulative, b.currency,         b.units,        b.denomination, b.selection_reason};
-}
-
 Result<Decimal> exact_total(std::span<const GeneralLedgerRecord> records, bool debit) {
   Decimal total;
   for (const GeneralLedgerRecord& r : records) {
@@ -144,7 +139,7 @@ Result<void> check_amount_basis_packet(const interchange::InterchangeFile& file)
       std::all_of(file.records.begin(), file.records.end(), [&](const auto& r) { return r.date_role == role; });
   if (!roles_agree) return fail("The typed packet has mixed or unsupported date roles.");
   if (!file.amount_basis) return fail("The v3 packet is missing its selected amount basis");
-  const import::AmountBasis basis = import_basis(*file.amount_basis);
+  const import::AmountBasis& basis = *file.amount_basis;
   LEDVIK_TRY_VOID(import::check_amount_basis(basis));
   auto basis_text = interchange::amount_basis_compact_json(*file.amount_basis);
   if (!basis_text) return fail("Typed evidence could not be measured");

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "encoding/utf8.hpp"
+#include "ledvik/core/text/unicode.hpp"
 
 namespace ledvik::import::compound {
 
@@ -40,13 +40,13 @@ std::string utf16_name(const std::uint8_t* p, std::size_t units) {
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
       std::uint32_t low = u16(p + 2 * (i + 1));
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        encoding::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        ledvik::text::append_utf8(out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
         ++i;
         continue;
       }
     }
     if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-    encoding::append_utf8(out, unit);
+    ledvik::text::append_utf8(out, static_cast<char32_t>(unit));
   }
   return out;
 }

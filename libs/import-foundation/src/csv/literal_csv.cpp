@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "encoding/utf8.hpp"
+#include "ledvik/core/text/unicode.hpp"
 
 namespace ledvik::import {
 
@@ -72,7 +72,7 @@ Result<CsvTable, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes,
     return fail(limit_error);
   }
   if (std::memchr(bytes.data(), 0, bytes.size()) != nullptr ||
-      !encoding::is_valid_utf8(bytes.data(), bytes.size())) {
+      !ledvik::text::is_valid_utf8(bytes.data(), bytes.size())) {
     return fail(CsvError{CsvErrorKind::encoding, 0, 0});
   }
   const std::uint8_t* data = bytes.data();

@@ -8,7 +8,7 @@
 #include <map>
 #include <memory>
 
-#include "encoding/utf8.hpp"
+#include "ledvik/core/text/unicode.hpp"
 #include "sniff/package_walk.hpp"
 #include "workbook/formula_text.hpp"
 #include "workbook/sheet_builder.hpp"
@@ -87,12 +87,12 @@ class Cursor {
         if (low >= 0xDC00 && low <= 0xDFFF) {
           pos_ += 2;
           ++i;
-          encoding::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+          ledvik::text::append_utf8(out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
           continue;
         }
       }
       if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-      encoding::append_utf8(out, unit);
+      ledvik::text::append_utf8(out, static_cast<char32_t>(unit));
     }
     return out;
   }

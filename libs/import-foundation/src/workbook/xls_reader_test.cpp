@@ -1,51 +1,20 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "ledvik/import/workbook/workbook_reader.hpp"
 #include "testing/container_fixtures.hpp"
+#include "testing/workbook_fixtures.hpp"
 
 namespace ledvik::import::workbook {
 namespace {
 
 using testing::Bytes;
-
-Bytes fixture(const std::string& name) {
-  std::ifstream in(std::string(LEDVIK_SOURCE_DIR) + "/libs/import-foundation/src/workbook/testdata/" + name,
-                   std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-Workbook open(const Bytes& bytes) {
-  auto book = read_workbook(bytes, SourceLimits{});
-  if (!book) ADD_FAILURE() << book.error().description;
-  return book ? std::move(*book) : Workbook{};
-}
-
-struct Expected {
-  std::uint32_t row;
-  std::uint32_t column;
-  CellKind kind;
-  std::string display;
-  std::optional<std::string> formula = std::nullopt;
-};
-
-void expect_cells(const Sheet& sheet, const std::vector<Expected>& cells) {
-  for (const Expected& e : cells) {
-    SCOPED_TRACE(sheet.name() + " cell " + std::to_string(e.row) + "," + std::to_string(e.column));
-    auto cell = sheet.find(e.row, e.column);
-    ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->kind(), e.kind);
-    EXPECT_EQ(cell->display_text(), e.display);
-    if (e.formula) {
-      EXPECT_EQ(cell->formula(), e.formula);
-    }
-  }
-}
+using Expected = testing::ExpectedCell;
+using testing::expect_cells;
+using testing::open_workbook;
+using testing::workbook_fixture;
 
 TEST(XlsReader, ReadsTheLedgerWrittenByXlwt) {
-  Workbook book = open(fixture("xlwt_ledger.xls"));
+  Workbook book = open_workbook(workbook_fixture("xlwt_ledger.xls"));
   EXPECT_EQ(book.format(), WorkbookFormat::xls);
   ASSERT_EQ(book.sheets().size(), 2u);
   const Sheet& ledger = book.sheets()[0];
@@ -81,7 +50,7 @@ TEST(XlsReader, ReadsTheLedgerWrittenByXlwt) {
 }
 
 TEST(XlsReader, ReadsTheLedgerSavedByLibreOffice) {
-  Workbook book = open(fixture("libreoffice_ledger.xls"));
+  Workbook book = open_workbook(workbook_fixture("libreoffice_ledger.xls"));
   ASSERT_EQ(book.sheets().size(), 3u);
   const Sheet& ledger = book.sheets()[0];
   EXPECT_EQ(book.sheets()[1].visibility(), SheetVisibility::hidden);

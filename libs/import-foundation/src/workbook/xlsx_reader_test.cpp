@@ -1,52 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "ledvik/import/sniff/container_sniff.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
 #include "testing/hostile_fixtures.hpp"
+#include "testing/workbook_fixtures.hpp"
 
 namespace ledvik::import::workbook {
 namespace {
 
 using testing::Bytes;
-
-Bytes fixture(const std::string& name) {
-  std::ifstream in(std::string(LEDVIK_SOURCE_DIR) + "/libs/import-foundation/src/workbook/testdata/" + name,
-                   std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-Workbook open(const Bytes& bytes) {
-  auto book = read_workbook(bytes, SourceLimits{});
-  if (!book) ADD_FAILURE() << book.error().description;
-  return book ? std::move(*book) : Workbook{};
-}
-
-struct Expected {
-  std::uint32_t row;
-  std::uint32_t column;
-  CellKind kind;
-  std::string display;
-};
-
-void expect_cells(const Sheet& sheet, const std::vector<Expected>& cells) {
-  for (const Expected& e : cells) {
-    SCOPED_TRACE(sheet.name() + " cell " + std::to_string(e.row) + "," + std::to_string(e.column));
-    auto cell = sheet.find(e.row, e.column);
-    ASSERT_TRUE(cell);
-    EXPECT_EQ(cell->kind(), e.kind);
-    EXPECT_EQ(cell->display_text(), e.display);
-  }
-}
+using Expected = testing::ExpectedCell;
+using testing::expect_cells;
+using testing::open_workbook;
+using testing::workbook_fixture;
 
 // The ledger as openpyxl wrote it (inline strings, no formula results) and as
 // LibreOffice saved it again (shared strings, computed results).
 TEST(XlsxReader, ReadsTheLedgerWrittenByOtherPrograms) {
   for (const std::string name : {"openpyxl_ledger.xlsx", "libreoffice_ledger.xlsx"}) {
     SCOPED_TRACE(name);
-    Workbook book = open(fixture(name));
+    Workbook book = open_workbook(workbook_fixture(name));
     ASSERT_EQ(book.sheets().size(), 3u);
     EXPECT_EQ(book.format(), WorkbookFormat::xlsx);
     EXPECT_EQ(book.date_system(), DateSystem::from1900);
@@ -93,13 +66,13 @@ TEST(XlsxReader, ReadsTheLedgerWrittenByOtherPrograms) {
 }
 
 TEST(XlsxReader, FormulaResultsAreKeptOnlyWhenStored) {
-  Workbook written = open(fixture("openpyxl_ledger.xlsx"));
+  Workbook written = open_workbook(workbook_fixture("openpyxl_ledger.xlsx"));
   auto uncached = written.sheets()[0].find(4, 2);
   ASSERT_TRUE(uncached);
   EXPECT_EQ(uncached->kind(), CellKind::empty);
   EXPECT_EQ(uncached->display_text(), "");
 
-  Workbook saved = open(fixture("libreoffice_ledger.xlsx"));
+  Workbook saved = open_workbook(workbook_fixture("libreoffice_ledger.xlsx"));
   auto cached = saved.sheets()[0].find(4, 2);
   ASSERT_TRUE(cached);
   EXPECT_EQ(cached->kind(), CellKind::number);
@@ -108,9 +81,9 @@ TEST(XlsxReader, FormulaResultsAreKeptOnlyWhenStored) {
 }
 
 TEST(XlsxReader, VeryHiddenSheetsAndThe1904System) {
-  Workbook book = open(fixture("openpyxl_ledger.xlsx"));
+  Workbook book = open_workbook(workbook_fixture("openpyxl_ledger.xlsx"));
   EXPECT_EQ(book.sheets()[2].visibility(), SheetVisibility::veryHidden);
-  Workbook mac = open(fixture("openpyxl_1904.xlsx"));
+  Workbook mac = open_workbook(workbook_fixture("openpyxl_1904.xlsx"));
   EXPECT_EQ(mac.date_system(), DateSystem::from1904);
   expect_cells(mac.sheets()[0], {{0, 0, CellKind::date_time, "2024-03-31"}, {1, 0, CellKind::date_time, "1904-01-01"}});
 }

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "encoding/utf8.hpp"
+#include "ledvik/core/text/unicode.hpp"
 
 namespace ledvik::import::xml {
 
@@ -66,7 +66,9 @@ std::ptrdiff_t utf8_sequence(const std::uint8_t* p, const std::uint8_t* end) noe
     // Could still be a valid sequence cut by the buffer's end.
     return -1;
   }
-  if (!encoding::is_valid_utf8(p, length)) return 0;
+  if (ledvik::text::utf8_sequence_length(std::string_view(reinterpret_cast<const char*>(p), length), 0) != length) {
+    return 0;
+  }
   if (length == 3 && lead == 0xEF && p[1] == 0xBF && (p[2] == 0xBE || p[2] == 0xBF)) return 0;
   return static_cast<std::ptrdiff_t>(length);
 }
@@ -94,7 +96,9 @@ bool valid_chars(const char* text, std::size_t size) noexcept {
       continue;
     }
     std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (size - i < length || !encoding::is_valid_utf8(data + i, length)) return false;
+    if (size - i < length || ledvik::text::utf8_sequence_length(std::string_view(text + i, length), 0) != length) {
+      return false;
+    }
     if (length == 3) {
       // U+FFFE and U+FFFF are not characters.
       if (lead == 0xEF && data[i + 1] == 0xBF && (data[i + 2] == 0xBE || data[i + 2] == 0xBF)) return false;
@@ -196,7 +200,7 @@ void append_decoded(std::string_view raw, std::string& out, bool attribute) {
         i = stop + 1;
         continue;
       }
-      encoding::append_utf8(out, cp);
+      ledvik::text::append_utf8(out, static_cast<char32_t>(cp));
       i = stop + length;
       continue;
     }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "json/utf8.hpp"
+#include "ledvik/core/text/unicode.hpp"
 
 namespace ledvik::json {
 
@@ -376,8 +376,7 @@ class Reader {
           ++p_;
         } else if (b >= 0x80) {
           const std::size_t length =
-              utf8::sequence_length(reinterpret_cast<const unsigned char*>(p_),
-                                    static_cast<std::size_t>(end_ - p_));
+              text::utf8_sequence_length(std::string_view(p_, static_cast<std::size_t>(end_ - p_)), 0);
           if (length == 0) break;
           p_ += length;
         } else {
@@ -402,9 +401,8 @@ class Reader {
 
   // A malformed UTF-8 sequence at p_: reported at its first bad byte.
   bool fail_invalid_utf8() {
-    const auto* s = reinterpret_cast<const unsigned char*>(p_);
     const std::size_t available = static_cast<std::size_t>(end_ - p_);
-    const std::size_t good = utf8::valid_prefix(s, available);
+    const std::size_t good = text::utf8_well_formed_prefix(std::string_view(p_, available), 0);
     if (good == available) return fail_at(kEofString, end_);
     return fail_at(kInvalidCodePoint, p_ + good + 1);
   }
@@ -442,7 +440,7 @@ class Reader {
       if (trail < 0xDC00 || trail > 0xDFFF) return fail_at("lone leading surrogate", p_);
       unit = 0x10000 + ((unit - 0xD800) << 10) + (trail - 0xDC00);
     }
-    utf8::append(out, unit);
+    text::append_utf8(out, static_cast<char32_t>(unit));
     return true;
   }
 

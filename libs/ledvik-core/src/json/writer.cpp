@@ -7,7 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include "json/utf8.hpp"
+#include "ledvik/core/text/unicode.hpp"
 
 namespace ledvik::json {
 
@@ -38,7 +38,7 @@ bool append_quoted(std::string& out, std::string_view t) {
       continue;
     }
     if (b >= 0x80) {
-      const std::size_t length = utf8::sequence_length(s + i, n - i);
+      const std::size_t length = text::utf8_sequence_length(t, i);
       if (length == 0) return false;
       i += length;
       continue;

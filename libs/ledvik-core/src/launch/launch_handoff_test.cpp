@@ -1,31 +1,16 @@
 #include "ledvik/core/launch/launch_handoff.hpp"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <optional>
 #include <string>
 
+#include "ledvik/platform/testing/test_support.hpp"
+
 namespace ledvik::core {
 namespace {
 
-// Sets or unsets one variable for the length of a test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using ScopedEnv = platform::testing::ScopedVariable;
 
 TEST(LaunchHandoff, ReadNonemptyEnvTrimsUnicodeWhiteSpace) {
   struct Case {

@@ -1,91 +1,29 @@
 #pragma once
-// Helpers for the papers tests: a scratch folder, environment overrides, and
-// a user whose profile and application data lie in that scratch folder, so
-// no test ever reads or writes the real user's folders.
+// Helpers for the papers tests: the shared scratch folder and environment
+// overrides, and a user whose profile and application data lie in that
+// scratch folder, so no test ever reads or writes the real user's folders.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ledvik/core/launch/launch_handoff.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::papers::testing {
 
-// A fresh folder under the test temporary folder, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = ::testing::TempDir() + "ledvik-papers-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-  [[nodiscard]] std::filesystem::path operator/(const std::string& name) const {
-    return path_ / name;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-// Writes the file, creating its folder.
-inline void write_text(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
+using platform::testing::TempFolder;
+using platform::testing::write_text;
+using ScopedEnv = platform::testing::ScopedVariable;
 
 // The file's content, or nullopt when it cannot be read.
 inline std::optional<std::string> read_text(const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rbe");
-  if (file == nullptr) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, got);
-  std::fclose(file);
-  return out;
+  return platform::testing::read_file_text(path);
 }
-
-// Sets (or, with nullopt, unsets) a variable for one scope and restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) previous_ = old;
-    if (value) {
-      ::setenv(name_.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-  ~ScopedEnv() {
-    if (previous_) {
-      ::setenv(name_.c_str(), previous_->c_str(), 1);
-    } else {
-      ::unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
 
 // A user living in a scratch folder: LOCALAPPDATA, USERPROFILE and HOME
 // point inside it, and no papers-root override or test session is set.

@@ -2,6 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace ledvik::text {
 
 // ---- UTF-8 ------------------------------------------------------------------
@@ -9,42 +12,37 @@ namespace ledvik::text {
 Decoded decode_utf8_at(std::string_view bytes, std::size_t pos) noexcept {
   Decoded invalid;
   if (pos >= bytes.size()) return invalid;
-  const auto b0 = static_cast<unsigned char>(bytes[pos]);
-  if (b0 < 0x80) return {static_cast<char32_t>(b0), 1};
-  std::size_t length = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-    cp = b0 & 0x1FU;
-    min = 0x80;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    cp = b0 & 0x0FU;
-    min = 0x800;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    cp = b0 & 0x07U;
-    min = 0x10000;
-  } else {
-    return invalid;
-  }
-  if (bytes.size() - pos < length) return invalid;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(bytes[pos + i]);
-    if ((b & 0xC0U) != 0x80U) return invalid;
-    cp = (cp << 6) | (b & 0x3FU);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return invalid;
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
+  if (s[0] < 0x80) return {static_cast<char32_t>(s[0]), 1};
+  const std::size_t length = utf8_detail::sequence_length(s, bytes.size() - pos);
+  if (length == 0) return invalid;
+  constexpr unsigned char lead_bits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  auto cp = static_cast<char32_t>(s[0] & lead_bits[length]);
+  for (std::size_t i = 1; i < length; ++i) cp = (cp << 6) | (s[i] & 0x3FU);
   return {cp, length};
 }
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    const Decoded d = decode_utf8_at(bytes, pos);
-    if (!d.code_point) return false;
-    pos += d.length;
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  while (i < size) {
+    // Eight ASCII bytes at a time: whole files pass through here.
+    if (size - i >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, s + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    if (s[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = utf8_detail::sequence_length(s + i, size - i);
+    if (length == 0) return false;
+    i += length;
   }
   return true;
 }

@@ -25,6 +25,9 @@ TEST(Utf8, DecodesWellFormedAndRefusesMalformedSequences) {
       {"\xE2\x82", false},                // truncated
       {"\x80", false},                    // lone continuation byte
       {"a\xFF" "b", false},
+      {"eight ascii then \xE2\x82\xAC", true},  // past the eight-byte steps
+      {"eight ascii then \xED\xBF\xBF", false},
+      {"eight ascii bytes\xF0\x9F\x98", false},  // cut short at the very end
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -51,6 +54,37 @@ TEST(Utf8, DecodesWellFormedAndRefusesMalformedSequences) {
   std::string replaced;
   append_utf8(replaced, 0xD800);
   EXPECT_EQ(replaced, "\xEF\xBF\xBD");
+}
+
+TEST(Utf8, MeasuresTheSequenceAtAPositionAndWhereItGoesWrong) {
+  struct Case {
+    std::string bytes;
+    std::size_t pos;
+    std::size_t length;  // utf8_sequence_length
+    std::size_t prefix;  // utf8_well_formed_prefix
+  };
+  const Case cases[] = {
+      {"a", 0, 1, 1},
+      {"x\xE2\x82\xAC", 1, 3, 3},
+      {"\xF4\x8F\xBF\xBF", 0, 4, 4},
+      {"\xE2\x82", 0, 0, 2},          // well-formed but cut short: all that is there
+      {"\xE2\x28\xA1", 0, 0, 1},      // second byte is not a continuation
+      {"\xF0\x9F\x28\x80", 0, 0, 2},  // third byte is not a continuation
+      {"\xE0\x80\xAF", 0, 0, 1},      // overlong: second byte below A0
+      {"\xED\xA0\x80", 0, 0, 1},      // surrogate: second byte above 9F
+      {"\xF4\x90\x80\x80", 0, 0, 1},  // above U+10FFFF
+      {"\xC0\x80", 0, 0, 0},          // cannot start a sequence
+      {"\x80", 0, 0, 0},
+      {"ab", 2, 0, 0},                 // at the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes + " at " + std::to_string(c.pos));
+    EXPECT_EQ(utf8_sequence_length(c.bytes, c.pos), c.length);
+    EXPECT_EQ(utf8_well_formed_prefix(c.bytes, c.pos), c.prefix);
+    if (c.length > 0) {
+      EXPECT_EQ(decode_utf8_at(c.bytes, c.pos).length, c.length);
+    }
+  }
 }
 
 TEST(UnicodeProperties, WhiteSpaceIsExactlyTheUnicodeList) {

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "desktop/desktop_launch.hpp"
-#include "process/test_support.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::platform {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/process/child_process.hpp"
-#include "process/test_support.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::platform {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "process/test_support.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "process/test_support.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::platform {
 namespace {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "process/test_support.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::platform {
 namespace {

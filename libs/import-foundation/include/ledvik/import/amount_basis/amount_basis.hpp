@@ -26,13 +26,14 @@
 #include "ledvik/core/evidence/signed_population.hpp"
 #include "ledvik/core/evidence/source_evidence.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/result.hpp"
 
 namespace ledvik::import {
 
 // ---- Fixed texts and limits ---------------------------------------------------
 
-inline constexpr std::string_view amount_basis_version = "ledvik-gl-amount-basis-v1";
+using core::interchange::amount_basis_version;
 
 // The one reason a Currency-column basis may give.
 inline constexpr std::string_view currency_column_selection_reason =
@@ -50,21 +51,9 @@ inline constexpr std::uint64_t retained_evidence_limit = 134217728;  // 128 MiB
 
 // ---- Records ----------------------------------------------------------------
 
-// The selected amount basis of one source sheet.
-struct AmountBasis {
-  std::string version;
-  core::NativeFingerprint source_fingerprint;
-  std::string source_sheet;
-  std::uint32_t header_row = 0;  // from 1
-  core::AmountColumn debit;
-  core::AmountColumn credit;
-  std::optional<core::AmountColumn> cumulative;    // a running-balance column
-  std::string currency;                            // "ZAR" or "LCY"
-  std::optional<std::string> units;                // only ever "units"
-  std::optional<core::AmountColumn> denomination;  // the Currency column
-  std::optional<std::string> selection_reason;     // only with a denomination
-  friend bool operator==(const AmountBasis&, const AmountBasis&) = default;
-};
+// The selected amount basis of one source sheet: the record the interchange
+// packet carries, checked here against its own headings.
+using AmountBasis = core::interchange::AmountBasis;
 
 enum class AmountHeadingRole : std::uint8_t { Debit, Credit, Cumulative };
 

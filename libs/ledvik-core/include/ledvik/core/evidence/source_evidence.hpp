@@ -62,7 +62,9 @@ struct CsvRecordSource {
   std::uint32_t start_line = 0;
   std::uint32_t end_line = 0;  // inclusive
   std::uint64_t start_byte = 0;
-  std::uint64_t end_byte = 0;  // inclusive
+  // Exclusive: the offset of the record's line terminator, or the file's
+  // length for a last record without one.
+  std::uint64_t end_byte = 0;
   friend bool operator==(const CsvRecordSource&, const CsvRecordSource&) = default;
 };
 

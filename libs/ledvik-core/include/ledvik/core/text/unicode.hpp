@@ -7,6 +7,7 @@
 // they never fail and never read past the end.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ namespace ledvik::text {
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF, no truncated sequence).
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes) noexcept;
+[[nodiscard]] inline bool is_valid_utf8(const std::uint8_t* data, std::size_t size) noexcept {
+  return is_valid_utf8(std::string_view(reinterpret_cast<const char*>(data), size));
+}
 
 // The code point that starts at bytes[pos] and its length in bytes. An
 // invalid or truncated sequence gives no code point and a length of 1.
@@ -26,6 +30,74 @@ struct Decoded {
   std::size_t length = 1;
 };
 [[nodiscard]] Decoded decode_utf8_at(std::string_view bytes, std::size_t pos) noexcept;
+
+namespace utf8_detail {
+
+// Unicode's table of well-formed byte sequences: the sequence length a lead
+// byte starts and the range its second byte must fall in (every later byte is
+// 0x80 to 0xBF). Length 0: the byte cannot start a multi-byte sequence. The
+// narrowed second-byte ranges shut out overlong forms, surrogates and values
+// above U+10FFFF. Inline, because the JSON reader and writer step through
+// every text with it.
+struct Lead {
+  unsigned char low;
+  unsigned char high;
+  std::size_t length;
+};
+
+constexpr Lead lead_of(unsigned char b) noexcept {
+  if (b >= 0xC2 && b <= 0xDF) return {0x80, 0xBF, 2};
+  if (b == 0xE0) return {0xA0, 0xBF, 3};
+  if (b == 0xED) return {0x80, 0x9F, 3};
+  if (b >= 0xE1 && b <= 0xEF) return {0x80, 0xBF, 3};
+  if (b == 0xF0) return {0x90, 0xBF, 4};
+  if (b >= 0xF1 && b <= 0xF3) return {0x80, 0xBF, 4};
+  if (b == 0xF4) return {0x80, 0x8F, 4};
+  return {0, 0, 0};
+}
+
+// How many of the `available` bytes at `s` (s[0] >= 0x80) belong to a
+// well-formed start of a sequence.
+inline std::size_t well_formed_prefix(const unsigned char* s, std::size_t available) noexcept {
+  const Lead lead = lead_of(s[0]);
+  if (lead.length == 0) return 0;
+  std::size_t i = 1;
+  for (; i < lead.length && i < available; ++i) {
+    const unsigned char low = i == 1 ? lead.low : 0x80;
+    const unsigned char high = i == 1 ? lead.high : 0xBF;
+    if (s[i] < low || s[i] > high) return i;
+  }
+  return i;
+}
+
+// The length of the well-formed sequence at `s` (s[0] >= 0x80), or 0.
+inline std::size_t sequence_length(const unsigned char* s, std::size_t available) noexcept {
+  const Lead lead = lead_of(s[0]);
+  if (lead.length == 0 || available < lead.length) return 0;
+  return well_formed_prefix(s, lead.length) == lead.length ? lead.length : 0;
+}
+
+}  // namespace utf8_detail
+
+// The length of the well-formed sequence that starts at bytes[pos] (1 for
+// ASCII), or 0 when it is malformed, cut short or pos is at the end.
+[[nodiscard]] inline std::size_t utf8_sequence_length(std::string_view bytes,
+                                                      std::size_t pos) noexcept {
+  if (pos >= bytes.size()) return 0;
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
+  return s[0] < 0x80 ? 1 : utf8_detail::sequence_length(s, bytes.size() - pos);
+}
+
+// How many bytes from bytes[pos] on begin a well-formed sequence: its whole
+// length when it is complete, all the bytes left when it is well-formed but
+// cut short by the end, otherwise the offset of its first bad byte (0 when
+// bytes[pos] cannot start a sequence). Tells a reader where to report a fault.
+[[nodiscard]] inline std::size_t utf8_well_formed_prefix(std::string_view bytes,
+                                                         std::size_t pos) noexcept {
+  if (pos >= bytes.size()) return 0;
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
+  return s[0] < 0x80 ? 1 : utf8_detail::well_formed_prefix(s, bytes.size() - pos);
+}
 
 // All code points, or no value when the bytes are not valid UTF-8.
 [[nodiscard]] std::optional<std::u32string> decode_utf8(std::string_view bytes);

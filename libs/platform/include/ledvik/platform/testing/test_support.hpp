@@ -1,5 +1,8 @@
 #pragma once
-// Helpers for the platform tests: a scratch folder and environment overrides.
+// Test-only helpers shared by the tests of every library: a scratch folder,
+// whole-file reads and writes, scoped environment overrides and a bounded
+// wait. Included by test sources only (it needs GoogleTest); nothing in a
+// library or a program includes it.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace ledvik::platform::testing {
 
@@ -20,7 +24,7 @@ namespace ledvik::platform::testing {
 class TempFolder {
  public:
   TempFolder() {
-    std::string pattern = ::testing::TempDir() + "ledvik-platform-XXXXXX";
+    std::string pattern = ::testing::TempDir() + "ledvik-test-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path_ = pattern;
   }
@@ -39,21 +43,28 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// Writes the file, creating its folder.
 inline void write_text(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
+  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
 }
 
-// The file's content; empty when it cannot be read.
-inline std::string read_text(const std::filesystem::path& path) {
-  std::string out;
+// The file's content, or nullopt when it cannot be read.
+inline std::optional<std::string> read_file_text(const std::filesystem::path& path) {
   std::FILE* file = std::fopen(path.c_str(), "rbe");
-  if (file == nullptr) return out;
+  if (file == nullptr) return std::nullopt;
+  std::string out;
   char buffer[4096];
   std::size_t got = 0;
   while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, got);
   std::fclose(file);
   return out;
+}
+
+// The file's content; empty when it cannot be read.
+inline std::string read_text(const std::filesystem::path& path) {
+  return read_file_text(path).value_or(std::string());
 }
 
 // Sets (or, with nullopt, unsets) a variable for one scope and restores it.
