@@ -455,6 +455,17 @@ ledvik::Result<AppConfig, ConfigThreadError> build_config_on_large_stack(
 
 // ---- Running the window ----------------------------------------------------------
 
+namespace {
+
+// The path a user would type to start this program again.
+std::string own_executable_text() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("<program>") : self.string();
+}
+
+}  // namespace
+
 ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations registrations) {
   const bool headless = headless_requested();
   if (!headless && !display_present()) {
@@ -462,9 +473,7 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
         "No display is available (neither DISPLAY nor WAYLAND_DISPLAY is set), so the window of " +
         config.product_name +
         " cannot open. Start it in a desktop session, or under a virtual display with "
-        "`xvfb-run -a " +
-        (current_exe_dir() ? (*current_exe_dir() / "").string() : std::string()) +
-        "<program>`.");
+        "`xvfb-run -a " + own_executable_text() + "`.");
   }
   LEDVIK_TRY(std::string browser, find_browser());
   LEDVIK_TRY(WindowSlot slot, take_window_slot(config));
