@@ -1,6 +1,7 @@
 #include "legacy_source/legacy_inspection.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/import/legacy/alignment_proof.hpp"
@@ -87,18 +88,36 @@ Result<OpenedSource, SourceError> inspect_legacy_workbook(std::span<const std::u
   }
 
   // The grid: every row from 1, each as wide as the widest, cells placed at
-  // their row and column with their text or their number as displayed.
-  std::vector<std::vector<std::string>> grid(inspection->row_count,
-                                             std::vector<std::string>(inspection->column_count));
-  for (const import::LiteralCell& cell : inspection->cells) {
-    if (cell.row == 0) continue;
-    grid[cell.row - 1][cell.column] =
-        cell.is_text() ? cell.text_value() : import::displayed_number_text(cell.number_value());
-  }
+  // their row and column with their text or their number as displayed. It is
+  // built straight into the sheet, in row and column order, so that a sparse
+  // stream with a far cell never holds a second, string-per-cell copy of it.
+  const std::vector<import::LiteralCell>& literal = inspection->cells;
+  std::vector<std::size_t> order(literal.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return std::pair{literal[a].row, literal[a].column} < std::pair{literal[b].row, literal[b].column};
+  });
   SourceSheet sheet{std::string(kLegacySheetName), SourceSheetVisibility::unknown};
-  for (std::uint32_t r = 0; r < inspection->row_count; ++r) {
-    sheet.begin_row(r + 1);
-    for (const std::string& text : grid[r]) sheet.add_cell(text);
+  sheet.reserve(inspection->row_count, std::size_t{inspection->row_count} * inspection->column_count);
+  std::size_t next = 0;
+  while (next < order.size() && literal[order[next]].row == 0) ++next;
+  for (std::uint32_t r = 1; r <= inspection->row_count; ++r) {
+    sheet.begin_row(r);
+    std::uint32_t column = 0;
+    for (; next < order.size() && literal[order[next]].row == r; ++next) {
+      const import::LiteralCell& cell = literal[order[next]];
+      // Of two records for one cell the later stands, as in the stream.
+      if (next + 1 < order.size() && literal[order[next + 1]].row == r &&
+          literal[order[next + 1]].column == cell.column) {
+        continue;
+      }
+      sheet.add_empty_cells(cell.column - column);
+      // Cell text is bounded far below the sheet's text pool limit.
+      static_cast<void>(sheet.add_cell(cell.is_text() ? cell.text_value()
+                                                      : import::displayed_number_text(cell.number_value())));
+      column = cell.column + 1;
+    }
+    sheet.add_empty_cells(inspection->column_count - column);
   }
 
   OpenedSource source;

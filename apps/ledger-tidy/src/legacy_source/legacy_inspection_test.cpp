@@ -1,0 +1,103 @@
+// Inspecting a bare legacy worksheet stream: the grid it opens as, and the
+// refusal texts of streams whose record framing gives them away.
+
+#include "legacy_source/legacy_inspection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../../../../libs/import-foundation/src/legacy/legacy_test_sheets.hpp"
+
+namespace ledvik::ledger_tidy {
+namespace {
+
+using import::testing::Biff4Writer;
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(LegacyInspection, OpensASparseStreamAsOneRectangularGrid) {
+  Biff4Writer writer;
+  writer.prologue().label(0, 0, "Ledger Accounts").number(2, 3, 1500.5).label(2, 1, "INV1").number(4, 0, 7).eof();
+  auto source = inspect_legacy_workbook(writer.bytes(), "ledger.xls");
+  ASSERT_TRUE(source) << source.error().message;
+  EXPECT_TRUE(source->inspection_only);
+  EXPECT_EQ(source->file_name, "ledger.xls");
+  ASSERT_EQ(source->sheets.size(), 1u);
+  const SourceSheet& sheet = source->sheets[0];
+  EXPECT_EQ(sheet.name(), "Legacy worksheet");
+  EXPECT_EQ(sheet.visibility(), SourceSheetVisibility::unknown);
+  const std::vector<std::vector<std::string>> expected = {
+      {"Ledger Accounts", "", "", ""},
+      {"", "", "", ""},
+      {"", "INV1", "", "1500.5"},
+      {"", "", "", ""},
+      {"7", "", "", ""},
+  };
+  ASSERT_EQ(sheet.row_count(), expected.size());
+  for (std::size_t r = 0; r < expected.size(); ++r) {
+    SCOPED_TRACE(r + 1);
+    EXPECT_EQ(sheet.row(r).number(), r + 1);
+    ASSERT_EQ(sheet.row(r).size(), expected[r].size());
+    for (std::size_t c = 0; c < expected[r].size(); ++c) {
+      EXPECT_EQ(sheet.row(r).text(c), expected[r][c]);
+      EXPECT_FALSE(sheet.row(r)[c].excel_serial);
+      EXPECT_FALSE(sheet.row(r)[c].formula);
+    }
+  }
+  const LegacyInspection& inspection = *source->legacy_inspection;
+  EXPECT_EQ(inspection.cell_count, 4u);
+  EXPECT_EQ(inspection.row_count, 5u);
+  EXPECT_EQ(inspection.column_count, 4u);
+  EXPECT_EQ(*inspection.bytes, writer.bytes());
+  EXPECT_FALSE(inspection.source_path);
+  EXPECT_TRUE(inspection.proof_stop);  // no ledger here to prove
+}
+
+TEST(LegacyInspection, RefusalsNameTheKindTheByteAndTheRecord) {
+  Biff4Writer prologue;
+  prologue.prologue();
+  const std::size_t cells_start = prologue.bytes().size();
+  Biff4Writer whole = prologue;
+  whole.label(0, 0, "Date").eof();
+  const Bytes full = whole.bytes();
+  const Bytes without_eof(full.begin(), full.end() - 4);
+
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    std::string inside;
+  };
+  Bytes trailing = full;
+  trailing.insert(trailing.end(), {0, 0});
+  Bytes cut = without_eof;
+  cut.insert(cut.end(), {0x04, 0x02, 0x0A, 0x00, 1, 2});  // a label record of ten bytes holding two
+  Biff4Writer formula = prologue;
+  formula.record(0x0406, Bytes(20, 0)).eof();
+  Biff4Writer encrypted;
+  encrypted.bof().record(0x002F, Bytes(4, 0)).eof();
+  Biff4Writer workbook_globals;
+  workbook_globals.record(0x0809, Bytes(16, 0)).eof();
+  const std::vector<Case> cases = {
+      {"no end-of-file record", without_eof,
+       "(MissingEof, source byte " + std::to_string(without_eof.size()) + ", record None)"},
+      {"bytes after the end-of-file record", trailing,
+       "(TrailingData, source byte " + std::to_string(full.size()) + ", record None)"},
+      {"a record cut short", cut, "(Truncated, source byte " + std::to_string(without_eof.size()) + ", record Some(516))"},
+      {"a formula", formula.bytes(),
+       "(FormulaUnsupported, source byte " + std::to_string(cells_start) + ", record Some(1030))"},
+      {"an encrypted stream", encrypted.bytes(), "(Encrypted, source byte 10, record Some(47))"},
+      {"not a worksheet stream", workbook_globals.bytes(), "(UnsupportedDialect, source byte 0, record Some(2057))"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto refused = inspect_legacy_workbook(c.bytes, "ledger.xls");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, "LEGACY_WORKBOOK_REFUSED");
+    EXPECT_EQ(refused.error().message,
+              "This legacy workbook cannot be inspected safely " + c.inside + ". No source rows were imported.");
+  }
+}
+
+}  // namespace
+}  // namespace ledvik::ledger_tidy
