@@ -10,54 +10,11 @@
 namespace ledvik::ledger_tidy {
 namespace {
 
-constexpr std::size_t kMaxRecords = 1'000'000;
-constexpr std::uint16_t kBof = 0x0409;
-constexpr std::uint16_t kEof = 0x000A;
-constexpr std::uint16_t kFilePass = 0x002F;
-
-struct ReaderFailure {
-  std::string_view kind;
-  std::size_t offset = 0;
-  std::optional<std::uint16_t> record;
-};
-
-std::uint16_t u16_at(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
-// Where a refused stream went wrong, as far as its record framing shows: a
-// record cut short, no end-of-file record, bytes after it, too many records,
-// a formula or an encryption record. Anything the framing does not explain
-// is reported as an invalid record at the start of the stream.
-ReaderFailure locate_failure(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() > kLegacyMaxInputBytes) return {"ResourceLimit", 0, std::nullopt};
-  std::size_t offset = 0;
-  std::size_t records = 0;
-  while (offset < bytes.size()) {
-    if (bytes.size() - offset < 4) return {"Truncated", offset, std::nullopt};
-    const std::uint16_t type = u16_at(bytes, offset);
-    const std::size_t length = u16_at(bytes, offset + 2);
-    if (length > bytes.size() - offset - 4) return {"Truncated", offset, type};
-    if (++records > kMaxRecords) return {"ResourceLimit", offset, type};
-    if (records == 1 && type != kBof) return {"UnsupportedDialect", offset, type};
-    if (type == kFilePass) return {"Encrypted", offset, type};
-    if (type == 0x0006 || type == 0x0206 || type == 0x0406) return {"FormulaUnsupported", offset, type};
-    if (type == kEof) {
-      const std::size_t end = offset + 4 + length;
-      if (end < bytes.size()) return {"TrailingData", end, std::nullopt};
-      return {"InvalidRecord", 0, std::nullopt};
-    }
-    offset += 4 + length;
-  }
-  return {"MissingEof", bytes.size(), std::nullopt};
-}
-
-SourceError refused(const ReaderFailure& failure) {
-  const std::string record = failure.record ? "Some(" + std::to_string(*failure.record) + ")" : "None";
+SourceError refused(std::string_view kind, std::size_t offset, std::optional<std::uint16_t> record) {
+  const std::string named = record ? "Some(" + std::to_string(*record) + ")" : "None";
   return SourceError{"LEGACY_WORKBOOK_REFUSED", "This legacy workbook cannot be inspected safely (" +
-                                                     std::string(failure.kind) + ", source byte " +
-                                                     std::to_string(failure.offset) + ", record " + record +
-                                                     "). No source rows were imported."};
+                                                     std::string(kind) + ", source byte " + std::to_string(offset) +
+                                                     ", record " + named + "). No source rows were imported."};
 }
 
 }  // namespace
@@ -68,19 +25,23 @@ SourceError legacy_inspection_only() {
 
 Result<OpenedSource, SourceError> inspect_legacy_workbook(std::span<const std::uint8_t> bytes,
                                                           std::string_view file_name) {
-  if (bytes.size() > kLegacyMaxInputBytes) return fail(refused(locate_failure(bytes)));
+  if (bytes.size() > kLegacyMaxInputBytes) return fail(refused("ResourceLimit", 0, std::nullopt));
   auto cells = import::read_biff4_literal_cells(bytes);
-  if (!cells) return fail(refused(locate_failure(bytes)));
+  if (!cells) {
+    const import::Biff4Refusal& refusal = cells.error();
+    return fail(refused(import::biff4_failure_kind_name(refusal.kind), refusal.offset, refusal.record));
+  }
 
   auto inspection = std::make_shared<LegacyInspection>();
-  inspection->cells = std::move(*cells);
+  inspection->cells = std::make_shared<const std::vector<import::LiteralCell>>(std::move(*cells));
   inspection->bytes = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-  inspection->cell_count = inspection->cells.size();
-  for (const import::LiteralCell& cell : inspection->cells) {
+  const std::vector<import::LiteralCell>& literal = *inspection->cells;
+  inspection->cell_count = literal.size();
+  for (const import::LiteralCell& cell : literal) {
     inspection->row_count = std::max(inspection->row_count, cell.row);
     inspection->column_count = std::max(inspection->column_count, cell.column + 1);
   }
-  auto proof = import::prove_legacy_alignment(inspection->cells);
+  auto proof = import::prove_legacy_alignment(literal);
   if (proof) {
     inspection->proof = std::move(*proof);
   } else {
@@ -91,7 +52,6 @@ Result<OpenedSource, SourceError> inspect_legacy_workbook(std::span<const std::u
   // their row and column with their text or their number as displayed. It is
   // built straight into the sheet, in row and column order, so that a sparse
   // stream with a far cell never holds a second, string-per-cell copy of it.
-  const std::vector<import::LiteralCell>& literal = inspection->cells;
   std::vector<std::size_t> order(literal.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
@@ -132,6 +92,7 @@ Result<OpenedSource, SourceError> inspect_legacy_workbook(std::span<const std::u
 OpenedSource with_legacy_source_path(const OpenedSource& source, std::string path) {
   OpenedSource out = source;
   if (source.legacy_inspection) {
+    // The cells and the retained bytes are shared with the source, not copied.
     auto inspection = std::make_shared<LegacyInspection>(*source.legacy_inspection);
     inspection->source_path = std::move(path);
     out.legacy_inspection = std::move(inspection);

@@ -30,7 +30,9 @@ inline constexpr std::string_view kLegacyInspectionText =
 inline constexpr std::size_t kLegacyMaxInputBytes = 52'428'800;
 
 struct LegacyInspection {
-  std::vector<import::LiteralCell> cells;          // the reader's result
+  // The reader's result, shared (read only) by every copy of the inspection.
+  std::shared_ptr<const std::vector<import::LiteralCell>> cells =
+      std::make_shared<const std::vector<import::LiteralCell>>();
   std::optional<core::AlignmentProof> proof;       // the alignment, when it held
   std::optional<import::ProofRefusal> proof_stop;  // where and why it stopped otherwise
   std::string status_text = std::string(kLegacyInspectionText);

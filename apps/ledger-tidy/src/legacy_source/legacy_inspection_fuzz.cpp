@@ -35,14 +35,14 @@ void check_grid(const OpenedSource& source) {
   require(source.sheets.size() == 1 && source.sheets[0].name() == kLegacySheetName);
   const SourceSheet& sheet = source.sheets[0];
   require(sheet.row_count() == inspection.row_count);
-  require(inspection.cell_count == inspection.cells.size());
+  require(inspection.cell_count == inspection.cells->size());
   for (std::size_t r = 0; r < sheet.row_count(); ++r) {
     require(sheet.row(r).number() == r + 1);
     require(sheet.row(r).size() == inspection.column_count);
   }
   // Every reported cell stands at its place, the later of two records for one cell winning.
   std::map<std::pair<std::uint32_t, std::uint32_t>, const ledvik::import::LiteralCell*> placed;
-  for (const auto& cell : inspection.cells) {
+  for (const auto& cell : *inspection.cells) {
     if (cell.row != 0) placed[{cell.row, cell.column}] = &cell;
   }
   for (const auto& [at, cell] : placed) {

@@ -1,5 +1,5 @@
 // Inspecting a bare legacy worksheet stream: the grid it opens as, and the
-// refusal texts of streams whose record framing gives them away.
+// refusal texts that name where and why the reader stopped.
 
 #include "legacy_source/legacy_inspection.hpp"
 
@@ -78,6 +78,15 @@ TEST(LegacyInspection, RefusalsNameTheKindTheByteAndTheRecord) {
   encrypted.bof().record(0x002F, Bytes(4, 0)).eof();
   Biff4Writer workbook_globals;
   workbook_globals.record(0x0809, Bytes(16, 0)).eof();
+  // Faults that only the record contents show.
+  Biff4Writer twice = prologue;
+  twice.number(2, 1, 7).number(2, 1, 7).eof();
+  Biff4Writer early;
+  early.bof().code_page().date_mode().dimensions(0, 1, 0, 1).xf().label(0, 0, "x").format("G").eof();
+  Biff4Writer unassigned = prologue;
+  unassigned.label(0, 0, "a\x81").eof();
+  Biff4Writer bad_style = prologue;
+  bad_style.xf(0, 3).eof();
   const std::vector<Case> cases = {
       {"no end-of-file record", without_eof,
        "(MissingEof, source byte " + std::to_string(without_eof.size()) + ", record None)"},
@@ -88,6 +97,15 @@ TEST(LegacyInspection, RefusalsNameTheKindTheByteAndTheRecord) {
        "(FormulaUnsupported, source byte " + std::to_string(cells_start) + ", record Some(1030))"},
       {"an encrypted stream", encrypted.bytes(), "(Encrypted, source byte 10, record Some(47))"},
       {"not a worksheet stream", workbook_globals.bytes(), "(UnsupportedDialect, source byte 0, record Some(2057))"},
+      {"two cells at one place", twice.bytes(),
+       "(DuplicateCell, source byte " + std::to_string(cells_start + 18) + ", record Some(515))"},
+      {"a cell before any format", early.bytes(), "(MissingMetadata, source byte 52, record Some(516))"},
+      {"a label code page 1252 leaves unassigned", unassigned.bytes(),
+       "(InvalidEncoding, source byte " + std::to_string(cells_start) + ", record Some(516))"},
+      {"an XF naming a missing format", bad_style.bytes(),
+       "(InvalidStyle, source byte " + std::to_string(cells_start) + ", record Some(1091))"},
+      {"more bytes than the inspection reads", Bytes(kLegacyMaxInputBytes + 1, 0),
+       "(ResourceLimit, source byte 0, record None)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,6 +115,20 @@ TEST(LegacyInspection, RefusalsNameTheKindTheByteAndTheRecord) {
     EXPECT_EQ(refused.error().message,
               "This legacy workbook cannot be inspected safely " + c.inside + ". No source rows were imported.");
   }
+}
+
+TEST(LegacyInspection, RecordsTheSourcePathOnASharedInspection) {
+  Biff4Writer writer;
+  writer.prologue().label(0, 0, "Ledger Accounts").eof();
+  auto source = inspect_legacy_workbook(writer.bytes(), "ledger.xls");
+  ASSERT_TRUE(source) << source.error().message;
+  const OpenedSource recorded = with_legacy_source_path(*source, "/clients/acme/ledger.xls");
+  ASSERT_TRUE(recorded.legacy_inspection);
+  EXPECT_EQ(recorded.legacy_inspection->source_path, "/clients/acme/ledger.xls");
+  EXPECT_FALSE(source->legacy_inspection->source_path);  // the original is left as it was
+  EXPECT_EQ(recorded.legacy_inspection->cells, source->legacy_inspection->cells);  // the same list, not a copy
+  EXPECT_EQ(recorded.legacy_inspection->cell_count, 1u);
+  EXPECT_EQ(recorded.legacy_inspection->status_text, kLegacyInspectionText);
 }
 
 }  // namespace

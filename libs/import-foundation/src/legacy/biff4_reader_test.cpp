@@ -5,7 +5,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "legacy/legacy_test_sheets.hpp"
@@ -21,6 +23,10 @@ using testing::text_cell;
 using Bytes = std::vector<std::uint8_t>;
 
 const ProofRefusal kUnsupported{"unsupported literal source", 0};
+
+std::uint16_t u16_at(const Bytes& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
 
 TEST(Biff4Reader, ProvesTheSampleLedgerFromItsBytes) {
   const auto proof = prove_raw_biff4_source(biff4_sheet(sample_ledger_cells()));
@@ -75,99 +81,135 @@ TEST(Biff4Reader, DecodesLabelsFromCodePage1252) {
   EXPECT_EQ((*cells)[2].text_value(), "\xE2\x80\x9A\xC5\xA0\xE2\x84\xA2\xC5\xB8");
 }
 
-// Streams that are not a faithful literal worksheet, each refused whole.
+// Streams that are not a faithful literal worksheet, each refused whole. The
+// refusal points at the record marked before it was written, or at the end of
+// the bytes when nothing is marked.
 TEST(Biff4Reader, RefusesWhatItDoesNotFullyUnderstand) {
   const auto nan = std::numeric_limits<double>::quiet_NaN();
   const auto inf = std::numeric_limits<double>::infinity();
+  using K = Biff4FailureKind;
+  constexpr std::optional<std::uint16_t> kNoRecord;
   struct Case {
     const char* name;
     std::function<void(Biff4Writer&)> write;
+    K kind;
+    std::optional<std::uint16_t> record;
   };
   const std::vector<Case> cases = {
-      {"empty file", [](Biff4Writer&) {}},
+      {"empty file", [](Biff4Writer&) {}, K::Truncated, kNoRecord},
       {"BOF version not zero",
        [](Biff4Writer& w) {
-         w.bof(0x0004).code_page().date_mode().dimensions(0, 1, 0, 1).format("G").xf().eof();
-       }},
+         w.mark().bof(0x0004).code_page().date_mode().dimensions(0, 1, 0, 1).format("G").xf().eof();
+       },
+       K::UnsupportedDialect, 0x0409},
       {"workbook globals BOF",
        [](Biff4Writer& w) {
-         w.bof(0, 0x0005).code_page().date_mode().dimensions(0, 1, 0, 1).format("G").xf().eof();
-       }},
-      {"first record not BOF", [](Biff4Writer& w) { w.code_page().eof(); }},
+         w.mark().bof(0, 0x0005).code_page().date_mode().dimensions(0, 1, 0, 1).format("G").xf().eof();
+       },
+       K::UnsupportedDialect, 0x0409},
+      {"first record not BOF", [](Biff4Writer& w) { w.mark().code_page().eof(); }, K::UnsupportedDialect,
+       0x0042},
       {"BOF of 8 bytes",
        [](Biff4Writer& w) {
-         w.record(0x0409, Biff4Writer::words({0, 0x10, 0, 0})).eof();
-       }},
-      {"formula", [](Biff4Writer& w) { w.prologue().record(0x0406, Bytes(22, 0)).eof(); }},
-      {"old formula", [](Biff4Writer& w) { w.prologue().record(0x0006, Bytes(22, 0)).eof(); }},
-      {"BIFF3 formula", [](Biff4Writer& w) { w.prologue().record(0x0206, Bytes(22, 0)).eof(); }},
-      {"formula string", [](Biff4Writer& w) { w.prologue().record(0x0207, Bytes(3, 0)).eof(); }},
+         w.mark().record(0x0409, Biff4Writer::words({0, 0x10, 0, 0})).eof();
+       },
+       K::InvalidRecord, 0x0409},
+      {"formula", [](Biff4Writer& w) { w.prologue().mark().record(0x0406, Bytes(22, 0)).eof(); },
+       K::FormulaUnsupported, 0x0406},
+      {"old formula", [](Biff4Writer& w) { w.prologue().mark().record(0x0006, Bytes(22, 0)).eof(); },
+       K::FormulaUnsupported, 0x0006},
+      {"BIFF3 formula", [](Biff4Writer& w) { w.prologue().mark().record(0x0206, Bytes(22, 0)).eof(); },
+       K::FormulaUnsupported, 0x0206},
+      {"formula string", [](Biff4Writer& w) { w.prologue().mark().record(0x0207, Bytes(3, 0)).eof(); },
+       K::FormulaUnsupported, 0x0207},
       {"old formula string",
-       [](Biff4Writer& w) { w.prologue().record(0x0007, Bytes(3, 0)).eof(); }},
-      {"file protection", [](Biff4Writer& w) { w.prologue().record(0x002F, Bytes(4, 0)).eof(); }},
-      {"second BOF", [](Biff4Writer& w) { w.prologue().bof().eof(); }},
-      {"unknown record", [](Biff4Writer& w) { w.prologue().record(0x1234, {}).eof(); }},
-      {"second CODEPAGE", [](Biff4Writer& w) { w.prologue().code_page().eof(); }},
+       [](Biff4Writer& w) { w.prologue().mark().record(0x0007, Bytes(3, 0)).eof(); },
+       K::FormulaUnsupported, 0x0007},
+      {"file protection", [](Biff4Writer& w) { w.prologue().mark().record(0x002F, Bytes(4, 0)).eof(); },
+       K::Encrypted, 0x002F},
+      {"second BOF", [](Biff4Writer& w) { w.prologue().mark().bof().eof(); }, K::UnsupportedDialect,
+       0x0409},
+      {"unknown record", [](Biff4Writer& w) { w.prologue().mark().record(0x1234, {}).eof(); },
+       K::UnsupportedRecord, 0x1234},
+      {"second CODEPAGE", [](Biff4Writer& w) { w.prologue().mark().code_page().eof(); },
+       K::DuplicateMetadata, 0x0042},
       {"CODEPAGE 1251",
        [](Biff4Writer& w) {
-         w.bof().code_page(1251).date_mode().dimensions(0, 1, 0, 1).format("G").xf().eof();
-       }},
+         w.bof().mark().code_page(1251).date_mode().dimensions(0, 1, 0, 1).format("G").xf().eof();
+       },
+       K::UnsupportedDialect, 0x0042},
       {"DATEMODE 2",
        [](Biff4Writer& w) {
-         w.bof().code_page().date_mode(2).dimensions(0, 1, 0, 1).format("G").xf().eof();
-       }},
+         w.bof().code_page().mark().date_mode(2).dimensions(0, 1, 0, 1).format("G").xf().eof();
+       },
+       K::InvalidRecord, 0x0022},
       {"WINDOW1 of 9 bytes",
-       [](Biff4Writer& w) { w.prologue().record(0x003D, Bytes(9, 0)).eof(); }},
+       [](Biff4Writer& w) { w.prologue().mark().record(0x003D, Bytes(9, 0)).eof(); }, K::InvalidRecord,
+       0x003D},
       {"HEADER with text",
        [](Biff4Writer& w) {
-         w.prologue().record(0x0014, {1, 'x'}).eof();
-       }},
+         w.prologue().mark().record(0x0014, {1, 'x'}).eof();
+       },
+       K::InvalidRecord, 0x0014},
       {"SELECTION count disagrees",
        [](Biff4Writer& w) {
-         w.prologue().record(0x001D, {3, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0}).eof();
-       }},
+         w.prologue().mark().record(0x001D, {3, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0}).eof();
+       },
+       K::InvalidRecord, 0x001D},
       {"SELECTION too short to hold its count",
-       [](Biff4Writer& w) { w.prologue().record(0x001D, Bytes(8, 0)).eof(); }},
+       [](Biff4Writer& w) { w.prologue().mark().record(0x001D, Bytes(8, 0)).eof(); }, K::InvalidRecord,
+       0x001D},
       {"PALETTE count disagrees",
        [](Biff4Writer& w) {
-         w.prologue().record(0x0092, {1, 0, 0, 0}).eof();
-       }},
+         w.prologue().mark().record(0x0092, {1, 0, 0, 0}).eof();
+       },
+       K::InvalidRecord, 0x0092},
       {"GCW size disagrees",
        [](Biff4Writer& w) {
-         w.prologue().record(0x00AB, {4, 0, 1, 2}).eof();
-       }},
+         w.prologue().mark().record(0x00AB, {4, 0, 1, 2}).eof();
+       },
+       K::InvalidRecord, 0x00AB},
       {"WRITEACCESS name length 112",
        [](Biff4Writer& w) {
          Bytes data(112, ' ');
          data[0] = 112;
-         w.prologue().record(0x005C, data).eof();
-       }},
+         w.prologue().mark().record(0x005C, data).eof();
+       },
+       K::InvalidRecord, 0x005C},
       {"DIMENSIONS beyond column 255",
        [](Biff4Writer& w) {
-         w.bof().code_page().date_mode().dimensions(0, 1, 0, 257).format("G").xf().eof();
-       }},
+         w.bof().code_page().date_mode().mark().dimensions(0, 1, 0, 257).format("G").xf().eof();
+       },
+       K::ResourceLimit, 0x0200},
       {"DIMENSIONS last row before first",
        [](Biff4Writer& w) {
-         w.bof().code_page().date_mode().dimensions(5, 4, 0, 1).format("G").xf().eof();
-       }},
+         w.bof().code_page().date_mode().mark().dimensions(5, 4, 0, 1).format("G").xf().eof();
+       },
+       K::InvalidRecord, 0x0200},
       {"FONT name length disagrees",
        [](Biff4Writer& w) {
-         w.prologue().record(0x0231, {0, 0, 0, 0, 0, 0, 3, 'a', 'b'}).eof();
-       }},
-      {"FONT name unassigned byte", [](Biff4Writer& w) { w.prologue().font("A\x8D").eof(); }},
+         w.prologue().mark().record(0x0231, {0, 0, 0, 0, 0, 0, 3, 'a', 'b'}).eof();
+       },
+       K::InvalidRecord, 0x0231},
+      {"FONT name unassigned byte", [](Biff4Writer& w) { w.prologue().mark().font("A\x8D").eof(); },
+       K::InvalidEncoding, 0x0231},
       {"FORMAT string length disagrees",
        [](Biff4Writer& w) {
-         w.prologue().record(0x041E, {0, 0, 2, 'x'}).eof();
-       }},
+         w.prologue().mark().record(0x041E, {0, 0, 2, 'x'}).eof();
+       },
+       K::InvalidRecord, 0x041E},
       {"FORMAT of 2 bytes",
        [](Biff4Writer& w) {
-         w.prologue().record(0x041E, {0, 0}).eof();
-       }},
-      {"XF of 11 bytes", [](Biff4Writer& w) { w.prologue().record(0x0443, Bytes(11, 0)).eof(); }},
+         w.prologue().mark().record(0x041E, {0, 0}).eof();
+       },
+       K::InvalidRecord, 0x041E},
+      {"XF of 11 bytes", [](Biff4Writer& w) { w.prologue().mark().record(0x0443, Bytes(11, 0)).eof(); },
+       K::InvalidRecord, 0x0443},
       {"STYLE naming a later XF",
        [](Biff4Writer& w) {
-         w.prologue().record(0x0293, {0x01, 0x80, 0, 0}).eof();
-       }},
+         w.prologue().mark().record(0x0293, {0x01, 0x80, 0, 0}).eof();
+       },
+       K::InvalidStyle, 0x0293},
       {"cell before CODEPAGE",
        [](Biff4Writer& w) {
          w.bof()
@@ -175,10 +217,12 @@ TEST(Biff4Reader, RefusesWhatItDoesNotFullyUnderstand) {
              .dimensions(0, 1, 0, 1)
              .format("G")
              .xf()
+             .mark()
              .label(0, 0, "x")
              .code_page()
              .eof();
-       }},
+       },
+       K::MissingMetadata, 0x0204},
       {"cell before DATEMODE",
        [](Biff4Writer& w) {
          w.bof()
@@ -186,10 +230,12 @@ TEST(Biff4Reader, RefusesWhatItDoesNotFullyUnderstand) {
              .dimensions(0, 1, 0, 1)
              .format("G")
              .xf()
+             .mark()
              .label(0, 0, "x")
              .date_mode()
              .eof();
-       }},
+       },
+       K::MissingMetadata, 0x0204},
       {"cell before DIMENSIONS",
        [](Biff4Writer& w) {
          w.bof()
@@ -197,10 +243,12 @@ TEST(Biff4Reader, RefusesWhatItDoesNotFullyUnderstand) {
              .date_mode()
              .format("G")
              .xf()
+             .mark()
              .label(0, 0, "x")
              .dimensions(0, 1, 0, 1)
              .eof();
-       }},
+       },
+       K::MissingMetadata, 0x0204},
       {"cell before XF",
        [](Biff4Writer& w) {
          w.bof()
@@ -208,10 +256,12 @@ TEST(Biff4Reader, RefusesWhatItDoesNotFullyUnderstand) {
              .date_mode()
              .dimensions(0, 1, 0, 1)
              .format("G")
+             .mark()
              .label(0, 0, "x")
              .xf()
              .eof();
-       }},
+       },
+       K::MissingMetadata, 0x0204},
       {"cell before FORMAT",
        [](Biff4Writer& w) {
          w.bof()
@@ -219,69 +269,101 @@ TEST(Biff4Reader, RefusesWhatItDoesNotFullyUnderstand) {
              .date_mode()
              .dimensions(0, 1, 0, 1)
              .xf()
+             .mark()
              .label(0, 0, "x")
              .format("G")
              .eof();
-       }},
+       },
+       K::MissingMetadata, 0x0204},
       {"number after WINDOW2",
        [](Biff4Writer& w) {
-         w.prologue().label(0, 0, "x").record(0x023E, Bytes(10, 0)).number(1, 0, 1).eof();
-       }},
+         w.prologue().label(0, 0, "x").record(0x023E, Bytes(10, 0)).mark().number(1, 0, 1).eof();
+       },
+       K::InvalidRecord, 0x0203},
       {"label between two WINDOW1",
        [](Biff4Writer& w) {
          w.prologue()
              .record(0x003D, Bytes(10, 0))
              .label(0, 0, "x")
+             .mark()
              .record(0x003D, Bytes(10, 0))
              .eof();
-       }},
+       },
+       K::DuplicateMetadata, 0x003D},
       {"table record after the cells",
-       [](Biff4Writer& w) { w.prologue().label(0, 0, "x").xf().eof(); }},
+       [](Biff4Writer& w) { w.prologue().label(0, 0, "x").mark().xf().eof(); }, K::InvalidRecord,
+       0x0443},
       {"settings record after the cells",
        [](Biff4Writer& w) {
-         w.prologue().label(0, 0, "x").record(0x0040, {0, 0}).eof();
-       }},
+         w.prologue().label(0, 0, "x").mark().record(0x0040, {0, 0}).eof();
+       },
+       K::InvalidRecord, 0x0040},
+      {"unknown record after the cells",
+       [](Biff4Writer& w) { w.prologue().label(0, 0, "x").mark().record(0x1234, {}).eof(); },
+       K::UnsupportedRecord, 0x1234},
       {"two cells at one position, same value",
-       [](Biff4Writer& w) { w.prologue().number(3, 2, 7).number(3, 2, 7).eof(); }},
-      {"column 256", [](Biff4Writer& w) { w.prologue().label(0, 256, "x").eof(); }},
+       [](Biff4Writer& w) { w.prologue().number(3, 2, 7).mark().number(3, 2, 7).eof(); },
+       K::DuplicateCell, 0x0203},
+      {"column 256", [](Biff4Writer& w) { w.prologue().mark().label(0, 256, "x").eof(); },
+       K::ResourceLimit, 0x0204},
       {"XF index beyond the XF records",
-       [](Biff4Writer& w) { w.prologue().label(0, 0, "x", 1).eof(); }},
+       [](Biff4Writer& w) { w.prologue().mark().label(0, 0, "x", 1).eof(); }, K::InvalidStyle, 0x0204},
       {"NUMBER of 13 bytes",
-       [](Biff4Writer& w) { w.prologue().record(0x0203, Bytes(13, 0)).eof(); }},
-      {"NUMBER not a number", [nan](Biff4Writer& w) { w.prologue().number(0, 0, nan).eof(); }},
-      {"NUMBER infinite", [inf](Biff4Writer& w) { w.prologue().number(0, 0, -inf).eof(); }},
-      {"LABEL of 7 bytes", [](Biff4Writer& w) { w.prologue().record(0x0204, Bytes(7, 0)).eof(); }},
+       [](Biff4Writer& w) { w.prologue().mark().record(0x0203, Bytes(13, 0)).eof(); },
+       K::InvalidRecord, 0x0203},
+      {"NUMBER not a number", [nan](Biff4Writer& w) { w.prologue().mark().number(0, 0, nan).eof(); },
+       K::NonFiniteNumber, 0x0203},
+      {"NUMBER infinite", [inf](Biff4Writer& w) { w.prologue().mark().number(0, 0, -inf).eof(); },
+       K::NonFiniteNumber, 0x0203},
+      {"LABEL of 7 bytes", [](Biff4Writer& w) { w.prologue().mark().record(0x0204, Bytes(7, 0)).eof(); },
+       K::InvalidRecord, 0x0204},
       {"LABEL length disagrees",
        [](Biff4Writer& w) {
-         w.prologue().record(0x0204, {0, 0, 0, 0, 0, 0, 5, 0, 'a', 'b'}).eof();
-       }},
-      {"LABEL with byte 0x81", [](Biff4Writer& w) { w.prologue().label(0, 0, "a\x81").eof(); }},
+         w.prologue().mark().record(0x0204, {0, 0, 0, 0, 0, 0, 5, 0, 'a', 'b'}).eof();
+       },
+       K::InvalidRecord, 0x0204},
+      {"LABEL with byte 0x81", [](Biff4Writer& w) { w.prologue().mark().label(0, 0, "a\x81").eof(); },
+       K::InvalidEncoding, 0x0204},
       {"LABEL with NUL",
-       [](Biff4Writer& w) { w.prologue().label(0, 0, std::string_view("a\0b", 3)).eof(); }},
+       [](Biff4Writer& w) { w.prologue().mark().label(0, 0, std::string_view("a\0b", 3)).eof(); },
+       K::InvalidEncoding, 0x0204},
       {"XF font index 4",
-       [](Biff4Writer& w) { w.prologue().font("B").font("C").font("D").font("E").xf(4, 0).eof(); }},
-      {"XF font index past the fonts", [](Biff4Writer& w) { w.prologue().xf(2, 0).eof(); }},
+       [](Biff4Writer& w) {
+         w.prologue().font("B").font("C").font("D").font("E").mark().xf(4, 0).xf().eof();
+       },
+       K::InvalidStyle, 0x0443},
+      {"XF font index past the fonts", [](Biff4Writer& w) { w.prologue().mark().xf(2, 0).eof(); },
+       K::InvalidStyle, 0x0443},
       {"XF font index without fonts",
        [](Biff4Writer& w) {
-         w.bof().code_page().date_mode().dimensions(0, 1, 0, 1).format("G").xf(1, 0).eof();
-       }},
-      {"XF format index past the formats", [](Biff4Writer& w) { w.prologue().xf(0, 1).eof(); }},
-      {"no EOF", [](Biff4Writer& w) { w.prologue().label(0, 0, "x"); }},
-      {"EOF before the last record", [](Biff4Writer& w) { w.prologue().eof().label(0, 0, "x"); }},
-      {"one byte after EOF", [](Biff4Writer& w) { w.prologue().eof().raw({0}); }},
-      {"EOF with data", [](Biff4Writer& w) { w.prologue().record(0x000A, {0}); }},
+         w.bof().code_page().date_mode().dimensions(0, 1, 0, 1).format("G").mark().xf(1, 0).eof();
+       },
+       K::InvalidStyle, 0x0443},
+      {"XF format index past the formats", [](Biff4Writer& w) { w.prologue().mark().xf(0, 1).eof(); },
+       K::InvalidStyle, 0x0443},
+      {"no EOF", [](Biff4Writer& w) { w.prologue().label(0, 0, "x"); }, K::MissingEof, kNoRecord},
+      {"EOF before the last record", [](Biff4Writer& w) { w.prologue().eof().mark().label(0, 0, "x"); },
+       K::TrailingData, kNoRecord},
+      {"one byte after EOF", [](Biff4Writer& w) { w.prologue().eof().mark().raw({0}); }, K::TrailingData,
+       kNoRecord},
+      {"EOF with data", [](Biff4Writer& w) { w.prologue().mark().record(0x000A, {0}); }, K::InvalidRecord,
+       0x000A},
       {"record header cut short",
        [](Biff4Writer& w) {
-         w.prologue().raw({0x0A, 0x00, 0x00});
-       }},
+         w.prologue().mark().raw({0x0A, 0x00, 0x00});
+       },
+       K::Truncated, kNoRecord},
       {"record length past the end",
        [](Biff4Writer& w) {
-         w.prologue().raw({0x04, 0x02, 0x20, 0x00, 0, 0});
-       }},
+         w.prologue().mark().raw({0x04, 0x02, 0x20, 0x00, 0, 0});
+       },
+       K::Truncated, 0x0204},
       {"no CODEPAGE at all",
-       [](Biff4Writer& w) { w.bof().date_mode().dimensions(0, 1, 0, 1).format("G").xf().eof(); }},
+       [](Biff4Writer& w) { w.bof().date_mode().dimensions(0, 1, 0, 1).format("G").xf().eof(); },
+       K::MissingMetadata, kNoRecord},
       {"no FORMAT at all",
-       [](Biff4Writer& w) { w.bof().code_page().date_mode().dimensions(0, 1, 0, 1).xf().eof(); }},
+       [](Biff4Writer& w) { w.bof().code_page().date_mode().dimensions(0, 1, 0, 1).xf().eof(); },
+       K::MissingMetadata, kNoRecord},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,12 +371,37 @@ TEST(Biff4Reader, RefusesWhatItDoesNotFullyUnderstand) {
     c.write(w);
     const auto cells = read_biff4_literal_cells(w.bytes());
     ASSERT_FALSE(cells.has_value());
-    EXPECT_EQ(cells.error(), kUnsupported);
+    EXPECT_EQ(biff4_failure_kind_name(cells.error().kind), biff4_failure_kind_name(c.kind));
+    EXPECT_EQ(cells.error().offset, w.marked().value_or(w.bytes().size()));
+    EXPECT_EQ(cells.error().record, c.record);
     const auto proof = prove_raw_biff4_source(w.bytes());
     ASSERT_FALSE(proof.has_value());
+    EXPECT_EQ(proof.error(), kUnsupported);
     EXPECT_EQ(legacy_refusal_message(proof.error()),
               "Legacy source proof refused at row 0: unsupported literal source");
   }
+}
+
+TEST(Biff4Reader, NamesEveryFailureKind) {
+  using K = Biff4FailureKind;
+  const std::vector<std::pair<K, const char*>> names = {
+      {K::ResourceLimit, "ResourceLimit"},
+      {K::Truncated, "Truncated"},
+      {K::InvalidRecord, "InvalidRecord"},
+      {K::UnsupportedRecord, "UnsupportedRecord"},
+      {K::UnsupportedDialect, "UnsupportedDialect"},
+      {K::MissingMetadata, "MissingMetadata"},
+      {K::DuplicateMetadata, "DuplicateMetadata"},
+      {K::DuplicateCell, "DuplicateCell"},
+      {K::InvalidStyle, "InvalidStyle"},
+      {K::InvalidEncoding, "InvalidEncoding"},
+      {K::NonFiniteNumber, "NonFiniteNumber"},
+      {K::FormulaUnsupported, "FormulaUnsupported"},
+      {K::Encrypted, "Encrypted"},
+      {K::MissingEof, "MissingEof"},
+      {K::TrailingData, "TrailingData"},
+  };
+  for (const auto& [kind, name] : names) EXPECT_EQ(biff4_failure_kind_name(kind), name);
 }
 
 TEST(Biff4Reader, AcceptsTheRecordsItKnows) {
@@ -362,30 +469,30 @@ TEST(Biff4Reader, HoldsItsLimitsExactly) {
        [](Biff4Writer& w, bool past) {
          w.prologue();  // 7 records, and EOF makes 8
          for (int i = 0; i < 1'000'000 - 8 + (past ? 1 : 0); ++i) w.record(0x0293, {0, 0x80, 0, 0});
-         w.eof();
+         w.mark().eof();  // the record one past the cap
        }},
       {"4,096 FONT records",
        [](Biff4Writer& w, bool past) {
          w.prologue();  // holds one font
-         for (int i = 0; i < 4095 + (past ? 1 : 0); ++i) w.font("F");
+         for (int i = 0; i < 4095 + (past ? 1 : 0); ++i) w.mark().font("F");
          w.eof();
        }},
       {"4,096 FORMAT records",
        [](Biff4Writer& w, bool past) {
          w.prologue();
-         for (int i = 0; i < 4095 + (past ? 1 : 0); ++i) w.format("0");
+         for (int i = 0; i < 4095 + (past ? 1 : 0); ++i) w.mark().format("0");
          w.eof();
        }},
       {"4,096 XF records",
        [](Biff4Writer& w, bool past) {
          w.prologue();
-         for (int i = 0; i < 4095 + (past ? 1 : 0); ++i) w.xf();
+         for (int i = 0; i < 4095 + (past ? 1 : 0); ++i) w.mark().xf();
          w.eof();
        }},
       {"an extent of 8,000,000 cells",
        [](Biff4Writer& w, bool past) {
          // 31,250 rows of 256 columns; the row and the column come from two cells.
-         w.prologue().number(past ? 31250 : 31249, 0, 1).number(0, 255, 1).eof();
+         w.prologue().number(past ? 31250 : 31249, 0, 1).mark().number(0, 255, 1).eof();
        }},
       {"32 MiB of decoded text",
        [](Biff4Writer& w, bool past) {
@@ -394,7 +501,7 @@ TEST(Biff4Reader, HoldsItsLimitsExactly) {
          std::uint64_t left = 33'554'432 - 12 + (past ? 1 : 0);
          for (std::uint16_t row = 0; left > 0; ++row) {
            const std::size_t n = left < full.size() ? static_cast<std::size_t>(left) : full.size();
-           w.label(row, 0, std::string_view(full).substr(0, n));
+           w.mark().label(row, 0, std::string_view(full).substr(0, n));
            left -= n;
          }
          w.eof();
@@ -412,7 +519,7 @@ TEST(Biff4Reader, HoldsItsLimitsExactly) {
            w.label(row, 0, std::string_view(euros).substr(0, n));
            left -= n;
          }
-         w.label(60000, 0, past ? "abc" : "ab").eof();
+         w.mark().label(60000, 0, past ? "abc" : "ab").eof();
        }},
   };
   for (const Case& c : cases) {
@@ -422,7 +529,12 @@ TEST(Biff4Reader, HoldsItsLimitsExactly) {
       Biff4Writer w;
       c.write(w, past);
       const auto cells = read_biff4_literal_cells(w.bytes());
-      EXPECT_EQ(cells.has_value(), !past);
+      ASSERT_EQ(cells.has_value(), !past);
+      if (!past) continue;
+      EXPECT_EQ(biff4_failure_kind_name(cells.error().kind), "ResourceLimit");
+      ASSERT_TRUE(w.marked());
+      EXPECT_EQ(cells.error().offset, *w.marked());
+      EXPECT_EQ(cells.error().record, u16_at(w.bytes(), *w.marked()));
     }
   }
 }

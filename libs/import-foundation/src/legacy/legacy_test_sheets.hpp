@@ -117,6 +117,13 @@ class Biff4Writer {
     return *this;
   }
 
+  // Marks the offset at which the next record starts, to point at it later.
+  Biff4Writer& mark() {
+    marked_ = out_.size();
+    return *this;
+  }
+  [[nodiscard]] std::optional<std::size_t> marked() const { return marked_; }
+
   [[nodiscard]] const Bytes& bytes() const { return out_; }
 
   static Bytes words(std::initializer_list<std::uint16_t> values) {
@@ -131,6 +138,7 @@ class Biff4Writer {
     out.push_back(static_cast<std::uint8_t>(v >> 8));
   }
   Bytes out_;
+  std::optional<std::size_t> marked_;
 };
 
 // A whole sheet: prologue, the cells, EOF.
