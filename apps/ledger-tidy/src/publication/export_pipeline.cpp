@@ -5,6 +5,8 @@
 
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/import/money/money.hpp"
+#include "ledvik/import/retention/retention.hpp"
+#include "ledvik/import/sample_packets/signed_sample_packet.hpp"
 #include "publication/source_access.hpp"
 #include "template/cleaned_workbook.hpp"
 
@@ -89,7 +91,9 @@ Result<std::vector<ClassifiedRow>, ExportError> signed_workbook_rows(const inter
   return rows;
 }
 
-PublicationChecks publication_checks(const ExportServices& services) {
+}  // namespace
+
+PublicationChecks publication_checks_for(const ExportServices& services) {
   PublicationChecks checks = services.publication;
   if (!checks.verify_legacy_population) checks.verify_legacy_population = services.verify_legacy_population;
   if (!checks.read_signed_population) checks.read_signed_population = services.signed_evidence.read_signed_population;
@@ -103,7 +107,22 @@ PublicationChecks publication_checks(const ExportServices& services) {
   return checks;
 }
 
-}  // namespace
+ExportServices shared_evidence_services() {
+  ExportServices services;
+  services.signed_evidence.read_signed_population = [](const json::Value& packet) {
+    return import::check_gl_interchange_retention(packet);
+  };
+  services.signed_evidence.verify_signed_original_source =
+      [](const core::SignedPopulation& population) -> Result<void> {
+    LEDVIK_TRY_VOID(import::read_signed_population(core::signed_population_to_value(population)));
+    return ok();
+  };
+  services.verify_legacy_population = [](const json::Value& packet) -> Result<void> {
+    LEDVIK_TRY_VOID(import::check_gl_interchange_retention(packet));
+    return ok();
+  };
+  return services;
+}
 
 std::optional<std::string> readiness_gap(const ExportPopulation& population) {
   if (!population.readable) {
@@ -186,7 +205,12 @@ Result<interchange::InterchangeFile, ExportError> assemble_interchange(const Exp
       record.amount_evidence = *e->second;
     }
     if (auto o = occurrences.find(number); o != occurrences.end()) {
+      // A signed posting's sides are its occurrence's projection; the record
+      // claims no debit and credit as shown, which the source never had and
+      // which the retention check of every reader refuses.
       record.signed_amount = o->second->projected.signed_value;
+      record.debit_as_shown.reset();
+      record.credit_as_shown.reset();
     }
     if (auto p = proved.find(number); p != proved.end()) {
       auto legacy = legacy_signed_amount(*p->second);
@@ -250,7 +274,7 @@ Result<ExportResult, ExportError> export_cleaned_ledger(ExportPopulation populat
   LEDVIK_TRY_VOID(verify_source_digest(source_path, source_digest));
   LEDVIK_TRY_VOID(publish_cleaned_ledger({std::filesystem::path(std::string(workbook_path)),
                                           std::filesystem::path(packet_path), workbook_bytes, *packet_bytes},
-                                         publication_checks(services), services.probe));
+                                         publication_checks_for(services), services.probe));
   return ExportResult{std::string(workbook_path), packet_path, std::move(population.summary)};
 }
 

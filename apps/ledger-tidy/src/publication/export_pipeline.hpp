@@ -61,6 +61,21 @@ struct ExportServices {
   PublicationProbe probe;
 };
 
+// The export's services wired to the shared evidence checks:
+//   read_signed_population         the interchange retention check: nothing for
+//                                  a packet without signed evidence, the
+//                                  population of a v4 packet whose records and
+//                                  summary are exactly the ones it implies
+//   verify_signed_original_source  the population proved again against its
+//                                  original CSV, read without following links
+//   verify_legacy_population       the interchange retention check of a v5
+//                                  packet, which re-proves the original workbook
+[[nodiscard]] ExportServices shared_evidence_services();
+
+// The checks publication runs: those the services name, the rest filled from
+// the signed and legacy evidence services.
+[[nodiscard]] PublicationChecks publication_checks_for(const ExportServices& services);
+
 // Nothing when the population may be exported, otherwise the first reason.
 [[nodiscard]] std::optional<std::string> readiness_gap(const ExportPopulation& population);
 

@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "publication/evidence_fixtures.hpp"
 
 namespace ledvik::ledger_tidy {
 namespace {
@@ -206,6 +208,219 @@ TEST(ExportPacket, SignedAmountsAndEvidence) {
   EXPECT_EQ(file->records[1].signed_amount, "1500.5");  // proved legacy amounts are not padded
   EXPECT_EQ(file->version, interchange::version_plain);
   EXPECT_EQ(file->records[0].source_row_identity.normalized_row_id, "1a2b:GL:2");
+}
+
+// ---- Exports that carry original source evidence -------------------------------
+
+using testing::PrivateFolder;
+
+enum class Evidence : std::uint8_t { signed_csv, legacy };
+
+// A signed or legacy ledger written to a private folder and read from it.
+struct EvidenceLedger {
+  PrivateFolder folder;
+  Evidence kind;
+  std::filesystem::path source;
+  std::string source_bytes;
+  MappedPopulation population;
+
+  explicit EvidenceLedger(Evidence k) : kind(k) {
+    if (kind == Evidence::signed_csv) {
+      source_bytes = std::string(testing::kSignedLedger);
+      source = folder.write("gl.csv", source_bytes);
+      population = testing::read_signed_ledger(source_bytes, source.string());
+    } else {
+      const std::vector<std::uint8_t> bytes = testing::legacy_ledger_bytes();
+      source_bytes.assign(bytes.begin(), bytes.end());
+      source = folder.write("ledger.xls", bytes);
+      population = testing::read_legacy_ledger(bytes, source.string());
+    }
+  }
+  [[nodiscard]] std::filesystem::path output(std::string_view name) const { return folder.path() / name; }
+  Result<ExportResult, ExportError> run(ExportPopulation p, std::string_view name = "cleaned-gl.xlsx") const {
+    return export_cleaned_ledger(std::move(p), source.string(), *core::source_sha256_hex(source_bytes),
+                                 output(name).string(), shared_evidence_services());
+  }
+  Result<ExportResult, ExportError> run(std::string_view name = "cleaned-gl.xlsx") const {
+    return run(testing::export_population(population), name);
+  }
+};
+
+const char* kind_name(Evidence kind) { return kind == Evidence::signed_csv ? "signed CSV" : "legacy"; }
+
+TEST(EvidenceExport, BothLedgersAreReadyAndPublishTheirPopulation) {
+  for (Evidence kind : {Evidence::signed_csv, Evidence::legacy}) {
+    SCOPED_TRACE(kind_name(kind));
+    const EvidenceLedger ledger(kind);
+    ASSERT_EQ(readiness_gap(testing::export_population(ledger.population)), std::nullopt);
+    auto result = ledger.run();
+    ASSERT_TRUE(result) << result.error().message;
+    auto value = json::read_strict_json_value(PrivateFolder::read(result->interchange_path));
+    ASSERT_TRUE(value);
+    auto file = interchange::read_interchange_value(*value);
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_EQ(file->signed_source_population, ledger.population.signed_population);
+    EXPECT_EQ(file->legacy_alignment_population, ledger.population.legacy_population);
+  }
+}
+
+TEST(EvidenceExport, ASourceChangedAfterReadingIsRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* name;
+    Evidence kind;
+    std::function<void(const EvidenceLedger&)> change;
+    std::string_view code;
+    std::string message;
+  };
+  const std::string not_ready = "This layout is not ready to clean yet. Still needed: ";
+  auto resaved = [](const EvidenceLedger& l) {
+    std::string bytes = l.source_bytes;
+    bytes.back() = bytes.back() == '\n' ? ' ' : '\n';
+    l.folder.write(l.source.filename().string(), bytes);
+  };
+  auto removed = [](const EvidenceLedger& l) { fs::remove(l.source); };
+  auto linked = [](const EvidenceLedger& l) {  // the same bytes, behind a link
+    const fs::path copy = l.folder.write("copy", l.source_bytes);
+    fs::remove(l.source);
+    fs::create_symlink(copy, l.source);
+  };
+  const std::vector<Case> cases = {
+      {"signed source saved again", Evidence::signed_csv, resaved, "SIGNED_SOURCE_INVALID",
+       "Source bytes disagree with the bound native fingerprint or SHA-256 digest."},
+      {"signed source removed", Evidence::signed_csv, removed, "SIGNED_SOURCE_INVALID",
+       "Signed original source is unavailable."},
+      {"signed source behind a link", Evidence::signed_csv, linked, "SIGNED_SOURCE_INVALID",
+       "Signed original source is not a bounded regular file."},
+      {"legacy source saved again", Evidence::legacy, resaved, "MAPPING_INCOMPLETE",
+       not_ready + "Legacy alignment original source identity changed."},
+      {"legacy source removed", Evidence::legacy, removed, "MAPPING_INCOMPLETE",
+       not_ready + "Legacy original source is unavailable."},
+      {"legacy source behind a link", Evidence::legacy, linked, "MAPPING_INCOMPLETE",
+       not_ready + "Legacy source is not a bounded regular file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EvidenceLedger ledger(c.kind);
+    c.change(ledger);
+    const std::vector<std::string> before = ledger.folder.entries();
+    auto result = ledger.run();
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, c.code);
+    EXPECT_EQ(result.error().message, c.message);
+    EXPECT_EQ(ledger.folder.entries(), before);
+  }
+}
+
+TEST(EvidenceExport, APopulationThatDisagreesWithItsEvidenceIsRefusedBeforeWriting) {
+  struct Case {
+    const char* name;
+    Evidence kind;
+    std::function<void(ExportPopulation&)> tamper;
+    std::string_view code;
+    std::string_view message;
+  };
+  const std::vector<Case> cases = {
+      {"a proved description reworded", Evidence::legacy,
+       [](ExportPopulation& p) {
+         for (ClassifiedRow& row : p.rows) {
+           if (row.fate == RowFate::keep) row.description = "Reworded";
+         }
+       },
+       "MAPPING_INCOMPLETE",
+       "This layout is not ready to clean yet. Still needed: Legacy posting differs from its proved original "
+       "observation."},
+      {"a proved posting left out", Evidence::legacy,
+       [](ExportPopulation& p) {
+         for (ClassifiedRow& row : p.rows) {
+           if (row.fate == RowFate::keep) {
+             row.fate = RowFate::discardTitle;
+             break;
+           }
+         }
+       },
+       "MAPPING_INCOMPLETE",
+       "This layout is not ready to clean yet. Still needed: Legacy packet changed complete source coverage."},
+      {"a signed projection changed", Evidence::signed_csv,
+       [](ExportPopulation& p) { p.signed_population->occurrences[0].projected.signed_value = "1500.50"; },
+       "SIGNED_SOURCE_INVALID", ""},
+      {"a signed posting left out", Evidence::signed_csv,
+       [](ExportPopulation& p) { p.rows.back().fate = RowFate::discardTitle; }, "SIGNED_SOURCE_INVALID",
+       "Signed packet cannot omit source occurrences or claim an original debit/credit pair."},
+      {"a summary total changed", Evidence::signed_csv, [](ExportPopulation& p) { p.summary.debit_total = "1500"; },
+       "SIGNED_SOURCE_INVALID", "The typed packet summary disagrees with the exact retained posting population."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EvidenceLedger ledger(c.kind);
+    ExportPopulation p = testing::export_population(ledger.population);
+    c.tamper(p);
+    const std::vector<std::string> before = ledger.folder.entries();
+    auto result = ledger.run(std::move(p));
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().code, c.code);
+    if (!c.message.empty()) {
+      EXPECT_EQ(result.error().message, c.message);
+    }
+    EXPECT_EQ(ledger.folder.entries(), before);
+  }
+}
+
+TEST(EvidenceExport, PublicationRefusesATamperedPacket) {
+  struct Case {
+    const char* name;
+    Evidence kind;
+    std::function<void(interchange::InterchangeFile&)> tamper;
+    std::string_view code;
+    std::string_view message;
+  };
+  const std::vector<Case> cases = {
+      {"a signed amount changed", Evidence::signed_csv,
+       [](interchange::InterchangeFile& f) { f.records[0].signed_amount = "1500.50"; }, "SIGNED_SOURCE_UNSUPPORTED",
+       "Signed record changed occurrence ownership/projection or invented original paired evidence."},
+      {"a debit as shown invented", Evidence::signed_csv,
+       [](interchange::InterchangeFile& f) { f.records[0].debit_as_shown = "1500.5"; }, "SIGNED_SOURCE_UNSUPPORTED",
+       "Signed record changed occurrence ownership/projection or invented original paired evidence."},
+      {"a signed record dropped", Evidence::signed_csv,
+       [](interchange::InterchangeFile& f) { f.records.pop_back(); }, "SIGNED_SOURCE_UNSUPPORTED",
+       "Signed packet cannot omit source occurrences or claim an original debit/credit pair."},
+      {"a signed account that the workbook does not show", Evidence::signed_csv,
+       [](interchange::InterchangeFile& f) { f.records[0].account_code = "1001"; }, "SIGNED_SOURCE_INVALID",
+       "Signed workbook changed a displayed posting or its exact derived values."},
+      {"a legacy reference changed", Evidence::legacy,
+       [](interchange::InterchangeFile& f) { f.records[0].reference = "INV9"; }, "LEGACY_SOURCE_INVALID",
+       "Legacy posting differs from its proved original observation."},
+      {"a legacy proof changed with its record", Evidence::legacy,
+       [](interchange::InterchangeFile& f) {
+         f.legacy_alignment_population->proof.blocks[0].postings[0].reference = "INV9";
+         f.records[0].reference = "INV9";
+       },
+       "LEGACY_SOURCE_INVALID", "Legacy alignment evidence differs from the original source proof."},
+      {"a legacy total changed", Evidence::legacy,
+       [](interchange::InterchangeFile& f) { f.summary.credit_total = "31"; }, "LEGACY_SOURCE_INVALID",
+       "Legacy summary differs from complete exact postings."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EvidenceLedger ledger(c.kind);
+    auto exported = ledger.run();
+    ASSERT_TRUE(exported) << exported.error().message;
+    auto value = json::read_strict_json_value(PrivateFolder::read(exported->interchange_path));
+    ASSERT_TRUE(value);
+    auto file = interchange::read_interchange_value(*value);
+    ASSERT_TRUE(file);
+    c.tamper(*file);
+    auto packet = interchange::write_interchange_packet(*file);
+    ASSERT_TRUE(packet);
+    const std::string workbook = PrivateFolder::read(exported->template_path);
+    const std::vector<std::string> before = ledger.folder.entries();
+    auto published = publish_cleaned_ledger(
+        {ledger.output("again.xlsx"), ledger.output("again.interchange.json"), workbook, *packet},
+        publication_checks_for(shared_evidence_services()));
+    ASSERT_FALSE(published);
+    EXPECT_EQ(published.error().code, c.code);
+    EXPECT_EQ(published.error().message, c.message);
+    EXPECT_EQ(ledger.folder.entries(), before);
+  }
 }
 
 }  // namespace

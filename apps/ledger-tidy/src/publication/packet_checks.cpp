@@ -10,6 +10,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/import/amount_basis/amount_basis.hpp"
+#include "ledvik/import/signed_evidence/signed_evidence.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
 
 namespace ledvik::ledger_tidy {
@@ -49,25 +50,7 @@ bool used_shape(const wb::Sheet& sheet, std::uint64_t rows, std::uint32_t column
          static_cast<std::uint64_t>(range->last_row) + 1 == rows && range->last_column + 1 == columns;
 }
 
-std::vector<core::SignedOccurrence> by_source_row(std::span<const core::SignedOccurrence> list) {
-  std::vector<core::SignedOccurrence> out(list.begin(), list.end());
-  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {
-    return a.source.source_row < b.source.source_row;
-  });
-  return out;
-}
-
 }  // namespace
-
-Result<void> check_signed_occurrences_retained(const core::SignedPopulation& population,
-                                               std::span<const core::SignedOccurrence> first,
-                                               std::span<const core::SignedOccurrence> second) {
-  const std::vector<core::SignedOccurrence> expected = by_source_row(population.occurrences);
-  if (by_source_row(first) != expected || by_source_row(second) != expected) {
-    return fail("Signed export does not retain every exact source occurrence, raw cell and projection.");
-  }
-  return ok();
-}
 
 Result<void> check_summary_agreement(std::span<const GeneralLedgerRecord> records,
                                      const interchange::LedgerImportSummary& summary) {
@@ -243,7 +226,9 @@ Result<void, ExportError> check_signed_workbook(std::string_view workbook_bytes,
     if (!occurrence) return fail(invalid(occurrence.error()));
     read_back.push_back(std::move(occurrence).value());
   }
-  if (auto retained = check_signed_occurrences_retained(population, read_back, population.occurrences); !retained) {
+  if (auto retained = import::check_signed_export_retention(population.signed_amount_basis, population.occurrences,
+                                                            read_back);
+      !retained) {
     return fail(invalid(retained.error()));
   }
 

@@ -59,10 +59,4 @@ struct SignedEvidenceServices {
 // the summary totals.
 [[nodiscard]] Result<void> check_amount_basis_packet(const core::interchange::InterchangeFile& file);
 
-// Both lists hold exactly the population's occurrences, member for member,
-// once ordered by source row.
-[[nodiscard]] Result<void> check_signed_occurrences_retained(const core::SignedPopulation& population,
-                                                             std::span<const core::SignedOccurrence> first,
-                                                             std::span<const core::SignedOccurrence> second);
-
 }  // namespace ledvik::ledger_tidy

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ledvik/core/records/record.hpp"
+#include "publication/evidence_fixtures.hpp"
 #include "template/cleaned_workbook.hpp"
 
 namespace ledvik::ledger_tidy {
@@ -214,24 +215,15 @@ TEST(PacketChecks, SignedPacketVersionGate) {
   }
 }
 
-// A signed export: three occurrences, two kept postings.
+// A signed export: the three occurrences of a real signed ledger, two kept postings.
 struct SignedFixture {
   interchange::InterchangeFile file;
   std::vector<ClassifiedRow> rows;
   SignedEvidenceServices services;
 
   SignedFixture() {
-    core::SignedPopulation population;
-    population.source_path = "/clients/gl.csv";
-    population.signed_amount_basis.version = "ledvik-gl-signed-amount-basis-v2";
-    population.signed_amount_basis.source_fingerprint = core::NativeFingerprint{"1a2b"};
-    for (std::uint32_t row : {2u, 3u, 4u}) {
-      core::SignedOccurrence o;
-      o.source.source_row = row;
-      o.projected = core::SignedProjection{row == 3 ? "0" : "1500.5", row == 3 ? "20" : "0",
-                                           row == 3 ? "-20" : "1500.5"};
-      population.occurrences.push_back(o);
-    }
+    core::SignedPopulation population =
+        *testing::read_signed_ledger(testing::kSignedLedger, "/clients/gl.csv").signed_population;
     file.version = std::string(interchange::version_signed_amount);
     file.signed_source_population = population;
     for (std::uint32_t row : {2u, 3u}) {
@@ -274,6 +266,13 @@ TEST(PacketChecks, SignedWorkbookMustCarryThePopulationAndThePostings) {
          s.file.signed_source_population = population;
        },
        "Signed workbook lost its version, source binding or complete population."},
+      {"a raw cell rewritten to the same value",
+       [](SignedFixture& s) {
+         auto population = *s.file.signed_source_population;
+         population.occurrences[2].source.amount_evidence.cells[0].text = "1480.50";
+         s.file.signed_source_population = population;
+       },
+       "Signed export does not retain every exact source occurrence, raw cell and projection."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

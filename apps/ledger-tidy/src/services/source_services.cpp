@@ -84,10 +84,7 @@ class MappedPopulationReading final : public PopulationReading {
     ExportPopulation population = export_view(population_);
     population.rows = std::move(population_.rows);
     population_.keeps_for_review.clear();
-    // The signed and legacy evidence checks of the shared core library are
-    // not part of this program yet: a population that carries such evidence
-    // is refused by the export before anything is written.
-    const ExportServices services;
+    static const ExportServices services = shared_evidence_services();
     LEDVIK_TRY(ExportResult written, export_cleaned_ledger(std::move(population), source_path, source_digest,
                                                            workbook_path.string(), services));
     return ExportReceipt{std::move(written.template_path), std::move(written.interchange_path),

@@ -15,7 +15,9 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/import/retention/retention.hpp"
 #include "legacy_source/legacy_inspection.hpp"
+#include "publication/evidence_fixtures.hpp"
 
 namespace ledvik::ledger_tidy {
 namespace {
@@ -152,6 +154,109 @@ TEST_F(ProgramSourceServices, LegacyFactsComeFromTheInspection) {
   auto csv = services_.open_source_book(bytes_of(std::string(kLedger)), "gl.csv");
   ASSERT_TRUE(csv);
   EXPECT_FALSE(services_.legacy_facts(*csv));
+}
+
+// Writes the cleaned ledger of a reading that is ready and reads its packet back.
+struct Written {
+  core::interchange::InterchangeFile file;
+  json::Value value;
+  fs::path workbook;
+};
+
+Written write_ready(PopulationReading& reading, const fs::path& source, const fs::path& out) {
+  if (auto gap = reading.publication_readiness()) throw std::runtime_error("not ready: " + *gap);
+  const std::string digest = *core::source_sha256_hex(testing::PrivateFolder::read(source));
+  auto receipt = reading.write_cleaned_ledger(source.string(), digest, out);
+  if (!receipt) throw std::runtime_error(receipt.error().code + ": " + receipt.error().message);
+  auto value = json::read_strict_json_value(testing::PrivateFolder::read(receipt->interchange_path));
+  if (!value) throw std::runtime_error(value.error());
+  auto file = core::interchange::read_interchange_value(*value);
+  if (!file) throw std::runtime_error(file.error());
+  return Written{std::move(*file), std::move(*value), receipt->template_path};
+}
+
+TEST_F(ProgramSourceServices, ASignedCsvLedgerExportsItsCompleteSignedPopulation) {
+  const std::string text(testing::kSignedLedger);
+  const fs::path source = write("signed.csv", text);
+  auto book = services_.open_source_book(bytes_of(text), "signed.csv");
+  ASSERT_TRUE(book) << book.error().message;
+  services_.record_source_path(*book, source.string());
+  auto reading = services_.read_mapped_population(*book, testing::signed_ledger_mapping(), {});
+  ASSERT_TRUE(reading);
+  EXPECT_TRUE(reading->supports_confirmation());
+
+  const Written written = write_ready(*reading, source, root_ / "signed-gl.xlsx");
+  const core::interchange::InterchangeFile& file = written.file;
+  EXPECT_EQ(file.version, "ledvik-gl-interchange-v4-signed-amount");
+  ASSERT_TRUE(file.signed_source_population);
+  const core::SignedPopulation& population = *file.signed_source_population;
+  EXPECT_EQ(population.source_path, source.string());
+  EXPECT_EQ(population.signed_amount_basis.version, "ledvik-gl-amount-side-basis-v1");
+  ASSERT_EQ(population.occurrences.size(), 3u);
+  ASSERT_EQ(file.records.size(), 3u);
+  const char* signed_amounts[] = {"1500.5", "-20", "-1480.5"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(file.records[i].signed_amount, signed_amounts[i]);
+    EXPECT_EQ(file.records[i].signed_amount, population.occurrences[i].projected.signed_value);
+    // The sides live in the occurrence's projection; a signed record claims none as shown.
+    EXPECT_FALSE(file.records[i].debit_as_shown);
+    EXPECT_FALSE(file.records[i].credit_as_shown);
+    ASSERT_EQ(file.records[i].source_row_identity.csv_records.size(), 1u);
+    EXPECT_EQ(file.records[i].source_row_identity.csv_records[0], population.occurrences[i].source.csv_record);
+  }
+  EXPECT_FALSE(file.amount_basis);
+  EXPECT_EQ(file.summary.debit_total, "1500.5");
+  EXPECT_TRUE(file.summary.balanced);
+
+  // The sample planner's reading of the packet keeps the same population.
+  auto retained = import::check_gl_interchange_retention(written.value);
+  ASSERT_TRUE(retained) << retained.error();
+  ASSERT_TRUE(*retained);
+  EXPECT_EQ(**retained, population);
+}
+
+TEST_F(ProgramSourceServices, AProvedLegacyLedgerExportsItsAlignmentProof) {
+  const std::vector<std::uint8_t> bytes = testing::legacy_ledger_bytes();
+  const fs::path source = write("ledger.xls", std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  auto book = services_.inspect_legacy_workbook(bytes, "ledger.xls");
+  ASSERT_TRUE(book) << book.error().message;
+  services_.record_source_path(*book, source.string());
+  const std::optional<LegacyFacts> facts = services_.legacy_facts(*book);
+  ASSERT_TRUE(facts && facts->proof);
+  auto reading = services_.read_mapped_population(*book, services_.legacy_proof_mapping(*facts->proof), {});
+  ASSERT_TRUE(reading);
+
+  const Written written = write_ready(*reading, source, root_ / "legacy-gl.xlsx");
+  const core::interchange::InterchangeFile& file = written.file;
+  EXPECT_EQ(file.version, "ledvik-gl-interchange-v5-legacy-alignment");
+  ASSERT_TRUE(file.legacy_alignment_population);
+  const core::LegacyPopulation& population = *file.legacy_alignment_population;
+  EXPECT_EQ(population.source_path, source.string());
+  EXPECT_EQ(population.proof, *facts->proof);
+  EXPECT_EQ(population.source_identity.native_fingerprint, core::native_source_fingerprint(bytes));
+  // One record per proved posting, in proof order, with the proved amounts.
+  std::vector<const core::PostingProof*> postings;
+  for (const core::BlockProof& block : population.proof.blocks) {
+    for (const core::PostingProof& posting : block.postings) postings.push_back(&posting);
+  }
+  ASSERT_EQ(file.records.size(), postings.size());
+  ASSERT_EQ(postings.size(), 2u);
+  EXPECT_EQ(file.records[0].signed_amount, "50");
+  EXPECT_EQ(file.records[1].signed_amount, "-30");
+  for (std::size_t i = 0; i < postings.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(file.records[i].source_row_identity.original_row_number, postings[i]->row);
+    EXPECT_EQ(file.records[i].source_row_identity.sheet_name, "Legacy worksheet");
+    EXPECT_FALSE(file.records[i].amount_evidence);
+  }
+  EXPECT_FALSE(file.signed_source_population);
+  EXPECT_FALSE(file.amount_basis);
+
+  // The sample planner's reading accepts it: fully proved, nothing signed retained.
+  auto retained = import::check_gl_interchange_retention(written.value);
+  ASSERT_TRUE(retained) << retained.error();
+  EXPECT_FALSE(*retained);
 }
 
 SourceSheet sheet_of(std::string name, const std::vector<std::vector<std::string>>& rows) {

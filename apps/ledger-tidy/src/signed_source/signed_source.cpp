@@ -246,6 +246,9 @@ Result<core::SignedSourceOccurrence> build_signed_occurrence_source(std::span<co
     occurrence.amount_evidence.cells.push_back(core::AmountCell{column.column, column.header, std::string(cell->text)});
   }
   occurrence.amount_evidence.source_row = row.number();
+  // The cells name the CSV's one virtual sheet, as the occurrences rebuilt
+  // from the original file do; the two must compare equal.
+  occurrence.amount_evidence.source_sheet = basis.source_sheet;
   occurrence.source_fingerprint = basis.source_fingerprint;
   occurrence.source_digest = basis.source_digest;
   occurrence.source_sheet = basis.source_sheet;
