@@ -220,6 +220,40 @@ export function invokeFrom(page, name, args) {
   );
 }
 
+// ---- Ledger tidy: the steps every journey through the layout takes.
+
+/**
+ * Opens the source the file dialog answers with, takes row 1 as the header,
+ * gives each column letter its job ([[letter, job], ...]) and says the account
+ * stands on every posting row.
+ */
+export async function openAndAssignColumns(page, jobsFor) {
+  await page.getByRole('button', { name: 'Open workbook' }).click();
+  await page.getByRole('heading', { name: 'How is this file laid out?' }).waitFor({ timeout: 30000 });
+  await page.getByRole('button', { name: /^Row 1\b/ }).click();
+  for (const [letter, job] of jobsFor) {
+    await page.getByRole('button', { name: new RegExp(`^Column ${letter},`) }).click();
+    await page.getByRole('group', { name: `Job for column ${letter}` }).getByRole('radio', { name: job, exact: true }).check();
+  }
+  await page.getByRole('radio', { name: 'Account is on every posting row' }).check();
+}
+
+/** Enters the year end (confirmed with Enter) and the client name. */
+export async function fillYearEndAndClient(page, yearEnd, clientName) {
+  const field = page.getByLabel('Year end');
+  await field.fill(yearEnd);
+  await field.press('Enter');
+  await page.getByLabel('Client name').fill(clientName);
+}
+
+/** Waits until the reading can be reviewed, then opens the review. */
+export async function openReview(page) {
+  const review = page.getByRole('button', { name: 'Review this reading' });
+  await page.waitForFunction((el) => !el.disabled, await review.elementHandle(), { timeout: 30000 });
+  await review.click();
+  await page.getByRole('heading', { name: 'Review this reading' }).waitFor({ timeout: 30000 });
+}
+
 // ---- Pages without the program: a built UI served from a folder.
 
 /** Builds a UI workspace (for example apps/ledger-tidy/ui) into a fresh temporary folder; gives the folder. */

@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { startProgram } from './harness.mjs';
+import { fillYearEndAndClient, openAndAssignColumns, openReview, startProgram } from './harness.mjs';
 
 /**
  * Writes a flat ledger with day-first text dates that read both ways, one row
@@ -78,35 +78,19 @@ describe('ledger tidy journey in the real program', () => {
     const app = await startProgram({ isolation: iso, dialogAnswers: [ledger, output] });
     try {
       const { page } = app;
-      await page.getByRole('button', { name: 'Open workbook' }).click();
-      await page.getByRole('heading', { name: 'How is this file laid out?' }).waitFor({ timeout: 30000 });
-
       // Header row, column jobs and the ledger kind.
-      await page.getByRole('button', { name: /^Row 1\b/ }).click();
-      const jobsFor = [
+      await openAndAssignColumns(page, [
         ['A', 'Date'],
         ['B', 'Account code'],
         ['C', 'Account name'],
         ['D', 'Description'],
         ['E', 'Debit'],
         ['F', 'Credit'],
-      ];
-      for (const [letter, job] of jobsFor) {
-        await page.getByRole('button', { name: new RegExp(`^Column ${letter},`) }).click();
-        await page.getByRole('group', { name: `Job for column ${letter}` }).getByRole('radio', { name: job, exact: true }).check();
-      }
-      await page.getByRole('radio', { name: 'Account is on every posting row' }).check();
+      ]);
       // The dates read both ways, so the order is asked.
       await page.getByRole('radio', { name: 'Day, then month, then year' }).check();
-      const yearEnd = page.getByLabel('Year end');
-      await yearEnd.fill('28/02/2026');
-      await yearEnd.press('Enter');
-      await page.getByLabel('Client name').fill('Acme Trading');
-
-      const review = page.getByRole('button', { name: 'Review this reading' });
-      await page.waitForFunction((el) => !el.disabled, await review.elementHandle(), { timeout: 30000 });
-      await review.click();
-      await page.getByRole('heading', { name: 'Review this reading' }).waitFor({ timeout: 30000 });
+      await fillYearEndAndClient(page, '28/02/2026', 'Acme Trading');
+      await openReview(page);
 
       // The summary shows the exact totals.
       await page.getByText('R 1,334.75').first().waitFor();

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { fillYearEndAndClient, isolatedEnvironment, openAndAssignColumns, openReview, startProgram } from './harness.mjs';
 
 const ledgerText =
   'Date,Account code,Account name,Description,Amount,D/C,Currency\n' +
@@ -25,11 +25,7 @@ describe('signed CSV ledger in the real program', () => {
     const app = await startProgram({ isolation: iso, dialogAnswers: [ledger, output] });
     try {
       const { page } = app;
-      await page.getByRole('button', { name: 'Open workbook' }).click();
-      await page.getByRole('heading', { name: 'How is this file laid out?' }).waitFor({ timeout: 30000 });
-
-      await page.getByRole('button', { name: /^Row 1\b/ }).click();
-      const jobsFor = [
+      await openAndAssignColumns(page, [
         ['A', 'Date'],
         ['B', 'Account code'],
         ['C', 'Account name'],
@@ -37,22 +33,10 @@ describe('signed CSV ledger in the real program', () => {
         ['E', 'Amount magnitude'],
         ['F', 'D/C side indicator'],
         ['G', 'Ignore'],
-      ];
-      for (const [letter, job] of jobsFor) {
-        await page.getByRole('button', { name: new RegExp(`^Column ${letter},`) }).click();
-        await page.getByRole('group', { name: `Job for column ${letter}` }).getByRole('radio', { name: job, exact: true }).check();
-      }
-      await page.getByRole('radio', { name: 'Account is on every posting row' }).check();
-      const yearEnd = page.getByLabel('Year end');
-      await yearEnd.fill('31/03/2024');
-      await yearEnd.press('Enter');
-      await page.getByLabel('Client name').fill('Acme Trading');
+      ]);
+      await fillYearEndAndClient(page, '31/03/2024', 'Acme Trading');
       await page.getByRole('radio', { name: 'Selected source-labelled ZAR columns, as shown' }).check();
-
-      const review = page.getByRole('button', { name: 'Review this reading' });
-      await page.waitForFunction((el) => !el.disabled, await review.elementHandle(), { timeout: 30000 });
-      await review.click();
-      await page.getByRole('heading', { name: 'Review this reading' }).waitFor({ timeout: 30000 });
+      await openReview(page);
       await page.getByText('R 1,500.50').first().waitFor();
       await page.getByLabel('This is the full population I wanted').check();
       await page.getByRole('button', { name: 'Export', exact: true }).click();

@@ -46,52 +46,15 @@ struct CleaningSession {
 namespace record_members {
 
 // A member that reads as the record's default value when missing, refuses
-// null, and is always written.
+// null, and is always written: the toolkit's required member, not required.
 template <class T, class M, class C>
-struct Fallback {
-  std::string_view key;
-  M T::*member;
-  C codec;
+struct Fallback : records::RequiredMember<T, M, C> {
   static constexpr bool is_required = false;
-  [[nodiscard]] Result<void> read(const json::Value& v, T& into) const {
-    auto r = codec.read(v);
-    if (!r) return fail(std::move(r).error());
-    into.*member = std::move(r).value();
-    return ok();
-  }
-  void write(json::TextWriter& out, const T& from) const {
-    out.key(key);
-    codec.write(out, from.*member);
-  }
-  void to_value(json::Object& out, const T& from) const {
-    out.insert_or_assign(std::string(key), codec.to_value(from.*member));
-  }
 };
-
-// A list that reads as empty when missing, refuses null, and is left out
-// when empty.
-template <class T, class C>
-struct OptionalList {
-  std::string_view key;
-  std::vector<typename C::type> T::*member;
-  C codec;
-  static constexpr bool is_required = false;
-  [[nodiscard]] Result<void> read(const json::Value& v, T& into) const {
-    auto r = records::list(codec).read(v);
-    if (!r) return fail(std::move(r).error());
-    into.*member = std::move(r).value();
-    return ok();
-  }
-  void write(json::TextWriter& out, const T& from) const {
-    if ((from.*member).empty()) return;
-    out.key(key);
-    records::list(codec).write(out, from.*member);
-  }
-  void to_value(json::Object& out, const T& from) const {
-    if ((from.*member).empty()) return;
-    out.insert_or_assign(std::string(key), records::list(codec).to_value(from.*member));
-  }
-};
+template <class T, class M, class C>
+constexpr Fallback<T, M, C> fallback(std::string_view key, M T::*member, C codec) {
+  return {{key, member, codec}};
+}
 
 inline constexpr auto role_codec = records::text_enum<AssignmentRole>(
     "enum AssignmentRole", "date", "accountCode", "accountName", "description", "reference", "debit",
@@ -124,8 +87,7 @@ constexpr auto record_schema(records::For<IncludedSheet>) {
   return r::schema<S>(
       "struct IncludedSheet", r::Unknown::Ignore, r::required("sheetName", &S::sheet_name, r::text),
       r::required("columnShift", &S::column_shift, r::u32),
-      record_members::Fallback<S, bool, r::BooleanCodec>{"leadingIsAccount", &S::leading_is_account,
-                                                         r::boolean});
+      record_members::fallback("leadingIsAccount", &S::leading_is_account, r::boolean));
 }
 
 constexpr auto record_schema(records::For<FateOverride>) {
@@ -149,8 +111,9 @@ constexpr auto record_schema(records::For<LayoutMapping>) {
       r::required("clientName", &L::client_name, r::text),
       r::optional("amountBasis", &L::amount_basis, record_members::amount_basis_codec,
                   r::Absent::Omit),
-      record_members::OptionalList<L, r::RecordCodec<IncludedSheet>>{
-          "includedSheets", &L::included_sheets, r::record<IncludedSheet>});
+      // Missing reads as empty; null is refused; left out when empty.
+      r::defaulted("includedSheets", &L::included_sheets, r::list(r::record<IncludedSheet>),
+                   std::vector<IncludedSheet>{}));
 }
 
 constexpr auto record_schema(records::For<CleaningSession>) {
@@ -158,8 +121,7 @@ constexpr auto record_schema(records::For<CleaningSession>) {
   namespace r = records;
   return r::schema<S>(
       "struct CleaningSession", r::Unknown::Ignore,
-      record_members::Fallback<S, std::uint8_t, r::IntegerCodec<std::uint8_t>>{
-          "coordinateVersion", &S::coordinate_version, r::u8},
+      record_members::fallback("coordinateVersion", &S::coordinate_version, r::u8),
       r::optional("sourceFingerprint", &S::source_fingerprint, r::text, r::Absent::Omit),
       r::optional("sourceDigest", &S::source_digest, r::text, r::Absent::Omit),
       r::required("sourcePath", &S::source_path, r::text),

@@ -36,28 +36,45 @@ class Descriptor {
 }  // namespace
 
 ledvik::Result<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
-                                                         std::uint64_t limit) {
+                                                         std::uint64_t limit, FollowLinks follow) {
+  const auto not_regular = [] {
+    return ReadError{ReadFailure::NotRegular, "not a regular file"};
+  };
+  const auto too_large = [limit] {
+    return ReadError{ReadFailure::TooLarge, "larger than " + std::to_string(limit) + " bytes"};
+  };
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (follow == FollowLinks::No) {
+    // Inspected without following a link, so a link, a FIFO or an oversized
+    // file is refused before anything is opened.
+    struct stat inspected {};
+    if (::lstat(path.c_str(), &inspected) != 0) return ledvik::fail(os_failure(errno));
+    if (!S_ISREG(inspected.st_mode)) return ledvik::fail(not_regular());
+    if (static_cast<std::uint64_t>(std::max<off_t>(inspected.st_size, 0)) > limit) {
+      return ledvik::fail(too_large());
+    }
+    flags |= O_NOFOLLOW;
+  }
+
   // O_NONBLOCK keeps the open itself from waiting on a FIFO with no writer;
   // the type is checked on the open descriptor, so a swap after a stat
   // cannot slip a different kind of file in.
   int raw = -1;
   do {
-    raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    raw = ::open(path.c_str(), flags);
   } while (raw < 0 && errno == EINTR);
-  if (raw < 0) return ledvik::fail(os_failure(errno));
+  if (raw < 0) {
+    if (follow == FollowLinks::No && errno == ELOOP) return ledvik::fail(not_regular());
+    return ledvik::fail(os_failure(errno));
+  }
   Descriptor fd(raw);
 
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return ledvik::fail(os_failure(errno));
-  if (!S_ISREG(info.st_mode)) {
-    return ledvik::fail(ReadError{ReadFailure::NotRegular, "not a regular file"});
-  }
+  if (!S_ISREG(info.st_mode)) return ledvik::fail(not_regular());
   const int status = ::fcntl(fd.get(), F_GETFL);
   if (status >= 0) (void)::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
 
-  const auto too_large = [limit] {
-    return ReadError{ReadFailure::TooLarge, "larger than " + std::to_string(limit) + " bytes"};
-  };
   // The size is only a hint: the file may grow or shrink while it is read.
   const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
   if (size > limit) return ledvik::fail(too_large());
@@ -73,7 +90,7 @@ ledvik::Result<std::string, ReadError> read_regular_file(const std::filesystem::
     const ssize_t got = ::read(fd.get(), buffer, chunk);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return ledvik::fail(os_failure(errno));
+      return ledvik::fail(ReadError{ReadFailure::Unreadable, std::generic_category().message(errno)});
     }
     if (got == 0) break;
     out.append(buffer, static_cast<std::size_t>(got));

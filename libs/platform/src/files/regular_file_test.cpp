@@ -88,6 +88,47 @@ TEST(RegularFile, FollowsLinksButRefusesWhatIsNotARegularFile) {
   }
 }
 
+TEST(RegularFile, WithoutFollowingLinksRefusesALinkAtThePath) {
+  TempFolder folder;
+  write_text(folder / "real.txt", "plain");
+  write_text(folder / "big.txt", std::string(101, 'x'));
+  fs::create_symlink(folder / "real.txt", folder / "link.txt");
+  fs::create_symlink(folder / "gone", folder / "dangling");
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  fs::create_directory(folder / "sub");
+  fs::create_symlink(folder / "sub", folder / "linked-sub");
+  write_text(folder / "sub" / "inner.txt", "inner");
+
+  auto plain = read_regular_file(folder / "real.txt", 100, FollowLinks::No);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(*plain, "plain");
+  // Only the last component is the file itself; a linked folder on the way is
+  // the caller's path as given.
+  auto inner = read_regular_file(folder / "linked-sub" / "inner.txt", 100, FollowLinks::No);
+  ASSERT_TRUE(inner);
+  EXPECT_EQ(*inner, "inner");
+
+  struct Case {
+    const char* name;
+    fs::path path;
+    ReadFailure kind;
+  };
+  const Case cases[] = {
+      {"link to a regular file", folder / "link.txt", ReadFailure::NotRegular},
+      {"dangling link", folder / "dangling", ReadFailure::NotRegular},
+      {"FIFO", folder / "pipe", ReadFailure::NotRegular},
+      {"folder", folder / "sub", ReadFailure::NotRegular},
+      {"over the limit", folder / "big.txt", ReadFailure::TooLarge},
+      {"missing", folder / "missing.txt", ReadFailure::NotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = read_regular_file(c.path, 100, FollowLinks::No);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind, c.kind) << read.error().message;
+  }
+}
+
 TEST(RegularFile, UnreadableFileIsAnotherFailure) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TempFolder folder;

@@ -25,8 +25,8 @@ enum class OriginalSourceFailure : std::uint8_t {
   unreadable,       // a read failed
 };
 
-// The file's bytes: all of them, or the first limit + 1 when it grew past the
-// limit after it was inspected.
+// The file's bytes, all of them; a file that grew past the limit after it was
+// inspected is refused as over the limit.
 [[nodiscard]] Result<std::string, OriginalSourceFailure> read_original_source_file(
     std::string_view path, std::uint64_t limit = max_original_source_bytes);
 

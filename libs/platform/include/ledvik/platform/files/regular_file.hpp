@@ -1,7 +1,7 @@
 #pragma once
 // Reading a file named by a document or a page: only a regular file (never a
 // FIFO, device or folder, which could block or never end), and never more
-// than a limit. Symbolic links are followed.
+// than a limit. Symbolic links are followed unless the caller says not to.
 
 #include <cstdint>
 #include <filesystem>
@@ -11,7 +11,13 @@
 
 namespace ledvik::platform {
 
-enum class ReadFailure { NotFound, NotRegular, TooLarge, Other };
+// Unreadable: the file was opened but a read of it failed.
+enum class ReadFailure { NotFound, NotRegular, TooLarge, Unreadable, Other };
+
+// No: a symbolic link at the path itself is refused as not regular (it is
+// inspected without being followed, and a link swapped in after that is
+// refused by the open).
+enum class FollowLinks : std::uint8_t { Yes, No };
 
 struct ReadError {
   ReadFailure kind;
@@ -24,6 +30,7 @@ struct ReadError {
 // The whole content of the regular file at `path`, refused when it holds more
 // than `limit` bytes (it reads at most limit + 1 bytes to find out).
 ledvik::Result<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
-                                                         std::uint64_t limit);
+                                                         std::uint64_t limit,
+                                                         FollowLinks follow = FollowLinks::Yes);
 
 }  // namespace ledvik::platform
