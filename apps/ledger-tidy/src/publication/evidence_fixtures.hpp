@@ -22,6 +22,7 @@
 #include "mapping/population_utilities.hpp"
 #include "mapping/source_opening.hpp"
 #include "publication/export_pipeline.hpp"
+#include "publication/export_view.hpp"
 
 namespace ledvik::ledger_tidy::testing {
 
@@ -75,21 +76,10 @@ inline MappedPopulation read_legacy_ledger(const std::vector<std::uint8_t>& byte
   return read_mapped_population(book, mapping_from_alignment_proof(*book.legacy_inspection->proof), {});
 }
 
-// What the export reads of a population.
+// What the export reads of a population, rows included.
 inline ExportPopulation export_population(const MappedPopulation& population) {
-  ExportPopulation view;
-  view.readable = true;
-  view.refusal = population.refusal;
-  view.review_only = population.review_only;
-  view.still_needed = population.still_needed;
-  view.summary = population.summary;
+  ExportPopulation view = export_view(population);
   view.rows = population.rows;
-  view.amount_evidence = population.amount_evidence;
-  view.control_cells = population.control_cells;
-  view.amount_basis = population.amount_basis;
-  if (population.signed_population) view.signed_amount_basis = population.signed_population->signed_amount_basis;
-  view.signed_population = population.signed_population;
-  view.legacy_population = population.legacy_population;
   return view;
 }
 

@@ -9,28 +9,12 @@
 #include "mapping/mapped_population.hpp"
 #include "mapping/population_utilities.hpp"
 #include "publication/export_pipeline.hpp"
+#include "publication/export_view.hpp"
 #include "suggest/layout_suggestion.hpp"
 
 namespace ledvik::ledger_tidy {
 
 namespace {
-
-// The parts of a population the export reads; `rows` is left for the caller.
-ExportPopulation export_view(const MappedPopulation& population) {
-  ExportPopulation view;
-  view.readable = true;
-  view.refusal = population.refusal;
-  view.review_only = population.review_only;
-  view.still_needed = population.still_needed;
-  view.summary = population.summary;
-  view.amount_evidence = population.amount_evidence;
-  view.control_cells = population.control_cells;
-  view.amount_basis = population.amount_basis;
-  if (population.signed_population) view.signed_amount_basis = population.signed_population->signed_amount_basis;
-  view.signed_population = population.signed_population;
-  view.legacy_population = population.legacy_population;
-  return view;
-}
 
 std::vector<SplitCode> split_codes_of(const std::vector<SplitCodeEntry>& entries) {
   std::vector<SplitCode> codes;

@@ -1,0 +1,21 @@
+#include "publication/export_view.hpp"
+
+namespace ledvik::ledger_tidy {
+
+ExportPopulation export_view(const MappedPopulation& population) {
+  ExportPopulation view;
+  view.readable = true;
+  view.refusal = population.refusal;
+  view.review_only = population.review_only;
+  view.still_needed = population.still_needed;
+  view.summary = population.summary;
+  view.amount_evidence = population.amount_evidence;
+  view.control_cells = population.control_cells;
+  view.amount_basis = population.amount_basis;
+  if (population.signed_population) view.signed_amount_basis = population.signed_population->signed_amount_basis;
+  view.signed_population = population.signed_population;
+  view.legacy_population = population.legacy_population;
+  return view;
+}
+
+}  // namespace ledvik::ledger_tidy
