@@ -1,9 +1,9 @@
 #include "client_folder/client_folder.hpp"
 
 #include "ledvik/core/json/reader.hpp"
-#include "ledvik/core/launch/launch_handoff.hpp"
-#include "ledvik/core/papers/engagement/engagement_folder.hpp"
-#include "ledvik/core/papers/root/papers_root.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 
 namespace ledvik::ledger_tidy {

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "commands/command_error.hpp"
-#include "ledvik/core/papers/engagement/engagement_locks.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/core/result.hpp"
 
 namespace ledvik::ledger_tidy {

@@ -16,8 +16,8 @@
 #include "commands/source_commands.hpp"
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/json/reader.hpp"
-#include "ledvik/core/launch/launch_handoff.hpp"
-#include "ledvik/core/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 
 namespace ledvik::ledger_tidy {
 namespace {

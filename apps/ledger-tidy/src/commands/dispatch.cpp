@@ -10,7 +10,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "records/layout_records.hpp"
 #include "storage/session_storage.hpp"
-#include "ledvik/core/launch/launch_handoff.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 
 namespace ledvik::ledger_tidy {

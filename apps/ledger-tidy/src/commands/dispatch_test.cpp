@@ -10,7 +10,7 @@
 #include <set>
 
 #include "commands/command_context.hpp"
-#include "ledvik/core/launch/launch_handoff.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
 
 namespace ledvik::ledger_tidy {
 namespace {

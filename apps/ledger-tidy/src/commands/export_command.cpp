@@ -3,8 +3,8 @@
 #include <system_error>
 
 #include "client_folder/client_folder.hpp"
-#include "ledvik/core/papers/engagement/engagement_folder.hpp"
-#include "ledvik/core/papers/root/papers_root.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "mapping/layout_checks.hpp"

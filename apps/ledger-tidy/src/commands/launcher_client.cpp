@@ -1,8 +1,8 @@
 #include "commands/launcher_client.hpp"
 
 #include "ledvik/core/json/reader.hpp"
-#include "ledvik/core/papers/client/current_client.hpp"
-#include "ledvik/core/papers/root/papers_root.hpp"
+#include "ledvik/papers/client/current_client.hpp"
+#include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/platform/environment/environment.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "ledvik/core/launch/launch_handoff.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
 
 namespace ledvik::ledger_tidy {
 

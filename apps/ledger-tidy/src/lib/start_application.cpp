@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "commands/dispatch.hpp"
-#include "ledvik/core/launch/launch_handoff.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "lib/application_config.hpp"
 
 namespace ledvik::ledger_tidy {

@@ -1,4 +1,4 @@
-#include "ledvik/core/papers/engagement/engagement_locks.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "ledvik/core/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/process/child_process.hpp"
-#include "papers/papers_test_support.hpp"
+#include "papers_test_support.hpp"
 
 namespace ledvik::papers {
 namespace {
@@ -194,7 +194,7 @@ Helper start_helper(const fs::path& engagement) {
   int report[2];
   EXPECT_EQ(::pipe2(report, O_CLOEXEC), 0);
   platform::ChildSpec spec;
-  spec.program = (*folder / "ledvik_core_tests").string();
+  spec.program = (*folder / "ledvik_papers_tests").string();
   spec.args = {"--gtest_filter=EngagementLocksHelper.HoldsTheLocksForTheParent"};
   spec.extra_environment = {{"LEDVIK_PAPERS_LOCK_HELPER_FOLDER", engagement.string()}};
   spec.stdin_mode = platform::ChildStdio::Pipe;

@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "ledvik/core/papers/engagement/engagement_locks.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/core/result.hpp"
 
 namespace ledvik::core {

@@ -1,11 +1,11 @@
-#include "ledvik/core/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "papers/papers_test_support.hpp"
+#include "papers_test_support.hpp"
 
 namespace ledvik::papers {
 namespace {

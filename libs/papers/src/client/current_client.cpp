@@ -1,4 +1,4 @@
-#include "ledvik/core/papers/client/current_client.hpp"
+#include "ledvik/papers/client/current_client.hpp"
 
 #include <time.h>
 
@@ -8,7 +8,7 @@
 #include "ledvik/core/date/date.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/json/reader.hpp"
-#include "ledvik/core/papers/root/papers_root.hpp"
+#include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 

@@ -1,4 +1,4 @@
-#include "ledvik/core/papers/root/papers_root.hpp"
+#include "ledvik/papers/root/papers_root.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/json/reader.hpp"
-#include "ledvik/core/launch/launch_handoff.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"

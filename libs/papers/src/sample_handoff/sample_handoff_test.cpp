@@ -1,4 +1,4 @@
-#include "ledvik/core/sample_handoff/sample_handoff.hpp"
+#include "ledvik/papers/sample_handoff/sample_handoff.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "ledvik/core/papers/engagement/engagement_folder.hpp"
-#include "papers/papers_test_support.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "papers_test_support.hpp"
 
 namespace ledvik::core {
 namespace {

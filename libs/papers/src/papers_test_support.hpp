@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ledvik/core/launch/launch_handoff.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::papers::testing {

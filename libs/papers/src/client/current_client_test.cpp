@@ -1,4 +1,4 @@
-#include "ledvik/core/papers/client/current_client.hpp"
+#include "ledvik/papers/client/current_client.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "papers/papers_test_support.hpp"
+#include "papers_test_support.hpp"
 
 namespace ledvik::papers {
 namespace {

@@ -1,4 +1,4 @@
-#include "ledvik/core/launch/launch_handoff.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "ledvik/core/papers/engagement/engagement_locks.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
 
 #include <string>
 #include <system_error>

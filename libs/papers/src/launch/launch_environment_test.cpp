@@ -1,4 +1,4 @@
-#include "ledvik/core/papers/launch/launch_environment.hpp"
+#include "ledvik/papers/launch/launch_environment.hpp"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ledvik/core/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
 

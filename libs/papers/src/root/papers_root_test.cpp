@@ -1,4 +1,4 @@
-#include "ledvik/core/papers/root/papers_root.hpp"
+#include "ledvik/papers/root/papers_root.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "ledvik/core/launch/launch_handoff.hpp"
-#include "papers/papers_test_support.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "papers_test_support.hpp"
 
 namespace ledvik::papers {
 namespace {

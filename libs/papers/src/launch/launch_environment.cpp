@@ -1,7 +1,7 @@
-#include "ledvik/core/papers/launch/launch_environment.hpp"
+#include "ledvik/papers/launch/launch_environment.hpp"
 
-#include "ledvik/core/launch/launch_handoff.hpp"
-#include "ledvik/core/papers/root/papers_root.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/core/text/unicode.hpp"
 
 namespace ledvik::papers {

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ledvik/core/papers/client/current_client.hpp"
-#include "ledvik/core/papers/root/papers_root.hpp"
+#include "ledvik/papers/client/current_client.hpp"
+#include "ledvik/papers/root/papers_root.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);

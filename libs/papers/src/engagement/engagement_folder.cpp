@@ -1,4 +1,4 @@
-#include "ledvik/core/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 #include "ledvik/core/date/date.hpp"
 #include "ledvik/core/json/reader.hpp"
-#include "ledvik/core/launch/launch_handoff.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 

@@ -1,4 +1,4 @@
-#include "ledvik/core/sample_handoff/sample_handoff.hpp"
+#include "ledvik/papers/sample_handoff/sample_handoff.hpp"
 
 #include <unistd.h>
 
