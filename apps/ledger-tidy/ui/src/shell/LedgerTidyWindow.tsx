@@ -126,7 +126,6 @@ export function LedgerTidyWindow({ commands: given }: Props) {
   }, [sessionSaves, opened, mapping, fateOverrides, populationConfirmed, applied]);
 
   // ---- Callbacks for the screens.
-
   const changeMapping = useCallback(
     (next: LayoutMapping) => {
       if (sameMapping(ref.current.mapping, next)) return;
