@@ -1,6 +1,63 @@
 #pragma once
 // Records: plain structs read from and written to JSON by one declared table.
 //
+// ---- Usage: declaring a table -------------------------------------------------
+//
+//   namespace r = ledvik::records;
+//   constexpr auto record_schema(r::For<Plan>) {
+//     return r::positional_schema<Plan>(          // also read from [v1, v2, ...]
+//         "struct Plan", r::Unknown::Ignore,
+//         r::required("seed", &Plan::seed, r::text),
+//         r::required("algorithm", &Plan::algorithm,         // a word: "v3" or {"v3": null}
+//                     r::enumeration<Algorithm>("enum Algorithm", "v1", "v2", "v3")),
+//         r::required("method", &Plan::method, kMethod),     // a union, below
+//         r::optional("threshold", &Plan::threshold, r::u64, r::Absent::WriteNull),
+//         r::defaulted_written("dayFirst", &Plan::day_first, r::boolean, false),
+//         r::defaulted_list("tags", &Plan::tags, r::text, r::Absent::Omit),
+//         r::required("codes", &Plan::codes, r::set(r::text)),          // std::set
+//         r::required("byMonth", &Plan::by_month, r::text_map(r::u64)), // std::map
+//         r::required("dates", &Plan::dates, r::word_map(kRole, r::text)),
+//         r::required("separator", &Plan::separator, r::character),     // char32_t
+//         r::required("amount", &Plan::amount, r::decimal),             // Decimal
+//         r::required("createdAt", &Plan::created_at, r::instant));     // UtcInstant
+//   }
+//
+// Positional form: a `positional_schema` record is also read from an array of
+// its values in table order. A member may be left off the end when it is
+// optional with Absent::Omit, defaulted or a defaulted list (say otherwise with
+// `.may_be_left_off(bool)` on an optional member); a short array is "invalid
+// length N, expected struct Plan with M elements" (N the first position that
+// must be present), a long one "invalid length N, expected fewer elements in
+// array" (from text: "trailing characters").
+// Defaults: `defaulted` reads a missing key as its value and leaves it out
+// when equal; `defaulted_written` always writes it; `defaulted_list` reads a
+// missing list as empty, refuses null, and is written always or (Omit) only
+// when not empty.
+// Enumerations: `enumeration<E>(name, words...)`; `.accepting_index()` where a
+// Part allows an unsigned variant index. `text_enum` is the older form that
+// takes a string only.
+// Unions: `externally_tagged<V>(name, unit_variant<A>("w"), struct_variant<B>("x"),
+// value_variant<C>("custom_risk", r::text))`, read from "w", {"w": null},
+// {"x": {...}} and {"custom_risk": "name"}; `internally_tagged<V>(name, "tag",
+// struct_variant<A>("a"), ...)` read from {"tag": "a", ...} or ["a", v1, ...]
+// (the variant's schema name, "struct variant X::A", names a short array).
+// Both take `.accepting_index()`.
+// Sets are written ascending, maps in byte order of their keys (of the words
+// for `word_map`). Decimals are written as their text at their scale and read
+// from plain or exponent text or a JSON number. Instants are written in UTC
+// with 0, 3, 6 or 9 fraction digits (instant.hpp).
+//
+// Writing: `to_compact_text`, `to_pretty_text`, `record_to_value`, and
+// `write_compact(sink, record)` into a TextBuffer, LengthCounter or
+// DigestStream (compact_sink.hpp), with `compact_length` and `compact_digest`.
+// Reading: `read_record_from_text` (document order, positions, "duplicate
+// field `x`"; `TextReading{json::kPopulationNestingLimit}` for 128 levels),
+// `read_record_from_value` (a parsed value or a command's arguments: key byte
+// order, no positions), and `read_record` / `read_record_text` as stored
+// documents have always been read.
+//
+// ---- The toolkit in full ------------------------------------------------------
+//
 // Every evidence record, packet and stored document of the suite is a JSON
 // object with a fixed list of members. A record states that list once, next to
 // its struct, as a schema found by argument-dependent lookup:
