@@ -1,0 +1,325 @@
+// The forms a record table can declare: each written in every style and sink,
+// read back from text, from a value and as arguments, and refused in the
+// reader's exact words.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <variant>
+
+#include "ledvik/core/records/record.hpp"
+#include "records/record_forms_fixture.hpp"
+
+namespace {
+
+namespace r = ledvik::records;
+namespace json = ledvik::json;
+using ledvik::Decimal;
+using namespace ledvik::records::forms_fixture;  // NOLINT: the fixture's tables
+
+Everything sample() {
+  Everything e;
+  e.behaviour = Behaviour::RiskTargeted;
+  e.codes = {"b\xc3\xa9", "a\"q", "A"};
+  e.roles = {Role::Document, Role::Transaction};
+  e.counts = {{"z", 18446744073709551615ULL}, {"a", 0}};
+  e.dates = {{Role::Transaction, "2024-01-02"}, {Role::Document, "2024-01-01"}};
+  e.separator = U'\u00e9';
+  e.at = *r::parse_rfc3339("2024-03-01T10:00:00.120+02:00");
+  e.amount = *Decimal::parse("1500.50");
+  e.field = std::string("Risk \\ col");
+  e.reason = Manual{"ana", "large", "2024-03-01"};
+  e.additions = {Addition{"u1", "ana", std::nullopt, {}}, Addition{"u2", "ben\t", "n", {"x"}}};
+  return e;
+}
+
+constexpr const char* kSampleCompact =
+    R"({"behaviour":"risk_targeted","codes":["A","a\"q","bé"],"roles":["transaction","document"],)"
+    R"("counts":{"a":0,"z":18446744073709551615},"dates":{"document":"2024-01-01","transaction":"2024-01-02"},)"
+    R"("separator":"é","at":"2024-03-01T08:00:00.120Z","amount":"1500.50","synthesised":false,)"
+    R"("field":{"custom_risk":"Risk \\ col"},"reason":{"reason_type":"manual_addition","actor":"ana","reason":"large","addedAt":"2024-03-01"},)"
+    R"("additions":[{"unit":"u1","actor":"ana"},{"unit":"u2","actor":"ben\t","note":"n","tags":["x"]}]})";
+
+TEST(RecordForms, EveryFormRoundTripsThroughEverySinkStyleAndReader) {
+  const Everything e = sample();
+  auto compact = r::to_compact_text(e);
+  ASSERT_TRUE(compact) << compact.error();
+  EXPECT_EQ(*compact, kSampleCompact);
+
+  auto buffered = r::compact_text_buffer(e);
+  ASSERT_TRUE(buffered);
+  EXPECT_EQ(*buffered, *compact);
+  auto length = r::compact_length(e);
+  ASSERT_TRUE(length);
+  EXPECT_EQ(*length, compact->size());
+  auto digest = r::compact_digest(e);
+  ASSERT_TRUE(digest);
+  EXPECT_EQ(*digest, *ledvik::core::source_sha256_hex(*compact));
+
+  auto pretty = r::to_pretty_text(e);
+  ASSERT_TRUE(pretty);
+  const json::Value value = r::record_to_value(e);
+
+  struct Read {
+    const char* what;
+    ledvik::Result<Everything> got;
+  };
+  const Read reads[] = {
+      {"compact text", r::read_record_from_text<Everything>(*compact)},
+      {"pretty text", r::read_record_from_text<Everything>(*pretty)},
+      {"value", r::read_record_from_value<Everything>(value)},
+      {"stored value", r::read_record<Everything>(*json::read_strict_json_value(*pretty))},
+  };
+  for (const Read& read : reads) {
+    SCOPED_TRACE(read.what);
+    ASSERT_TRUE(read.got) << read.got.error();
+    EXPECT_EQ(*read.got, e);
+    EXPECT_EQ(*r::to_compact_text(*read.got), *compact);
+  }
+}
+
+// A counter and a digest fed the same bytes in many pieces agree with the
+// whole text.
+TEST(RecordForms, CounterAndDigestAgreeWithTheTextHoweverTheWritesAreSplit) {
+  Everything e = sample();
+  for (int i = 0; i < 3000; ++i) {
+    e.additions.push_back(Addition{"unit " + std::to_string(i), "\x01\xe2\x82\xac", "\"", {"t"}});
+  }
+  auto compact = r::to_compact_text(e);
+  ASSERT_TRUE(compact);
+  ASSERT_GT(compact->size(), 2 * r::DigestStream::kBufferSize);
+  EXPECT_EQ(*r::compact_length(e), compact->size());
+  EXPECT_EQ(*r::compact_digest(e), *ledvik::core::source_sha256_hex(*compact));
+
+  for (std::size_t piece : {1u, 7u, 65535u, 65536u, 65537u}) {
+    r::DigestStream digest;
+    r::LengthCounter counter;
+    for (std::size_t at = 0; at < compact->size(); at += piece) {
+      const std::size_t n = std::min(piece, compact->size() - at);
+      digest.append(compact->data() + at, n);
+      counter.append(compact->data() + at, n);
+    }
+    EXPECT_EQ(counter.count(), compact->size()) << piece;
+    EXPECT_EQ(*digest.finish(), *ledvik::core::source_sha256_hex(*compact)) << piece;
+  }
+}
+
+TEST(RecordForms, TheCounterRefusesToOverflowAndKeepsItsCount) {
+  r::LengthCounter counter(std::numeric_limits<std::uint64_t>::max() - 3);
+  auto written = r::write_compact(counter, Addition{"u", "a", {}, {}});
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), "Serialized length overflow");
+  // "{" and the opening quote were counted; the failing write of the key
+  // left the count as it was.
+  EXPECT_EQ(counter.count(), std::numeric_limits<std::uint64_t>::max() - 1);
+}
+
+// Reading the same faulty input through the three readers.
+struct Refusal {
+  const char* input;
+  const char* from_text;   // read_record_from_text
+  const char* from_value;  // read_record_from_value of the parsed text
+};
+
+template <class T>
+void expect_refusals(std::span<const Refusal> cases) {
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto text = r::read_record_from_text<T>(c.input);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error(), c.from_text);
+    auto parsed = json::read_strict_json_value(c.input);
+    if (!parsed) {
+      EXPECT_STREQ(c.from_value, "");
+      continue;
+    }
+    auto value = r::read_record_from_value<T>(*parsed);
+    ASSERT_FALSE(value);
+    EXPECT_EQ(value.error(), c.from_value);
+  }
+}
+
+TEST(RecordForms, PositionalFormReadsAndRefusesByLength) {
+  struct Case {
+    const char* input;
+    Addition want;
+  };
+  const Case reads[] = {
+      {R"(["u","a"])", {"u", "a", std::nullopt, {}}},
+      {R"(["u","a",null])", {"u", "a", std::nullopt, {}}},
+      {R"(["u","a","n",["t"]])", {"u", "a", "n", {"t"}}},
+  };
+  for (const Case& c : reads) {
+    auto got = r::read_record_from_text<Addition>(c.input);
+    ASSERT_TRUE(got) << c.input << ": " << got.error();
+    EXPECT_EQ(*got, c.want);
+    auto from_value = r::read_record_from_value<Addition>(*json::read_strict_json_value(c.input));
+    ASSERT_TRUE(from_value);
+    EXPECT_EQ(*from_value, c.want);
+  }
+  const Refusal refusals[] = {
+      {R"(["u"])", "invalid length 1, expected struct Addition with 4 elements at line 1 column 5",
+       "invalid length 1, expected struct Addition with 4 elements"},
+      {R"([])", "invalid length 0, expected struct Addition with 4 elements at line 1 column 2",
+       "invalid length 0, expected struct Addition with 4 elements"},
+      {R"(["u","a",null,[],5])", "trailing characters at line 1 column 18",
+       "invalid length 5, expected fewer elements in array"},
+      {R"("u")", "invalid type: string \"u\", expected struct Addition at line 1 column 3",
+       "invalid type: string \"u\", expected struct Addition"},
+      {R"(["u",1])", "invalid type: integer `1`, expected a string at line 1 column 6",
+       "invalid type: integer `1`, expected a string"},
+      {R"({"unit":"u","actor":"a","tags":null})",
+       "invalid type: null, expected a sequence at line 1 column 35",
+       "invalid type: null, expected a sequence"},
+      {R"({"unit":"u","unit":"v","actor":"a"})", "duplicate field `unit` at line 1 column 18", ""},
+  };
+  expect_refusals<Addition>(refusals);
+}
+
+struct Words {
+  Behaviour behaviour = Behaviour::FlagOnly;
+  friend bool operator==(const Words&, const Words&) = default;
+};
+constexpr auto record_schema(r::For<Words>) {
+  return r::schema<Words>("struct Words", r::Unknown::Ignore,
+                          r::required("behaviour", &Words::behaviour, kBehaviour));
+}
+
+TEST(RecordForms, WordsReadFromTextOrASingleNullMemberAndRefuseOtherShapes) {
+  for (const char* input : {R"({"behaviour":"risk_targeted"})", R"({"behaviour":{"risk_targeted":null}})"}) {
+    auto got = r::read_record_from_text<Words>(input);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(got->behaviour, Behaviour::RiskTargeted);
+    EXPECT_EQ(*r::to_compact_text(*got), R"({"behaviour":"risk_targeted"})");
+  }
+  const Refusal refusals[] = {
+      {R"({"behaviour":"Flag_Only"})",
+       "unknown variant `Flag_Only`, expected `flag_only` or `risk_targeted` at line 1 column 24",
+       "unknown variant `Flag_Only`, expected `flag_only` or `risk_targeted`"},
+      {R"({"behaviour":{"flag-only":null}})",
+       "unknown variant `flag-only`, expected `flag_only` or `risk_targeted` at line 1 column 25",
+       "unknown variant `flag-only`, expected `flag_only` or `risk_targeted`"},
+      {R"({"behaviour":{"flag_only":1}})", "invalid type: integer `1`, expected unit at line 1 column 27",
+       "invalid type: integer `1`, expected unit"},
+      {R"({"behaviour":{}})", "expected value at line 1 column 15",
+       "invalid value: map, expected map with a single key"},
+      {R"({"behaviour":0})", "expected value at line 1 column 14",
+       "invalid type: integer `0`, expected string or map"},
+  };
+  expect_refusals<Words>(refusals);
+
+  constexpr auto indexed = kRole.accepting_index();
+  EXPECT_EQ(*indexed.read(json::Value(std::uint64_t{2})), Role::Document);
+  EXPECT_EQ(indexed.read(json::Value(std::uint64_t{3})).error(),
+            "invalid value: integer `3`, expected variant index 0 <= i < 3");
+  EXPECT_EQ(kRole.read(json::Value(std::uint64_t{2})).error(),
+            "invalid type: integer `2`, expected string or map");
+}
+
+TEST(RecordForms, UnionsReadEveryTaggingAndRefuseBadTags) {
+  struct Case {
+    const char* input;
+    Reason want;
+  };
+  const Case reads[] = {
+      {R"({"actor":"a","reason_type":"manual_addition","reason":"r","addedAt":"t"})", Manual{"a", "r", "t"}},
+      {R"(["manual_addition","a","r","t"])", Manual{"a", "r", "t"}},
+      {R"(["risk",5])", Risk{5}},
+  };
+  for (const Case& c : reads) {
+    auto v = json::read_strict_json_value(c.input);
+    ASSERT_TRUE(v);
+    auto got = kReason.read(*v);
+    ASSERT_TRUE(got) << c.input << ": " << got.error();
+    EXPECT_EQ(*got, c.want);
+  }
+  struct Bad {
+    const char* input;
+    const char* error;
+  };
+  const Bad bad[] = {
+      {R"([])", "missing field `reason_type`"},
+      {R"(["manual_addition","a"])",
+       "invalid length 1, expected struct variant Reason::Manual with 3 elements"},
+      {R"(["risk",5,6])", "invalid length 2, expected 1 element in sequence"},
+      {R"({"reason_type":"other"})", "unknown variant `other`, expected `manual_addition` or `risk`"},
+      {R"({"reason_type":1})", "invalid type: integer `1`, expected variant identifier"},
+  };
+  for (const Bad& b : bad) {
+    auto v = json::read_strict_json_value(b.input);
+    ASSERT_TRUE(v);
+    ledvik::records::detail::ReadingScope plain(r::Reading::Plain);
+    auto read = kReason.read(*v);
+    ASSERT_FALSE(read) << b.input;
+    EXPECT_EQ(read.error(), b.error);
+  }
+  EXPECT_EQ(*kReason.accepting_index().read(*json::read_strict_json_value(R"([1,7])")), Reason(Risk{7}));
+
+  // A variant carrying a value, and a unit variant by name or as a null member.
+  EXPECT_EQ(*kField.read(json::Value("description")), Field(Description{}));
+  EXPECT_EQ(*kField.read(*json::read_strict_json_value(R"({"description":null})")), Field(Description{}));
+  EXPECT_EQ(*kField.read(*json::read_strict_json_value(R"({"custom_risk":"c"})")), Field(std::string("c")));
+  EXPECT_FALSE(kField.read(json::Value("custom_risk")));
+  EXPECT_EQ(kField.read(json::Value(std::uint64_t{0})).error(),
+            "invalid type: integer `0`, expected enum Field");
+  EXPECT_EQ(*kField.accepting_index().read(json::Value(std::uint64_t{0})), Field(Description{}));
+}
+
+TEST(RecordForms, ScalarFormsReadTheirTextsAndRefuseOthers) {
+  struct Case {
+    json::Value input;
+    const char* want;  // written back, or the refusal
+    bool ok;
+  };
+  const Case decimals[] = {
+      {json::Value("1500.50"), "1500.50", true},   {json::Value("1.5e3"), "1500", true},
+      {json::Value("150E-2"), "1.50", true},       {json::Value(std::uint64_t{7}), "7", true},
+      {json::Value(std::int64_t{-7}), "-7", true}, {json::Value(1.25), "1.25", true},
+      {json::Value(1e21), "1000000000000000000000", true},
+      {json::Value("1,5"), "invalid value: string \"1,5\", expected a Decimal type representing a fixed-point number", false},
+      {json::Value(true), "invalid type: boolean `true`, expected a Decimal type representing a fixed-point number", false},
+  };
+  for (const Case& c : decimals) {
+    auto d = r::decimal.read(c.input);
+    ASSERT_EQ(bool(d), c.ok) << c.want;
+    EXPECT_EQ(d ? d->to_text() : d.error(), c.want);
+  }
+  const Case instants[] = {
+      {json::Value("2024-03-01T10:00:00+02:00"), "2024-03-01T08:00:00Z", true},
+      {json::Value("2024-03-01 08:00:00Z"), "2024-03-01T08:00:00Z", true},
+      {json::Value("2024-03-01t08:00:00utc"), "2024-03-01T08:00:00Z", true},
+      {json::Value("2024-03-01T08:00:00.000000001Z "), "2024-03-01T08:00:00.000000001Z", true},
+      {json::Value("2024-03-01T08:00:00.000001Z"), "2024-03-01T08:00:00.000001Z", true},
+      {json::Value("2024-02-29T23:59:59-00:30"), "2024-03-01T00:29:59Z", true},
+      {json::Value("2024-03-01"), "invalid value: string \"2024-03-01\", expected an RFC 3339 date and time", false},
+      {json::Value("2023-02-29T00:00:00Z"), "invalid value: string \"2023-02-29T00:00:00Z\", expected an RFC 3339 date and time", false},
+      {json::Value("2024-03-01T08:00:00+24:00"), "invalid value: string \"2024-03-01T08:00:00+24:00\", expected an RFC 3339 date and time", false},
+  };
+  for (const Case& c : instants) {
+    auto t = r::instant.read(c.input);
+    ASSERT_EQ(bool(t), c.ok) << c.want;
+    EXPECT_EQ(t ? r::format_rfc3339(*t) : t.error(), c.want);
+  }
+  EXPECT_EQ(*r::character.read(json::Value(",")), U',');
+  EXPECT_EQ(r::character.read(json::Value("ab")).error(), "invalid value: string \"ab\", expected a character");
+  EXPECT_EQ(r::character.read(json::Value("")).error(), "invalid value: string \"\", expected a character");
+  EXPECT_EQ(*r::set(r::text).read(*json::read_strict_json_value(R"(["b","a","b"])")),
+            (std::set<std::string>{"a", "b"}));
+}
+
+TEST(RecordForms, RepeatedMapKeysAndDeepNestingAreRefusedFromText) {
+  struct Counts {
+    std::map<std::string, std::uint64_t> counts;
+  };
+  EXPECT_EQ(r::read_record_from_text<Everything>(R"({"counts":{"a":1,"a":2}})").error(),
+            "duplicate field `a` at line 1 column 20");
+  std::string deep127(126, '[');
+  deep127 = R"({"x":)" + deep127 + std::string(126, ']') + "}";
+  EXPECT_EQ(r::read_record_from_text<Words>(deep127).error(), "missing field `behaviour` at line 1 column 258");
+  std::string deep128 = R"({"x":)" + std::string(127, '[') + std::string(127, ']') + "}";
+  EXPECT_EQ(r::read_record_from_text<Words>(deep128).error(), "recursion limit exceeded at line 1 column 132");
+  EXPECT_EQ(r::read_record_from_text<Words>(deep128, {json::kPopulationNestingLimit}).error(),
+            "missing field `behaviour` at line 1 column 260");
+}
+
+}  // namespace
