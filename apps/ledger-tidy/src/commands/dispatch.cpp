@@ -12,6 +12,7 @@
 #include "storage/session_storage.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
@@ -168,12 +169,8 @@ void run_task_command(CommandContext& context, Command command, const std::strin
       return;
     }
     case Command::LauncherClientChanged: {
-      std::optional<ClientPair> pair;
-      try {
-        pair = ledvik::platform::run_blocking([&] { return context.watch.changed(); });
-      } catch (...) {
-        pair.reset();
-      }
+      std::optional<ClientPair> pair = program_kit::on_blocking_pool_or(
+          [&] { return context.watch.changed(); }, std::optional<ClientPair>());
       responder.resolve(client_change_json(pair));
       return;
     }

@@ -16,6 +16,7 @@
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "publication/export_errors.hpp"
 #include "publication/source_access.hpp"
 
@@ -75,12 +76,8 @@ LegacyInspectionSummary inspection_summary(const LegacyFacts& facts) {
 // Runs `work` on the blocking pool; a worker that stops without a result
 // answers WORKBOOK_READ_FAILED.
 template <class F>
-auto on_pool(F&& work) -> decltype(work()) {
-  try {
-    return platform::run_blocking(std::forward<F>(work));
-  } catch (...) {
-    return fail(workbook_read_failed());
-  }
+auto on_pool(F&& work) {
+  return program_kit::on_blocking_pool(std::forward<F>(work), CommandError(workbook_read_failed()));
 }
 
 Result<OpenedWorkbook, CommandError> the_opening(CommandContext& context, const std::string& path,
