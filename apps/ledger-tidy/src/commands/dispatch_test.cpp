@@ -57,7 +57,23 @@ TEST(PermissionTable, OneAllowPermissionPerCommand) {
   }
 }
 
+void answers_the_environment_then_the_override();
+
+// The launch override is set once per process and never cleared, so the
+// checks run in a fresh process of this test binary, where it starts empty
+// whichever tests ran before.
 TEST(LaunchTarget, AnswersTheTrimmedEnvironmentThenTheOverride) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        answers_the_environment_then_the_override();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+void answers_the_environment_then_the_override() {
+  ASSERT_EQ(ledvik::core::launch_override(), std::nullopt);
   struct Case {
     const char* client;
     const char* year_end;
@@ -75,9 +91,7 @@ TEST(LaunchTarget, AnswersTheTrimmedEnvironmentThenTheOverride) {
     else ::unsetenv("LEDVIK_ENGAGEMENT_CLIENT");
     if (c.year_end) ::setenv("LEDVIK_ENGAGEMENT_YEAR_END", c.year_end, 1);
     else ::unsetenv("LEDVIK_ENGAGEMENT_YEAR_END");
-    if (!ledvik::core::launch_override()) {
-      EXPECT_EQ(launch_target_json(), c.json);
-    }
+    EXPECT_EQ(launch_target_json(), c.json);
   }
   ledvik::core::set_launch_override({"Adopted", "2024-06-30"});
   EXPECT_EQ(launch_target_json(), R"({"clientName":"Adopted","yearEnd":"2024-06-30"})");
