@@ -17,6 +17,7 @@ import type {
   SourceRowPage,
   SourceWindow,
 } from './records';
+import type { LedgerTidyCommandTable, LedgerTidyCommandTableName } from './generated/commandTable';
 
 export const runtimeUnavailable: Problem = {
   code: 'RUNTIME_UNAVAILABLE',
@@ -61,10 +62,13 @@ export interface LedgerTidyCommands {
 
 /** Builds the wrapper over the bridge found at start (none in a plain browser). */
 export function createCommands(bridge: LedvikBridge | undefined = currentBridge()): LedgerTidyCommands {
-  const call = async <T>(name: string, args: Record<string, unknown> = {}): Promise<T> => {
+  const call = async <N extends LedgerTidyCommandTableName>(
+    name: N,
+    args: LedgerTidyCommandTable[N]['args'] = {},
+  ): Promise<LedgerTidyCommandTable[N]['reply']> => {
     if (!bridge) throw { ...runtimeUnavailable };
     try {
-      return await invokeCommand<T>(name, args, bridge);
+      return await invokeCommand<LedgerTidyCommandTable[N]['reply']>(name, args, bridge);
     } catch (error) {
       if (error instanceof CommandFailure) throw { code: error.code, message: error.message } satisfies Problem;
       throw { ...unexpectedFailure };
