@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "commands/launcher_client.hpp"
+#include "client_folder/client_folder.hpp"
 #include "commands/source_commands.hpp"
 #include "commands/layout_commands.hpp"
 #include "commands/workbook_proposal.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 namespace fs = std::filesystem;

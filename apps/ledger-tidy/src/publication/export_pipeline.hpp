@@ -20,13 +20,15 @@
 #include "ledvik/core/evidence/source_evidence.hpp"
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/result.hpp"
-#include "mapping/classified_row.hpp"
-#include "mapping/row_tests.hpp"
+#include "ledvik/ledger_source/mapping/classified_row.hpp"
+#include "ledvik/ledger_source/mapping/row_tests.hpp"
 #include "publication/export_errors.hpp"
 #include "publication/packet_checks.hpp"
 #include "publication/publication.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 // The parts of a mapped population that an export reads.
 struct ExportPopulation {
@@ -85,10 +87,10 @@ struct ExportServices {
 [[nodiscard]] std::string padded_signed_amount(std::string_view debit, std::string_view credit);
 
 // The typed packet of a ready population (steps up to the self-checks).
-[[nodiscard]] Result<core::interchange::InterchangeFile, ExportError> assemble_interchange(
+[[nodiscard]] Result<core::interchange::InterchangeFile, CommandError> assemble_interchange(
     const ExportPopulation& population);
 
-[[nodiscard]] Result<ExportResult, ExportError> export_cleaned_ledger(ExportPopulation population,
+[[nodiscard]] Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation population,
                                                                       std::string_view source_path,
                                                                       std::string_view source_digest,
                                                                       std::string_view workbook_path,

@@ -19,16 +19,19 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/command_error.hpp"
 #include "ledvik/core/evidence/legacy_population.hpp"
 #include "ledvik/core/result.hpp"
-#include "mapping/classified_row.hpp"
-#include "mapping/layout_mapping.hpp"
-#include "mapping/source_opening.hpp"
+#include "ledvik/ledger_source/mapping/classified_row.hpp"
+#include "ledvik/ledger_source/mapping/layout_mapping.hpp"
+#include "ledvik/ledger_source/mapping/source_opening.hpp"
 #include "records/command_records.hpp"
 #include "records/layout_records.hpp"
-#include "suggest/layout_suggestion.hpp"
+#include "ledvik/ledger_source/suggest/layout_suggestion.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 // What a legacy inspection found, as the commands show and check it.
 struct LegacyFacts {
@@ -61,7 +64,7 @@ class PopulationReading {
   // Nothing when the population may be published, else the first reason.
   [[nodiscard]] virtual std::optional<std::string> publication_readiness() const = 0;
   // Builds and publishes the cleaned workbook and its interchange file.
-  [[nodiscard]] virtual Result<ExportReceipt, SourceError> write_cleaned_ledger(
+  [[nodiscard]] virtual Result<ExportReceipt, CommandError> write_cleaned_ledger(
       std::string_view source_path, std::string_view source_digest,
       const std::filesystem::path& workbook_path) = 0;
 };

@@ -17,6 +17,7 @@ import type {
   SourceRowPage,
   SourceWindow,
 } from './records';
+import type { LedgerTidyCommandTable, LedgerTidyCommandTableName } from './generated/commandTable';
 
 /** The typed operations, one per command. */
 export interface LedgerTidyCommands {
@@ -45,7 +46,12 @@ export interface LedgerTidyCommands {
 
 /** Builds the wrapper over the bridge found at start (none in a plain browser). */
 export function createCommands(bridge: LedvikBridge | undefined = currentBridge()): LedgerTidyCommands {
-  const call = commandCaller(bridge);
+  const caller = commandCaller(bridge);
+  const call = <N extends LedgerTidyCommandTableName>(
+    name: N,
+    args: LedgerTidyCommandTable[N]['args'] = {},
+  ): Promise<LedgerTidyCommandTable[N]['reply']> =>
+    caller<LedgerTidyCommandTable[N]['reply']>(name, args as Record<string, unknown>);
   return {
     available: bridge !== undefined,
     launcherClientChanged: () => call('launcher_client_changed'),

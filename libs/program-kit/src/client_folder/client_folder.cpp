@@ -1,0 +1,106 @@
+#include "ledvik/program_kit/client_folder/client_folder.hpp"
+
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/root/papers_root.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+
+namespace ledvik::program_kit {
+
+namespace {
+
+// An engagement document is small; anything larger is not one.
+constexpr std::uint64_t engagement_document_limit = 16 * 1024 * 1024;
+
+}  // namespace
+
+std::optional<LaunchClient> known_launch_client() {
+  std::optional<std::string> client = core::launch_engagement_client();
+  std::optional<std::string> year_end = core::launch_engagement_year_end();
+  if (!client || !year_end) return std::nullopt;
+  return LaunchClient{std::move(*client), std::move(*year_end)};
+}
+
+CommandError engagement_unavailable() {
+  return {"ENGAGEMENT_UNAVAILABLE",
+          "This client's folder is missing or its details no longer match this window. Reopen the client "
+          "from the Engagement Setup before saving."};
+}
+
+CommandError papers_root_unavailable() {
+  return {"PAPERS_ROOT_UNAVAILABLE",
+          "The saved Ledvik folder setting cannot be read. Choose the existing Ledvik folder again in "
+          "Ledvik Audit before continuing."};
+}
+
+Result<std::filesystem::path, CommandError> resolve_client_papers_root(
+    const std::filesystem::path& documents_folder, std::span<const std::string_view> home_variables) {
+  auto root = papers::resolve_papers_root(documents_folder, home_variables);
+  if (!root) return fail(papers_root_unavailable());
+  return std::move(root).value();
+}
+
+Result<std::filesystem::path, CommandError> resolve_client_folder(const std::filesystem::path& documents_folder,
+                                                                  std::string_view client_name,
+                                                                  std::string_view year_end,
+                                                                  std::span<const std::string_view> home_variables) {
+  LEDVIK_TRY(std::filesystem::path root, resolve_client_papers_root(documents_folder, home_variables));
+  // A name that would lead outside `engagements` names no client folder.
+  auto folder = papers::engagement_folder(root, client_name, year_end);
+  if (!folder) return fail(engagement_unavailable());
+  return std::move(folder).value();
+}
+
+Result<json::Value, CommandError> read_engagement_document(const std::filesystem::path& engagement_folder) {
+  auto bytes = platform::read_regular_file(engagement_folder / papers::engagement_document_name,
+                                           engagement_document_limit);
+  if (!bytes) return fail(engagement_unavailable());
+  auto value = json::read_strict_json_value(*bytes);
+  if (!value) return fail(engagement_unavailable());
+  return std::move(value).value();
+}
+
+std::optional<std::string> launch_engagement_text(const std::filesystem::path& papers_root,
+                                                  std::string_view member) {
+  std::optional<LaunchClient> client = known_launch_client();
+  if (!client) return std::nullopt;
+  auto folder = papers::engagement_folder(papers_root, client->client_name, client->year_end);
+  if (!folder) return std::nullopt;
+  auto value = read_engagement_document(*folder);
+  if (!value) return std::nullopt;
+  const json::Value* found = value->find(member);
+  const std::string* text = found != nullptr ? found->as_text() : nullptr;
+  if (text == nullptr) return std::nullopt;
+  std::string trimmed = core::trim_unicode_whitespace(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+Result<void, CommandError> verify_client_engagement(const std::filesystem::path& engagement_folder,
+                                                    std::string_view client_name, std::string_view year_end) {
+  LEDVIK_TRY(json::Value value, read_engagement_document(engagement_folder));
+  const json::Value* client = value.find("clientName");
+  const json::Value* year = value.find("yearEnd");
+  const std::string* client_text = client != nullptr ? client->as_text() : nullptr;
+  const std::string* year_text = year != nullptr ? year->as_text() : nullptr;
+  if (client_text == nullptr || year_text == nullptr || *client_text != client_name || *year_text != year_end) {
+    return fail(engagement_unavailable());
+  }
+  return ok();
+}
+
+Result<std::optional<papers::HeldLocks>, CommandError> hold_client_folder(
+    const std::filesystem::path& inner_folder, const std::optional<std::string>& client_name,
+    const std::optional<std::string>& year_end) {
+  if (!client_name || !year_end) return std::optional<papers::HeldLocks>();
+  std::filesystem::path engagement = inner_folder.parent_path();
+  if (engagement.empty() || engagement == inner_folder) return fail(engagement_unavailable());
+  auto locks = papers::open_engagement_locks(engagement);
+  if (!locks) return fail(engagement_unavailable());
+  // On a refusal the locks just taken go with `locks`.
+  LEDVIK_TRY_VOID(verify_client_engagement(engagement, *client_name, *year_end));
+  return std::optional<papers::HeldLocks>(std::move(locks).value());
+}
+
+}  // namespace ledvik::program_kit
