@@ -3,16 +3,35 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <utility>
 
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 
 namespace ledvik::platform {
 
+std::string utf8_or_replacement(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = text::utf8_sequence_length(text, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
 std::string json_quote(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false,
-                                                nlohmann::json::error_handler_t::replace);
+  json::TextWriter out(json::TextStyle::Compact);
+  out.text(utf8_or_replacement(text));
+  auto written = std::move(out).finish();
+  return written ? std::move(*written) : std::string("\"\"");
 }
 
 // ---- Responder -------------------------------------------------------------
@@ -83,6 +102,11 @@ std::string command_not_allowed_text(std::string_view name) {
   return "Command " + std::string(name) + " not allowed by ACL";
 }
 
+std::string bytes_payload_text(std::string_view command, std::string_view key) {
+  return "command " + std::string(command) + " expected a value for key " + std::string(key) +
+         " but the IPC call used a bytes payload";
+}
+
 CommandGate::CommandGate(const std::vector<Permission>& program_permissions,
                          const Capability& capability, std::string_view window_label) {
   std::map<std::string, const Permission*, std::less<>> by_id;
@@ -121,7 +145,14 @@ CommandBridge::CommandBridge(CommandGate gate, CommandHandler program_handler,
 
 void CommandBridge::invoke(std::string name, std::string args_json,
                            std::function<void(BridgeAnswer)> deliver) const {
-  CommandCall call{std::move(name), std::move(args_json), Responder(std::move(deliver))};
+  invoke(std::move(name), std::move(args_json), nullptr, std::move(deliver));
+}
+
+void CommandBridge::invoke(std::string name, std::string args_json,
+                           std::shared_ptr<const std::string> body,
+                           std::function<void(BridgeAnswer)> deliver) const {
+  CommandCall call{std::move(name), std::move(args_json), Responder(std::move(deliver)),
+                   std::move(body)};
   // The shell keeps its own copy of the responder so that it can still refuse
   // a call the handler reports as not handled.
   const Responder responder = call.responder;
