@@ -63,7 +63,7 @@ TEST(XlsReader, ReadsTheLedgerSavedByLibreOffice) {
                            {1, 3, CellKind::text, "R&D <test>"},
                            {4, 2, CellKind::number, "-248765.14", "SUM(C2:C4)"},
                            {4, 3, CellKind::number, "2468.1949999999997", "C2*2+C3/4-1"},
-                           {8, 2, CellKind::duration, "36:00:00"},
+                           {8, 2, CellKind::date_time, "36:00:00"},
                        });
   EXPECT_TRUE(ledger.find(0, 0)->bold());
   ASSERT_EQ(ledger.merged_ranges().size(), 1u);

@@ -43,7 +43,7 @@ TEST(XlsxReader, ReadsTheLedgerWrittenByOtherPrograms) {
                              {2, 4, CellKind::boolean, "FALSE"},
                              {7, 4, CellKind::number, "0.0000001"},
                              {8, 1, CellKind::number, "45000"},
-                             {8, 2, CellKind::duration, "36:00:00"},
+                             {8, 2, CellKind::date_time, "36:00:00"},
                          });
     EXPECT_TRUE(ledger.find(0, 0)->bold());
     EXPECT_FALSE(ledger.find(1, 1)->bold());
