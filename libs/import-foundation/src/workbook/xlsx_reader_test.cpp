@@ -80,6 +80,38 @@ TEST(XlsxReader, FormulaResultsAreKeptOnlyWhenStored) {
   EXPECT_EQ(cached->formula(), "SUM(C2:C4)");
 }
 
+// openpyxl reads these cells as this reader does, except the escaped
+// characters, which it keeps where spreadsheet programs decode them.
+TEST(XlsxReader, ReadsValuesAsAnIndependentReaderDoesAndDecodesEscapes) {
+  Workbook book = open_workbook(workbook_fixture("fidelity_values.xlsx"));
+  testing::expect_cells_as_read_elsewhere(
+      book, "fidelity_values.xlsx",
+      {
+          {{"Values", {0, 2}}, "line one\rline two"},
+          {{"Values", {1, 2}}, "_x000D_ stays and _ too; _x00_ and _xZZZZ_ are plain"},
+          {{"Values", {2, 2}}, "pair \xF0\x9F\x98\x80 lone \xEF\xBF\xBD"},
+          {{"Values", {10, 1}}, "in\tline"},
+          {{"Values", {10, 2}}, "a\rb"},
+      });
+  const Sheet& sheet = book.sheets()[0];
+  expect_cells(sheet, {
+                          {0, 1, CellKind::number, "12345.6789"},
+                          {1, 1, CellKind::number, "12345.6789"},
+                          {2, 1, CellKind::number, "0.000123"},
+                          {3, 1, CellKind::date_time, "16:17:37"},
+                          {4, 1, CellKind::date_time, "1933-10-18 16:17:37"},
+                          {5, 1, CellKind::date_time, "36:00:00"},
+                          {6, 1, CellKind::date_time, "1:30:00"},
+                          {7, 1, CellKind::date_time, "2024-01-01 23:59:59"},
+                          {8, 1, CellKind::number, "7.25"},
+                          {11, 1, CellKind::number, "5"},
+                      });
+  EXPECT_EQ(sheet.find(10, 2)->formula(), "\"a\"&CHAR(13)&\"b\"");
+  // A shared-string cell without an index holds nothing.
+  EXPECT_FALSE(sheet.find(10, 0));
+  EXPECT_FALSE(sheet.find(11, 0));
+}
+
 TEST(XlsxReader, VeryHiddenSheetsAndThe1904System) {
   Workbook book = open_workbook(workbook_fixture("openpyxl_ledger.xlsx"));
   EXPECT_EQ(book.sheets()[2].visibility(), SheetVisibility::veryHidden);
