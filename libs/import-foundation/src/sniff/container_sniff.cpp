@@ -708,20 +708,25 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
       continue;
     }
     BudgetedEntry entry(*reader, budget);
+    entry.drain();
+    if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
     if (visitor != nullptr && visitor->keep(info->name)) {
-      std::string content;
-      content.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(info->declared_size, budget)));
-      char chunk[1 << 15];
-      for (;;) {
-        std::ptrdiff_t got = entry.pull(chunk, sizeof chunk);
-        if (got <= 0) break;
-        content.append(chunk, static_cast<std::size_t>(got));
+      // The member has been inflated once, keeping nothing, to learn its
+      // true size within the budget (a declared size may understate it); it
+      // is read again into a text of exactly that size, so a kept member
+      // never holds more than the budget nor grows by copying.
+      auto again = archive->open_entry(index);
+      if (!again) return fail(WorkbookRefusal::malformed);
+      std::string content(static_cast<std::size_t>(entry.bytes_read()), '\0');
+      std::size_t got = 0;
+      while (got < content.size()) {
+        auto part = again->read(content.data() + got, content.size() - got);
+        if (!part) return fail(WorkbookRefusal::malformed);
+        if (*part == 0) break;
+        got += *part;
       }
-      if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
+      if (got != content.size()) return fail(WorkbookRefusal::malformed);
       visitor->kept(info->name, std::move(content));
-    } else {
-      entry.drain();
-      if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
     }
     total += entry.bytes_read();
     if (total > limits.max_expanded_bytes) return fail(WorkbookRefusal::resource_limit);

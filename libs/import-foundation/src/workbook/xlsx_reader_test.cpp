@@ -129,6 +129,19 @@ Result<Workbook, WorkbookReadFailure> read_sheets(const std::vector<std::string>
                        SourceLimits{});
 }
 
+// Long texts reach the scanner in pieces; references, CR LF pairs and
+// characters that straddle the pieces' ends are kept whole.
+TEST(XlsxReader, LongTextsReadWholeAcrossTheScannersPieces) {
+  for (std::size_t pad : {65'530u, 65'534u, 65'535u, 65'536u, 131'071u}) {
+    SCOPED_TRACE(pad);
+    std::string text(pad, 'a');
+    std::string raw = text + "&amp;\r\n\xC3\xA9" + text + "\r\n";
+    auto book = read_sheets({"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + raw + "</t></is></c></row>"});
+    ASSERT_TRUE(book) << book.error().description;
+    EXPECT_EQ(book->sheets()[0].find(0, 0)->display_text(), text + "&\n\xC3\xA9" + text + "\n");
+  }
+}
+
 TEST(XlsxReader, CellTypesOfHandWrittenWorksheets) {
   auto book = read_sheets(
       {"<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c t=\"inlineStr\"><is><r><t>in</t></r><r><t>line</t></r></is></c>"
