@@ -1,5 +1,6 @@
 #include "ledvik/import/sniff/container_sniff.hpp"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -518,16 +519,36 @@ std::uint32_t u32(const std::uint8_t* p) noexcept {
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-std::optional<WorkbookRefusal> walk_biff(const std::vector<std::uint8_t>& stream, const SourceLimits& limits) {
-  CoordinateSet coordinates;
-  std::uint32_t highest_row = 0;
-  std::uint32_t highest_column = 0;
-  std::size_t pos = 0;
+// Substreams nest only to hold a chart inside a sheet; deeper nesting is damage.
+constexpr std::size_t kMaxSubstreamDepth = 16;
+
+// Walks BIFF records from `offset`. Each BOF begins a substream with its own
+// coordinates; a substream embedded in another (a chart inside a sheet) is
+// counted apart, and its EOF returns to the one around it. With
+// `one_substream`, the walk ends at the EOF of the substream that begins at
+// `offset`. `sheet_offsets` (may be null) receives the sheet positions that
+// the first substream (the globals, with what it embeds) names.
+std::optional<WorkbookRefusal> walk_biff(const std::vector<std::uint8_t>& stream, const SourceLimits& limits,
+                                         std::size_t offset, bool one_substream,
+                                         std::vector<std::size_t>* substream_starts,
+                                         std::vector<std::uint32_t>* sheet_offsets) {
+  struct Substream {
+    CoordinateSet coordinates{65'536};
+    std::uint32_t highest_row = 0;
+    std::uint32_t highest_column = 0;
+  };
+  std::vector<Substream> open(1);
+  bool in_globals = offset == 0;
+  std::size_t pos = offset;
   const std::size_t size = stream.size();
   auto over = [&](std::uint64_t rows, std::uint64_t columns) {
     return rows > limits.max_rows || columns > limits.max_columns || rows * columns > limits.max_grid_cells;
   };
+  // Depth 0 is outside any substream (its coordinates are those of a
+  // stream that holds cells before its first BOF).
+  std::size_t depth = 0;
   while (size - pos >= 4) {
+    const std::size_t start = pos;
     std::uint16_t id = u16(stream.data() + pos);
     std::uint16_t length = u16(stream.data() + pos + 2);
     if (length > size - pos - 4) return WorkbookRefusal::malformed;
@@ -536,9 +557,28 @@ std::optional<WorkbookRefusal> walk_biff(const std::vector<std::uint8_t>& stream
     switch (id) {
       case 0x0809:  // BOF
         if (length < 4 || u16(data) != 0x0600) return WorkbookRefusal::unsupported;
-        coordinates = CoordinateSet();
-        highest_row = 0;
-        highest_column = 0;
+        if (depth == 0) {
+          open.resize(1);
+          open[0] = Substream{};
+          if (substream_starts != nullptr) substream_starts->push_back(start);
+        } else {
+          if (depth >= kMaxSubstreamDepth) return WorkbookRefusal::malformed;
+          open.emplace_back();
+        }
+        ++depth;
+        break;
+      case 0x000A:  // EOF
+        if (depth > 1) {
+          open.pop_back();
+          --depth;
+        } else if (depth == 1) {
+          depth = 0;
+          in_globals = false;
+          if (one_substream) return std::nullopt;
+        }
+        break;
+      case 0x0085:  // BOUNDSHEET
+        if (in_globals && depth >= 1 && length >= 4 && sheet_offsets != nullptr) sheet_offsets->push_back(u32(data));
         break;
       case 0x002F:  // FILEPASS
         return WorkbookRefusal::encrypted;
@@ -548,6 +588,7 @@ std::optional<WorkbookRefusal> walk_biff(const std::vector<std::uint8_t>& stream
       case 0x0006: case 0x00BD: case 0x00BE: case 0x00FD: case 0x0201:
       case 0x0203: case 0x0204: case 0x0205: case 0x027E: {
         if (length < 6) return WorkbookRefusal::malformed;
+        Substream& current = open.back();
         std::uint32_t row = u16(data) + 1U;
         std::uint32_t first = u16(data + 2) + 1U;
         std::uint32_t last = first;
@@ -555,17 +596,37 @@ std::optional<WorkbookRefusal> walk_biff(const std::vector<std::uint8_t>& stream
           last = u16(data + length - 2) + 1U;
           if (last < first) return WorkbookRefusal::malformed;
         }
-        highest_row = std::max(highest_row, row);
-        highest_column = std::max(highest_column, last);
-        if (over(highest_row, highest_column)) return WorkbookRefusal::resource_limit;
+        current.highest_row = std::max(current.highest_row, row);
+        current.highest_column = std::max(current.highest_column, last);
+        if (over(current.highest_row, current.highest_column)) return WorkbookRefusal::resource_limit;
         for (std::uint32_t column = first; column <= last; ++column) {
-          if (!coordinates.insert(row, column)) return WorkbookRefusal::duplicate_cell;
+          if (!current.coordinates.insert(row, column)) return WorkbookRefusal::duplicate_cell;
         }
         break;
       }
       default:
         break;
     }
+  }
+  return std::nullopt;
+}
+
+// The whole stream from offset 0, then every sheet from the offset its
+// BOUNDSHEET names, since that is where the workbook reader begins it: a
+// sheet that starts inside another record sees other records than the walk
+// from 0 does. A sheet that starts at a substream the first walk began has
+// been walked exactly as the reader reads it.
+std::optional<WorkbookRefusal> walk_workbook_stream(const std::vector<std::uint8_t>& stream,
+                                                    const SourceLimits& limits) {
+  std::vector<std::size_t> starts;
+  std::vector<std::uint32_t> sheets;
+  if (auto refusal = walk_biff(stream, limits, 0, false, &starts, &sheets)) return refusal;
+  std::sort(starts.begin(), starts.end());
+  std::sort(sheets.begin(), sheets.end());
+  sheets.erase(std::unique(sheets.begin(), sheets.end()), sheets.end());
+  for (std::uint32_t sheet : sheets) {
+    if (sheet >= stream.size() || std::binary_search(starts.begin(), starts.end(), sheet)) continue;
+    if (auto refusal = walk_biff(stream, limits, sheet, true, nullptr, nullptr)) return refusal;
   }
   return std::nullopt;
 }
@@ -647,20 +708,25 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
       continue;
     }
     BudgetedEntry entry(*reader, budget);
+    entry.drain();
+    if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
     if (visitor != nullptr && visitor->keep(info->name)) {
-      std::string content;
-      content.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(info->declared_size, budget)));
-      char chunk[1 << 15];
-      for (;;) {
-        std::ptrdiff_t got = entry.pull(chunk, sizeof chunk);
-        if (got <= 0) break;
-        content.append(chunk, static_cast<std::size_t>(got));
+      // The member has been inflated once, keeping nothing, to learn its
+      // true size within the budget (a declared size may understate it); it
+      // is read again into a text of exactly that size, so a kept member
+      // never holds more than the budget nor grows by copying.
+      auto again = archive->open_entry(index);
+      if (!again) return fail(WorkbookRefusal::malformed);
+      std::string content(static_cast<std::size_t>(entry.bytes_read()), '\0');
+      std::size_t got = 0;
+      while (got < content.size()) {
+        auto part = again->read(content.data() + got, content.size() - got);
+        if (!part) return fail(WorkbookRefusal::malformed);
+        if (*part == 0) break;
+        got += *part;
       }
-      if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
+      if (got != content.size()) return fail(WorkbookRefusal::malformed);
       visitor->kept(info->name, std::move(content));
-    } else {
-      entry.drain();
-      if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
     }
     total += entry.bytes_read();
     if (total > limits.max_expanded_bytes) return fail(WorkbookRefusal::resource_limit);
@@ -682,7 +748,7 @@ Result<void, WorkbookRefusal> check_compound_file(std::span<const std::uint8_t> 
     return fail(stream.error() == compound::StreamReadFailure::too_large ? WorkbookRefusal::resource_limit
                                                                          : WorkbookRefusal::malformed);
   }
-  if (auto refusal = walk_biff(*stream, limits)) return fail(*refusal);
+  if (auto refusal = walk_workbook_stream(*stream, limits)) return fail(*refusal);
   if (stream_out != nullptr) *stream_out = std::move(*stream);
   return ok();
 }

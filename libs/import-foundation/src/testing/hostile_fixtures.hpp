@@ -161,6 +161,27 @@ inline std::vector<ContainerCase> container_cases() {
                    workbook_with({{0x0809, biff_bof()}, {0x0203, biff_cell(2, 3, number_data())},
                                   {0x0809, biff_bof()}, {0x0203, biff_cell(2, 3, number_data())}}),
                    std::nullopt});
+  cases.push_back({"chart substream inside a sheet giving the sheet's coordinates",
+                   workbook_with({{0x0809, biff_bof()}, {0x0203, biff_cell(2, 3, number_data())},
+                                  {0x0809, biff_bof(0x0600, 0x0020)}, {0x0203, biff_cell(2, 3, number_data())},
+                                  {0x0203, biff_cell(5, 5, number_data())}, {0x000A, {}},
+                                  {0x0203, biff_cell(5, 5, number_data())}, {0x000A, {}}}),
+                   std::nullopt});
+  cases.push_back({"cell repeated inside an embedded substream",
+                   workbook_with({{0x0809, biff_bof()}, {0x0809, biff_bof(0x0600, 0x0020)},
+                                  {0x0203, biff_cell(1, 1, number_data())}, {0x0203, biff_cell(1, 1, number_data())},
+                                  {0x000A, {}}, {0x000A, {}}}),
+                   R::duplicate_cell});
+  cases.push_back({"sheet cell repeated after an embedded substream",
+                   workbook_with({{0x0809, biff_bof()}, {0x0203, biff_cell(2, 3, number_data())},
+                                  {0x0809, biff_bof(0x0600, 0x0020)}, {0x000A, {}},
+                                  {0x0203, biff_cell(2, 3, number_data())}, {0x000A, {}}}),
+                   R::duplicate_cell});
+  {
+    std::vector<std::pair<std::uint16_t, Bytes>> nested;
+    for (int i = 0; i < 17; ++i) nested.push_back({0x0809, biff_bof()});
+    cases.push_back({"substreams nested seventeen deep", workbook_with(nested), R::malformed});
+  }
   cases.push_back({"MULBLANK ending before it begins", workbook_with({{0x0809, biff_bof()}, {0x00BE, [] {
                                                                        Bytes d;
                                                                        put16(d, 0);

@@ -121,7 +121,9 @@ FormatClass classify_number_format(std::string_view code) {
         continue;
       }
     }
-    if (lower == 'y' || lower == 'd' || lower == 'e') {
+    // Only year, day, month, hour, minute and second codes show a date or a
+    // time; the E of an exponent (0.00E+00) is part of a number format.
+    if (lower == 'y' || lower == 'd') {
       date = true;
       last_letter = lower;
     } else if (lower == 'h' || lower == 's') {
@@ -156,14 +158,21 @@ FormatClass classify_number_format(std::string_view code) {
   return FormatClass::number;
 }
 
-std::optional<CivilDateTime> serial_date_time(double serial, DateSystem system) {
+namespace {
+
+// The serial day number as milliseconds from 1899-12-30, rounded half away
+// from zero; nothing when out of the calendar's range.
+std::optional<std::int64_t> serial_milliseconds(double serial, DateSystem system) {
   if (!std::isfinite(serial)) return std::nullopt;
   double v = serial;
   if (system == DateSystem::from1904) v += 1462;
   if (v < 60) v += 1;
   double ms = std::round(v * 86'400'000.0);
   if (std::fabs(ms) > 8.64e17) return std::nullopt;
-  auto total = static_cast<std::int64_t>(ms);
+  return static_cast<std::int64_t>(ms);
+}
+
+std::optional<CivilDateTime> civil_of_milliseconds(std::int64_t total) {
   std::int64_t days = total >= 0 ? total / 86'400'000 : -((-total + 86'399'999) / 86'400'000);
   std::int64_t rest = total - days * 86'400'000;
   CivilDateTime out;
@@ -174,6 +183,23 @@ std::optional<CivilDateTime> serial_date_time(double serial, DateSystem system) 
   out.second = static_cast<std::uint32_t>(rest / 1000 % 60);
   out.millisecond = static_cast<std::uint32_t>(rest % 1000);
   return out;
+}
+
+}  // namespace
+
+std::optional<CivilDateTime> serial_date_time(double serial, DateSystem system) {
+  auto total = serial_milliseconds(serial, system);
+  if (!total) return std::nullopt;
+  return civil_of_milliseconds(*total);
+}
+
+std::optional<CivilDateTime> serial_date_time_to_second(double serial, DateSystem system) {
+  auto total = serial_milliseconds(serial, system);
+  if (!total) return std::nullopt;
+  // Half a second or more shows as the next second, as spreadsheets show it.
+  std::int64_t ms = *total;
+  std::int64_t whole = ms >= 0 ? (ms + 500) / 1000 : -((-ms + 499) / 1000);
+  return civil_of_milliseconds(whole * 1000);
 }
 
 std::string plain_decimal_text(std::string_view stored) {
@@ -260,7 +286,7 @@ std::string_view Cell::stored_text() const noexcept {
 
 std::optional<double> Cell::number_value() const noexcept {
   CellKind k = kind();
-  if (k != CellKind::number && k != CellKind::date_time && k != CellKind::duration) return std::nullopt;
+  if (k != CellKind::number && k != CellKind::date_time) return std::nullopt;
   std::string_view text = stored_text();
   if (!text.empty() && text[0] == '+') text.remove_prefix(1);
   double value = 0;
@@ -288,7 +314,7 @@ const CellStyle& Cell::style() const noexcept {
 
 std::optional<CivilDateTime> Cell::date_time() const {
   CellKind k = kind();
-  if (k != CellKind::date_time && k != CellKind::duration) return std::nullopt;
+  if (k != CellKind::date_time) return std::nullopt;
   auto value = number_value();
   if (!value) return std::nullopt;
   return serial_date_time(*value, sheet_->shared_->date_system);
@@ -301,22 +327,22 @@ std::string Cell::display_text() const {
     case CellKind::number:
       return plain_decimal_text(stored_text());
     case CellKind::date_time: {
-      auto when = date_time();
+      auto value = number_value();
+      if (!value) return plain_decimal_text(stored_text());
+      if (style().format_class == FormatClass::duration) {
+        if (!std::isfinite(*value) || std::fabs(*value) > 1e9) return plain_decimal_text(stored_text());
+        double seconds = std::round(std::fabs(*value) * 86400.0);
+        auto total = static_cast<std::uint64_t>(seconds);
+        return (*value < 0 ? "-" : "") + std::to_string(total / 3600) + ":" +
+               two(static_cast<std::uint32_t>(total / 60 % 60)) + ":" + two(static_cast<std::uint32_t>(total % 60));
+      }
+      auto when = serial_date_time_to_second(*value, sheet_->shared_->date_system);
       if (!when) return plain_decimal_text(stored_text());
       std::string date = year_text(when->year) + "-" + two(when->month) + "-" + two(when->day);
       std::string clock = two(when->hour) + ":" + two(when->minute) + ":" + two(when->second);
       if (style().format_class == FormatClass::time) return clock;
       if (when->hour == 0 && when->minute == 0 && when->second == 0) return date;
       return date + " " + clock;
-    }
-    case CellKind::duration: {
-      auto value = number_value();
-      if (!value || !std::isfinite(*value) || std::fabs(*value) > 1e9) return plain_decimal_text(stored_text());
-      double seconds = std::round(std::fabs(*value) * 86400.0);
-      auto total = static_cast<std::uint64_t>(seconds);
-      std::string out = (*value < 0 ? "-" : "") + std::to_string(total / 3600) + ":" + two(static_cast<std::uint32_t>(total / 60 % 60)) + ":" +
-                        two(static_cast<std::uint32_t>(total % 60));
-      return out;
     }
     default:
       return std::string(stored_text());
@@ -452,10 +478,10 @@ Sheet SheetBuilder::finish(std::string name, SheetVisibility visibility, SheetTy
       used.last_column = std::max<std::uint32_t>(used.last_column, record.column);
       if (record.kind == CellKind::number && record.style < shared->styles.size()) {
         FormatClass format = shared->styles[record.style].format_class;
-        if (format == FormatClass::date || format == FormatClass::time || format == FormatClass::date_time) {
+        // Elapsed-time formats ([h]:mm:ss) show a date-time number too.
+        if (format == FormatClass::date || format == FormatClass::time || format == FormatClass::date_time ||
+            format == FormatClass::duration) {
           record.kind = CellKind::date_time;
-        } else if (format == FormatClass::duration) {
-          record.kind = CellKind::duration;
         }
       }
     }

@@ -28,6 +28,11 @@ TEST(WorkbookValues, NumberFormatsAreClassifiedByWhatTheyShow) {
       {"yyyy-mm-dd h:mm:ss", FormatClass::date_time}, {"[h]:mm:ss", FormatClass::duration},
       {"\"Day\" 0", FormatClass::number}, {"[Red]0.00", FormatClass::number}, {"@", FormatClass::text},
       {"0.00\\d", FormatClass::number}, {"[$-409]mmmm d, yyyy", FormatClass::date},
+      {"0.00E+00", FormatClass::number}, {"##0.0E+0", FormatClass::number}, {"0.0e-0", FormatClass::number},
+      {"[mm]:ss", FormatClass::duration}, {"\"Date\" 0", FormatClass::number}, {"[Red]\\y0", FormatClass::number},
+      {std::string(builtin_number_format(11)), FormatClass::number},
+      {std::string(builtin_number_format(48)), FormatClass::number},
+      {std::string(builtin_number_format(46)), FormatClass::duration},
   };
   for (const auto& [code, expected] : cases) {
     SCOPED_TRACE(code);
@@ -58,6 +63,22 @@ TEST(WorkbookValues, SerialDayNumbersFollowBothDateSystems) {
     EXPECT_EQ(*when, c.expected);
   }
   EXPECT_FALSE(serial_date_time(1e300, DateSystem::from1900));
+}
+
+TEST(WorkbookValues, ShownTimesRoundToTheNearestSecond) {
+  const std::vector<std::pair<double, CivilDateTime>> cases = {
+      {12345.6789, {1933, 10, 18, 16, 17, 37, 0}},       // 16:17:36.96
+      {45292.99999, {2024, 1, 1, 23, 59, 59, 0}},         // 23:59:59.136
+      {45292.999995, {2024, 1, 2, 0, 0, 0, 0}},           // 23:59:59.568 carries into the next day
+      {45292.5 + 0.4 / 86400, {2024, 1, 1, 12, 0, 0, 0}},  // 0.4 s rounds down
+      {45292.5 + 0.5 / 86400, {2024, 1, 1, 12, 0, 1, 0}},  // half a second rounds up
+  };
+  for (const auto& [serial, expected] : cases) {
+    SCOPED_TRACE(serial);
+    auto when = serial_date_time_to_second(serial, DateSystem::from1900);
+    ASSERT_TRUE(when);
+    EXPECT_EQ(*when, expected);
+  }
 }
 
 TEST(WorkbookValues, SharedFormulasMoveTheirRelativeReferences) {

@@ -469,18 +469,22 @@ struct Record {
   std::size_t offset;
 };
 
-// The records of the stream from `offset`; the container check has already
-// confirmed that every record fits.
+// The records of the stream from `offset`; with `to_eof`, up to the end of
+// the substream that begins there (a substream embedded in it, such as a
+// chart's, ends with its own EOF). The container check has already walked
+// these records from the same offset.
 std::vector<Record> records_from(const std::vector<std::uint8_t>& stream, std::size_t offset, bool to_eof) {
   std::vector<Record> out;
   std::size_t pos = offset;
+  std::size_t depth = 0;
   while (stream.size() - pos >= 4) {
     auto id = static_cast<std::uint16_t>(stream[pos] | (stream[pos + 1] << 8));
     auto length = static_cast<std::size_t>(stream[pos + 2] | (stream[pos + 3] << 8));
     if (length > stream.size() - pos - 4) break;
     out.push_back({id, std::span<const std::uint8_t>(stream.data() + pos + 4, length), pos});
     pos += 4 + length;
-    if (to_eof && id == kEof) break;
+    if (id == kBof) ++depth;
+    if (to_eof && id == kEof && (depth == 0 || --depth == 0)) break;
   }
   return out;
 }
@@ -521,7 +525,18 @@ class SheetReader {
   Result<void, std::string> read(const std::vector<Record>& records, std::size_t first) {
     for (std::size_t i = first + 1; i < records.size(); ++i) {
       const Record& record = records[i];
-      if (record.id == kBof) return fail("a sheet holds another sheet's beginning");
+      if (record.id == kBof) {
+        // An embedded substream (a chart on the sheet) holds none of the
+        // sheet's cells: read past it to its own end.
+        if (pending_.active) flush();
+        std::size_t depth = 1;
+        while (depth > 0 && ++i < records.size()) {
+          if (records[i].id == kBof) ++depth;
+          if (records[i].id == kEof) --depth;
+        }
+        if (depth > 0) return fail("a substream inside the sheet has no end");
+        continue;
+      }
       if (pending_.active && record.id != 0x04BC && record.id != 0x0221 && record.id != 0x0036 &&
           record.id != 0x0207 && record.id != kContinue) {
         flush();
@@ -685,8 +700,13 @@ class SheetReader {
       }
       case 0x0014:
       case 0x0015: {  // HEADER, FOOTER
+        // An empty record, or a count of no characters with or without its
+        // option byte, is an empty text.
         if (c.at_end()) return true;
-        std::string text = unicode_string(c);
+        std::uint16_t count = c.u16();
+        if (c.ok() && count == 0) return true;
+        std::uint8_t flags = c.u8();
+        std::string text = c.characters(count, (flags & 1) != 0);
         if (!c.ok()) return false;
         (id == 0x0014 ? builder_.header_footer().odd_header : builder_.header_footer().odd_footer) = std::move(text);
         return true;
@@ -830,7 +850,9 @@ Result<Workbook, WorkbookReadFailure> read_xls(std::span<const std::uint8_t> byt
         c.u32();
         std::uint32_t unique = c.u32();
         if (!c.ok()) return unreadable("the shared strings are cut short");
-        for (std::uint32_t s = 0; s < unique; ++s) {
+        // A declared count above the strings the table holds reads the
+        // strings it holds; a cell that names one past them is damaged.
+        for (std::uint32_t s = 0; s < unique && !c.at_end(); ++s) {
           std::uint16_t count = c.u16();
           std::uint8_t flags = c.u8();
           std::uint16_t runs = (flags & 0x08) != 0 ? c.u16() : 0;

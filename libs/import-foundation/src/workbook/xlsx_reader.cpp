@@ -6,6 +6,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "ledvik/core/text/unicode.hpp"
 #include "sniff/package_walk.hpp"
 #include "workbook/formula_text.hpp"
 #include "workbook/sheet_builder.hpp"
@@ -31,6 +32,61 @@ bool parse_unsigned(std::string_view text, T& value) {
 }
 
 bool is_true(std::string_view text) { return text == "1" || text == "true"; }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The UTF-16 unit of an escape `_xHHHH_` at `at`, or -1 when none starts there.
+int escaped_unit(std::string_view text, std::size_t at) {
+  if (text.size() - at < 7 || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') return -1;
+  int unit = 0;
+  for (std::size_t k = at + 2; k < at + 6; ++k) {
+    int digit = hex_digit(text[k]);
+    if (digit < 0) return -1;
+    unit = unit * 16 + digit;
+  }
+  return unit;
+}
+
+}  // namespace
+
+// Text in a package writes characters XML cannot carry (a carriage return,
+// other control characters) as `_xHHHH_`, one UTF-16 unit each, and a literal
+// "_x" that would read as an escape with its underscore as `_x005F_`.
+std::string decode_escaped_characters(std::string_view text) {
+  if (text.find("_x") == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    int unit = escaped_unit(text, i);
+    if (unit < 0) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    i += 7;
+    auto code = static_cast<char32_t>(unit);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      int low = i < text.size() ? escaped_unit(text, i) : -1;
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        code = static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        i += 7;
+      } else {
+        code = 0xFFFD;
+      }
+    } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      code = 0xFFFD;
+    }
+    ledvik::text::append_utf8(out, code);
+  }
+  return out;
+}
+
+namespace {
 
 // [+-] digits [. digits] [e [+-] digits], or a leading point.
 bool is_number_text(std::string_view s) {
@@ -133,13 +189,20 @@ class SheetSink final : public sniff::WorksheetSink {
       } else {
         builder_.add_number(row, column, style, cell.value, NumberStorage::decimal_text);
       }
+    } else if (type == "s" && cell.value.empty() && !cell.inline_string) {
+      // A shared-string cell without an index (<v/>) holds no value.
+      if (has_formula) {
+        builder_.add_empty(row, column, style);
+      } else {
+        added = false;
+      }
     } else if (type == "s") {
       std::uint32_t index = 0;
       if (!parse_unsigned(cell.value, index)) return set_failure("a shared-string cell holds no string index");
       highest_shared_ = std::max<std::uint64_t>(highest_shared_, static_cast<std::uint64_t>(index) + 1);
       builder_.add_shared_text(row, column, style, index);
     } else if (type == "str" || type == "inlineStr") {
-      builder_.add_text(row, column, style, cell.value, CellKind::text);
+      builder_.add_text(row, column, style, decode_escaped_characters(cell.value), CellKind::text);
     } else if (type == "b") {
       if (cell.value == "1" || cell.value == "true") {
         builder_.add_boolean(row, column, style, true);
@@ -220,7 +283,7 @@ class SharedStringsHandler final : public xml::DocumentHandler {
   }
   void end(std::string_view local) override {
     if (local == "si") {
-      add_shared_string(shared_, current_);
+      add_shared_string(shared_, decode_escaped_characters(current_));
       in_item_ = false;
     } else if (local == "rPh") {
       if (phonetic_ > 0) --phonetic_;

@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "ledvik/core/result.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
@@ -10,6 +12,10 @@ namespace ledvik::import::workbook::detail {
 // Reads a zip package as an xlsx workbook, checking it on the way.
 [[nodiscard]] Result<Workbook, WorkbookReadFailure> read_xlsx(std::span<const std::uint8_t> bytes,
                                                               const SourceLimits& limits);
+
+// Package text with its `_xHHHH_` character escapes decoded ("a_x000D_b" is
+// "a\rb", "_x005F_x0041_" is "_x0041_").
+[[nodiscard]] std::string decode_escaped_characters(std::string_view text);
 
 // Reads a compound file as an xls workbook, checking it on the way.
 [[nodiscard]] Result<Workbook, WorkbookReadFailure> read_xls(std::span<const std::uint8_t> bytes,

@@ -43,7 +43,7 @@ TEST(XlsxReader, ReadsTheLedgerWrittenByOtherPrograms) {
                              {2, 4, CellKind::boolean, "FALSE"},
                              {7, 4, CellKind::number, "0.0000001"},
                              {8, 1, CellKind::number, "45000"},
-                             {8, 2, CellKind::duration, "36:00:00"},
+                             {8, 2, CellKind::date_time, "36:00:00"},
                          });
     EXPECT_TRUE(ledger.find(0, 0)->bold());
     EXPECT_FALSE(ledger.find(1, 1)->bold());
@@ -80,6 +80,38 @@ TEST(XlsxReader, FormulaResultsAreKeptOnlyWhenStored) {
   EXPECT_EQ(cached->formula(), "SUM(C2:C4)");
 }
 
+// openpyxl reads these cells as this reader does, except the escaped
+// characters, which it keeps where spreadsheet programs decode them.
+TEST(XlsxReader, ReadsValuesAsAnIndependentReaderDoesAndDecodesEscapes) {
+  Workbook book = open_workbook(workbook_fixture("fidelity_values.xlsx"));
+  testing::expect_cells_as_read_elsewhere(
+      book, "fidelity_values.xlsx",
+      {
+          {{"Values", {0, 2}}, "line one\rline two"},
+          {{"Values", {1, 2}}, "_x000D_ stays and _ too; _x00_ and _xZZZZ_ are plain"},
+          {{"Values", {2, 2}}, "pair \xF0\x9F\x98\x80 lone \xEF\xBF\xBD"},
+          {{"Values", {10, 1}}, "in\tline"},
+          {{"Values", {10, 2}}, "a\rb"},
+      });
+  const Sheet& sheet = book.sheets()[0];
+  expect_cells(sheet, {
+                          {0, 1, CellKind::number, "12345.6789"},
+                          {1, 1, CellKind::number, "12345.6789"},
+                          {2, 1, CellKind::number, "0.000123"},
+                          {3, 1, CellKind::date_time, "16:17:37"},
+                          {4, 1, CellKind::date_time, "1933-10-18 16:17:37"},
+                          {5, 1, CellKind::date_time, "36:00:00"},
+                          {6, 1, CellKind::date_time, "1:30:00"},
+                          {7, 1, CellKind::date_time, "2024-01-01 23:59:59"},
+                          {8, 1, CellKind::number, "7.25"},
+                          {11, 1, CellKind::number, "5"},
+                      });
+  EXPECT_EQ(sheet.find(10, 2)->formula(), "\"a\"&CHAR(13)&\"b\"");
+  // A shared-string cell without an index holds nothing.
+  EXPECT_FALSE(sheet.find(10, 0));
+  EXPECT_FALSE(sheet.find(11, 0));
+}
+
 TEST(XlsxReader, VeryHiddenSheetsAndThe1904System) {
   Workbook book = open_workbook(workbook_fixture("openpyxl_ledger.xlsx"));
   EXPECT_EQ(book.sheets()[2].visibility(), SheetVisibility::veryHidden);
@@ -95,6 +127,19 @@ Result<Workbook, WorkbookReadFailure> read_sheets(const std::vector<std::string>
   for (const auto& data : sheet_data) sheets.push_back(testing::worksheet_xml(data));
   return read_workbook(testing::build_zip(testing::xlsx_entries(sheets, shared_strings, {}, workbook_extra)),
                        SourceLimits{});
+}
+
+// Long texts reach the scanner in pieces; references, CR LF pairs and
+// characters that straddle the pieces' ends are kept whole.
+TEST(XlsxReader, LongTextsReadWholeAcrossTheScannersPieces) {
+  for (std::size_t pad : {65'530u, 65'534u, 65'535u, 65'536u, 131'071u}) {
+    SCOPED_TRACE(pad);
+    std::string text(pad, 'a');
+    std::string raw = text + "&amp;\r\n\xC3\xA9" + text + "\r\n";
+    auto book = read_sheets({"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + raw + "</t></is></c></row>"});
+    ASSERT_TRUE(book) << book.error().description;
+    EXPECT_EQ(book->sheets()[0].find(0, 0)->display_text(), text + "&\n\xC3\xA9" + text + "\n");
+  }
 }
 
 TEST(XlsxReader, CellTypesOfHandWrittenWorksheets) {

@@ -296,6 +296,12 @@ PullScanner::Step PullScanner::scan_text(Event& event) {
   bool reference = false;
   bool carriage_return = false;
   bool outside = stack_.empty();
+  // A long run of text that the buffer ends inside is handed out in pieces,
+  // so that neither the buffer nor the work of scanning grows with the run.
+  auto more_or_piece = [&]() -> Step {
+    if (static_cast<std::size_t>(p - start) < kTextPiece) return Step::need_more;
+    return text_piece(static_cast<std::size_t>(p - start), outside, event);
+  };
   while (p < end) {
     std::uint8_t cls = kClasses[*p];
     if (cls == kPlain || cls == kQuote || cls == kApostrophe) {
@@ -311,7 +317,7 @@ PullScanner::Step PullScanner::scan_text(Event& event) {
         ++p;
         break;
       case kBracket:
-        if (end - p < 3 && !eof_) return Step::need_more;
+        if (end - p < 3 && !eof_) return more_or_piece();
         if (end - p >= 3 && p[1] == ']' && p[2] == '>') return bad("text holds ]]>");
         ++p;
         break;
@@ -322,7 +328,7 @@ PullScanner::Step PullScanner::scan_text(Event& event) {
       case kHigh: {
         std::ptrdiff_t length = utf8_sequence(p, end);
         if (length < 0) {
-          if (!eof_) return Step::need_more;
+          if (!eof_) return more_or_piece();
           return bad("text is not UTF-8");
         }
         if (length == 0) return bad("text holds a character XML does not allow");
@@ -333,7 +339,7 @@ PullScanner::Step PullScanner::scan_text(Event& event) {
         return bad("text holds a character XML does not allow");
     }
   }
-  if (p == end && !eof_) return Step::need_more;
+  if (p == end && !eof_) return more_or_piece();
   auto length = static_cast<std::size_t>(p - start);
   std::string_view text(reinterpret_cast<const char*>(start), length);
   any_token_ = true;
@@ -342,6 +348,30 @@ PullScanner::Step PullScanner::scan_text(Event& event) {
   text_has_reference_ = reference || carriage_return;
   text_is_cdata_ = false;
   begin_ += length;
+  event = Event::text;
+  return Step::done;
+}
+
+// The first `scanned` bytes of the text at `begin_` have passed every check
+// but the references'. The piece ends before a carriage return that may
+// begin a CR LF pair and before a reference that is not yet complete.
+PullScanner::Step PullScanner::text_piece(std::size_t scanned, bool outside, Event& event) {
+  std::string_view seen(buffer_.data() + begin_, scanned);
+  std::size_t cut = scanned;
+  if (seen[cut - 1] == '\r') --cut;
+  std::size_t ampersand = seen.substr(0, cut).rfind('&');
+  if (ampersand != std::string_view::npos && seen.substr(ampersand, cut - ampersand).find(';') == std::string_view::npos) {
+    cut = ampersand;
+  }
+  if (cut == 0) return Step::need_more;
+  std::string_view text = seen.substr(0, cut);
+  bool reference = text.find('&') != std::string_view::npos;
+  if (reference && !valid_references(text)) return bad("an ampersand does not begin a complete reference");
+  any_token_ = true;
+  text_ = outside ? std::string_view() : text;
+  text_has_reference_ = reference || text.find('\r') != std::string_view::npos;
+  text_is_cdata_ = false;
+  begin_ += cut;
   event = Event::text;
   return Step::done;
 }

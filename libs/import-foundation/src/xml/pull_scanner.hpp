@@ -10,6 +10,8 @@
 // so that the caller refuses it; nothing from it is ever read.
 //
 // Views handed out (names, attributes, text) stay valid until the next call.
+// A long run of text may come as several text events in a row; each holds
+// whole characters, whole references and whole CR LF pairs.
 
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +80,7 @@ class PullScanner {
   enum class Step : std::uint8_t { done, need_more, bad };
   Step scan(Event& event);
   Step scan_text(Event& event);
+  Step text_piece(std::size_t scanned, bool outside, Event& event);
   Step scan_markup(Event& event);
   Step scan_tag(Event& event);
   Step scan_end_tag(Event& event);
@@ -86,6 +89,8 @@ class PullScanner {
   Step scan_declaration(std::size_t end_of_pi);
   bool refill();
   Step bad(const char* message);
+
+  static constexpr std::size_t kTextPiece = 1 << 16;
 
   ByteSource& source_;
   std::vector<char> buffer_;

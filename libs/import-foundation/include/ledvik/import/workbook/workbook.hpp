@@ -45,8 +45,8 @@ enum class DateSystem : std::uint8_t { from1900, from1904 };
 enum class CellKind : std::uint8_t {
   empty,      // no stored value (a formula whose result was not stored)
   number,     // a number shown by a plain number format
-  date_time,  // a number whose format shows a date or a time of day
-  duration,   // a number whose format shows elapsed time ([h]:mm and the like)
+  date_time,  // a number whose format shows a date, a time of day or elapsed time ([h]:mm)
+  duration,   // an ISO 8601 duration stored as text (PT36H); never a stored number
   text,
   boolean,
   error,      // an error value such as #DIV/0!
@@ -109,6 +109,9 @@ struct CivilDateTime {
 // The calendar date and time of a serial day number, milliseconds rounded
 // half away from zero; nothing when out of the calendar's range.
 [[nodiscard]] std::optional<CivilDateTime> serial_date_time(double serial, DateSystem system);
+// The same, rounded half up to the whole second (milliseconds 0), as a
+// spreadsheet shows the time.
+[[nodiscard]] std::optional<CivilDateTime> serial_date_time_to_second(double serial, DateSystem system);
 
 // What a number format code shows.
 [[nodiscard]] FormatClass classify_number_format(std::string_view code);
@@ -179,10 +182,11 @@ class Cell {
   [[nodiscard]] const CellStyle& style() const noexcept;
   [[nodiscard]] std::string_view number_format() const noexcept { return style().number_format; }
   [[nodiscard]] bool bold() const noexcept { return style().bold; }
-  // The date and time of a date, time or duration cell.
+  // The date and time of a date-time cell (milliseconds kept).
   [[nodiscard]] std::optional<CivilDateTime> date_time() const;
   // The cell as people read it: a text as written, a number as a plain
-  // decimal, a date as YYYY-MM-DD (with the time of day when it has one),
+  // decimal, a date as YYYY-MM-DD (with the time of day, to the nearest
+  // second, when it has one), elapsed time as 36:00:00,
   // TRUE or FALSE, an error's literal, empty for an empty cell.
   [[nodiscard]] std::string display_text() const;
 
