@@ -121,6 +121,38 @@ Result<Decimal, DecimalError> Decimal::parse(std::string_view text) noexcept {
   return Decimal(magnitude, static_cast<unsigned>(fraction_digits), negative && magnitude != 0);
 }
 
+Result<Decimal, DecimalError> Decimal::parse_with_exponent(std::string_view text) noexcept {
+  const std::size_t e_at = text.find_first_of("eE");
+  if (e_at == std::string_view::npos) return parse(text);
+  auto mantissa = parse(text.substr(0, e_at));
+  if (!mantissa) return mantissa;
+  std::string_view exponent_text = text.substr(e_at + 1);
+  bool negative_exponent = false;
+  if (!exponent_text.empty() && (exponent_text[0] == '+' || exponent_text[0] == '-')) {
+    negative_exponent = exponent_text[0] == '-';
+    exponent_text.remove_prefix(1);
+  }
+  if (exponent_text.empty()) return fail(DecimalError::InvalidText);
+  long long exponent = 0;
+  for (char c : exponent_text) {
+    if (c < '0' || c > '9') return fail(DecimalError::InvalidText);
+    if (exponent < 1'000'000) exponent = exponent * 10 + (c - '0');  // saturates far out of range
+  }
+  if (negative_exponent) exponent = -exponent;
+  const long long scale = static_cast<long long>(mantissa->scale_) - exponent;
+  u128 magnitude = mantissa->magnitude_;
+  if (scale > static_cast<long long>(kMaxScale)) {
+    return fail(DecimalError::TooPrecise);
+  }
+  if (scale >= 0) return Decimal(magnitude, static_cast<unsigned>(scale), mantissa->negative_);
+  for (long long k = scale; k < 0; ++k) {
+    if (magnitude == 0) break;
+    magnitude *= 10;
+    if (magnitude > kMaxMagnitude) return fail(DecimalError::Overflow);
+  }
+  return Decimal(magnitude, 0, mantissa->negative_ && magnitude != 0);
+}
+
 bool Decimal::is_integer() const noexcept { return scale_ == 0 || magnitude_ % kPow10[scale_] == 0; }
 
 std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) noexcept {

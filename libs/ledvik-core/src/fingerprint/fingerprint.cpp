@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <utility>
 
 namespace ledvik::core {
 
@@ -107,16 +108,53 @@ NativeFingerprint native_source_fingerprint(std::string_view bytes) {
   return native_source_fingerprint(as_bytes(bytes));
 }
 
-Result<std::string> source_sha256_hex(std::span<const unsigned char> bytes) {
+namespace {
+constexpr const char* kDigestFailed = "The SHA-256 digest of the source could not be computed.";
+}  // namespace
+
+Sha256Stream::Sha256Stream() {
+  EVP_MD_CTX* context = EVP_MD_CTX_new();
+  if (context == nullptr || EVP_DigestInit_ex(context, EVP_sha256(), nullptr) != 1) failed_ = true;
+  context_ = context;
+}
+
+Sha256Stream::~Sha256Stream() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
+
+Sha256Stream::Sha256Stream(Sha256Stream&& other) noexcept
+    : context_(std::exchange(other.context_, nullptr)),
+      failed_(other.failed_),
+      finished_(other.finished_) {
+  other.failed_ = true;
+}
+
+Sha256Stream& Sha256Stream::operator=(Sha256Stream&& other) noexcept {
+  if (this != &other) {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
+    context_ = std::exchange(other.context_, nullptr);
+    failed_ = other.failed_;
+    finished_ = other.finished_;
+    other.failed_ = true;
+  }
+  return *this;
+}
+
+void Sha256Stream::update(std::string_view bytes) noexcept {
+  if (failed_ || finished_ || bytes.empty()) return;
+  if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size()) != 1) {
+    failed_ = true;
+  }
+}
+
+Result<std::string> Sha256Stream::finish() {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int size = 0;
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                  &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1 ||
-      EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) != 1 ||
-      EVP_DigestFinal_ex(context.get(), digest.data(), &size) != 1 || size != 32) {
-    return fail("The SHA-256 digest of the source could not be computed.");
+  if (failed_ || finished_ ||
+      EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), digest.data(), &size) != 1 ||
+      size != 32) {
+    failed_ = true;
+    return fail(kDigestFailed);
   }
+  finished_ = true;
   std::string out;
   out.reserve(64);
   for (unsigned int i = 0; i < size; ++i) {
@@ -124,6 +162,12 @@ Result<std::string> source_sha256_hex(std::span<const unsigned char> bytes) {
     out += kHex[digest[i] & 0x0f];
   }
   return out;
+}
+
+Result<std::string> source_sha256_hex(std::span<const unsigned char> bytes) {
+  Sha256Stream stream;
+  stream.update(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return stream.finish();
 }
 
 Result<std::string> source_sha256_hex(std::string_view bytes) {

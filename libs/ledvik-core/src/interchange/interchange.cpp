@@ -31,37 +31,6 @@ std::string normalized_row_id(const NativeFingerprint& fingerprint, std::string_
   return id;
 }
 
-namespace detail {
-
-Result<CountMapCodec::type> CountMapCodec::read(const json::Value& v) const {
-  const json::Object* object = v.as_object();
-  if (object == nullptr) return fail(records::invalid_type(v, expected()));
-  type out;
-  for (const auto& [key, count] : *object) {
-    auto r = records::u64.read(count);
-    if (!r) return fail(std::move(r).error());
-    out.emplace(key, *r);
-  }
-  return out;
-}
-
-void CountMapCodec::write(json::TextWriter& out, const type& counts) const {
-  out.begin_object();
-  for (const auto& [key, count] : counts) {
-    out.key(key);
-    out.unsigned_integer(count);
-  }
-  out.end_object();
-}
-
-json::Value CountMapCodec::to_value(const type& counts) const {
-  json::Object object;
-  for (const auto& [key, count] : counts) object.insert_or_assign(key, json::Value(count));
-  return json::Value(std::move(object));
-}
-
-}  // namespace detail
-
 Result<std::string> write_interchange_packet(const InterchangeFile& file) {
   return records::to_pretty_text(file);
 }

@@ -33,7 +33,8 @@ class Reader {
       : p_(text.data()),
         end_(text.data() + text.size()),
         line_start_(text.data()),
-        max_depth_(options.max_depth) {}
+        max_depth_(options.max_depth),
+        duplicate_keys_(options.duplicate_keys) {}
 
   Result<Value> run() {
     Value root;
@@ -180,7 +181,14 @@ class Reader {
     const SourcePos key_end = here();
     auto [it, inserted] = members.try_emplace(std::move(key_));
     if (!inserted) {
-      fail_at("Duplicate JSON object key is not supported", p_);
+      if (duplicate_keys_ == DuplicateKeys::FieldMessage) {
+        std::string message = "duplicate field `";
+        message += it->first;
+        message += '`';
+        fail_at(message.c_str(), p_);
+      } else {
+        fail_at("Duplicate JSON object key is not supported", p_);
+      }
       return nullptr;
     }
     skip_white_space();
@@ -469,6 +477,7 @@ class Reader {
   std::uint32_t line_ = 1;
   const char* line_start_;
   std::uint32_t max_depth_;
+  DuplicateKeys duplicate_keys_;
   std::vector<Value*> stack_;
   std::string key_;
   std::string error_;

@@ -13,58 +13,8 @@ namespace ledvik::json {
 
 namespace {
 
-// Whether a byte of a text can be copied as it is (plain printable ASCII).
-constexpr std::array<bool, 256> make_plain_table() {
-  std::array<bool, 256> table{};
-  for (std::size_t b = 0x20; b < 0x80; ++b) table[b] = true;
-  table['"'] = false;
-  table['\\'] = false;
-  return table;
-}
-constexpr std::array<bool, 256> kPlain = make_plain_table();
-
 // Appends `t` quoted and escaped; false when it is not well-formed UTF-8.
-bool append_quoted(std::string& out, std::string_view t) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
-  const auto* s = reinterpret_cast<const unsigned char*>(t.data());
-  const std::size_t n = t.size();
-  std::size_t run = 0;
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char b = s[i];
-    if (kPlain[b]) {
-      ++i;
-      continue;
-    }
-    if (b >= 0x80) {
-      const std::size_t length = text::utf8_sequence_length(t, i);
-      if (length == 0) return false;
-      i += length;
-      continue;
-    }
-    out.append(t.data() + run, i - run);
-    switch (b) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        const char escape[6] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0xF]};
-        out.append(escape, sizeof escape);
-        break;
-      }
-    }
-    ++i;
-    run = i;
-  }
-  out.append(t.data() + run, n - run);
-  out.push_back('"');
-  return true;
-}
+bool append_quoted(std::string& out, std::string_view t) { return append_quoted_text(out, t); }
 
 template <class Integer>
 void append_integer(std::string& out, Integer value) {

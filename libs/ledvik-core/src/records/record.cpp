@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "ledvik/core/text/unicode.hpp"
+
 namespace ledvik::records {
 
 namespace {
@@ -57,8 +59,19 @@ std::string at(std::string message, json::SourcePos pos) {
 
 }  // namespace
 
+namespace {
+thread_local Reading g_reading = Reading::Positioned;
+}  // namespace
+
+namespace detail {
+Reading current_reading() noexcept { return g_reading; }
+ReadingScope::ReadingScope(Reading reading) noexcept : previous_(g_reading) { g_reading = reading; }
+ReadingScope::~ReadingScope() { g_reading = previous_; }
+}  // namespace detail
+
 std::string position_suffix(json::SourcePos pos) {
   if (pos.line == 0 && pos.column == 0) return {};
+  if (g_reading == Reading::Plain) return {};
   return json::describe_position(pos);
 }
 
@@ -149,10 +162,92 @@ std::string unknown_variant(std::string_view name, json::SourcePos pos,
   return at(std::move(m), pos);
 }
 
+namespace detail {
+
+std::string with_elements(std::string_view name, std::size_t count) {
+  std::string out(name);
+  out += " with ";
+  out += std::to_string(count);
+  out += count == 1 ? " element" : " elements";
+  return out;
+}
+
+std::string in_sequence_text(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " element in sequence" : " elements in sequence");
+}
+
+std::string surplus_elements(const json::Value& array, const json::Value& surplus) {
+  if (g_reading == Reading::Text) return at("trailing characters", surplus.end);
+  const json::Array* elements = array.as_array();
+  return invalid_length(array, elements == nullptr ? 0 : elements->size(),
+                        "fewer elements in array");
+}
+
+std::optional<Result<std::size_t>> variant_index(const json::Value& v, std::size_t count) {
+  std::string expected = "variant index 0 <= i < " + std::to_string(count);
+  if (const std::uint64_t* u = v.as_unsigned()) {
+    if (*u < count) return Result<std::size_t>(static_cast<std::size_t>(*u));
+    return Result<std::size_t>(fail(invalid_value(v, expected)));
+  }
+  if (v.as_signed() != nullptr) return Result<std::size_t>(fail(invalid_value(v, expected)));
+  return std::nullopt;
+}
+
+std::string word_wrong_shape(const json::Value& v, bool is_map) {
+  if (g_reading == Reading::Text) return at("expected value", v.end);
+  if (is_map) return invalid_value(v, "map with a single key");
+  return invalid_type(v, "string or map");
+}
+
+}  // namespace detail
+
+Result<char32_t> CharacterCodec::read(const json::Value& v) const {
+  const std::string* t = v.as_text();
+  if (t == nullptr) return fail(invalid_type(v, expected()));
+  const std::size_t length = text::utf8_sequence_length(*t, 0);
+  if (t->empty() || length != t->size()) return fail(invalid_value(v, expected()));
+  return *text::decode_utf8_at(*t, 0).code_point;
+}
+
+std::string CharacterCodec::encode(char32_t c) {
+  std::string out;
+  text::append_utf8(out, c);
+  return out;
+}
+
+Result<UtcInstant> InstantCodec::read(const json::Value& v) const {
+  const std::string* t = v.as_text();
+  if (t == nullptr) return fail(invalid_type(v, expected()));
+  auto read = parse_rfc3339(*t);
+  if (!read) return fail(invalid_value(v, expected()));
+  return *read;
+}
+
+Result<Decimal> DecimalCodec::read(const json::Value& v) const {
+  if (const std::string* t = v.as_text()) {
+    auto d = Decimal::parse_with_exponent(*t);
+    if (!d) return fail(invalid_value(v, expected()));
+    return *d;
+  }
+  if (const std::uint64_t* u = v.as_unsigned()) return Decimal(*u);
+  if (const std::int64_t* i = v.as_signed()) return Decimal(*i);
+  if (const double* f = v.as_float()) {
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, *f);
+    if (ec == std::errc()) {
+      auto d = Decimal::parse_with_exponent(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+      if (d) return *d;
+    }
+    return fail(invalid_value(v, expected()));
+  }
+  return fail(invalid_type(v, expected()));
+}
+
 std::vector<const json::Object::value_type*> members_in_document_order(const json::Object& object) {
   std::vector<const json::Object::value_type*> members;
   members.reserve(object.size());
   for (const auto& member : object) members.push_back(&member);
+  if (g_reading == Reading::Plain) return members;
   std::stable_sort(members.begin(), members.end(), [](const auto* a, const auto* b) {
     const json::SourcePos& x = a->second.key_end;
     const json::SourcePos& y = b->second.key_end;

@@ -135,6 +135,15 @@ class Decimal {
   // The scale is the number of digits written after the point.
   [[nodiscard]] static Result<Decimal, DecimalError> parse(std::string_view text) noexcept;
 
+  // Plain decimal notation as `parse` takes it, optionally followed by an
+  // exponent: `e` or `E`, an optional sign and at least one digit
+  // ("1.5e3", "150E-2", "-2e+0"). The scale is the digits after the point
+  // less the exponent, never below 0: "1.50e1" has scale 1 (15.0), "1.5e3"
+  // scale 0 (1500), "15e-3" scale 3 (0.015). A scale above 28 gives
+  // TooPrecise, a magnitude of 2^96 or more Overflow; nothing is rounded.
+  [[nodiscard]] static Result<Decimal, DecimalError> parse_with_exponent(
+      std::string_view text) noexcept;
+
   // ---- Inspection ----------------------------------------------------------
 
   [[nodiscard]] constexpr unsigned scale() const noexcept { return scale_; }

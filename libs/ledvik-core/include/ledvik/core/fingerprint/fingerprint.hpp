@@ -47,6 +47,28 @@ struct Sha256Fingerprint {
 // Lower-case hex without leading zeros ("0" for zero).
 [[nodiscard]] std::string unpadded_hex(std::uint64_t value);
 
+// SHA-256 computed piece by piece: feed any number of `update`s, then
+// `finish` once for 64 lower-case hex digits. The digest is that of all the
+// bytes fed, however they were split. A failure of the digest machinery is
+// kept and given by `finish`.
+class Sha256Stream {
+ public:
+  Sha256Stream();
+  ~Sha256Stream();
+  Sha256Stream(const Sha256Stream&) = delete;
+  Sha256Stream& operator=(const Sha256Stream&) = delete;
+  Sha256Stream(Sha256Stream&& other) noexcept;
+  Sha256Stream& operator=(Sha256Stream&& other) noexcept;
+
+  void update(std::string_view bytes) noexcept;
+  [[nodiscard]] Result<std::string> finish();
+
+ private:
+  void* context_ = nullptr;  // the digest context
+  bool failed_ = false;
+  bool finished_ = false;
+};
+
 // SHA-256 through OpenSSL; fails only when OpenSSL cannot run the digest.
 [[nodiscard]] Result<std::string> source_sha256_hex(std::span<const unsigned char> bytes);
 [[nodiscard]] Result<std::string> source_sha256_hex(std::string_view bytes);

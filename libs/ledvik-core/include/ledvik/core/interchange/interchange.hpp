@@ -167,48 +167,6 @@ struct InterchangeFile {
   friend bool operator==(const InterchangeFile&, const InterchangeFile&) = default;
 };
 
-// ---- Member kinds of this packet ------------------------------------------------
-
-namespace detail {
-
-// A list that reads as empty when missing and refuses null; written always
-// (as [] when empty) or, with `omit_when_empty`, only when it has elements.
-template <class T, class C>
-struct ListMember {
-  std::string_view key;
-  std::vector<typename C::type> T::*member;
-  C codec;
-  bool omit_when_empty = false;
-  static constexpr bool is_required = false;
-  [[nodiscard]] Result<void> read(const json::Value& v, T& into) const {
-    auto r = records::list(codec).read(v);
-    if (!r) return fail(std::move(r).error());
-    into.*member = std::move(r).value();
-    return ok();
-  }
-  void write(json::TextWriter& out, const T& from) const {
-    if (omit_when_empty && (from.*member).empty()) return;
-    out.key(key);
-    records::list(codec).write(out, from.*member);
-  }
-  void to_value(json::Object& out, const T& from) const {
-    if (omit_when_empty && (from.*member).empty()) return;
-    out.insert_or_assign(std::string(key), records::list(codec).to_value(from.*member));
-  }
-};
-
-// An object of counts, keys in byte order.
-struct CountMapCodec {
-  using type = std::map<std::string, std::uint64_t>;
-  [[nodiscard]] constexpr std::string_view expected() const { return "a map"; }
-  [[nodiscard]] Result<type> read(const json::Value& v) const;
-  void write(json::TextWriter& out, const type& counts) const;
-  [[nodiscard]] json::Value to_value(const type& counts) const;
-};
-inline constexpr CountMapCodec count_map{};
-
-}  // namespace detail
-
 // ---- Schemas ------------------------------------------------------------------
 
 constexpr auto record_schema(records::For<SourceIdentity>) {
@@ -219,11 +177,9 @@ constexpr auto record_schema(records::For<SourceIdentity>) {
       r::required("workbookFingerprint", &S::workbook_fingerprint, r::hex_text<NativeFingerprint>),
       r::required("sheetName", &S::sheet_name, r::text),
       r::required("originalRowNumber", &S::original_row_number, r::u32),
-      detail::ListMember<S, r::IntegerCodec<std::uint32_t>>{"continuationRows",
-                                                             &S::continuation_rows, r::u32, false},
+      r::defaulted_list("continuationRows", &S::continuation_rows, r::u32, r::Absent::WriteNull),
       r::required("normalizedRowId", &S::normalized_row_id, r::text),
-      detail::ListMember<S, r::RecordCodec<CsvRecordSource>>{
-          "csvRecords", &S::csv_records, r::record<CsvRecordSource>, true});
+      r::defaulted_list("csvRecords", &S::csv_records, r::record<CsvRecordSource>, r::Absent::Omit));
 }
 
 constexpr auto record_schema(records::For<GeneralLedgerRecord>) {
@@ -267,7 +223,7 @@ constexpr auto record_schema(records::For<LedgerImportSummary>) {
       r::required("accountsDiverged", &L::accounts_diverged, r::u64),
       r::required("accountsWithoutRunningBalance", &L::accounts_without_running_balance, r::u64),
       r::required("reconciliationComplete", &L::reconciliation_complete, r::boolean),
-      r::required("discarded", &L::discarded, detail::count_map),
+      r::required("discarded", &L::discarded, r::text_map(r::u64)),
       r::required("discardedTotal", &L::discarded_total, r::u64),
       r::required("blocked", &L::blocked, r::u64),
       r::required("synthesisedAccountCodes", &L::synthesised_account_codes, r::u64));

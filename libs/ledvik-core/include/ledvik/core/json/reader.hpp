@@ -61,11 +61,22 @@
 
 namespace ledvik::json {
 
+// The most arrays and objects that may be open at once: 127 for every stored
+// document, 128 for the population documents' own text reader.
+inline constexpr std::uint32_t kNestingLimit = 127;
+inline constexpr std::uint32_t kPopulationNestingLimit = 128;
+
+// How a repeated member name is refused: with the document reader's words
+// ("Duplicate JSON object key is not supported"), or as a record's text reader
+// words it ("duplicate field `x`"). Either way it is refused at its closing quote.
+enum class DuplicateKeys : std::uint8_t { DocumentMessage, FieldMessage };
+
 struct ReadOptions {
   // The most arrays and objects that may be open at once. Reading never
   // recurses, but copying, writing and destroying a value do, so keep this in
   // the hundreds.
-  std::uint32_t max_depth = 127;
+  std::uint32_t max_depth = kNestingLimit;
+  DuplicateKeys duplicate_keys = DuplicateKeys::DocumentMessage;
 };
 
 // Reads the whole text as one JSON value under the default options.

@@ -32,6 +32,7 @@
 // calls out of order such as a value in an object without its `key`) is kept,
 // later calls are ignored, and `finish` returns the failure's message.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,8 +41,68 @@
 
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/core/text/unicode.hpp"
 
 namespace ledvik::json {
+
+namespace detail {
+// Whether a byte of a text can be copied as it is (plain printable ASCII).
+constexpr std::array<bool, 256> make_plain_table() {
+  std::array<bool, 256> table{};
+  for (std::size_t b = 0x20; b < 0x80; ++b) table[b] = true;
+  table['"'] = false;
+  table['\\'] = false;
+  return table;
+}
+inline constexpr std::array<bool, 256> kPlainByte = make_plain_table();
+}  // namespace detail
+
+// Appends `t` to `out` as a JSON string, quoted and escaped by the rules
+// above, copying runs between escapes in one append. `out` is anything with
+// `append(const char*, std::size_t)` (a std::string, a byte sink). False, with
+// part of the text appended, when `t` is not well-formed UTF-8.
+template <class Out>
+bool append_quoted_text(Out& out, std::string_view t) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.append("\"", 1);
+  const auto* s = reinterpret_cast<const unsigned char*>(t.data());
+  const std::size_t n = t.size();
+  std::size_t run = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char b = s[i];
+    if (detail::kPlainByte[b]) {
+      ++i;
+      continue;
+    }
+    if (b >= 0x80) {
+      const std::size_t length = text::utf8_sequence_length(t, i);
+      if (length == 0) return false;
+      i += length;
+      continue;
+    }
+    if (i > run) out.append(t.data() + run, i - run);
+    switch (b) {
+      case '"': out.append("\\\"", 2); break;
+      case '\\': out.append("\\\\", 2); break;
+      case '\b': out.append("\\b", 2); break;
+      case '\f': out.append("\\f", 2); break;
+      case '\n': out.append("\\n", 2); break;
+      case '\r': out.append("\\r", 2); break;
+      case '\t': out.append("\\t", 2); break;
+      default: {
+        const char escape[6] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 0xF]};
+        out.append(escape, sizeof escape);
+        break;
+      }
+    }
+    ++i;
+    run = i;
+  }
+  if (n > run) out.append(t.data() + run, n - run);
+  out.append("\"", 1);
+  return true;
+}
 
 enum class TextStyle : std::uint8_t { Compact, Pretty };
 

@@ -72,7 +72,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,12 +84,43 @@
 #include <variant>
 #include <vector>
 
+#include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/compact_sink.hpp"
+#include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/result.hpp"
 
 namespace ledvik::records {
+
+// ---- Reading flavours ---------------------------------------------------------
+
+// How the value being read is to be met:
+//   Positioned  a value as it stands: members in document order when it was
+//               read from text, messages with its positions (read_record);
+//   Plain       a parsed value or a command's arguments: members in key byte
+//               order, no positions (read_record_from_value);
+//   Text        a record read from JSON text: document order, positions, and
+//               the text reader's own words for a surplus positional element
+//               ("trailing characters") and a word of the wrong shape
+//               ("expected value") (read_record_from_text).
+enum class Reading : std::uint8_t { Positioned, Plain, Text };
+
+namespace detail {
+[[nodiscard]] Reading current_reading() noexcept;
+// Sets the flavour for the reads made on this thread while it lives.
+class ReadingScope {
+ public:
+  explicit ReadingScope(Reading reading) noexcept;
+  ~ReadingScope();
+  ReadingScope(const ReadingScope&) = delete;
+  ReadingScope& operator=(const ReadingScope&) = delete;
+
+ private:
+  Reading previous_;
+};
+}  // namespace detail
 
 // ---- Messages ---------------------------------------------------------------
 
@@ -128,7 +161,8 @@ struct TextCodec {
     if (const std::string* t = v.as_text()) return *t;
     return fail(invalid_type(v, expected()));
   }
-  void write(json::TextWriter& out, const std::string& t) const { out.text(t); }
+  template <class Out>
+  void write(Out& out, const std::string& t) const { out.text(t); }
   [[nodiscard]] json::Value to_value(const std::string& t) const { return json::Value(t); }
 };
 inline constexpr TextCodec text{};
@@ -140,7 +174,8 @@ struct BooleanCodec {
     if (const bool* b = v.as_bool()) return *b;
     return fail(invalid_type(v, expected()));
   }
-  void write(json::TextWriter& out, bool b) const { out.boolean(b); }
+  template <class Out>
+  void write(Out& out, bool b) const { out.boolean(b); }
   [[nodiscard]] json::Value to_value(bool b) const { return json::Value(b); }
 };
 inline constexpr BooleanCodec boolean{};
@@ -172,7 +207,8 @@ struct IntegerCodec {
     }
     return fail(invalid_type(v, name));
   }
-  void write(json::TextWriter& out, I i) const {
+  template <class Out>
+  void write(Out& out, I i) const {
     if constexpr (std::is_signed_v<I>) {
       out.signed_integer(i);
     } else {
@@ -204,7 +240,8 @@ struct HexTextCodec {
     if (const std::string* t = v.as_text()) return W{*t};
     return fail(invalid_type(v, expected()));
   }
-  void write(json::TextWriter& out, const W& w) const { out.text(w.hex); }
+  template <class Out>
+  void write(Out& out, const W& w) const { out.text(w.hex); }
   [[nodiscard]] json::Value to_value(const W& w) const { return json::Value(w.hex); }
 };
 template <class W>
@@ -226,7 +263,8 @@ struct TextEnumCodec {
     }
     return fail(unknown_variant(*t, v.end, names));
   }
-  void write(json::TextWriter& out, E e) const { out.text(names[static_cast<std::size_t>(e)]); }
+  template <class Out>
+  void write(Out& out, E e) const { out.text(names[static_cast<std::size_t>(e)]); }
   [[nodiscard]] json::Value to_value(E e) const {
     return json::Value(names[static_cast<std::size_t>(e)]);
   }
@@ -255,7 +293,8 @@ struct ListCodec {
     }
     return out;
   }
-  void write(json::TextWriter& out, const type& list) const {
+  template <class Out>
+  void write(Out& out, const type& list) const {
     out.begin_array();
     for (const auto& e : list) element.write(out, e);
     out.end_array();
@@ -291,7 +330,8 @@ struct FixedListCodec {
     }
     return out;
   }
-  void write(json::TextWriter& out, const type& list) const {
+  template <class Out>
+  void write(Out& out, const type& list) const {
     out.begin_array();
     for (const auto& e : list) element.write(out, e);
     out.end_array();
@@ -334,13 +374,15 @@ struct RequiredMember {
   M T::*member;
   C codec;
   static constexpr bool is_required = true;
+  bool may_end_array = false;
   [[nodiscard]] Result<void> read(const json::Value& v, T& into) const {
     auto r = codec.read(v);
     if (!r) return fail(std::move(r).error());
     into.*member = std::move(r).value();
     return ok();
   }
-  void write(json::TextWriter& out, const T& from) const {
+  template <class Out>
+  void write(Out& out, const T& from) const {
     out.key(key);
     codec.write(out, from.*member);
   }
@@ -356,6 +398,15 @@ struct OptionalMember {
   C codec;
   Absent absent;
   static constexpr bool is_required = false;
+  // Whether the positional form may end before this member (then absent).
+  bool may_end_array = absent == Absent::Omit;
+  void settle_missing(T& into) const { (into.*member).reset(); }
+  // The same member with the positional rule said outright.
+  [[nodiscard]] constexpr OptionalMember may_be_left_off(bool may) const {
+    OptionalMember copy = *this;
+    copy.may_end_array = may;
+    return copy;
+  }
   [[nodiscard]] Result<void> read(const json::Value& v, T& into) const {
     if (v.is_null()) {
       (into.*member).reset();
@@ -366,7 +417,8 @@ struct OptionalMember {
     into.*member = std::move(r).value();
     return ok();
   }
-  void write(json::TextWriter& out, const T& from) const {
+  template <class Out>
+  void write(Out& out, const T& from) const {
     const std::optional<M>& m = from.*member;
     if (m.has_value()) {
       out.key(key);
@@ -386,28 +438,52 @@ struct OptionalMember {
   }
 };
 
+// Whether a member with a default is left out when it holds the default.
+enum class WriteDefault : std::uint8_t { Omit, Always };
+
 template <class T, class M, class C>
 struct DefaultedMember {
   std::string_view key;
   M T::*member;
   C codec;
   M fallback;
+  WriteDefault write_default = WriteDefault::Omit;
   static constexpr bool is_required = false;
+  bool may_end_array = true;
   [[nodiscard]] Result<void> read(const json::Value& v, T& into) const {
     auto r = codec.read(v);
     if (!r) return fail(std::move(r).error());
     into.*member = std::move(r).value();
     return ok();
   }
-  void write(json::TextWriter& out, const T& from) const {
-    if (from.*member == fallback) return;
+  void settle_missing(T& into) const { into.*member = fallback; }
+  template <class Out>
+  void write(Out& out, const T& from) const {
+    if (write_default == WriteDefault::Omit && from.*member == fallback) return;
     out.key(key);
     codec.write(out, from.*member);
   }
   void to_value(json::Object& out, const T& from) const {
-    if (from.*member == fallback) return;
+    if (write_default == WriteDefault::Omit && from.*member == fallback) return;
     out.insert_or_assign(std::string(key), codec.to_value(from.*member));
   }
+};
+
+// A list that reads as empty when its key is missing and refuses null; written
+// always ([] when empty) or, with Absent::Omit, only when it has elements.
+template <class T, class C>
+struct DefaultedListMember {
+  std::string_view key;
+  std::vector<typename C::type> T::*member;
+  C codec;
+  Absent when_empty = Absent::WriteNull;  // WriteNull: written as [] when empty
+  static constexpr bool is_required = false;
+  bool may_end_array = true;
+  [[nodiscard]] Result<void> read(const json::Value& v, T& into) const;
+  void settle_missing(T& into) const { (into.*member).clear(); }
+  template <class Out>
+  void write(Out& out, const T& from) const;
+  void to_value(json::Object& out, const T& from) const;
 };
 
 template <class T, class M, class C>
@@ -427,6 +503,21 @@ constexpr DefaultedMember<T, M, C> defaulted(std::string_view key, M T::*member,
   static_assert(std::is_same_v<M, typename C::type>, "member and codec types differ");
   return {key, member, codec, fallback};
 }
+// A member that reads as `fallback` when missing and is always written.
+template <class T, class M, class C>
+constexpr DefaultedMember<T, M, C> defaulted_written(std::string_view key, M T::*member, C codec,
+                                                     M fallback) {
+  static_assert(std::is_same_v<M, typename C::type>, "member and codec types differ");
+  return {key, member, codec, fallback, WriteDefault::Always};
+}
+// A list that is empty when missing: written always, or only when it has
+// elements (Absent::Omit).
+template <class T, class E, class C>
+constexpr DefaultedListMember<T, C> defaulted_list(std::string_view key, std::vector<E> T::*member,
+                                                   C codec, Absent when_empty) {
+  static_assert(std::is_same_v<E, typename C::type>, "member and codec types differ");
+  return {key, member, codec, when_empty};
+}
 
 template <class T, class... Members>
 struct Schema {
@@ -435,6 +526,7 @@ struct Schema {
   std::string_view name;  // "struct X": what a wrong value is told it should be
   Unknown unknown;
   std::tuple<Members...> members;
+  bool positional = false;  // also read from an array of the member values
 
   [[nodiscard]] constexpr std::array<std::string_view, size> keys() const {
     return std::apply([](const auto&... m) { return std::array<std::string_view, size>{m.key...}; },
@@ -445,6 +537,13 @@ struct Schema {
 template <class T, class... Members>
 constexpr Schema<T, Members...> schema(std::string_view name, Unknown unknown, Members... members) {
   return {name, unknown, std::tuple<Members...>(members...)};
+}
+// A record that is also read from the positional form: an array of its member
+// values in table order (never written so).
+template <class T, class... Members>
+constexpr Schema<T, Members...> positional_schema(std::string_view name, Unknown unknown,
+                                                  Members... members) {
+  return {name, unknown, std::tuple<Members...>(members...), true};
 }
 
 namespace detail {
@@ -477,14 +576,81 @@ template <class T>
   return fail(unknown_field(key, {}, keys));
 }
 
-// Reads the record from an object. `tag_key`, when not empty, names one more
-// member that belongs to an enclosing tagged union and is passed over.
+namespace detail {
+
+template <class M>
+constexpr bool member_may_end_array(const M& m) {
+  if constexpr (requires { m.may_end_array; }) {
+    return m.may_end_array;
+  } else {
+    return !M::is_required;
+  }
+}
+
+template <class M, class T>
+void settle_missing(const M& m, T& out) {
+  if constexpr (requires { m.settle_missing(out); }) m.settle_missing(out);
+}
+
+// "struct X with N elements" (" element" for one).
+[[nodiscard]] std::string with_elements(std::string_view name, std::size_t count);
+// The refusal of a positional form with too many elements: "trailing
+// characters" at the first surplus element when reading text, otherwise
+// "invalid length N, expected fewer elements in array".
+[[nodiscard]] std::string surplus_elements(const json::Value& array, const json::Value& surplus);
+// "N elements in sequence" (" element" for one).
+[[nodiscard]] std::string in_sequence_text(std::size_t count);
+
+// Reads the members of T from `elements` in table order; `whole` is the value
+// the elements stand in, `length_name` what a short form is told it should be.
+// With `in_sequence` (the fields after a union's tag), surplus elements are
+// "invalid length N, expected M elements in sequence" in every flavour.
+template <class T>
+[[nodiscard]] Result<T> read_positional(std::span<const json::Value> elements,
+                                        const json::Value& whole, std::string_view length_name,
+                                        bool in_sequence = false) {
+  static constexpr auto s = schema_of<T>();
+  T out{};
+  std::string error;
+  for_each_indexed(s.members, [&](auto index, const auto& m) {
+    if (!error.empty()) return;
+    if (index < elements.size()) {
+      auto r = m.read(elements[index], out);
+      if (!r) error = std::move(r).error();
+      return;
+    }
+    if (member_may_end_array(m)) {
+      settle_missing(m, out);
+      return;
+    }
+    error = invalid_length(whole, index, with_elements(length_name, s.size));
+  });
+  if (!error.empty()) return fail(std::move(error));
+  if (elements.size() > s.size) {
+    if (in_sequence) {
+      return fail(invalid_length(whole, elements.size(), in_sequence_text(s.size)));
+    }
+    return fail(surplus_elements(whole, elements[s.size]));
+  }
+  return out;
+}
+
+}  // namespace detail
+
+// Reads the record from an object (or, for a positional schema, an array).
+// `tag_key`, when not empty, names one more member that belongs to an
+// enclosing tagged union and is passed over.
 template <class T>
 [[nodiscard]] Result<T> read_record(const json::Value& value, std::string_view tag_key = {}) {
   static constexpr auto s = detail::schema_of<T>();
   static constexpr auto keys = s.keys();
   const json::Object* object = value.as_object();
-  if (object == nullptr) return fail(invalid_type(value, s.name));
+  if (object == nullptr) {
+    if (const json::Array* array = value.as_array(); array != nullptr && s.positional) {
+      return detail::read_positional<T>(*array, value, s.name);
+    }
+    return fail(invalid_type(value, s.name));
+  }
   T out{};
   std::array<bool, s.size> seen{};
   for (const json::Object::value_type* member : members_in_document_order(*object)) {
@@ -505,13 +671,49 @@ template <class T>
   }
   std::string missing;
   detail::for_each_indexed(s.members, [&](auto index, const auto& m) {
-    if (missing.empty() && m.is_required && !seen[index]) missing = missing_field(m.key, value);
+    if (seen[index]) return;
+    if (m.is_required) {
+      if (missing.empty()) missing = missing_field(m.key, value);
+    } else {
+      detail::settle_missing(m, out);
+    }
   });
   if (!missing.empty()) return fail(std::move(missing));
   return out;
 }
 
-// Parses the text strictly, then reads the record.
+// Reads the record from a parsed value or a command's arguments: members met
+// in key byte order, messages without positions.
+template <class T>
+[[nodiscard]] Result<T> read_record_from_value(const json::Value& value) {
+  detail::ReadingScope scope(Reading::Plain);
+  return read_record<T>(value);
+}
+
+// What reading a record from text allows.
+struct TextReading {
+  std::uint32_t max_depth = json::kNestingLimit;
+};
+
+// Reads the record from JSON text: the text is read strictly (a repeated
+// member or map key is "duplicate field `x`" at its closing quote), then the
+// record, members in document order, every message with its position, a
+// surplus positional element "trailing characters" and a word of the wrong
+// shape "expected value".
+template <class T>
+[[nodiscard]] Result<T> read_record_from_text(std::string_view json_text, TextReading reading = {}) {
+  json::ReadOptions options;
+  options.max_depth = reading.max_depth;
+  options.duplicate_keys = json::DuplicateKeys::FieldMessage;
+  auto value = json::read_strict_json_value(json_text, options);
+  if (!value) return fail(std::move(value).error());
+  detail::ReadingScope scope(Reading::Text);
+  return read_record<T>(*value);
+}
+
+// A stored document's record: the text is read by the document reader (a
+// repeated member name is "Duplicate JSON object key is not supported"), then
+// the record as `read_record` reads a value.
 template <class T>
 [[nodiscard]] Result<T> read_record_text(std::string_view json_text) {
   auto value = json::read_strict_json_value(json_text);
@@ -520,14 +722,14 @@ template <class T>
 }
 
 // The members only, in table order (inside an object the caller opened).
-template <class T>
-void write_members(json::TextWriter& out, const T& record) {
+template <class T, class Out>
+void write_members(Out& out, const T& record) {
   static constexpr auto s = detail::schema_of<T>();
   detail::for_each_indexed(s.members, [&](auto, const auto& m) { m.write(out, record); });
 }
 
-template <class T>
-void write_record(json::TextWriter& out, const T& record) {
+template <class T, class Out>
+void write_record(Out& out, const T& record) {
   out.begin_object();
   write_members(out, record);
   out.end_object();
@@ -556,17 +758,330 @@ template <class T>
   return to_text(record, json::TextStyle::Pretty);
 }
 
+// ---- Compact writing into a sink ----------------------------------------------
+
+// Writes the record's compact text into a TextBuffer, LengthCounter or
+// DigestStream; every sink receives the same bytes as `to_compact_text` gives.
+template <class T, class Sink>
+[[nodiscard]] Result<void> write_compact(Sink& sink, const T& record) {
+  CompactWriter<Sink> out(sink);
+  write_record(out, record);
+  return out.finish();
+}
+
+// The byte length of the compact text, without the text.
+template <class T>
+[[nodiscard]] Result<std::uint64_t> compact_length(const T& record) {
+  LengthCounter counter;
+  LEDVIK_TRY_VOID(write_compact(counter, record));
+  return counter.count();
+}
+
+// SHA-256 of the compact text as 64 lower-case hex digits, streamed.
+template <class T>
+[[nodiscard]] Result<std::string> compact_digest(const T& record) {
+  DigestStream digest;
+  LEDVIK_TRY_VOID(write_compact(digest, record));
+  return digest.finish();
+}
+
+// The compact text written through a TextBuffer.
+template <class T>
+[[nodiscard]] Result<std::string> compact_text_buffer(const T& record) {
+  TextBuffer buffer;
+  LEDVIK_TRY_VOID(write_compact(buffer, record));
+  return std::move(buffer).take();
+}
+
 // A record nested in another record or list.
 template <class T>
 struct RecordCodec {
   using type = T;
   [[nodiscard]] constexpr std::string_view expected() const { return detail::schema_of<T>().name; }
   [[nodiscard]] Result<T> read(const json::Value& v) const { return read_record<T>(v); }
-  void write(json::TextWriter& out, const T& r) const { write_record(out, r); }
+  template <class Out>
+  void write(Out& out, const T& r) const { write_record(out, r); }
   [[nodiscard]] json::Value to_value(const T& r) const { return record_to_value(r); }
 };
 template <class T>
 inline constexpr RecordCodec<T> record{};
+
+// ---- Lists with a default, sets and maps --------------------------------------
+
+template <class T, class C>
+Result<void> DefaultedListMember<T, C>::read(const json::Value& v, T& into) const {
+  auto r = list(codec).read(v);
+  if (!r) return fail(std::move(r).error());
+  into.*member = std::move(r).value();
+  return ok();
+}
+template <class T, class C>
+template <class Out>
+void DefaultedListMember<T, C>::write(Out& out, const T& from) const {
+  if (when_empty == Absent::Omit && (from.*member).empty()) return;
+  out.key(key);
+  list(codec).write(out, from.*member);
+}
+template <class T, class C>
+void DefaultedListMember<T, C>::to_value(json::Object& out, const T& from) const {
+  if (when_empty == Absent::Omit && (from.*member).empty()) return;
+  out.insert_or_assign(std::string(key), list(codec).to_value(from.*member));
+}
+
+// An ordered set: read from an array in any order (a repeat is kept once),
+// written in ascending order (texts in byte order, enumerations in declared
+// order).
+template <class C>
+struct SetCodec {
+  using type = std::set<typename C::type>;
+  C element;
+  [[nodiscard]] constexpr std::string_view expected() const { return "a sequence"; }
+  [[nodiscard]] Result<type> read(const json::Value& v) const {
+    const json::Array* a = v.as_array();
+    if (a == nullptr) return fail(invalid_type(v, expected()));
+    type out;
+    for (const json::Value& e : *a) {
+      auto r = element.read(e);
+      if (!r) return fail(std::move(r).error());
+      out.insert(std::move(r).value());
+    }
+    return out;
+  }
+  template <class Out>
+  void write(Out& out, const type& items) const {
+    out.begin_array();
+    for (const auto& e : items) element.write(out, e);
+    out.end_array();
+  }
+  [[nodiscard]] json::Value to_value(const type& items) const {
+    json::Array a;
+    a.reserve(items.size());
+    for (const auto& e : items) a.push_back(element.to_value(e));
+    return json::Value(std::move(a));
+  }
+};
+template <class C>
+constexpr SetCodec<C> set(C element) {
+  return {element};
+}
+
+// An object from text keys to values, keys in byte order. A repeated key in
+// text is refused by the text reader like a repeated member.
+template <class C>
+struct TextMapCodec {
+  using type = std::map<std::string, typename C::type>;
+  C element;
+  [[nodiscard]] constexpr std::string_view expected() const { return "a map"; }
+  [[nodiscard]] Result<type> read(const json::Value& v) const {
+    const json::Object* object = v.as_object();
+    if (object == nullptr) return fail(invalid_type(v, expected()));
+    type out;
+    for (const json::Object::value_type* member : members_in_document_order(*object)) {
+      auto r = element.read(member->second);
+      if (!r) return fail(std::move(r).error());
+      out.emplace(member->first, std::move(r).value());
+    }
+    return out;
+  }
+  template <class Out>
+  void write(Out& out, const type& map) const {
+    out.begin_object();
+    for (const auto& [key, value] : map) {
+      out.key(key);
+      element.write(out, value);
+    }
+    out.end_object();
+  }
+  [[nodiscard]] json::Value to_value(const type& map) const {
+    json::Object object;
+    for (const auto& [key, value] : map) object.insert_or_assign(key, element.to_value(value));
+    return json::Value(std::move(object));
+  }
+};
+template <class C>
+constexpr TextMapCodec<C> text_map(C element) {
+  return {element};
+}
+
+// ---- Enumerations as words ------------------------------------------------------
+
+namespace detail {
+// An integer read as a variant index: nothing when `v` is not an integer, the
+// index, or "invalid value: integer `5`, expected variant index 0 <= i < 3".
+[[nodiscard]] std::optional<Result<std::size_t>> variant_index(const json::Value& v,
+                                                               std::size_t count);
+// A word of the wrong shape: "expected value" when reading text; otherwise
+// "invalid value: map, expected map with a single key" for an object and
+// "invalid type: ..., expected string or map" for anything else.
+[[nodiscard]] std::string word_wrong_shape(const json::Value& v, bool is_map);
+}  // namespace detail
+
+// One value of an enumeration E (values 0 to N-1, named in that order), written
+// as its word. Read from the word as a string, or from an object whose one
+// member is the word with the value null; with `by_index`, also from its
+// unsigned index ("variant index 0 <= i < N").
+// Refusals: an unknown word is "unknown variant `x`, expected ..."; a value
+// under the word's key that is not null "invalid type: ..., expected unit"; an
+// object of more or fewer than one member "invalid value: map, expected map
+// with a single key"; any other value "invalid type: ..., expected string or
+// map". Read from text, the wrong shapes are "expected value" instead.
+template <class E, std::size_t N>
+struct WordCodec {
+  using type = E;
+  std::string_view type_name;  // "enum SelectionBehavior"
+  std::array<std::string_view, N> names;
+  bool by_index = false;
+  [[nodiscard]] constexpr std::string_view expected() const { return type_name; }
+  [[nodiscard]] constexpr WordCodec accepting_index() const {
+    WordCodec copy = *this;
+    copy.by_index = true;
+    return copy;
+  }
+  [[nodiscard]] Result<E> match(std::string_view word, json::SourcePos pos) const {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (names[i] == word) return static_cast<E>(i);
+    }
+    return fail(unknown_variant(word, pos, names));
+  }
+  [[nodiscard]] Result<E> read(const json::Value& v) const {
+    if (const std::string* t = v.as_text()) return match(*t, v.end);
+    if (const json::Object* object = v.as_object()) {
+      if (object->size() != 1) return fail(detail::word_wrong_shape(v, true));
+      const auto& [word, inner] = *object->begin();
+      auto e = match(word, inner.key_end);
+      if (!e) return e;
+      if (!inner.is_null()) return fail(invalid_type(inner, "unit"));
+      return e;
+    }
+    if (by_index) {
+      if (auto index = detail::variant_index(v, N)) {
+        if (!*index) return fail(std::move(*index).error());
+        return static_cast<E>(**index);
+      }
+    }
+    return fail(detail::word_wrong_shape(v, false));
+  }
+  template <class Out>
+  void write(Out& out, E e) const {
+    out.text(names[static_cast<std::size_t>(e)]);
+  }
+  [[nodiscard]] json::Value to_value(E e) const {
+    return json::Value(names[static_cast<std::size_t>(e)]);
+  }
+  [[nodiscard]] std::string_view word(E e) const { return names[static_cast<std::size_t>(e)]; }
+};
+template <class E, class... Names>
+constexpr WordCodec<E, sizeof...(Names)> enumeration(std::string_view type_name, Names... names) {
+  return {type_name, {std::string_view(names)...}};
+}
+
+
+// An object whose keys are the words of an enumeration, written in byte order
+// of the words.
+template <class K, class C>
+struct WordMapCodec {
+  using type = std::map<typename K::type, typename C::type>;
+  K key_codec;
+  C element;
+  [[nodiscard]] constexpr std::string_view expected() const { return "a map"; }
+  [[nodiscard]] Result<type> read(const json::Value& v) const {
+    const json::Object* object = v.as_object();
+    if (object == nullptr) return fail(invalid_type(v, expected()));
+    type out;
+    for (const json::Object::value_type* member : members_in_document_order(*object)) {
+      auto k = key_codec.match(member->first, member->second.key_end);
+      if (!k) return fail(std::move(k).error());
+      auto r = element.read(member->second);
+      if (!r) return fail(std::move(r).error());
+      out.emplace(*k, std::move(r).value());
+    }
+    return out;
+  }
+  template <class Out>
+  void write(Out& out, const type& map) const {
+    out.begin_object();
+    for (const auto* entry : in_word_order(map)) {
+      out.key(key_codec.word(entry->first));
+      element.write(out, entry->second);
+    }
+    out.end_object();
+  }
+  [[nodiscard]] json::Value to_value(const type& map) const {
+    json::Object object;
+    for (const auto& [key, value] : map) {
+      object.insert_or_assign(std::string(key_codec.word(key)), element.to_value(value));
+    }
+    return json::Value(std::move(object));
+  }
+
+ private:
+  [[nodiscard]] std::vector<const typename type::value_type*> in_word_order(const type& map) const {
+    std::vector<const typename type::value_type*> entries;
+    entries.reserve(map.size());
+    for (const auto& entry : map) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [&](const auto* a, const auto* b) {
+      return key_codec.word(a->first) < key_codec.word(b->first);
+    });
+    return entries;
+  }
+};
+template <class K, class C>
+constexpr WordMapCodec<K, C> word_map(K key_codec, C element) {
+  return {key_codec, element};
+}
+
+// ---- One character, instants, decimals ------------------------------------------
+
+// A string of exactly one character (a decimal or thousands separator).
+struct CharacterCodec {
+  using type = char32_t;
+  [[nodiscard]] constexpr std::string_view expected() const { return "a character"; }
+  [[nodiscard]] Result<char32_t> read(const json::Value& v) const;
+  template <class Out>
+  void write(Out& out, char32_t c) const {
+    out.text(encode(c));
+  }
+  [[nodiscard]] json::Value to_value(char32_t c) const { return json::Value(encode(c)); }
+  [[nodiscard]] static std::string encode(char32_t c);
+};
+inline constexpr CharacterCodec character{};
+
+// An RFC 3339 date and time kept in UTC (see instant.hpp for the forms read
+// and written). Refused: any other type, "invalid type: ..., expected an RFC
+// 3339 date and time"; a text that is not one, "invalid value: ...".
+struct InstantCodec {
+  using type = UtcInstant;
+  [[nodiscard]] constexpr std::string_view expected() const { return "an RFC 3339 date and time"; }
+  [[nodiscard]] Result<UtcInstant> read(const json::Value& v) const;
+  template <class Out>
+  void write(Out& out, const UtcInstant& t) const {
+    out.text(format_rfc3339(t));
+  }
+  [[nodiscard]] json::Value to_value(const UtcInstant& t) const {
+    return json::Value(format_rfc3339(t));
+  }
+};
+inline constexpr InstantCodec instant{};
+
+// An exact decimal, written as a string of its text at its scale ("1500.50").
+// Read from a string of plain or exponent text ("1.5e3"), from a JSON integer
+// directly, or from a JSON float through its shortest round-trip digits
+// (1.25 reads as 1.25, scale 2). Anything else, and a text that is no
+// decimal, is refused expecting "a Decimal type representing a fixed-point
+// number".
+struct DecimalCodec {
+  using type = Decimal;
+  [[nodiscard]] constexpr std::string_view expected() const {
+    return "a Decimal type representing a fixed-point number";
+  }
+  [[nodiscard]] Result<Decimal> read(const json::Value& v) const;
+  template <class Out>
+  void write(Out& out, const Decimal& d) const {
+    out.text(d.to_text());
+  }
+  [[nodiscard]] json::Value to_value(const Decimal& d) const { return json::Value(d.to_text()); }
+};
+inline constexpr DecimalCodec decimal{};
 
 // ---- Tagged unions ----------------------------------------------------------
 
@@ -583,6 +1098,30 @@ struct StructVariant {
   static constexpr bool has_members = true;
   std::string_view name;
 };
+// A variant carrying one value of its own: {"name": value} (a custom risk
+// column's name, for example).
+template <class A, class C>
+struct ValueVariant {
+  using type = A;
+  static constexpr bool has_members = true;
+  static constexpr bool carries_value = true;
+  std::string_view name;
+  C codec;
+};
+template <class A, class C>
+constexpr ValueVariant<A, C> value_variant(std::string_view name, C codec) {
+  return {name, codec};
+}
+namespace detail {
+template <class Alt>
+constexpr bool carries_value() {
+  if constexpr (requires { Alt::carries_value; }) {
+    return Alt::carries_value;
+  } else {
+    return false;
+  }
+}
+}  // namespace detail
 template <class A>
 constexpr UnitVariant<A> unit_variant(std::string_view name) {
   return {name};
@@ -601,8 +1140,15 @@ struct ExternallyTaggedCodec {
   static constexpr std::size_t size = sizeof...(Alts);
   std::string_view type_name;  // "enum SignedConvention"
   std::tuple<Alts...> alternatives;
+  bool by_index = false;
 
   [[nodiscard]] constexpr std::string_view expected() const { return type_name; }
+  // The same union, also reading a unit variant from its unsigned index.
+  [[nodiscard]] constexpr ExternallyTaggedCodec accepting_index() const {
+    ExternallyTaggedCodec copy = *this;
+    copy.by_index = true;
+    return copy;
+  }
   [[nodiscard]] constexpr std::array<std::string_view, size> names() const {
     return std::apply(
         [](const auto&... a) { return std::array<std::string_view, size>{a.name...}; },
@@ -615,6 +1161,12 @@ struct ExternallyTaggedCodec {
       if (index == size) return fail(unknown_variant(*name, v.end, names()));
       return read_alternative(index, v, nullptr);
     }
+    if (by_index) {
+      if (auto index = detail::variant_index(v, size)) {
+        if (!*index) return fail(std::move(*index).error());
+        return read_alternative(**index, v, nullptr);
+      }
+    }
     const json::Object* object = v.as_object();
     if (object == nullptr) return fail(invalid_type(v, type_name));
     if (object->size() != 1) return fail(invalid_value(v, "map with a single key"));
@@ -625,10 +1177,17 @@ struct ExternallyTaggedCodec {
     return read_alternative(index, v, &inner);
   }
 
-  void write(json::TextWriter& out, const V& value) const {
+  template <class Out>
+  void write(Out& out, const V& value) const {
     detail::for_each_indexed(alternatives, [&](auto index, const auto& alt) {
       if (value.index() != index) return;
-      if constexpr (std::decay_t<decltype(alt)>::has_members) {
+      using Alt = std::decay_t<decltype(alt)>;
+      if constexpr (detail::carries_value<Alt>()) {
+        out.begin_object();
+        out.key(alt.name);
+        alt.codec.write(out, std::get<index>(value));
+        out.end_object();
+      } else if constexpr (Alt::has_members) {
         out.begin_object();
         out.key(alt.name);
         write_record(out, std::get<index>(value));
@@ -643,7 +1202,12 @@ struct ExternallyTaggedCodec {
     json::Value result;
     detail::for_each_indexed(alternatives, [&](auto index, const auto& alt) {
       if (value.index() != index) return;
-      if constexpr (std::decay_t<decltype(alt)>::has_members) {
+      using Alt = std::decay_t<decltype(alt)>;
+      if constexpr (detail::carries_value<Alt>()) {
+        json::Object object;
+        object.emplace(std::string(alt.name), alt.codec.to_value(std::get<index>(value)));
+        result = json::Value(std::move(object));
+      } else if constexpr (Alt::has_members) {
         json::Object object;
         object.emplace(std::string(alt.name), record_to_value(std::get<index>(value)));
         result = json::Value(std::move(object));
@@ -674,7 +1238,12 @@ struct ExternallyTaggedCodec {
       if (index != I) return read_alternative<I + 1>(index, whole, inner);
       using Alt = std::tuple_element_t<I, std::tuple<Alts...>>;
       using A = typename Alt::type;
-      if constexpr (Alt::has_members) {
+      if constexpr (detail::carries_value<Alt>()) {
+        if (inner == nullptr) return fail(invalid_type_unit_variant(whole, "newtype variant"));
+        auto r = std::get<I>(alternatives).codec.read(*inner);
+        if (!r) return fail(std::move(r).error());
+        return Result<V>(V(std::in_place_index<I>, std::move(r).value()));
+      } else if constexpr (Alt::has_members) {
         if (inner == nullptr) {
           return fail(invalid_type_unit_variant(whole, detail::schema_of<A>().name));
         }
@@ -715,44 +1284,69 @@ struct InternallyTaggedCodec {
   std::string_view type_name;  // "internally tagged enum X"
   std::string_view tag;
   std::tuple<Alts...> alternatives;
+  bool by_index = false;
 
   [[nodiscard]] constexpr std::string_view expected() const { return type_name; }
+  // The same union, also taking the tag as the variant's unsigned index.
+  [[nodiscard]] constexpr InternallyTaggedCodec accepting_index() const {
+    InternallyTaggedCodec copy = *this;
+    copy.by_index = true;
+    return copy;
+  }
   [[nodiscard]] constexpr std::array<std::string_view, size> names() const {
     return std::apply(
         [](const auto&... a) { return std::array<std::string_view, size>{a.name...}; },
         alternatives);
   }
 
+  // Read from an object holding the tag member, or from an array whose first
+  // element is the tag and whose others are the variant's members in order.
   [[nodiscard]] Result<V> read(const json::Value& v) const {
+    if (const json::Array* array = v.as_array()) {
+      if (array->empty()) return fail(missing_field(tag, v));
+      auto index = variant_of((*array)[0]);
+      if (!index) return fail(std::move(index).error());
+      return read_alternative(*index, v, std::span<const json::Value>(*array).subspan(1));
+    }
     if (!v.is_object()) return fail(invalid_type(v, type_name));
     const json::Value* tag_value = v.find(tag);
     if (tag_value == nullptr) return fail(missing_field(tag, v));
-    const std::string* name = tag_value->as_text();
-    if (name == nullptr) return fail(invalid_type(*tag_value, "variant identifier"));
+    auto index = variant_of(*tag_value);
+    if (!index) return fail(std::move(index).error());
+    return read_alternative(*index, v, {});
+  }
+
+  [[nodiscard]] Result<std::size_t> variant_of(const json::Value& tag_value) const {
+    if (by_index) {
+      if (auto index = detail::variant_index(tag_value, size)) return std::move(*index);
+    }
+    const std::string* name = tag_value.as_text();
+    if (name == nullptr) return fail(invalid_type(tag_value, "variant identifier"));
     const auto all = names();
     for (std::size_t i = 0; i < size; ++i) {
-      if (all[i] == *name) return read_alternative(i, v);
+      if (all[i] == *name) return i;
     }
-    return fail(unknown_variant(*name, tag_value->end, names()));
+    return fail(unknown_variant(*name, tag_value.end, names()));
   }
 
+  // The alternative at `index`, from the object `v` or, when `v` is an array,
+  // from `fields` (the elements after the tag).
   template <std::size_t I = 0>
-  [[nodiscard]] Result<V> read_alternative(std::size_t index, const json::Value& v) const {
-    if constexpr (I + 1 == size) {
-      using A = typename std::tuple_element_t<I, std::tuple<Alts...>>::type;
-      auto r = read_record<A>(v, tag);
-      if (!r) return fail(std::move(r).error());
-      return Result<V>(V(std::in_place_index<I>, std::move(r).value()));
-    } else {
-      if (index != I) return read_alternative<I + 1>(index, v);
-      using A = typename std::tuple_element_t<I, std::tuple<Alts...>>::type;
-      auto r = read_record<A>(v, tag);
-      if (!r) return fail(std::move(r).error());
-      return Result<V>(V(std::in_place_index<I>, std::move(r).value()));
+  [[nodiscard]] Result<V> read_alternative(std::size_t index, const json::Value& v,
+                                           std::span<const json::Value> fields) const {
+    if constexpr (I + 1 < size) {
+      if (index != I) return read_alternative<I + 1>(index, v, fields);
     }
+    using A = typename std::tuple_element_t<I, std::tuple<Alts...>>::type;
+    auto r = v.is_array()
+                 ? detail::read_positional<A>(fields, v, detail::schema_of<A>().name, true)
+                 : read_record<A>(v, tag);
+    if (!r) return fail(std::move(r).error());
+    return Result<V>(V(std::in_place_index<I>, std::move(r).value()));
   }
 
-  void write(json::TextWriter& out, const V& value) const {
+  template <class Out>
+  void write(Out& out, const V& value) const {
     detail::for_each_indexed(alternatives, [&](auto index, const auto& alt) {
       if (value.index() != index) return;
       out.begin_object();
