@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/sample_planning/records/ledger/confirmed_ledger_records.hpp"
@@ -35,7 +36,7 @@ ColumnMapping example_mapping() {
 
 ImportConventions example_conventions() {
   ImportConventions c;
-  c.decimal = DecimalConvention{".", std::nullopt};
+  c.decimal = DecimalConvention{U'.', std::nullopt};
   c.accepted_currency_tokens = {"ZAR", "R"};
   c.dates.convention = DateConvention::AutoSafe;
   c.dates.required_field = DateField::Transaction;
@@ -98,7 +99,7 @@ ImportResult example_import() {
 
 AcceptedImport example_accepted() {
   AcceptedImport accepted;
-  accepted.accepted_at = *parse_rfc3339("2024-03-01T10:00:00.120+02:00");
+  accepted.accepted_at = *records::parse_rfc3339("2024-03-01T10:00:00.120+02:00");
   accepted.accepted_by = "AB";
   accepted.full_import_fingerprint = std::string(64, 'c');
   accepted.import = example_import();
@@ -142,6 +143,14 @@ TEST(ImportRecords, EveryRecordReadsBackEqualAndRewritesTheSameBytes) {
   expect_round_trips(other);
 }
 
+TEST(ImportRecords, CounterAndDigestSeeTheCompactBytes) {
+  const AcceptedImport accepted = example_accepted();
+  const std::string text = *r::to_compact_text(accepted);
+  EXPECT_EQ(*r::compact_length(accepted), text.size());
+  EXPECT_EQ(*r::compact_digest(accepted), *core::source_sha256_hex(text));
+  EXPECT_EQ(*r::compact_text_buffer(accepted), text);
+}
+
 TEST(ImportRecords, CopiesShareTheRowsAndTheValueFormListsMembersByName) {
   const ImportResult import = example_import();
   const ImportResult copy = import;  // NOLINT(performance-unnecessary-copy-initialization)
@@ -162,7 +171,7 @@ TEST(ImportRecords, WritesTheDocumentedBytes) {
   plain.signed_source_account_scope.reset();
   const std::string plain_text = *r::to_compact_text(plain);
   AcceptedImport accepted = example_accepted();
-  accepted.accepted_at = *parse_rfc3339("2024-03-01T10:00:00+02:00");
+  accepted.accepted_at = *records::parse_rfc3339("2024-03-01T10:00:00+02:00");
   const std::string accepted_text = *r::to_compact_text(accepted);
   const std::vector<BytesCase> cases = {
       {"column mapping", *r::to_compact_text(example_mapping()),
@@ -204,14 +213,14 @@ TEST(ImportRecords, TimesAreKeptInUtcAndWrittenWithTheFewestFractionDigits) {
       {"2024-01-01T00:30:00+01:00", "2023-12-31T23:30:00Z"},
   };
   for (const auto& [in, out] : cases) {
-    auto parsed = parse_rfc3339(in);
+    auto parsed = records::parse_rfc3339(in);
     ASSERT_TRUE(parsed) << in;
-    EXPECT_EQ(format_rfc3339(*parsed), out) << in;
+    EXPECT_EQ(records::format_rfc3339(*parsed), out) << in;
   }
   for (const char* refused : {"2024-03-01", "2024-03-01T08:00Z", "2024-03-01T08:00:00",
                               "2024-03-01T08:00:00+24:00", "2024-02-30T08:00:00Z",
                               "2024-03-01T08:00:00Zx"}) {
-    EXPECT_FALSE(parse_rfc3339(refused)) << refused;
+    EXPECT_FALSE(records::parse_rfc3339(refused)) << refused;
   }
 }
 
@@ -287,6 +296,45 @@ TEST(ImportRecords, RefusesWithTheReadersExactMessages) {
     }
     ASSERT_FALSE(outcome) << c.text;
     EXPECT_EQ(outcome.error(), c.message);
+  }
+}
+
+TEST(ImportRecords, RefusesPositionalAndRepeatedFormsWithTheReadersTexts) {
+  const ImportedRow row = example_import().rows->front();
+  const std::string six = "[" + *r::to_compact_text(row.identity) + ",[]," +
+                          *r::to_compact_text(row.normalized) + ",[],null,null]";
+  struct Case {
+    std::string name;
+    Result<void> outcome;
+    std::string message;
+  };
+  const auto refused = [](auto result) -> Result<void> {
+    if (result) return ok();
+    return fail(std::move(result).error());
+  };
+  const std::vector<Case> cases = {
+      {"signed amount given as a short array",
+       refused(r::read_record_from_text<ColumnMapping>(
+           R"({"amount":["signed",2],"customRiskColumns":{}})")),
+       "invalid length 1, expected struct Signed with 2 elements at line 1 column 22"},
+      {"row of six elements", refused(r::read_record_from_text<ImportedRow>(six)),
+       "invalid length 6, expected struct ImportedRow with 7 elements at line 1 column " +
+           std::to_string(six.size())},
+      {"description twice in text",
+       refused(r::read_record_from_text<ImportIssue>(
+           R"({"code":"blank_row","severity":"review","message":"m","message":"n"})")),
+       "duplicate field `message` at line 1 column 63"},
+      {"decision of five elements from a value",
+       refused(r::read_record_from_value<RowDecision>(
+           *json::read_strict_json_value(R"([1,"r","a","t","x"])"))),
+       "invalid length 5, expected fewer elements in array"},
+      {"import of a string", refused(read_import_result_from_text(R"("x")")),
+       "invalid type: string \"x\", expected struct ImportResult at line 1 column 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.outcome);
+    EXPECT_EQ(c.outcome.error(), c.message);
   }
 }
 

@@ -101,17 +101,6 @@ Result<MappedField> MappedFieldCodec::read(const json::Value& v) const {
   return MappedField{static_cast<MappedFieldKind>(index), {}};
 }
 
-void MappedFieldCodec::write(json::TextWriter& out, const MappedField& f) const {
-  if (f.kind == MappedFieldKind::CustomRisk) {
-    out.begin_object();
-    out.key(mapped_field_spellings[custom_risk_index]);
-    out.text(f.custom_risk_name);
-    out.end_object();
-  } else {
-    out.text(mapped_field_spellings[static_cast<std::size_t>(f.kind)]);
-  }
-}
-
 json::Value MappedFieldCodec::to_value(const MappedField& f) const {
   if (f.kind == MappedFieldKind::CustomRisk) {
     json::Object object;
@@ -132,12 +121,6 @@ Result<MappedFieldSet> MappedFieldSetCodec::read(const json::Value& v) const {
     out.insert(std::move(f).value());
   }
   return out;
-}
-
-void MappedFieldSetCodec::write(json::TextWriter& out, const MappedFieldSet& set) const {
-  out.begin_array();
-  for (const MappedField& f : set) mapped_field.write(out, f);
-  out.end_array();
 }
 
 json::Value MappedFieldSetCodec::to_value(const MappedFieldSet& set) const {

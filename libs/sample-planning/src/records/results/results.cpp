@@ -15,12 +15,6 @@ Result<SharedRows> SharedRowsCodec::read(const json::Value& v) const {
   return SharedRows(std::move(rows).value());
 }
 
-void SharedRowsCodec::write(json::TextWriter& out, const SharedRows& rows) const {
-  out.begin_array();
-  for (const ImportedRow& row : rows.get()) records::write_record(out, row);
-  out.end_array();
-}
-
 json::Value SharedRowsCodec::to_value(const SharedRows& rows) const {
   json::Array a;
   a.reserve(rows->size());
@@ -29,16 +23,16 @@ json::Value SharedRowsCodec::to_value(const SharedRows& rows) const {
 }
 
 Result<ImportResult> read_import_result_from_text(std::string_view text) {
-  return records::read_record_text<ImportResult>(text);
+  return records::read_record_from_text<ImportResult>(text);
 }
 Result<AcceptedImport> read_accepted_import_from_text(std::string_view text) {
-  return records::read_record_text<AcceptedImport>(text);
+  return records::read_record_from_text<AcceptedImport>(text);
 }
 Result<ImportResult> read_import_result(const json::Value& value) {
-  return records::read_record<ImportResult>(value);
+  return records::read_record_from_value<ImportResult>(value);
 }
 Result<AcceptedImport> read_accepted_import(const json::Value& value) {
-  return records::read_record<AcceptedImport>(value);
+  return records::read_record_from_value<AcceptedImport>(value);
 }
 json::Value import_result_to_value(const ImportResult& import) {
   return records::record_to_value(import);

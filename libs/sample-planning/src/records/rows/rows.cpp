@@ -65,12 +65,6 @@ Result<OriginalMappedValues> OriginalMappedValuesCodec::read(const json::Value& 
   return out;
 }
 
-void OriginalMappedValuesCodec::write(json::TextWriter& out, const type& values) const {
-  out.begin_array();
-  for (const auto& [field, value] : values) records::write_record(out, Entry{field, value});
-  out.end_array();
-}
-
 json::Value OriginalMappedValuesCodec::to_value(const type& values) const {
   json::Array a;
   a.reserve(values.size());

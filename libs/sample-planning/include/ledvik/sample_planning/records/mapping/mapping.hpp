@@ -40,7 +40,7 @@ namespace ledvik::sample_planning {
 
 enum class PositiveSide : std::uint8_t { DebitPositive, CreditPositive };
 inline constexpr auto positive_side_codec =
-    unit_enum<PositiveSide>("enum PositiveSide", "debit_positive", "credit_positive");
+    records::enumeration<PositiveSide>("enum PositiveSide", "debit_positive", "credit_positive");
 
 struct DebitCreditAmounts {
   std::uint64_t debit_column = 0;
@@ -56,8 +56,8 @@ struct SignedAmounts {
 struct AmountAndIndicatorAmounts {
   std::uint64_t amount_column = 0;
   std::uint64_t indicator_column = 0;
-  TextSetCodec::type debit_indicators;
-  TextSetCodec::type credit_indicators;
+  std::set<std::string> debit_indicators;
+  std::set<std::string> credit_indicators;
   PositiveSide sign = PositiveSide::DebitPositive;
   friend bool operator==(const AmountAndIndicatorAmounts&,
                          const AmountAndIndicatorAmounts&) = default;
@@ -107,7 +107,7 @@ struct ColumnMapping {
   ColumnNumber currency;
   ColumnNumber running_balance;
   ColumnNumber custom_group_key;
-  std::map<std::string, std::uint64_t, std::less<>> custom_risk_columns;
+  std::map<std::string, std::uint64_t> custom_risk_columns;
   friend bool operator==(const ColumnMapping&, const ColumnMapping&) = default;
 };
 
@@ -169,7 +169,17 @@ struct MappedFieldCodec {
   using type = MappedField;
   [[nodiscard]] constexpr std::string_view expected() const { return "enum MappedField"; }
   [[nodiscard]] Result<MappedField> read(const json::Value& v) const;
-  void write(json::TextWriter& out, const MappedField& f) const;
+  template <class Out>
+  void write(Out& out, const MappedField& f) const {
+    if (f.kind == MappedFieldKind::CustomRisk) {
+      out.begin_object();
+      out.key(mapped_field_spellings[static_cast<std::size_t>(MappedFieldKind::CustomRisk)]);
+      out.text(f.custom_risk_name);
+      out.end_object();
+    } else {
+      out.text(mapped_field_spellings[static_cast<std::size_t>(f.kind)]);
+    }
+  }
   [[nodiscard]] json::Value to_value(const MappedField& f) const;
 };
 inline constexpr MappedFieldCodec mapped_field{};
@@ -180,7 +190,12 @@ struct MappedFieldSetCodec {
   using type = MappedFieldSet;
   [[nodiscard]] constexpr std::string_view expected() const { return "a sequence"; }
   [[nodiscard]] Result<MappedFieldSet> read(const json::Value& v) const;
-  void write(json::TextWriter& out, const MappedFieldSet& set) const;
+  template <class Out>
+  void write(Out& out, const MappedFieldSet& set) const {
+    out.begin_array();
+    for (const MappedField& f : set) mapped_field.write(out, f);
+    out.end_array();
+  }
   [[nodiscard]] json::Value to_value(const MappedFieldSet& set) const;
 };
 inline constexpr MappedFieldSetCodec mapped_field_set{};
@@ -192,23 +207,23 @@ inline constexpr MappedFieldSetCodec mapped_field_set{};
 // ---- Conventions ----------------------------------------------------------------------
 
 struct DecimalConvention {
-  std::string decimal_separator = ".";             // one character
-  std::optional<std::string> thousands_separator;  // one character
+  char32_t decimal_separator = U'.';
+  std::optional<char32_t> thousands_separator;
   friend bool operator==(const DecimalConvention&, const DecimalConvention&) = default;
 };
 
 enum class DateConvention : std::uint8_t { AutoSafe, DayMonthYear, MonthDayYear, IsoOnly };
-inline constexpr auto date_convention_codec = unit_enum<DateConvention>(
+inline constexpr auto date_convention_codec = records::enumeration<DateConvention>(
     "enum DateConvention", "auto_safe", "day_month_year", "month_day_year", "iso_only");
 
 // The three date roles of a row (also the keys of a row's dates).
 enum class DateField : std::uint8_t { Transaction, Posting, Document };
 inline constexpr auto date_field_codec =
-    unit_enum<DateField>("enum DateField", "transaction", "posting", "document");
+    records::enumeration<DateField>("enum DateField", "transaction", "posting", "document");
 
 enum class OutsideRangeAction : std::uint8_t { Review, StructuralExclude };
 inline constexpr auto outside_range_action_codec =
-    unit_enum<OutsideRangeAction>("enum OutsideRangeAction", "review", "structural_exclude");
+    records::enumeration<OutsideRangeAction>("enum OutsideRangeAction", "review", "structural_exclude");
 
 struct DatePolicy {
   DateConvention convention = DateConvention::AutoSafe;
@@ -221,7 +236,7 @@ struct DatePolicy {
 
 struct ImportConventions {
   DecimalConvention decimal;
-  TextSetCodec::type accepted_currency_tokens;
+  std::set<std::string> accepted_currency_tokens;
   DatePolicy dates;
   friend bool operator==(const ImportConventions&, const ImportConventions&) = default;
 };
@@ -230,7 +245,7 @@ struct ImportConventions {
 
 enum class SamplingUnitKind : std::uint8_t { Line, Journal, Document, Custom };
 inline constexpr auto sampling_unit_codec =
-    unit_enum<SamplingUnitKind>("enum SamplingUnitKind", "line", "journal", "document", "custom");
+    records::enumeration<SamplingUnitKind>("enum SamplingUnitKind", "line", "journal", "document", "custom");
 
 struct ImportRequirements {
   SamplingUnitKind sampling_unit = SamplingUnitKind::Line;
@@ -243,7 +258,7 @@ struct ImportRequirements {
 constexpr auto record_schema(records::For<DebitCreditAmounts>) {
   using A = DebitCreditAmounts;
   namespace r = records;
-  return r::schema<A>("struct DebitCredit", r::Unknown::Ignore,
+  return r::positional_schema<A>("struct DebitCredit", r::Unknown::Ignore,
                       r::required("debitColumn", &A::debit_column, r::u64),
                       r::required("creditColumn", &A::credit_column, r::u64),
                       r::required("sign", &A::sign, positive_side_codec));
@@ -251,35 +266,35 @@ constexpr auto record_schema(records::For<DebitCreditAmounts>) {
 constexpr auto record_schema(records::For<SignedAmounts>) {
   using A = SignedAmounts;
   namespace r = records;
-  return r::schema<A>("struct Signed", r::Unknown::Ignore,
+  return r::positional_schema<A>("struct Signed", r::Unknown::Ignore,
                       r::required("amountColumn", &A::amount_column, r::u64),
                       r::required("positiveIs", &A::positive_is, positive_side_codec));
 }
 constexpr auto record_schema(records::For<AmountAndIndicatorAmounts>) {
   using A = AmountAndIndicatorAmounts;
   namespace r = records;
-  return r::schema<A>("struct AmountAndIndicator", r::Unknown::Ignore,
+  return r::positional_schema<A>("struct AmountAndIndicator", r::Unknown::Ignore,
                       r::required("amountColumn", &A::amount_column, r::u64),
                       r::required("indicatorColumn", &A::indicator_column, r::u64),
-                      r::required("debitIndicators", &A::debit_indicators, text_set),
-                      r::required("creditIndicators", &A::credit_indicators, text_set),
+                      r::required("debitIndicators", &A::debit_indicators, records::set(records::text)),
+                      r::required("creditIndicators", &A::credit_indicators, records::set(records::text)),
                       r::required("sign", &A::sign, positive_side_codec));
 }
 constexpr auto record_schema(records::For<OneRowPerTransaction>) {
-  return records::schema<OneRowPerTransaction>("struct OneRowPerTransaction",
+  return records::positional_schema<OneRowPerTransaction>("struct OneRowPerTransaction",
                                                records::Unknown::Ignore);
 }
 constexpr auto record_schema(records::For<ContinuationRows>) {
   namespace r = records;
-  return r::schema<ContinuationRows>(
+  return r::positional_schema<ContinuationRows>(
       "struct ContinuationRows", r::Unknown::Ignore,
       r::required("continuationColumn", &ContinuationRows::continuation_column, r::u64));
 }
 constexpr auto record_schema(records::For<AccountColumns>) {
-  return records::schema<AccountColumns>("struct Columns", records::Unknown::Ignore);
+  return records::positional_schema<AccountColumns>("struct Columns", records::Unknown::Ignore);
 }
 constexpr auto record_schema(records::For<AccountSectionHeaders>) {
-  return records::schema<AccountSectionHeaders>("struct SectionHeaders", records::Unknown::Ignore);
+  return records::positional_schema<AccountSectionHeaders>("struct SectionHeaders", records::Unknown::Ignore);
 }
 
 inline constexpr auto amount_mapping_codec = records::internally_tagged<AmountMapping>(
@@ -296,8 +311,7 @@ inline constexpr auto account_assignment_codec = records::internally_tagged<Acco
     records::struct_variant<AccountColumns>("columns"),
     records::struct_variant<AccountSectionHeaders>("section_headers"));
 
-inline constexpr TextMapCodec<records::IntegerCodec<std::uint64_t>> custom_risk_columns_codec{
-    records::u64};
+inline constexpr auto custom_risk_columns_codec = records::text_map(records::u64);
 
 constexpr auto record_schema(records::For<ColumnMapping>) {
   using M = ColumnMapping;
@@ -305,10 +319,11 @@ constexpr auto record_schema(records::For<ColumnMapping>) {
   constexpr auto column = [](std::string_view key, ColumnNumber M::*member) {
     return r::optional(key, member, r::u64, r::Absent::WriteNull);
   };
-  return r::schema<M>(
+  return r::positional_schema<M>(
       "struct ColumnMapping", r::Unknown::Ignore,
-      defaulted_written("accountAssignment", &M::account_assignment, account_assignment_codec),
-      defaulted_written("rowJoin", &M::row_join, row_join_codec),
+      r::defaulted_written("accountAssignment", &M::account_assignment, account_assignment_codec,
+                           AccountAssignment{}),
+      r::defaulted_written("rowJoin", &M::row_join, row_join_codec, RowJoin{}),
       r::required("amount", &M::amount, amount_mapping_codec),
       column("transactionDate", &M::transaction_date), column("postingDate", &M::posting_date),
       column("documentDate", &M::document_date), column("journalNumber", &M::journal_number),
@@ -326,15 +341,15 @@ constexpr auto record_schema(records::For<ColumnMapping>) {
 constexpr auto record_schema(records::For<DecimalConvention>) {
   using D = DecimalConvention;
   namespace r = records;
-  return r::schema<D>(
+  return r::positional_schema<D>(
       "struct DecimalConvention", r::Unknown::Ignore,
-      r::required("decimalSeparator", &D::decimal_separator, character),
-      r::optional("thousandsSeparator", &D::thousands_separator, character, r::Absent::WriteNull));
+      r::required("decimalSeparator", &D::decimal_separator, records::character),
+      r::optional("thousandsSeparator", &D::thousands_separator, records::character, r::Absent::WriteNull));
 }
 constexpr auto record_schema(records::For<DatePolicy>) {
   using D = DatePolicy;
   namespace r = records;
-  return r::schema<D>(
+  return r::positional_schema<D>(
       "struct DatePolicy", r::Unknown::Ignore,
       r::required("convention", &D::convention, date_convention_codec),
       r::optional("requiredField", &D::required_field, date_field_codec, r::Absent::WriteNull),
@@ -345,15 +360,15 @@ constexpr auto record_schema(records::For<DatePolicy>) {
 constexpr auto record_schema(records::For<ImportConventions>) {
   using C = ImportConventions;
   namespace r = records;
-  return r::schema<C>("struct ImportConventions", r::Unknown::Ignore,
+  return r::positional_schema<C>("struct ImportConventions", r::Unknown::Ignore,
                       r::required("decimal", &C::decimal, r::record<DecimalConvention>),
-                      r::required("acceptedCurrencyTokens", &C::accepted_currency_tokens, text_set),
+                      r::required("acceptedCurrencyTokens", &C::accepted_currency_tokens, records::set(records::text)),
                       r::required("dates", &C::dates, r::record<DatePolicy>));
 }
 constexpr auto record_schema(records::For<ImportRequirements>) {
   using Q = ImportRequirements;
   namespace r = records;
-  return r::schema<Q>("struct ImportRequirements", r::Unknown::Ignore,
+  return r::positional_schema<Q>("struct ImportRequirements", r::Unknown::Ignore,
                       r::required("samplingUnit", &Q::sampling_unit, sampling_unit_codec),
                       r::required("requireDescriptionOrReference",
                                   &Q::require_description_or_reference, r::boolean));

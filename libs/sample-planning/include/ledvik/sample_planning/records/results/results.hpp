@@ -70,7 +70,12 @@ struct SharedRowsCodec {
   using type = SharedRows;
   [[nodiscard]] constexpr std::string_view expected() const { return "a sequence"; }
   [[nodiscard]] Result<SharedRows> read(const json::Value& v) const;
-  void write(json::TextWriter& out, const SharedRows& rows) const;
+  template <class Out>
+  void write(Out& out, const SharedRows& rows) const {
+    out.begin_array();
+    for (const ImportedRow& row : rows.get()) records::write_record(out, row);
+    out.end_array();
+  }
   [[nodiscard]] json::Value to_value(const SharedRows& rows) const;
 };
 inline constexpr SharedRowsCodec shared_rows{};
@@ -86,7 +91,7 @@ struct ImportSummary {
 };
 
 struct SignedSourceAccountScope {
-  TextSetCodec::type account_codes;
+  std::set<std::string> account_codes;
   SharedRows complete_rows;
   friend bool operator==(const SignedSourceAccountScope&,
                          const SignedSourceAccountScope&) = default;
@@ -117,7 +122,7 @@ struct ImportResult {
 
 struct AcceptedImport {
   std::string accepted_import_version = std::string(accepted_import_version_tag);
-  Instant accepted_at;
+  records::UtcInstant accepted_at;
   std::string accepted_by;
   std::string full_import_fingerprint;
   ImportResult import;
@@ -129,7 +134,7 @@ struct AcceptedImport {
 constexpr auto record_schema(records::For<ImportSummary>) {
   using S = ImportSummary;
   namespace r = records;
-  return r::schema<S>("struct ImportSummary", r::Unknown::Ignore,
+  return r::positional_schema<S>("struct ImportSummary", r::Unknown::Ignore,
                       r::required("sourceRows", &S::source_rows, r::u64),
                       r::required("ready", &S::ready, r::u64),
                       r::required("review", &S::review, r::u64),
@@ -141,15 +146,15 @@ constexpr auto record_schema(records::For<ImportSummary>) {
 constexpr auto record_schema(records::For<SignedSourceAccountScope>) {
   using S = SignedSourceAccountScope;
   namespace r = records;
-  return r::schema<S>("struct SignedSourceAccountScope", r::Unknown::Refuse,
-                      r::required("accountCodes", &S::account_codes, text_set),
+  return r::positional_schema<S>("struct SignedSourceAccountScope", r::Unknown::Refuse,
+                      r::required("accountCodes", &S::account_codes, records::set(records::text)),
                       r::required("completeRows", &S::complete_rows, shared_rows));
 }
 
 constexpr auto record_schema(records::For<ImportResult>) {
   using I = ImportResult;
   namespace r = records;
-  return r::schema<I>(
+  return r::positional_schema<I>(
       "struct ImportResult", r::Unknown::Ignore,
       r::optional("legacyAlignmentAccountScope", &I::legacy_alignment_account_scope,
                   r::record<SignedSourceAccountScope>, r::Absent::Omit),
@@ -174,16 +179,16 @@ constexpr auto record_schema(records::For<ImportResult>) {
       r::required("rows", &I::rows, shared_rows),
       r::required("summary", &I::summary, r::record<ImportSummary>),
       r::required("dateDistributionByMonth", &I::date_distribution_by_month,
-                  core::interchange::detail::count_map));
+                  records::text_map(records::u64)));
 }
 
 constexpr auto record_schema(records::For<AcceptedImport>) {
   using A = AcceptedImport;
   namespace r = records;
-  return r::schema<A>(
+  return r::positional_schema<A>(
       "struct AcceptedImport", r::Unknown::Ignore,
       r::required("acceptedImportVersion", &A::accepted_import_version, r::text),
-      r::required("acceptedAt", &A::accepted_at, instant),
+      r::required("acceptedAt", &A::accepted_at, records::instant),
       r::required("acceptedBy", &A::accepted_by, r::text),
       r::required("fullImportFingerprint", &A::full_import_fingerprint, r::text),
       r::required("import", &A::import, r::record<ImportResult>));

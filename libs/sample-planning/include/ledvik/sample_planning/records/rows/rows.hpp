@@ -50,7 +50,7 @@ using DateRole = DateField;
 // ---- Source cells ------------------------------------------------------------------
 
 enum class SourceValueKind : std::uint8_t { Empty, Text, Number, NativeDate, Boolean, Error };
-inline constexpr auto source_value_kind_codec = unit_enum<SourceValueKind>(
+inline constexpr auto source_value_kind_codec = records::enumeration<SourceValueKind>(
     "enum SourceValueKind", "empty", "text", "number", "native_date", "boolean", "error");
 
 struct SourceValueSnapshot {
@@ -98,7 +98,7 @@ enum class ImportIssueCode : std::uint8_t {
   DuplicateRow,
   DuplicateDocumentReference,
 };
-inline constexpr auto import_issue_code_codec = unit_enum<ImportIssueCode>(
+inline constexpr auto import_issue_code_codec = records::enumeration<ImportIssueCode>(
     "enum ImportIssueCode", "blank_row", "repeated_header", "total_or_balance_row",
     "section_header_row", "header_remnant_row", "missing_account_section",
     "structural_rule_overridden", "user_excluded", "missing_amount", "invalid_amount",
@@ -110,7 +110,7 @@ inline constexpr auto import_issue_code_codec = unit_enum<ImportIssueCode>(
     "blank_description", "duplicate_row", "duplicate_document_reference");
 
 enum class ImportIssueSeverity : std::uint8_t { Review, Blocked, Structural, UserDecision };
-inline constexpr auto import_issue_severity_codec = unit_enum<ImportIssueSeverity>(
+inline constexpr auto import_issue_severity_codec = records::enumeration<ImportIssueSeverity>(
     "enum ImportIssueSeverity", "review", "blocked", "structural", "user_decision");
 
 struct ImportIssue {
@@ -155,7 +155,7 @@ struct NormalizedFields {
   std::optional<std::string> currency;
   std::optional<std::string> running_balance;
   std::optional<std::string> custom_group_key;
-  std::map<std::string, std::string, std::less<>> custom_risk;
+  std::map<std::string, std::string> custom_risk;
   std::optional<NormalizedAmount> amount;
   friend bool operator==(const NormalizedFields&, const NormalizedFields&) = default;
 };
@@ -186,7 +186,7 @@ enum class RowClassification : std::uint8_t {
   UserExcluded
 };
 inline constexpr auto row_classification_codec =
-    unit_enum<RowClassification>("enum RowClassification", "ready", "review", "blocked",
+    records::enumeration<RowClassification>("enum RowClassification", "ready", "review", "blocked",
                                  "structural_excluded", "user_excluded");
 
 // The mapped cells of a row by field, in field order.
@@ -221,7 +221,7 @@ struct ImportedRow {
 constexpr auto record_schema(records::For<SourceValueSnapshot>) {
   using S = SourceValueSnapshot;
   namespace r = records;
-  return r::schema<S>("struct SourceValueSnapshot", r::Unknown::Ignore,
+  return r::positional_schema<S>("struct SourceValueSnapshot", r::Unknown::Ignore,
                       r::required("kind", &S::kind, source_value_kind_codec),
                       r::required("raw", &S::raw, r::text),
                       r::optional("formula", &S::formula, r::text, r::Absent::WriteNull));
@@ -230,7 +230,7 @@ constexpr auto record_schema(records::For<SourceValueSnapshot>) {
 constexpr auto record_schema(records::For<ImportIssue>) {
   using I = ImportIssue;
   namespace r = records;
-  return r::schema<I>("struct ImportIssue", r::Unknown::Ignore,
+  return r::positional_schema<I>("struct ImportIssue", r::Unknown::Ignore,
                       r::required("code", &I::code, import_issue_code_codec),
                       r::required("severity", &I::severity, import_issue_severity_codec),
                       r::optional("field", &I::field, mapped_field, r::Absent::WriteNull),
@@ -240,7 +240,7 @@ constexpr auto record_schema(records::For<ImportIssue>) {
 constexpr auto record_schema(records::For<NormalizedAmount>) {
   using A = NormalizedAmount;
   namespace r = records;
-  return r::schema<A>("struct NormalizedAmount", r::Unknown::Ignore,
+  return r::positional_schema<A>("struct NormalizedAmount", r::Unknown::Ignore,
                       r::required("signConvention", &A::sign_convention, positive_side_codec),
                       r::required("signed", &A::signed_amount, r::text),
                       r::required("absolute", &A::absolute, r::text),
@@ -248,8 +248,8 @@ constexpr auto record_schema(records::For<NormalizedAmount>) {
                       r::required("credit", &A::credit, r::text));
 }
 
-inline constexpr auto dates_codec = enum_map(date_field_codec, records::text);
-inline constexpr TextMapCodec<records::TextCodec> custom_risk_values_codec{records::text};
+inline constexpr auto dates_codec = declared_order_map(date_field_codec, records::text);
+inline constexpr auto custom_risk_values_codec = records::text_map(records::text);
 
 constexpr auto record_schema(records::For<NormalizedFields>) {
   using N = NormalizedFields;
@@ -257,7 +257,7 @@ constexpr auto record_schema(records::For<NormalizedFields>) {
   constexpr auto text = [](std::string_view key, std::optional<std::string> N::*member) {
     return r::optional(key, member, r::text, r::Absent::WriteNull);
   };
-  return r::schema<N>(
+  return r::positional_schema<N>(
       "struct NormalizedFields", r::Unknown::Ignore,
       r::optional("sourceSignedOccurrence", &N::source_signed_occurrence,
                   r::record<core::SignedOccurrence>, r::Absent::Omit),
@@ -272,7 +272,8 @@ constexpr auto record_schema(records::For<NormalizedFields>) {
       text("description", &N::description), text("accountCode", &N::account_code),
       text("accountName", &N::account_name),
       r::optional("accountSectionRow", &N::account_section_row, r::u32, r::Absent::WriteNull),
-      defaulted_written("accountCodeSynthesised", &N::account_code_synthesised, r::boolean),
+      r::defaulted_written("accountCodeSynthesised", &N::account_code_synthesised, r::boolean,
+                           false),
       text("counterparty", &N::counterparty), text("counterpartyCode", &N::counterparty_code),
       text("preparer", &N::preparer), text("sourceType", &N::source_type),
       text("branch", &N::branch), text("costCentre", &N::cost_centre),
@@ -285,7 +286,7 @@ constexpr auto record_schema(records::For<NormalizedFields>) {
 constexpr auto record_schema(records::For<RowDecision>) {
   using D = RowDecision;
   namespace r = records;
-  return r::schema<D>("struct RowDecision", r::Unknown::Ignore,
+  return r::positional_schema<D>("struct RowDecision", r::Unknown::Ignore,
                       r::required("rowNumber", &D::row_number, r::u32),
                       r::required("reason", &D::reason, r::text),
                       r::required("actor", &D::actor, r::text),
@@ -295,7 +296,7 @@ constexpr auto record_schema(records::For<RowDecision>) {
 constexpr auto record_schema(records::For<ImportDecisionLedger>) {
   using L = ImportDecisionLedger;
   namespace r = records;
-  return r::schema<L>(
+  return r::positional_schema<L>(
       "struct ImportDecisionLedger", r::Unknown::Ignore,
       r::required("userExclusions", &L::user_exclusions, r::list(r::record<RowDecision>)),
       r::required("structuralInclusionOverrides", &L::structural_inclusion_overrides,
@@ -305,7 +306,7 @@ constexpr auto record_schema(records::For<ImportDecisionLedger>) {
 constexpr auto record_schema(records::For<Entry>) {
   using E = Entry;
   namespace r = records;
-  return r::schema<E>("struct Entry", r::Unknown::Ignore,
+  return r::positional_schema<E>("struct Entry", r::Unknown::Ignore,
                       r::required("field", &E::field, mapped_field),
                       r::required("value", &E::value, r::record<SourceValueSnapshot>));
 }
@@ -316,7 +317,8 @@ struct OriginalMappedValuesCodec {
   using type = OriginalMappedValues;
   [[nodiscard]] constexpr std::string_view expected() const { return "a sequence"; }
   [[nodiscard]] Result<type> read(const json::Value& v) const;
-  void write(json::TextWriter& out, const type& values) const;
+  template <class Out>
+  void write(Out& out, const type& values) const;
   [[nodiscard]] json::Value to_value(const type& values) const;
 };
 inline constexpr OriginalMappedValuesCodec original_mapped_values_codec{};
@@ -324,7 +326,7 @@ inline constexpr OriginalMappedValuesCodec original_mapped_values_codec{};
 constexpr auto record_schema(records::For<ImportedRow>) {
   using R = ImportedRow;
   namespace r = records;
-  return r::schema<R>(
+  return r::positional_schema<R>(
       "struct ImportedRow", r::Unknown::Ignore,
       r::required("identity", &R::identity, r::record<RowIdentity>),
       r::required("originalMappedValues", &R::original_mapped_values,
@@ -336,6 +338,13 @@ constexpr auto record_schema(records::For<ImportedRow>) {
       r::optional("structuralInclusionOverride", &R::structural_inclusion_override,
                   r::record<RowDecision>, r::Absent::WriteNull),
       r::required("classification", &R::classification, row_classification_codec));
+}
+
+template <class Out>
+void OriginalMappedValuesCodec::write(Out& out, const type& values) const {
+  out.begin_array();
+  for (const auto& [field, value] : values) records::write_record(out, Entry{field, value});
+  out.end_array();
 }
 
 }  // namespace ledvik::sample_planning
