@@ -1,0 +1,105 @@
+// An accepted import of generated rows (300,000 by default): typed compact
+// writing against writing its JSON value with json::to_compact_text, decoding
+// the record from the parsed value against the strict parse itself, and the
+// peak resident memory of the run.
+//
+//   build/bin/import_records_bench [rows]
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/sample_planning/records/results/results.hpp"
+
+namespace {
+
+using namespace ledvik::sample_planning;
+
+ImportedRow make_row(std::uint32_t n) {
+  ImportedRow row;
+  row.identity.workbook_fingerprint.hex = std::string(64, 'a');
+  row.identity.sheet_name = "General Ledger";
+  row.identity.original_row_number = n + 2;
+  row.identity.normalized_row_id = compute_source_row_id(std::string(64, 'a'), "GL", n + 2);
+  const std::string amount = std::to_string(n % 100000) + "." + std::to_string(10 + n % 90);
+  row.original_mapped_values.emplace(MappedField{MappedFieldKind::TransactionDate, {}},
+                                     SourceValueSnapshot{SourceValueKind::NativeDate, "45352", {}});
+  row.original_mapped_values.emplace(
+      MappedField{MappedFieldKind::Description, {}},
+      SourceValueSnapshot{SourceValueKind::Text, "Payment \"Acme\" café " + std::to_string(n), {}});
+  row.original_mapped_values.emplace(MappedField{MappedFieldKind::DebitAmount, {}},
+                                     SourceValueSnapshot{SourceValueKind::Number, amount, {}});
+  row.normalized.dates = {{DateRole::Transaction, "2024-03-01"}};
+  row.normalized.description = "Payment \"Acme\" café " + std::to_string(n);
+  row.normalized.account_code = std::to_string(1000 + n % 50);
+  row.normalized.account_name = "Account " + std::to_string(n % 50);
+  row.normalized.amount = NormalizedAmount{SignConvention::DebitPositive, amount, amount, amount, "0"};
+  if (n % 7 == 0) {
+    row.issues.push_back(ImportIssue{ImportIssueCode::BlankDescription, ImportIssueSeverity::Review,
+                                     MappedField{MappedFieldKind::Description, {}},
+                                     "Description is blank and should be reviewed before testing."});
+    row.classification = RowClassification::Review;
+  }
+  return row;
+}
+
+double seconds(const std::function<void()>& work, int repeats) {
+  double best = 1e300;
+  for (int i = 0; i < repeats; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (took.count() < best) best = took.count();
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uint32_t count = argc > 1 ? static_cast<std::uint32_t>(std::atoi(argv[1])) : 300000;
+  std::vector<ImportedRow> rows;
+  rows.reserve(count);
+  for (std::uint32_t n = 0; n < count; ++n) rows.push_back(make_row(n));
+  AcceptedImport accepted;
+  accepted.accepted_by = "AB";
+  accepted.full_import_fingerprint = std::string(64, 'c');
+  accepted.import.file_name = "ledger.xlsx";
+  accepted.import.mapping.amount = DebitCreditAmounts{5, 6, PositiveSide::DebitPositive};
+  accepted.import.rows = SharedRows(std::move(rows));
+
+  std::string typed;
+  const double write_typed = seconds([&] { typed = *ledvik::records::to_compact_text(accepted); }, 3);
+  const ledvik::json::Value value = accepted_import_to_value(accepted);
+  std::string from_value;
+  const double write_value =
+      seconds([&] { from_value = *ledvik::json::to_compact_text(value); }, 3);
+  ledvik::json::Value parsed;
+  const double parse = seconds([&] { parsed = *ledvik::json::read_strict_json_value(typed); }, 3);
+  bool equal = false;
+  const double decode = seconds(
+      [&] {
+        auto back = read_accepted_import(parsed);
+        equal = back && *back == accepted;
+      },
+      3);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("rows %u, compact text %zu bytes, read back equal: %s\n", count, typed.size(),
+              equal ? "yes" : "NO");
+  std::printf("typed compact write       %.3f s\n", write_typed);
+  std::printf("json::to_compact_text     %.3f s (its value; ratio typed/value %.2f)\n", write_value,
+              write_typed / write_value);
+  std::printf("strict parse              %.3f s\n", parse);
+  std::printf("record decoding           %.3f s (ratio decode/parse %.2f)\n", decode,
+              decode / parse);
+  std::printf("peak resident memory      %ld MiB\n", usage.ru_maxrss / 1024);
+  return equal ? 0 : 1;
+}
