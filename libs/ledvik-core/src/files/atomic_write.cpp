@@ -1,12 +1,17 @@
 #include "ledvik/core/files/atomic_write.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -58,7 +63,69 @@ int flush_folder(const std::filesystem::path& folder) {
   return error;
 }
 
+// Whether `text` is one or more ASCII digits; gives their value.
+bool read_digits(std::string_view text, std::uint64_t& value) {
+  if (text.empty() || text.size() > 19) return false;
+  value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return true;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> temporary_owner(std::string_view entry_name,
+                                             std::string_view target_name) {
+  if (entry_name.size() <= target_name.size() + 1 ||
+      entry_name.substr(0, target_name.size()) != target_name ||
+      entry_name[target_name.size()] != '.') {
+    return std::nullopt;
+  }
+  std::string_view rest = entry_name.substr(target_name.size() + 1);
+  constexpr std::string_view suffix = ".tmp";
+  if (rest.size() <= suffix.size() || rest.substr(rest.size() - suffix.size()) != suffix) {
+    return std::nullopt;
+  }
+  rest.remove_suffix(suffix.size());
+  const std::size_t hyphen = rest.find('-');
+  if (hyphen == std::string_view::npos) return std::nullopt;
+  std::uint64_t pid = 0;
+  std::uint64_t counter = 0;
+  if (!read_digits(rest.substr(0, hyphen), pid) || !read_digits(rest.substr(hyphen + 1), counter)) {
+    return std::nullopt;
+  }
+  return pid;
+}
+
+void remove_stale_temporaries(const std::filesystem::path& path) {
+  const std::filesystem::path parent = path.parent_path();
+  const std::string folder = parent.empty() ? std::string(".") : parent.string();
+  const std::string target_name = path.filename().string();
+  if (target_name.empty()) return;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const int dir_fd = ::dirfd(dir);
+  const auto own_pid = static_cast<std::uint64_t>(::getpid());
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::optional<std::uint64_t> owner = temporary_owner(entry->d_name, target_name);
+    if (!owner || *owner == own_pid || *owner == 0 ||
+        *owner > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) {
+      continue;
+    }
+    // Only a process that is gone leaves its file for good; a live one (or
+    // one we may not signal) may still be about to rename it.
+    if (::kill(static_cast<pid_t>(*owner), 0) == 0 || errno != ESRCH) continue;
+    struct stat info {};
+    if (::fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode)) {
+      continue;
+    }
+    ::unlinkat(dir_fd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
 
 std::filesystem::path temporary_path(const std::filesystem::path& path, std::uint64_t counter) {
   std::string name = path.string();
@@ -79,6 +146,7 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
     std::filesystem::create_directories(parent, ec);
     if (ec) return fail("Cannot create directory: " + ec.message());
   }
+  remove_stale_temporaries(path);
 
   // Create a new temporary file; a name already taken moves on to the next.
   std::string temporary;

@@ -1,6 +1,8 @@
 #include "ledvik/core/files/atomic_write.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -92,6 +94,62 @@ TEST_F(AtomicWrite, LeftoverTemporaryFileIsSkipped) {
   EXPECT_EQ(read_file(leftover1), "stale");
   EXPECT_EQ(read_file(leftover2), "stale");
   EXPECT_GE(next_temporary_counter(), next + 3);
+}
+
+// A writer killed just before its rename leaves its whole temporary file; the
+// next write of that target removes it, and only files of dead writers.
+TEST_F(AtomicWrite, TemporaryFileOfAKilledWriterIsRemovedByTheNextWrite) {
+  const fs::path target = dir_ / "session.json";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const fs::path own = temporary_path(target, 0);
+    std::FILE* f = std::fopen(own.c_str(), "wb");
+    if (f != nullptr) {
+      std::fputs("{\"whole\":\"session\"}", f);
+      std::fclose(f);
+    }
+    ::raise(SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string dead_name = "session.json." + std::to_string(child) + "-0.tmp";
+  ASSERT_TRUE(fs::exists(dir_ / dead_name));
+
+  // Kept: our own process's name, a live process's, another target's, a name
+  // that only looks alike, and a folder of the pattern.
+  const std::string own = "session.json." + std::to_string(::getpid()) + "-900.tmp";
+  const std::vector<std::string> kept = {own, "session.json.1-0.tmp",
+                                         "other.json." + std::to_string(child) + "-0.tmp",
+                                         "session.json." + std::to_string(child) + "-x.tmp",
+                                         "session.json." + std::to_string(child) + "-0.tmp.bak"};
+  for (const auto& name : kept) std::ofstream(dir_ / name) << "keep";
+  fs::create_directory(dir_ / ("session.json." + std::to_string(child) + "-1.tmp"));
+
+  ASSERT_TRUE(write_file_atomic(target, "new"));
+  EXPECT_FALSE(fs::exists(dir_ / dead_name));
+  EXPECT_EQ(read_file(target), "new");
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir_ / name)) << name;
+  EXPECT_TRUE(fs::is_directory(dir_ / ("session.json." + std::to_string(child) + "-1.tmp")));
+}
+
+TEST(TemporaryOwner, ReadsOnlyTheTargetsOwnPattern) {
+  struct Case {
+    const char* entry;
+    std::optional<std::uint64_t> owner;
+  };
+  const Case cases[] = {
+      {"a.json.12-0.tmp", 12},   {"a.json.12-345.tmp", 12}, {"a.json.12.tmp", std::nullopt},
+      {"a.json.-0.tmp", std::nullopt}, {"a.json.12-.tmp", std::nullopt},
+      {"a.json12-0.tmp", std::nullopt}, {"b.json.12-0.tmp", std::nullopt},
+      {"a.json.12-0.tmpx", std::nullopt}, {"a.json.1a-0.tmp", std::nullopt},
+      {"a.json.x.12-0.tmp", std::nullopt}, {"a.json", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(temporary_owner(c.entry, "a.json"), c.owner) << c.entry;
+  }
 }
 
 TEST_F(AtomicWrite, RenameFailureKeepsTheTargetAndRemovesTheTemporaryFile) {

@@ -2,9 +2,9 @@
 // will be read, and apply the reading.
 
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { messageOf, codeOf } from '../commands';
-import { DateField } from '../display/DateField';
-import { columnLetters } from '../display/rules';
+import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
+import { DateField } from '@ledvik/ui-shared/dates/field';
+import { columnLetters } from '@ledvik/ui-shared/display';
 import type { AmountBasisChoice, AssignmentRole, LayoutMapping, LayoutReading, OpenedWorkbook, SourceWindow } from '../records';
 import type { ScreenContext } from '../shell/windowState';
 import {
@@ -75,12 +75,13 @@ export function LayoutScreen({ context, opened, mapping }: Props) {
   useEffect(() => {
     if (noSheet || !digest) return;
     const id = ++windowRequest.current;
-    const g = context.generation();
     setWindowLoading(true);
     setWindowProblem(null);
-    commands.previewSourceWindow(opened.path, digest, sheetName, currentAnchor).then(
-      (reply) => {
-        if (id !== windowRequest.current || !context.isCurrent(g)) return;
+    context.run({
+      supersede: false,
+      call: () => commands.previewSourceWindow(opened.path, digest, sheetName, currentAnchor),
+      stillWanted: () => id === windowRequest.current,
+      onAnswer: (reply) => {
         setWindowLoading(false);
         if (reply.sourceDigest !== digest || reply.preview.name !== sheetName) {
           setWindowProblem('The source window does not match this opened sheet. Request it again.');
@@ -88,12 +89,11 @@ export function LayoutScreen({ context, opened, mapping }: Props) {
         }
         setWindowReply({ key: windowKey, window: reply });
       },
-      (error) => {
-        if (id !== windowRequest.current || !context.isCurrent(g)) return;
+      onProblem: (problem) => {
         setWindowLoading(false);
-        setWindowProblem(messageOf(error, 'The source rows could not be shown. Request them again.'));
+        setWindowProblem(messageOf(problem, 'The source rows could not be shown. Request them again.'));
       },
-    );
+    });
     // The request follows the path, digest, mapping, anchor and "Show rows".
   }, [opened.path, digest, mappingText, currentAnchor, asks]);
 
@@ -185,21 +185,13 @@ export function LayoutScreen({ context, opened, mapping }: Props) {
   const apply = () => {
     windowRequest.current++;
     setWindowLoading(false);
-    const g = context.startRequest();
     context.reportProblem(null);
-    context.setBusy('Reading the postings.');
-    commands.applyLayout(opened.path, mapping, state.fateOverrides, digest).then(
-      (reading) => {
-        if (!context.isCurrent(g)) return;
-        context.setBusy(null);
-        context.takeApplied(reading);
-      },
-      (error) => {
-        if (!context.isCurrent(g)) return;
-        context.setBusy(null);
-        context.reportProblem(messageOf(error, 'The layout could not be applied.'), codeOf(error));
-      },
-    );
+    context.run({
+      busyLabel: 'Reading the postings.',
+      call: () => commands.applyLayout(opened.path, mapping, state.fateOverrides, digest),
+      onAnswer: (reading) => context.takeApplied(reading),
+      onProblem: (problem) => context.reportProblem(messageOf(problem, 'The layout could not be applied.'), codeOf(problem)),
+    });
   };
 
   const dateAsked = dateOrderAsked(mapping, rows, preview);

@@ -23,13 +23,17 @@
 //                                         the rename failed, the new content is
 //                                         in place but may not survive a power cut
 //   "Serialisation error: {e}"            (write_json_atomic) nothing written
-// A temporary file is never left behind by a failure this writer sees; one
-// left by a process that died mid-write is not cleaned up here.
+// A temporary file is never left behind by a failure this writer sees. One
+// left by a process that died mid-write (killed just before its rename) is
+// removed by the next write of the same target: before writing, temporary
+// files of the target's own name pattern whose process no longer runs are
+// deleted (regular files only; a live or unknown process's file is kept).
 //
 // Blocking; safe to call from any thread.
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "ledvik/core/json/value.hpp"
@@ -48,6 +52,14 @@ namespace ledvik::files {
 // The temporary name tried for `path` with the given counter value.
 [[nodiscard]] std::filesystem::path temporary_path(const std::filesystem::path& path,
                                                    std::uint64_t counter);
+
+// The process id in a temporary name of `target_name` ("<target>.<pid>-<n>.tmp"),
+// or nothing when `entry_name` is not one.
+[[nodiscard]] std::optional<std::uint64_t> temporary_owner(std::string_view entry_name,
+                                                           std::string_view target_name);
+
+// Deletes the temporary files of `path` left by processes that no longer run.
+void remove_stale_temporaries(const std::filesystem::path& path);
 
 // The counter value the next temporary name will use (for tests and
 // diagnostics; another thread may take it first).
