@@ -228,6 +228,83 @@ TEST(MappedPopulationSectioned, ReviewPagesWalkRowsAndTheirContinuations) {
   EXPECT_EQ(count_review_positions(rows, ReviewSelector::discarded), p.summary.discarded_total);
 }
 
+// A report printed with its page-top block (company line, report title,
+// column header) repeated at every page break, also inside an account.
+Rows page_broken_report() {
+  const std::vector<std::string> company = {"Acme Trading (Pty) Ltd"};
+  const std::vector<std::string> title = {"General Ledger for the period 1 March 2024 to 28 February 2025"};
+  const std::vector<std::string> header = {"Date", "Reference", "Description", "Debit", "Credit"};
+  return {
+      company, title, {}, header,                                       // 1-4
+      {"1000 - Bank"},                                                  // 5
+      {"", "", "Opening balance", "1000.00"},                           // 6
+      {"2024-03-05", "INV1", "Sale to customer", "250.00"},             // 7
+      {"2024-03-06", "INV2", "Sale to customer", "40.00"},              // 8
+      company, title, header,                                           // 9-11: page break
+      {"2024-03-20", "PAY1", "Supplier payment", "", "100.00"},         // 12
+      {"", "", "Account total", "290.00", "100.00"},                    // 13
+      {"", "", "Closing balance", "1190.00"},                           // 14
+      {"4000 - Sales"},                                                 // 15
+      {"", "", "Opening balance", "", "500.00"},                        // 16
+      {"2024-03-05", "INV1", "Sale to customer", "", "290.00"},         // 17
+      {"", "", "", "", "", ""},                                         // 18
+      {"  Acme Trading (Pty) Ltd  "}, title, header,                    // 19-21: page break
+      {"2024-03-31", "INV3", "Sale to customer", "", "10.00"},          // 22
+      {"", "", "Closing balance", "", "800.00"},                        // 23
+  };
+}
+
+TEST(MappedPopulationSectioned, RepeatedPageTopsInsideAnAccountKeepItsPostings) {
+  const OpenedSource source = open_or_throw(text_workbook("GL", page_broken_report()), "gl.xlsx");
+  const MappedPopulation p = read_mapped_population(source, sectioned_layout("GL"), {});
+  struct Posting {
+    std::uint32_t row;
+    std::string code;
+  };
+  for (const Posting& posting : std::vector<Posting>{{7, "1000"}, {8, "1000"}, {12, "1000"}, {17, "4000"},
+                                                     {22, "4000"}}) {
+    SCOPED_TRACE(posting.row);
+    const ClassifiedRow& row = row_numbered(p, posting.row);
+    EXPECT_EQ(row.fate, RowFate::keep);
+    EXPECT_EQ(row.account_code, posting.code);
+    EXPECT_FALSE(row.account_code_synthesised);
+  }
+  for (std::uint32_t furniture : {9u, 10u, 11u, 19u, 20u, 21u}) {
+    SCOPED_TRACE(furniture);
+    EXPECT_EQ(row_numbered(p, furniture).fate, RowFate::discardPageHeader);
+    EXPECT_NE(row_numbered(p, furniture).account_code, "ACME-TRADING-PTY-LTD");
+  }
+  EXPECT_EQ(p.summary.transactions, 5u);
+  EXPECT_EQ(p.summary.accounts, 2u);
+  EXPECT_EQ(p.summary.synthesised_account_codes, 0u);
+  EXPECT_EQ(p.summary.accounts_reconciled, 2u);
+  EXPECT_EQ(p.summary.accounts_diverged, 0u);
+  EXPECT_EQ(p.summary.blocked, 0u);
+  EXPECT_EQ(row_numbered(p, 13).fate, RowFate::discardAuditTrailTotal);
+  EXPECT_EQ(row_numbered(p, 13).control_note, std::string(kAccountTotalMatches));
+}
+
+// A heading the user calls page furniture opens no account: the postings
+// below it stay in the account they were printed under.
+TEST(MappedPopulationSectioned, TheUsersFateForAHeadingComesBeforeTheAccountItWouldOpen) {
+  Rows rows = page_broken_report();
+  rows[8] = {"Acme Trading (Pty) Ltd - continued"};  // no longer a repeat of the page top
+  const OpenedSource source = open_or_throw(text_workbook("GL", rows), "gl.xlsx");
+  const MappedPopulation alone = read_mapped_population(source, sectioned_layout("GL"), {});
+  ASSERT_EQ(row_numbered(alone, 9).fate, RowFate::discardSectionHeading);
+  EXPECT_TRUE(row_numbered(alone, 12).account_code_synthesised);
+
+  const MappedPopulation p =
+      read_mapped_population(source, sectioned_layout("GL"), {{9, RowFate::discardPageHeader}});
+  EXPECT_EQ(row_numbered(p, 9).fate, RowFate::discardPageHeader);
+  EXPECT_EQ(row_numbered(p, 9).account_code, "1000");
+  EXPECT_EQ(row_numbered(p, 12).account_code, "1000");
+  EXPECT_EQ(row_numbered(p, 12).account_name, "Bank");
+  EXPECT_EQ(p.summary.accounts, 2u);
+  EXPECT_EQ(p.summary.synthesised_account_codes, 0u);
+  EXPECT_EQ(p.summary.accounts_reconciled, 2u);
+}
+
 // ---- Single amounts with a D/C indicator ----------------------------------------
 
 TEST(MappedPopulationSigned, AmountWithSideIndicatorBecomesASignedPopulation) {
