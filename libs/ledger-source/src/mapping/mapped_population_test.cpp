@@ -76,6 +76,8 @@ TEST(MappedPopulationDateOrder, OneDayFirstOnlyDateDecidesDayMonthYear) {
   EXPECT_EQ(p.summary.period_from, "2025-04-03");
   EXPECT_EQ(p.summary.period_to, "2025-04-25");
   EXPECT_EQ(p.summary.interchange_version, "ledvik-gl-interchange-v1");
+  EXPECT_EQ(p.accounts_without_controls, 3u);  // a flat ledger prints no controls
+  EXPECT_TRUE(p.synthesised_accounts.empty());
   ASSERT_EQ(p.sample_keeps.size(), 3u);
   EXPECT_EQ(p.keeps_for_review.size(), 4u);
   // CSV rows carry the record behind them.
@@ -145,6 +147,8 @@ TEST(MappedPopulationSectioned, ReadsAPrintedReportIntoPostingsAndProvedControls
   EXPECT_TRUE(row_numbered(p, 17).control_note->ends_with(kIncompleteSuffix));
   EXPECT_EQ(p.summary.blocked, 1u);
   EXPECT_FALSE(p.summary.reconciliation_complete);  // one row is still blocked
+  // Sales prints its controls, though they cannot be proved yet.
+  EXPECT_EQ(p.accounts_without_controls, 0u);
   const std::map<std::string, std::uint64_t> discarded = {
       {"AUDIT_TRAIL_TOTAL", 1}, {"CLOSING_BALANCE", 2}, {"OPENING_BALANCE", 2},
       {"PAGE_HEADER", 2},       {"SECTION_HEADING", 2}, {"TITLE", 4}};
@@ -280,6 +284,8 @@ TEST(MappedPopulationSectioned, RepeatedPageTopsInsideAnAccountKeepItsPostings) 
   EXPECT_EQ(p.summary.accounts_reconciled, 2u);
   EXPECT_EQ(p.summary.accounts_diverged, 0u);
   EXPECT_EQ(p.summary.blocked, 0u);
+  EXPECT_TRUE(p.synthesised_accounts.empty());
+  EXPECT_EQ(p.accounts_without_controls, 0u);
   EXPECT_EQ(row_numbered(p, 13).fate, RowFate::discardAuditTrailTotal);
   EXPECT_EQ(row_numbered(p, 13).control_note, std::string(kAccountTotalMatches));
 }
@@ -293,6 +299,10 @@ TEST(MappedPopulationSectioned, TheUsersFateForAHeadingComesBeforeTheAccountItWo
   const MappedPopulation alone = read_mapped_population(source, sectioned_layout("GL"), {});
   ASSERT_EQ(row_numbered(alone, 9).fate, RowFate::discardSectionHeading);
   EXPECT_TRUE(row_numbered(alone, 12).account_code_synthesised);
+  // The reading says which account it made up, and for how many postings.
+  EXPECT_EQ(alone.summary.synthesised_account_codes, 1u);
+  EXPECT_EQ(alone.synthesised_accounts,
+            (std::vector<SynthesisedAccount>{{"ACME-TRADING-PTY-LTD", "Acme Trading (Pty) Ltd - continued", 1}}));
 
   const MappedPopulation p =
       read_mapped_population(source, sectioned_layout("GL"), {{9, RowFate::discardPageHeader}});
@@ -302,6 +312,7 @@ TEST(MappedPopulationSectioned, TheUsersFateForAHeadingComesBeforeTheAccountItWo
   EXPECT_EQ(row_numbered(p, 12).account_name, "Bank");
   EXPECT_EQ(p.summary.accounts, 2u);
   EXPECT_EQ(p.summary.synthesised_account_codes, 0u);
+  EXPECT_TRUE(p.synthesised_accounts.empty());
   EXPECT_EQ(p.summary.accounts_reconciled, 2u);
 }
 
