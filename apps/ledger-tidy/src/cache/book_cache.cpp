@@ -4,7 +4,9 @@
 #include "publication/export_errors.hpp"
 #include "publication/source_access.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 std::uint64_t BookCache::begin_generation() {
   std::lock_guard guard(mutex_);

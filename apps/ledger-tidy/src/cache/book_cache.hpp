@@ -26,10 +26,12 @@
 
 #include "commands/command_error.hpp"
 #include "ledvik/core/result.hpp"
-#include "mapping/layout_mapping.hpp"
-#include "mapping/source_opening.hpp"
+#include "ledvik/ledger_source/mapping/layout_mapping.hpp"
+#include "ledvik/ledger_source/mapping/source_opening.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 struct OpenSourceEntry {
   std::string path;    // as the opening received it

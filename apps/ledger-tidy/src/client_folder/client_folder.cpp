@@ -6,7 +6,9 @@
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 namespace {
 

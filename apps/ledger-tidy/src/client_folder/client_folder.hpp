@@ -20,7 +20,9 @@
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/core/result.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 // The client and year end this process works for, known only when both are.
 struct LaunchClient {

@@ -9,7 +9,9 @@
 #include "commands/layout_commands.hpp"
 #include "commands/workbook_proposal.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,7 +9,9 @@
 #include "services/source_services.hpp"
 #include "storage/session_storage.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 struct CommandContext {
   BookCache& cache;

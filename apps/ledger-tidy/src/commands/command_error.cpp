@@ -2,7 +2,9 @@
 
 #include "ledvik/platform/shell/command_bridge.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 std::string command_error_json(const CommandError& error) {
   return "{\"code\":" + ledvik::platform::json_quote(error.code) +

@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "mapping/source_opening.hpp"
+#include "ledvik/ledger_source/mapping/source_opening.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 using CommandError = SourceError;
 

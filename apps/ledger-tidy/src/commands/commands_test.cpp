@@ -19,7 +19,9 @@
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 namespace fs = std::filesystem;

@@ -13,7 +13,9 @@
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 namespace {
 

@@ -14,7 +14,9 @@
 
 #include "ledvik/platform/shell/command_bridge.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 enum class Command {
   AdoptLauncherClient,

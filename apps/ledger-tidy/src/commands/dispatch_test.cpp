@@ -12,7 +12,9 @@
 #include "commands/command_context.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 using ledvik::platform::BridgeAnswer;

@@ -7,10 +7,12 @@
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
-#include "mapping/layout_checks.hpp"
+#include "ledvik/ledger_source/mapping/layout_checks.hpp"
 #include "publication/export_errors.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 namespace {
 

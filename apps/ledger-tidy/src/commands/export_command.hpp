@@ -18,7 +18,9 @@
 #include "commands/command_context.hpp"
 #include "records/command_records.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 inline constexpr std::string_view default_export_name = "cleaned-gl.xlsx";
 

@@ -8,7 +8,9 @@
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 namespace {
 

@@ -17,7 +17,9 @@
 
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 using ClientPair = core::LaunchPair;
 

@@ -4,12 +4,14 @@
 
 #include "commands/source_commands.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
-#include "legacy_source/legacy_inspection.hpp"
-#include "mapping/review_entries.hpp"
+#include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
+#include "ledvik/ledger_source/mapping/review_entries.hpp"
 #include "publication/export_errors.hpp"
 #include "publication/source_access.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 namespace {
 

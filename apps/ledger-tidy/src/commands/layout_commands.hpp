@@ -11,7 +11,9 @@
 #include "commands/command_context.hpp"
 #include "records/command_records.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 enum class ReviewKind { blocked, excluded };
 

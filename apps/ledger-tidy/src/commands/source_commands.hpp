@@ -17,7 +17,9 @@
 #include "commands/command_context.hpp"
 #include "records/command_records.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 // Reads and opens the file; on the blocking pool.
 [[nodiscard]] Result<OpenSourceEntry, CommandError> reopen_source(const SourceServices& services,

@@ -2,9 +2,11 @@
 
 #include <limits>
 
-#include "legacy_source/legacy_inspection.hpp"
+#include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 namespace {
 

@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 
-#include "mapping/layout_mapping.hpp"
-#include "mapping/source_opening.hpp"
+#include "ledvik/ledger_source/mapping/layout_mapping.hpp"
+#include "ledvik/ledger_source/mapping/source_opening.hpp"
 #include "services/source_services.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 [[nodiscard]] LayoutMapping propose_workbook_layout(const SourceServices& services, const OpenedSource& book,
                                                     const std::optional<std::string>& accounting_system);

@@ -3,7 +3,9 @@
 #include "commands/dispatch.hpp"
 #include "lib/embedded_assets.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 ledvik::platform::AppConfig build_application_config() {
   ledvik::platform::AppConfig config;

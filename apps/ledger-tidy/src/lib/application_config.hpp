@@ -3,7 +3,9 @@
 
 #include "ledvik/platform/shell/application.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 inline constexpr const char* product_name = "Ledvik Ledger Tidy";
 inline constexpr const char* content_security_policy =

@@ -8,7 +8,9 @@
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "lib/application_config.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 namespace {
 constexpr int startup_failed = 101;

@@ -1,7 +1,9 @@
 #pragma once
 // The ledger-tidy program's process entry.
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 // Start-up in order: the configuration on its 8 MiB thread, the test-session
 // refusal, the dialog plug-in and command handler, then the window until it

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "../../../../libs/import-foundation/src/legacy/legacy_test_sheets.hpp"
-#include "legacy_source/legacy_inspection.hpp"
-#include "mapping/mapped_population.hpp"
-#include "mapping/population_utilities.hpp"
-#include "mapping/source_opening.hpp"
+#include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
+#include "ledvik/ledger_source/mapping/mapped_population.hpp"
+#include "ledvik/ledger_source/mapping/population_utilities.hpp"
+#include "ledvik/ledger_source/mapping/source_opening.hpp"
 #include "publication/export_pipeline.hpp"
 #include "publication/export_view.hpp"
 

@@ -1,6 +1,8 @@
 #include "publication/export_errors.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 ExportError error(std::string_view code, std::string message) {

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "mapping/source_opening.hpp"
+#include "ledvik/ledger_source/mapping/source_opening.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 // {code, message}: the same record the source opening fails with.
 using ExportError = SourceError;

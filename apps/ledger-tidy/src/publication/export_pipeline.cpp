@@ -10,7 +10,9 @@
 #include "publication/source_access.hpp"
 #include "template/cleaned_workbook.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 namespace interchange = core::interchange;

@@ -20,13 +20,15 @@
 #include "ledvik/core/evidence/source_evidence.hpp"
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/result.hpp"
-#include "mapping/classified_row.hpp"
-#include "mapping/row_tests.hpp"
+#include "ledvik/ledger_source/mapping/classified_row.hpp"
+#include "ledvik/ledger_source/mapping/row_tests.hpp"
 #include "publication/export_errors.hpp"
 #include "publication/packet_checks.hpp"
 #include "publication/publication.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 // The parts of a mapped population that an export reads.
 struct ExportPopulation {

@@ -12,7 +12,9 @@
 #include "ledvik/core/json/reader.hpp"
 #include "publication/evidence_fixtures.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,6 +1,8 @@
 #include "publication/export_view.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 ExportPopulation export_view(const MappedPopulation& population) {
   ExportPopulation view;

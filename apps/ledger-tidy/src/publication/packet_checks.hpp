@@ -27,7 +27,9 @@
 #include "ledvik/core/result.hpp"
 #include "publication/export_errors.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 // The signed-evidence services of the shared core library the checks rely on.
 struct SignedEvidenceServices {

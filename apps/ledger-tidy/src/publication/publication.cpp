@@ -12,7 +12,9 @@
 #include "ledvik/core/json/reader.hpp"
 #include "publication/publication_lock.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 namespace fs = std::filesystem;

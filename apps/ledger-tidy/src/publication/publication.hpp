@@ -36,7 +36,9 @@
 #include "ledvik/core/result.hpp"
 #include "publication/export_errors.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 struct PublicationRequest {
   std::filesystem::path workbook_path;

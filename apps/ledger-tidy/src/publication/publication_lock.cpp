@@ -8,7 +8,9 @@
 #include <system_error>
 #include <utility>
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 // A finishing publication deletes the file between our open and our lock at

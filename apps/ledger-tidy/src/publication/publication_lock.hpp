@@ -14,7 +14,9 @@
 
 #include "ledvik/core/result.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 enum class LockRefusal : std::uint8_t { HeldElsewhere, Other };
 

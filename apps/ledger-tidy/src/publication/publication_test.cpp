@@ -15,7 +15,9 @@
 #include "ledvik/platform/files/file_lock.hpp"
 #include "publication/publication_lock.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 namespace fs = std::filesystem;

@@ -5,10 +5,12 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
-#include "legacy_source/legacy_inspection.hpp"
-#include "mapping/layout_checks.hpp"
+#include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
+#include "ledvik/ledger_source/mapping/layout_checks.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 Result<std::string, ExportError> read_permitted_source(std::string_view path) {
   if (path.find("..") != std::string_view::npos) return fail(path_not_permitted());

@@ -17,11 +17,13 @@
 #include <string_view>
 
 #include "ledvik/core/result.hpp"
-#include "mapping/layout_mapping.hpp"
-#include "mapping/source_opening.hpp"
+#include "ledvik/ledger_source/mapping/layout_mapping.hpp"
+#include "ledvik/ledger_source/mapping/source_opening.hpp"
 #include "publication/export_errors.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 inline constexpr std::uint64_t max_source_bytes = 52428800;  // 50 MiB
 

@@ -8,9 +8,11 @@
 #include <fstream>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
-#include "legacy_source/legacy_inspection.hpp"
+#include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 namespace fs = std::filesystem;

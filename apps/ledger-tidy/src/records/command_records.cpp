@@ -6,7 +6,9 @@
 #include "ledvik/core/records/record.hpp"
 #include "records/layout_records.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 namespace {
 

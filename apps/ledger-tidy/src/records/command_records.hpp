@@ -19,11 +19,13 @@
 #include "ledvik/core/evidence/signed_population.hpp"
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/json/writer.hpp"
-#include "mapping/classified_row.hpp"
-#include "mapping/layout_mapping.hpp"
-#include "mapping/source_cells.hpp"
+#include "ledvik/ledger_source/mapping/classified_row.hpp"
+#include "ledvik/ledger_source/mapping/layout_mapping.hpp"
+#include "ledvik/ledger_source/mapping/source_cells.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 // ---- Rows and windows -------------------------------------------------------------
 

@@ -3,7 +3,9 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 Result<CleaningSession> read_session_text(std::string_view text) {
   return records::read_record_text<CleaningSession>(text);

@@ -27,9 +27,11 @@
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
-#include "mapping/layout_mapping.hpp"
+#include "ledvik/ledger_source/mapping/layout_mapping.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 // The saved state of one cleaning.
 struct CleaningSession {
@@ -42,6 +44,11 @@ struct CleaningSession {
   bool population_confirmed = false;
   friend bool operator==(const CleaningSession&, const CleaningSession&) = default;
 };
+
+}  // namespace ledvik::ledger_tidy
+
+// The tables of the mapping records live beside them, where lookup finds them.
+namespace ledvik::ledger_source {
 
 namespace record_members {
 
@@ -115,6 +122,10 @@ constexpr auto record_schema(records::For<LayoutMapping>) {
       r::defaulted("includedSheets", &L::included_sheets, r::list(r::record<IncludedSheet>),
                    std::vector<IncludedSheet>{}));
 }
+
+}  // namespace ledvik::ledger_source
+
+namespace ledvik::ledger_tidy {
 
 constexpr auto record_schema(records::For<CleaningSession>) {
   using S = CleaningSession;

@@ -5,7 +5,9 @@
 #include "records/command_records.hpp"
 #include "records/layout_records.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 constexpr const char* full_session = R"({

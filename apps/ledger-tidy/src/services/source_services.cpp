@@ -2,17 +2,19 @@
 
 #include <utility>
 
-#include "legacy_source/legacy_inspection.hpp"
-#include "mapping/amount_basis.hpp"
-#include "mapping/continuation_repeat.hpp"
-#include "mapping/layout_checks.hpp"
-#include "mapping/mapped_population.hpp"
-#include "mapping/population_utilities.hpp"
+#include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
+#include "ledvik/ledger_source/mapping/amount_basis.hpp"
+#include "ledvik/ledger_source/mapping/continuation_repeat.hpp"
+#include "ledvik/ledger_source/mapping/layout_checks.hpp"
+#include "ledvik/ledger_source/mapping/mapped_population.hpp"
+#include "ledvik/ledger_source/mapping/population_utilities.hpp"
 #include "publication/export_pipeline.hpp"
 #include "publication/export_view.hpp"
-#include "suggest/layout_suggestion.hpp"
+#include "ledvik/ledger_source/suggest/layout_suggestion.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 namespace {
 

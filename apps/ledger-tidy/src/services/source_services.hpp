@@ -21,14 +21,16 @@
 
 #include "ledvik/core/evidence/legacy_population.hpp"
 #include "ledvik/core/result.hpp"
-#include "mapping/classified_row.hpp"
-#include "mapping/layout_mapping.hpp"
-#include "mapping/source_opening.hpp"
+#include "ledvik/ledger_source/mapping/classified_row.hpp"
+#include "ledvik/ledger_source/mapping/layout_mapping.hpp"
+#include "ledvik/ledger_source/mapping/source_opening.hpp"
 #include "records/command_records.hpp"
 #include "records/layout_records.hpp"
-#include "suggest/layout_suggestion.hpp"
+#include "ledvik/ledger_source/suggest/layout_suggestion.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 // What a legacy inspection found, as the commands show and check it.
 struct LegacyFacts {

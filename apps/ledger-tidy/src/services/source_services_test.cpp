@@ -16,10 +16,12 @@
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/import/retention/retention.hpp"
-#include "legacy_source/legacy_inspection.hpp"
+#include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
 #include "publication/evidence_fixtures.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 namespace fs = std::filesystem;

@@ -14,11 +14,13 @@
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
-#include "legacy_source/legacy_inspection.hpp"
+#include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
 #include "publication/export_errors.hpp"
 #include "publication/source_access.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 namespace {
 

@@ -26,7 +26,9 @@
 #include "records/layout_records.hpp"
 #include "services/source_services.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 inline constexpr std::string_view program_identifier = "com.ledvik.papersuite.ledgertidy";
 inline constexpr std::string_view session_folder_name = "ledger-tidy-session";

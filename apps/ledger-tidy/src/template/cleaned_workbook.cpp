@@ -16,7 +16,9 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 namespace interchange = core::interchange;

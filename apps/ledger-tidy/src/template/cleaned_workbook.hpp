@@ -25,10 +25,12 @@
 #include "ledvik/core/evidence/signed_population.hpp"
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/result.hpp"
-#include "mapping/classified_row.hpp"
-#include "mapping/row_tests.hpp"
+#include "ledvik/ledger_source/mapping/classified_row.hpp"
+#include "ledvik/ledger_source/mapping/row_tests.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 
 inline constexpr std::string_view gl_sheet_name = "GL";
 inline constexpr std::string_view cover_sheet_name = "Cover";

@@ -10,7 +10,9 @@
 
 #include "ledvik/import/workbook/workbook_reader.hpp"
 
+namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
+using namespace ledvik::ledger_source;
 namespace {
 
 namespace interchange = core::interchange;

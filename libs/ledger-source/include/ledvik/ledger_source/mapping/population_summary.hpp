@@ -1,0 +1,32 @@
+#pragma once
+// The summary of a mapped population: postings and accounts, the period the
+// dates cover, exact debit and credit totals, discards by kind, blocked rows,
+// how many accounts the literal controls prove, and the first interchange
+// version tag ("ledvik-gl-interchange-v1", or "-v2-dates" when a kept posting
+// carries a date role).
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/interchange/interchange.hpp"
+#include "ledvik/ledger_source/mapping/account_controls.hpp"
+#include "ledvik/ledger_source/mapping/classified_row.hpp"
+#include "ledvik/ledger_source/mapping/layout_mapping.hpp"
+
+namespace ledvik::ledger_source {
+
+[[nodiscard]] core::interchange::LedgerImportSummary summarise_population(
+    std::span<const ClassifiedRow> rows, const std::vector<ColumnAssignment>& columns,
+    const AccountControls& controls);
+
+// The summary key of a discard fate ("OPENING_BALANCE", ...); nothing for
+// `keep` and `blocked`.
+[[nodiscard]] std::optional<std::string_view> discard_kind_key(RowFate fate) noexcept;
+
+[[nodiscard]] std::vector<ClassifiedRow> kept_row_copies(std::span<const ClassifiedRow> rows);
+[[nodiscard]] std::vector<ClassifiedRow> first_rows(std::span<const ClassifiedRow> rows, std::size_t count);
+
+}  // namespace ledvik::ledger_source

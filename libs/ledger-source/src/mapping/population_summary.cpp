@@ -1,0 +1,105 @@
+#include "ledvik/ledger_source/mapping/population_summary.hpp"
+
+#include <set>
+#include <string>
+
+namespace ledvik::ledger_source {
+namespace {
+
+void add_into(Decimal& total, std::string_view text) {
+  // Totals are bounded by the amount limit times the row limit, far inside
+  // the decimal's range; an overflow would leave the total as it stood.
+  if (auto sum = total.checked_add(amount_or_zero(text))) total = *sum;
+}
+
+}  // namespace
+
+std::optional<std::string_view> discard_kind_key(RowFate fate) noexcept {
+  switch (fate) {
+    case RowFate::discardOpeningBalance: return "OPENING_BALANCE";
+    case RowFate::discardClosingBalance: return "CLOSING_BALANCE";
+    case RowFate::discardSectionHeading: return "SECTION_HEADING";
+    case RowFate::discardAuditTrailTotal: return "AUDIT_TRAIL_TOTAL";
+    case RowFate::discardPageHeader: return "PAGE_HEADER";
+    case RowFate::discardTitle: return "TITLE";
+    case RowFate::keep:
+    case RowFate::blocked: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+core::interchange::LedgerImportSummary summarise_population(std::span<const ClassifiedRow> rows,
+                                                            const std::vector<ColumnAssignment>& columns,
+                                                            const AccountControls& controls) {
+  core::interchange::LedgerImportSummary summary;
+  std::set<std::string> accounts;
+  Decimal debits;
+  Decimal credits;
+  bool dated_role = false;
+  for (const ClassifiedRow& row : rows) {
+    if (row.fate == RowFate::keep) {
+      accounts.insert(row.account_code);
+      add_into(debits, row.debit);
+      add_into(credits, row.credit);
+      ++summary.transactions;
+      if (amount_or_zero(row.debit).is_zero() && amount_or_zero(row.credit).is_zero()) {
+        ++summary.zero_amount_transactions;
+      }
+      if (row.account_code_synthesised) ++summary.synthesised_account_codes;
+      if (row.date) {
+        if (!summary.period_from || *row.date < *summary.period_from) summary.period_from = *row.date;
+        if (!summary.period_to || *row.date > *summary.period_to) summary.period_to = *row.date;
+      }
+      if (row.date_role) dated_role = true;
+    } else if (row.fate == RowFate::blocked) {
+      ++summary.blocked;
+    } else if (auto key = discard_kind_key(row.fate)) {
+      ++summary.discarded[std::string(*key)];
+    }
+  }
+  for (const auto& [kind, count] : summary.discarded) summary.discarded_total += count;
+  summary.accounts = accounts.size();
+  summary.debit_total = debits.to_text();
+  summary.credit_total = credits.to_text();
+  summary.balanced = debits == credits;
+
+  std::set<std::string> broken;
+  for (const auto& [position, check] : controls.section_totals) {
+    if (!check.debit_difference.is_zero() || !check.credit_difference.is_zero()) {
+      broken.insert(rows[position].account_code);
+    }
+  }
+  for (const std::string& code : accounts) {
+    if (broken.contains(code)) {
+      ++summary.accounts_diverged;
+      continue;
+    }
+    auto pair = controls.balance_pairs.find(code);
+    if (pair == controls.balance_pairs.end()) continue;
+    if (!pair->second.difference.is_zero()) {
+      ++summary.accounts_diverged;
+    } else if (pair->second.complete) {
+      ++summary.accounts_reconciled;
+    }
+  }
+  summary.accounts_without_running_balance = has_role(columns, AssignmentRole::cumulative) ? 0 : summary.accounts;
+  summary.reconciliation_complete =
+      summary.blocked == 0 && summary.accounts >= 1 && summary.accounts_reconciled == summary.accounts;
+  summary.interchange_version = std::string(dated_role ? core::interchange::version_dates
+                                                       : core::interchange::version_plain);
+  return summary;
+}
+
+std::vector<ClassifiedRow> kept_row_copies(std::span<const ClassifiedRow> rows) {
+  std::vector<ClassifiedRow> out;
+  for (const ClassifiedRow& row : rows) {
+    if (row.fate == RowFate::keep) out.push_back(row);
+  }
+  return out;
+}
+
+std::vector<ClassifiedRow> first_rows(std::span<const ClassifiedRow> rows, std::size_t count) {
+  return std::vector<ClassifiedRow>(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(std::min(count, rows.size())));
+}
+
+}  // namespace ledvik::ledger_source

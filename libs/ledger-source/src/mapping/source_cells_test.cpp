@@ -1,0 +1,288 @@
+#include "ledvik/ledger_source/mapping/source_cells.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/import/money/money.hpp"
+
+namespace ledvik::ledger_source {
+namespace {
+
+TEST(SourceCells, FloatingPointValuesReadAsExactDecimalText) {
+  struct Case {
+    double value;
+    std::string text;
+    std::optional<std::int64_t> serial;
+  };
+  const std::vector<Case> table = {
+      {0.1 + 0.2, "0.3", std::nullopt},
+      {1234.5678, "1234.5678", std::nullopt},
+      {1500.0, "1500", 1500},
+      {0.000000001, "0", std::nullopt},
+      {-12.5, "-12.5", std::nullopt},
+      {45000.0, "45000", 45000},
+      {45000.5, "45000.5", std::nullopt},
+      {100000.0, "100000", std::nullopt},
+      {1e30, std::string(kNumberOutsideDecimalRange), std::nullopt},
+      {std::numeric_limits<double>::infinity(), std::string(kNumberOutsideDecimalRange), std::nullopt},
+      {std::nan(""), std::string(kNumberOutsideDecimalRange), std::nullopt},
+      {1180591620717411303424.0, "1180591620717411303424", std::nullopt},  // 2^70, every digit exact
+      {0.125, "0.125", std::nullopt},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    SourceCell cell = cell_from_workbook_value({.kind = StoredKind::floating, .number = c.value}, std::nullopt);
+    EXPECT_EQ(cell.text, c.text);
+    EXPECT_EQ(cell.excel_serial, c.serial);
+  }
+}
+
+TEST(SourceCells, OtherStoredKindsAndFormulas) {
+  struct Case {
+    std::string name;
+    StoredValue value;
+    std::optional<std::string_view> formula;
+    SourceCell expected;
+  };
+  const std::vector<Case> table = {
+      {"integer", {.kind = StoredKind::integer, .integer = 250000}, std::nullopt, {"250000", 250000, std::nullopt}},
+      {"negative integer", {.kind = StoredKind::integer, .integer = -7}, std::nullopt, {"-7", std::nullopt, std::nullopt}},
+      {"text is trimmed", {.kind = StoredKind::text, .text = "\u00a0 Sales \t"}, std::nullopt, {"Sales", {}, {}}},
+      {"boolean", {.kind = StoredKind::boolean, .boolean = false}, std::nullopt, {"FALSE", {}, {}}},
+      {"date-time", {.kind = StoredKind::date_time, .number = 45291.75}, std::nullopt, {"2023-12-31", {}, {}}},
+      {"day 60 of 1900", {.kind = StoredKind::date_time, .number = 60}, std::nullopt, {"1900-02-29", {}, {}}},
+      {"day 61 of 1900", {.kind = StoredKind::date_time, .number = 61}, std::nullopt, {"1900-03-01", {}, {}}},
+      {"day 1 of 1900", {.kind = StoredKind::date_time, .number = 1}, std::nullopt, {"1900-01-01", {}, {}}},
+      {"day 0 of 1904", {.kind = StoredKind::date_time, .number = 0, .date_1904 = true}, std::nullopt,
+       {"1904-01-01", {}, {}}},
+      {"ISO date text", {.kind = StoredKind::iso_date_time, .text = "2024-02-29T10:00:00"}, std::nullopt,
+       {"2024-02-29T10:00:00", {}, {}}},
+      {"duration", {.kind = StoredKind::duration, .number = 1.5}, std::nullopt, {"", {}, {}}},
+      {"error", {.kind = StoredKind::error, .text = "#DIV/0!"}, std::nullopt, {"#DIV/0!", {}, {}}},
+      {"formula never calculated", {.kind = StoredKind::empty}, "SUM(E2:E9)",
+       {std::string(kFormulaWithoutCachedValue), {}, "SUM(E2:E9)"}},
+      {"formula with a stored 0", {.kind = StoredKind::floating, .number = 0}, "E2-F2", {"0", {}, "E2-F2"}},
+      {"formula with an empty text", {.kind = StoredKind::text, .text = ""}, "A1&\"\"", {"", {}, "A1&\"\""}},
+      {"empty formula text", {.kind = StoredKind::empty}, "", {"", {}, {}}},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(cell_from_workbook_value(c.value, c.formula), c.expected);
+  }
+}
+
+TEST(SourceCells, DateTextUnderEachOrder) {
+  using O = DateOrder;
+  struct Case {
+    std::string text;
+    std::optional<std::string> source, day_month, month_day, iso;
+  };
+  const std::optional<std::string> none;
+  const std::vector<Case> table = {
+      {"2024-03-05T10:00", "2024-03-05", "2024-03-05", "2024-03-05", "2024-03-05"},
+      {"2024-13-05", "2024-05-13", "2024-05-13", "2024-05-13", "2024-05-13"},
+      {"05/03/2024", none, "2024-03-05", "2024-05-03", none},
+      {"13/05/24", "2024-05-13", "2024-05-13", "2024-05-13", none},
+      {"05/05/2024", "2024-05-05", "2024-05-05", "2024-05-05", none},
+      {"2024/01/31", none, none, none, none},
+      {"31/02/2024", none, none, none, none},
+      {"  29-02-2024 ", "2024-02-29", "2024-02-29", "2024-02-29", none},  // month 29 turns round
+      {"29/02/2023", none, none, none, none},
+      {"1/2/+024", none, "0024-02-01", "0024-01-02", none},
+      {"Total", none, none, none, none},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(read_date_text(c.text, O::source), c.source);
+    EXPECT_EQ(read_date_text(c.text, O::dayMonthYear), c.day_month);
+    EXPECT_EQ(read_date_text(c.text, O::monthDayYear), c.month_day);
+    EXPECT_EQ(read_date_text(c.text, O::iso), c.iso);
+  }
+  DateAlternatives alt = read_date_alternatives("03/04/2024");
+  EXPECT_EQ(alt.day_first, "2024-04-03");
+  EXPECT_EQ(alt.month_first, "2024-03-04");
+  EXPECT_EQ(format_iso_date(1900, 2, 29), std::nullopt);
+  EXPECT_EQ(format_iso_date(2000, 2, 29), "2000-02-29");
+  EXPECT_EQ(format_iso_date(24, 1, 1), "0024-01-01");
+}
+
+TEST(SourceCells, DateShapesAndMonthNames) {
+  EXPECT_TRUE(is_iso_date_text("2024-02-29"));
+  EXPECT_FALSE(is_iso_date_text("2024/02/29"));
+  EXPECT_TRUE(is_two_digit_first_date_text("29/02/2024"));
+  EXPECT_FALSE(is_two_digit_first_date_text("29/02-2024"));
+  EXPECT_TRUE(is_day_month_name_year_text("29 feb. 2024"));
+  EXPECT_FALSE(is_day_month_name_year_text("29 Feb 2024"));
+  EXPECT_FALSE(is_day_month_name_year_text("29 feburary 2024"));
+  EXPECT_EQ(month_from_name("sept"), 9u);
+  EXPECT_EQ(month_from_name("dec."), 12u);
+  EXPECT_EQ(month_from_name("Dec"), std::nullopt);  // lower case only
+}
+
+TEST(SourceCells, AccountCodeForms) {
+  struct Case {
+    std::string text;
+    bool form;
+    bool token;
+  };
+  const std::vector<Case> table = {
+      {"4000/010", true, true},     {"AB 12", true, false},          {"A1", false, false},
+      {"4000.10", false, false},    {"12345678901234567", false, false}, {"1234567890123456", true, true},
+      {"", false, false},           {" 10-200 ", true, true},        {"4000 Sales", true, false},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(has_account_code_form(c.text), c.form);
+    EXPECT_EQ(is_account_code_token(c.text), c.token);
+  }
+}
+
+TEST(SourceCells, SplittingCodesFromNames) {
+  EXPECT_EQ(split_code_and_name("4000 Sales Revenue"), (CodeAndName{"4000", "Sales Revenue"}));
+  EXPECT_EQ(split_code_and_name("10-200 Bank charges"), (CodeAndName{"10-200", "Bank charges"}));
+  EXPECT_EQ(split_code_and_name("10-200 2024"), std::nullopt);
+  EXPECT_EQ(split_code_and_name("Sales 4000"), std::nullopt);
+  EXPECT_EQ(split_account_label("4000/000 - Sales"), (CodeAndName{"4000/000", "Sales"}));
+  EXPECT_EQ(split_account_label(" 1000: Bank "), (CodeAndName{"1000", "Bank"}));
+  EXPECT_EQ(split_account_label("Sales - North"), std::nullopt);
+  EXPECT_EQ(split_account_label("1000:"), std::nullopt);
+}
+
+TEST(SourceCells, AmountLimitAndErrorLiterals) {
+  EXPECT_TRUE(is_amount_within_limit(""));
+  EXPECT_TRUE(is_amount_within_limit("9,000,000,000,000"));
+  EXPECT_TRUE(is_amount_within_limit("(9000000000000.00)"));
+  EXPECT_FALSE(is_amount_within_limit("9,000,000,000,000.01"));
+  EXPECT_FALSE(is_amount_within_limit("n/a"));
+  EXPECT_TRUE(is_spreadsheet_error_text("#VALUE!"));
+  EXPECT_TRUE(is_spreadsheet_error_text(kFormulaWithoutCachedValue));
+  EXPECT_FALSE(is_spreadsheet_error_text("#value!"));
+}
+
+// The plain-amount shortcut must agree with the full money reading: every
+// text it takes reads back as itself and lies within the limit.
+TEST(SourceCells, PlainAmountTextsReadBackAsThemselves) {
+  struct Case {
+    std::string text;
+    bool plain;
+  };
+  const std::vector<Case> table = {
+      {"0", true},           {"7", true},          {"1500.50", true},        {"0.05", true},
+      {"10.00", true},       {"999999999999", true}, {"999999999999.999999999999999", true},
+      {"1000000000000", false},  // thirteen digits: left to the full reading
+      {"007.50", false},     {"00", false},        {"5.", false},            {".5", false},
+      {"-5", false},         {"+5", false},        {"1,000.00", false},      {" 5", false},
+      {"5.0000000000000000", false},  // sixteen places
+      {"R5", false},         {"5e3", false},       {"", false},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(is_plain_amount_text(c.text), c.plain);
+    if (!c.plain) continue;
+    auto value = import::parse_money(c.text);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->to_text(), c.text);
+    EXPECT_TRUE(is_amount_within_limit(c.text));
+  }
+  EXPECT_TRUE(is_amount_within_limit(" 8999999999999.99 "));
+  EXPECT_FALSE(is_amount_within_limit("9000000000000.01"));
+}
+
+// ASCII texts take quick paths; texts with other characters must read the
+// same as the Unicode helpers read them.
+TEST(SourceCells, TrimmingJoiningAndLowerCasing) {
+  struct Case {
+    std::string text;
+    std::string trimmed, joined, lower;
+  };
+  const std::vector<Case> table = {
+      {"Sales", "Sales", "Sales", "sales"},
+      {" \t Trade  Debtors\r\n", "Trade  Debtors", "Trade Debtors", " \t trade  debtors\r\n"},
+      {"\u00a0Bank\u2003", "Bank", "Bank", "\u00a0bank\u2003"},
+      {" \u3000 Bank \u00a0 ", "Bank", "Bank", " \u3000 bank \u00a0 "},
+      {"Caf\u00c9 \u00a0Noir", "Caf\u00c9 \u00a0Noir", "Caf\u00c9 Noir", "caf\u00e9 \u00a0noir"},
+      {"\u212a", "\u212a", "\u212a", "k"},
+      {"\u0130X", "\u0130X", "\u0130X", "i\u0307x"},
+      {"a\x85" "b", "a\x85" "b", "a\x85" "b", "a\x85" "b"},  // a stray byte is kept as it is
+      {" \xe2\x80", "\xe2\x80", "\xe2\x80", " \xe2\x80"},  // so is a cut-off sequence
+      {"   ", "", "", "   "},
+      {"", "", "", ""},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(trimmed(c.text), c.trimmed);
+    EXPECT_EQ(trimmed(c.text), text::trim_white_space(c.text));
+    EXPECT_EQ(join_words(c.text), c.joined);
+    EXPECT_EQ(lower_case_text(c.text), c.lower);
+    EXPECT_EQ(lower_case_text(c.text), text::lower_case(c.text));
+  }
+}
+
+TEST(SourceCells, IsoDatesAndTheirYears) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> date;
+  };
+  const std::optional<std::string> none;
+  const std::vector<Case> table = {
+      {"2024-02-29", "2024-02-29"}, {"2023-02-29", none},         {"2024-00-10", none},
+      {"2024-04-31", none},         {"2024-31-12", "2024-12-31"}, {"0000-01-01", "0000-01-01"},
+      {" 2024-01-05\t", "2024-01-05"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    for (DateOrder order : {DateOrder::source, DateOrder::dayMonthYear, DateOrder::iso}) {
+      EXPECT_EQ(read_date_text(c.text, order), c.date);
+    }
+  }
+  EXPECT_EQ(format_iso_date(-44, 3, 15), "-0044-03-15");
+  EXPECT_EQ(format_iso_date(123456, 12, 31), "123456-12-31");
+  EXPECT_EQ(format_iso_date(2024, 13, 1), std::nullopt);
+}
+
+TEST(SourceCells, Captions) {
+  EXPECT_TRUE(is_report_title_text("General Ledger (detailed)"));
+  EXPECT_TRUE(is_report_title_text("Journal report: March"));
+  EXPECT_TRUE(is_report_title_text("  GENERAL LEDGER  "));
+  EXPECT_FALSE(is_report_title_text("General ledgers"));
+  EXPECT_TRUE(is_account_total_caption("ACCOUNT TOTAL"));
+  EXPECT_FALSE(is_account_total_caption(" Account total"));
+  EXPECT_TRUE(is_dc_caption(" D/C "));
+  EXPECT_FALSE(is_dc_caption("d/c"));
+  EXPECT_TRUE(is_signed_amount_caption("NET AMOUNT (DEBIT POSITIVE)"));
+  EXPECT_FALSE(is_signed_amount_caption(" Net Amount (debit positive)"));
+  EXPECT_TRUE(matches_normalised_caption("  Trade   Debtors ", "trade debtors"));
+  EXPECT_FALSE(matches_normalised_caption("   ", ""));
+  EXPECT_TRUE(is_money_heading("Debit Amount (LCY)"));
+  EXPECT_TRUE(is_money_heading("Source currency"));
+  EXPECT_TRUE(is_money_heading("Value (thousands)"));
+  EXPECT_TRUE(is_money_heading("Balance (ZAR, units)"));
+  EXPECT_FALSE(is_money_heading("Amount USD"));
+  EXPECT_FALSE(is_money_heading("Description (if available)"));
+  EXPECT_FALSE(is_money_heading("Description"));
+}
+
+TEST(SourceCells, SheetsCompareCellByCell) {
+  auto build = [](std::optional<std::string_view> formula) {
+    SourceSheet sheet{"GL", SourceSheetVisibility::visible};
+    sheet.begin_row(3);
+    sheet.add_cell("Total", std::nullopt, std::nullopt);
+    sheet.add_cell("150", 150, formula);
+    return sheet;
+  };
+  EXPECT_TRUE(build("SUM(B1:B2)") == build("SUM(B1:B2)"));
+  EXPECT_FALSE(build("SUM(B1:B2)") == build(std::nullopt));
+  SourceSheet sheet = build("SUM(B1:B2)");
+  EXPECT_EQ(sheet.row(0).number(), 3u);
+  EXPECT_EQ(sheet.row(0)[1].excel_serial, 150);
+  EXPECT_EQ(sheet.row(0).at(2), std::nullopt);
+  EXPECT_EQ(sheet.width(), 2u);
+}
+
+}  // namespace
+}  // namespace ledvik::ledger_source

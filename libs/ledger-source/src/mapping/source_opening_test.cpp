@@ -1,0 +1,198 @@
+#include "ledvik/ledger_source/mapping/source_opening.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ledvik/ledger_source/testing/test_fixtures.hpp"
+
+namespace ledvik::ledger_source {
+namespace {
+
+using testing::Bytes;
+using testing::to_bytes;
+using testing::xlsx_bytes;
+
+constexpr std::string_view kCommaText = "Date,Account,Debit\n2024-01-31,4000,10.00\n";
+
+Bytes corner_workbook(std::uint32_t last_row, std::uint16_t last_column) {
+  return xlsx_bytes([&](lxw_workbook* workbook) {
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, "GL");
+    worksheet_write_string(sheet, 0, 0, "Date", nullptr);
+    worksheet_write_number(sheet, last_row, last_column, 1, nullptr);
+  });
+}
+
+struct Refusal {
+  std::string name;
+  Bytes bytes;
+  std::string file_name;
+  std::string code;
+  std::string message;
+};
+
+TEST(SourceOpening, RefusesWithTheFixedCodesAndMessages) {
+  const std::string unsupported =
+      "This workbook format is not supported. Export a native .xlsx or OLE .xls workbook.";
+  const std::string read_failed =
+      "The source could not be read. Please choose an Excel file (.xlsx or .xls) or UTF-8 comma CSV (.csv) and try "
+      "again.";
+  const std::string limit =
+      "This workbook exceeds the import resource limits. Export a narrower report with the same complete accounting "
+      "scope; no rows have been imported.";
+  Bytes raw_legacy{0x09, 0x04, 0x06, 0x00, 0x00, 0x00, 0x10, 0x00};
+  Bytes ole_header{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0, 0, 0, 0};
+  Bytes utf16{0xFF, 0xFE, 'a', 0, ',', 0, 'b', 0};
+  const std::vector<Refusal> table = {
+      {"comma text named .txt", to_bytes(kCommaText), "ledger.txt", "WORKBOOK_UNSUPPORTED", unsupported},
+      {"a name that is only .csv", to_bytes(kCommaText), ".csv", "WORKBOOK_UNSUPPORTED", unsupported},
+      {"an empty file not named csv", {}, "ledger.xlsx", "WORKBOOK_UNSUPPORTED", unsupported},
+      {"an empty csv", {}, "ledger.csv", "CSV_MALFORMED",
+       "CSV quoting or record endings are malformed at record 1, physical line 1. Use literal comma CSV with LF or "
+       "CRLF endings; no text was repaired."},
+      {"a quote left open", to_bytes("a,b\n\"c,d\n"), "ledger.csv", "CSV_MALFORMED",
+       "CSV quoting or record endings are malformed at record 2, physical line 3. Use literal comma CSV with LF or "
+       "CRLF endings; no text was repaired."},
+      {"UTF-16 text", utf16, "ledger.csv", "CSV_ENCODING_UNSUPPORTED",
+       "CSV input must be UTF-8, optionally with a UTF-8 BOM. UTF-16, invalid UTF-8 and NUL bytes are unsupported; "
+       "no text was repaired."},
+      {"more than 512 fields", to_bytes(std::string(513, ',') + "\n"), "ledger.csv", "WORKBOOK_RESOURCE_LIMIT",
+       "CSV exceeds the existing source byte, record, column or rectangular grid-cell limits. No records were "
+       "imported or truncated."},
+      {"tab separated", to_bytes("a\tb\nc\td\n"), "ledger.csv", "CSV_DELIMITER_UNSUPPORTED",
+       "This stage supports comma-separated CSV with more than one field. Tab, semicolon and single-column text "
+       "remain unsupported; no delimiter was guessed."},
+      {"a raw legacy stream", raw_legacy, "old.xls", "RAW_LEGACY_BIFF_UNSUPPORTED",
+       "This older .xls is a raw legacy workbook stream. Re-export it as .xlsx or OLE .xls with all rows intact; "
+       "wrapped source rows cannot be verified."},
+      {"a truncated compound file", ole_header, "old.xls", "WORKBOOK_MALFORMED",
+       "The workbook structure is damaged or incomplete. Re-export the source before importing."},
+      {"the signed-source sheet",
+       xlsx_bytes([](lxw_workbook* w) {
+         workbook_add_worksheet(w, "GL");
+         workbook_add_worksheet(w, "Source amount basis");
+         worksheet_hide(workbook_add_worksheet(w, "_ledvik_signed_source"));
+       }),
+       "cleaned.xlsx", "SIGNED_SOURCE_INVALID",
+       "This workbook retains signed source evidence. Open its versioned interchange JSON companion; a plain grid "
+       "would lose the original sign convention and complete source population."},
+      {"the amount-basis sheet",
+       xlsx_bytes([](lxw_workbook* w) {
+         workbook_add_worksheet(w, "GL");
+         workbook_add_worksheet(w, "Source amount basis");
+       }),
+       "cleaned.xlsx", "AMOUNT_BASIS_REQUIRED",
+       "This workbook contains the reserved Source amount basis sheet. Its amount-basis contract must not be "
+       "stripped. Use its companion interchange JSON; re-cleaning it would lose the selected currency/unit basis."},
+      // The container check counts the same grid and refuses first.
+      {"512 columns by 15,626 rows", corner_workbook(15625, 511), "big.xlsx", "WORKBOOK_RESOURCE_LIMIT", limit},
+      {"513 columns", corner_workbook(10, 512), "wide.xlsx", "WORKBOOK_RESOURCE_LIMIT", limit},
+  };
+  for (const Refusal& c : table) {
+    SCOPED_TRACE(c.name);
+    auto opened = open_source(c.bytes, c.file_name);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().code, c.code);
+    EXPECT_EQ(opened.error().message, c.message);
+  }
+  EXPECT_EQ(workbook_read_failed().message, read_failed);
+}
+
+TEST(SourceOpening, ReadsCommaTextByItsCsvExtensionInAnyCase) {
+  for (std::string name : {"a.CSV", "ledger.csv", "export.Csv"}) {
+    SCOPED_TRACE(name);
+    auto opened = open_source(to_bytes(kCommaText), name);
+    ASSERT_TRUE(opened) << opened.error().message;
+    ASSERT_EQ(opened->sheets.size(), 1u);
+    const SourceSheet& sheet = opened->sheets[0];
+    EXPECT_EQ(sheet.name(), "General Ledger");
+    EXPECT_EQ(sheet.visibility(), SourceSheetVisibility::visible);
+    ASSERT_EQ(sheet.row_count(), 2u);
+    EXPECT_EQ(sheet.row(1).number(), 2u);
+    EXPECT_EQ(sheet.row(1)[2].text, "10.00");
+    EXPECT_FALSE(sheet.row(1)[2].excel_serial);
+    EXPECT_EQ(opened->file_name, name);
+    ASSERT_TRUE(opened->native_csv_read);
+    EXPECT_EQ(opened->native_csv_read->size(), kCommaText.size());
+    EXPECT_EQ(opened->csv_records.size(), 2u);
+  }
+}
+
+TEST(SourceOpening, KeepsQuotedCsvFieldsExactlyWithTheirSpans) {
+  const std::string text = "Date,Description,Debit\n2024-01-31,\"Said \"\"hi\"\"\nover two lines\", 12.50 \n";
+  auto opened = open_source(to_bytes(text), "ledger.csv");
+  ASSERT_TRUE(opened) << opened.error().message;
+  RowView row = opened->sheets[0].row(1);
+  EXPECT_EQ(row[1].text, "Said \"hi\"\nover two lines");
+  EXPECT_EQ(row[2].text, " 12.50 ");  // nothing trimmed
+  const core::CsvRecordSource& span = opened->csv_records[1];
+  EXPECT_EQ(span.record_number, 2u);
+  EXPECT_EQ(span.start_line, 2u);
+  EXPECT_EQ(span.end_line, 3u);
+  EXPECT_EQ(span.start_byte, 23u);
+  EXPECT_EQ(span.end_byte, text.size() - 1);
+}
+
+TEST(SourceOpening, ReadsAWorkbookWhateverItsNameAndListsHiddenSheets) {
+  Bytes bytes = xlsx_bytes([](lxw_workbook* w) {
+    lxw_worksheet* gl = workbook_add_worksheet(w, "GL");
+    worksheet_write_string(gl, 1, 1, "  Bank charges ", nullptr);
+    worksheet_write_number(gl, 2, 2, 45000, nullptr);
+    worksheet_write_number(gl, 2, 3, 0.1 + 0.2, nullptr);
+    worksheet_write_boolean(gl, 3, 0, 1, nullptr);
+    lxw_format* date = workbook_add_format(w);
+    format_set_num_format(date, "yyyy-mm-dd");
+    lxw_datetime when = {2023, 12, 31, 18, 0, 0};
+    worksheet_write_datetime(gl, 3, 3, &when, date);
+    worksheet_write_formula_num(gl, 4, 2, "=SUM(C3:C3)", nullptr, 45000);
+    worksheet_hide(workbook_add_worksheet(w, "notes"));
+    workbook_add_worksheet(w, "source amount basis");  // differs in letter case only
+  });
+  auto opened = open_source(bytes, "ledger.csv");
+  ASSERT_TRUE(opened) << opened.error().message;
+  ASSERT_EQ(opened->sheets.size(), 3u);
+  EXPECT_FALSE(opened->native_csv_read);
+  EXPECT_TRUE(opened->csv_records.empty());
+  const SourceSheet& gl = opened->sheets[0];
+  // Rows 2 to 5 (the first used row to the last), columns A to D.
+  ASSERT_EQ(gl.row_count(), 4u);
+  EXPECT_EQ(gl.row(0).number(), 2u);
+  for (std::size_t r = 0; r < gl.row_count(); ++r) EXPECT_EQ(gl.row(r).size(), 4u);
+  EXPECT_EQ(gl.row(0)[0].text, "");
+  EXPECT_EQ(gl.row(0)[1].text, "Bank charges");
+  EXPECT_EQ(gl.row(1)[2].text, "45000");
+  EXPECT_EQ(gl.row(1)[2].excel_serial, 45000);
+  EXPECT_EQ(gl.row(1)[3].text, "0.3");
+  EXPECT_FALSE(gl.row(1)[3].excel_serial);
+  EXPECT_EQ(gl.row(2)[0].text, "TRUE");
+  EXPECT_EQ(gl.row(2)[3].text, "2023-12-31");
+  EXPECT_EQ(gl.row(3)[2].text, "45000");
+  ASSERT_TRUE(gl.row(3)[2].formula);
+  EXPECT_EQ(*gl.row(3)[2].formula, "SUM(C3:C3)");
+  EXPECT_EQ(opened->sheets[1].name(), "notes");
+  EXPECT_EQ(opened->sheets[1].visibility(), SourceSheetVisibility::hidden);
+  EXPECT_TRUE(opened->sheets[1].empty());
+}
+
+TEST(SourceOpening, OpensExactlyEightMillionCells) {
+  auto opened = open_source(corner_workbook(15624, 511), "full.xlsx");
+  ASSERT_TRUE(opened) << opened.error().message;
+  const SourceSheet& sheet = opened->sheets[0];
+  EXPECT_EQ(sheet.row_count(), 15625u);
+  EXPECT_EQ(sheet.cell_count(), 8'000'000u);
+  EXPECT_EQ(sheet.row(15624)[511].text, "1");
+}
+
+TEST(SourceOpening, TheSameBytesGiveTheSameSource) {
+  const Bytes csv = to_bytes(kCommaText);
+  auto a = open_source(csv, "a.csv");
+  auto b = open_source(csv, "a.csv");
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(same_source(*a, *b));
+  EXPECT_EQ(a->native_fingerprint, b->native_fingerprint);
+  auto other = open_source(to_bytes("Date,Account,Debit\n2024-01-31,4000,10.01\n"), "a.csv");
+  ASSERT_TRUE(other);
+  EXPECT_FALSE(same_source(*a, *other));
+  EXPECT_NE(a->native_fingerprint, other->native_fingerprint);
+}
+
+}  // namespace
+}  // namespace ledvik::ledger_source

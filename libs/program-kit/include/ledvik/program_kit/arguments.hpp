@@ -1,0 +1,81 @@
+#pragma once
+// Decoding a command's arguments, one key at a time in the command's order.
+//
+//   ArgumentReader args("preview_layout", call.args_json);
+//   auto path = args.required("path", records::text);
+//   auto mapping = args.required("mapping", records::record<LayoutMapping>);
+//   if (!args.ok()) return responder.reject_text(args.error());
+//
+// The first key that fails decides the call's rejection, a plain text the page
+// shows as it stands; later keys are not looked at. The texts:
+//   a required key that is missing, or any key when the arguments are JSON
+//   but not an object:   "command {command} missing required key {key}"
+//   a value its reader refuses:
+//                        "invalid args `{key}` for command `{command}`: {reason}"
+//   any key, optional ones included, when the call carried raw bytes:
+//                        "command {command} expected a value for key {key} but
+//                         the IPC call used a bytes payload"
+// Arguments that are not JSON at all (a repeated member included) refuse the
+// first key with the reader's reason. An optional key that is missing or null
+// gives no value; an optional key of arguments that are JSON but not an object
+// gives no value too. Members no key names are ignored.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "ledvik/core/json/value.hpp"
+
+namespace ledvik::program_kit {
+
+[[nodiscard]] std::string missing_key_text(std::string_view command, std::string_view key);
+[[nodiscard]] std::string invalid_argument_text(std::string_view command, std::string_view key,
+                                                std::string_view reason);
+[[nodiscard]] std::string bytes_payload_text(std::string_view command, std::string_view key);
+
+enum class Payload { Json, Bytes };
+
+class ArgumentReader {
+ public:
+  ArgumentReader(std::string_view command, std::string_view args_json, Payload payload = Payload::Json);
+
+  // The value under `key`, read by `codec`; none once a key has failed.
+  template <class Codec>
+  std::optional<typename Codec::type> required(std::string_view key, const Codec& codec) {
+    const json::Value* v = look_up(key, false);
+    if (v == nullptr) return std::nullopt;
+    auto r = codec.read(*v);
+    if (!r) return refuse(invalid_argument_text(command_, key, r.error()));
+    return std::move(r).value();
+  }
+
+  // The value under `key`, or an empty optional when missing or null; none
+  // once a key has failed.
+  template <class Codec>
+  std::optional<std::optional<typename Codec::type>> optional(std::string_view key, const Codec& codec) {
+    const json::Value* v = look_up(key, true);
+    if (!ok()) return std::nullopt;
+    if (v == nullptr || v->is_null()) return std::optional<typename Codec::type>();
+    auto r = codec.read(*v);
+    if (!r) return refuse(invalid_argument_text(command_, key, r.error()));
+    return std::optional<typename Codec::type>(std::move(r).value());
+  }
+
+  [[nodiscard]] bool ok() const noexcept { return error_.empty(); }
+  // The rejection text of the first failed key.
+  [[nodiscard]] const std::string& error() const noexcept { return error_; }
+
+ private:
+  enum class Shape { Object, NotObject, Unreadable, Bytes };
+  const json::Value* look_up(std::string_view key, bool optional_key);
+  std::nullopt_t refuse(std::string text);
+
+  std::string command_;
+  Shape shape_ = Shape::Object;
+  json::Value value_;
+  std::string unreadable_reason_;
+  std::string error_;
+};
+
+}  // namespace ledvik::program_kit

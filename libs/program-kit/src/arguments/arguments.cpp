@@ -1,0 +1,63 @@
+#include "ledvik/program_kit/arguments.hpp"
+
+#include "ledvik/core/json/reader.hpp"
+
+namespace ledvik::program_kit {
+
+std::string missing_key_text(std::string_view command, std::string_view key) {
+  return "command " + std::string(command) + " missing required key " + std::string(key);
+}
+
+std::string invalid_argument_text(std::string_view command, std::string_view key, std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
+         std::string(reason);
+}
+
+std::string bytes_payload_text(std::string_view command, std::string_view key) {
+  return "command " + std::string(command) + " expected a value for key " + std::string(key) +
+         " but the IPC call used a bytes payload";
+}
+
+ArgumentReader::ArgumentReader(std::string_view command, std::string_view args_json, Payload payload)
+    : command_(command) {
+  if (payload == Payload::Bytes) {
+    shape_ = Shape::Bytes;
+    return;
+  }
+  auto value = json::read_strict_json_value(args_json);
+  if (!value) {
+    shape_ = Shape::Unreadable;
+    unreadable_reason_ = value.error();
+  } else if (!value->is_object()) {
+    shape_ = Shape::NotObject;
+  } else {
+    value_ = std::move(value).value();
+  }
+}
+
+const json::Value* ArgumentReader::look_up(std::string_view key, bool optional_key) {
+  if (!ok()) return nullptr;
+  switch (shape_) {
+    case Shape::Bytes:
+      refuse(bytes_payload_text(command_, key));
+      return nullptr;
+    case Shape::Unreadable:
+      refuse(invalid_argument_text(command_, key, unreadable_reason_));
+      return nullptr;
+    case Shape::NotObject:
+      if (!optional_key) refuse(missing_key_text(command_, key));
+      return nullptr;
+    case Shape::Object:
+      break;
+  }
+  const json::Value* v = value_.find(key);
+  if (v == nullptr && !optional_key) refuse(missing_key_text(command_, key));
+  return v;
+}
+
+std::nullopt_t ArgumentReader::refuse(std::string text) {
+  if (ok()) error_ = std::move(text);
+  return std::nullopt;
+}
+
+}  // namespace ledvik::program_kit

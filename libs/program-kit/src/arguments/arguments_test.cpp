@@ -1,0 +1,75 @@
+#include "ledvik/program_kit/arguments.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ledvik/core/records/record.hpp"
+
+namespace ledvik::program_kit {
+namespace {
+
+namespace r = ledvik::records;
+
+// Decodes path (required text), digest (optional text), anchor (required u32)
+// in that order, and reports what came out.
+std::string decode(std::string_view args_json, Payload payload = Payload::Json) {
+  ArgumentReader args("preview_source_window", args_json, payload);
+  auto path = args.required("path", r::text);
+  auto digest = args.optional("sourceDigest", r::text);
+  auto anchor = args.required("anchor", r::u32);
+  if (!args.ok()) {
+    EXPECT_FALSE(path && digest && anchor);
+    return "refused: " + args.error();
+  }
+  return *path + "|" + (*digest ? **digest : std::string("none")) + "|" + std::to_string(*anchor);
+}
+
+TEST(ArgumentReaderTest, DecodesInOrderAndRefusesAtTheFirstFault) {
+  struct Case {
+    std::string_view args;
+    Payload payload;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"({"path":"a.csv","sourceDigest":"ff","anchor":3})", Payload::Json, "a.csv|ff|3"},
+      {R"({"anchor":3,"path":"a.csv","extra":[1]})", Payload::Json, "a.csv|none|3"},
+      {R"({"path":"a.csv","sourceDigest":null,"anchor":0})", Payload::Json, "a.csv|none|0"},
+      {R"({"anchor":3})", Payload::Json, "refused: command preview_source_window missing required key path"},
+      {R"({"path":"a.csv"})", Payload::Json,
+       "refused: command preview_source_window missing required key anchor"},
+      {R"({"path":5,"anchor":-1})", Payload::Json,
+       "refused: invalid args `path` for command `preview_source_window`: invalid type: integer `5`, "
+       "expected a string at line 1 column 9"},
+      {R"({"path":"a","sourceDigest":7,"anchor":-1})", Payload::Json,
+       "refused: invalid args `sourceDigest` for command `preview_source_window`: invalid type: integer "
+       "`7`, expected a string at line 1 column 28"},
+      {R"({"path":"a","anchor":-1})", Payload::Json,
+       "refused: invalid args `anchor` for command `preview_source_window`: invalid value: integer `-1`, "
+       "expected u32 at line 1 column 23"},
+      {R"([1,2])", Payload::Json, "refused: command preview_source_window missing required key path"},
+      {R"({"path":"a","anchor":1})", Payload::Bytes,
+       "refused: command preview_source_window expected a value for key path but the IPC call used a "
+       "bytes payload"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode(c.args, c.payload), c.expected) << c.args;
+  }
+}
+
+// A repeated key never lets the second value win.
+TEST(ArgumentReaderTest, RepeatedKeyIsRefused) {
+  const std::string out = decode(R"({"path":"a.csv","path":"b.csv","anchor":1})");
+  EXPECT_EQ(out.rfind("refused: invalid args `path` for command `preview_source_window`: ", 0), 0u) << out;
+  EXPECT_EQ(out.find("b.csv|"), std::string::npos);
+}
+
+// An optional key is refused too when the call carried raw bytes.
+TEST(ArgumentReaderTest, BytesPayloadRefusesAnOptionalKey) {
+  ArgumentReader args("save_sample", "", Payload::Bytes);
+  auto digest = args.optional("sourceDigest", r::text);
+  EXPECT_FALSE(digest.has_value());
+  EXPECT_EQ(args.error(),
+            "command save_sample expected a value for key sourceDigest but the IPC call used a bytes payload");
+}
+
+}  // namespace
+}  // namespace ledvik::program_kit
