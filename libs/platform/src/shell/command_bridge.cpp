@@ -83,6 +83,11 @@ std::string command_not_allowed_text(std::string_view name) {
   return "Command " + std::string(name) + " not allowed by ACL";
 }
 
+std::string bytes_payload_text(std::string_view command, std::string_view key) {
+  return "command " + std::string(command) + " expected a value for key " + std::string(key) +
+         " but the IPC call used a bytes payload";
+}
+
 CommandGate::CommandGate(const std::vector<Permission>& program_permissions,
                          const Capability& capability, std::string_view window_label) {
   std::map<std::string, const Permission*, std::less<>> by_id;
@@ -121,7 +126,14 @@ CommandBridge::CommandBridge(CommandGate gate, CommandHandler program_handler,
 
 void CommandBridge::invoke(std::string name, std::string args_json,
                            std::function<void(BridgeAnswer)> deliver) const {
-  CommandCall call{std::move(name), std::move(args_json), Responder(std::move(deliver))};
+  invoke(std::move(name), std::move(args_json), nullptr, std::move(deliver));
+}
+
+void CommandBridge::invoke(std::string name, std::string args_json,
+                           std::shared_ptr<const std::string> body,
+                           std::function<void(BridgeAnswer)> deliver) const {
+  CommandCall call{std::move(name), std::move(args_json), Responder(std::move(deliver)),
+                   std::move(body)};
   // The shell keeps its own copy of the responder so that it can still refuse
   // a call the handler reports as not handled.
   const Responder responder = call.responder;

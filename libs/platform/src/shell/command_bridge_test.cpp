@@ -194,6 +194,47 @@ TEST_F(BridgeTest, HandlerThatThrowsOrDropsTheCallRejectsOnce) {
   }
 }
 
+TEST_F(BridgeTest, BytesPayloadReachesTheHandlerAsTheSameBufferAndIsGatedLikeAnyCall) {
+  const std::string* seen_buffer = nullptr;
+  std::vector<std::uint8_t> seen_bytes;
+  bool seen_bytes_payload = false;
+  std::string seen_args;
+  CommandBridge bridge = make([&](CommandCall& call) {
+    ++handler_calls;
+    seen_buffer = call.body.get();
+    seen_bytes_payload = call.bytes_payload();
+    seen_bytes.assign(call.bytes().begin(), call.bytes().end());
+    seen_args = call.args_json;
+    call.responder.resolve("null");
+    return true;
+  });
+  auto body = std::make_shared<const std::string>(std::string("\x00\xff\x7f{", 4));
+  Answers answers;
+  bridge.invoke("launch_target", "{}", body, answers.sink());
+  EXPECT_EQ(answers.all(), (std::vector<BridgeAnswer>{{true, "null"}}));
+  EXPECT_EQ(seen_buffer, body.get());
+  EXPECT_TRUE(seen_bytes_payload);
+  EXPECT_EQ(seen_bytes, (std::vector<std::uint8_t>{0x00, 0xff, 0x7f, '{'}));
+  EXPECT_EQ(seen_args, "{}");
+
+  // An ordinary call is no bytes payload, and a refused bytes call reaches nothing.
+  Answers ordinary;
+  bridge.invoke("launch_target", "{}", ordinary.sink());
+  EXPECT_FALSE(seen_bytes_payload);
+  const int before = handler_calls;
+  Answers refused;
+  bridge.invoke("load_session", "{}", body, refused.sink());
+  EXPECT_EQ(refused.all(),
+            (std::vector<BridgeAnswer>{{false, R"("Command load_session not allowed by ACL")"}}));
+  EXPECT_EQ(handler_calls, before);
+}
+
+TEST(BytesPayloadText, NamesTheCommandAndItsFirstKey) {
+  EXPECT_EQ(bytes_payload_text("planner_seed", "clientName"),
+            "command planner_seed expected a value for key clientName but the IPC call used a "
+            "bytes payload");
+}
+
 TEST_F(BridgeTest, GrantedShellCommandGoesToThePlugin) {
   std::string seen;
   CommandBridge bridge = make([](CommandCall&) { return false; },

@@ -6,6 +6,11 @@
 // answers the call exactly once, by resolving it with a JSON value or
 // rejecting it with one. Answers may come from any thread.
 //
+// A call may instead carry raw bytes (`invoke(name, bytes)` with a Uint8Array
+// on the page): then `body` holds exactly those bytes, shared rather than
+// copied, and `args_json` is "{}". A command that takes named arguments
+// answers such a call with bytes_payload_text for its first key.
+//
 // Before a call reaches the program's handler, the CommandGate checks it
 // against the window's capability: a name that is no command of this program
 // is refused with "Command {name} not found", a command the capability does
@@ -18,10 +23,12 @@
 //     return true;
 //   }
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,8 +65,18 @@ class Responder {
 
 struct CommandCall {
   std::string name;
-  std::string args_json;  // the call's arguments, JSON text ("{}" when none)
+  std::string args_json;  // the call's arguments, JSON text ("{}" when none or raw bytes)
   Responder responder;
+  // The raw bytes of a bytes-payload call; null for an ordinary call. Copies
+  // of the call share the one buffer.
+  std::shared_ptr<const std::string> body = nullptr;
+
+  [[nodiscard]] bool bytes_payload() const noexcept { return body != nullptr; }
+  // The payload's bytes (empty for an ordinary call).
+  [[nodiscard]] std::span<const std::uint8_t> bytes() const noexcept {
+    if (!body) return {};
+    return {reinterpret_cast<const std::uint8_t*>(body->data()), body->size()};
+  }
 };
 
 // Returns whether it handled the call (answered it, or handed it to a task
@@ -98,6 +115,9 @@ inline constexpr std::string_view dialog_confirm_command = "plugin:dialog|confir
 
 [[nodiscard]] std::string command_not_found_text(std::string_view name);
 [[nodiscard]] std::string command_not_allowed_text(std::string_view name);
+// The refusal of a command that takes named arguments when the call carried
+// raw bytes: its first argument `key` has no value.
+[[nodiscard]] std::string bytes_payload_text(std::string_view command, std::string_view key);
 
 enum class GateVerdict { ShellCommand, ProgramCommand, NotFound, NotAllowed };
 
@@ -128,6 +148,10 @@ class CommandBridge {
   // Checks and dispatches one call; `deliver` receives its one answer, at
   // once for a refusal, else whenever the handler answers.
   void invoke(std::string name, std::string args_json,
+              std::function<void(BridgeAnswer)> deliver) const;
+  // The same for a call that carries raw bytes (`body` not null) or, with a
+  // null `body`, an ordinary call.
+  void invoke(std::string name, std::string args_json, std::shared_ptr<const std::string> body,
               std::function<void(BridgeAnswer)> deliver) const;
 
  private:
