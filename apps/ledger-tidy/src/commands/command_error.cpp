@@ -1,14 +1,14 @@
 #include "commands/command_error.hpp"
 
 #include "ledvik/platform/shell/command_bridge.hpp"
+#include "ledvik/program_kit/command_error.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
 using namespace ledvik::ledger_source;
 
 std::string command_error_json(const CommandError& error) {
-  return "{\"code\":" + ledvik::platform::json_quote(error.code) +
-         ",\"message\":" + ledvik::platform::json_quote(error.message) + "}";
+  return program_kit::code_message_json(error);
 }
 
 CommandError not_available_error() {

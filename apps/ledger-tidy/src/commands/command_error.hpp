@@ -1,20 +1,18 @@
 #pragma once
-// CommandError: how every ledger-tidy command fails, serialised {code, message}.
-// The code is capitals with underscores; the message is the sentence the user
-// reads, saying what was not changed. It is the same record the source
-// reading and the publication fail with, so their refusals pass through
-// unchanged.
+// The ledger tidy's command errors: the kit's one command error record,
+// written in its two-member {code, message} form. The source reading's
+// refusals pass through unchanged.
 
 #include <string>
 #include <string_view>
 
-#include "ledvik/ledger_source/mapping/source_opening.hpp"
+#include "ledvik/program_kit/command_error.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
 using namespace ledvik::ledger_source;
 
-using CommandError = SourceError;
+using program_kit::CommandError;
 
 // {"code":...,"message":...}
 [[nodiscard]] std::string command_error_json(const CommandError& error);

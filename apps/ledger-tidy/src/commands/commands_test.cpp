@@ -85,7 +85,7 @@ class StandInPopulation : public PopulationReading {
   const std::vector<ClassifiedRow>& rows() const override { return rows_; }
   bool supports_confirmation() const override { return true; }
   std::optional<std::string> publication_readiness() const override { return std::nullopt; }
-  Result<ExportReceipt, SourceError> write_cleaned_ledger(std::string_view, std::string_view,
+  Result<ExportReceipt, CommandError> write_cleaned_ledger(std::string_view, std::string_view,
                                                           const fs::path& workbook) override {
     const std::string packet = core::interchange::packet_path_for_workbook(workbook.string());
     write_file(workbook, "workbook");

@@ -126,7 +126,7 @@ Result<LayoutReading, CommandError> preview_layout(CommandContext& context, cons
     const std::uint64_t generation = context.cache.generation();
     LEDVIK_TRY(OpenSourceEntry opened,
                on_pool<OpenSourceEntry>([&] { return reopen_source(context.services, path); },
-                                        workbook_read_failed()));
+                                        CommandError(workbook_read_failed())));
     entry = opened;
     LEDVIK_TRY_VOID(context.cache.store_opened_source(generation, std::move(opened)));
   }
@@ -140,7 +140,7 @@ Result<LayoutReading, CommandError> preview_layout(CommandContext& context, cons
   };
   if (has_signed_role(mapping)) {
     // The whole source is read: on the blocking pool, never on the window thread.
-    return on_pool<LayoutReading>([&] { return read(*entry->book); }, workbook_read_failed());
+    return on_pool<LayoutReading>([&] { return read(*entry->book); }, CommandError(workbook_read_failed()));
   }
   return read(preview_copy(*entry->book, mapping));
 }
@@ -164,7 +164,7 @@ Result<LayoutReading, CommandError> apply_layout(CommandContext& context, const 
                                           trim_for_preview(r);
                                           return r;
                                         },
-                                        workbook_read_failed()));
+                                        CommandError(workbook_read_failed())));
   LEDVIK_TRY(bool verified, on_pool<bool>(
                                 [&]() -> Result<bool, CommandError> {
                                   LEDVIK_TRY_VOID(verify_source_digest(entry->path, entry->digest));
@@ -176,7 +176,7 @@ Result<LayoutReading, CommandError> apply_layout(CommandContext& context, const 
   LEDVIK_TRY_VOID(context.cache.finish_reading(
       ReviewRecord{entry->path, entry->digest, mapping, overrides, generation},
       [&services](const OpenedSource& book) { return is_unproved_legacy(services, book); },
-      legacy_inspection_only()));
+      CommandError(legacy_inspection_only())));
   return reading;
 }
 
@@ -198,7 +198,7 @@ Result<SourceRowPage, CommandError> review_source_rows(CommandContext& context, 
                                        return review_page(book->find_sheet(mapping.sheet_name),
                                                           population->rows(), kind, offset);
                                      },
-                                     workbook_read_failed()));
+                                     CommandError(workbook_read_failed())));
   LEDVIK_TRY_VOID(context.cache.review_record_still_current(copy));
   LEDVIK_TRY(std::shared_ptr<const OpenedSource> again, confirm_source_unchanged(context.cache, path));
   (void)again;

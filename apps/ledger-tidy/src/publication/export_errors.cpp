@@ -5,25 +5,25 @@ namespace ledvik::ledger_tidy {
 using namespace ledvik::ledger_source;
 namespace {
 
-ExportError error(std::string_view code, std::string message) {
-  return ExportError{std::string(code), std::move(message)};
+CommandError error(std::string_view code, std::string message) {
+  return CommandError{std::string(code), std::move(message)};
 }
 
 }  // namespace
 
-ExportError review_changed() {
+CommandError review_changed() {
   return error(review_changed_code,
                "The layout or row decisions changed after review. Read the postings and confirm the "
                "population again before saving.");
 }
 
-ExportError source_changed() {
+CommandError source_changed() {
   return error(source_changed_code,
                "The source workbook changed or cannot be read. Reopen it and review the layout and row "
                "decisions before saving. Your prior outputs are untouched.");
 }
 
-ExportError export_failed() {
+CommandError export_failed() {
   return error(export_failed_code,
                "The cleaned ledger could not be written. Check write access to this client's Ledvik "
                "folder, then try again.");
@@ -35,21 +35,21 @@ std::string with_full_stop(std::string_view text) {
   return out;
 }
 
-ExportError mapping_incomplete(std::string_view reason) {
+CommandError mapping_incomplete(std::string_view reason) {
   return error(mapping_incomplete_code,
                with_full_stop("This layout is not ready to clean yet. Still needed: " + std::string(reason)));
 }
 
-ExportError session_decode_failed() {
+CommandError session_decode_failed() {
   return error(session_decode_failed_code,
                "The cleaning session could not be read. It may be incomplete or damaged.");
 }
 
-ExportError path_not_permitted() {
+CommandError path_not_permitted() {
   return error(path_not_permitted_code, "That path cannot be used. Please choose a file through the Open dialog.");
 }
 
-ExportError signed_source_invalid(std::string message) {
+CommandError signed_source_invalid(std::string message) {
   return error(signed_source_invalid_code, std::move(message));
 }
 

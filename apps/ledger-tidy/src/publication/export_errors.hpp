@@ -6,14 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "ledvik/ledger_source/mapping/source_opening.hpp"
+#include "ledvik/program_kit/command_error.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
 using namespace ledvik::ledger_source;
 
-// {code, message}: the same record the source opening fails with.
-using ExportError = SourceError;
+using program_kit::CommandError;
 
 inline constexpr std::string_view review_changed_code = "REVIEW_CHANGED";
 inline constexpr std::string_view source_changed_code = "SOURCE_CHANGED";
@@ -27,15 +26,15 @@ inline constexpr std::string_view legacy_source_invalid_code = "LEGACY_SOURCE_IN
 inline constexpr std::string_view signed_source_unsupported_code = "SIGNED_SOURCE_UNSUPPORTED";
 inline constexpr std::string_view source_output_conflict_code = "SOURCE_OUTPUT_CONFLICT";
 
-[[nodiscard]] ExportError review_changed();
-[[nodiscard]] ExportError source_changed();
-[[nodiscard]] ExportError export_failed();
+[[nodiscard]] CommandError review_changed();
+[[nodiscard]] CommandError source_changed();
+[[nodiscard]] CommandError export_failed();
 // "This layout is not ready to clean yet. Still needed: " + reason, ending in
 // exactly one full stop.
-[[nodiscard]] ExportError mapping_incomplete(std::string_view reason);
-[[nodiscard]] ExportError session_decode_failed();
-[[nodiscard]] ExportError path_not_permitted();
-[[nodiscard]] ExportError signed_source_invalid(std::string message);
+[[nodiscard]] CommandError mapping_incomplete(std::string_view reason);
+[[nodiscard]] CommandError session_decode_failed();
+[[nodiscard]] CommandError path_not_permitted();
+[[nodiscard]] CommandError signed_source_invalid(std::string message);
 
 // `text` with a full stop added unless it already ends in one.
 [[nodiscard]] std::string with_full_stop(std::string_view text);

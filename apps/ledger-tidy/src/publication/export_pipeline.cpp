@@ -65,7 +65,7 @@ std::vector<ClassifiedRow> kept_rows(const std::vector<ClassifiedRow>& rows) {
 }
 
 // The workbook rows of a signed export, built from the packet itself.
-Result<std::vector<ClassifiedRow>, ExportError> signed_workbook_rows(const interchange::InterchangeFile& file) {
+Result<std::vector<ClassifiedRow>, CommandError> signed_workbook_rows(const interchange::InterchangeFile& file) {
   std::map<std::uint32_t, const core::SignedOccurrence*> occurrences;
   for (const core::SignedOccurrence& o : file.signed_source_population->occurrences) {
     occurrences[o.source.source_row] = &o;
@@ -164,7 +164,7 @@ std::string padded_signed_amount(std::string_view debit, std::string_view credit
   return value.to_text();
 }
 
-Result<interchange::InterchangeFile, ExportError> assemble_interchange(const ExportPopulation& population) {
+Result<interchange::InterchangeFile, CommandError> assemble_interchange(const ExportPopulation& population) {
   interchange::InterchangeFile file;
   file.version = population.summary.interchange_version;
 
@@ -231,7 +231,7 @@ Result<interchange::InterchangeFile, ExportError> assemble_interchange(const Exp
   return file;
 }
 
-Result<ExportResult, ExportError> export_cleaned_ledger(ExportPopulation population, std::string_view source_path,
+Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation population, std::string_view source_path,
                                                         std::string_view source_digest,
                                                         std::string_view workbook_path,
                                                         const ExportServices& services) {

@@ -87,10 +87,10 @@ struct ExportServices {
 [[nodiscard]] std::string padded_signed_amount(std::string_view debit, std::string_view credit);
 
 // The typed packet of a ready population (steps up to the self-checks).
-[[nodiscard]] Result<core::interchange::InterchangeFile, ExportError> assemble_interchange(
+[[nodiscard]] Result<core::interchange::InterchangeFile, CommandError> assemble_interchange(
     const ExportPopulation& population);
 
-[[nodiscard]] Result<ExportResult, ExportError> export_cleaned_ledger(ExportPopulation population,
+[[nodiscard]] Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation population,
                                                                       std::string_view source_path,
                                                                       std::string_view source_digest,
                                                                       std::string_view workbook_path,

@@ -68,7 +68,7 @@ class ExportTest : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(folder_)) names.insert(e.path().filename().string());
     return names;
   }
-  Result<ExportResult, ExportError> run(ExportPopulation p, std::string_view name = "cleaned-gl.xlsx") {
+  Result<ExportResult, CommandError> run(ExportPopulation p, std::string_view name = "cleaned-gl.xlsx") {
     return export_cleaned_ledger(std::move(p), source_.string(), digest_, (folder_ / name).string(), {});
   }
   fs::path folder_;
@@ -239,11 +239,11 @@ struct EvidenceLedger {
     }
   }
   [[nodiscard]] std::filesystem::path output(std::string_view name) const { return folder.path() / name; }
-  Result<ExportResult, ExportError> run(ExportPopulation p, std::string_view name = "cleaned-gl.xlsx") const {
+  Result<ExportResult, CommandError> run(ExportPopulation p, std::string_view name = "cleaned-gl.xlsx") const {
     return export_cleaned_ledger(std::move(p), source.string(), *core::source_sha256_hex(source_bytes),
                                  output(name).string(), shared_evidence_services());
   }
-  Result<ExportResult, ExportError> run(std::string_view name = "cleaned-gl.xlsx") const {
+  Result<ExportResult, CommandError> run(std::string_view name = "cleaned-gl.xlsx") const {
     return run(testing::export_population(population), name);
   }
 };

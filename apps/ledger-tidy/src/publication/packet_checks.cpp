@@ -25,7 +25,7 @@ using interchange::GeneralLedgerRecord;
 constexpr std::uint32_t u32_max = 0xFFFFFFFFu;
 constexpr std::uint32_t max_sheet_row = 1048576;
 
-ExportError invalid(std::string message) { return signed_source_invalid(std::move(message)); }
+CommandError invalid(std::string message) { return signed_source_invalid(std::move(message)); }
 
 Result<Decimal> exact_total(std::span<const GeneralLedgerRecord> records, bool debit) {
   Decimal total;
@@ -159,7 +159,7 @@ Result<void> check_amount_basis_packet(const interchange::InterchangeFile& file)
   return check_summary_agreement(file.records, file.summary);
 }
 
-Result<void, ExportError> check_signed_packet(std::string_view packet_bytes, std::string_view workbook_bytes,
+Result<void, CommandError> check_signed_packet(std::string_view packet_bytes, std::string_view workbook_bytes,
                                               const SignedEvidenceServices& services) {
   auto value = json::read_strict_json_value(packet_bytes);
   if (!value) return fail(invalid("That file is not JSON."));
@@ -193,7 +193,7 @@ Result<void, ExportError> check_signed_packet(std::string_view packet_bytes, std
   return check_signed_workbook(workbook_bytes, *file, services);
 }
 
-Result<void, ExportError> check_signed_workbook(std::string_view workbook_bytes,
+Result<void, CommandError> check_signed_workbook(std::string_view workbook_bytes,
                                                 const interchange::InterchangeFile& file,
                                                 const SignedEvidenceServices& services) {
   if (!file.signed_source_population) return fail(export_failed());

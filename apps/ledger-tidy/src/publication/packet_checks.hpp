@@ -40,11 +40,11 @@ struct SignedEvidenceServices {
   std::function<Result<void>(const core::SignedPopulation& population)> verify_signed_original_source;
 };
 
-[[nodiscard]] Result<void, ExportError> check_signed_packet(std::string_view packet_bytes,
+[[nodiscard]] Result<void, CommandError> check_signed_packet(std::string_view packet_bytes,
                                                             std::string_view workbook_bytes,
                                                             const SignedEvidenceServices& services);
 
-[[nodiscard]] Result<void, ExportError> check_signed_workbook(std::string_view workbook_bytes,
+[[nodiscard]] Result<void, CommandError> check_signed_workbook(std::string_view workbook_bytes,
                                                               const core::interchange::InterchangeFile& file,
                                                               const SignedEvidenceServices& services);
 

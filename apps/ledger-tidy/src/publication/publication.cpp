@@ -99,31 +99,31 @@ bool output_is_source(const fs::path& output, const fs::path& resolved_source) {
   return fs::equivalent(resolved, resolved_source, ec) && !ec;
 }
 
-Result<void, ExportError> check_outputs_against_source(const PublicationRequest& request,
+Result<void, CommandError> check_outputs_against_source(const PublicationRequest& request,
                                                        const std::string& source_path,
                                                        std::string_view conflict_message) {
   const auto resolved = resolve_existing(source_path);
   if (!resolved) return fail(source_changed());
   for (const fs::path* output : {&request.workbook_path, &request.packet_path}) {
     if (output_is_source(*output, *resolved)) {
-      return fail(ExportError{std::string(source_output_conflict_code), std::string(conflict_message)});
+      return fail(CommandError{std::string(source_output_conflict_code), std::string(conflict_message)});
     }
   }
   return ok();
 }
 
-Result<void, ExportError> check_before_lock(const PublicationRequest& request, const PublicationChecks& checks) {
+Result<void, CommandError> check_before_lock(const PublicationRequest& request, const PublicationChecks& checks) {
   auto value = json::read_strict_json_value(request.packet_bytes);
   if (!value) {
-    return fail(ExportError{std::string(export_json_invalid_code),
+    return fail(CommandError{std::string(export_json_invalid_code),
                             "The interchange JSON could not be inspected safely: " + value.error()});
   }
   if (value->find("legacyAlignmentPopulation") != nullptr) {
     if (!checks.verify_legacy_population) {
-      return fail(ExportError{std::string(legacy_source_invalid_code), std::string(legacy_checks_unavailable)});
+      return fail(CommandError{std::string(legacy_source_invalid_code), std::string(legacy_checks_unavailable)});
     }
     if (auto verified = checks.verify_legacy_population(*value); !verified) {
-      return fail(ExportError{std::string(legacy_source_invalid_code), verified.error()});
+      return fail(CommandError{std::string(legacy_source_invalid_code), verified.error()});
     }
     const json::Value* population = value->find("legacyAlignmentPopulation");
     const json::Value* source = population->is_object() ? population->find("sourcePath") : nullptr;
@@ -137,12 +137,12 @@ Result<void, ExportError> check_before_lock(const PublicationRequest& request, c
   std::optional<core::SignedPopulation> signed_population;
   if (checks.read_signed_population) {
     auto read = checks.read_signed_population(*value);
-    if (!read) return fail(ExportError{std::string(signed_source_unsupported_code), read.error()});
+    if (!read) return fail(CommandError{std::string(signed_source_unsupported_code), read.error()});
     signed_population = std::move(read).value();
   } else {
     const json::Value* member = value->find("signedSourcePopulation");
     if (member != nullptr && !member->is_null()) {
-      return fail(ExportError{std::string(signed_source_unsupported_code), std::string(signed_checks_unavailable)});
+      return fail(CommandError{std::string(signed_source_unsupported_code), std::string(signed_checks_unavailable)});
     }
   }
   if (!signed_population) return ok();
@@ -151,7 +151,7 @@ Result<void, ExportError> check_before_lock(const PublicationRequest& request, c
                                                "Choose a different save path: the original signed CSV is "
                                                "required for reopen and cannot be replaced by an output."));
   if (!checks.check_signed_packet) {
-    return fail(ExportError{std::string(signed_source_unsupported_code), std::string(signed_checks_unavailable)});
+    return fail(CommandError{std::string(signed_source_unsupported_code), std::string(signed_checks_unavailable)});
   }
   return checks.check_signed_packet(request.packet_bytes, request.workbook_bytes);
 }
@@ -296,7 +296,7 @@ Result<void> restore_publication(const fs::path& workbook_path, const fs::path& 
   return sync_folder(folder_of(staging));
 }
 
-Result<void, ExportError> publish_cleaned_ledger(const PublicationRequest& request,
+Result<void, CommandError> publish_cleaned_ledger(const PublicationRequest& request,
                                                  const PublicationChecks& checks,
                                                  const PublicationProbe& probe) {
   if (!request.workbook_path.has_filename() || !request.packet_path.has_filename()) return fail(export_failed());

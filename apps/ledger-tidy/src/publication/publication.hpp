@@ -59,7 +59,7 @@ struct PublicationChecks {
   std::function<Result<std::optional<core::SignedPopulation>>(const json::Value& packet)>
       read_signed_population;
   // The signed packet read back and the workbook read back against it.
-  std::function<Result<void, ExportError>(std::string_view packet_bytes, std::string_view workbook_bytes)>
+  std::function<Result<void, CommandError>(std::string_view packet_bytes, std::string_view workbook_bytes)>
       check_signed_packet;
 };
 
@@ -85,7 +85,7 @@ enum class PublicationStep : std::uint8_t {
 enum class StepOutcome : std::uint8_t { Continue, Fail, Crash };
 using PublicationProbe = std::function<StepOutcome(PublicationStep)>;
 
-[[nodiscard]] Result<void, ExportError> publish_cleaned_ledger(const PublicationRequest& request,
+[[nodiscard]] Result<void, CommandError> publish_cleaned_ledger(const PublicationRequest& request,
                                                                const PublicationChecks& checks,
                                                                const PublicationProbe& probe = {});
 

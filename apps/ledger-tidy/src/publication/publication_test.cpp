@@ -50,7 +50,7 @@ class PublicationTest : public ::testing::Test {
     return names;
   }
 
-  Result<void, ExportError> publish(std::string_view workbook_bytes, std::string_view packet_bytes,
+  Result<void, CommandError> publish(std::string_view workbook_bytes, std::string_view packet_bytes,
                                     const PublicationProbe& probe = {}, const PublicationChecks& checks = {}) {
     return publish_cleaned_ledger({workbook_, packet_, workbook_bytes, packet_bytes}, checks, probe);
   }
@@ -267,7 +267,7 @@ TEST_F(PublicationTest, OutputsThatResolveToTheOriginalSourceAreRefused) {
     p.source_path = legacy_source;
     return std::optional<core::SignedPopulation>(p);
   };
-  signed_checks.check_signed_packet = [](std::string_view, std::string_view) -> Result<void, ExportError> {
+  signed_checks.check_signed_packet = [](std::string_view, std::string_view) -> Result<void, CommandError> {
     return ok();
   };
 

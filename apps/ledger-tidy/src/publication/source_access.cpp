@@ -12,14 +12,14 @@ namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
 using namespace ledvik::ledger_source;
 
-Result<std::string, ExportError> read_permitted_source(std::string_view path) {
+Result<std::string, CommandError> read_permitted_source(std::string_view path) {
   if (path.find("..") != std::string_view::npos) return fail(path_not_permitted());
   auto bytes = platform::read_regular_file(std::filesystem::path(std::string(path)), max_source_bytes);
   if (!bytes) return fail(source_changed());
   return std::move(bytes).value();
 }
 
-Result<void, ExportError> verify_source_digest(std::string_view path, std::string_view expected_digest) {
+Result<void, CommandError> verify_source_digest(std::string_view path, std::string_view expected_digest) {
   LEDVIK_TRY(std::string bytes, read_permitted_source(path));
   auto digest = core::source_sha256_hex(bytes);
   if (!digest || *digest != expected_digest) return fail(source_changed());

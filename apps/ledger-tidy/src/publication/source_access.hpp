@@ -27,11 +27,11 @@ using namespace ledvik::ledger_source;
 
 inline constexpr std::uint64_t max_source_bytes = 52428800;  // 50 MiB
 
-[[nodiscard]] Result<std::string, ExportError> read_permitted_source(std::string_view path);
+[[nodiscard]] Result<std::string, CommandError> read_permitted_source(std::string_view path);
 
 // The SHA-256 of the file's bytes, as 64 lower-case hex digits, must equal
 // `expected_digest` byte for byte.
-[[nodiscard]] Result<void, ExportError> verify_source_digest(std::string_view path,
+[[nodiscard]] Result<void, CommandError> verify_source_digest(std::string_view path,
                                                              std::string_view expected_digest);
 
 // Whether a saved confirmation can only be trusted after a fresh native

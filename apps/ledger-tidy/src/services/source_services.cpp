@@ -64,7 +64,7 @@ class MappedPopulationReading final : public PopulationReading {
   }
 
   // The rows are handed over to the export: a reading is written once.
-  [[nodiscard]] Result<ExportReceipt, SourceError> write_cleaned_ledger(
+  [[nodiscard]] Result<ExportReceipt, CommandError> write_cleaned_ledger(
       std::string_view source_path, std::string_view source_digest,
       const std::filesystem::path& workbook_path) override {
     ExportPopulation population = export_view(population_);

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/command_error.hpp"
 #include "ledvik/core/evidence/legacy_population.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/ledger_source/mapping/classified_row.hpp"
@@ -63,7 +64,7 @@ class PopulationReading {
   // Nothing when the population may be published, else the first reason.
   [[nodiscard]] virtual std::optional<std::string> publication_readiness() const = 0;
   // Builds and publishes the cleaned workbook and its interchange file.
-  [[nodiscard]] virtual Result<ExportReceipt, SourceError> write_cleaned_ledger(
+  [[nodiscard]] virtual Result<ExportReceipt, CommandError> write_cleaned_ledger(
       std::string_view source_path, std::string_view source_digest,
       const std::filesystem::path& workbook_path) = 0;
 };

@@ -20,7 +20,11 @@
 // The record owns its texts. Writing never fails: a text that is not
 // well-formed UTF-8 has each ill-formed sequence replaced by U+FFFD first.
 
+#include <concepts>
 #include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -37,10 +41,26 @@ struct CommandIssue {
   friend bool operator==(const CommandIssue&, const CommandIssue&) = default;
 };
 
+// A library's own failure record: a code and a message, nothing more.
+template <class E>
+concept CodedFailure = requires(const E& e) {
+  { e.code } -> std::convertible_to<std::string_view>;
+  { e.message } -> std::convertible_to<std::string_view>;
+};
+
 struct CommandError {
   std::string code;
   std::string message;
-  std::vector<CommandIssue> issues{};
+  std::vector<CommandIssue> issues;
+
+  CommandError() = default;
+  CommandError(std::string c, std::string m, std::vector<CommandIssue> i = {})
+      : code(std::move(c)), message(std::move(m)), issues(std::move(i)) {}
+  // A domain library's refusal passes through unchanged, with no issues.
+  template <CodedFailure E>
+    requires(!std::is_same_v<std::remove_cvref_t<E>, CommandError>)
+  explicit CommandError(const E& failure) : code(failure.code), message(failure.message) {}
+
   friend bool operator==(const CommandError&, const CommandError&) = default;
 };
 
