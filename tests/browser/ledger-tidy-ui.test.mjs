@@ -1,7 +1,7 @@
 // The ledger-tidy page in real Chromium, with a scripted command bridge that
 // answers from small fixtures: every stage of the wizard, the page without a
-// bridge, a changed source during review, and the crash screen. Screenshots
-// of each stage go to test-results/ledger-tidy-ui/.
+// bridge, a changed source during review, the client switch and the crash
+// screen. Screenshots of each stage go to test-results/ledger-tidy-ui/.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, rmSync } from 'node:fs';
@@ -347,6 +347,69 @@ describe('ledger tidy page with a scripted bridge', () => {
       assert.equal(await rail.getByRole('button', { name: /Review/ }).getAttribute('title'), 'Confirm the layout first');
     } finally {
       await close();
+    }
+  });
+
+  it('offers the client switch, and switches only once the session is saved', async () => {
+    const beta = { clientName: 'Beta Holdings', yearEnd: '2026-06-30' };
+    const cases = [
+      { label: 'stay', save: 'ok', press: 'Stay on this one', adopted: false, reloads: false },
+      { label: 'save fails', save: 'fail', press: 'Switch this window', adopted: false, reloads: false },
+      { label: 'slow save', save: 'slow', press: 'Switch this window', adopted: true, reloads: true },
+    ];
+    for (const c of cases) {
+      let savesRunning = 0;
+      let adoptedWhileSaving = null;
+      const core = scriptedCore({
+        overrides: {
+          launcher_client_changed: () => beta,
+          save_session: async () => {
+            if (c.save === 'fail') throw { code: 'SESSION_WRITE_FAILED', message: 'The cleaning session could not be written.' };
+            savesRunning += 1;
+            await new Promise((r) => setTimeout(r, c.save === 'slow' ? 600 : 0));
+            savesRunning -= 1;
+            return null;
+          },
+          adopt_launcher_client: () => {
+            adoptedWhileSaving = savesRunning > 0;
+            return null;
+          },
+        },
+      });
+      const { page, errors, close } = await openPage(core);
+      try {
+        const strip = page.getByRole('region', { name: 'Current client changed' });
+        await strip.getByText('The Engagement Setup is now on Beta Holdings 2026-06-30.', { exact: false }).waitFor();
+        await page.getByRole('button', { name: 'Open workbook' }).click();
+        await page.getByRole('heading', { name: 'How is this file laid out?' }).waitFor();
+        if (c.save === 'fail') await page.getByRole('alert').filter({ hasText: 'The cleaning session could not be written.' }).waitFor();
+        const loadsBefore = core.names().filter((n) => n === 'launch_target').length;
+        await strip.getByRole('button', { name: c.press }).click();
+        if (c.reloads) {
+          const deadline = Date.now() + 10000;
+          while (core.names().filter((n) => n === 'launch_target').length === loadsBefore && Date.now() < deadline) {
+            await new Promise((r) => setTimeout(r, 50));
+          }
+          assert.equal(core.names().filter((n) => n === 'launch_target').length, loadsBefore + 1, `${c.label}: the page reloads`);
+          await page.getByRole('heading', { name: 'Open a general ledger' }).waitFor();
+        } else if (c.label === 'stay') {
+          await strip.waitFor({ state: 'detached' });
+        } else {
+          // The window stays on its client, with the switch offered again.
+          await page.waitForFunction(
+            () => [...document.querySelectorAll('.client-strip button')].every((b) => !b.disabled),
+          );
+          // Time for a wrongful switch to reach the bridge.
+          await page.waitForTimeout(500);
+          assert.equal(await strip.count(), 1, c.label);
+        }
+        const adopts = core.calls.filter(([n]) => n === 'adopt_launcher_client');
+        assert.deepEqual(adopts.map(([, a]) => a), c.adopted ? [beta] : [], c.label);
+        if (c.adopted) assert.equal(adoptedWhileSaving, false, `${c.label}: the switch waits for the save`);
+        assert.deepEqual(errors, [], c.label);
+      } finally {
+        await close();
+      }
     }
   });
 

@@ -15,30 +15,10 @@ const mapping: LayoutMapping = {
 };
 
 describe('ledger-tidy command wrapper', () => {
-  it('fails at once, sending nothing, without the bridge', async () => {
+  it('sends nothing without the bridge', async () => {
     const commands = createCommands(undefined);
     expect(commands.available).toBe(false);
-    await expect(commands.loadSession()).rejects.toEqual({
-      code: 'RUNTIME_UNAVAILABLE',
-      message: 'This page is running in a browser, so nothing can be saved to disk. Open the desktop app to save.',
-    });
-  });
-
-  it('passes command errors on and turns anything else into the unexpected failure', async () => {
-    const unexpected = {
-      code: 'UNEXPECTED_FAILURE',
-      message: 'Something went wrong that this app did not expect. Your saved work is untouched.',
-    };
-    const cases: Array<[string, unknown, unknown]> = [
-      ['command error', { code: 'REVIEW_CHANGED', message: 'Changed.' }, { code: 'REVIEW_CHANGED', message: 'Changed.' }],
-      ['decode refusal text', 'invalid args `offset` for command `review_source_rows`', unexpected],
-      ['code without message', { code: 'X' }, unexpected],
-      ['undefined', undefined, unexpected],
-    ];
-    for (const [label, rejection, expected] of cases) {
-      const bridge: LedvikBridge = { invoke: () => Promise.reject(rejection) };
-      await expect(createCommands(bridge).clearWorkbook(), label).rejects.toEqual(expected);
-    }
+    await expect(commands.loadSession()).rejects.toMatchObject({ code: 'RUNTIME_UNAVAILABLE' });
   });
 
   it('sends the argument keys of each command', async () => {

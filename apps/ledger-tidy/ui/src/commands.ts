@@ -1,9 +1,10 @@
 // The ledger-tidy commands as the screens call them. Every call goes through
-// the suite's command wrapper; a failure always arrives as a Problem record
+// the page kit's command caller; a failure always arrives as a Problem record
 // {code, message}: the command's own error as the native core sends it, or
-// one of the two records made here for failures that never reach it.
+// one of the two failure records for failures that never reach it.
 
-import { CommandFailure, currentBridge, invokeCommand, type LedvikBridge } from '@ledvik/ui-shared/commands';
+import { commandCaller } from '@ledvik/ui-shared/commands/call';
+import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type {
   CleaningSession,
   CurrentClient,
@@ -13,26 +14,9 @@ import type {
   LayoutMapping,
   LayoutReading,
   OpenedWorkbook,
-  Problem,
   SourceRowPage,
   SourceWindow,
 } from './records';
-
-export const runtimeUnavailable: Problem = {
-  code: 'RUNTIME_UNAVAILABLE',
-  message: 'This page is running in a browser, so nothing can be saved to disk. Open the desktop app to save.',
-};
-
-export const unexpectedFailure: Problem = {
-  code: 'UNEXPECTED_FAILURE',
-  message: 'Something went wrong that this app did not expect. Your saved work is untouched.',
-};
-
-export function isProblem(value: unknown): value is Problem {
-  if (typeof value !== 'object' || value === null || Array.isArray(value)) return false;
-  const r = value as Record<string, unknown>;
-  return typeof r.code === 'string' && typeof r.message === 'string';
-}
 
 /** The typed operations, one per command. */
 export interface LedgerTidyCommands {
@@ -61,15 +45,7 @@ export interface LedgerTidyCommands {
 
 /** Builds the wrapper over the bridge found at start (none in a plain browser). */
 export function createCommands(bridge: LedvikBridge | undefined = currentBridge()): LedgerTidyCommands {
-  const call = async <T>(name: string, args: Record<string, unknown> = {}): Promise<T> => {
-    if (!bridge) throw { ...runtimeUnavailable };
-    try {
-      return await invokeCommand<T>(name, args, bridge);
-    } catch (error) {
-      if (error instanceof CommandFailure) throw { code: error.code, message: error.message } satisfies Problem;
-      throw { ...unexpectedFailure };
-    }
-  };
+  const call = commandCaller(bridge);
   return {
     available: bridge !== undefined,
     launcherClientChanged: () => call('launcher_client_changed'),
@@ -96,13 +72,4 @@ export function createCommands(bridge: LedvikBridge | undefined = currentBridge(
     },
     launchTarget: () => call('launch_target'),
   };
-}
-
-/** The message of a failure, or the screen's own fallback sentence. */
-export function messageOf(error: unknown, fallback: string): string {
-  return isProblem(error) && error.message ? error.message : fallback;
-}
-
-export function codeOf(error: unknown): string | undefined {
-  return isProblem(error) ? error.code : undefined;
 }

@@ -240,9 +240,3 @@ export interface CurrentClient {
   clientName: string;
   yearEnd: string;
 }
-
-/** How a failed command reaches the screens. */
-export interface Problem {
-  code: string;
-  message: string;
-}

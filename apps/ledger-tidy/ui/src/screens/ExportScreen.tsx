@@ -1,7 +1,7 @@
 // Stage 04: write the cleaned ledger workbook and the interchange file.
 
 import { useRef, useState } from 'react';
-import { codeOf, messageOf } from '../commands';
+import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
 import type { LayoutReading } from '../records';
 import { lastSegment } from '../shell/session';
 import type { ScreenContext } from '../shell/windowState';
@@ -39,16 +39,14 @@ export function ExportScreen({ context, applied }: { context: ScreenContext; app
     const { opened, mapping, fateOverrides } = state;
     if (!opened || !mapping) return;
     const mine = ++local.current;
-    const g = context.startRequest();
     context.reportNotice(null);
     setResult({ key: readingKey, saved: null, saving: true });
     context.reportProblem(null);
-    context.setBusy('Saving the cleaned ledger.');
-    const current = () => mine === local.current && context.isCurrent(g);
-    commands.exportCleaned(opened.path, mapping, fateOverrides, opened.sourceDigest ?? null).then(
-      (receipt) => {
-        if (!current()) return;
-        context.setBusy(null);
+    context.run({
+      busyLabel: 'Saving the cleaned ledger.',
+      call: () => commands.exportCleaned(opened.path, mapping, fateOverrides, opened.sourceDigest ?? null),
+      stillWanted: () => mine === local.current,
+      onAnswer: (receipt) => {
         if (receipt) {
           setResult({ key: readingKey, saved: { templatePath: receipt.templatePath, interchangePath: receipt.interchangePath }, saving: false });
           context.reportNotice('Cleaned ledger saved. The interchange is ready.');
@@ -56,13 +54,11 @@ export function ExportScreen({ context, applied }: { context: ScreenContext; app
           setResult({ key: readingKey, saved: null, saving: false });
         }
       },
-      (error) => {
-        if (!current()) return;
-        context.setBusy(null);
+      onProblem: (problem) => {
         setResult({ key: readingKey, saved: null, saving: false });
-        context.reportProblem(messageOf(error, 'The cleaned ledger could not be saved.'), codeOf(error));
+        context.reportProblem(messageOf(problem, 'The cleaned ledger could not be saved.'), codeOf(problem));
       },
-    );
+    });
   };
 
   return (

@@ -2,9 +2,9 @@
 // will be read, and apply the reading.
 
 import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { messageOf, codeOf } from '../commands';
-import { DateField } from '../display/DateField';
-import { columnLetters } from '../display/rules';
+import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
+import { DateField } from '@ledvik/ui-shared/dates/field';
+import { columnLetters } from '@ledvik/ui-shared/display';
 import type { AmountBasisChoice, AssignmentRole, LayoutMapping, LayoutReading, OpenedWorkbook, SourceWindow } from '../records';
 import type { ScreenContext } from '../shell/windowState';
 import {
@@ -185,21 +185,13 @@ export function LayoutScreen({ context, opened, mapping }: Props) {
   const apply = () => {
     windowRequest.current++;
     setWindowLoading(false);
-    const g = context.startRequest();
     context.reportProblem(null);
-    context.setBusy('Reading the postings.');
-    commands.applyLayout(opened.path, mapping, state.fateOverrides, digest).then(
-      (reading) => {
-        if (!context.isCurrent(g)) return;
-        context.setBusy(null);
-        context.takeApplied(reading);
-      },
-      (error) => {
-        if (!context.isCurrent(g)) return;
-        context.setBusy(null);
-        context.reportProblem(messageOf(error, 'The layout could not be applied.'), codeOf(error));
-      },
-    );
+    context.run({
+      busyLabel: 'Reading the postings.',
+      call: () => commands.applyLayout(opened.path, mapping, state.fateOverrides, digest),
+      onAnswer: (reading) => context.takeApplied(reading),
+      onProblem: (problem) => context.reportProblem(messageOf(problem, 'The layout could not be applied.'), codeOf(problem)),
+    });
   };
 
   const dateAsked = dateOrderAsked(mapping, rows, preview);

@@ -2,8 +2,8 @@
 // confirmed: physical rows and cells as they stand, in windows of rows.
 
 import { useRef, useState } from 'react';
-import { codeOf, messageOf } from '../commands';
-import { columnLetters, localCountText } from '../display/rules';
+import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
+import { columnLetters, localCountText } from '@ledvik/ui-shared/display';
 import type { OpenedWorkbook, PreviewRow } from '../records';
 import type { ScreenContext } from '../shell/windowState';
 

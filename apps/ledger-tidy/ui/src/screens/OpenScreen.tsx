@@ -1,7 +1,7 @@
 // Stage 01: choose the general-ledger export.
 
 import { useEffect, useRef } from 'react';
-import { messageOf } from '../commands';
+import { messageOf } from '@ledvik/ui-shared/failure';
 import { lastWorkbookName } from '../shell/session';
 import type { ScreenContext } from '../shell/windowState';
 
@@ -20,21 +20,16 @@ export function OpenScreen({ context }: { context: ScreenContext }) {
   const disabled = !commands.available || busy || !state.launchKnown;
 
   const open = () => {
-    const g = context.startRequest();
     context.reportProblem(null);
-    context.setBusy('Reading the workbook.');
-    commands.pickSourceWorkbook().then(
-      (reply) => {
-        if (!live.current || !context.isCurrent(g)) return;
+    context.run({
+      busyLabel: 'Reading the workbook.',
+      call: () => commands.pickSourceWorkbook(),
+      stillWanted: () => live.current,
+      onAnswer: (reply) => {
         if (reply) context.takeOpened(reply);
-        else context.setBusy(null);
       },
-      (error) => {
-        if (!live.current || !context.isCurrent(g)) return;
-        context.setBusy(null);
-        context.reportProblem(messageOf(error, 'The workbook could not be opened.'));
-      },
-    );
+      onProblem: (problem) => context.reportProblem(messageOf(problem, 'The workbook could not be opened.')),
+    });
   };
 
   return (

@@ -2,8 +2,8 @@
 // a sample of the kept postings, and the rows whose fate is still open.
 
 import { useEffect, useRef, useState } from 'react';
-import { codeOf, messageOf } from '../commands';
-import { countText, optionalMoneyText } from '../display/rules';
+import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
+import { countText, optionalMoneyText } from '@ledvik/ui-shared/display';
 import type { ClassifiedRow, LayoutReading, RowFate, SourceRowEntry, SourceRowPage } from '../records';
 import type { ScreenContext } from '../shell/windowState';
 import {

@@ -1,6 +1,6 @@
 // The totals and source controls of a reading, shared by Review and Export.
 
-import { countText, moneyText } from '../display/rules';
+import { countText, moneyText } from '@ledvik/ui-shared/display';
 import type { LedgerImportSummary } from '../records';
 import { controlsNotSupplied, imbalanceLine, notSuppliedNote } from './reviewRules';
 

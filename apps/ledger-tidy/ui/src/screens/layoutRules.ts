@@ -1,7 +1,7 @@
 // The Layout screen's rules that do not need the page: jobs, headings, the
 // date-order question, the hints and the evidence notices.
 
-import { columnLetters, localCountText } from '../display/rules';
+import { columnLetters, localCountText } from '@ledvik/ui-shared/display';
 import type {
   AmountBasis,
   AmountColumn,

@@ -1,6 +1,6 @@
 // The Review and Export screens' rules that do not need the page.
 
-import { columnLetters, countText, exactDifference, moneyText } from '../display/rules';
+import { columnLetters, countText, exactDifference, moneyText } from '@ledvik/ui-shared/display';
 import type { LedgerImportSummary, RowFate, SourceRowEntry, SplitCode } from '../records';
 
 export const fates: ReadonlyArray<{ fate: RowFate; label: string }> = [

@@ -2,14 +2,18 @@
 // message area, session saving, client switching and busy indicator.
 
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { BrandMark } from '@ledvik/ui-shared/brand';
 import { BusyIndicator } from '@ledvik/ui-shared/busy';
-import { codeOf, createCommands, messageOf, type LedgerTidyCommands } from '../commands';
-import type { FateOverride, LayoutMapping, LayoutReading, OpenedWorkbook } from '../records';
+import { ClientSwitchBanner } from '@ledvik/ui-shared/client';
+import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
+import { useRequests } from '@ledvik/ui-shared/requests/hook';
+import { SaveQueue } from '@ledvik/ui-shared/saves';
+import { createCommands, type LedgerTidyCommands } from '../commands';
+import type { CleaningSession, FateOverride, LayoutMapping, LayoutReading, OpenedWorkbook } from '../records';
 import { ExportScreen } from '../screens/ExportScreen';
 import { LayoutStage } from '../screens/LayoutStage';
 import { OpenScreen } from '../screens/OpenScreen';
 import { ReviewScreen } from '../screens/ReviewScreen';
-import { BrandMark } from './BrandMark';
 import { continuedWork, sameMapping, sessionBelongsToLaunch, sessionOf, withLaunchValues } from './session';
 import { stageAccess, stages, type Stage } from './stages';
 import { busyTips } from './tips';
@@ -26,8 +30,6 @@ export function LedgerTidyWindow({ commands: given }: Props) {
   const commands = useMemo(() => given ?? createCommands(), [given]);
   const [state, setState] = useState<WindowState>(initialWindowState);
   const ref = useRef(state);
-  const generation = useRef(0);
-  const saves = useRef({ tail: Promise.resolve() as Promise<void>, pending: 0, lastFailed: false });
 
   const update = useCallback((patch: Partial<WindowState> | ((s: WindowState) => Partial<WindowState>)) => {
     const next = { ...ref.current, ...(typeof patch === 'function' ? patch(ref.current) : patch) };
@@ -35,8 +37,28 @@ export function LedgerTidyWindow({ commands: given }: Props) {
     setState(next);
   }, []);
 
-  const startRequest = useCallback(() => ++generation.current, []);
-  const isCurrent = useCallback((g: number) => g === generation.current, []);
+  const setBusy = useCallback((label: string | null) => update({ busyLabel: label }), [update]);
+  const requests = useRequests(setBusy);
+  const { guard } = requests;
+  const startRequest = useCallback(() => guard.start(), [guard]);
+  const isCurrent = useCallback((g: number) => guard.isCurrent(g), [guard]);
+
+  // The session is saved one save at a time; a newer session replaces one still waiting.
+  const saveWith = useRef(commands);
+  saveWith.current = commands;
+  const saves = useRef<SaveQueue<CleaningSession> | null>(null);
+  if (saves.current === null) {
+    saves.current = new SaveQueue<CleaningSession>(
+      (session) => saveWith.current.saveSession(session),
+      (outcome) =>
+        update({
+          sessionProblem: outcome.ok
+            ? null
+            : messageOf(outcome.error, 'The cleaning session could not be saved. Your latest changes are only in this window.'),
+        }),
+    );
+  }
+  const sessionSaves = saves.current;
 
   const reportProblem = useCallback(
     (message: string | null, code?: string) => {
@@ -97,38 +119,14 @@ export function LedgerTidyWindow({ commands: given }: Props) {
     };
   }, [commands, update]);
 
-  // ---- Saving the session, one save after another.
+  // ---- Saving the session whenever the work changes.
   const { opened, mapping, fateOverrides, populationConfirmed, applied } = state;
   useEffect(() => {
     if (!opened || !mapping) return;
-    const session = sessionOf(opened, mapping, fateOverrides, populationConfirmed, applied);
-    const q = saves.current;
-    q.pending += 1;
-    q.tail = q.tail
-      .then(() => commands.saveSession(session))
-      .then(
-        () => {
-          q.lastFailed = false;
-          update({ sessionProblem: null });
-        },
-        (error) => {
-          q.lastFailed = true;
-          update({
-            sessionProblem: messageOf(error, 'The cleaning session could not be saved. Your latest changes are only in this window.'),
-          });
-        },
-      )
-      .finally(() => {
-        q.pending -= 1;
-      });
-  }, [commands, opened, mapping, fateOverrides, populationConfirmed, applied, update]);
-
-  const savesSettled = async () => {
-    while (saves.current.pending > 0) await saves.current.tail;
-  };
+    sessionSaves.offer(sessionOf(opened, mapping, fateOverrides, populationConfirmed, applied));
+  }, [sessionSaves, opened, mapping, fateOverrides, populationConfirmed, applied]);
 
   // ---- Callbacks for the screens.
-  const setBusy = useCallback((label: string | null) => update({ busyLabel: label }), [update]);
 
   const changeMapping = useCallback(
     (next: LayoutMapping) => {
@@ -150,24 +148,20 @@ export function LedgerTidyWindow({ commands: given }: Props) {
 
   const changeFateOverrides = useCallback(
     (list: FateOverride[]) => {
-      const g = startRequest();
       update({ fateOverrides: list, populationConfirmed: false, problem: null });
       const { opened: o, mapping: m } = ref.current;
-      if (!o || !m) return;
-      update({ busyLabel: 'Reading the postings.' });
-      commands.applyLayout(o.path, m, list, o.sourceDigest ?? null).then(
-        (reading) => {
-          if (!isCurrent(g)) return;
-          update({ applied: reading, busyLabel: null });
-        },
-        (error) => {
-          if (!isCurrent(g)) return;
-          update({ busyLabel: null });
-          reportProblem(messageOf(error, 'The layout could not be applied.'), codeOf(error));
-        },
-      );
+      if (!o || !m) {
+        startRequest();
+        return;
+      }
+      requests.run({
+        busyLabel: 'Reading the postings.',
+        call: () => commands.applyLayout(o.path, m, list, o.sourceDigest ?? null),
+        onAnswer: (reading) => update({ applied: reading }),
+        onProblem: (problem) => reportProblem(messageOf(problem, 'The layout could not be applied.'), codeOf(problem)),
+      });
     },
-    [commands, isCurrent, reportProblem, startRequest, update],
+    [commands, reportProblem, requests, startRequest, update],
   );
 
   const takeOpened = useCallback(
@@ -196,23 +190,17 @@ export function LedgerTidyWindow({ commands: given }: Props) {
     }
     const session = s.lastSession;
     if (!session) return;
-    update({ busyLabel: 'Reading the workbook.' });
-    const g = startRequest();
-    void sleep(80)
-      .then(() => commands.openSourceWorkbook(session.sourcePath))
-      .then(
-        (reply) => {
-          if (!isCurrent(g)) return;
-          const now = ref.current;
-          const work = continuedWork(reply, session, { clientName: now.launchClientName, yearEnd: now.launchYearEnd });
-          update({ openedHere: true, opened: reply, ...work, applied: null, stage: 'layout', busyLabel: null });
-        },
-        (error) => {
-          if (!isCurrent(g)) return;
-          update({ problem: messageOf(error, 'The workbook could not be opened.'), busyLabel: null });
-        },
-      );
-  }, [commands, isCurrent, startRequest, update]);
+    requests.run({
+      busyLabel: 'Reading the workbook.',
+      call: () => sleep(80).then(() => commands.openSourceWorkbook(session.sourcePath)),
+      onAnswer: (reply) => {
+        const now = ref.current;
+        const work = continuedWork(reply, session, { clientName: now.launchClientName, yearEnd: now.launchYearEnd });
+        update({ openedHere: true, opened: reply, ...work, applied: null, stage: 'layout' });
+      },
+      onProblem: (problem) => update({ problem: messageOf(problem, 'The workbook could not be opened.') }),
+    });
+  }, [commands, requests, update]);
 
   const takeApplied = useCallback((reading: LayoutReading) => update({ applied: reading, stage: 'review' }), [update]);
 
@@ -224,9 +212,10 @@ export function LedgerTidyWindow({ commands: given }: Props) {
     busy: state.busyLabel !== null,
     reportProblem,
     setBusy,
+    run: requests.run,
     startRequest,
     isCurrent,
-    generation: () => generation.current,
+    generation: () => guard.current(),
     changeMapping,
     changeFateOverrides,
     changeConfirmation: (confirmed) => update({ populationConfirmed: confirmed }),
@@ -266,8 +255,8 @@ export function LedgerTidyWindow({ commands: given }: Props) {
     if (!client) return;
     startRequest();
     update({ switching: true });
-    await savesSettled();
-    if (saves.current.lastFailed) {
+    await sessionSaves.settled();
+    if (sessionSaves.lastFailed) {
       update({ switching: false });
       return;
     }
@@ -289,20 +278,13 @@ export function LedgerTidyWindow({ commands: given }: Props) {
   return (
     <div className="window">
       {state.pendingClient && (
-        <div className="client-strip" role="region" aria-label="Current client changed">
-          <p>
-            The Engagement Setup is now on <strong>{state.pendingClient.clientName}</strong> {state.pendingClient.yearEnd}. This
-            window is still on the one you opened.
-          </p>
-          <div className="strip-actions">
-            <button type="button" className="quiet" disabled={state.switching} onClick={() => update({ pendingClient: null })}>
-              Stay on this one
-            </button>
-            <button type="button" className="primary" disabled={busy || state.switching} onClick={() => void switchClient()}>
-              Switch this window
-            </button>
-          </div>
-        </div>
+        <ClientSwitchBanner
+          client={state.pendingClient}
+          switching={state.switching}
+          busy={busy}
+          onStay={() => update({ pendingClient: null })}
+          onSwitch={() => void switchClient()}
+        />
       )}
       <div className="window-body" inert={inert}>
         <a className="skip-link" href="#main">

@@ -1,6 +1,7 @@
 // The window state of the ledger-tidy page, and what the shell hands each
 // stage screen.
 
+import type { RequestRunner } from '@ledvik/ui-shared/requests';
 import type { LedgerTidyCommands } from '../commands';
 import type {
   CleaningSession,
@@ -63,6 +64,8 @@ export interface ScreenContext {
   busy: boolean;
   reportProblem(message: string | null, code?: string): void;
   setBusy(label: string | null): void;
+  /** Runs a command request: busy label, stale answers dropped, failures as Problems. */
+  run: RequestRunner['run'];
   startRequest(): number;
   isCurrent(generation: number): boolean;
   /** The request generation now, without moving it. */

@@ -1,4 +1,4 @@
-// How the ledger-tidy screens show amounts, counts, dates and column letters.
+// How a page shows amounts, counts, dates and column letters.
 // Amounts stay decimal text; the one sum the page does (debits minus credits)
 // is exact, on BigInt.
 

@@ -15,7 +15,8 @@ import {
   yearInRange,
   type Day,
 } from './dateEntry';
-import { dateText } from './rules';
+import { dateText } from '../display/display';
+import './date-field.css';
 
 interface Props {
   label: string;

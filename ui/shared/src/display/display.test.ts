@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { columnLetters, countText, dateText, exactDifference, moneyText, optionalMoneyText } from './rules';
+import { columnLetters, countText, dateText, exactDifference, moneyText, optionalMoneyText } from './display';
 
 describe('money text', () => {
   it('shows decimal texts as rand with two cut decimals, other texts as they are', () => {

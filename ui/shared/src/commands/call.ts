@@ -1,0 +1,34 @@
+// The caller a program's command module builds its typed operations on.
+// Every failure arrives as a Problem: the command's own error record, issues
+// included, or one of the two failure records.
+
+import { problemOf, runtimeUnavailable, type Problem } from '../failure/problem';
+import { invokeCommand, type LedvikBridge } from './invoke';
+
+export type CommandCaller = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
+
+/**
+ * Builds the caller over the bridge the page found at start. Without a
+ * bridge every call rejects at once with the runtime-unavailable record and
+ * sends nothing.
+ */
+export function commandCaller(bridge: LedvikBridge | undefined): CommandCaller {
+  return async <T>(name: string, args: Record<string, unknown> = {}): Promise<T> => {
+    if (!bridge) throw { ...runtimeUnavailable } satisfies Problem;
+    // invokeCommand keeps only the code and message of a command's error;
+    // the page keeps the whole record, so it reads the rejection as sent.
+    let rejection: unknown;
+    const watched: LedvikBridge = {
+      invoke: (command, commandArgs) =>
+        bridge.invoke(command, commandArgs).catch((reason: unknown) => {
+          rejection = reason;
+          throw reason;
+        }),
+    };
+    try {
+      return await invokeCommand<T>(name, args, watched);
+    } catch {
+      throw problemOf(rejection);
+    }
+  };
+}

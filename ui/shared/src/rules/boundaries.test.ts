@@ -1,0 +1,51 @@
+import { fileURLToPath } from 'node:url';
+import { describe, expect, it } from 'vitest';
+import { boundaryViolations, bridgeGlobal, pageSources } from './boundaries';
+
+const bridge = `window.${bridgeGlobal}`;
+
+describe('page layer rules', () => {
+  it('finds a file that breaks a rule and passes one that keeps them', () => {
+    const cases: Array<[string, string, string, boolean]> = [
+      ['kit commands touch the bridge', 'ui/shared/src/commands/invoke.ts', `const b = ${bridge};`, true],
+      ['a screen touches the bridge', 'apps/x/ui/src/screens/A.tsx', `${bridge}.invoke('a')`, false],
+      ['a program command module touches the bridge', 'apps/x/ui/src/commands.ts', `${bridge}`, false],
+      ['a kit component touches the bridge', 'ui/shared/src/dates/DateField.tsx', `typeof ${bridge}`, false],
+      ['a test touches the bridge', 'apps/x/ui/src/commands.test.ts', `Object.assign(window, { ${bridgeGlobal}: {} })`, false],
+      ['a screen imports the program commands', 'apps/x/ui/src/screens/A.tsx', `import { createCommands } from '../commands';`, false],
+      ['a screen imports them with an extension', 'apps/x/ui/src/screens/A.tsx', `import { a } from '../commands.ts';`, false],
+      ['a screen imports only a type', 'apps/x/ui/src/screens/A.tsx', `import type { C } from '../commands';`, false],
+      ['a screen imports the kit commands', 'apps/x/ui/src/screens/A.tsx', `import { invokeCommand } from '@ledvik/ui-shared/commands';`, false],
+      ['a screen imports the kit caller', 'apps/x/ui/src/screens/A.tsx', `import { commandCaller } from "@ledvik/ui-shared/commands/call";`, false],
+      ['a screen re-exports them', 'apps/x/ui/src/screens/A.tsx', `export { createCommands } from '../commands';`, false],
+      ['a screen loads them late', 'apps/x/ui/src/screens/A.tsx', `const c = await import('../commands');`, false],
+      [
+        'an import over several lines',
+        'apps/x/ui/src/screens/A.tsx',
+        `import {\n  createCommands,\n  type C,\n} from '../commands';`,
+        false,
+      ],
+      ['a kit component imports the kit commands', 'ui/shared/src/client/Banner.tsx', `import { a } from '../commands/invoke';`, false],
+      ['the window shell imports the commands', 'apps/x/ui/src/shell/Window.tsx', `import { createCommands } from '../commands';`, true],
+      ['the entry imports the commands', 'apps/x/ui/src/main.tsx', `import { createCommands } from './commands';`, true],
+      ['the command module imports the kit', 'apps/x/ui/src/commands.ts', `import { commandCaller } from '@ledvik/ui-shared/commands/call';`, true],
+      ['a screen imports the failure readers', 'apps/x/ui/src/screens/A.tsx', `import { messageOf } from '@ledvik/ui-shared/failure';`, true],
+      ['a screen imports a look-alike name', 'apps/x/ui/src/screens/A.tsx', `import { a } from './commandsTable';`, true],
+      ['a screen imports its window types', 'apps/x/ui/src/screens/A.tsx', `import type { ScreenContext } from '../shell/windowState';`, true],
+    ];
+    for (const [label, path, text, keeps] of cases) {
+      const found = boundaryViolations([{ path, text }]);
+      expect(found.length === 0, `${label}: ${found.join('; ')}`).toBe(keeps);
+    }
+  });
+
+  it('holds over the kit and every program page', () => {
+    const root = fileURLToPath(new URL('../../../../', import.meta.url));
+    // This file holds the broken examples above, so it is left out.
+    const files = pageSources(root).filter((f) => f.path !== 'ui/shared/src/rules/boundaries.test.ts');
+    // The scan must see the pages it guards.
+    expect(files.some((f) => f.path === 'ui/shared/src/commands/invoke.ts')).toBe(true);
+    expect(files.some((f) => f.path.startsWith('apps/ledger-tidy/ui/src/screens/'))).toBe(true);
+    expect(boundaryViolations(files)).toEqual([]);
+  });
+});
