@@ -2,8 +2,8 @@
 // which client the window was started for and says so, or says why it cannot.
 
 import { useEffect, useState } from 'react';
-import { commandApi, type CommandApi } from '../bridge/commandApi';
-import type { LaunchTarget } from '../bridge/records';
+import { commandApi, type CommandApi } from '../commands';
+import type { LaunchTarget } from '../records';
 
 type Loaded = { state: 'loading' } | { state: 'ready'; target: LaunchTarget } | { state: 'failed'; message: string };
 

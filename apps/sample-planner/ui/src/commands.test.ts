@@ -9,7 +9,7 @@ import {
   type CommandApi,
   type CommandPayload,
   type ShellBridge,
-} from './commandApi';
+} from './commands';
 
 type Sent = { name: string; payload: CommandPayload | undefined };
 
@@ -192,7 +192,7 @@ describe('outside the desktop shell', () => {
   });
 
   it('builds the default API without the shell as unavailable', async () => {
-    const { commandApi } = await import('./commandApi');
+    const { commandApi } = await import('./commands');
     expect(commandApi.available).toBe(false);
     await expect(commandApi.generateSeed()).rejects.toThrow(new Error(desktopOnlyMessage));
   });
