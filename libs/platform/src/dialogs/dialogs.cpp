@@ -8,32 +8,45 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
 
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/environment/environment.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/process/child_process.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::platform {
 
 namespace {
 
-using nlohmann::json;
+using json::Value;
 
 constexpr std::string_view script_variable = "LEDVIK_DIALOG_SCRIPT";
 constexpr std::uint64_t script_limit = 1 << 20;
 constexpr std::uint64_t chooser_output_limit = 1 << 20;
 
-std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+// Compact text of a value; a text that is not UTF-8 (a path of raw bytes) is
+// written with U+FFFD in place of each bad byte.
+std::string dump(const Value& v) {
+  auto text = json::to_compact_text(v);
+  return text ? std::move(*text) : std::string("null");
+}
 
-json filters_json(const std::vector<DialogFilter>& filters) {
-  json list = json::array();
-  for (const DialogFilter& f : filters) list.push_back({{"name", f.name}, {"extensions", f.extensions}});
+Value text_value(std::string_view t) { return Value(utf8_or_replacement(t)); }
+
+Value filters_json(const std::vector<DialogFilter>& filters) {
+  json::Array list;
+  for (const DialogFilter& f : filters) {
+    json::Array extensions;
+    for (const std::string& e : f.extensions) extensions.push_back(text_value(e));
+    list.push_back(json::Object{{"name", text_value(f.name)}, {"extensions", std::move(extensions)}});
+  }
   return list;
 }
 
-json path_or_null(const std::optional<std::filesystem::path>& p) {
-  return p ? json(p->string()) : json(nullptr);
+Value path_or_null(const std::optional<std::filesystem::path>& p) {
+  return p ? text_value(p->string()) : Value(nullptr);
 }
 
 const char* kind_word(MessageKind kind) {
@@ -94,18 +107,21 @@ void append_log_line(const std::string& script, const std::string& line) {
 }
 
 // Logs the request and, when `takes_answer`, gives the next scripted answer.
-ledvik::Result<json> scripted(const std::string& script, const std::string& request,
+ledvik::Result<Value> scripted(const std::string& script, const std::string& request,
                               bool takes_answer) {
   std::lock_guard lock(script_mutex);
   append_log_line(script, request);
-  if (!takes_answer) return json(nullptr);
+  if (!takes_answer) return Value(nullptr);
   auto text = read_regular_file(script, script_limit);
   if (!text) return ledvik::fail("The dialog script cannot be read: " + text.error().message);
-  json answers = json::parse(*text, nullptr, false);
-  if (!answers.is_array()) return ledvik::fail("The dialog script is not a JSON array.");
+  auto answers = json::read_strict_json_value(*text);
+  if (!answers || !answers->is_array()) {
+    return ledvik::fail("The dialog script is not a JSON array.");
+  }
+  const json::Array& list = *answers->as_array();
   std::size_t& next = script_next[script];
-  if (next >= answers.size()) return ledvik::fail("The dialog script has no answer left.");
-  return answers[next++];
+  if (next >= list.size()) return ledvik::fail("The dialog script has no answer left.");
+  return list[next++];
 }
 
 std::optional<std::string> script_file() {
@@ -152,16 +168,16 @@ std::vector<std::filesystem::path> split_lines(const std::string& text) {
   return paths;
 }
 
-ledvik::Result<std::vector<std::filesystem::path>> answer_paths(const json& answer) {
+ledvik::Result<std::vector<std::filesystem::path>> answer_paths(const Value& answer) {
   std::vector<std::filesystem::path> paths;
-  if (answer.is_string()) {
-    paths.emplace_back(answer.get<std::string>());
+  if (const std::string* one = answer.as_text()) {
+    paths.emplace_back(*one);
     return paths;
   }
-  if (answer.is_array()) {
-    for (const json& item : answer) {
-      if (!item.is_string()) return ledvik::fail("A scripted dialog answer holds a non-text path.");
-      paths.emplace_back(item.get<std::string>());
+  if (const json::Array* list = answer.as_array()) {
+    for (const Value& item : *list) {
+      if (!item.is_text()) return ledvik::fail("A scripted dialog answer holds a non-text path.");
+      paths.emplace_back(*item.as_text());
     }
     return paths;
   }
@@ -201,33 +217,33 @@ std::vector<std::string> zenity_message_arguments(const MessageDialogOptions& op
 }
 
 std::string dialog_request_json(const OpenDialogOptions& options) {
-  return dump({{"kind", "open"},
-               {"title", options.title},
-               {"filters", filters_json(options.filters)},
-               {"defaultPath", path_or_null(options.default_path)},
-               {"multiple", options.multiple},
-               {"directory", options.directory}});
+  return dump(json::Object{{"kind", "open"},
+                           {"title", text_value(options.title)},
+                           {"filters", filters_json(options.filters)},
+                           {"defaultPath", path_or_null(options.default_path)},
+                           {"multiple", options.multiple},
+                           {"directory", options.directory}});
 }
 
 std::string dialog_request_json(const SaveDialogOptions& options) {
-  return dump({{"kind", "save"},
-               {"title", options.title},
-               {"filters", filters_json(options.filters)},
-               {"defaultPath", path_or_null(options.default_path)}});
+  return dump(json::Object{{"kind", "save"},
+                           {"title", text_value(options.title)},
+                           {"filters", filters_json(options.filters)},
+                           {"defaultPath", path_or_null(options.default_path)}});
 }
 
 std::string dialog_request_json(const MessageDialogOptions& options) {
-  return dump({{"kind", "message"},
-               {"title", options.title},
-               {"message", options.message},
-               {"level", kind_word(options.kind)}});
+  return dump(json::Object{{"kind", "message"},
+                           {"title", text_value(options.title)},
+                           {"message", text_value(options.message)},
+                           {"level", kind_word(options.kind)}});
 }
 
 ledvik::Result<std::optional<std::vector<std::filesystem::path>>> open_dialog(
     const OpenDialogOptions& options) {
   using Chosen = std::optional<std::vector<std::filesystem::path>>;
   if (auto script = script_file()) {
-    LEDVIK_TRY(json answer, scripted(*script, dialog_request_json(options), true));
+    LEDVIK_TRY(Value answer, scripted(*script, dialog_request_json(options), true));
     if (answer.is_null()) return Chosen{};
     LEDVIK_TRY(auto paths, answer_paths(answer));
     if (!options.multiple && paths.size() != 1) {
@@ -246,10 +262,10 @@ ledvik::Result<std::optional<std::vector<std::filesystem::path>>> open_dialog(
 ledvik::Result<std::optional<std::filesystem::path>> save_dialog(const SaveDialogOptions& options) {
   using Chosen = std::optional<std::filesystem::path>;
   if (auto script = script_file()) {
-    LEDVIK_TRY(json answer, scripted(*script, dialog_request_json(options), true));
+    LEDVIK_TRY(Value answer, scripted(*script, dialog_request_json(options), true));
     if (answer.is_null()) return Chosen{};
-    if (!answer.is_string()) return ledvik::fail("A scripted answer to a save dialog must be a path.");
-    return Chosen{std::filesystem::path(answer.get<std::string>())};
+    if (!answer.is_text()) return ledvik::fail("A scripted answer to a save dialog must be a path.");
+    return Chosen{std::filesystem::path(*answer.as_text())};
   }
   LEDVIK_TRY(ChooserRun run, run_zenity(zenity_save_arguments(options)));
   if (!run.output || run.output->empty()) return Chosen{};
@@ -259,7 +275,7 @@ ledvik::Result<std::optional<std::filesystem::path>> save_dialog(const SaveDialo
 ledvik::Result<void> message_dialog(const MessageDialogOptions& options) {
   if (auto script = script_file()) {
     // A message takes no scripted answer: it is only recorded.
-    LEDVIK_TRY(json ignored, scripted(*script, dialog_request_json(options), false));
+    LEDVIK_TRY(Value ignored, scripted(*script, dialog_request_json(options), false));
     (void)ignored;
     return ledvik::ok();
   }
@@ -272,40 +288,40 @@ ledvik::Result<void> message_dialog(const MessageDialogOptions& options) {
 
 namespace {
 
-ledvik::Result<std::string> text_member(const json& args, const char* key) {
-  auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return std::string();
-  if (!it->is_string()) return ledvik::fail(std::string("dialog argument `") + key + "` must be text");
-  return it->get<std::string>();
+ledvik::Result<std::string> text_member(const Value& args, const char* key) {
+  const Value* it = args.find(key);
+  if (it == nullptr || it->is_null()) return std::string();
+  if (!it->is_text()) return ledvik::fail(std::string("dialog argument `") + key + "` must be text");
+  return *it->as_text();
 }
 
-ledvik::Result<bool> bool_member(const json& args, const char* key) {
-  auto it = args.find(key);
-  if (it == args.end() || it->is_null()) return false;
-  if (!it->is_boolean()) return ledvik::fail(std::string("dialog argument `") + key + "` must be true or false");
-  return it->get<bool>();
+ledvik::Result<bool> bool_member(const Value& args, const char* key) {
+  const Value* it = args.find(key);
+  if (it == nullptr || it->is_null()) return false;
+  if (!it->is_bool()) return ledvik::fail(std::string("dialog argument `") + key + "` must be true or false");
+  return *it->as_bool();
 }
 
-ledvik::Result<std::optional<std::filesystem::path>> path_member(const json& args, const char* key) {
+ledvik::Result<std::optional<std::filesystem::path>> path_member(const Value& args, const char* key) {
   LEDVIK_TRY(std::string text, text_member(args, key));
   if (text.empty()) return std::optional<std::filesystem::path>{};
   return std::optional<std::filesystem::path>{std::filesystem::path(text)};
 }
 
-ledvik::Result<std::vector<DialogFilter>> filters_member(const json& args) {
+ledvik::Result<std::vector<DialogFilter>> filters_member(const Value& args) {
   std::vector<DialogFilter> filters;
-  auto it = args.find("filters");
-  if (it == args.end() || it->is_null()) return filters;
+  const Value* it = args.find("filters");
+  if (it == nullptr || it->is_null()) return filters;
   if (!it->is_array()) return ledvik::fail("dialog argument `filters` must be a list");
-  for (const json& f : *it) {
+  for (const Value& f : *it->as_array()) {
     if (!f.is_object()) return ledvik::fail("each dialog filter must be an object");
     DialogFilter filter;
     LEDVIK_TRY(filter.name, text_member(f, "name"));
-    auto ext = f.find("extensions");
-    if (ext == f.end() || !ext->is_array()) return ledvik::fail("a dialog filter needs `extensions`");
-    for (const json& e : *ext) {
-      if (!e.is_string()) return ledvik::fail("dialog filter extensions must be text");
-      filter.extensions.push_back(e.get<std::string>());
+    const Value* ext = f.find("extensions");
+    if (ext == nullptr || !ext->is_array()) return ledvik::fail("a dialog filter needs `extensions`");
+    for (const Value& e : *ext->as_array()) {
+      if (!e.is_text()) return ledvik::fail("dialog filter extensions must be text");
+      filter.extensions.push_back(*e.as_text());
     }
     filters.push_back(std::move(filter));
   }
@@ -315,8 +331,9 @@ ledvik::Result<std::vector<DialogFilter>> filters_member(const json& args) {
 }  // namespace
 
 ledvik::Result<std::string> run_dialog_command(std::string_view command, std::string_view args_json) {
-  json args = json::parse(args_json, nullptr, false);
-  if (args.is_discarded() || args.is_null()) args = json::object();
+  auto read = json::read_strict_json_value(args_json);
+  if (!read) return ledvik::fail("dialog arguments are not JSON: " + read.error());
+  Value args = read->is_null() ? Value(json::Object{}) : std::move(*read);
   if (!args.is_object()) return ledvik::fail("dialog arguments must be an object");
   if (command == "plugin:dialog|open") {
     OpenDialogOptions options;
@@ -327,10 +344,10 @@ ledvik::Result<std::string> run_dialog_command(std::string_view command, std::st
     LEDVIK_TRY(options.directory, bool_member(args, "directory"));
     LEDVIK_TRY(auto chosen, open_dialog(options));
     if (!chosen) return std::string("null");
-    if (!options.multiple) return dump(json(chosen->front().string()));
-    json list = json::array();
-    for (const auto& p : *chosen) list.push_back(p.string());
-    return dump(list);
+    if (!options.multiple) return dump(text_value(chosen->front().string()));
+    json::Array list;
+    for (const auto& p : *chosen) list.push_back(text_value(p.string()));
+    return dump(Value(std::move(list)));
   }
   if (command == "plugin:dialog|save") {
     SaveDialogOptions options;
@@ -339,7 +356,7 @@ ledvik::Result<std::string> run_dialog_command(std::string_view command, std::st
     LEDVIK_TRY(options.default_path, path_member(args, "defaultPath"));
     LEDVIK_TRY(auto chosen, save_dialog(options));
     if (!chosen) return std::string("null");
-    return dump(json(chosen->string()));
+    return dump(text_value(chosen->string()));
   }
   if (command == "plugin:dialog|message") {
     MessageDialogOptions options;

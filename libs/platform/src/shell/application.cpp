@@ -20,13 +20,11 @@
 #include <future>
 #include <iostream>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 #include <variant>
 
-#include <httplib.h>
-
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/platform/environment/environment.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
@@ -34,26 +32,30 @@
 #include "ledvik/platform/process/child_process.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "shell/devtools_pipe.hpp"
+#include "shell/loopback_server.hpp"
 
 namespace ledvik::platform {
 
 namespace {
 
-using nlohmann::json;
+using json::Value;
 using namespace std::chrono_literals;
 
 constexpr int window_slots = 16;
-constexpr std::string_view invoke_path = "/__ledvik/invoke";
+constexpr std::string_view invoke_path = command_path;
 constexpr std::string_view key_header = "X-Ledvik-Key";
+constexpr std::string_view command_header = "X-Ledvik-Command";
+constexpr std::string_view bytes_type = bytes_content_type;
 
 std::string errno_text(int e) { return std::strerror(e); }
 
 // ---- The event loop of the window thread ----------------------------------
 
+// One command request as the server received it; the window thread reads it.
 struct CallEvent {
-  std::string name;
-  std::string args_json;
-  std::function<void(BridgeAnswer)> deliver;
+  std::string body;
+  std::optional<std::string> bytes_command;  // set for a bytes payload: the command's name
+  HttpReply reply;
 };
 struct StopEvent {
   bool browser_gone = false;
@@ -193,10 +195,6 @@ ledvik::Result<WindowSlot> take_window_slot(const AppConfig& config) {
   return ledvik::fail("Too many windows of this program are open already.");
 }
 
-void set_cloexec(int fd) {
-  int flags = ::fcntl(fd, F_GETFD);
-  if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
-}
 
 std::string invoke_envelope(const BridgeAnswer& answer) {
   std::string body = answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
@@ -266,55 +264,139 @@ class BrowserWatch {
   std::thread thread_;
 };
 
-// Opens the window's page in the browser: the bridge script first, then the page.
+std::string member_text(const Value& v, std::string_view name) {
+  const Value* m = v.find(name);
+  return m && m->is_text() ? *m->as_text() : std::string();
+}
+
+// Finds the window's page, gives it the bridge script before any document
+// script runs, and then lets the server answer the page's own requests (held
+// until now). The browser opened the page itself as its app window.
 ledvik::Result<void> open_window_page(DevToolsPipe& devtools, const std::string& origin,
-                                      const std::string& page_url, const std::string& script,
-                                      EventQueue& loop) {
-  LEDVIK_TRY(json discover, devtools.call("Target.setDiscoverTargets", {{"discover", true}}));
+                                      const std::string& script, EventQueue& loop,
+                                      const std::function<void()>& release_page) {
+  LEDVIK_TRY(Value discover, devtools.call("Target.setDiscoverTargets",
+                                           json::Object{{"discover", true}}));
   (void)discover;
   std::string target_id;
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (target_id.empty()) {
-    LEDVIK_TRY(json targets, devtools.call("Target.getTargets", json::object()));
-    for (const json& t : targets.value("targetInfos", json::array())) {
-      if (t.value("type", "") == "page") {
-        target_id = t.value("targetId", "");
-        break;
+    LEDVIK_TRY(Value targets, devtools.call("Target.getTargets", json::Object{}));
+    if (const Value* infos = targets.find("targetInfos"); infos && infos->is_array()) {
+      for (const Value& t : *infos->as_array()) {
+        if (member_text(t, "type") == "page") {
+          target_id = member_text(t, "targetId");
+          break;
+        }
       }
     }
     if (!target_id.empty()) break;
     if (std::chrono::steady_clock::now() > deadline) {
       return ledvik::fail("The browser opened no window.");
     }
-    std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(20ms);
   }
-  LEDVIK_TRY(json attached, devtools.call("Target.attachToTarget",
-                                          {{"targetId", target_id}, {"flatten", true}}));
-  const std::string session = attached.value("sessionId", "");
+  LEDVIK_TRY(Value attached,
+             devtools.call("Target.attachToTarget",
+                           json::Object{{"targetId", target_id}, {"flatten", true}}));
+  const std::string session = member_text(attached, "sessionId");
   if (session.empty()) return ledvik::fail("The browser did not attach to the window.");
 
   // The window is closed when its page target goes away.
-  devtools.on_event([&loop, target_id, session](const json& message) {
-    const std::string method = message.value("method", "");
-    const json params = message.value("params", json::object());
-    if ((method == "Target.targetDestroyed" && params.value("targetId", "") == target_id) ||
-        (method == "Target.detachedFromTarget" && params.value("sessionId", "") == session)) {
+  devtools.on_event([&loop, target_id, session](const Value& message) {
+    const std::string method = member_text(message, "method");
+    const Value* params = message.find("params");
+    if (params == nullptr) return;
+    if ((method == "Target.targetDestroyed" && member_text(*params, "targetId") == target_id) ||
+        (method == "Target.detachedFromTarget" && member_text(*params, "sessionId") == session)) {
       loop.post(StopEvent{false});
     }
   });
 
-  LEDVIK_TRY(json enabled, devtools.call("Page.enable", json::object(), session));
+  LEDVIK_TRY(Value enabled, devtools.call("Page.enable", json::Object{}, session));
   (void)enabled;
-  LEDVIK_TRY(json added, devtools.call("Page.addScriptToEvaluateOnNewDocument",
-                                       {{"source", script}}, session));
+  LEDVIK_TRY(Value added, devtools.call("Page.addScriptToEvaluateOnNewDocument",
+                                        json::Object{{"source", script}}, session));
   (void)added;
-  LEDVIK_TRY(json navigated, devtools.call("Page.navigate", {{"url", page_url}}, session));
-  if (navigated.contains("errorText")) {
-    return ledvik::fail("The window could not load its page: " +
-                        navigated["errorText"].get<std::string>());
+  release_page();
+
+  // The page's document was held by the server until now, so it is created
+  // with the bridge. Should it have been committed before (a browser that
+  // created it early), load it once more: the same URL, the same app window.
+  const std::string probe =
+      "(document.readyState !== 'loading' && window.location.origin === " + json_quote(origin) +
+      ") ? (window.__LEDVIK__ ? 'bridge' : 'none') : 'loading'";
+  const auto load_deadline = std::chrono::steady_clock::now() + 30s;
+  for (;;) {
+    LEDVIK_TRY(Value evaluated,
+               devtools.call("Runtime.evaluate",
+                             json::Object{{"expression", probe}, {"returnByValue", true}}, session));
+    std::string state;
+    if (const Value* result = evaluated.find("result")) state = member_text(*result, "value");
+    if (state == "bridge") return ledvik::ok();
+    if (state == "none") {
+      LEDVIK_TRY(Value reloaded, devtools.call("Page.reload", json::Object{}, session));
+      (void)reloaded;
+      return ledvik::ok();
+    }
+    if (std::chrono::steady_clock::now() > load_deadline) {
+      return ledvik::fail("The window did not load its page.");
+    }
+    std::this_thread::sleep_for(20ms);
   }
-  (void)origin;
-  return ledvik::ok();
+}
+
+// "%2F" and the like decoded; nullopt for a malformed escape.
+std::optional<std::string> percent_decoded(std::string_view text) {
+  std::string out;
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size()) return std::nullopt;
+    const int hi = hex(text[i + 1]);
+    const int lo = hex(text[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<char>(hi * 16 + lo));
+    i += 2;
+  }
+  return out;
+}
+
+// Reads one received call and hands it to the bridge; its answer goes back
+// to the page as {ok, value} or {ok, error}.
+template <typename Headers>
+void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& with_common_headers) {
+  auto deliver = [reply = call.reply, with_common_headers](BridgeAnswer a) {
+    if (!json::read_strict_json_value(a.json, json::ReadOptions{512})) {
+      a = {false, json_quote("The program gave an answer that is not JSON.")};
+    }
+    HttpResponse r;
+    r.content_type = "application/json";
+    r.body = invoke_envelope(a);
+    reply(with_common_headers(std::move(r)));
+  };
+  if (call.bytes_command) {
+    auto body = std::make_shared<const std::string>(std::move(call.body));
+    bridge.invoke(std::move(*call.bytes_command), "{}", std::move(body), std::move(deliver));
+    return;
+  }
+  auto request = parse_command_request(call.body);
+  if (!request) {
+    HttpResponse r;
+    r.status = 400;
+    r.body = request.error();
+    call.reply(with_common_headers(std::move(r)));
+    return;
+  }
+  bridge.invoke(std::move(request->name), std::move(request->args_json), std::move(deliver));
 }
 
 }  // namespace
@@ -332,7 +414,7 @@ int preferred_port(std::string_view identifier, int slot) {
 
 std::vector<std::string> browser_arguments(const BrowserLaunch& launch) {
   std::vector<std::string> args = {
-      "--app=about:blank",
+      "--app=" + launch.page_url,
       "--user-data-dir=" + launch.profile_folder,
       "--window-size=" + std::to_string(launch.width) + "," + std::to_string(launch.height),
       "--remote-debugging-pipe",
@@ -345,7 +427,12 @@ std::vector<std::string> browser_arguments(const BrowserLaunch& launch) {
   };
   if (launch.maximized) args.emplace_back("--start-maximized");
   if (launch.headless) args.emplace_back("--headless=new");
-  if (launch.as_root) args.emplace_back("--no-sandbox");
+  if (launch.as_root) {
+    // Chromium runs as root only without its sandbox; --test-type keeps it
+    // from showing the user a warning bar about that flag.
+    args.emplace_back("--no-sandbox");
+    args.emplace_back("--test-type");
+  }
   return args;
 }
 
@@ -361,16 +448,27 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "  const title = " + t + ";\n";
   s += "  const post = window.fetch.bind(window);\n";
   s += "  const encode = JSON.stringify;\n";
-  s += "  const invoke = (name, args) =>\n";
-  s += "    post('" + std::string(invoke_path) + "', {\n";
+  s += "  const answer = (response) => response.json().then((reply) => {\n";
+  s += "    if (reply.ok) return reply.value;\n";
+  s += "    throw reply.error;\n";
+  s += "  });\n";
+  s += "  const invoke = (name, args) => {\n";
+  s += "    if (args instanceof Uint8Array) {\n";
+  s += "      return post('" + std::string(invoke_path) + "', {\n";
+  s += "        method: 'POST',\n";
+  s += "        headers: { 'Content-Type': '" + std::string(bytes_type) + "', '" +
+       std::string(key_header) + "': key, '" + std::string(command_header) +
+       "': encodeURIComponent(String(name)) },\n";
+  s += "        body: args,\n";
+  s += "      }).then(answer);\n";
+  s += "    }\n";
+  s += "    return post('" + std::string(invoke_path) + "', {\n";
   s += "      method: 'POST',\n";
   s += "      headers: { 'Content-Type': 'application/json', '" + std::string(key_header) +
        "': key },\n";
   s += "      body: encode({ name: String(name), args: args === undefined ? {} : args }),\n";
-  s += "    }).then((response) => response.json()).then((answer) => {\n";
-  s += "      if (answer.ok) return answer.value;\n";
-  s += "      throw answer.error;\n";
-  s += "    });\n";
+  s += "    }).then(answer);\n";
+  s += "  };\n";
   s += "  Object.defineProperty(window, '__LEDVIK__', {\n";
   s += "    value: Object.freeze({ invoke }), writable: false, configurable: false, enumerable: false,\n";
   s += "  });\n";
@@ -379,6 +477,28 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "  window.addEventListener('load', setTitle);\n";
   s += "})();\n";
   return s;
+}
+
+HeadDecision judge_window_request(const RequestGuard& guard, const HttpHead& head) {
+  auto refuse = [](int status, std::string text) {
+    HttpResponse r;
+    r.status = status;
+    r.body = std::move(text);
+    return HeadDecision{std::move(r), 0};
+  };
+  auto host = head.single("host");
+  if (!host || *host != guard.host) return refuse(403, "Forbidden");
+  if (head.method == "GET") return {std::nullopt, 0};
+  if (head.method != "POST" || head.target != command_path) {
+    return refuse(405, "Method not allowed");
+  }
+  auto origin = head.single("origin");
+  auto key = head.single(command_key_header);
+  if (!origin || !key ||
+      check_command_request(guard, *host, *origin, *key) != GuardVerdict::Allowed) {
+    return refuse(403, "Forbidden");
+  }
+  return {std::nullopt, command_body_limit};
 }
 
 GuardVerdict check_command_request(const RequestGuard& guard, std::string_view host,
@@ -393,22 +513,6 @@ GuardVerdict check_command_request(const RequestGuard& guard, std::string_view h
     diff = static_cast<unsigned char>(diff | (a ^ b));
   }
   return diff == 0 ? GuardVerdict::Allowed : GuardVerdict::WrongKey;
-}
-
-ledvik::Result<CommandRequest> parse_command_request(std::string_view body) {
-  json parsed = json::parse(body, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
-    return ledvik::fail("A command request is a JSON object {name, args}.");
-  }
-  auto name = parsed.find("name");
-  if (name == parsed.end() || !name->is_string()) {
-    return ledvik::fail("A command request names its command as text.");
-  }
-  CommandRequest request{name->get<std::string>(), "{}"};
-  if (auto args = parsed.find("args"); args != parsed.end()) {
-    request.args_json = args->dump(-1, ' ', false, json::error_handler_t::replace);
-  }
-  return request;
 }
 
 // ---- The configuration thread -----------------------------------------------
@@ -479,104 +583,92 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
   LEDVIK_TRY(WindowSlot slot, take_window_slot(config));
   LEDVIK_TRY(std::string key, random_key_hex());
 
-  // The server: the page's files and the command bridge, on loopback only.
-  httplib::Server server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(32); };
-  server.set_payload_max_length(std::size_t{64} << 20);
-  // Not the library's default options: those set SO_REUSEPORT, which would let
-  // another window of this user bind the same port and receive our page's
-  // requests. SO_REUSEADDR only lets us rebind a port left in TIME_WAIT.
-  server.set_socket_options([](int sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    set_cloexec(sock);
-  });
-  int port = preferred_port(config.identifier, slot.slot);
-  if (!server.bind_to_port("127.0.0.1", port)) {
-    port = server.bind_to_any_port("127.0.0.1");
-    if (port < 0) return ledvik::fail("No loopback port is free for the window.");
-  }
-  const RequestGuard guard{"127.0.0.1:" + std::to_string(port),
-                           "http://127.0.0.1:" + std::to_string(port), key};
-
   EventQueue loop;
-  std::atomic<bool> stopping{false};
   const AssetTable& assets = config.assets ? *config.assets : empty_asset_table();
   const std::string csp = config.content_security_policy;
   const std::string index_key = "/" + config.window.page;
 
-  auto common_headers = [&csp](httplib::Response& res) {
-    res.set_header("Content-Security-Policy", csp);
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Cache-Control", "no-store");
-    res.set_header("Referrer-Policy", "no-referrer");
+  // The page's requests are held until the bridge script is registered, so
+  // the page's document is created with it.
+  std::mutex page_mutex;
+  bool page_released = false;
+  std::vector<std::function<void()>> held_page_requests;
+  auto release_page = [&] {
+    std::vector<std::function<void()>> held;
+    {
+      std::lock_guard lock(page_mutex);
+      page_released = true;
+      held.swap(held_page_requests);
+    }
+    for (auto& answer : held) answer();
   };
 
-  server.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
-    common_headers(res);
-    if (req.get_header_value("Host") != guard.host) {
-      res.status = 403;
-      res.set_content("Forbidden", "text/plain");
-      return;
-    }
-    const std::string key_path = req.path == "/" ? index_key : req.path;
+  auto with_common_headers = [&csp](HttpResponse r) {
+    r.headers.emplace_back("Content-Security-Policy", csp);
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    r.headers.emplace_back("Cache-Control", "no-store");
+    r.headers.emplace_back("Referrer-Policy", "no-referrer");
+    return r;
+  };
+  auto text_response = [&](int status, std::string text) {
+    HttpResponse r;
+    r.status = status;
+    r.body = std::move(text);
+    return with_common_headers(std::move(r));
+  };
+
+  // Filled in once the port is known.
+  RequestGuard guard;
+
+  // Judged from the head alone, before any body byte is read.
+  auto on_head = [&](const HttpHead& head) -> HeadDecision {
+    HeadDecision decision = judge_window_request(guard, head);
+    if (decision.refusal) decision.refusal = with_common_headers(std::move(*decision.refusal));
+    return decision;
+  };
+
+  auto serve_asset = [&](const std::string& target, const HttpReply& reply) {
+    std::string path = target.substr(0, target.find_first_of("?#"));
+    const std::string key_path = path == "/" ? index_key : path;
     const AssetEntry* entry = find_asset(assets, key_path);
-    if (entry == nullptr) {
-      res.status = 404;
-      res.set_content("Not found", "text/plain");
-      return;
-    }
+    if (entry == nullptr) return reply(text_response(404, "Not found"));
     auto bytes = decompress_asset(assets, *entry);
-    if (!bytes) {
-      res.status = 500;
-      res.set_content("Damaged asset", "text/plain");
-      return;
-    }
-    res.set_content(std::move(*bytes), std::string(entry->mime));
-  });
-
-  server.Post(std::string(invoke_path), [&](const httplib::Request& req, httplib::Response& res) {
-    common_headers(res);
-    GuardVerdict verdict = check_command_request(guard, req.get_header_value("Host"),
-                                                 req.get_header_value("Origin"),
-                                                 req.get_header_value(std::string(key_header).c_str()));
-    if (verdict != GuardVerdict::Allowed) {
-      res.status = 403;
-      res.set_content("Forbidden", "text/plain");
-      return;
-    }
-    auto request = parse_command_request(req.body);
-    if (!request) {
-      res.status = 400;
-      res.set_content(request.error(), "text/plain");
-      return;
-    }
-    std::string name = std::move(request->name);
-    std::string args_json = std::move(request->args_json);
-    auto answer = std::make_shared<std::promise<BridgeAnswer>>();
-    std::future<BridgeAnswer> answered = answer->get_future();
-    loop.post(CallEvent{std::move(name), std::move(args_json),
-                        [answer](BridgeAnswer a) { answer->set_value(std::move(a)); }});
-    while (answered.wait_for(250ms) != std::future_status::ready) {
-      if (stopping) {
-        res.status = 503;
-        res.set_content("The program is closing.", "text/plain");
-        return;
-      }
-    }
-    BridgeAnswer a = answered.get();
-    if (!json::accept(a.json)) {
-      a = {false, json_quote("The program gave an answer that is not JSON.")};
-    }
-    res.set_content(invoke_envelope(a), "application/json");
-  });
-
-  std::thread server_thread([&server] { server.listen_after_bind(); });
-  auto stop_server = [&] {
-    stopping = true;
-    server.stop();
-    if (server_thread.joinable()) server_thread.join();
+    if (!bytes) return reply(text_response(500, "Damaged asset"));
+    HttpResponse r;
+    r.content_type = std::string(entry->mime);
+    r.body = std::move(*bytes);
+    reply(with_common_headers(std::move(r)));
   };
+
+  auto on_request = [&](HttpHead head, std::string body, HttpReply reply) {
+    if (head.method == "GET") {
+      {
+        std::lock_guard lock(page_mutex);
+        if (!page_released) {
+          held_page_requests.push_back(
+              [&serve_asset, target = head.target, reply] { serve_asset(target, reply); });
+          return;
+        }
+      }
+      return serve_asset(head.target, reply);
+    }
+    std::optional<std::string> bytes_command;
+    const auto type = head.single("content-type");
+    if (type && *type == bytes_type) {
+      auto named = head.single(command_name_header);
+      auto name = named ? percent_decoded(*named) : std::nullopt;
+      if (!name) return reply(text_response(400, "A bytes call names its command."));
+      bytes_command = std::move(*name);
+    }
+    loop.post(CallEvent{std::move(body), std::move(bytes_command), std::move(reply)});
+  };
+
+  LoopbackServer server(ServerLimits{}, on_head, on_request);
+  LEDVIK_TRY(int port, server.listen(preferred_port(config.identifier, slot.slot)));
+  guard = RequestGuard{"127.0.0.1:" + std::to_string(port),
+                       "http://127.0.0.1:" + std::to_string(port), key};
+  server.start();
+  auto stop_server = [&] { server.stop(); };
 
   // The browser, with its debugging pipe on descriptors 3 (to it) and 4 (from it).
   int to_browser[2], from_browser[2];
@@ -591,6 +683,7 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
   launch.maximized = config.window.maximized;
   launch.headless = headless;
   launch.as_root = ::geteuid() == 0;
+  launch.page_url = guard.origin + "/";
   ChildSpec spec;
   spec.program = browser;
   spec.args = browser_arguments(launch);
@@ -646,7 +739,7 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
 
   auto shut_down = [&](bool browser_gone) {
     if (!browser_gone) {
-      (void)devtools->call("Browser.close", json::object(), "", 3s);
+      (void)devtools->call("Browser.close", json::Object{}, "", 3s);
       if (!watch->wait_exit(5s)) {
         watch->request_kill();
         watch->wait_exit(5s);
@@ -658,10 +751,11 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
     end_signal_thread();
   };
 
-  const std::string page_url = guard.origin + "/";
-  auto opened = open_window_page(*devtools, guard.origin, page_url,
-                                 bridge_script(guard.origin, key, config.window.title), loop);
+  auto opened = open_window_page(*devtools, guard.origin,
+                                 bridge_script(guard.origin, key, config.window.title), loop,
+                                 release_page);
   if (!opened) {
+    release_page();
     std::optional<int> status = watch->status();
     shut_down(status.has_value());
     return ledvik::fail("The window could not be opened: " + opened.error());
@@ -672,6 +766,10 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
   ShellCommandHandler dialogs;
   if (registrations.dialog_plugin) {
     dialogs = [](CommandCall& call) {
+      if (call.bytes_payload()) {
+        call.responder.reject_text(bytes_payload_text(call.name, "title"));
+        return;
+      }
       spawn_blocking(
           [call] {
             auto answer = run_dialog_command(call.name, call.args_json);
@@ -685,7 +783,7 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
   for (;;) {
     LoopEvent event = loop.next();
     if (auto* call = std::get_if<CallEvent>(&event)) {
-      bridge.invoke(std::move(call->name), std::move(call->args_json), std::move(call->deliver));
+      dispatch_call(bridge, std::move(*call), with_common_headers);
       continue;
     }
     shut_down(std::get<StopEvent>(event).browser_gone);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -38,6 +40,7 @@ TEST(RequestGuard, OnlyExactHostOriginAndKeyPass) {
 
 TEST(BrowserArguments, SandboxOffOnlyForRootAndHeadlessOnlyWhenAsked) {
   BrowserLaunch launch;
+  launch.page_url = "http://127.0.0.1:4100/";
   launch.profile_folder = "/home/u/.local/share/Ledvik/p/browser-profile-0";
   launch.width = 1280;
   launch.height = 860;
@@ -48,8 +51,12 @@ TEST(BrowserArguments, SandboxOffOnlyForRootAndHeadlessOnlyWhenAsked) {
   EXPECT_TRUE(has(plain, "--user-data-dir=/home/u/.local/share/Ledvik/p/browser-profile-0"));
   EXPECT_TRUE(has(plain, "--window-size=1280,860"));
   EXPECT_TRUE(has(plain, "--remote-debugging-pipe"));
-  EXPECT_TRUE(has(plain, "--app=about:blank"));
+  // The page itself is the app window's page: never a blank page navigated
+  // away from, which shows a tab strip and an address bar.
+  EXPECT_TRUE(has(plain, "--app=http://127.0.0.1:4100/"));
+  for (const std::string& a : plain) EXPECT_EQ(a.find("about:blank"), std::string::npos);
   EXPECT_FALSE(has(plain, "--no-sandbox"));
+  EXPECT_FALSE(has(plain, "--test-type"));
   EXPECT_FALSE(has(plain, "--headless=new"));
   EXPECT_FALSE(has(plain, "--start-maximized"));
   for (const std::string& a : plain) EXPECT_EQ(a.find("remote-debugging-port"), std::string::npos);
@@ -59,6 +66,8 @@ TEST(BrowserArguments, SandboxOffOnlyForRootAndHeadlessOnlyWhenAsked) {
   launch.maximized = true;
   auto root = browser_arguments(launch);
   EXPECT_TRUE(has(root, "--no-sandbox"));
+  // No warning bar about the sandbox flag.
+  EXPECT_TRUE(has(root, "--test-type"));
   EXPECT_TRUE(has(root, "--headless=new"));
   EXPECT_TRUE(has(root, "--start-maximized"));
 }
@@ -113,7 +122,7 @@ namespace {
 
 TEST(CommandRequest, ReadsNameAndArgumentsOrRefuses) {
   struct Case {
-    const char* body;
+    std::string body;
     bool ok;
     const char* name;
     const char* args;
@@ -123,14 +132,31 @@ TEST(CommandRequest, ReadsNameAndArgumentsOrRefuses) {
       {R"({"name":"launch_target"})", true, "launch_target", "{}"},
       {R"({"args":{},"name":"x","extra":1})", true, "x", "{}"},
       {R"({"name":"x","args":"raw text"})", true, "x", R"("raw text")"},
+      // The arguments go on as the request's own text: digits, kinds, spacing.
+      {R"({"name":"x","args":{"n":12345678901234567890123,"f":1.0,"e":1E400}})", false, "", ""},
+      {R"({"name":"x","args":{"n":12345678901234567890123,"f":1.0,"m":-0}})", true, "x",
+       R"({"n":12345678901234567890123,"f":1.0,"m":-0})"},
+      {"{ \"args\" :\t{ \"b\" : [ 1 , 2 ] , \"q\":\"}\\\"]\" } , \"name\":\"x\" }", true, "x",
+       "{ \"b\" : [ 1 , 2 ] , \"q\":\"}\\\"]\" }"},
+      {R"({"name":"x","args": 12345678901234567890123 })", true, "x", "12345678901234567890123"},
+      {R"({"args":[],"name":"x"})", true, "x", "[]"},
+      // A repeated key is refused, never last-wins: in the envelope or the arguments.
+      {R"({"name":"x","name":"open_source_workbook"})", false, "", ""},
+      {R"({"n\u0061me":"x","name":"open_source_workbook"})", false, "", ""},
+      {R"({"name":"x","args":{"path":"/a","path":"/etc/passwd"}})", false, "", ""},
+      {R"({"name":"x","args":{},"args":{"path":"/etc/passwd"}})", false, "", ""},
       {R"({"name":7})", false, "", ""},
       {R"({"args":{}})", false, "", ""},
       {R"(["launch_target"])", false, "", ""},
       {R"({"name":"x")", false, "", ""},
+      {"{\"name\":\"x\xff\"}", false, "", ""},
       {"", false, "", ""},
+      // Nesting beyond the reader's limit is refused, however deep.
+      {R"({"name":"x","args":)" + std::string(100000, '[') + std::string(100000, ']') + "}", false,
+       "", ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.body);
+    SCOPED_TRACE(c.body.substr(0, 120));
     auto r = parse_command_request(c.body);
     ASSERT_EQ(r.has_value(), c.ok);
     if (c.ok) {

@@ -3,16 +3,35 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <utility>
 
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 
 namespace ledvik::platform {
 
+std::string utf8_or_replacement(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = text::utf8_sequence_length(text, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
 std::string json_quote(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false,
-                                                nlohmann::json::error_handler_t::replace);
+  json::TextWriter out(json::TextStyle::Compact);
+  out.text(utf8_or_replacement(text));
+  auto written = std::move(out).finish();
+  return written ? std::move(*written) : std::string("\"\"");
 }
 
 // ---- Responder -------------------------------------------------------------

@@ -7,9 +7,25 @@
 
 #include <cerrno>
 
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
+
 namespace ledvik::platform {
 
-using nlohmann::json;
+using json::Value;
+
+namespace {
+
+// The browser's messages are read strictly; none of those the shell uses is
+// nested deeply.
+constexpr json::ReadOptions message_options{256};
+
+std::string member_text(const Value& v, std::string_view name) {
+  const Value* m = v.find(name);
+  return m && m->is_text() ? *m->as_text() : std::string();
+}
+
+}  // namespace
 
 DevToolsPipe::DevToolsPipe(int write_fd, int read_fd) : write_fd_(write_fd), read_fd_(read_fd) {
   reader_ = std::thread([this] { read_loop(); });
@@ -25,7 +41,7 @@ DevToolsPipe::~DevToolsPipe() {
   ::close(read_fd_);
 }
 
-void DevToolsPipe::on_event(std::function<void(const json&)> callback) {
+void DevToolsPipe::on_event(std::function<void(const Value&)> callback) {
   std::lock_guard lock(mutex_);
   on_event_ = std::move(callback);
 }
@@ -59,7 +75,7 @@ bool DevToolsPipe::write_message(const std::string& text) {
   return ok;
 }
 
-ledvik::Result<json> DevToolsPipe::call(const std::string& method, const json& params,
+ledvik::Result<Value> DevToolsPipe::call(const std::string& method, const Value& params,
                                         const std::string& session,
                                         std::chrono::milliseconds timeout) {
   int id = 0;
@@ -69,37 +85,59 @@ ledvik::Result<json> DevToolsPipe::call(const std::string& method, const json& p
     id = next_id_++;
     pending_[id] = std::nullopt;
   }
-  json request = {{"id", id}, {"method", method}, {"params", params}};
-  if (!session.empty()) request["sessionId"] = session;
-  if (!write_message(request.dump(-1, ' ', false, json::error_handler_t::replace))) {
+  json::TextWriter out(json::TextStyle::Compact);
+  out.begin_object();
+  out.key("id");
+  out.signed_integer(id);
+  out.key("method");
+  out.text(method);
+  out.key("params");
+  out.value(params);
+  if (!session.empty()) {
+    out.key("sessionId");
+    out.text(session);
+  }
+  out.end_object();
+  auto request = std::move(out).finish();
+  if (!request) {
+    std::lock_guard lock(mutex_);
+    pending_.erase(id);
+    return ledvik::fail(method + ": the request cannot be written: " + request.error());
+  }
+  if (!write_message(*request)) {
     std::lock_guard lock(mutex_);
     pending_.erase(id);
     return ledvik::fail("the browser pipe is closed");
   }
   std::unique_lock lock(mutex_);
   bool done = answered_.wait_for(lock, timeout, [&] { return closed_ || pending_[id].has_value(); });
-  std::optional<json> answer = std::move(pending_[id]);
+  std::optional<Value> answer = std::move(pending_[id]);
   pending_.erase(id);
   if (!answer) {
     return ledvik::fail(done ? "the browser closed its pipe" : method + " got no answer in time");
   }
-  if (answer->contains("error")) {
-    return ledvik::fail(method + ": " + (*answer)["error"].value("message", "failed"));
+  if (const Value* error = answer->find("error")) {
+    std::string message = member_text(*error, "message");
+    return ledvik::fail(method + ": " + (message.empty() ? std::string("failed") : message));
   }
-  return answer->value("result", json::object());
+  if (const Value* result = answer->find("result")) return *result;
+  return Value(json::Object{});
 }
 
 void DevToolsPipe::handle(const std::string& text) {
-  json message = json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return;
-  if (auto it = message.find("id"); it != message.end() && it->is_number_integer()) {
+  auto read = json::read_strict_json_value(text, message_options);
+  if (!read || !read->is_object()) return;
+  Value message = std::move(*read);
+  if (const Value* id = message.find("id")) {
+    const std::uint64_t* number = id->as_unsigned();
+    if (number == nullptr || *number > 0x7fffffffu) return;
     std::lock_guard lock(mutex_);
-    auto p = pending_.find(it->get<int>());
+    auto p = pending_.find(static_cast<int>(*number));
     if (p != pending_.end()) p->second = std::move(message);
     answered_.notify_all();
     return;
   }
-  std::function<void(const json&)> callback;
+  std::function<void(const Value&)> callback;
   {
     std::lock_guard lock(mutex_);
     callback = on_event_;

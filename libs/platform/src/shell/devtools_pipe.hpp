@@ -7,11 +7,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 
 namespace ledvik::platform {
@@ -24,14 +24,14 @@ class DevToolsPipe {
   DevToolsPipe& operator=(const DevToolsPipe&) = delete;
   ~DevToolsPipe();
 
-  // Sends one request (to the browser, or to an attached session) and waits
+  // Sends one request (`params` an object) (to the browser, or to an attached session) and waits
   // for its answer's `result`, or fails with the browser's error message.
-  ledvik::Result<nlohmann::json> call(const std::string& method, const nlohmann::json& params,
+  ledvik::Result<json::Value> call(const std::string& method, const json::Value& params,
                                       const std::string& session = "",
                                       std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
   // Called on the reader thread for every message without an id.
-  void on_event(std::function<void(const nlohmann::json&)> callback);
+  void on_event(std::function<void(const json::Value&)> callback);
 
  private:
   void read_loop();
@@ -43,8 +43,8 @@ class DevToolsPipe {
   std::mutex mutex_;  // guards everything below
   std::condition_variable answered_;
   int next_id_ = 1;
-  std::map<int, std::optional<nlohmann::json>> pending_;
-  std::function<void(const nlohmann::json&)> on_event_;
+  std::map<int, std::optional<json::Value>> pending_;
+  std::function<void(const json::Value&)> on_event_;
   bool closed_ = false;
   bool stop_ = false;
   std::mutex write_mutex_;

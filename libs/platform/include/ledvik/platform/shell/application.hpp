@@ -85,6 +85,7 @@ ledvik::Result<AppConfig, ConfigThreadError> build_config_on_large_stack(
 
 // The browser's argument vector for a window.
 struct BrowserLaunch {
+  std::string page_url;  // opened as the app window's page
   std::string profile_folder;
   int width = 800, height = 600;
   bool maximized = false;
@@ -108,8 +109,10 @@ enum class GuardVerdict { Allowed, WrongHost, WrongOrigin, WrongKey };
 [[nodiscard]] GuardVerdict check_command_request(const RequestGuard& guard, std::string_view host,
                                                  std::string_view origin, std::string_view key);
 
-// A command request's body, {name, args}: the name, and the arguments as
-// compact JSON text ("{}" when absent). Refuses anything else.
+// A command request's body, {name, args}: the name, and the arguments as the
+// exact text of the `args` member ("{}" when absent). The body is read with
+// the core strict reader: a repeated member name anywhere, text that is not
+// JSON or nesting beyond the reader's limit refuses the request.
 struct CommandRequest {
   std::string name;
   std::string args_json;

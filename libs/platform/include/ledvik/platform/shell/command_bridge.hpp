@@ -160,7 +160,12 @@ class CommandBridge {
   ShellCommandHandler shell_handler_;
 };
 
-// `text` as a JSON string literal (quotes and escapes included).
+// `text` with every byte that is not part of well-formed UTF-8 replaced by
+// U+FFFD (for texts from outside, such as paths of raw bytes, bound for JSON).
+[[nodiscard]] std::string utf8_or_replacement(std::string_view text);
+
+// `text` as a JSON string literal (quotes and escapes included); bytes that
+// are not UTF-8 become U+FFFD.
 [[nodiscard]] std::string json_quote(std::string_view text);
 
 }  // namespace ledvik::platform

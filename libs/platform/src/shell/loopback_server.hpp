@@ -1,0 +1,112 @@
+#pragma once
+// The window's small HTTP/1.1 server on 127.0.0.1.
+//
+// It serves only the window's page and its command endpoint, so it is built
+// for one trusted client among possibly hostile local processes:
+//
+// - One thread polls every connection; nothing blocks on a slow peer.
+// - A request's head (request line and headers) is judged by the head
+//   handler before any body byte is read: a refusal is answered at once and
+//   the body is never read.
+// - Every body is capped as it arrives, declared length or chunked; the bytes
+//   of bodies held across all connections are bounded too.
+// - A head must arrive within its deadline, a body within its own. Connections
+//   still waiting for a complete head are capped: the oldest is closed to make
+//   room, so a crowd of idle connections never keeps the window's own
+//   requests out.
+// - Each connection carries one request and is closed after its answer.
+//
+// Answers may be given later and from any thread, through the Reply of the
+// request.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::platform {
+
+struct HttpHead {
+  std::string method;
+  std::string target;
+  // In arrival order; names in lower case, values without the blanks after
+  // the colon (trailing blanks are kept, so a value compares exactly).
+  std::vector<std::pair<std::string, std::string>> headers;
+
+  // How often a header occurs, and its value when it occurs exactly once.
+  [[nodiscard]] std::size_t count(std::string_view name) const;
+  [[nodiscard]] std::optional<std::string_view> single(std::string_view name) const;
+};
+
+struct HttpResponse {
+  int status = 200;
+  std::string content_type = "text/plain";
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+// Answers one request; the first call counts.
+using HttpReply = std::function<void(HttpResponse)>;
+
+struct HeadDecision {
+  std::optional<HttpResponse> refusal;  // answer at once, read no body
+  std::size_t body_limit = 0;           // the most body bytes this request may carry
+};
+
+struct ServerLimits {
+  std::size_t max_connections = 512;
+  std::size_t max_waiting = 128;  // connections without a complete head yet
+  std::size_t head_limit = 16 * 1024;
+  std::size_t held_limit = std::size_t{256} << 20;  // body bytes across all connections
+  std::chrono::milliseconds head_deadline{10000};
+  std::chrono::milliseconds body_deadline{60000};
+  std::chrono::milliseconds write_deadline{60000};
+};
+
+class LoopbackServer {
+ public:
+  using HeadHandler = std::function<HeadDecision(const HttpHead&)>;
+  // Called on the server thread with the whole request; answer through `reply`.
+  using RequestHandler = std::function<void(HttpHead head, std::string body, HttpReply reply)>;
+
+  LoopbackServer(ServerLimits limits, HeadHandler on_head, RequestHandler on_request);
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+  ~LoopbackServer();
+
+  // Listens on 127.0.0.1:`preferred_port`, or on any free port when that is
+  // taken (or 0). Gives the port.
+  ledvik::Result<int> listen(int preferred_port);
+  // Serves on a thread of its own until stop() or destruction.
+  void start();
+  void stop();
+
+  // Body bytes currently held (for tests and benchmarks).
+  [[nodiscard]] std::size_t held_bytes() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The window's own judgement of a request head (RequestGuard in
+// application.hpp): exactly one Host, the window's; page loads are GETs
+// without a body; a command call is a POST to the command endpoint with
+// exactly one Origin, the window's, and exactly one key header, the key.
+struct RequestGuard;
+inline constexpr std::string_view command_path = "/__ledvik/invoke";
+inline constexpr std::string_view command_key_header = "x-ledvik-key";
+// A bytes-payload call names its command in this header (percent-encoded).
+inline constexpr std::string_view command_name_header = "x-ledvik-command";
+inline constexpr std::string_view bytes_content_type = "application/octet-stream";
+inline constexpr std::size_t command_body_limit = std::size_t{64} << 20;
+[[nodiscard]] HeadDecision judge_window_request(const RequestGuard& guard, const HttpHead& head);
+
+}  // namespace ledvik::platform

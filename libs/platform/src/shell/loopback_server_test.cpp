@@ -1,0 +1,339 @@
+// The window's server attacked over raw sockets, as a hostile local process
+// would: forged heads, bodies it never asked for, crowds of idle connections.
+#include "shell/loopback_server.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ledvik/platform/shell/application.hpp"
+
+namespace ledvik::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const std::string test_key(64, 'k');
+
+int connect_to(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool send_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Everything the server sends until it closes, or until `limit` passes.
+std::string read_answer(int fd, std::chrono::milliseconds limit = 5s) {
+  std::string got;
+  const auto until = Clock::now() + limit;
+  char buf[65536];
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return got;
+}
+
+int status_of(const std::string& answer) {
+  if (answer.rfind("HTTP/1.1 ", 0) != 0 || answer.size() < 12) return 0;
+  return std::stoi(answer.substr(9, 3));
+}
+
+std::string body_of(const std::string& answer) {
+  auto at = answer.find("\r\n\r\n");
+  return at == std::string::npos ? std::string() : answer.substr(at + 4);
+}
+
+std::size_t resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// The window's server with its own judgement of heads; a page at "/" and a
+// command endpoint that answers with the size of the body it got.
+class WindowServer {
+ public:
+  explicit WindowServer(ServerLimits limits = {})
+      : server_(limits,
+                [this](const HttpHead& head) { return judge_window_request(guard_, head); },
+                [this](HttpHead head, std::string body, HttpReply reply) {
+                  {
+                    std::lock_guard lock(mutex_);
+                    ++handled_;
+                    last_body_size_ = body.size();
+                  }
+                  HttpResponse r;
+                  r.body = head.method == "GET" ? "page" : std::to_string(body.size());
+                  reply(std::move(r));
+                }) {
+    auto port = server_.listen(0);
+    port_ = port ? *port : -1;
+    guard_ = RequestGuard{"127.0.0.1:" + std::to_string(port_),
+                          "http://127.0.0.1:" + std::to_string(port_), test_key};
+    server_.start();
+  }
+
+  int port() const { return port_; }
+  const RequestGuard& guard() const { return guard_; }
+  int handled() {
+    std::lock_guard lock(mutex_);
+    return handled_;
+  }
+  std::size_t held() const { return server_.held_bytes(); }
+
+  std::string call_head(std::string_view extra = "") const {
+    return "POST /__ledvik/invoke HTTP/1.1\r\nHost: " + guard_.host + "\r\nOrigin: " +
+           guard_.origin + "\r\nX-Ledvik-Key: " + test_key + "\r\n" + std::string(extra);
+  }
+  std::string exchange(const std::string& request, std::chrono::milliseconds limit = 5s) const {
+    int fd = connect_to(port_);
+    if (fd < 0) return "";
+    send_all(fd, request);
+    std::string answer = read_answer(fd, limit);
+    ::close(fd);
+    return answer;
+  }
+
+ private:
+  RequestGuard guard_;
+  std::mutex mutex_;
+  int handled_ = 0;
+  std::size_t last_body_size_ = 0;
+  int port_ = -1;
+  LoopbackServer server_;
+};
+
+TEST(WindowServer, HeadsAreJudgedBeforeTheBodyAndNothingRunsForARefusal) {
+  WindowServer server;
+  const std::string host = "Host: " + server.guard().host + "\r\n";
+  const std::string origin = "Origin: " + server.guard().origin + "\r\n";
+  const std::string key = "X-Ledvik-Key: " + test_key + "\r\n";
+  const std::string body = "Content-Length: 2\r\n\r\n{}";
+  const std::string post = "POST /__ledvik/invoke HTTP/1.1\r\n";
+  struct Case {
+    const char* label;
+    std::string request;
+    int status;
+  };
+  const Case cases[] = {
+      {"the window's own call", post + host + origin + key + body, 200},
+      {"two Host headers", post + host + "Host: " + server.guard().host + "\r\n" + origin + key + body,
+       403},
+      {"a second, foreign Host", post + host + "Host: evil.example\r\n" + origin + key + body, 403},
+      {"no Host", post + origin + key + body, 403},
+      {"rebound Host", post + "Host: evil.example:" + std::to_string(server.port()) + "\r\n" +
+                           origin + key + body,
+       403},
+      {"Host with a trailing space", post + "Host: " + server.guard().host + " \r\n" + origin + key +
+                                         body,
+       403},
+      {"key with a trailing space", post + host + origin + "X-Ledvik-Key: " + test_key + " \r\n" + body,
+       403},
+      {"key with a trailing tab", post + host + origin + "X-Ledvik-Key: " + test_key + "\t\r\n" + body,
+       403},
+      {"two keys", post + host + origin + key + key + body, 403},
+      {"no key", post + host + origin + body, 403},
+      {"key one byte off", post + host + origin + "X-Ledvik-Key: " + std::string(63, 'k') + "K\r\n" +
+                               body,
+       403},
+      {"foreign Origin", post + host + "Origin: http://evil.example\r\n" + key + body, 403},
+      {"null Origin", post + host + "Origin: null\r\n" + key + body, 403},
+      {"two Origins", post + host + origin + origin + key + body, 403},
+      {"no Origin", post + host + key + body, 403},
+      {"a POST elsewhere", "POST /other HTTP/1.1\r\n" + host + origin + key + body, 405},
+      {"length and chunked at once",
+       post + host + origin + key + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n{}", 400},
+      {"two lengths", post + host + origin + key + "Content-Length: 2\r\nContent-Length: 2\r\n\r\n{}",
+       400},
+      {"another coding", post + host + origin + key + "Transfer-Encoding: gzip\r\n\r\n", 501},
+      {"folded header", post + host + origin + key + " folded\r\n" + body, 400},
+      {"bare line ends", "POST /__ledvik/invoke HTTP/1.1\nHost: " + server.guard().host + "\n\n", 0},
+      {"a page load", "GET / HTTP/1.1\r\n" + host + "\r\n", 200},
+      {"a page load for a foreign Host", "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", 403},
+      {"a page load with a body", "GET / HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello",
+       413},
+  };
+  int expected_handled = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string answer = server.exchange(c.request, c.status == 0 ? 500ms : 5s);
+    EXPECT_EQ(status_of(answer), c.status);
+    if (c.status == 200) ++expected_handled;
+    EXPECT_EQ(server.handled(), expected_handled);
+  }
+}
+
+TEST(WindowServer, ChunkedBodiesAreDecodedAndCappedAsTheyArrive) {
+  WindowServer server;
+  const std::string chunked = "Transfer-Encoding: chunked\r\n\r\n";
+  // A whole chunked body reaches the handler decoded.
+  std::string answer =
+      server.exchange(server.call_head(chunked) + "3\r\nabc\r\n4;ext=1\r\ndefg\r\n0\r\n\r\n");
+  EXPECT_EQ(status_of(answer), 200);
+  EXPECT_EQ(body_of(answer), "7");
+
+  // With the key, a chunked body beyond the cap is refused once it passes it:
+  // the server never holds more than the cap for it.
+  int fd = connect_to(server.port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(send_all(fd, server.call_head(chunked)));
+  const std::string mebibyte(1 << 20, 'x');
+  const std::string chunk = "100000\r\n" + mebibyte + "\r\n";
+  std::size_t most_held = 0;
+  for (int i = 0; i < 80; ++i) {
+    if (!send_all(fd, chunk)) break;
+    most_held = std::max(most_held, server.held());
+  }
+  answer = read_answer(fd);
+  ::close(fd);
+  EXPECT_EQ(status_of(answer), 413);
+  EXPECT_LE(most_held, command_body_limit);
+  // A declared length over the cap is refused before any body byte.
+  answer = server.exchange(server.call_head("Content-Length: " +
+                                            std::to_string(command_body_limit + 1) + "\r\n\r\n"));
+  EXPECT_EQ(status_of(answer), 413);
+  EXPECT_EQ(server.held(), 0u);
+}
+
+TEST(WindowServer, AGibibyteChunkedBodyWithoutTheKeyIsRefusedWithoutGrowingMemory) {
+  WindowServer server;
+  const std::size_t before = resident_bytes();
+  int fd = connect_to(server.port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(send_all(fd, "POST /__ledvik/invoke HTTP/1.1\r\nHost: " + server.guard().host +
+                               "\r\nOrigin: " + server.guard().origin +
+                               "\r\nTransfer-Encoding: chunked\r\n\r\n"));
+  std::atomic<std::size_t> sent{0};
+  std::thread sender([&] {
+    const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";
+    for (int i = 0; i < 1024; ++i) {
+      if (!send_all(fd, chunk)) return;
+      sent += chunk.size();
+    }
+  });
+  const std::string answer = read_answer(fd, 10s);
+  ::shutdown(fd, SHUT_RDWR);
+  sender.join();
+  ::close(fd);
+  EXPECT_EQ(status_of(answer), 403);
+  EXPECT_EQ(server.handled(), 0);
+  EXPECT_EQ(server.held(), 0u);
+  // Far below the body cap: the body was never kept.
+  EXPECT_LT(resident_bytes(), before + (std::size_t{16} << 20));
+}
+
+TEST(WindowServer, BodiesHeldAcrossConnectionsAreBounded) {
+  ServerLimits limits;
+  limits.held_limit = 1 << 20;
+  WindowServer server(limits);
+  // One connection declares most of the bound and sends nothing more...
+  int first = connect_to(server.port());
+  ASSERT_TRUE(send_all(first, server.call_head("Content-Length: 700000\r\n\r\n")));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(server.held(), 700000u);
+  // ...so a second that would pass the bound is refused at its head.
+  EXPECT_EQ(status_of(server.exchange(server.call_head("Content-Length: 700000\r\n\r\n"))), 503);
+  ::close(first);
+  // Once the first is gone, its bytes are free again.
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(server.held(), 0u);
+  EXPECT_EQ(status_of(server.exchange(server.call_head("Content-Length: 3\r\n\r\nabc"))), 200);
+}
+
+TEST(WindowServer, SlowHeadsAndBodiesMeetTheirDeadlines) {
+  ServerLimits limits;
+  limits.head_deadline = 300ms;
+  limits.body_deadline = 300ms;
+  WindowServer server(limits);
+  struct Case {
+    const char* label;
+    std::string sent;
+    int status;
+  };
+  const Case cases[] = {
+      {"a head that never ends", "POST /__ledvik/invoke HTTP/1.1\r\nHost: ", 408},
+      {"a body that never comes", server.call_head("Content-Length: 10\r\n\r\nabc"), 408},
+      {"a connection that says nothing", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    int fd = connect_to(server.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(send_all(fd, c.sent));
+    const auto start = Clock::now();
+    const std::string answer = read_answer(fd, 5s);
+    const auto waited = Clock::now() - start;
+    ::close(fd);
+    EXPECT_EQ(status_of(answer), c.status);
+    EXPECT_LT(waited, 3s);  // closed by the server, not by our own wait
+  }
+  EXPECT_EQ(server.handled(), 0);
+}
+
+TEST(WindowServer, ThreeHundredIdleOrTricklingConnectionsLeaveThePageAnswered) {
+  WindowServer server;
+  std::vector<int> crowd;
+  for (int i = 0; i < 300; ++i) {
+    int fd = connect_to(server.port());
+    ASSERT_GE(fd, 0);
+    // Half say nothing, half trickle the start of a head.
+    if (i % 2 == 1) send_all(fd, "GET / HT");
+    crowd.push_back(fd);
+  }
+  std::this_thread::sleep_for(200ms);
+  const std::string page_load = "GET / HTTP/1.1\r\nHost: " + server.guard().host + "\r\n\r\n";
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    for (std::size_t i = 1; i < crowd.size(); i += 2) send_all(crowd[i], "T");
+    auto start = Clock::now();
+    std::string page = server.exchange(page_load, 2s);
+    EXPECT_EQ(status_of(page), 200);
+    EXPECT_LT(Clock::now() - start, 1s);
+    start = Clock::now();
+    std::string call = server.exchange(server.call_head("Content-Length: 2\r\n\r\n{}"), 2s);
+    EXPECT_EQ(status_of(call), 200);
+    EXPECT_LT(Clock::now() - start, 1s);
+  }
+  for (int fd : crowd) ::close(fd);
+}
+
+}  // namespace
+}  // namespace ledvik::platform
