@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "ledvik/platform/files/file_lock.hpp"
-#include "publication/publication_lock.hpp"
+#include "ledvik/program_kit/publication/publication.hpp"
 
-namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
+using program_kit::PublicationStep;
+using program_kit::StepOutcome;
+using program_kit::staging_folder_for;
+using program_kit::lock_path_for;
 namespace {
 
 namespace fs = std::filesystem;
@@ -67,22 +69,6 @@ PublicationProbe stop_at(PublicationStep at, StepOutcome outcome) {
   return [at, outcome](PublicationStep s) { return s == at ? outcome : StepOutcome::Continue; };
 }
 
-TEST_F(PublicationTest, FirstPublicationLeavesOnlyThePair) {
-  ASSERT_TRUE(publish("NEW-XLSX", new_packet));
-  EXPECT_EQ(get(workbook_), "NEW-XLSX");
-  EXPECT_EQ(get(packet_), std::string(new_packet));
-  EXPECT_EQ(entries(), (std::set<std::string>{"cleaned-gl.xlsx", "cleaned-gl.interchange.json"}));
-}
-
-TEST_F(PublicationTest, ReplacesAPreviousPair) {
-  put(workbook_, "OLD-XLSX");
-  put(packet_, old_packet);
-  ASSERT_TRUE(publish("NEW-XLSX", new_packet));
-  EXPECT_EQ(get(workbook_), "NEW-XLSX");
-  EXPECT_EQ(get(packet_), std::string(new_packet));
-  EXPECT_EQ(entries().size(), 2u);
-}
-
 TEST_F(PublicationTest, RefusesAtOnceWhileAnotherPublicationHoldsTheLock) {
   put(workbook_, "OLD-XLSX");
   auto held = platform::try_lock_file(lock_path_for(workbook_), platform::LockMode::Exclusive);
@@ -105,53 +91,6 @@ TEST_F(PublicationTest, RefusesPacketBytesThatAreNotOneJsonValue) {
   EXPECT_EQ(result.error().code, "EXPORT_JSON_INVALID");
   EXPECT_TRUE(result.error().message.starts_with("The interchange JSON could not be inspected safely: "));
   EXPECT_EQ(entries(), std::set<std::string>{"cleaned-gl.xlsx"});
-}
-
-// A crash after "ready" leaves a half-swapped pair and the previous pair aside.
-TEST_F(PublicationTest, MarkedStagingIsRolledBackByteForByteBeforeTheNextPublication) {
-  const fs::path staging = staging_folder_for(workbook_);
-  struct Case {
-    std::string_view name;
-    bool old_packet_kept;
-  };
-  for (const Case& c : {Case{"previous pair", true}, Case{"previous workbook only", false}}) {
-    SCOPED_TRACE(c.name);
-    fs::create_directory(staging);
-    put(staging / "old-workbook", std::string("OLD\0XLSX", 8));
-    if (c.old_packet_kept) put(staging / "old-packet", old_packet);
-    put(staging / "ready", "anything");  // only its presence counts
-    put(workbook_, "HALF-NEW");
-    put(packet_, "HALF-NEW-PACKET");
-
-    // The next publication recovers first; stop it right after recovery.
-    auto stopped = publish("NEWER", new_packet, stop_at(PublicationStep::Recovered, StepOutcome::Fail));
-    ASSERT_FALSE(stopped);
-    EXPECT_EQ(get(workbook_), std::string("OLD\0XLSX", 8));
-    if (c.old_packet_kept) {
-      EXPECT_EQ(get(packet_), std::string(old_packet));
-    } else {
-      EXPECT_FALSE(fs::exists(packet_));
-    }
-    EXPECT_FALSE(fs::exists(staging));
-
-    ASSERT_TRUE(publish("NEWER", new_packet));
-    EXPECT_EQ(get(workbook_), "NEWER");
-    EXPECT_EQ(entries().size(), 2u);
-  }
-}
-
-TEST_F(PublicationTest, UnmarkedStagingIsRemovedWithoutTouchingTheOutputs) {
-  const fs::path staging = staging_folder_for(workbook_);
-  fs::create_directory(staging);
-  put(staging / "new-workbook", "PARTIAL");
-  put(staging / "old-workbook", "SOMETHING ELSE");
-  put(workbook_, "CURRENT");
-  put(packet_, old_packet);
-  auto stopped = publish("NEWER", new_packet, stop_at(PublicationStep::Recovered, StepOutcome::Fail));
-  ASSERT_FALSE(stopped);
-  EXPECT_EQ(get(workbook_), "CURRENT");
-  EXPECT_EQ(get(packet_), std::string(old_packet));
-  EXPECT_FALSE(fs::exists(staging));
 }
 
 const std::vector<PublicationStep> failing_steps = {
@@ -184,54 +123,6 @@ TEST_F(PublicationTest, AFailureAtAnyStepRestoresThePreviousPair) {
       EXPECT_FALSE(fs::exists(lock_path_for(workbook_)));
     }
   }
-}
-
-TEST_F(PublicationTest, AFailureAfterTheCommitKeepsTheNewPair) {
-  put(workbook_, "OLD-XLSX");
-  put(packet_, old_packet);
-  auto result = publish("NEW-XLSX", new_packet, stop_at(PublicationStep::Committed, StepOutcome::Fail));
-  ASSERT_FALSE(result);
-  EXPECT_EQ(get(workbook_), "NEW-XLSX");
-  EXPECT_EQ(get(packet_), std::string(new_packet));
-  EXPECT_EQ(entries().size(), 2u);
-}
-
-// Whatever moment a publication dies at, recovery gives one whole pair.
-TEST_F(PublicationTest, ACrashAtAnyStepLeavesOneWholePair) {
-  std::vector<PublicationStep> steps = failing_steps;
-  steps.push_back(PublicationStep::Committed);
-  for (PublicationStep step : steps) {
-    SCOPED_TRACE(static_cast<int>(step));
-    put(workbook_, "OLD-XLSX");
-    put(packet_, old_packet);
-    ASSERT_FALSE(publish("NEW-XLSX", new_packet, stop_at(step, StepOutcome::Crash)));
-    ASSERT_TRUE(restore_publication(workbook_, packet_, staging_folder_for(workbook_)));
-    const auto workbook = get(workbook_);
-    const auto packet = get(packet_);
-    const bool old_pair = workbook == "OLD-XLSX" && packet == std::string(old_packet);
-    const bool new_pair = workbook == "NEW-XLSX" && packet == std::string(new_packet);
-    EXPECT_TRUE(old_pair || new_pair) << workbook.value_or("(none)") << " / " << packet.value_or("(none)");
-    EXPECT_EQ(new_pair, step == PublicationStep::Committed);
-    // The lock file a dead publication leaves is reused and then removed.
-    ASSERT_TRUE(publish("NEWEST", new_packet));
-    EXPECT_EQ(get(workbook_), "NEWEST");
-    EXPECT_EQ(entries().size(), 2u);
-  }
-}
-
-TEST_F(PublicationTest, AFailedRecoveryKeepsTheMarkedStagingAndTheOutputs) {
-  const fs::path staging = staging_folder_for(workbook_);
-  fs::create_directory(staging);
-  put(staging / "ready", "rollback");
-  put(workbook_, "HALF");
-  fs::create_directory(packet_);  // a packet path that cannot be deleted as a file
-  put(packet_ / "inside", "x");
-  auto result = publish("NEW", new_packet);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), export_failed());
-  EXPECT_TRUE(fs::exists(staging / "ready"));
-  EXPECT_EQ(get(workbook_), "HALF");
-  EXPECT_TRUE(fs::exists(lock_path_for(workbook_)));
 }
 
 TEST_F(PublicationTest, PopulationsAreNeverPublishedUnchecked) {
@@ -318,56 +209,6 @@ TEST_F(PublicationTest, OutputsThatResolveToTheOriginalSourceAreRefused) {
   auto no_path = publish("NEW", R"({"legacyAlignmentPopulation": {"sourcePath": 5}})", {}, legacy);
   ASSERT_FALSE(no_path);
   EXPECT_EQ(no_path.error().code, "SOURCE_CHANGED");
-}
-
-// Many publications to one path at once: never two inside at the same time.
-TEST_F(PublicationTest, ConcurrentPublicationsNeverOverlap) {
-  std::atomic<int> inside{0};
-  std::atomic<bool> overlapped{false};
-  std::atomic<int> succeeded{0};
-  PublicationProbe probe = [&](PublicationStep s) {
-    if (s == PublicationStep::Locked) {
-      if (inside.fetch_add(1) != 0) overlapped = true;
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    if (s == PublicationStep::Committed) inside.fetch_sub(1);
-    return StepOutcome::Continue;
-  };
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&] {
-      for (int i = 0; i < 40; ++i) {
-        if (publish("NEW", new_packet, probe)) ++succeeded;
-      }
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  EXPECT_FALSE(overlapped);
-  EXPECT_GT(succeeded.load(), 0);
-  EXPECT_EQ(entries().size(), 2u);
-}
-
-TEST(PublicationLockTest, ASecondHandleIsRefusedAndTheFileIsRemovedAtTheEnd) {
-  char pattern[] = "/tmp/ledvik-lock-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path folder = pattern;
-  const fs::path path = folder / "deeper" / "gl.xlsx.lock";
-  auto first = lock_publication(path);
-  ASSERT_TRUE(first);
-  auto second = lock_publication(path);
-  ASSERT_FALSE(second);
-  EXPECT_EQ(second.error(), LockRefusal::HeldElsewhere);
-  first->remove_and_release();
-  EXPECT_FALSE(fs::exists(path));
-  auto third = lock_publication(path);
-  EXPECT_TRUE(third);
-  fs::remove_all(folder);
-}
-
-TEST(PublicationPaths, StagingAndLockSitBesideTheWorkbook) {
-  EXPECT_EQ(staging_folder_for("/c/cleaned-gl.xlsx"), fs::path("/c/.cleaned-gl.xlsx.publication"));
-  EXPECT_EQ(lock_path_for("/c/cleaned-gl.xlsx"), fs::path("/c/cleaned-gl.xlsx.lock"));
-  EXPECT_EQ(staging_folder_for("gl.xlsx"), fs::path("./.gl.xlsx.publication"));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "publication/publication_lock.hpp"
+#include "ledvik/program_kit/publication/publication_lock.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,7 @@
 #include <system_error>
 #include <utility>
 
-namespace ledvik::ledger_source {}
-namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
+namespace ledvik::program_kit {
 namespace {
 
 // A finishing publication deletes the file between our open and our lock at
@@ -86,4 +84,4 @@ Result<PublicationLock, LockRefusal> lock_publication(const std::filesystem::pat
   return fail(LockRefusal::Other);
 }
 
-}  // namespace ledvik::ledger_tidy
+}  // namespace ledvik::program_kit

@@ -14,9 +14,7 @@
 
 #include "ledvik/core/result.hpp"
 
-namespace ledvik::ledger_source {}
-namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
+namespace ledvik::program_kit {
 
 enum class LockRefusal : std::uint8_t { HeldElsewhere, Other };
 
@@ -47,4 +45,4 @@ class PublicationLock {
 // once, or refuses: HeldElsewhere when another process or handle holds it.
 [[nodiscard]] Result<PublicationLock, LockRefusal> lock_publication(const std::filesystem::path& lock_path);
 
-}  // namespace ledvik::ledger_tidy
+}  // namespace ledvik::program_kit

@@ -1,0 +1,92 @@
+#pragma once
+// Publication: a program's workbook and its interchange packet put on disk
+// as one pair, under a lock, with the previous pair restored on failure.
+//
+//   if (!publish_file_pair({workbook_path, packet_path, xlsx, packet})) ... // nothing changed
+//
+// Beside the workbook W (file name F) a publication uses:
+//   W + ".lock"               an empty file holding the exclusive lock; deleted at the end
+//   "." + F + ".publication"  the staging folder:
+//       new-workbook, new-packet   the new bytes, flushed
+//       old-workbook, old-packet   copies of the previous outputs (when they existed), flushed
+//       ready                      "rollback", flushed: from here on the outputs may be half replaced
+//
+// What a staging folder found on disk means: without "ready" the outputs were
+// never touched and the folder is rubbish; with "ready" the previous pair was
+// copied aside completely and is put back. Every publication first finishes
+// what an earlier one to the same path left behind. The commit is the
+// deletion of "ready". Every file and folder entry a later step relies on is
+// flushed to stable storage first, so a crash at any point leaves either the
+// previous pair or the new pair readable.
+//
+// The lock never waits: a second publication to the same workbook path fails
+// at once. After locking, the lock is checked to be on the
+// file the lock path still names (a finishing publication deletes it), so
+// two publications can never both proceed.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::program_kit {
+
+struct PublicationRequest {
+  std::filesystem::path workbook_path;
+  std::filesystem::path packet_path;
+  std::string_view workbook_bytes;
+  std::string_view packet_bytes;
+};
+
+// The points a test may stop a publication at (in the order they are passed).
+enum class PublicationStep : std::uint8_t {
+  Locked,
+  Recovered,
+  StagingCreated,
+  NewWorkbookStaged,
+  NewPacketStaged,
+  PreviousWorkbookKept,
+  PreviousPacketKept,
+  Marked,
+  PacketRemoved,
+  WorkbookRemoved,
+  WorkbookMoved,
+  PacketMoved,
+  Committed,
+};
+// Continue; Fail: take the failure path as a file-system error would;
+// Crash: stop dead, leaving the disk as it is (the lock released, as a dying
+// process would).
+enum class StepOutcome : std::uint8_t { Continue, Fail, Crash };
+using PublicationProbe = std::function<StepOutcome(PublicationStep)>;
+
+// Publishes the pair, or fails (with the reason, for a log) leaving the
+// previous pair in place. Both paths must name a file.
+[[nodiscard]] Result<void> publish_file_pair(const PublicationRequest& request,
+                                             const PublicationProbe& probe = {});
+
+// "." + the workbook's file name + ".publication", beside the workbook.
+[[nodiscard]] std::filesystem::path staging_folder_for(const std::filesystem::path& workbook_path);
+[[nodiscard]] std::filesystem::path lock_path_for(const std::filesystem::path& workbook_path);
+
+// Finishes an earlier publication: with "ready", puts the previous pair back
+// (or their absence) and flushes it; then removes the staging folder. Without
+// a staging folder nothing is done. The first file-system error is returned.
+[[nodiscard]] Result<void> restore_publication(const std::filesystem::path& workbook_path,
+                                               const std::filesystem::path& packet_path,
+                                               const std::filesystem::path& staging);
+
+// Creates or truncates the file, writes every byte, flushes it to stable
+// storage and closes it.
+[[nodiscard]] Result<void> write_synced_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Flushes a folder's entries to stable storage.
+[[nodiscard]] Result<void> sync_folder(const std::filesystem::path& folder);
+
+// Deletes the file; one that is not there counts as deleted.
+[[nodiscard]] Result<void> remove_if_present(const std::filesystem::path& path);
+
+}  // namespace ledvik::program_kit

@@ -1,0 +1,246 @@
+#include "ledvik/program_kit/publication/publication.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "ledvik/program_kit/publication/publication_lock.hpp"
+
+namespace ledvik::program_kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string system_error_text(std::string_view what, int e) {
+  return std::string(what) + ": " + std::strerror(e);
+}
+
+Result<void> from_error_code(std::string_view what, const std::error_code& ec) {
+  if (!ec) return ok();
+  return fail(std::string(what) + ": " + ec.message());
+}
+
+// The folder that holds `path` ("." for a bare name).
+fs::path folder_of(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path() : fs::path(".");
+}
+
+// A file (or folder) entry that exists, without following a final link.
+bool entry_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+bool is_regular_entry(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+// Copies a file over another (contents and permissions) through the file
+// system's copy, then flushes the copy.
+Result<void> copy_synced(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  LEDVIK_TRY_VOID(from_error_code("cannot copy " + from.string(), ec));
+  const int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(system_error_text("cannot open the copy", errno));
+  const bool synced = ::fsync(fd) == 0;
+  const int e = errno;
+  ::close(fd);
+  if (!synced) return fail(system_error_text("cannot flush the copy", e));
+  return ok();
+}
+
+Result<void> sync_folders(const fs::path& a, const fs::path& b) {
+  LEDVIK_TRY_VOID(sync_folder(folder_of(a)));
+  if (folder_of(a) != folder_of(b)) LEDVIK_TRY_VOID(sync_folder(folder_of(b)));
+  return ok();
+}
+
+Result<void> remove_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  return from_error_code("cannot remove " + folder.string(), ec);
+}
+
+// The steps between the lock and the commit; the first failure is returned.
+// A probe that asks for a crash stops here with `crashed` set.
+struct Staging {
+  const PublicationRequest& request;
+  const PublicationProbe& probe;
+  fs::path folder;
+  bool crashed = false;
+
+  Result<void> step(PublicationStep s) {
+    if (!probe) return ok();
+    switch (probe(s)) {
+      case StepOutcome::Continue:
+        return ok();
+      case StepOutcome::Fail:
+        return fail("stopped by the probe");
+      case StepOutcome::Crash:
+        crashed = true;
+        return fail("crashed by the probe");
+    }
+    return ok();
+  }
+
+  Result<void> run() {
+    const fs::path& workbook = request.workbook_path;
+    const fs::path& packet = request.packet_path;
+    std::error_code ec;
+    if (!fs::create_directory(folder, ec) || ec) {
+      return fail("cannot create the staging folder" + (ec ? ": " + ec.message() : std::string()));
+    }
+    LEDVIK_TRY_VOID(step(PublicationStep::StagingCreated));
+    LEDVIK_TRY_VOID(write_synced_file(folder / "new-workbook", request.workbook_bytes));
+    LEDVIK_TRY_VOID(step(PublicationStep::NewWorkbookStaged));
+    LEDVIK_TRY_VOID(write_synced_file(folder / "new-packet", request.packet_bytes));
+    LEDVIK_TRY_VOID(step(PublicationStep::NewPacketStaged));
+    if (fs::exists(fs::status(workbook, ec))) {
+      LEDVIK_TRY_VOID(copy_synced(workbook, folder / "old-workbook"));
+    }
+    LEDVIK_TRY_VOID(step(PublicationStep::PreviousWorkbookKept));
+    if (fs::exists(fs::status(packet, ec))) {
+      LEDVIK_TRY_VOID(copy_synced(packet, folder / "old-packet"));
+    }
+    LEDVIK_TRY_VOID(step(PublicationStep::PreviousPacketKept));
+    // The staged files and the staging folder itself must survive before the
+    // marker says that the previous pair is safe aside.
+    LEDVIK_TRY_VOID(sync_folder(folder));
+    LEDVIK_TRY_VOID(sync_folder(folder_of(workbook)));
+    LEDVIK_TRY_VOID(write_synced_file(folder / "ready", "rollback"));
+    LEDVIK_TRY_VOID(sync_folder(folder));
+    LEDVIK_TRY_VOID(step(PublicationStep::Marked));
+
+    LEDVIK_TRY_VOID(remove_if_present(packet));
+    LEDVIK_TRY_VOID(step(PublicationStep::PacketRemoved));
+    LEDVIK_TRY_VOID(remove_if_present(workbook));
+    LEDVIK_TRY_VOID(step(PublicationStep::WorkbookRemoved));
+    fs::rename(folder / "new-workbook", workbook, ec);
+    LEDVIK_TRY_VOID(from_error_code("cannot move the new workbook", ec));
+    LEDVIK_TRY_VOID(step(PublicationStep::WorkbookMoved));
+    fs::rename(folder / "new-packet", packet, ec);
+    LEDVIK_TRY_VOID(from_error_code("cannot move the new packet", ec));
+    LEDVIK_TRY_VOID(step(PublicationStep::PacketMoved));
+    // The new pair must be in place for good before the marker goes.
+    LEDVIK_TRY_VOID(sync_folders(workbook, packet));
+    LEDVIK_TRY_VOID(remove_if_present(folder / "ready"));
+    LEDVIK_TRY_VOID(sync_folder(folder));
+    LEDVIK_TRY_VOID(step(PublicationStep::Committed));
+    LEDVIK_TRY_VOID(remove_folder(folder));
+    return sync_folder(folder_of(workbook));
+  }
+};
+
+}  // namespace
+
+fs::path staging_folder_for(const fs::path& workbook_path) {
+  return folder_of(workbook_path) / ("." + workbook_path.filename().string() + ".publication");
+}
+
+fs::path lock_path_for(const fs::path& workbook_path) {
+  fs::path lock = workbook_path;
+  lock += ".lock";
+  return lock;
+}
+
+Result<void> write_synced_file(const fs::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(system_error_text("cannot create " + path.string(), errno));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return fail(system_error_text("cannot write " + path.string(), e));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return fail(system_error_text("cannot flush " + path.string(), e));
+  }
+  if (::close(fd) != 0) return fail(system_error_text("cannot close " + path.string(), errno));
+  return ok();
+}
+
+Result<void> sync_folder(const fs::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(system_error_text("cannot open the folder " + folder.string(), errno));
+  const bool synced = ::fsync(fd) == 0;
+  const int e = errno;
+  ::close(fd);
+  if (!synced) return fail(system_error_text("cannot flush the folder " + folder.string(), e));
+  return ok();
+}
+
+Result<void> remove_if_present(const fs::path& path) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return ok();
+  return fail(system_error_text("cannot delete " + path.string(), errno));
+}
+
+Result<void> restore_publication(const fs::path& workbook_path, const fs::path& packet_path,
+                                 const fs::path& staging) {
+  if (!entry_exists(staging)) return ok();
+  if (is_regular_entry(staging / "ready")) {
+    LEDVIK_TRY_VOID(remove_if_present(packet_path));
+    if (is_regular_entry(staging / "old-workbook")) {
+      LEDVIK_TRY_VOID(copy_synced(staging / "old-workbook", workbook_path));
+    } else {
+      LEDVIK_TRY_VOID(remove_if_present(workbook_path));
+    }
+    if (is_regular_entry(staging / "old-packet")) {
+      LEDVIK_TRY_VOID(copy_synced(staging / "old-packet", packet_path));
+    }
+    // The restored pair must survive before the marker that restores it goes.
+    LEDVIK_TRY_VOID(sync_folders(workbook_path, packet_path));
+  }
+  LEDVIK_TRY_VOID(remove_folder(staging));
+  return sync_folder(folder_of(staging));
+}
+
+Result<void> publish_file_pair(const PublicationRequest& request, const PublicationProbe& probe) {
+  if (!request.workbook_path.has_filename() || !request.packet_path.has_filename()) {
+    return fail("the workbook and the packet must each name a file");
+  }
+  auto locked = lock_publication(lock_path_for(request.workbook_path));
+  if (!locked) {
+    return fail(locked.error() == LockRefusal::HeldElsewhere ? "another publication holds the lock"
+                                                             : "cannot take the publication lock");
+  }
+  PublicationLock lock = std::move(locked).value();
+
+  Staging staging{request, probe, staging_folder_for(request.workbook_path)};
+  if (auto stopped = staging.step(PublicationStep::Locked); !stopped) {
+    if (!staging.crashed) lock.remove_and_release();
+    return stopped;
+  }
+  if (auto recovered = restore_publication(request.workbook_path, request.packet_path, staging.folder);
+      !recovered) {
+    lock.release();  // the lock file stays for the next publication
+    return recovered;
+  }
+  if (auto stopped = staging.step(PublicationStep::Recovered); !stopped) {
+    if (!staging.crashed) lock.remove_and_release();
+    return stopped;
+  }
+  if (auto done = staging.run(); !done) {
+    if (staging.crashed) return done;
+    (void)restore_publication(request.workbook_path, request.packet_path, staging.folder);
+    lock.remove_and_release();
+    return done;
+  }
+  lock.remove_and_release();
+  return ok();
+}
+
+}  // namespace ledvik::program_kit
