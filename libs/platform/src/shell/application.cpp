@@ -448,10 +448,14 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "  const title = " + t + ";\n";
   s += "  const post = window.fetch.bind(window);\n";
   s += "  const encode = JSON.stringify;\n";
-  s += "  const answer = (response) => response.json().then((reply) => {\n";
-  s += "    if (reply.ok) return reply.value;\n";
-  s += "    throw reply.error;\n";
-  s += "  });\n";
+  // A refusal of the server itself (too large, malformed) is plain text.
+  s += "  const answer = (response) => {\n";
+  s += "    if (!response.ok) return response.text().then((text) => { throw text; });\n";
+  s += "    return response.json().then((reply) => {\n";
+  s += "      if (reply.ok) return reply.value;\n";
+  s += "      throw reply.error;\n";
+  s += "    });\n";
+  s += "  };\n";
   s += "  const invoke = (name, args) => {\n";
   s += "    if (args instanceof Uint8Array) {\n";
   s += "      return post('" + std::string(invoke_path) + "', {\n";
@@ -459,7 +463,9 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "        headers: { 'Content-Type': '" + std::string(bytes_type) + "', '" +
        std::string(key_header) + "': key, '" + std::string(command_header) +
        "': encodeURIComponent(String(name)) },\n";
-  s += "        body: args,\n";
+  // Chromium streams a Blob body to the server; a typed array as the body
+  // itself is sent as one message, about ten times slower for large payloads.
+  s += "        body: new Blob([args]),\n";
   s += "      }).then(answer);\n";
   s += "    }\n";
   s += "    return post('" + std::string(invoke_path) + "', {\n";

@@ -106,7 +106,7 @@ inline constexpr std::string_view command_key_header = "x-ledvik-key";
 // A bytes-payload call names its command in this header (percent-encoded).
 inline constexpr std::string_view command_name_header = "x-ledvik-command";
 inline constexpr std::string_view bytes_content_type = "application/octet-stream";
-inline constexpr std::size_t command_body_limit = std::size_t{64} << 20;
+inline constexpr std::size_t command_body_limit = std::size_t{128} << 20;
 [[nodiscard]] HeadDecision judge_window_request(const RequestGuard& guard, const HttpHead& head);
 
 }  // namespace ledvik::platform

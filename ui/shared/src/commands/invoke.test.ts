@@ -25,6 +25,17 @@ describe('invokeCommand', () => {
     expect(calls).toEqual([['launch_target', {}]]);
   });
 
+  it('hands raw bytes to the bridge as the same Uint8Array, not a copy or a number list', async () => {
+    const bytes = new Uint8Array([0, 255, 7, 128]);
+    let seen: unknown;
+    const bridge = answering(async (_name, args) => {
+      seen = args;
+      return 'ok';
+    });
+    await expect(invokeCommand('planner_seed', bytes, bridge)).resolves.toBe('ok');
+    expect(seen).toBe(bytes);
+  });
+
   it('sorts rejections into command errors and unexpected failures', async () => {
     const cases: Array<{ label: string; rejection: unknown; kind: 'command' | 'unexpected' }> = [
       { label: 'command error', rejection: { code: 'NOT_AVAILABLE', message: 'Not yet.' }, kind: 'command' },

@@ -11,8 +11,14 @@ export interface CommandErrorRecord {
   message: string;
 }
 
+/**
+ * A call's payload: named arguments (sent as JSON), or raw bytes sent as they
+ * are, never turned into a list of numbers.
+ */
+export type CommandPayload = Record<string, unknown> | Uint8Array;
+
 export interface LedvikBridge {
-  invoke(name: string, args?: Record<string, unknown>): Promise<unknown>;
+  invoke(name: string, args?: CommandPayload): Promise<unknown>;
 }
 
 declare global {
@@ -72,12 +78,13 @@ export function currentBridge(): LedvikBridge | undefined {
 }
 
 /**
- * Calls a native command with one argument object. Resolves with the
- * command's answer; rejects with CommandFailure or UnexpectedFailure.
+ * Calls a native command with one argument object, or with raw bytes (a
+ * Uint8Array, handed to the bridge as it is). Resolves with the command's
+ * answer; rejects with CommandFailure or UnexpectedFailure.
  */
 export async function invokeCommand<T>(
   command: string,
-  args: Record<string, unknown> = {},
+  args: CommandPayload = {},
   using: LedvikBridge | undefined = bridge(),
 ): Promise<T> {
   if (!using) throw new UnexpectedFailure(command, 'The command bridge is not available.');
