@@ -7,7 +7,7 @@
 // the destination and the packet, then the destination, the packet and the
 // workbook), not as a JSON argument object.
 
-import { currentBridge } from '@ledvik/ui-shared/commands';
+import { currentBridge, type CommandPayload } from '@ledvik/ui-shared/commands';
 import type {
   AssertionJudgement,
   AuditProject,
@@ -34,8 +34,7 @@ import type {
   TrialBalanceSource,
 } from './records';
 
-/** A call's payload: named arguments, or a raw run of bytes. */
-export type CommandPayload = Record<string, unknown> | Uint8Array;
+export type { CommandPayload };
 
 /** The part of the shell's bridge the API uses. */
 export interface ShellBridge {
