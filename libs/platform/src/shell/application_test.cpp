@@ -140,6 +140,8 @@ TEST(CommandRequest, ReadsNameAndArgumentsOrRefuses) {
        "{ \"b\" : [ 1 , 2 ] , \"q\":\"}\\\"]\" }"},
       {R"({"name":"x","args": 12345678901234567890123 })", true, "x", "12345678901234567890123"},
       {R"({"args":[],"name":"x"})", true, "x", "[]"},
+      // A scalar that ends the request keeps nothing of the closing brace.
+      {R"({"name":"x","args":77})", true, "x", "77"},
       // A repeated key is refused, never last-wins: in the envelope or the arguments.
       {R"({"name":"x","name":"open_source_workbook"})", false, "", ""},
       {R"({"n\u0061me":"x","name":"open_source_workbook"})", false, "", ""},

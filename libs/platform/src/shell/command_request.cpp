@@ -47,6 +47,7 @@ std::size_t value_end(std::string_view text, std::size_t at) {
     if (c == '{' || c == '[') {
       ++depth;
     } else if (c == '}' || c == ']') {
+      if (depth == 0) return i;  // the close after a scalar
       --depth;
       if (depth == 0) return i + 1;
     } else if (depth == 0 && (c == ',' || json_space(c))) {
