@@ -140,8 +140,11 @@ TEST(CommandRequest, ReadsNameAndArgumentsOrRefuses) {
        "{ \"b\" : [ 1 , 2 ] , \"q\":\"}\\\"]\" }"},
       {R"({"name":"x","args": 12345678901234567890123 })", true, "x", "12345678901234567890123"},
       {R"({"args":[],"name":"x"})", true, "x", "[]"},
-      // A scalar that ends the request keeps nothing of the closing brace.
-      {R"({"name":"x","args":77})", true, "x", "77"},
+      // A scalar last in the object ends at the closing brace.
+      {R"({"name":"","args":1})", true, "", "1"},
+      {R"({"name":"x","args":true})", true, "x", "true"},
+      {R"({"name":"x","args":-2.5e3 })", true, "x", "-2.5e3"},
+      {"{\"args\" : 1, \"name\" : \"\"} \r", true, "", "1"},
       // A repeated key is refused, never last-wins: in the envelope or the arguments.
       {R"({"name":"x","name":"open_source_workbook"})", false, "", ""},
       {R"({"n\u0061me":"x","name":"open_source_workbook"})", false, "", ""},

@@ -35,27 +35,32 @@ std::size_t string_end(std::string_view text, std::size_t at) {
 // The end of the value that starts at `at`. Only called on text the strict
 // reader has accepted, so it need not check the grammar; it never recurses.
 std::size_t value_end(std::string_view text, std::size_t at) {
+  if (at >= text.size()) return text.size();
+  if (text[at] == '"') return string_end(text, at);
+  if (text[at] != '{' && text[at] != '[') {
+    // A number or a literal: up to the next delimiter.
+    std::size_t i = at;
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' &&
+           !json_space(text[i])) {
+      ++i;
+    }
+    return i;
+  }
   std::size_t depth = 0;
-  std::size_t i = at;
-  while (i < text.size()) {
+  for (std::size_t i = at; i < text.size();) {
     const char c = text[i];
     if (c == '"') {
       i = string_end(text, i);
-      if (depth == 0) return i;
       continue;
     }
     if (c == '{' || c == '[') {
       ++depth;
-    } else if (c == '}' || c == ']') {
-      if (depth == 0) return i;  // the close after a scalar
-      --depth;
-      if (depth == 0) return i + 1;
-    } else if (depth == 0 && (c == ',' || json_space(c))) {
-      return i;  // end of a scalar at the top
+    } else if ((c == '}' || c == ']') && --depth == 0) {
+      return i + 1;
     }
     ++i;
   }
-  return i;
+  return text.size();
 }
 
 struct MemberSpan {

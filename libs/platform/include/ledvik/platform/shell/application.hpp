@@ -10,9 +10,16 @@
 //   defines `window.__LEDVIK__.invoke` only on the window's own origin. That
 //   function holds a per-run 256-bit random key; the key is never on a
 //   command line, in the environment or in a file.
-// - The server answers a command request only when it carries that key, its
-//   Host is exactly the window's "127.0.0.1:<port>" and its Origin the
-//   window's origin. Anything else is refused (403) before dispatch.
+// - The browser opens the page itself as its app window; the server holds
+//   the page's requests until the script is registered, so the document is
+//   created with the bridge.
+// - The server answers a command request only when it carries that key
+//   (exactly), its one Host is exactly the window's "127.0.0.1:<port>" and its
+//   one Origin the window's origin. Anything else is refused (403) from the
+//   headers, before any body byte is read and before dispatch.
+// - A call's body is JSON {name, args}, or raw bytes (Content-Type
+//   application/octet-stream, the command's name in X-Ledvik-Command) which
+//   reach the command as CommandCall::body.
 // - Closing the window ends the browser and run_application returns 0.
 //
 // Settings: LEDVIK_BROWSER names the browser (else chromium, chromium-browser,
