@@ -1,3 +1,3 @@
-#include "lib/start_application.hpp"
+#include "lib/application_config.hpp"
 
 int main() { ledvik::ledger_tidy::start_application(); }

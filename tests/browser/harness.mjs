@@ -175,8 +175,15 @@ export async function startProgram({ program = 'ledvik_ledger_tidy', env: extra 
   }
 }
 
+// How long a program may take to open its window and render its page. A
+// loaded machine can take well over the usual half minute; a program that
+// dies fails at once instead of waiting this out.
+const windowReadyMs = 120000;
+// How long one step on a program page waits for what it looks for.
+const programStepMs = 60000;
+
 async function connect(port, alive, stderr) {
-  const deadline = Date.now() + 30000;
+  const deadline = Date.now() + windowReadyMs;
   for (;;) {
     if (!alive()) throw new Error(`the program ended before its window opened:\n${stderr()}`);
     try {
@@ -190,15 +197,23 @@ async function connect(port, alive, stderr) {
   }
 }
 
-/** The program's own page: served from loopback, with the bridge defined. */
+/**
+ * The program's own page once its window is ready: served from loopback,
+ * loaded, with the bridge defined and the page rendered into its root.
+ */
 async function programPage(browser) {
-  const deadline = Date.now() + 30000;
+  const deadline = Date.now() + windowReadyMs;
   for (;;) {
     for (const context of browser.contexts()) {
       for (const page of context.pages()) {
         if (page.url().startsWith('http://127.0.0.1:')) {
-          await page.waitForFunction(() => typeof window.__LEDVIK__ === 'object', null, { timeout: 15000 });
-          await page.waitForLoadState('load');
+          const left = Math.max(deadline - Date.now(), 1000);
+          await page.waitForFunction(() => typeof window.__LEDVIK__ === 'object', null, { timeout: left });
+          await page.waitForLoadState('load', { timeout: left });
+          await page.waitForFunction(() => document.getElementById('root')?.firstElementChild != null, null, {
+            timeout: left,
+          });
+          page.setDefaultTimeout(programStepMs);
           return page;
         }
       }

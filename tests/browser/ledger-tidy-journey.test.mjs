@@ -1,7 +1,6 @@
 // The whole ledger-tidy journey against the real program: a small ledger
 // workbook made here is opened, laid out, reviewed and exported, and the
-// exported pair is read back. It runs once the program answers the cleaning
-// commands; until then it is skipped, with the commands still missing named.
+// exported pair is read back.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -38,37 +37,8 @@ wb.save(sys.argv[1])
   execFileSync('/usr/bin/python3', ['-c', script, path]);
 }
 
-// Commands the journey needs, each probed with arguments that make an
-// available command refuse before it does anything.
-const probes = [
-  ['open_source_workbook', { path: '/nowhere/../ledger.xlsx' }],
-  ['preview_source_window', {}],
-  ['preview_layout', {}],
-  ['apply_layout', {}],
-  ['review_source_rows', {}],
-  ['export_cleaned', {}],
-  ['save_session', {}],
-  ['load_session', {}],
-];
-
 describe('ledger tidy journey in the real program', () => {
-  it('opens, lays out, reviews and exports a small ledger', async (t) => {
-    const probe = await startProgram();
-    let missing;
-    try {
-      missing = [];
-      for (const [name, args] of probes) {
-        const answer = await probe.invoke(name, args);
-        if (!answer.ok && answer.error?.code === 'NOT_AVAILABLE') missing.push(name);
-      }
-    } finally {
-      await probe.stop();
-    }
-    if (missing.length) {
-      t.skip(`the program still answers NOT_AVAILABLE for ${missing.join(', ')}`);
-      return;
-    }
-
+  it('opens, lays out, reviews and exports a small ledger', async () => {
     const iso = (await import('./harness.mjs')).isolatedEnvironment();
     const work = join(iso.root, 'work');
     mkdirSync(join(work, 'out'), { recursive: true });

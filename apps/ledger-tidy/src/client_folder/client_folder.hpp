@@ -1,55 +1,39 @@
 #pragma once
-// The launch client's engagement folder: finding it under the papers root,
-// checking that its `engagement.json` still names the client, and holding
-// the engagement's document locks while the program reads or writes there.
-//
-//   LEDVIK_TRY(auto folder, resolve_client_folder(documents, client, year_end));
-//   LEDVIK_TRY(auto held, hold_client_folder(folder / "ledger-tidy-session", client, year_end));
-//   ... write into the folder ...   // `held` releases the locks when it goes
-//
-// Every failure is ENGAGEMENT_UNAVAILABLE or PAPERS_ROOT_UNAVAILABLE; the
-// underlying message (a file-system error, the lock refusal, the settings
-// recovery message) is dropped. Nothing here waits or retries.
+// The ledger tidy's client folders: the program kit's client-folder checks
+// and current-client watch, with the program's own home variable.
 
 #include <filesystem>
-#include <optional>
-#include <string>
 #include <string_view>
 
-#include "commands/command_error.hpp"
-#include "ledvik/papers/engagement/engagement_locks.hpp"
-#include "ledvik/core/result.hpp"
+#include "ledvik/program_kit/client_folder/client_folder.hpp"
+#include "ledvik/program_kit/client_folder/current_client_watch.hpp"
 
-namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 
-// The client and year end this process works for, known only when both are.
-struct LaunchClient {
-  std::string client_name;
-  std::string year_end;
-};
-[[nodiscard]] std::optional<LaunchClient> known_launch_client();
+using program_kit::adopt_launcher_client;
+using program_kit::client_change_json;
+using program_kit::CommandError;
+using program_kit::ClientPair;
+using program_kit::engagement_unavailable;
+using program_kit::hold_client_folder;
+using program_kit::known_launch_client;
+using program_kit::LaunchClient;
+using program_kit::LauncherClientWatch;
+using program_kit::papers_root_unavailable;
+using program_kit::program_client_watch;
+using program_kit::verify_client_engagement;
 
-// The papers root as the program resolves it for client folders:
-// LEDVIK_PAPERS_ROOT, LEDVIK_LT_HOME, the saved setting, `Ledvik` in the
-// documents folder. PAPERS_ROOT_UNAVAILABLE when the setting is damaged
-// beyond its backup.
-[[nodiscard]] Result<std::filesystem::path, CommandError> resolve_client_papers_root(
-    const std::filesystem::path& documents_folder);
+// Read after LEDVIK_PAPERS_ROOT and before the saved setting.
+inline constexpr std::string_view client_folder_home_variables[] = {"LEDVIK_LT_HOME"};
 
-[[nodiscard]] Result<std::filesystem::path, CommandError> resolve_client_folder(
-    const std::filesystem::path& documents_folder, std::string_view client_name, std::string_view year_end);
+[[nodiscard]] inline Result<std::filesystem::path, CommandError> resolve_client_papers_root(
+    const std::filesystem::path& documents_folder) {
+  return program_kit::resolve_client_papers_root(documents_folder, client_folder_home_variables);
+}
 
-// `engagement.json` names exactly this client and year end (no trimming).
-[[nodiscard]] Result<void, CommandError> verify_client_engagement(const std::filesystem::path& engagement_folder,
-                                                                  std::string_view client_name,
-                                                                  std::string_view year_end);
-
-// Nothing without a launch client; otherwise the locks of the folder that
-// holds `inner_folder`, after checking that folder's engagement.
-[[nodiscard]] Result<std::optional<papers::HeldLocks>, CommandError> hold_client_folder(
-    const std::filesystem::path& inner_folder, const std::optional<std::string>& client_name,
-    const std::optional<std::string>& year_end);
+[[nodiscard]] inline Result<std::filesystem::path, CommandError> resolve_client_folder(
+    const std::filesystem::path& documents_folder, std::string_view client_name, std::string_view year_end) {
+  return program_kit::resolve_client_folder(documents_folder, client_name, year_end, client_folder_home_variables);
+}
 
 }  // namespace ledvik::ledger_tidy

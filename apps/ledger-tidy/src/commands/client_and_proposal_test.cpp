@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "commands/launcher_client.hpp"
+#include "client_folder/client_folder.hpp"
 #include "commands/source_commands.hpp"
 #include "commands/layout_commands.hpp"
 #include "commands/workbook_proposal.hpp"

@@ -5,7 +5,7 @@
 // builds its own around stand-ins and dispatches through it.
 
 #include "cache/book_cache.hpp"
-#include "commands/launcher_client.hpp"
+#include "client_folder/client_folder.hpp"
 #include "services/source_services.hpp"
 #include "storage/session_storage.hpp"
 

@@ -19,18 +19,6 @@ CommandError session_write_failed() {
   return {"SESSION_WRITE_FAILED", "The cleaning session could not be saved. Please try again."};
 }
 
-CommandError engagement_unavailable() {
-  return {"ENGAGEMENT_UNAVAILABLE",
-          "This client's folder is missing or its details no longer match this window. Reopen the client "
-          "from the Engagement Setup before saving."};
-}
-
-CommandError papers_root_unavailable() {
-  return {"PAPERS_ROOT_UNAVAILABLE",
-          "The saved Ledvik folder setting cannot be read. Choose the existing Ledvik folder again in "
-          "Ledvik Audit before continuing."};
-}
-
 CommandError not_ready_to_save(std::string_view reason) {
   return {"MAPPING_INCOMPLETE", "This cleaned ledger is not ready to save yet. " + std::string(reason)};
 }

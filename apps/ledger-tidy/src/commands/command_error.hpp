@@ -23,8 +23,6 @@ using program_kit::CommandError;
 // ---- Error values of the commands ------------------------------------------------
 
 [[nodiscard]] CommandError session_write_failed();
-[[nodiscard]] CommandError engagement_unavailable();
-[[nodiscard]] CommandError papers_root_unavailable();
 // MAPPING_INCOMPLETE: "This cleaned ledger is not ready to save yet. {reason}"
 [[nodiscard]] CommandError not_ready_to_save(std::string_view reason);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "commands/command_context.hpp"
+#include "commands/command_table.hpp"
 #include "commands/command_error.hpp"
 #include "commands/export_command.hpp"
 #include "commands/layout_commands.hpp"
@@ -12,118 +13,29 @@
 #include "storage/session_storage.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
 
-namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 
 namespace {
-
-constexpr std::array<CommandInfo, 13> commands = {{
-    {Command::AdoptLauncherClient, "adopt_launcher_client", Runs::Task},
-    {Command::ApplyLayout, "apply_layout", Runs::Task},
-    {Command::ClearWorkbook, "clear_workbook", Runs::Inline},
-    {Command::ExportCleaned, "export_cleaned", Runs::Task},
-    {Command::LaunchTarget, "launch_target", Runs::Inline},
-    {Command::LauncherClientChanged, "launcher_client_changed", Runs::Task},
-    {Command::LoadSession, "load_session", Runs::Task},
-    {Command::OpenSourceWorkbook, "open_source_workbook", Runs::Task},
-    {Command::PickSourceWorkbook, "pick_source_workbook", Runs::Task},
-    {Command::PreviewLayout, "preview_layout", Runs::Task},
-    {Command::PreviewSourceWindow, "preview_source_window", Runs::Task},
-    {Command::ReviewSourceRows, "review_source_rows", Runs::Task},
-    {Command::SaveSession, "save_session", Runs::Task},
-}};
 
 template <std::size_t N>
 bool is(std::string_view name, const char (&literal)[N]) {
   return std::memcmp(name.data(), literal, N - 1) == 0;
 }
 
-std::string optional_text_json(const std::optional<std::string>& text) {
-  return text ? ledvik::platform::json_quote(*text) : std::string("null");
-}
-
-// ---- Arguments --------------------------------------------------------------
-
-// The call's arguments, read key by key in the command's decoding order; the
-// first fault is the text the call is rejected with.
-class Arguments {
- public:
-  Arguments(std::string_view command, std::string_view args_json) : command_(command) {
-    auto value = ledvik::json::read_strict_json_value(args_json);
-    if (value && value->is_object()) {
-      value_ = std::move(value).value();
-    } else {
-      broken_ = true;
-    }
-  }
-
-  std::optional<std::string> text(std::string_view key) {
-    const ledvik::json::Value* v = member(key);
-    if (v == nullptr) return std::nullopt;
-    if (!v->is_text()) return refuse(key, "expected a string");
-    return *v->as_text();
-  }
-
-  // Missing or null: none.
-  std::optional<std::optional<std::string>> optional_text(std::string_view key) {
-    if (!ok()) return std::nullopt;
-    const ledvik::json::Value* v = broken_ ? nullptr : value_.find(key);
-    if (v == nullptr || v->is_null()) return std::optional<std::string>();
-    if (!v->is_text()) return refuse(key, "expected a string or null");
-    return std::optional<std::string>(*v->as_text());
-  }
-
-  template <class Codec>
-  std::optional<typename Codec::type> with(std::string_view key, const Codec& codec) {
-    const ledvik::json::Value* v = member(key);
-    if (v == nullptr) return std::nullopt;
-    auto r = codec.read(*v);
-    if (!r) return refuse(key, r.error());
-    return std::move(r).value();
-  }
-
-  std::optional<ReviewKind> kind(std::string_view key) {
-    std::optional<std::string> word = text(key);
-    if (!word) return std::nullopt;
-    if (*word == "blocked") return ReviewKind::blocked;
-    if (*word == "excluded") return ReviewKind::excluded;
-    return refuse(key, "unknown variant `" + *word + "`, expected `blocked` or `excluded`");
-  }
-
-  [[nodiscard]] bool ok() const { return error_.empty(); }
-  [[nodiscard]] const std::string& error() const { return error_; }
-
- private:
-  const ledvik::json::Value* member(std::string_view key) {
-    if (!ok()) return nullptr;
-    if (broken_) {
-      refuse(key, "the arguments are not a JSON object");
-      return nullptr;
-    }
-    const ledvik::json::Value* v = value_.find(key);
-    if (v == nullptr) refuse(key, "missing required key");
-    return v;
-  }
-
-  std::nullopt_t refuse(std::string_view key, std::string_view why) {
-    if (ok()) {
-      error_ = "invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " +
-               std::string(why);
-    }
-    return std::nullopt;
-  }
-
-  std::string_view command_;
-  ledvik::json::Value value_;
-  bool broken_ = false;
-  std::string error_;
+// launch_target's reply: both members always written, null when unknown.
+struct LaunchTargetReply {
+  std::optional<std::string> client_name;
+  std::optional<std::string> year_end;
 };
-
-inline constexpr auto mapping_codec = ledvik::records::record<LayoutMapping>;
-inline constexpr auto overrides_codec = ledvik::records::list(ledvik::records::record<FateOverride>);
-inline constexpr auto session_codec = ledvik::records::record<CleaningSession>;
+constexpr auto record_schema(ledvik::records::For<LaunchTargetReply>) {
+  namespace r = ledvik::records;
+  using L = LaunchTargetReply;
+  return r::schema<L>("struct LaunchTarget", r::Unknown::Refuse,
+                      r::optional("clientName", &L::client_name, r::text, r::Absent::WriteNull),
+                      r::optional("yearEnd", &L::year_end, r::text, r::Absent::WriteNull));
+}
 
 // ---- Answers ----------------------------------------------------------------
 
@@ -151,29 +63,32 @@ auto or_null(Write write) {
   return [write](const std::optional<T>& value) { return value ? write(*value) : std::string("null"); };
 }
 
+// The call's arguments as the command's record, or the call rejected with
+// the first failing member's text.
+template <class Args>
+std::optional<Args> arguments(const std::string& name, const std::string& args_json, const Responder& responder) {
+  auto args = program_kit::read_arguments<Args>(name, args_json);
+  if (!args) {
+    responder.reject_text(args.error());
+    return std::nullopt;
+  }
+  return std::move(args).value();
+}
+
 // Runs one task command: decodes, runs the body, answers.
 void run_task_command(CommandContext& context, Command command, const std::string& name,
                       const std::string& args_json, const Responder& responder) {
-  Arguments args(name, args_json);
-  auto refused = [&] {
-    responder.reject_text(args.error());
-  };
   switch (command) {
     case Command::AdoptLauncherClient: {
-      auto client = args.text("clientName");
-      auto year_end = args.text("yearEnd");
-      if (!args.ok()) return refused();
-      adopt_launcher_client(context.watch, *client, *year_end);
+      auto a = arguments<ClientArguments>(name, args_json, responder);
+      if (!a) return;
+      adopt_launcher_client(context.watch, a->client_name, a->year_end);
       responder.resolve("null");
       return;
     }
     case Command::LauncherClientChanged: {
-      std::optional<ClientPair> pair;
-      try {
-        pair = ledvik::platform::run_blocking([&] { return context.watch.changed(); });
-      } catch (...) {
-        pair.reset();
-      }
+      std::optional<ClientPair> pair = program_kit::on_blocking_pool_or(
+          [&] { return context.watch.changed(); }, std::optional<ClientPair>());
       responder.resolve(client_change_json(pair));
       return;
     }
@@ -183,15 +98,15 @@ void run_task_command(CommandContext& context, Command command, const std::strin
       return;
     }
     case Command::SaveSession: {
-      auto session = args.with("session", session_codec);
-      if (!args.ok()) return refused();
-      answer_void(responder, save_session(context.folders, context.services, context.cache, std::move(*session)));
+      auto a = arguments<SessionArguments>(name, args_json, responder);
+      if (!a) return;
+      answer_void(responder, save_session(context.folders, context.services, context.cache, std::move(a->session)));
       return;
     }
     case Command::OpenSourceWorkbook: {
-      auto path = args.text("path");
-      if (!args.ok()) return refused();
-      answer(responder, open_source_workbook(context, *path), opened_workbook_json);
+      auto a = arguments<PathArguments>(name, args_json, responder);
+      if (!a) return;
+      answer(responder, open_source_workbook(context, a->path), opened_workbook_json);
       return;
     }
     case Command::PickSourceWorkbook: {
@@ -199,42 +114,38 @@ void run_task_command(CommandContext& context, Command command, const std::strin
       return;
     }
     case Command::PreviewSourceWindow: {
-      auto path = args.text("path");
-      auto digest = args.text("sourceDigest");
-      auto sheet = args.text("sheetName");
-      auto anchor = args.with("anchor", ledvik::records::u32);
-      if (!args.ok()) return refused();
-      answer(responder, preview_source_window(context, *path, *digest, *sheet, *anchor), source_window_json);
+      auto a = arguments<SourceWindowArguments>(name, args_json, responder);
+      if (!a) return;
+      answer(responder, preview_source_window(context, a->path, a->source_digest, a->sheet_name, a->anchor),
+             source_window_json);
       return;
     }
     case Command::PreviewLayout: {
-      auto path = args.text("path");
-      auto mapping = args.with("mapping", mapping_codec);
-      if (!args.ok()) return refused();
-      answer(responder, preview_layout(context, *path, *mapping), layout_reading_json);
+      auto a = arguments<LayoutArguments>(name, args_json, responder);
+      if (!a) return;
+      answer(responder, preview_layout(context, a->path, a->mapping), layout_reading_json);
       return;
     }
-    case Command::ApplyLayout:
-    case Command::ExportCleaned:
+    case Command::ApplyLayout: {
+      auto a = arguments<ReviewedLayoutArguments>(name, args_json, responder);
+      if (!a) return;
+      answer(responder, apply_layout(context, a->path, a->mapping, a->fate_overrides, a->source_digest),
+             layout_reading_json);
+      return;
+    }
+    case Command::ExportCleaned: {
+      auto a = arguments<ReviewedLayoutArguments>(name, args_json, responder);
+      if (!a) return;
+      answer(responder, export_cleaned(context, a->path, a->mapping, a->fate_overrides, a->source_digest),
+             or_null<ExportReceipt>(export_receipt_json));
+      return;
+    }
     case Command::ReviewSourceRows: {
-      auto path = args.text("path");
-      auto mapping = args.with("mapping", mapping_codec);
-      auto overrides = args.with("fateOverrides", overrides_codec);
-      auto digest = args.optional_text("sourceDigest");
-      if (command == Command::ApplyLayout) {
-        if (!args.ok()) return refused();
-        answer(responder, apply_layout(context, *path, *mapping, *overrides, *digest), layout_reading_json);
-      } else if (command == Command::ExportCleaned) {
-        if (!args.ok()) return refused();
-        answer(responder, export_cleaned(context, *path, *mapping, *overrides, *digest),
-               or_null<ExportReceipt>(export_receipt_json));
-      } else {
-        auto kind = args.kind("kind");
-        auto offset = args.with("offset", ledvik::records::u64);
-        if (!args.ok()) return refused();
-        answer(responder, review_source_rows(context, *path, *mapping, *overrides, *digest, *kind, *offset),
-               source_row_page_json);
-      }
+      auto a = arguments<ReviewRowsArguments>(name, args_json, responder);
+      if (!a) return;
+      answer(responder,
+             review_source_rows(context, a->path, a->mapping, a->fate_overrides, a->source_digest, a->kind, a->offset),
+             source_row_page_json);
       return;
     }
     case Command::ClearWorkbook:
@@ -252,7 +163,7 @@ CommandContext& program_context() {
   return context;
 }
 
-const std::array<CommandInfo, 13>& command_table() { return commands; }
+Command command_at(std::size_t index) { return static_cast<Command>(index); }
 
 std::optional<Command> match_command_name(std::string_view name) {
   switch (name.size()) {
@@ -289,18 +200,14 @@ std::optional<Command> match_command_name(std::string_view name) {
 }
 
 std::vector<ledvik::platform::Permission> permission_table() {
-  std::vector<ledvik::platform::Permission> table;
-  for (const CommandInfo& c : commands) {
-    table.push_back({ledvik::platform::allow_permission_for(c.name), {std::string(c.name)}});
-  }
-  return table;
+  return program_kit::permission_table(ledger_tidy_commands());
 }
 
 std::string launch_target_json() {
-  std::optional<std::string> client = ledvik::core::launch_engagement_client();
-  std::optional<std::string> year_end = ledvik::core::launch_engagement_year_end();
-  return "{\"clientName\":" + optional_text_json(client) +
-         ",\"yearEnd\":" + optional_text_json(year_end) + "}";
+  LaunchTargetReply reply{ledvik::core::launch_engagement_client(), ledvik::core::launch_engagement_year_end()};
+  // The launch values are well-formed text; should one not be, neither is sent.
+  auto text = ledvik::records::to_compact_text(reply);
+  return text ? std::move(text).value() : std::string(R"({"clientName":null,"yearEnd":null})");
 }
 
 bool dispatch_command(ledvik::platform::CommandCall& call) {

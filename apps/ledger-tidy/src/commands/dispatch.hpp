@@ -1,10 +1,12 @@
 #pragma once
 // dispatch_command: the one handler of every command call the page makes.
 //
-// It recognises the thirteen command names (one length test, then at most
-// three fixed-length comparisons), answers launch_target itself, runs
-// clear_workbook on the delivering thread, and hands every other command to
-// a task of the asynchronous runtime.
+// It recognises the thirteen command names of the command table (one length
+// test, then at most three fixed-length comparisons), answers the commands
+// the table runs on the window thread (launch_target, clear_workbook) on the
+// delivering thread, and hands every other command to a task of the
+// asynchronous runtime. Arguments are decoded as the table's argument
+// records, replies written by the record toolkit.
 
 #include <array>
 #include <optional>
@@ -14,9 +16,7 @@
 
 #include "ledvik/platform/shell/command_bridge.hpp"
 
-namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 
 enum class Command {
   AdoptLauncherClient,
@@ -34,22 +34,13 @@ enum class Command {
   SaveSession,
 };
 
-// Where a command's body runs.
-enum class Runs { Inline, Task };
-
-struct CommandInfo {
-  Command command;
-  std::string_view name;
-  Runs runs;
-};
-
-// The thirteen commands in name order.
-[[nodiscard]] const std::array<CommandInfo, 13>& command_table();
+// The command an entry of the command table (ledger_tidy_commands) declares.
+[[nodiscard]] Command command_at(std::size_t index);
 
 // The command with exactly this name (no trimming, no case folding).
 [[nodiscard]] std::optional<Command> match_command_name(std::string_view name);
 
-// The program's permission manifest: allow-<name> for each command.
+// The program's permission manifest, from the command table: allow-<name> for each command.
 [[nodiscard]] std::vector<ledvik::platform::Permission> permission_table();
 
 // {"clientName": text or null, "yearEnd": text or null}, from the launch

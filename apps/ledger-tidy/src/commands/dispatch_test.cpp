@@ -10,7 +10,9 @@
 #include <set>
 
 #include "commands/command_context.hpp"
+#include "commands/command_table.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
@@ -23,10 +25,11 @@ using ledvik::platform::Responder;
 
 TEST(MatchCommandName, KnowsExactlyTheThirteenNames) {
   std::set<std::string_view> names;
-  for (const CommandInfo& info : command_table()) {
-    SCOPED_TRACE(info.name);
-    EXPECT_EQ(match_command_name(info.name), info.command);
-    names.insert(info.name);
+  const auto table = ledger_tidy_commands();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE(table[i].name);
+    EXPECT_EQ(match_command_name(table[i].name), command_at(i));
+    names.insert(table[i].name);
   }
   EXPECT_EQ(names.size(), 13u);
   const char* not_commands[] = {
@@ -40,6 +43,21 @@ TEST(MatchCommandName, KnowsExactlyTheThirteenNames) {
   }
   // Same length as a command, different bytes.
   EXPECT_EQ(match_command_name(std::string_view("launch_targe\0", 13)), std::nullopt);
+}
+
+// The page's command types are generated from the table; this fails when the
+// checked-in file and the table differ (LEDVIK_WRITE_GENERATED=1 rewrites it).
+TEST(CommandTable, PageCommandTypesMatchTheTable) {
+  const std::filesystem::path file =
+      std::filesystem::path(LEDVIK_SOURCE_DIR) / "apps/ledger-tidy/ui/src/generated/commandTable.ts";
+  const std::string expected = page_command_table();
+  if (const char* write = std::getenv("LEDVIK_WRITE_GENERATED"); write != nullptr && std::string(write) == "1") {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << expected;
+  }
+  auto actual = ledvik::platform::read_regular_file(file, 1024 * 1024);
+  ASSERT_TRUE(actual) << file;
+  EXPECT_EQ(*actual, expected);
 }
 
 TEST(PermissionTable, OneAllowPermissionPerCommand) {
@@ -57,7 +75,23 @@ TEST(PermissionTable, OneAllowPermissionPerCommand) {
   }
 }
 
+void answers_the_environment_then_the_override();
+
+// The launch override is set once per process and never cleared, so the
+// checks run in a fresh process of this test binary, where it starts empty
+// whichever tests ran before.
 TEST(LaunchTarget, AnswersTheTrimmedEnvironmentThenTheOverride) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        answers_the_environment_then_the_override();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+void answers_the_environment_then_the_override() {
+  ASSERT_EQ(ledvik::core::launch_override(), std::nullopt);
   struct Case {
     const char* client;
     const char* year_end;
@@ -75,9 +109,7 @@ TEST(LaunchTarget, AnswersTheTrimmedEnvironmentThenTheOverride) {
     else ::unsetenv("LEDVIK_ENGAGEMENT_CLIENT");
     if (c.year_end) ::setenv("LEDVIK_ENGAGEMENT_YEAR_END", c.year_end, 1);
     else ::unsetenv("LEDVIK_ENGAGEMENT_YEAR_END");
-    if (!ledvik::core::launch_override()) {
-      EXPECT_EQ(launch_target_json(), c.json);
-    }
+    EXPECT_EQ(launch_target_json(), c.json);
   }
   ledvik::core::set_launch_override({"Adopted", "2024-06-30"});
   EXPECT_EQ(launch_target_json(), R"({"clientName":"Adopted","yearEnd":"2024-06-30"})");
@@ -119,13 +151,13 @@ TEST(DispatchCommand, AnswersEveryCommandExactlyOnce) {
                          ShellFolders{[&] { return std::optional<std::filesystem::path>(folder + "/appdata"); },
                                       [&] { return std::optional<std::filesystem::path>(folder + "/docs"); }},
                          watch};
-  for (const CommandInfo& info : command_table()) {
+  for (const program_kit::CommandEntry& info : ledger_tidy_commands()) {
     SCOPED_TRACE(info.name);
     Dispatched d = dispatch(std::string(info.name), R"({"path":"/nonexistent/x.xlsx"})", &context);
     ASSERT_TRUE(d.handled);
     ASSERT_TRUE(d.answer.has_value());
     // Inline bodies answer before the dispatcher returns, and succeed.
-    if (info.runs == Runs::Inline) {
+    if (info.runs == program_kit::RunsOn::WindowThread) {
       EXPECT_TRUE(d.answered_inline);
       EXPECT_TRUE(d.answer->ok);
     }
@@ -141,6 +173,36 @@ TEST(DispatchCommand, UnknownNamesAreNotHandledAndNotAnswered) {
     SCOPED_TRACE(name);
     Dispatched d = dispatch(name);
     EXPECT_FALSE(d.handled);
+  }
+}
+
+TEST(CommandTable, ArgumentsAreDecodedInTheTablesOrderWithTheShellsTexts) {
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"open_source_workbook", "{}", "command open_source_workbook missing required key path"},
+      {"open_source_workbook", "[1]", "command open_source_workbook missing required key path"},
+      {"open_source_workbook", R"({"path":7})",
+       "invalid args `path` for command `open_source_workbook`: invalid type: integer `7`, expected a string at line 1 column 9"},
+      {"preview_source_window", R"({"path":"a","sourceDigest":"d","sheetName":"GL"})",
+       "command preview_source_window missing required key anchor"},
+      {"adopt_launcher_client", R"({"yearEnd":"2025-02-28"})",
+       "command adopt_launcher_client missing required key clientName"},
+      // The first failing member in the table's order decides, not the document's.
+      {"review_source_rows", R"({"offset":"x","path":"a"})",
+       "command review_source_rows missing required key mapping"},
+      {"save_session", R"({"session":[]})",
+       "invalid args `session` for command `save_session`: invalid type: sequence, expected struct CleaningSession at line 1 column 13"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    Dispatched d = dispatch(c.command, c.args);
+    ASSERT_TRUE(d.answer);
+    EXPECT_FALSE(d.answer->ok);
+    EXPECT_EQ(d.answer->json, ledvik::platform::json_quote(c.text));
   }
 }
 

@@ -7,6 +7,7 @@
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/ledger_source/mapping/layout_checks.hpp"
 #include "publication/export_errors.hpp"
 
@@ -78,13 +79,9 @@ Result<std::optional<ExportReceipt>, CommandError> export_cleaned(CommandContext
   LEDVIK_TRY(ReviewRecord copy, context.cache.cached_review_matches(path, mapping, overrides));
   if (!context.services.read_mapped_population) return fail(not_available_error());
 
-  std::shared_ptr<PopulationReading> population;
-  try {
-    population = platform::run_blocking(
-        [&] { return context.services.read_mapped_population(*book, mapping, overrides); });
-  } catch (...) {
-    return fail(export_failed());
-  }
+  std::shared_ptr<PopulationReading> population = program_kit::on_blocking_pool_or(
+      [&] { return context.services.read_mapped_population(*book, mapping, overrides); },
+      std::shared_ptr<PopulationReading>());
   if (!population) return fail(export_failed());
   if (std::optional<std::string> reason = population->publication_readiness()) {
     return fail(not_ready_to_save(*reason));
@@ -103,18 +100,15 @@ Result<std::optional<ExportReceipt>, CommandError> export_cleaned(CommandContext
   LEDVIK_TRY(std::optional<papers::HeldLocks> held, hold_client_folder(*output, client, year_end));
   LEDVIK_TRY_VOID(context.cache.review_record_still_current(copy));
 
-  Result<ExportReceipt, CommandError> written = fail(export_failed());
-  try {
-    written = platform::run_blocking([&]() -> Result<ExportReceipt, CommandError> {
-      auto guard = context.cache.lock();
-      LEDVIK_TRY_VOID(context.cache.review_still_current_locked(copy));
-      auto receipt = population->write_cleaned_ledger(copy.path, copy.digest, *output);
-      if (!receipt && receipt.error().code == source_changed_code) context.cache.drop_review_locked();
-      return receipt;
-    });
-  } catch (...) {
-    return fail(export_failed());
-  }
+  auto written = program_kit::on_blocking_pool(
+      [&]() -> Result<ExportReceipt, CommandError> {
+        auto guard = context.cache.lock();
+        LEDVIK_TRY_VOID(context.cache.review_still_current_locked(copy));
+        auto receipt = population->write_cleaned_ledger(copy.path, copy.digest, *output);
+        if (!receipt && receipt.error().code == source_changed_code) context.cache.drop_review_locked();
+        return receipt;
+      },
+      export_failed());
   if (!written) return fail(std::move(written).error());
   return std::optional<ExportReceipt>(std::move(written).value());
 }

@@ -4,6 +4,7 @@
 
 #include "commands/source_commands.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
 #include "ledvik/ledger_source/mapping/review_entries.hpp"
 #include "publication/export_errors.hpp"
@@ -46,15 +47,6 @@ ClassifiedRow display_copy(const ClassifiedRow& row) {
   copy.debit.clear();
   copy.credit.clear();
   return copy;
-}
-
-template <class T>
-Result<T, CommandError> on_pool(const std::function<Result<T, CommandError>()>& work, const CommandError& stopped) {
-  try {
-    return platform::run_blocking(work);
-  } catch (...) {
-    return fail(stopped);
-  }
 }
 
 }  // namespace
@@ -125,7 +117,7 @@ Result<LayoutReading, CommandError> preview_layout(CommandContext& context, cons
   if (!entry) {
     const std::uint64_t generation = context.cache.generation();
     LEDVIK_TRY(OpenSourceEntry opened,
-               on_pool<OpenSourceEntry>([&] { return reopen_source(context.services, path); },
+               program_kit::on_blocking_pool<OpenSourceEntry>([&] { return reopen_source(context.services, path); },
                                         CommandError(workbook_read_failed())));
     entry = opened;
     LEDVIK_TRY_VOID(context.cache.store_opened_source(generation, std::move(opened)));
@@ -140,7 +132,7 @@ Result<LayoutReading, CommandError> preview_layout(CommandContext& context, cons
   };
   if (has_signed_role(mapping)) {
     // The whole source is read: on the blocking pool, never on the window thread.
-    return on_pool<LayoutReading>([&] { return read(*entry->book); }, CommandError(workbook_read_failed()));
+    return program_kit::on_blocking_pool<LayoutReading>([&] { return read(*entry->book); }, CommandError(workbook_read_failed()));
   }
   return read(preview_copy(*entry->book, mapping));
 }
@@ -155,7 +147,7 @@ Result<LayoutReading, CommandError> apply_layout(CommandContext& context, const 
   std::optional<OpenSourceEntry> entry = context.cache.cached_source_book(path);
   if (!entry) return fail(review_changed());
   if (!context.services.read_mapped_population) return fail(not_available_error());
-  LEDVIK_TRY(LayoutReading reading, on_pool<LayoutReading>(
+  LEDVIK_TRY(LayoutReading reading, program_kit::on_blocking_pool<LayoutReading>(
                                         [&]() -> Result<LayoutReading, CommandError> {
                                           auto population = context.services.read_mapped_population(
                                               *entry->book, mapping, overrides);
@@ -165,7 +157,7 @@ Result<LayoutReading, CommandError> apply_layout(CommandContext& context, const 
                                           return r;
                                         },
                                         CommandError(workbook_read_failed())));
-  LEDVIK_TRY(bool verified, on_pool<bool>(
+  LEDVIK_TRY(bool verified, program_kit::on_blocking_pool<bool>(
                                 [&]() -> Result<bool, CommandError> {
                                   LEDVIK_TRY_VOID(verify_source_digest(entry->path, entry->digest));
                                   return true;
@@ -190,7 +182,7 @@ Result<SourceRowPage, CommandError> review_source_rows(CommandContext& context, 
   LEDVIK_TRY(std::shared_ptr<const OpenedSource> book, confirm_source_unchanged(context.cache, path));
   LEDVIK_TRY_VOID(context.cache.review_record_still_current(copy));
   if (!context.services.read_mapped_population) return fail(not_available_error());
-  LEDVIK_TRY(SourceRowPage page, on_pool<SourceRowPage>(
+  LEDVIK_TRY(SourceRowPage page, program_kit::on_blocking_pool<SourceRowPage>(
                                      [&]() -> Result<SourceRowPage, CommandError> {
                                        auto population =
                                            context.services.read_mapped_population(*book, mapping, overrides);

@@ -16,6 +16,7 @@
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "publication/export_errors.hpp"
 #include "publication/source_access.hpp"
 
@@ -27,7 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t engagement_document_limit = 16 * 1024 * 1024;
 
 std::span<const std::uint8_t> as_bytes(const std::string& bytes) {
   return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
@@ -76,12 +76,8 @@ LegacyInspectionSummary inspection_summary(const LegacyFacts& facts) {
 // Runs `work` on the blocking pool; a worker that stops without a result
 // answers WORKBOOK_READ_FAILED.
 template <class F>
-auto on_pool(F&& work) -> decltype(work()) {
-  try {
-    return platform::run_blocking(std::forward<F>(work));
-  } catch (...) {
-    return fail(workbook_read_failed());
-  }
+auto on_pool(F&& work) {
+  return program_kit::on_blocking_pool(std::forward<F>(work), CommandError(workbook_read_failed()));
 }
 
 Result<OpenedWorkbook, CommandError> the_opening(CommandContext& context, const std::string& path,
@@ -123,20 +119,7 @@ std::optional<std::string> read_launch_accounting_system(const ShellFolders& fol
   if (!documents) return std::nullopt;
   auto root = resolve_client_papers_root(*documents);
   if (!root) return std::nullopt;
-  std::optional<LaunchClient> client = known_launch_client();
-  if (!client) return std::nullopt;
-  auto folder = papers::engagement_folder(*root, client->client_name, client->year_end);
-  if (!folder) return std::nullopt;
-  auto bytes = platform::read_regular_file(*folder / papers::engagement_document_name, engagement_document_limit);
-  if (!bytes) return std::nullopt;
-  auto value = json::read_strict_json_value(*bytes);
-  if (!value) return std::nullopt;
-  const json::Value* system = value->find("accountingSystem");
-  const std::string* system_text = system != nullptr ? system->as_text() : nullptr;
-  if (system_text == nullptr) return std::nullopt;
-  std::string trimmed_system = core::trim_unicode_whitespace(*system_text);
-  if (trimmed_system.empty()) return std::nullopt;
-  return trimmed_system;
+  return program_kit::launch_engagement_text(*root, "accountingSystem");
 }
 
 std::optional<SheetPreview> source_window(const std::vector<SourceSheet>& sheets, std::string_view name,

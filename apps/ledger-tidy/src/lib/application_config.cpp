@@ -1,11 +1,15 @@
 #include "lib/application_config.hpp"
 
 #include "commands/dispatch.hpp"
+#include "ledvik/program_kit/startup/startup.hpp"
 #include "lib/embedded_assets.hpp"
 
-namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
+
+namespace {
+constexpr std::string_view shell_permissions[] = {"dialog:allow-message", "dialog:allow-open",
+                                                  "dialog:allow-save"};
+}
 
 ledvik::platform::AppConfig build_application_config() {
   ledvik::platform::AppConfig config;
@@ -23,23 +27,17 @@ ledvik::platform::AppConfig build_application_config() {
   config.window.min_height = 640;
   config.window.maximized = true;
 
-  config.content_security_policy = content_security_policy;
+  config.content_security_policy = program_kit::program_content_security_policy;
   config.assets = &embedded_assets();
   config.bundle_icons = {
       "../engagement-setup/icons/icon-1024.png", "../engagement-setup/icons/32x32.png",
       "../engagement-setup/icons/128x128.png",   "../engagement-setup/icons/128x128@2x.png",
       "../engagement-setup/icons/icon.ico",
   };
-
-  config.permissions = permission_table();
-  config.capability.identifier = "default";
-  config.capability.windows = {"main"};
-  config.capability.permissions = {"core:default", "dialog:allow-message", "dialog:allow-open",
-                                   "dialog:allow-save"};
-  for (const auto& permission : config.permissions) {
-    config.capability.permissions.push_back(permission.identifier);
-  }
+  program_kit::grant_commands(config, permission_table(), shell_permissions);
   return config;
 }
+
+void start_application() { program_kit::start_program({build_application_config, dispatch_command}); }
 
 }  // namespace ledvik::ledger_tidy

@@ -4,9 +4,7 @@
 
 #include "ledvik/platform/shell/command_bridge.hpp"
 
-namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 namespace {
 
 TEST(ApplicationConfig, HoldsTheProgramsFixedValues) {

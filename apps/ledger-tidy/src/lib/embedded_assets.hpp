@@ -3,9 +3,7 @@
 
 #include "ledvik/platform/assets/asset_table.hpp"
 
-namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 
 const ledvik::platform::AssetTable& embedded_assets();
 

@@ -14,6 +14,7 @@
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
 #include "publication/export_errors.hpp"
 #include "publication/source_access.hpp"
@@ -258,14 +259,11 @@ Result<std::optional<CleaningSession>, CommandError> load_session(const ShellFol
     }
   }  // the engagement locks are released here, before the source is read again
   if (!session) return std::optional<CleaningSession>();
-  try {
-    auto reconciled = platform::run_blocking(
-        [&services, s = std::move(*session)]() mutable { return reconcile_loaded_session(services, std::move(s)); });
-    if (!reconciled) return fail(std::move(reconciled).error());
-    return std::optional<CleaningSession>(std::move(reconciled).value());
-  } catch (...) {
-    return fail(session_decode_failed());
-  }
+  auto reconciled = program_kit::on_blocking_pool(
+      [&services, s = std::move(*session)]() mutable { return reconcile_loaded_session(services, std::move(s)); },
+      session_decode_failed());
+  if (!reconciled) return fail(std::move(reconciled).error());
+  return std::optional<CleaningSession>(std::move(reconciled).value());
 }
 
 Result<void, CommandError> save_session(const ShellFolders& folders, const SourceServices& services,
@@ -292,14 +290,9 @@ Result<void, CommandError> save_session(const ShellFolders& folders, const Sourc
     bool decisions_stand = entry && session.source_fingerprint == entry->book->native_fingerprint &&
                            session.source_digest == entry->digest;
     if (decisions_stand && session.population_confirmed) {
-      bool same_file = false;
-      try {
-        same_file = platform::run_blocking(
-            [&] { return static_cast<bool>(verify_source_digest(session.source_path, *session.source_digest)); });
-      } catch (...) {
-        same_file = false;
-      }
-      decisions_stand = same_file;
+      decisions_stand = program_kit::on_blocking_pool_or(
+          [&] { return static_cast<bool>(verify_source_digest(session.source_path, *session.source_digest)); },
+          false);
     }
     if (!decisions_stand) {
       session.population_confirmed = false;
@@ -311,12 +304,8 @@ Result<void, CommandError> save_session(const ShellFolders& folders, const Sourc
       session.population_confirmed = false;
     }
     if (session.population_confirmed && entry && needs_native_confirmation(*entry->book, session.mapping)) {
-      bool confirms = false;
-      try {
-        confirms = platform::run_blocking([&] { return reading_confirms(services, *entry->book, session); });
-      } catch (...) {
-        confirms = false;
-      }
+      const bool confirms = program_kit::on_blocking_pool_or(
+          [&] { return reading_confirms(services, *entry->book, session); }, false);
       if (!confirms) session.population_confirmed = false;
     }
   }

@@ -39,14 +39,35 @@ TEST(LaunchHandoff, ReadNonemptyEnvTrimsUnicodeWhiteSpace) {
   }
 }
 
+void overrides_win_over_the_environment();
+void decision_is_kept_once_made();
+
+// The override and the test-session decision are kept once per process and
+// never cleared: the tests of them run in a fresh process of this test
+// binary, where both start empty whichever tests ran before.
+template <class Body>
+void in_fresh_process(Body body) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        body();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(LaunchHandoff, OverrideWinsOverEnvironmentUntilReplaced) {
+  in_fresh_process([] {
+    ASSERT_EQ(launch_override(), std::nullopt);
+    overrides_win_over_the_environment();
+  });
+}
+
+void overrides_win_over_the_environment() {
   ScopedEnv client("LEDVIK_ENGAGEMENT_CLIENT", "  Launched Ltd ");
   ScopedEnv year("LEDVIK_ENGAGEMENT_YEAR_END", std::nullopt);
-  // Each test runs in its own process under CTest, so the slot starts empty.
-  if (!launch_override()) {
-    EXPECT_EQ(launch_engagement_client(), "Launched Ltd");
-    EXPECT_EQ(launch_engagement_year_end(), std::nullopt);
-  }
+  EXPECT_EQ(launch_engagement_client(), "Launched Ltd");
+  EXPECT_EQ(launch_engagement_year_end(), std::nullopt);
   set_launch_override({"Adopted (Pty) Ltd", "2025-02-28"});
   EXPECT_EQ(launch_engagement_client(), "Adopted (Pty) Ltd");
   EXPECT_EQ(launch_engagement_year_end(), "2025-02-28");
@@ -108,7 +129,9 @@ TEST(TestIsolation, StorageRootFollowsTheDecision) {
             std::filesystem::path("/tmp/root/webview/Planner"));
 }
 
-TEST(TestIsolation, ProcessDecisionIsKeptOnceMade) {
+TEST(TestIsolation, ProcessDecisionIsKeptOnceMade) { in_fresh_process(decision_is_kept_once_made); }
+
+void decision_is_kept_once_made() {
   ScopedEnv var("LEDVIK_TEST_SESSION_ROOT", "");
   const TestIsolationState& first = validate_test_session();
   EXPECT_TRUE(first.refused());

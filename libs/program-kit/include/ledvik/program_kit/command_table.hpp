@@ -1,16 +1,34 @@
 #pragma once
 // A program's commands, declared once.
 //
-// Each entry names the command, where its body runs and the permission that
-// grants it; the program's dispatch, its permission manifest and the page's
-// command types all come from the same table.
+// Each entry names the command, where its body runs, its argument record and
+// the page type of its reply; the permission that grants it is allow-<name>.
+// From the table come the program's permission manifest, the lookup by name,
+// the decoding of each call's arguments (the argument record's members, in
+// their order and kinds) and the page's command types, which a program
+// keeps as a generated file that its tests compare with the table.
+//
+//   struct OpenArguments { std::string path; };
+//   constexpr auto record_schema(records::For<OpenArguments>) {
+//     return records::schema<OpenArguments>("struct OpenArguments", records::Unknown::Ignore,
+//                                           records::required("path", &OpenArguments::path, records::text));
+//   }
+//   command<OpenArguments>("open_source_workbook", RunsOn::BlockingPool, "OpenedWorkbook");
+//
+//   auto args = read_arguments<OpenArguments>(call.name, call.args_json);
+//   if (!args) return responder.reject_text(args.error());
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "ledvik/core/records/record.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
+#include "ledvik/program_kit/arguments.hpp"
 
 namespace ledvik::program_kit {
 
@@ -19,15 +37,110 @@ namespace ledvik::program_kit {
 // blocking pool.
 enum class RunsOn { WindowThread, BlockingPool };
 
+// One member of a command's arguments as the page sends it.
+struct PageArgument {
+  std::string key;
+  std::string type;  // TypeScript type, e.g. "string", "FateOverride[]", "string | null"
+  friend bool operator==(const PageArgument&, const PageArgument&) = default;
+};
+
 struct CommandEntry {
   std::string_view name;
   RunsOn runs = RunsOn::BlockingPool;
+  std::vector<PageArgument> arguments;  // in decoding order
+  std::string_view reply = "void";      // TypeScript type of the reply
 };
+
+// A command without arguments (any that are sent are ignored).
+struct NoArguments {
+  friend bool operator==(const NoArguments&, const NoArguments&) = default;
+};
+constexpr auto record_schema(records::For<NoArguments>) {
+  return records::schema<NoArguments>("struct NoArguments", records::Unknown::Ignore);
+}
+
+// ---- Page types of the toolkit's kinds ------------------------------------------
+
+[[nodiscard]] std::string page_type(const records::TextCodec&);
+[[nodiscard]] std::string page_type(const records::BooleanCodec&);
+template <class I>
+[[nodiscard]] std::string page_type(const records::IntegerCodec<I>&) {
+  return "number";
+}
+template <class E, std::size_t N>
+[[nodiscard]] std::string page_type(const records::TextEnumCodec<E, N>& codec) {
+  std::string out;
+  for (std::string_view name : codec.names) {
+    if (!out.empty()) out += " | ";
+    out += "'" + std::string(name) + "'";
+  }
+  return out;
+}
+// A record's page type is its schema's name without "struct ".
+[[nodiscard]] std::string record_page_type(std::string_view schema_name);
+template <class T>
+[[nodiscard]] std::string page_type(const records::RecordCodec<T>& codec) {
+  return record_page_type(codec.expected());
+}
+template <class C>
+[[nodiscard]] std::string page_type(const records::ListCodec<C>& codec) {
+  std::string element = page_type(codec.element);
+  if (element.find(' ') != std::string::npos) element = "(" + element + ")";
+  return element + "[]";
+}
+
+// The argument record's members as the page sends them: required members as
+// their kind, optional ones as their kind or null.
+template <class Args>
+[[nodiscard]] std::vector<PageArgument> page_arguments() {
+  std::vector<PageArgument> out;
+  records::detail::for_each_indexed(records::detail::schema_of<Args>().members, [&](auto, const auto& m) {
+    std::string type = page_type(m.codec);
+    if constexpr (!std::remove_cvref_t<decltype(m)>::is_required) type += " | null";
+    out.push_back({std::string(m.key), std::move(type)});
+  });
+  return out;
+}
+
+template <class Args>
+[[nodiscard]] CommandEntry command(std::string_view name, RunsOn runs, std::string_view reply) {
+  return {name, runs, page_arguments<Args>(), reply};
+}
+
+// ---- Decoding a call ------------------------------------------------------------
+
+// The call's arguments as the record, read member by member in the record's
+// order with the shell's argument-error texts (see ArgumentReader); the
+// first failing member's text otherwise.
+template <class Args>
+[[nodiscard]] Result<Args, std::string> read_arguments(std::string_view command, std::string_view args_json,
+                                                       Payload payload = Payload::Json) {
+  ArgumentReader reader(command, args_json, payload);
+  Args out{};
+  records::detail::for_each_indexed(records::detail::schema_of<Args>().members, [&](auto, const auto& m) {
+    if constexpr (std::remove_cvref_t<decltype(m)>::is_required) {
+      if (auto v = reader.required(m.key, m.codec)) out.*(m.member) = std::move(*v);
+    } else {
+      if (auto v = reader.optional(m.key, m.codec)) out.*(m.member) = std::move(*v);
+    }
+  });
+  if (!reader.ok()) return fail(reader.error());
+  return out;
+}
+
+// ---- What comes from the table --------------------------------------------------
 
 // allow-<name> for each entry, in table order.
 [[nodiscard]] std::vector<platform::Permission> permission_table(std::span<const CommandEntry> entries);
 
 // The entry with exactly this name (no trimming, no case folding), or null.
 [[nodiscard]] const CommandEntry* find_command(std::span<const CommandEntry> entries, std::string_view name);
+
+// The page's TypeScript module of the table: an interface `table_type` with
+// one member per command, {args, reply}, the command-name type and the names
+// in table order. `records_module` is where the page's record types are
+// imported from; `origin` names in a comment the file that declares the table.
+[[nodiscard]] std::string page_command_module(std::span<const CommandEntry> entries, std::string_view table_type,
+                                              std::string_view records_module, std::string_view origin);
 
 }  // namespace ledvik::program_kit

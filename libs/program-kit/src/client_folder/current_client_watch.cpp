@@ -1,4 +1,4 @@
-#include "commands/launcher_client.hpp"
+#include "ledvik/program_kit/client_folder/current_client_watch.hpp"
 
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/papers/client/current_client.hpp"
@@ -8,9 +8,7 @@
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 
-namespace ledvik::ledger_source {}
-namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
+namespace ledvik::program_kit {
 
 namespace {
 
@@ -109,4 +107,4 @@ std::string client_change_json(const std::optional<ClientPair>& pair) {
          ",\"yearEnd\":" + platform::json_quote(pair->year_end) + "}";
 }
 
-}  // namespace ledvik::ledger_tidy
+}  // namespace ledvik::program_kit

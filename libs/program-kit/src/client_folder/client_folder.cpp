@@ -1,4 +1,4 @@
-#include "client_folder/client_folder.hpp"
+#include "ledvik/program_kit/client_folder/client_folder.hpp"
 
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
@@ -6,16 +6,12 @@
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 
-namespace ledvik::ledger_source {}
-namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
+namespace ledvik::program_kit {
 
 namespace {
 
 // An engagement document is small; anything larger is not one.
 constexpr std::uint64_t engagement_document_limit = 16 * 1024 * 1024;
-
-constexpr std::string_view client_folder_home_variables[] = {"LEDVIK_LT_HOME"};
 
 }  // namespace
 
@@ -26,32 +22,66 @@ std::optional<LaunchClient> known_launch_client() {
   return LaunchClient{std::move(*client), std::move(*year_end)};
 }
 
+CommandError engagement_unavailable() {
+  return {"ENGAGEMENT_UNAVAILABLE",
+          "This client's folder is missing or its details no longer match this window. Reopen the client "
+          "from the Engagement Setup before saving."};
+}
+
+CommandError papers_root_unavailable() {
+  return {"PAPERS_ROOT_UNAVAILABLE",
+          "The saved Ledvik folder setting cannot be read. Choose the existing Ledvik folder again in "
+          "Ledvik Audit before continuing."};
+}
+
 Result<std::filesystem::path, CommandError> resolve_client_papers_root(
-    const std::filesystem::path& documents_folder) {
-  auto root = papers::resolve_papers_root(documents_folder, client_folder_home_variables);
+    const std::filesystem::path& documents_folder, std::span<const std::string_view> home_variables) {
+  auto root = papers::resolve_papers_root(documents_folder, home_variables);
   if (!root) return fail(papers_root_unavailable());
   return std::move(root).value();
 }
 
 Result<std::filesystem::path, CommandError> resolve_client_folder(const std::filesystem::path& documents_folder,
                                                                   std::string_view client_name,
-                                                                  std::string_view year_end) {
-  LEDVIK_TRY(std::filesystem::path root, resolve_client_papers_root(documents_folder));
+                                                                  std::string_view year_end,
+                                                                  std::span<const std::string_view> home_variables) {
+  LEDVIK_TRY(std::filesystem::path root, resolve_client_papers_root(documents_folder, home_variables));
   // A name that would lead outside `engagements` names no client folder.
   auto folder = papers::engagement_folder(root, client_name, year_end);
   if (!folder) return fail(engagement_unavailable());
   return std::move(folder).value();
 }
 
-Result<void, CommandError> verify_client_engagement(const std::filesystem::path& engagement_folder,
-                                                    std::string_view client_name, std::string_view year_end) {
+Result<json::Value, CommandError> read_engagement_document(const std::filesystem::path& engagement_folder) {
   auto bytes = platform::read_regular_file(engagement_folder / papers::engagement_document_name,
                                            engagement_document_limit);
   if (!bytes) return fail(engagement_unavailable());
   auto value = json::read_strict_json_value(*bytes);
   if (!value) return fail(engagement_unavailable());
-  const json::Value* client = value->find("clientName");
-  const json::Value* year = value->find("yearEnd");
+  return std::move(value).value();
+}
+
+std::optional<std::string> launch_engagement_text(const std::filesystem::path& papers_root,
+                                                  std::string_view member) {
+  std::optional<LaunchClient> client = known_launch_client();
+  if (!client) return std::nullopt;
+  auto folder = papers::engagement_folder(papers_root, client->client_name, client->year_end);
+  if (!folder) return std::nullopt;
+  auto value = read_engagement_document(*folder);
+  if (!value) return std::nullopt;
+  const json::Value* found = value->find(member);
+  const std::string* text = found != nullptr ? found->as_text() : nullptr;
+  if (text == nullptr) return std::nullopt;
+  std::string trimmed = core::trim_unicode_whitespace(*text);
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+Result<void, CommandError> verify_client_engagement(const std::filesystem::path& engagement_folder,
+                                                    std::string_view client_name, std::string_view year_end) {
+  LEDVIK_TRY(json::Value value, read_engagement_document(engagement_folder));
+  const json::Value* client = value.find("clientName");
+  const json::Value* year = value.find("yearEnd");
   const std::string* client_text = client != nullptr ? client->as_text() : nullptr;
   const std::string* year_text = year != nullptr ? year->as_text() : nullptr;
   if (client_text == nullptr || year_text == nullptr || *client_text != client_name || *year_text != year_end) {
@@ -73,4 +103,4 @@ Result<std::optional<papers::HeldLocks>, CommandError> hold_client_folder(
   return std::optional<papers::HeldLocks>(std::move(locks).value());
 }
 
-}  // namespace ledvik::ledger_tidy
+}  // namespace ledvik::program_kit

@@ -17,9 +17,7 @@
 
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 
-namespace ledvik::ledger_source {}
-namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
+namespace ledvik::program_kit {
 
 using ClientPair = core::LaunchPair;
 
@@ -60,4 +58,4 @@ void adopt_launcher_client(LauncherClientWatch& watch, std::string_view client_n
 // {"clientName":...,"yearEnd":...} or null.
 [[nodiscard]] std::string client_change_json(const std::optional<ClientPair>& pair);
 
-}  // namespace ledvik::ledger_tidy
+}  // namespace ledvik::program_kit

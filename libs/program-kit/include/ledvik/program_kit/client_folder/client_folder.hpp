@@ -1,0 +1,71 @@
+#pragma once
+// The launch client's engagement folder: finding it under the papers root,
+// checking that its `engagement.json` still names the client, and holding
+// the engagement's document locks while the program reads or writes there.
+//
+//   LEDVIK_TRY(auto folder, resolve_client_folder(documents, client, year_end));
+//   LEDVIK_TRY(auto held, hold_client_folder(folder / "ledger-tidy-session", client, year_end));
+//   ... write into the folder ...   // `held` releases the locks when it goes
+//
+// Every failure is ENGAGEMENT_UNAVAILABLE or PAPERS_ROOT_UNAVAILABLE; the
+// underlying message (a file-system error, the lock refusal, the settings
+// recovery message) is dropped. Nothing here waits or retries.
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/program_kit/command_error.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::program_kit {
+
+// The client and year end this process works for, known only when both are.
+struct LaunchClient {
+  std::string client_name;
+  std::string year_end;
+};
+[[nodiscard]] std::optional<LaunchClient> known_launch_client();
+
+// ENGAGEMENT_UNAVAILABLE and PAPERS_ROOT_UNAVAILABLE, with their sentences.
+[[nodiscard]] CommandError engagement_unavailable();
+[[nodiscard]] CommandError papers_root_unavailable();
+
+// The papers root as a program resolves it for client folders:
+// LEDVIK_PAPERS_ROOT, then the program's own home variables in order, the
+// saved setting, `Ledvik` in the documents folder. PAPERS_ROOT_UNAVAILABLE
+// when the setting is damaged beyond its backup.
+[[nodiscard]] Result<std::filesystem::path, CommandError> resolve_client_papers_root(
+    const std::filesystem::path& documents_folder, std::span<const std::string_view> home_variables);
+
+[[nodiscard]] Result<std::filesystem::path, CommandError> resolve_client_folder(
+    const std::filesystem::path& documents_folder, std::string_view client_name, std::string_view year_end,
+    std::span<const std::string_view> home_variables);
+
+// The engagement folder's `engagement.json` read strictly (at most 16 MiB);
+// ENGAGEMENT_UNAVAILABLE when it is missing, too large or not JSON.
+[[nodiscard]] Result<json::Value, CommandError> read_engagement_document(
+    const std::filesystem::path& engagement_folder);
+
+// The text member `member` of the launch client's `engagement.json` under
+// the papers root, trimmed; nothing without a launch client, a readable
+// document, a text member or when it is blank.
+[[nodiscard]] std::optional<std::string> launch_engagement_text(const std::filesystem::path& papers_root,
+                                                                std::string_view member);
+
+// `engagement.json` names exactly this client and year end (no trimming).
+[[nodiscard]] Result<void, CommandError> verify_client_engagement(const std::filesystem::path& engagement_folder,
+                                                                  std::string_view client_name,
+                                                                  std::string_view year_end);
+
+// Nothing without a launch client; otherwise the locks of the folder that
+// holds `inner_folder`, after checking that folder's engagement.
+[[nodiscard]] Result<std::optional<papers::HeldLocks>, CommandError> hold_client_folder(
+    const std::filesystem::path& inner_folder, const std::optional<std::string>& client_name,
+    const std::optional<std::string>& year_end);
+
+}  // namespace ledvik::program_kit

@@ -1,0 +1,55 @@
+#pragma once
+// Starting a program of the suite: its configuration, the test-session
+// refusal, the shell's registrations, then the window until it closes.
+//
+//   [[noreturn]] void start_application() {
+//     program_kit::start_program({build_application_config, dispatch_command});
+//   }
+//
+// The configuration is built on its own thread with an 8 MiB stack. Start-up
+// fails with status 101, the reason on standard error, when that thread
+// cannot be made or the build fails, when the process was started for a
+// test session it may not use, or when the shell cannot show the window.
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/platform/shell/application.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
+
+namespace ledvik::program_kit {
+
+inline constexpr int startup_failed_status = 101;
+
+// The page's policy every program window uses: its own files, inline styles,
+// images and fonts from data addresses, no other origin.
+inline constexpr const char* program_content_security_policy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+    "img-src 'self' data:; font-src 'self' data:; connect-src 'self'";
+
+struct ProgramStart {
+  // Builds the configuration; runs on the start-up thread with the large stack.
+  std::function<platform::AppConfig()> build_config;
+  platform::CommandHandler command_handler;
+  bool dialog_plugin = true;
+};
+
+// Grants the program's commands to its main window: `permissions` become the
+// configuration's permission tables, and the window's capability holds
+// core:default, the shell permissions given (e.g. "dialog:allow-open") and
+// every command permission in table order.
+void grant_commands(platform::AppConfig& config, std::vector<platform::Permission> permissions,
+                    std::span<const std::string_view> shell_permissions);
+
+// The process's exit status: the shell's when the window closes, 101 when
+// start-up fails.
+[[nodiscard]] int run_program(const ProgramStart& start);
+
+// Runs the program and ends the process with its status, without running
+// static destructors under worker threads that may still be parked.
+[[noreturn]] void start_program(const ProgramStart& start);
+
+}  // namespace ledvik::program_kit

@@ -1,0 +1,63 @@
+#include "ledvik/program_kit/startup/startup.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "ledvik/papers/handoff/launch_handoff.hpp"
+
+namespace ledvik::program_kit {
+
+void grant_commands(platform::AppConfig& config, std::vector<platform::Permission> permissions,
+                    std::span<const std::string_view> shell_permissions) {
+  config.permissions = std::move(permissions);
+  config.capability.identifier = "default";
+  config.capability.windows = {config.window.label};
+  config.capability.permissions = {"core:default"};
+  for (std::string_view permission : shell_permissions) {
+    config.capability.permissions.emplace_back(permission);
+  }
+  for (const auto& permission : config.permissions) {
+    config.capability.permissions.push_back(permission.identifier);
+  }
+}
+
+int run_program(const ProgramStart& start) {
+  using platform::ConfigThreadFailure;
+  auto config = platform::build_config_on_large_stack(start.build_config, "app-context");
+  if (!config) {
+    if (config.error().kind == ConfigThreadFailure::NotStarted) {
+      std::cerr << "unable to create thread with 8MiB stack: " << config.error().message << "\n";
+    } else {
+      std::cerr << "The generated application context failed fatally during creation: "
+                << config.error().message << "\n";
+    }
+    return startup_failed_status;
+  }
+
+  if (auto refusal = core::validate_test_session().refusal()) {
+    std::cerr << core::test_isolation_startup_refusal << ": " << *refusal << "\n";
+    return startup_failed_status;
+  }
+
+  platform::ShellRegistrations registrations;
+  registrations.dialog_plugin = start.dialog_plugin;
+  registrations.command_handler = start.command_handler;
+
+  auto status = platform::run_application(*config, std::move(registrations));
+  if (!status) {
+    std::cerr << "An error occurred while running the application: " << status.error() << "\n";
+    return startup_failed_status;
+  }
+  return *status;
+}
+
+void start_program(const ProgramStart& start) {
+  const int status = run_program(start);
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace ledvik::program_kit

@@ -1,0 +1,41 @@
+#include "ledvik/program_kit/startup/startup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace ledvik::program_kit {
+namespace {
+
+TEST(GrantCommands, TheMainWindowHoldsTheShellPermissionsThenEveryCommand) {
+  platform::AppConfig config;
+  config.window.label = "main";
+  constexpr std::string_view shell[] = {"dialog:allow-open", "dialog:allow-save"};
+  grant_commands(config, {{"allow-b", {"b"}}, {"allow-a", {"a"}}}, shell);
+  EXPECT_EQ(config.capability.identifier, "default");
+  EXPECT_EQ(config.capability.windows, (std::vector<std::string>{"main"}));
+  EXPECT_EQ(config.capability.permissions,
+            (std::vector<std::string>{"core:default", "dialog:allow-open", "dialog:allow-save", "allow-b", "allow-a"}));
+  ASSERT_EQ(config.permissions.size(), 2u);
+  EXPECT_EQ(config.permissions[0].identifier, "allow-b");
+
+  platform::CommandGate gate(config.permissions, config.capability, "main");
+  EXPECT_EQ(gate.check("a"), platform::GateVerdict::ProgramCommand);
+  EXPECT_EQ(gate.check("plugin:dialog|open"), platform::GateVerdict::ShellCommand);
+  EXPECT_EQ(gate.check("plugin:dialog|message"), platform::GateVerdict::NotAllowed);
+  EXPECT_EQ(gate.check("c"), platform::GateVerdict::NotFound);
+}
+
+TEST(RunProgram, AConfigurationThatFailsEndsStartUpWith101AndItsReason) {
+  ProgramStart start;
+  start.build_config = []() -> platform::AppConfig { throw std::runtime_error("no icons"); };
+  start.command_handler = [](platform::CommandCall&) { return false; };
+  testing::internal::CaptureStderr();
+  const int status = run_program(start);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 101);
+  EXPECT_EQ(said, "The generated application context failed fatally during creation: no icons\n");
+}
+
+}  // namespace
+}  // namespace ledvik::program_kit
