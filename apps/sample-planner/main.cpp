@@ -1,3 +1,3 @@
-#include "lib/start_application.hpp"
+#include "lib/application_config.hpp"
 
 int main() { ledvik::sample_planner::start_application(); }

@@ -3,8 +3,9 @@
 // argument and raw-byte rules of its dispatcher.
 
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import ts from 'typescript';
 import { runToExit, startProgram } from './harness.mjs';
@@ -157,7 +158,7 @@ describe('sample planner window', () => {
         assert.deepEqual(outcome, { value: { clientName: null, yearEnd: null } });
       } else if (method === 'generateSeed') {
         assert.match(outcome.value, /^[0-9a-f]{64}$/);
-      } else if (method === 'adoptLauncherClient') {
+      } else if (method === 'adoptLauncherClient' || method === 'launcherClientChanged') {
         assert.deepEqual(outcome, { value: null });
       } else {
         assert.deepEqual(outcome, { rejected: notAvailable }, method);
@@ -243,14 +244,33 @@ describe('sample planner launched for a blank client', () => {
 
 describe('sample planner launched for a client', () => {
   let app;
+  const papers = mkdtempSync(join(tmpdir(), 'ledvik-planner-papers-'));
   before(async () => {
+    mkdirSync(papers, { recursive: true });
     app = await startProgram({
       program,
-      env: { LEDVIK_ENGAGEMENT_CLIENT: '  Acme Trading (Pty) Ltd ', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28\t' },
+      env: {
+        LEDVIK_ENGAGEMENT_CLIENT: '  Acme Trading (Pty) Ltd ',
+        LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28\t',
+        LEDVIK_PAPERS_ROOT: papers,
+      },
     });
   });
   after(async () => {
     await app?.stop();
+    rmSync(papers, { recursive: true, force: true });
+  });
+
+  it('reports a new current client of the set-up program once', async () => {
+    const current = join(papers, 'current-client.json');
+    writeFileSync(current, JSON.stringify({ clientName: 'Acme Trading (Pty) Ltd', yearEnd: '2025-02-28' }));
+    assert.deepEqual(await app.invoke('launcher_client_changed', {}), { ok: true, value: null });
+    writeFileSync(current, JSON.stringify({ clientName: 'Beta Ltd', yearEnd: '2026-06-30', note: 'other keys are ignored' }));
+    assert.deepEqual(await app.invoke('launcher_client_changed', {}), {
+      ok: true,
+      value: { clientName: 'Beta Ltd', yearEnd: '2026-06-30' },
+    });
+    assert.deepEqual(await app.invoke('launcher_client_changed', {}), { ok: true, value: null });
   });
 
   it('shows the trimmed launch client on its page', async () => {

@@ -116,8 +116,8 @@ constexpr std::string_view trial_balance_worker = "AUDIT_TRIAL_BALANCE_WORKER_FA
 constexpr std::string_view ledger_read_worker = "AUDIT_LEDGER_READ_WORKER_FAILED";
 
 const std::array<PlannerCommand, planner_command_count> table{{
-    {"launcher_client_changed", Runs::TaskAndWorker, no_arguments, {W::AnswersNull}},
-    {"adopt_launcher_client", Runs::Task, adopt_launcher_client},
+    {"launcher_client_changed", Runs::TaskAndWorker, no_arguments, {W::AnswersNull}, {}, false, "CurrentClient | null"},
+    {"adopt_launcher_client", Runs::Task, adopt_launcher_client, {}, {}, false, "null"},
     {"set_audit_project_purpose", Runs::TaskAndWorker, set_audit_project_purpose,
      labelled(project_worker, "Sample purpose")},
     {"create_audit_project", Runs::Task, create_audit_project},
@@ -146,7 +146,7 @@ const std::array<PlannerCommand, planner_command_count> table{{
     {"open_audit_engagement", Runs::Task, no_arguments},
     {"open_launch_engagement", Runs::TaskAndWorker, no_arguments,
      fixed("AUDIT_LAUNCH_ENGAGEMENT_FAILED", "The launch engagement could not be opened.")},
-    {"planner_launch_target", Runs::Window, no_arguments},
+    {"planner_launch_target", Runs::Window, no_arguments, {}, {}, false, "LaunchTarget"},
     {"set_audit_account_project", Runs::Task, set_audit_account_project},
     {"sync_audit_engagement_facts", Runs::TaskAndWorker, sync_audit_engagement_facts,
      labelled(project_worker, "Engagement-facts sync")},
@@ -171,7 +171,7 @@ const std::array<PlannerCommand, planner_command_count> table{{
      labelled(project_worker, "Risk and sampling configuration")},
     {"preview_audit_selection", Runs::TaskAndWorker, preview_audit_selection,
      labelled(project_worker, "Selection preview")},
-    {"generate_audit_selection_seed", Runs::Window, no_arguments},
+    {"generate_audit_selection_seed", Runs::Window, no_arguments, {}, {}, false, "string"},
     {"finalise_audit_selection", Runs::TaskAndWorker, finalise_audit_selection,
      labelled(project_worker, "Selection finalisation")},
     {"revise_audit_selection", Runs::TaskAndWorker, finalise_audit_selection,
@@ -185,7 +185,7 @@ const std::array<PlannerCommand, planner_command_count> table{{
     {"audit_import_rows", Runs::TaskAndWorker, project_only, labelled("AUDIT_IMPORT_ROWS_WORKER_FAILED", "Import rows")},
     {"audit_snapshot_evidence", Runs::TaskAndWorker, audit_snapshot_evidence,
      labelled("AUDIT_SNAPSHOT_EVIDENCE_WORKER_FAILED", "Snapshot evidence")},
-    {"get_audit_method_disclosure", Runs::Window, no_arguments},
+    {"get_audit_method_disclosure", Runs::Window, no_arguments, {}, {}, false, "MethodDisclosure"},
     {"pick_and_read_engagement_ledger", Runs::TaskAndWorker, no_arguments, labelled(ledger_read_worker, "Ledger read")},
     {"read_engagement_ledger_path", Runs::TaskAndWorker, read_engagement_ledger_path,
      labelled(ledger_read_worker, "Ledger read")},
@@ -208,9 +208,34 @@ constexpr program_kit::RunsOn kit_runs(Runs runs) {
   return runs == Runs::Window ? program_kit::RunsOn::WindowThread : program_kit::RunsOn::BlockingPool;
 }
 
+// The page's type of an argument of this kind.
+std::string page_type(const ArgumentSpec& spec) {
+  const std::string record(spec.record);
+  switch (spec.kind) {
+    case K::Text: return "string";
+    case K::OptionalText: return "string | null";
+    case K::TextList: return "string[]";
+    case K::OptionalTextList: return "string[] | null";
+    case K::Bytes: return "number[]";
+    case K::OptionalBytes: return "number[] | null";
+    case K::OptionalBoolean: return "boolean | null";
+    case K::Answers: return "Record<string, string>";
+    case K::AppendMode: return "'continuation_sheets' | 'consecutive_periods'";
+    case K::Record: return record;
+    case K::OptionalRecord: return record + " | null";
+    case K::RecordList: return record + "[]";
+    case K::OptionalRecordList: return record + "[] | null";
+  }
+  return "unknown";
+}
+
 const std::array<program_kit::CommandEntry, planner_command_count> entries = [] {
   std::array<program_kit::CommandEntry, planner_command_count> out{};
-  for (std::size_t i = 0; i < planner_command_count; ++i) out[i] = {table[i].name, kit_runs(table[i].runs)};
+  for (std::size_t i = 0; i < planner_command_count; ++i) {
+    std::vector<program_kit::PageArgument> arguments;
+    for (const ArgumentSpec& spec : table[i].arguments) arguments.push_back({std::string(spec.key), page_type(spec)});
+    out[i] = {table[i].name, kit_runs(table[i].runs), std::move(arguments), table[i].reply};
+  }
   return out;
 }();
 
@@ -263,5 +288,10 @@ const PlannerCommand& planner_command(std::string_view name) {
 std::span<const program_kit::CommandEntry, planner_command_count> planner_entries() { return entries; }
 
 std::span<const std::string_view> app_command_set() { return app_commands; }
+
+std::string page_command_table() {
+  return program_kit::page_command_module(entries, "PlannerCommandTable", "../records",
+                                          "src/commands/command_table.cpp");
+}
 
 }  // namespace ledvik::sample_planner

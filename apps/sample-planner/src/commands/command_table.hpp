@@ -7,6 +7,7 @@
 
 #include <array>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "ledvik/program_kit/command_table.hpp"
@@ -61,6 +62,7 @@ struct PlannerCommand {
   WorkerFailure worker = {};
   WorkerFailure second_worker = {};  // accept_audit_import's acceptance step
   bool raw_frame = false;            // the payload is a byte frame, not named arguments
+  std::string_view reply = "unknown";  // the page's type of the reply
 };
 
 inline constexpr std::size_t planner_command_count = 55;
@@ -76,6 +78,9 @@ inline constexpr std::size_t planner_command_count = 55;
 
 // The table as the program kit's entries, for the manifest.
 [[nodiscard]] std::span<const program_kit::CommandEntry, planner_command_count> planner_entries();
+
+// The page's TypeScript module of the table (ui/src/generated/commandTable.ts).
+[[nodiscard]] std::string page_command_table();
 
 // The commands of the permission set sample-planner-app-commands: all but
 // configure_audit_expense_groups, in the set's order.

@@ -3,21 +3,30 @@
 #include "commands/argument_kinds.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/workers.hpp"
-#include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/program_kit/client_folder/current_client_watch.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 
 namespace ledvik::sample_planner {
 
 namespace {
 
-// Makes the trimmed client this process's launch client.
+// Makes the trimmed client this process's launch client and the watch's baseline.
 CommandAnswer adopt_launcher_client(const DecodedArguments& args) {
-  core::set_launch_override({core::trim_unicode_whitespace(args.text(0)), core::trim_unicode_whitespace(args.text(1))});
+  program_kit::adopt_launcher_client(program_kit::program_client_watch(), args.text(0), args.text(1));
   return std::string("null");
+}
+
+// A current client the set-up program recorded since, reported once; null
+// also when the worker stops.
+CommandAnswer launcher_client_changed() {
+  auto changed = run_worker([] { return program_kit::program_client_watch().changed(); });
+  if (!changed) return worker_stopped_answer(planner_command("launcher_client_changed").worker, changed.error());
+  return program_kit::client_change_json(*changed);
 }
 
 CommandAnswer run_body(const PlannerCommand& command, const DecodedArguments& args) {
   if (command.name == "adopt_launcher_client") return adopt_launcher_client(args);
+  if (command.name == "launcher_client_changed") return launcher_client_changed();
   // Every other body, or the reader of its document arguments, comes later.
   return fail(not_available_error());
 }

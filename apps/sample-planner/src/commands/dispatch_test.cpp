@@ -244,7 +244,7 @@ TEST(PlannerDispatch, AnswersEveryCommandWithAResultOrNotAvailable) {
     args += "}";
     const BridgeAnswer answer = send(std::string(command.name), args);
     if (command.name == "planner_launch_target" || command.name == "generate_audit_selection_seed" ||
-        command.name == "adopt_launcher_client") {
+        command.name == "adopt_launcher_client" || command.name == "launcher_client_changed") {
       EXPECT_TRUE(answer.ok) << answer.json;
     } else {
       EXPECT_EQ(answer, (BridgeAnswer{false, not_available}));

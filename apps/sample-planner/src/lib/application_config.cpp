@@ -1,9 +1,16 @@
 #include "lib/application_config.hpp"
 
 #include "commands/command_table.hpp"
+#include "commands/dispatch.hpp"
+#include "ledvik/program_kit/startup/startup.hpp"
 #include "lib/embedded_assets.hpp"
 
 namespace ledvik::sample_planner {
+
+namespace {
+constexpr std::string_view shell_permissions[] = {"dialog:allow-message", "dialog:allow-open",
+                                                  "dialog:allow-save"};
+}
 
 platform::AppConfig build_application_config() {
   platform::AppConfig config;
@@ -29,15 +36,10 @@ platform::AppConfig build_application_config() {
       "../engagement-setup/icons/icon.ico",
   };
 
-  config.permissions = program_kit::permission_table(planner_entries());
-  config.capability.identifier = "default";
-  config.capability.windows = {"main"};  // the one window
-  config.capability.permissions = {"core:default", "dialog:allow-message", "dialog:allow-open",
-                                   "dialog:allow-save"};
-  for (const auto& permission : config.permissions) {
-    config.capability.permissions.push_back(permission.identifier);
-  }
+  program_kit::grant_commands(config, program_kit::permission_table(planner_entries()), shell_permissions);
   return config;
 }
+
+void start_application() { program_kit::start_program({build_application_config, dispatch_planner_command}); }
 
 }  // namespace ledvik::sample_planner

@@ -21,4 +21,9 @@ inline constexpr std::string_view app_commands_set_name = "sample-planner-app-co
 // Builds the configuration. Runs on the start-up thread with the large stack.
 [[nodiscard]] platform::AppConfig build_application_config();
 
+// Runs the program (start-up, then the window until it closes) and ends the
+// process with its status: 101 when start-up fails, the reason on standard
+// error.
+[[noreturn]] void start_application();
+
 }  // namespace ledvik::sample_planner

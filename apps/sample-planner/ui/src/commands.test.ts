@@ -10,6 +10,7 @@ import {
   type CommandPayload,
   type ShellBridge,
 } from './commands';
+import { PlannerCommandTableNames } from './generated/commandTable';
 
 type Sent = { name: string; payload: CommandPayload | undefined };
 
@@ -146,6 +147,8 @@ describe('command API methods', () => {
     await createCommandApi(true, source).saveToLedvikFolder(...(sampleFrameArgs() as [Uint8Array, string, Uint8Array]));
     names.add(sent[0].name);
     expect([...names].sort()).toEqual([...plannerCommands].sort());
+    // The native command table, as generated for the page, names the same commands.
+    expect([...PlannerCommandTableNames].sort()).toEqual([...plannerCommands].sort());
     expect(plannerCommands).toHaveLength(55);
   });
 

@@ -33,6 +33,7 @@ import type {
   TrialBalanceResult,
   TrialBalanceSource,
 } from './records';
+import type { PlannerCommandTable, PlannerCommandTableName } from './generated/commandTable';
 
 export type { CommandPayload };
 
@@ -258,10 +259,19 @@ export interface CommandApi {
   ): Promise<unknown>;
 }
 
+type Args<N extends PlannerCommandTableName> = PlannerCommandTable[N]['args'];
+type Reply<N extends PlannerCommandTableName> = PlannerCommandTable[N]['reply'];
+// The arguments as a call may send them: one the program reads as optional
+// (its type admits null) may also be left out.
+type NullableKeys<T> = { [K in keyof T]: null extends T[K] ? K : never }[keyof T];
+type Sent<T> = Omit<T, NullableKeys<T>> & Partial<Pick<T, NullableKeys<T>>>;
+
 /** Builds the API; with `available` false every method refuses with the desktop-only text. */
 export function createCommandApi(available: boolean = isDesktopShell(), source: BridgeSource = shellBridge): CommandApi {
-  const send = <T>(name: string, args: Record<string, unknown> = {}): Promise<T> =>
-    available ? (callCommand(name, args, source) as Promise<T>) : Promise.reject(desktopOnlyError());
+  const send = <N extends PlannerCommandTableName>(name: N, args: Sent<Args<N>> = {} as Sent<Args<N>>): Promise<Reply<N>> =>
+    available
+      ? (callCommand(name, args as Record<string, unknown>, source) as Promise<Reply<N>>)
+      : Promise.reject(desktopOnlyError());
 
   return {
     available,

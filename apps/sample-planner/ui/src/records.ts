@@ -22,6 +22,8 @@ export type FirmPolicyOverrideInput = { reason: string; policyReference: string 
 export type TbOnlyScopeReview = JsonObject;
 export type TrialBalanceResult = JsonObject;
 export type ExceptionInput = JsonObject;
+/** The chosen trial-balance sheet and its confirmed measures. */
+export type Selection = JsonObject;
 
 /** Where the trial balance comes from; every member is sent as an argument of its own. */
 export type TrialBalanceSource = { path?: string | null; selection?: JsonObject | null } & JsonObject;
