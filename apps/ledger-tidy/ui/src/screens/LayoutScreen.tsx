@@ -75,12 +75,13 @@ export function LayoutScreen({ context, opened, mapping }: Props) {
   useEffect(() => {
     if (noSheet || !digest) return;
     const id = ++windowRequest.current;
-    const g = context.generation();
     setWindowLoading(true);
     setWindowProblem(null);
-    commands.previewSourceWindow(opened.path, digest, sheetName, currentAnchor).then(
-      (reply) => {
-        if (id !== windowRequest.current || !context.isCurrent(g)) return;
+    context.run({
+      supersede: false,
+      call: () => commands.previewSourceWindow(opened.path, digest, sheetName, currentAnchor),
+      stillWanted: () => id === windowRequest.current,
+      onAnswer: (reply) => {
         setWindowLoading(false);
         if (reply.sourceDigest !== digest || reply.preview.name !== sheetName) {
           setWindowProblem('The source window does not match this opened sheet. Request it again.');
@@ -88,12 +89,11 @@ export function LayoutScreen({ context, opened, mapping }: Props) {
         }
         setWindowReply({ key: windowKey, window: reply });
       },
-      (error) => {
-        if (id !== windowRequest.current || !context.isCurrent(g)) return;
+      onProblem: (problem) => {
         setWindowLoading(false);
-        setWindowProblem(messageOf(error, 'The source rows could not be shown. Request them again.'));
+        setWindowProblem(messageOf(problem, 'The source rows could not be shown. Request them again.'));
       },
-    );
+    });
     // The request follows the path, digest, mapping, anchor and "Show rows".
   }, [opened.path, digest, mappingText, currentAnchor, asks]);
 

@@ -69,19 +69,17 @@ export function ReviewScreen({ context, applied }: { context: ScreenContext; app
       context.reportProblem('Review the opened source before inspecting rows.', 'REVIEW_CHANGED');
       return;
     }
-    const g = context.generation();
     setKind(kind, { offset, loading: true, askedOffset: offset });
-    commands.reviewSourceRows(opened.path, mapping, fateOverrides, opened.sourceDigest ?? null, kind, offset).then(
-      (page) => {
-        if (id !== requests.current[kind] || !context.isCurrent(g)) return;
-        setKind(kind, { page, offset, loading: false });
-      },
-      (error) => {
-        if (id !== requests.current[kind] || !context.isCurrent(g)) return;
+    context.run({
+      supersede: false,
+      call: () => commands.reviewSourceRows(opened.path, mapping, fateOverrides, opened.sourceDigest ?? null, kind, offset),
+      stillWanted: () => id === requests.current[kind],
+      onAnswer: (page) => setKind(kind, { page, offset, loading: false }),
+      onProblem: (problem) => {
         setKind(kind, { loading: false });
-        context.reportProblem(messageOf(error, 'The source evidence could not be read.'), codeOf(error));
+        context.reportProblem(messageOf(problem, 'The source evidence could not be read.'), codeOf(problem));
       },
-    );
+    });
   };
 
   // Each open table loads its page while nothing is busy.

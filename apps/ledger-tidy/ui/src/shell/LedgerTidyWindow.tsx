@@ -41,7 +41,6 @@ export function LedgerTidyWindow({ commands: given }: Props) {
   const requests = useRequests(setBusy);
   const { guard } = requests;
   const startRequest = useCallback(() => guard.start(), [guard]);
-  const isCurrent = useCallback((g: number) => guard.isCurrent(g), [guard]);
 
   // The session is saved one save at a time; a newer session replaces one still waiting.
   const saveWith = useRef(commands);
@@ -127,7 +126,6 @@ export function LedgerTidyWindow({ commands: given }: Props) {
   }, [sessionSaves, opened, mapping, fateOverrides, populationConfirmed, applied]);
 
   // ---- Callbacks for the screens.
-
   const changeMapping = useCallback(
     (next: LayoutMapping) => {
       if (sameMapping(ref.current.mapping, next)) return;
@@ -213,8 +211,6 @@ export function LedgerTidyWindow({ commands: given }: Props) {
     reportProblem,
     setBusy,
     run: requests.run,
-    startRequest,
-    isCurrent,
     generation: () => guard.current(),
     changeMapping,
     changeFateOverrides,

@@ -66,8 +66,6 @@ export interface ScreenContext {
   setBusy(label: string | null): void;
   /** Runs a command request: busy label, stale answers dropped, failures as Problems. */
   run: RequestRunner['run'];
-  startRequest(): number;
-  isCurrent(generation: number): boolean;
   /** The request generation now, without moving it. */
   generation(): number;
   changeMapping(mapping: LayoutMapping): void;
