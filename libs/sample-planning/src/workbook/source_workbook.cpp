@@ -122,9 +122,12 @@ Result<OpenedWorkbook, SourceWorkbookError> open_source_workbook_bytes(std::stri
 
 Result<OpenedWorkbook, SourceWorkbookError> open_source_workbook(const std::filesystem::path& path) {
   LEDVIK_TRY(std::string file_name, workbook_file_name(path));
+  // A trailing separator after the file name names the same file.
+  std::string_view native = path.native();
+  while (native.size() > 1 && native.back() == '/') native.remove_suffix(1);
   // One byte more than the limit is read, so an oversized file reaches the
   // container check and is refused by size like any other.
-  auto bytes = platform::read_regular_file(path, source_limits.max_source_bytes + 1);
+  auto bytes = platform::read_regular_file(std::filesystem::path(native), source_limits.max_source_bytes + 1);
   if (!bytes) {
     if (bytes.error().kind == platform::ReadFailure::TooLarge) {
       return cannot_inspect(std::string(import::workbook_refusal_message(import::WorkbookRefusal::resource_limit)));
