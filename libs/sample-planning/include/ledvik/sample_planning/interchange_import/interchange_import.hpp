@@ -39,7 +39,7 @@ enum class SourceDateRole : std::uint8_t { Transaction, Posting, Document };
 [[nodiscard]] Result<void> verify_interchange_amount_basis(const InterchangeFile& packet);
 
 // The last path component is valid UTF-8 and, in ASCII lower case, ends with
-// ".json" after at least one other character. No file-system access.
+// ".json" (a name of just ".json" counts). No file-system access.
 [[nodiscard]] bool is_interchange_path(const std::filesystem::path& path);
 
 [[nodiscard]] Result<InterchangeFile> read_interchange_file(std::string_view bytes);
