@@ -97,7 +97,11 @@ bool is_interchange_path(const std::filesystem::path& path) {
   return lower.size() >= 5 && lower.ends_with(".json");
 }
 
-Result<InterchangeFile> read_interchange_file(std::string_view bytes) {
+namespace {
+
+// The typed packet of the bytes: syntax, retention, version gate, decoding.
+// The parsed value is released before the typed checks run on the packet.
+Result<InterchangeFile> decode_interchange(std::string_view bytes) {
   auto value = json::read_strict_json_value(bytes);
   if (!value) return fail("That file is not JSON.");
   if (auto retained = import::check_gl_interchange_retention(*value); !retained) {
@@ -112,10 +116,17 @@ Result<InterchangeFile> read_interchange_file(std::string_view bytes) {
   }
   auto packet = interchange::read_interchange_value(*value);
   if (!packet) return fail("That interchange file could not be read.");
-  LEDVIK_TRY_VOID(verify_interchange_amount_basis(*packet));
-  LEDVIK_TRY(SourceDateRole role, verify_interchange_provenance(*packet));
-  static_cast<void>(role);
   return std::move(packet).value();
+}
+
+}  // namespace
+
+Result<InterchangeFile> read_interchange_file(std::string_view bytes) {
+  LEDVIK_TRY(InterchangeFile packet, decode_interchange(bytes));
+  LEDVIK_TRY_VOID(verify_interchange_amount_basis(packet));
+  LEDVIK_TRY(SourceDateRole role, verify_interchange_provenance(packet));
+  static_cast<void>(role);
+  return packet;
 }
 
 Result<std::string, InterchangeReadError> read_interchange_bytes(const std::filesystem::path& path) {

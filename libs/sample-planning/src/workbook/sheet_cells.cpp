@@ -161,9 +161,42 @@ SheetCell text_cell(SheetCellKind kind, std::string text) {
   return cell;
 }
 
+// Whole cents written as a normalised decimal ("435", "-0.3", "1500.5").
+std::string cents_text(std::int64_t cents) {
+  const bool negative = cents < 0;
+  const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(cents) : static_cast<std::uint64_t>(cents);
+  std::string out = std::to_string(magnitude / 100);
+  const auto fraction = static_cast<unsigned>(magnitude % 100);
+  if (fraction != 0) {
+    out += '.';
+    out += static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) out += static_cast<char>('0' + fraction % 10);
+  }
+  if (negative && magnitude != 0) out.insert(out.begin(), '-');
+  return out;
+}
+
+// The common case, decided without the exact expansion: a double below ten
+// million that is the nearest double to a whole number of cents. Its exact
+// value lies within half a unit in the last place of those cents, so the
+// sixteen-digit decimal either is them or lies within 2e-9 of them, well
+// inside the snapping tolerance: the full rule would give the same cents.
+std::optional<std::string> nearest_cents(double value) {
+  if (!(std::fabs(value) < 1e7)) return std::nullopt;
+  const double cents = std::nearbyint(value * 100.0);
+  if (cents / 100.0 != value) return std::nullopt;
+  return cents_text(static_cast<std::int64_t>(cents));
+}
+
 }  // namespace
 
 Result<std::string> decimal_text_from_float(double value) {
+  if (!std::isfinite(value)) return fail(std::string(non_finite_number));
+  if (auto cents = nearest_cents(value)) return std::move(*cents);
+  return detail::decimal_text_by_expansion(value);
+}
+
+Result<std::string> detail::decimal_text_by_expansion(double value) {
   if (!std::isfinite(value)) return fail(std::string(non_finite_number));
   const std::optional<Exact> exact = exact_decimal(value);
   if (!exact) return fifteen_digits(value);
@@ -338,16 +371,18 @@ SourceSheet build_source_sheet(std::string file_name, std::string workbook_finge
   if (row_limit && *row_limit < deliver) deliver = *row_limit;
   out.rows.resize(deliver);
   auto formula = formulas.lower_bound(std::pair{first_row, std::uint32_t{0}});
+  // The reader's cells are in row-major order: one walk serves every row.
+  std::size_t next = values.row_cells(first_row).first;
+  const DateSystem date_system = values.date_system();
   for (std::uint32_t offset = 0; offset < deliver; ++offset) {
     const std::uint32_t row = first_row + offset;
     SheetRow& target = out.rows[offset];
     target.original_row_number = row + 1;
     target.cells.resize(out.column_count);
-    const auto [begin, end] = values.row_cells(row);
-    for (std::size_t i = begin; i < end; ++i) {
-      const wb::Cell cell = values.cell(i);
+    for (; next < values.cell_count() && values.cell(next).row() == row; ++next) {
+      const wb::Cell cell = values.cell(next);
       if (cell.kind() == wb::CellKind::empty) continue;
-      target.cells[cell.column()] = convert_cell_value(cell_value(cell, values.date_system()));
+      target.cells[cell.column()] = convert_cell_value(cell_value(cell, date_system));
     }
     for (; formula != formulas.end() && formula->first.first == row; ++formula) {
       target.cells[formula->first.second].formula_text = formula->second;

@@ -55,6 +55,25 @@ TEST(DecimalTextFromFloat, RecoversTheDecimalWithoutBinaryNoise) {
   }
 }
 
+TEST(DecimalTextFromFloat, TheWholeCentsShortcutAgreesWithTheFullRule) {
+  // Amounts as spreadsheets hold them: typed cents, sums with binary noise,
+  // and values at the shortcut's edge of ten million.
+  std::vector<double> values = {0.0, -0.0, 0.01, -0.01, 0.05, 0.1, 0.15, 0.29, 1.005, 2.675, 9999999.99,
+                                -9999999.99, 9999999.995, 1e7, 1e7 - 0.01, 4503599.62, 123456.78};
+  for (std::int64_t cents = -2'000'000; cents <= 2'000'000; cents += 997) {
+    values.push_back(static_cast<double>(cents) / 100.0);
+    values.push_back(static_cast<double>(cents) * 4999.0 / 100.0);
+    values.push_back(static_cast<double>(cents) / 100.0 + 0.1);
+    values.push_back(static_cast<double>(cents) / 300.0);
+  }
+  for (double v : values) {
+    auto fast = decimal_text_from_float(v);
+    auto full = detail::decimal_text_by_expansion(v);
+    ASSERT_TRUE(fast && full) << v;
+    ASSERT_EQ(*fast, *full) << std::hexfloat << v;
+  }
+}
+
 CellValue integer(std::int64_t v) {
   CellValue c;
   c.kind = CellValue::Kind::integer;

@@ -133,4 +133,9 @@ inline constexpr std::string_view non_finite_number = "non-finite numeric value"
 // form; in normalised decimal text. Refused beyond the exact decimal range.
 [[nodiscard]] Result<std::string> decimal_text_from_float(double value);
 
+namespace detail {
+// The rule without its shortcut for whole cents (the tests hold the two equal).
+[[nodiscard]] Result<std::string> decimal_text_by_expansion(double value);
+}  // namespace detail
+
 }  // namespace ledvik::sample_planning::workbook
