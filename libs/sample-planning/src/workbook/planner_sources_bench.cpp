@@ -24,7 +24,7 @@
 #include "ledvik/import/workbook/workbook_reader.hpp"
 #include "ledvik/sample_planning/interchange_import/interchange_import.hpp"
 #include "ledvik/sample_planning/workbook/source_workbook.hpp"
-#include "testing/container_fixtures.hpp"
+#include "ledvik/import/testing/container_fixtures.hpp"
 
 namespace {
 

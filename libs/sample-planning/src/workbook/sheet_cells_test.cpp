@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ledvik/import/workbook/workbook_reader.hpp"
-#include "testing/container_fixtures.hpp"
+#include "ledvik/import/testing/container_fixtures.hpp"
 #include "workbook/testing/source_fixtures.hpp"
 
 namespace ledvik::sample_planning::workbook {

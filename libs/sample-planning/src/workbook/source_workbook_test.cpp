@@ -8,7 +8,7 @@
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
-#include "testing/hostile_fixtures.hpp"
+#include "ledvik/import/testing/hostile_fixtures.hpp"
 #include "workbook/testing/source_fixtures.hpp"
 
 namespace ledvik::sample_planning::workbook {
