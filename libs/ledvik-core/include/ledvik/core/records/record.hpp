@@ -50,6 +50,9 @@
 // Writing: `to_compact_text`, `to_pretty_text`, `record_to_value`, and
 // `write_compact(sink, record)` into a TextBuffer, LengthCounter or
 // DigestStream (compact_sink.hpp), with `compact_length` and `compact_digest`.
+// A value of a codec standing alone (a list of records): `codec_to_text`,
+// `codec.to_value`, `write_compact(sink, codec, value)`, `read_from_text` and
+// `read_from_value`.
 // Reading: `read_record_from_text` (document order, positions, "duplicate
 // field `x`"; `TextReading{json::kPopulationNestingLimit}` for 128 levels),
 // `read_record_from_value` (a parsed value or a command's arguments: key byte
@@ -176,6 +179,24 @@ class ReadingScope {
 
  private:
   Reading previous_;
+};
+
+// Whether the value being read stands among the members an internally tagged
+// union set aside beside its tag. There, whatever the flavour, a positional
+// form with too many elements is "invalid length N, expected M elements in
+// sequence" and a word of the wrong shape gets the value reader's words.
+[[nodiscard]] bool reading_set_aside() noexcept;
+// Marks the reads made on this thread while it lives as reads of set-aside
+// members.
+class SetAsideScope {
+ public:
+  SetAsideScope() noexcept;
+  ~SetAsideScope();
+  SetAsideScope(const SetAsideScope&) = delete;
+  SetAsideScope& operator=(const SetAsideScope&) = delete;
+
+ private:
+  bool previous_;
 };
 }  // namespace detail
 
@@ -660,8 +681,9 @@ void settle_missing(const M& m, T& out) {
 
 // Reads the members of T from `elements` in table order; `whole` is the value
 // the elements stand in, `length_name` what a short form is told it should be.
-// With `in_sequence` (the fields after a union's tag), surplus elements are
-// "invalid length N, expected M elements in sequence" in every flavour.
+// With `in_sequence` (the fields after a union's tag), and for any record
+// among a union's set-aside members, surplus elements are "invalid length N,
+// expected M elements in sequence" in every flavour.
 template <class T>
 [[nodiscard]] Result<T> read_positional(std::span<const json::Value> elements,
                                         const json::Value& whole, std::string_view length_name,
@@ -684,7 +706,7 @@ template <class T>
   });
   if (!error.empty()) return fail(std::move(error));
   if (elements.size() > s.size) {
-    if (in_sequence) {
+    if (in_sequence || reading_set_aside()) {
       return fail(invalid_length(whole, elements.size(), in_sequence_text(s.size)));
     }
     return fail(surplus_elements(whole, elements[s.size]));
@@ -778,6 +800,28 @@ template <class T>
   return read_record<T>(*value);
 }
 
+// A value of any codec standing alone (a list of records, say), read as
+// read_record_from_text reads a record.
+template <class C>
+[[nodiscard]] Result<typename C::type> read_from_text(const C& codec, std::string_view json_text,
+                                                      TextReading reading = {}) {
+  json::ReadOptions options;
+  options.max_depth = reading.max_depth;
+  options.duplicate_keys = json::DuplicateKeys::FieldMessage;
+  auto value = json::read_strict_json_value(json_text, options);
+  if (!value) return fail(std::move(value).error());
+  detail::ReadingScope scope(Reading::Text);
+  return codec.read(*value);
+}
+
+// A value of any codec from a parsed value or a command's arguments, as
+// read_record_from_value reads a record.
+template <class C>
+[[nodiscard]] Result<typename C::type> read_from_value(const C& codec, const json::Value& value) {
+  detail::ReadingScope scope(Reading::Plain);
+  return codec.read(value);
+}
+
 // The members only, in table order (inside an object the caller opened).
 template <class T, class Out>
 void write_members(Out& out, const T& record) {
@@ -815,6 +859,15 @@ template <class T>
   return to_text(record, json::TextStyle::Pretty);
 }
 
+// A value of any codec standing alone, as text.
+template <class C>
+[[nodiscard]] Result<std::string> codec_to_text(const C& codec, const typename C::type& value,
+                                                json::TextStyle style) {
+  json::TextWriter out(style);
+  codec.write(out, value);
+  return std::move(out).finish();
+}
+
 // ---- Compact writing into a sink ----------------------------------------------
 
 // Writes the record's compact text into a TextBuffer, LengthCounter or
@@ -823,6 +876,15 @@ template <class T, class Sink>
 [[nodiscard]] Result<void> write_compact(Sink& sink, const T& record) {
   CompactWriter<Sink> out(sink);
   write_record(out, record);
+  return out.finish();
+}
+
+// A value of any codec standing alone, written compact into a sink.
+template <class C, class Sink>
+[[nodiscard]] Result<void> write_compact(Sink& sink, const C& codec,
+                                         const typename C::type& value) {
+  CompactWriter<Sink> out(sink);
+  codec.write(out, value);
   return out.finish();
 }
 
@@ -967,7 +1029,8 @@ namespace detail {
 // index, or "invalid value: integer `5`, expected variant index 0 <= i < 3".
 [[nodiscard]] std::optional<Result<std::size_t>> variant_index(const json::Value& v,
                                                                std::size_t count);
-// A word of the wrong shape: "expected value" when reading text; otherwise
+// A word of the wrong shape: "expected value" when reading text (outside a
+// union's set-aside members); otherwise
 // "invalid value: map, expected map with a single key" for an object and
 // "invalid type: ..., expected string or map" for anything else.
 [[nodiscard]] std::string word_wrong_shape(const json::Value& v, bool is_map);
@@ -1333,7 +1396,11 @@ constexpr ExternallyTaggedCodec<V, Alts...> externally_tagged(std::string_view t
 
 // One object: the tag member names the variant, the variant's own members
 // stand beside it. Every alternative is a StructVariant (a unit variant is a
-// record with no members). Written with the tag first.
+// record with no members, which passes over whatever stands beside the tag,
+// in the object and in the array form alike). Written with the tag first.
+// The variant is read from the members beside the tag as set aside (see
+// SetAsideScope), so records nested there are told their surplus elements
+// "in sequence".
 template <class V, class... Alts>
 struct InternallyTaggedCodec {
   using type = V;
@@ -1395,6 +1462,10 @@ struct InternallyTaggedCodec {
       if (index != I) return read_alternative<I + 1>(index, v, fields);
     }
     using A = typename std::tuple_element_t<I, std::tuple<Alts...>>::type;
+    detail::SetAsideScope set_aside;
+    if constexpr (decltype(detail::schema_of<A>())::size == 0) {
+      if (v.is_array()) return Result<V>(V(std::in_place_index<I>));
+    }
     auto r = v.is_array()
                  ? detail::read_positional<A>(fields, v, detail::schema_of<A>().name, true)
                  : read_record<A>(v, tag);
