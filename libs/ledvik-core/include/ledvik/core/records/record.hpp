@@ -774,6 +774,23 @@ struct TextReading {
   std::uint32_t max_depth = json::kNestingLimit;
 };
 
+namespace detail {
+// Reads the text strictly (a repeated member or map key is "duplicate field
+// `x`" at its closing quote), then hands the value to `read` in the text
+// flavour.
+template <class F>
+[[nodiscard]] auto read_text_with(std::string_view json_text, TextReading reading, F&& read)
+    -> decltype(read(std::declval<const json::Value&>())) {
+  json::ReadOptions options;
+  options.max_depth = reading.max_depth;
+  options.duplicate_keys = json::DuplicateKeys::FieldMessage;
+  auto value = json::read_strict_json_value(json_text, options);
+  if (!value) return fail(std::move(value).error());
+  ReadingScope scope(Reading::Text);
+  return read(*value);
+}
+}  // namespace detail
+
 // Reads the record from JSON text: the text is read strictly (a repeated
 // member or map key is "duplicate field `x`" at its closing quote), then the
 // record, members in document order, every message with its position, a
@@ -781,13 +798,8 @@ struct TextReading {
 // shape "expected value".
 template <class T>
 [[nodiscard]] Result<T> read_record_from_text(std::string_view json_text, TextReading reading = {}) {
-  json::ReadOptions options;
-  options.max_depth = reading.max_depth;
-  options.duplicate_keys = json::DuplicateKeys::FieldMessage;
-  auto value = json::read_strict_json_value(json_text, options);
-  if (!value) return fail(std::move(value).error());
-  detail::ReadingScope scope(Reading::Text);
-  return read_record<T>(*value);
+  return detail::read_text_with(json_text, reading,
+                                [](const json::Value& v) { return read_record<T>(v); });
 }
 
 // A stored document's record: the text is read by the document reader (a
@@ -805,13 +817,8 @@ template <class T>
 template <class C>
 [[nodiscard]] Result<typename C::type> read_from_text(const C& codec, std::string_view json_text,
                                                       TextReading reading = {}) {
-  json::ReadOptions options;
-  options.max_depth = reading.max_depth;
-  options.duplicate_keys = json::DuplicateKeys::FieldMessage;
-  auto value = json::read_strict_json_value(json_text, options);
-  if (!value) return fail(std::move(value).error());
-  detail::ReadingScope scope(Reading::Text);
-  return codec.read(*value);
+  return detail::read_text_with(json_text, reading,
+                                [&](const json::Value& v) { return codec.read(v); });
 }
 
 // A value of any codec from a parsed value or a command's arguments, as
