@@ -50,8 +50,10 @@
 // Writing: `to_compact_text`, `to_pretty_text`, `record_to_value`, and
 // `write_compact(sink, record)` into a TextBuffer, LengthCounter or
 // DigestStream (compact_sink.hpp), with `compact_length` and `compact_digest`.
-// Reading: `read_record_from_text` (document order, positions, "duplicate
-// field `x`"; `TextReading{json::kPopulationNestingLimit}` for 128 levels),
+// Reading: `read_record_from_text` (straight from the strict reader's tokens,
+// no value built: document order, positions, "duplicate field `x`";
+// `TextReading{json::kPopulationNestingLimit}` for 128 levels),
+// `read_record_from_parsed_text` (the same by way of the text's value),
 // `read_record_from_value` (a parsed value or a command's arguments: key byte
 // order, no positions), and `read_record` / `read_record_text` as stored
 // documents have always been read.
