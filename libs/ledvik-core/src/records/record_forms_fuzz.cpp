@@ -1,10 +1,14 @@
 // Reads arbitrary bytes as a record using every form of the toolkit. What is
 // accepted must write out identically through every sink, read back from its
-// own texts and from its value, and write the same bytes again.
+// own text and from its value, and write the same bytes again. Reading
+// straight from the text and by way of its value must agree: both accept with
+// equal records, or both refuse in the same words (a surplus positional
+// element is placed differently, so there only the words are compared).
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "ledvik/core/records/round_trip.hpp"
@@ -14,10 +18,23 @@ namespace {
 namespace f = ledvik::records::forms_fixture;
 namespace r = ledvik::records;
 
+bool same_refusal(const std::string& a, const std::string& b) {
+  constexpr std::string_view kSurplus = "trailing characters at line ";
+  if (a.starts_with(kSurplus) && b.starts_with(kSurplus)) return true;
+  return a == b;
+}
+
 template <class T>
 void check(std::string_view text) {
   const auto record = r::read_record_from_text<T>(text);
-  if (record && r::round_trip_fault(*record)) std::abort();
+  const auto parsed = r::read_record_from_parsed_text<T>(text);
+  if (bool(record) != bool(parsed)) std::abort();
+  if (!record) {
+    if (!same_refusal(record.error(), parsed.error())) std::abort();
+    return;
+  }
+  if (!(*record == *parsed)) std::abort();
+  if (r::round_trip_fault(*record)) std::abort();
 }
 }  // namespace
 

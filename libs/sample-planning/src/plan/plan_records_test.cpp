@@ -458,7 +458,7 @@ TEST(FirmPolicyOverrideRecords, OverridesRoundTripAndAbsenceIsNull) {
       {"an override of three", R"({"firmPolicyOverride":["a","r","p"]})",
        "invalid length 3, expected struct FirmPolicyOverride with 4 elements", R"("p"])"},
       {"an override of five", R"({"firmPolicyOverride":["a","r","p","t","x"]})",
-       "invalid length 5, expected fewer elements in array", R"("x")", "trailing characters"},
+       "invalid length 5, expected fewer elements in array", R"("t",")", "trailing characters"},
       {"an override as a string", R"({"firmPolicyOverride":"AB"})",
        R"(invalid type: string "AB", expected struct FirmPolicyOverride)", R"("AB")"},
       {"an override as a boolean", R"({"firmPolicyOverride":true})",

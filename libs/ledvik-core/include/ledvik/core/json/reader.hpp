@@ -48,6 +48,9 @@
 // of hex escape"; followed by `\u` with no trailing surrogate, "lone leading
 // surrogate". A duplicate member name is reported at its closing quote.
 //
+// The tokens are read by `json::Lexer` (lexer.hpp), which the record
+// toolkit's text reader shares.
+//
 // Every value read carries `end` (its last byte) and every member value
 // `key_end` (the closing quote of its name), so record readers can place their
 // own errors with `describe_position`.
@@ -85,6 +88,11 @@ struct ReadOptions {
 // The same reading under other options (for example a different nesting limit).
 [[nodiscard]] Result<Value> read_strict_json_value(std::string_view text,
                                                    const ReadOptions& options);
+
+class Lexer;
+// Fails `lexer` with the refusal of a repeated member name `key`, its closing
+// quote just read, in the chosen words.
+bool fail_duplicate_key(Lexer& lexer, std::string_view key, DuplicateKeys words);
 
 // " at line {line} column {column}": the tail every reading error carries.
 [[nodiscard]] std::string describe_position(SourcePos pos);

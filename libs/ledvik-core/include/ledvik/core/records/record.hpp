@@ -53,8 +53,10 @@
 // A value of a codec standing alone (a list of records): `codec_to_text`,
 // `codec.to_value`, `write_compact(sink, codec, value)`, `read_from_text` and
 // `read_from_value`.
-// Reading: `read_record_from_text` (document order, positions, "duplicate
-// field `x`"; `TextReading{json::kPopulationNestingLimit}` for 128 levels),
+// Reading: `read_record_from_text` (straight from the strict reader's tokens,
+// no value built: document order, positions, "duplicate field `x`";
+// `TextReading{json::kPopulationNestingLimit}` for 128 levels),
+// `read_record_from_parsed_text` (the same by way of the text's value),
 // `read_record_from_value` (a parsed value or a command's arguments: key byte
 // order, no positions), and `read_record` / `read_record_text` as stored
 // documents have always been read.
@@ -145,6 +147,7 @@
 #include <vector>
 
 #include "ledvik/core/decimal/decimal.hpp"
+#include "ledvik/core/json/lexer.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/json/writer.hpp"
@@ -791,13 +794,20 @@ template <class F>
 }
 }  // namespace detail
 
-// Reads the record from JSON text: the text is read strictly (a repeated
-// member or map key is "duplicate field `x`" at its closing quote), then the
-// record, members in document order, every message with its position, a
-// surplus positional element "trailing characters" and a word of the wrong
-// shape "expected value".
+// Reads the record from JSON text straight from its tokens, never building the
+// text's value (defined below, with the reading itself).
 template <class T>
-[[nodiscard]] Result<T> read_record_from_text(std::string_view json_text, TextReading reading = {}) {
+[[nodiscard]] Result<T> read_record_from_text(std::string_view json_text, TextReading reading = {});
+
+// Reads the record from JSON text by way of its value: the text is read
+// strictly into a value (a repeated member or map key is "duplicate field
+// `x`" at its closing quote), then the record, members in document order,
+// every message with its position. It accepts what `read_record_from_text`
+// accepts, with an equal record, and refuses what it refuses (a surplus
+// positional element is "trailing characters" at that element's last byte).
+template <class T>
+[[nodiscard]] Result<T> read_record_from_parsed_text(std::string_view json_text,
+                                                     TextReading reading = {}) {
   return detail::read_text_with(json_text, reading,
                                 [](const json::Value& v) { return read_record<T>(v); });
 }
@@ -1507,6 +1517,396 @@ constexpr InternallyTaggedCodec<V, Alts...> internally_tagged(std::string_view t
                                                               std::string_view tag,
                                                               Alts... alternatives) {
   return {type_name, tag, std::tuple<Alts...>(alternatives...)};
+}
+
+
+// ---- Reading a record straight from text ----------------------------------------
+
+namespace detail {
+
+// One reading of one text into a record: the lexer, how many arrays and
+// objects stand open, and, once reading has stopped, whether the text was at
+// fault (the strict reader's own refusal, in the lexer) or the record (the
+// refusal kept here).
+class TextSource {
+ public:
+  TextSource(std::string_view text, std::uint32_t max_depth)
+      : lexer(text), options{max_depth, json::DuplicateKeys::FieldMessage} {}
+
+  json::Lexer lexer;
+  json::ReadOptions options;
+  std::uint32_t open = 0;
+  bool record_refused = false;
+  std::string record_error;
+
+  bool refuse(std::string message) {
+    record_refused = true;
+    record_error = std::move(message);
+    return false;
+  }
+  // Skips white space before a value; false at the end of the text.
+  bool before_value() {
+    lexer.skip_white_space();
+    if (lexer.at_end()) return lexer.fail_before(json::lexer_messages::kEofValue);
+    return true;
+  }
+  // The whole value at the cursor as a tree, for forms read from a value.
+  bool read_tree(json::Value& out) {
+    if (!before_value()) return false;
+    const char c = lexer.peek();
+    if (c != '[' && c != '{') return lexer.read_scalar(out);
+    return json::read_value_at(lexer, out, open, options);
+  }
+  // Opens the array or object at the cursor, counting it against the limit.
+  bool open_container() {
+    if (open >= options.max_depth) return lexer.fail_here(json::lexer_messages::kRecursionLimit);
+    lexer.advance();
+    ++open;
+    return true;
+  }
+  // After an element: true with `more` when a `,` and another element follow,
+  // true without when `close` (`]` or `}`) ends the container.
+  bool after_element(char close, bool& more) {
+    using namespace json::lexer_messages;
+    lexer.skip_white_space();
+    if (lexer.at_end()) return lexer.fail_before(close == ']' ? kEofList : kEofObject);
+    const char c = lexer.peek();
+    if (c == ',') {
+      lexer.advance();
+      lexer.skip_white_space();
+      if (lexer.at_end()) return lexer.fail_before(kEofValue);
+      if (lexer.peek() == close) return lexer.fail_here(kTrailingComma);
+      if (close == '}' && lexer.peek() != '"') return lexer.fail_here(kKeyMustBeString);
+      more = true;
+      return true;
+    }
+    if (c != close) {
+      return lexer.fail_here(close == ']' ? "expected `,` or `]`" : "expected `,` or `}`");
+    }
+    lexer.advance();
+    --open;
+    more = false;
+    return true;
+  }
+  // Just inside an opened container: true with `empty` when `close` follows.
+  bool first_element(char close, bool& empty) {
+    using namespace json::lexer_messages;
+    lexer.skip_white_space();
+    if (lexer.at_end()) return lexer.fail_before(close == ']' ? kEofList : kEofObject);
+    empty = lexer.peek() == close;
+    if (empty) {
+      lexer.advance();
+      --open;
+      return true;
+    }
+    if (close == '}' && lexer.peek() != '"') return lexer.fail_here(kKeyMustBeString);
+    return true;
+  }
+  // After a member name: the `:`.
+  bool colon() {
+    lexer.skip_white_space();
+    if (lexer.at_end()) return lexer.fail_before(json::lexer_messages::kEofObject);
+    if (lexer.peek() != ':') return lexer.fail_here("expected `:`");
+    lexer.advance();
+    return true;
+  }
+  // A value standing for a position only (messages placed at `pos`).
+  [[nodiscard]] static json::Value placed_at(json::SourcePos pos) {
+    json::Value v;
+    v.end = pos;
+    return v;
+  }
+};
+
+template <class C>
+struct IsList : std::false_type {};
+template <class C>
+struct IsList<ListCodec<C>> : std::true_type {};
+template <class C>
+struct IsSet : std::false_type {};
+template <class C>
+struct IsSet<SetCodec<C>> : std::true_type {};
+template <class C>
+struct IsTextMap : std::false_type {};
+template <class C>
+struct IsTextMap<TextMapCodec<C>> : std::true_type {};
+template <class C>
+struct IsRecord : std::false_type {};
+template <class T>
+struct IsRecord<RecordCodec<T>> : std::true_type {};
+
+template <class C>
+bool read_text_value(TextSource& in, const C& codec, typename C::type& out);
+template <class T>
+bool read_text_record(TextSource& in, T& out);
+
+// A form read from its value: the value is read as a tree at the cursor and
+// handed to the codec, so it is met exactly as `read` meets it.
+template <class C>
+bool read_through_tree(TextSource& in, const C& codec, typename C::type& out) {
+  json::Value v;
+  if (!in.read_tree(v)) return false;
+  auto r = codec.read(v);
+  if (!r) return in.refuse(std::move(r).error());
+  out = std::move(r).value();
+  return true;
+}
+
+template <class C>
+bool read_text_value(TextSource& in, const C& codec, typename C::type& out) {
+  if constexpr (requires { codec.read_text(in, out); }) {
+    return codec.read_text(in, out);
+  } else if constexpr (std::is_same_v<C, TextCodec>) {
+    if (!in.before_value()) return false;
+    if (in.lexer.peek() != '"') return read_through_tree(in, codec, out);
+    out.clear();
+    return in.lexer.read_text(out);
+  } else if constexpr (IsRecord<C>::value) {
+    return read_text_record(in, out);
+  } else if constexpr (IsList<C>::value || IsSet<C>::value) {
+    if (!in.before_value()) return false;
+    if (in.lexer.peek() != '[') return read_through_tree(in, codec, out);
+    if (!in.open_container()) return false;
+    out.clear();
+    bool empty = false;
+    if (!in.first_element(']', empty)) return false;
+    if (empty) return true;
+    for (bool more = true; more;) {
+      typename C::type::value_type element{};
+      if (!read_text_value(in, codec.element, element)) return false;
+      if constexpr (IsList<C>::value) {
+        out.push_back(std::move(element));
+      } else {
+        out.insert(std::move(element));
+      }
+      if (!in.after_element(']', more)) return false;
+    }
+    return true;
+  } else if constexpr (IsTextMap<C>::value) {
+    if (!in.before_value()) return false;
+    if (in.lexer.peek() != '{') return read_through_tree(in, codec, out);
+    if (!in.open_container()) return false;
+    out.clear();
+    bool empty = false;
+    if (!in.first_element('}', empty)) return false;
+    if (empty) return true;
+    for (bool more = true; more;) {
+      std::string key;
+      if (!in.lexer.read_text(key)) return false;
+      if (out.find(key) != out.end()) {
+        return json::fail_duplicate_key(in.lexer, key, in.options.duplicate_keys);
+      }
+      if (!in.colon()) return false;
+      typename C::type::mapped_type element{};
+      if (!read_text_value(in, codec.element, element)) return false;
+      out.emplace_hint(out.end(), std::move(key), std::move(element));
+      if (!in.after_element('}', more)) return false;
+    }
+    return true;
+  } else {
+    return read_through_tree(in, codec, out);
+  }
+}
+
+template <class M>
+struct MemberKind {
+  static constexpr int value = 0;  // read from its value
+};
+template <class T, class M, class C>
+struct MemberKind<RequiredMember<T, M, C>> {
+  static constexpr int value = 1;
+};
+template <class T, class M, class C>
+struct MemberKind<OptionalMember<T, M, C>> {
+  static constexpr int value = 2;
+};
+template <class T, class M, class C>
+struct MemberKind<DefaultedMember<T, M, C>> {
+  static constexpr int value = 3;
+};
+template <class T, class C>
+struct MemberKind<DefaultedListMember<T, C>> {
+  static constexpr int value = 4;
+};
+
+// One member's value at the cursor into the record.
+template <class M, class T>
+bool read_text_member(TextSource& in, const M& m, T& into) {
+  constexpr int kind = MemberKind<M>::value;
+  if constexpr (kind == 1 || kind == 3) {
+    return read_text_value(in, m.codec, into.*(m.member));
+  } else if constexpr (kind == 2) {
+    if (!in.before_value()) return false;
+    if (in.lexer.peek() == 'n') {
+      if (!in.lexer.read_word("null")) return false;
+      (into.*(m.member)).reset();
+      return true;
+    }
+    return read_text_value(in, m.codec, (into.*(m.member)).emplace());
+  } else if constexpr (kind == 4) {
+    return read_text_value(in, list(m.codec), into.*(m.member));
+  } else {
+    json::Value v;
+    if (!in.read_tree(v)) return false;
+    auto r = m.read(v, into);
+    if (!r) return in.refuse(std::move(r).error());
+    return true;
+  }
+}
+
+// The member at `index` of the table.
+template <class T, class S>
+bool read_text_member_at(TextSource& in, const S& s, std::size_t index, T& into) {
+  bool done = false;
+  bool good = false;
+  for_each_indexed(s.members, [&](auto i, const auto& m) {
+    if (done || i != index) return;
+    done = true;
+    good = read_text_member(in, m, into);
+  });
+  return good;
+}
+
+// The members a short positional form or an object leaves out: settled to
+// their defaults, or the refusal of the first one that must be there.
+template <class T, class S, class Missing>
+bool settle_unseen(TextSource& in, const S& s, T& out, Missing&& missing) {
+  std::string error;
+  for_each_indexed(s.members, [&](auto index, const auto& m) {
+    if (!error.empty()) return;
+    if (auto refusal = missing(index, m)) {
+      error = std::move(*refusal);
+    }
+  });
+  (void)out;
+  if (!error.empty()) return in.refuse(std::move(error));
+  return true;
+}
+
+// A record at the cursor: an object, an array for a positional table, or any
+// other value refused as `read_record` refuses it.
+template <class T>
+bool read_text_record(TextSource& in, T& out) {
+  static constexpr auto s = schema_of<T>();
+  static constexpr auto keys = s.keys();
+  if (!in.before_value()) return false;
+  const char c = in.lexer.peek();
+  if (c == '[' && s.positional) {
+    if (!in.open_container()) return false;
+    bool empty = false;
+    if (!in.first_element(']', empty)) return false;
+    std::size_t count = 0;
+    for (bool more = !empty; more;) {
+      if (count == s.size) {
+        return in.refuse(json::lexer_messages::kTrailingCharacters +
+                         position_suffix(in.lexer.next_byte()));
+      }
+      if (!read_text_member_at(in, s, count, out)) return false;
+      ++count;
+      if (!in.after_element(']', more)) return false;
+    }
+    const json::Value whole = TextSource::placed_at(in.lexer.here());
+    return settle_unseen(in, s, out, [&](auto index, const auto& m) -> std::optional<std::string> {
+      if (index < count) return std::nullopt;
+      if (member_may_end_array(m)) {
+        settle_missing(m, out);
+        return std::nullopt;
+      }
+      return invalid_length(whole, index, with_elements(s.name, s.size));
+    });
+  }
+  if (c != '{') {
+    json::Value v;
+    if (!in.read_tree(v)) return false;
+    auto r = read_record<T>(v);
+    if (!r) return in.refuse(std::move(r).error());
+    out = std::move(r).value();
+    return true;
+  }
+
+  if (!in.open_container()) return false;
+  bool empty = false;
+  if (!in.first_element('}', empty)) return false;
+  std::array<bool, s.size> seen{};
+  std::vector<std::string> dropped;  // unknown members passed over, for repeats
+  std::size_t next = 0;              // members mostly come in table order
+  std::string key;
+  for (bool more = !empty; more;) {
+    key.clear();
+    if (!in.lexer.read_text(key)) return false;
+    const json::SourcePos key_end = in.lexer.here();
+    std::size_t index = s.size;
+    if (next < s.size && keys[next] == key) {
+      index = next;
+    } else {
+      for (std::size_t i = 0; i < s.size; ++i) {
+        if (keys[i] == key) {
+          index = i;
+          break;
+        }
+      }
+    }
+    if (index < s.size) {
+      if (seen[index]) return json::fail_duplicate_key(in.lexer, key, in.options.duplicate_keys);
+      seen[index] = true;
+      next = index + 1;
+      if (!in.colon()) return false;
+      if (!read_text_member_at(in, s, index, out)) return false;
+    } else {
+      if (std::find(dropped.begin(), dropped.end(), key) != dropped.end()) {
+        return json::fail_duplicate_key(in.lexer, key, in.options.duplicate_keys);
+      }
+      if (!in.colon()) return false;
+      if (s.unknown == Unknown::Refuse) return in.refuse(unknown_field(key, key_end, keys));
+      dropped.push_back(key);
+      json::Value passed_over;
+      if (!in.read_tree(passed_over)) return false;
+    }
+    if (!in.after_element('}', more)) return false;
+  }
+  const json::Value whole = TextSource::placed_at(in.lexer.here());
+  return settle_unseen(in, s, out, [&](auto index, const auto& m) -> std::optional<std::string> {
+    if (seen[index]) return std::nullopt;
+    if (m.is_required) return missing_field(m.key, whole);
+    settle_missing(m, out);
+    return std::nullopt;
+  });
+}
+
+}  // namespace detail
+
+// A codec of a form declared outside the toolkit is read from text through its
+// value. To read straight from the tokens instead, it offers
+//   bool read_text(records::TextSource& in, type& out) const;
+// built from `records::read_from_text` over the toolkit's codecs (false after a
+// refusal, which `in` then holds).
+using TextSource = detail::TextSource;
+template <class C>
+bool read_from_text(TextSource& in, const C& codec, typename C::type& out) {
+  return detail::read_text_value(in, codec, out);
+}
+
+// Reads the record from JSON text, straight from its tokens: members in
+// document order, every message with its position, a repeated member or map
+// key "duplicate field `x`" at its closing quote, a surplus positional element
+// "trailing characters" at its first byte and a word of the wrong shape
+// "expected value". A fault of the text itself, anywhere in it, is refused
+// before any fault of the record, as the strict reader gives it.
+template <class T>
+[[nodiscard]] Result<T> read_record_from_text(std::string_view json_text, TextReading reading) {
+  detail::ReadingScope scope(Reading::Text);
+  detail::TextSource in(json_text, reading.max_depth);
+  T out{};
+  if (detail::read_text_record(in, out)) {
+    in.lexer.skip_white_space();
+    if (in.lexer.at_end()) return out;
+    in.lexer.fail_here(json::lexer_messages::kTrailingCharacters);
+  }
+  if (!in.record_refused) return fail(std::move(in.lexer).take_error());
+  // The record was refused; the rest of the text is read for a fault of its own.
+  auto whole = json::read_strict_json_value(json_text, in.options);
+  if (!whole) return fail(std::move(whole).error());
+  return fail(std::move(in.record_error));
 }
 
 }  // namespace ledvik::records
