@@ -198,6 +198,39 @@ TEST_F(CommandsTest, OpeningRefusesOversizedFilesAndDotDotPaths) {
             (BridgeAnswer{false, read_failed}));
 }
 
+// "<real file>\u0000.csv": the file calls would open the real file while the
+// kind test saw a CSV name. Every command with a path refuses it first.
+TEST_F(CommandsTest, EveryPathArgumentHoldingANulIsThePathRefusal) {
+  const fs::path ledger = write_ledger(3);
+  const std::string digest = open(ledger);
+  cache_.clear();
+  const std::string nul_path = ledger.string() + "\\u0000.csv";
+  const std::string mapping = mapping_json("", "2025-02-28");
+  const std::string reviewed = R"(,"mapping":)" + mapping + R"(,"fateOverrides":[],"sourceDigest":")" + digest + "\"";
+  struct Case {
+    std::string command;
+    std::string args;
+  };
+  const Case cases[] = {
+      {"open_source_workbook", R"({"path":")" + nul_path + R"("})"},
+      {"preview_source_window", R"({"path":")" + nul_path + R"(","sourceDigest":")" + digest +
+                                    R"(","sheetName":"General Ledger","anchor":1})"},
+      {"preview_layout", R"({"path":")" + nul_path + R"(","mapping":)" + mapping + "}"},
+      {"apply_layout", R"({"path":")" + nul_path + "\"" + reviewed + "}"},
+      {"export_cleaned", R"({"path":")" + nul_path + "\"" + reviewed + "}"},
+      {"review_source_rows", R"({"path":")" + nul_path + "\"" + reviewed + R"(,"kind":"blocked","offset":0})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(call(c.command, c.args),
+              (BridgeAnswer{false,
+                            R"({"code":"PATH_NOT_PERMITTED","message":"That path cannot be used. Please choose a file through the Open dialog."})"}));
+    EXPECT_FALSE(cache_.cached_source_book(ledger.string()));
+    EXPECT_FALSE(cache_.cached_source_book(ledger.string() + std::string("\0.csv", 5)));
+  }
+  EXPECT_FALSE(fs::exists(root_ / "documents"));
+}
+
 TEST_F(CommandsTest, OpeningACsvDescribesItsOneSheet) {
   const fs::path ledger = write_ledger(3);
   BridgeAnswer opened = call("open_source_workbook", R"({"path":")" + ledger.string() + R"("})");
