@@ -241,6 +241,26 @@ TEST_F(PublicationTest, AKilledPublicationNeverLeavesAFileOfThePairAbsent) {
   }
 }
 
+// The recovery a program runs when it starts never examines a staging folder
+// that a live publication owns, and makes nothing when there is nothing to do.
+TEST_F(PublicationTest, RecoveryOutsideAPublicationLeavesALivePublicationAlone) {
+  ASSERT_TRUE(recover_publication(workbook_, packet_));
+  EXPECT_TRUE(entries().empty());
+
+  const fs::path staging = staging_folder_for(workbook_);
+  fs::create_directory(staging);
+  put(staging / "old-workbook", "OLD-XLSX");
+  put(staging / "ready", "rollback");
+  put(workbook_, "NEW-XLSX");
+  auto held = platform::try_lock_file(lock_path_for(workbook_), platform::LockMode::Exclusive);
+  ASSERT_TRUE(held);
+  auto refused = recover_publication(workbook_, packet_);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "another publication holds the lock");
+  EXPECT_EQ(get(workbook_), "NEW-XLSX");
+  EXPECT_TRUE(fs::exists(staging / "ready"));
+}
+
 TEST_F(PublicationTest, AFailedRecoveryKeepsTheMarkedStagingAndTheOutputs) {
   const fs::path staging = staging_folder_for(workbook_);
   fs::create_directory(staging);

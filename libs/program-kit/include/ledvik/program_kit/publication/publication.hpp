@@ -10,6 +10,9 @@
 //       new-workbook, new-packet   the new bytes, flushed
 //       old-workbook, old-packet   copies of the previous outputs (when they existed), flushed
 //       ready                      "rollback", flushed: from here on the outputs may be half replaced
+//       restoring-workbook, restoring-packet
+//                                  while a roll-back runs: fresh copies of the kept files, renamed
+//                                  over the outputs
 //
 // What a staging folder found on disk means: without "ready" the outputs were
 // never touched and the folder is rubbish; with "ready" the previous pair was
