@@ -66,22 +66,22 @@ constexpr auto record_schema(r::For<SessionArguments>) {
 }
 constexpr auto record_schema(r::For<PathArguments>) {
   using A = PathArguments;
-  return r::schema<A>("struct PathArguments", r::Unknown::Ignore, r::required("path", &A::path, r::text));
+  return r::schema<A>("struct PathArguments", r::Unknown::Ignore, r::required("path", &A::path, program_kit::path_text));
 }
 constexpr auto record_schema(r::For<SourceWindowArguments>) {
   using A = SourceWindowArguments;
-  return r::schema<A>("struct SourceWindowArguments", r::Unknown::Ignore, r::required("path", &A::path, r::text),
+  return r::schema<A>("struct SourceWindowArguments", r::Unknown::Ignore, r::required("path", &A::path, program_kit::path_text),
                       r::required("sourceDigest", &A::source_digest, r::text),
                       r::required("sheetName", &A::sheet_name, r::text), r::required("anchor", &A::anchor, r::u32));
 }
 constexpr auto record_schema(r::For<LayoutArguments>) {
   using A = LayoutArguments;
-  return r::schema<A>("struct LayoutArguments", r::Unknown::Ignore, r::required("path", &A::path, r::text),
+  return r::schema<A>("struct LayoutArguments", r::Unknown::Ignore, r::required("path", &A::path, program_kit::path_text),
                       r::required("mapping", &A::mapping, r::record<LayoutMapping>));
 }
 constexpr auto record_schema(r::For<ReviewedLayoutArguments>) {
   using A = ReviewedLayoutArguments;
-  return r::schema<A>("struct ReviewedLayoutArguments", r::Unknown::Ignore, r::required("path", &A::path, r::text),
+  return r::schema<A>("struct ReviewedLayoutArguments", r::Unknown::Ignore, r::required("path", &A::path, program_kit::path_text),
                       r::required("mapping", &A::mapping, r::record<LayoutMapping>),
                       r::required("fateOverrides", &A::fate_overrides, r::list(r::record<FateOverride>)),
                       r::optional("sourceDigest", &A::source_digest, r::text, r::Absent::WriteNull));
@@ -89,7 +89,7 @@ constexpr auto record_schema(r::For<ReviewedLayoutArguments>) {
 inline constexpr auto review_kind_codec = r::text_enum<ReviewKind>("enum ReviewKind", "blocked", "excluded");
 constexpr auto record_schema(r::For<ReviewRowsArguments>) {
   using A = ReviewRowsArguments;
-  return r::schema<A>("struct ReviewRowsArguments", r::Unknown::Ignore, r::required("path", &A::path, r::text),
+  return r::schema<A>("struct ReviewRowsArguments", r::Unknown::Ignore, r::required("path", &A::path, program_kit::path_text),
                       r::required("mapping", &A::mapping, r::record<LayoutMapping>),
                       r::required("fateOverrides", &A::fate_overrides, r::list(r::record<FateOverride>)),
                       r::optional("sourceDigest", &A::source_digest, r::text, r::Absent::WriteNull),

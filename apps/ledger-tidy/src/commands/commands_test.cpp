@@ -4,20 +4,27 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <sstream>
 
 #include "commands/command_context.hpp"
 #include "commands/dispatch.hpp"
+#include "commands/export_command.hpp"
 #include "commands/source_commands.hpp"
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/program_kit/publication/publication.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
@@ -196,6 +203,39 @@ TEST_F(CommandsTest, OpeningRefusesOversizedFilesAndDotDotPaths) {
 
   EXPECT_EQ(call("open_source_workbook", R"({"path":")" + (root_ / "missing.xlsx").string() + R"("})"),
             (BridgeAnswer{false, read_failed}));
+}
+
+// "<real file>\u0000.csv": the file calls would open the real file while the
+// kind test saw a CSV name. Every command with a path refuses it first.
+TEST_F(CommandsTest, EveryPathArgumentHoldingANulIsThePathRefusal) {
+  const fs::path ledger = write_ledger(3);
+  const std::string digest = open(ledger);
+  cache_.clear();
+  const std::string nul_path = ledger.string() + "\\u0000.csv";
+  const std::string mapping = mapping_json("", "2025-02-28");
+  const std::string reviewed = R"(,"mapping":)" + mapping + R"(,"fateOverrides":[],"sourceDigest":")" + digest + "\"";
+  struct Case {
+    std::string command;
+    std::string args;
+  };
+  const Case cases[] = {
+      {"open_source_workbook", R"({"path":")" + nul_path + R"("})"},
+      {"preview_source_window", R"({"path":")" + nul_path + R"(","sourceDigest":")" + digest +
+                                    R"(","sheetName":"General Ledger","anchor":1})"},
+      {"preview_layout", R"({"path":")" + nul_path + R"(","mapping":)" + mapping + "}"},
+      {"apply_layout", R"({"path":")" + nul_path + "\"" + reviewed + "}"},
+      {"export_cleaned", R"({"path":")" + nul_path + "\"" + reviewed + "}"},
+      {"review_source_rows", R"({"path":")" + nul_path + "\"" + reviewed + R"(,"kind":"blocked","offset":0})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(call(c.command, c.args),
+              (BridgeAnswer{false,
+                            R"({"code":"PATH_NOT_PERMITTED","message":"That path cannot be used. Please choose a file through the Open dialog."})"}));
+    EXPECT_FALSE(cache_.cached_source_book(ledger.string()));
+    EXPECT_FALSE(cache_.cached_source_book(ledger.string() + std::string("\0.csv", 5)));
+  }
+  EXPECT_FALSE(fs::exists(root_ / "documents"));
 }
 
 TEST_F(CommandsTest, OpeningACsvDescribesItsOneSheet) {
@@ -394,6 +434,76 @@ TEST_F(CommandsTest, ExportWithoutAClientPairsTheChosenWorkbookWithItsInterchang
         std::exit(good ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// A workbook named like an interchange file would replace another pair's.
+TEST_F(CommandsTest, ExportRefusesAWorkbookPathThatIsAnInterchangeFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const fs::path out = root_ / "out";
+        write_file(out / "ledger.xlsx", "other workbook");
+        write_file(out / "ledger.interchange.json", "other packet");
+        const fs::path script = root_ / "dialogs.json";
+        write_file(script, "[\"" + (out / "ledger.interchange.json").string() + "\",\"" +
+                               (out / "LEDGER.Interchange.JSON").string() + "\"]");
+        ::setenv("LEDVIK_DIALOG_SCRIPT", script.c_str(), 1);
+        const fs::path ledger = write_ledger(5);
+        const std::string digest = open(ledger);
+        const std::string args = R"({"path":")" + ledger.string() + R"(","mapping":)" +
+                                 mapping_json("", "2025-02-28") + R"(,"fateOverrides":[],"sourceDigest":")" + digest +
+                                 "\"}";
+        const bool applied = call("apply_layout", args).ok;
+        const BridgeAnswer refused = (BridgeAnswer{
+            false,
+            R"({"code":"PATH_NOT_PERMITTED","message":"That path cannot be used. Please choose a file through the Open dialog."})"});
+        const BridgeAnswer first = call("export_cleaned", args);
+        const BridgeAnswer second = call("export_cleaned", args);
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(out)) names.insert(e.path().filename().string());
+        const bool good = applied && first == refused && second == refused &&
+                          read_file(out / "ledger.xlsx") == "other workbook" &&
+                          read_file(out / "ledger.interchange.json") == "other packet" &&
+                          names == (std::set<std::string>{"ledger.xlsx", "ledger.interchange.json"});
+        if (!good) std::fprintf(stderr, "%s\n%s\n", first.json.c_str(), second.json.c_str());
+        std::exit(good ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// An export killed at each step of its publication, then the program's
+// start-up recovery: a whole pair, and nothing else the publication made.
+TEST_F(CommandsTest, StartUpRecoveryLeavesAWholePairAfterAKilledExport) {
+  const fs::path engagement = use_client("Acme Ltd", "2025-02-28");
+  const fs::path workbook = engagement / "cleaned-gl.xlsx";
+  const fs::path packet = engagement / "cleaned-gl.interchange.json";
+  const auto last = static_cast<int>(program_kit::PublicationStep::Committed);
+  for (int at = static_cast<int>(program_kit::PublicationStep::Locked); at <= last; ++at) {
+    SCOPED_TRACE("killed at step " + std::to_string(at));
+    write_file(workbook, "OLD-XLSX");
+    write_file(packet, "OLD-PACKET");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      (void)program_kit::publish_file_pair({workbook, packet, "NEW-XLSX", "NEW-PACKET"},
+                                           [at](program_kit::PublicationStep s) {
+                                             if (static_cast<int>(s) == at) ::kill(::getpid(), SIGKILL);
+                                             return program_kit::StepOutcome::Continue;
+                                           });
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    recover_interrupted_export(context_.folders);
+    const bool new_pair = at == last;
+    EXPECT_EQ(read_file(workbook), new_pair ? "NEW-XLSX" : "OLD-XLSX");
+    EXPECT_EQ(read_file(packet), new_pair ? "NEW-PACKET" : "OLD-PACKET");
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(engagement)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"engagement.json", "cleaned-gl.xlsx", "cleaned-gl.interchange.json"}));
+  }
 }
 
 TEST_F(CommandsTest, ClearWorkbookAnswersInlineAndMakesLaterChecksFail) {

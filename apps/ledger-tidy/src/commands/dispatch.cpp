@@ -8,6 +8,7 @@
 #include "commands/export_command.hpp"
 #include "commands/layout_commands.hpp"
 #include "commands/source_commands.hpp"
+#include "publication/export_errors.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "records/layout_records.hpp"
 #include "storage/session_storage.hpp"
@@ -64,12 +65,17 @@ auto or_null(Write write) {
 }
 
 // The call's arguments as the command's record, or the call rejected with
-// the first failing member's text.
+// the first failing member's text; a path that cannot name a file is the
+// program's path refusal.
 template <class Args>
 std::optional<Args> arguments(const std::string& name, const std::string& args_json, const Responder& responder) {
   auto args = program_kit::read_arguments<Args>(name, args_json);
   if (!args) {
-    responder.reject_text(args.error());
+    if (args.error().path) {
+      responder.reject(command_error_json(path_not_permitted()));
+    } else {
+      responder.reject_text(args.error().text);
+    }
     return std::nullopt;
   }
   return std::move(args).value();

@@ -3,11 +3,13 @@
 #include <system_error>
 
 #include "client_folder/client_folder.hpp"
+#include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
+#include "ledvik/program_kit/publication/publication.hpp"
 #include "ledvik/ledger_source/mapping/layout_checks.hpp"
 #include "publication/export_errors.hpp"
 
@@ -29,6 +31,28 @@ std::string joined(const std::vector<std::string>& items) {
 }
 
 }  // namespace
+
+bool names_an_interchange_file(const fs::path& path) {
+  constexpr std::string_view suffix = ".interchange.json";
+  const std::string name = path.filename().string();
+  if (name.size() < suffix.size()) return false;
+  const std::string_view tail = std::string_view(name).substr(name.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    const char c = tail[i];
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != suffix[i]) return false;
+  }
+  return true;
+}
+
+void recover_interrupted_export(const ShellFolders& folders) {
+  std::optional<fs::path> documents = folders.documents ? folders.documents() : std::nullopt;
+  if (!documents) return;
+  auto workbook = default_export_path(*documents);
+  if (!workbook || !*workbook) return;
+  const fs::path packet = core::interchange::packet_path_for_workbook((*workbook)->string());
+  (void)program_kit::recover_publication(**workbook, packet);
+}
 
 Result<std::optional<fs::path>, CommandError> default_export_path(const fs::path& documents_folder) {
   std::optional<LaunchClient> client = known_launch_client();
@@ -95,6 +119,7 @@ Result<std::optional<ExportReceipt>, CommandError> export_cleaned(CommandContext
     LEDVIK_TRY(output, ask_export_path(context.folders));
   }
   if (!output) return std::optional<ExportReceipt>();
+  if (names_an_interchange_file(*output)) return fail(path_not_permitted());
 
   // The client folder's locks stay held until the command ends.
   LEDVIK_TRY(std::optional<papers::HeldLocks> held, hold_client_folder(*output, client, year_end));

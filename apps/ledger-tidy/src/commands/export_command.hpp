@@ -33,6 +33,19 @@ inline constexpr std::string_view default_export_name = "cleaned-gl.xlsx";
 [[nodiscard]] Result<std::optional<std::filesystem::path>, CommandError> ask_export_path(
     const ShellFolders& folders);
 
+// Whether the file name ends in ".interchange.json" (letter case aside): a
+// workbook there would replace another pair's interchange file, so such a
+// workbook path is refused (PATH_NOT_PERMITTED) before anything is locked.
+[[nodiscard]] bool names_an_interchange_file(const std::filesystem::path& path);
+
+// Run as the program starts: finishes an interrupted publication of the
+// launch client's cleaned ledger (the pair this session exports), putting the
+// previous pair back and removing what the publication left. Without a
+// documents folder or a known launch client nothing is done; a publication
+// under way elsewhere, or one that cannot be finished now, is left for the
+// next export to that path.
+void recover_interrupted_export(const ShellFolders& folders);
+
 [[nodiscard]] Result<std::optional<ExportReceipt>, CommandError> export_cleaned(
     CommandContext& context, const std::string& path, const LayoutMapping& mapping,
     const std::vector<FateOverride>& overrides, const std::optional<std::string>& source_digest);

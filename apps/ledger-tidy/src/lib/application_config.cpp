@@ -1,6 +1,8 @@
 #include "lib/application_config.hpp"
 
 #include "commands/dispatch.hpp"
+#include "commands/export_command.hpp"
+#include "storage/session_storage.hpp"
 #include "ledvik/program_kit/startup/startup.hpp"
 #include "lib/embedded_assets.hpp"
 
@@ -38,6 +40,9 @@ ledvik::platform::AppConfig build_application_config() {
   return config;
 }
 
-void start_application() { program_kit::start_program({build_application_config, dispatch_command}); }
+void start_application() {
+  program_kit::start_program({build_application_config, dispatch_command},
+                             [] { recover_interrupted_export(desktop_shell_folders()); });
+}
 
 }  // namespace ledvik::ledger_tidy

@@ -96,8 +96,7 @@ TEST_F(PublicationTest, RefusesPacketBytesThatAreNotOneJsonValue) {
 const std::vector<PublicationStep> failing_steps = {
     PublicationStep::StagingCreated,       PublicationStep::NewWorkbookStaged,  PublicationStep::NewPacketStaged,
     PublicationStep::PreviousWorkbookKept, PublicationStep::PreviousPacketKept, PublicationStep::Marked,
-    PublicationStep::PacketRemoved,        PublicationStep::WorkbookRemoved,    PublicationStep::WorkbookMoved,
-    PublicationStep::PacketMoved};
+    PublicationStep::WorkbookMoved,        PublicationStep::PacketMoved};
 
 TEST_F(PublicationTest, AFailureAtAnyStepRestoresThePreviousPair) {
   struct Previous {

@@ -5,6 +5,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/program_kit/arguments.hpp"
 #include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
 #include "ledvik/ledger_source/mapping/layout_checks.hpp"
 
@@ -31,7 +32,7 @@ bool has_parent_component(std::string_view path) {
 }  // namespace
 
 Result<std::string, CommandError> read_permitted_source(std::string_view path) {
-  if (has_parent_component(path)) return fail(path_not_permitted());
+  if (has_parent_component(path) || !program_kit::is_usable_path_text(path)) return fail(path_not_permitted());
   auto bytes = platform::read_regular_file(std::filesystem::path(std::string(path)), max_source_bytes);
   if (!bytes) return fail(source_changed());
   return std::move(bytes).value();

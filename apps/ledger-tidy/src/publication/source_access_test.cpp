@@ -43,6 +43,19 @@ TEST_F(SourceAccessTest, RefusesAParentComponentBeforeOpeningAnything) {
   }
 }
 
+// The file calls would end the path at the NUL and open what stands before it.
+TEST_F(SourceAccessTest, RefusesANulCharacterBeforeOpeningAnything) {
+  const fs::path real = put("passwd", "root:x:0:0\n");
+  for (const std::string& path : {real.string() + std::string("\0.csv", 5), real.string() + std::string(1, '\0'),
+                                  std::string(1, '\0') + real.string()}) {
+    SCOPED_TRACE(path);
+    auto r = read_permitted_source(path);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), path_not_permitted());
+    EXPECT_EQ(verify_source_digest(path, "00").error(), path_not_permitted());
+  }
+}
+
 // Full stops inside a folder or file name make an ordinary path.
 TEST_F(SourceAccessTest, DoubleFullStopsInsideANameAreAnOrdinaryPath) {
   fs::create_directory(folder_ / "Acme Pty.. Ltd");

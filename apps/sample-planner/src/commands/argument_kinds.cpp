@@ -80,6 +80,8 @@ Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const p
     switch (spec.kind) {
       case ArgKind::Text: value = given(args.required(spec.key, r::text)); break;
       case ArgKind::OptionalText: value = maybe(args.optional(spec.key, r::text)); break;
+      case ArgKind::Path: value = given(args.required(spec.key, program_kit::path_text)); break;
+      case ArgKind::OptionalPath: value = maybe(args.optional(spec.key, program_kit::path_text)); break;
       case ArgKind::TextList: value = given(args.required(spec.key, text_list_codec)); break;
       case ArgKind::OptionalTextList: value = maybe(args.optional(spec.key, text_list_codec)); break;
       case ArgKind::Bytes: value = given(args.required(spec.key, bytes_codec)); break;

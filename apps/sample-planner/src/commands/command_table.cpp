@@ -13,9 +13,9 @@ constexpr ArgumentSpec project{"project", K::Record, "AuditProject"};
 constexpr ArgumentSpec engagement{"engagement", K::Record, "Engagement"};
 constexpr ArgumentSpec actor{"actor", K::Text};
 constexpr ArgumentSpec account_id{"accountId", K::Text};
-constexpr ArgumentSpec path{"path", K::Text};
-constexpr ArgumentSpec engagement_path{"engagementPath", K::Text};
-constexpr ArgumentSpec current_path{"currentPath", K::Text};
+constexpr ArgumentSpec path{"path", K::Path};
+constexpr ArgumentSpec engagement_path{"engagementPath", K::Path};
+constexpr ArgumentSpec current_path{"currentPath", K::Path};
 constexpr ArgumentSpec run_id{"runId", K::Text};
 constexpr ArgumentSpec answers{"answers", K::Answers};
 constexpr ArgumentSpec firm_policy_override{"firmPolicyOverride", K::OptionalRecord, "FirmPolicyOverrideInput"};
@@ -50,7 +50,7 @@ constexpr std::array plan_audit_account_sample{engagement, account_id, ArgumentS
 constexpr std::array derive_audit_account_factor{engagement, account_id, judgements};
 constexpr std::array resolve_audit_account_facts{engagement, account_id};
 // The suggested name is text or null.
-constexpr std::array save_audit_engagement{engagement, ArgumentSpec{"currentPath", K::OptionalText},
+constexpr std::array save_audit_engagement{engagement, ArgumentSpec{"currentPath", K::OptionalPath},
                                            ArgumentSpec{"suggestedName", K::OptionalText}};
 constexpr std::array retry_shared_trial_balance{current_path, ArgumentSpec{"readingId", K::Text}};
 constexpr std::array set_audit_account_project{engagement, account_id, project};
@@ -59,10 +59,10 @@ constexpr std::array project_only{project};
 constexpr std::array pick_and_reconcile_trial_balance{
     project,
     ArgumentSpec{"accountCodes", K::OptionalTextList},
-    ArgumentSpec{"path", K::OptionalText},
+    ArgumentSpec{"path", K::OptionalPath},
     ArgumentSpec{"selection", K::OptionalRecord, "Selection"},
     ArgumentSpec{"tbOnlyEngagement", K::OptionalRecord, "Engagement"},
-    ArgumentSpec{"tbOnlyEngagementPath", K::OptionalText}};
+    ArgumentSpec{"tbOnlyEngagementPath", K::OptionalPath}};
 constexpr std::array inspect_trial_balance_measures{path, ArgumentSpec{"yearEnd", K::OptionalText}};
 constexpr std::array record_trial_balance_reconciliation{
     project, ArgumentSpec{"result", K::Record, "TrialBalanceResult"}, actor};
@@ -212,8 +212,8 @@ constexpr program_kit::RunsOn kit_runs(Runs runs) {
 std::string page_type(const ArgumentSpec& spec) {
   const std::string record(spec.record);
   switch (spec.kind) {
-    case K::Text: return "string";
-    case K::OptionalText: return "string | null";
+    case K::Text: case K::Path: return "string";
+    case K::OptionalText: case K::OptionalPath: return "string | null";
     case K::TextList: return "string[]";
     case K::OptionalTextList: return "string[] | null";
     case K::Bytes: return "number[]";

@@ -22,6 +22,8 @@ enum class Runs { Window, Task, TaskAndWorker };
 enum class ArgKind {
   Text,               // a string
   OptionalText,       // a string; missing or null: not given
+  Path,               // a string naming a file or folder; one holding a NUL is refused
+  OptionalPath,       // the same; missing or null: not given
   TextList,           // an array of strings
   OptionalTextList,   // the same; missing or null: not given
   Bytes,              // an array of integers 0 to 255

@@ -109,6 +109,13 @@ TEST(PlannerDispatch, RefusesArgumentsWithTheShellTextsBeforeTheBody) {
       {"read_engagement_ledger_path", R"({"path":"/gl.json","answers":{"q":1}})",
        R"("invalid args `answers` for command `read_engagement_ledger_path`: invalid type: integer `1`, expected a string at line 1 column 35")"},
       {"scan_audit_workbook_path", R"(["/w.xlsx"])", R"("command scan_audit_workbook_path missing required key path")"},
+      // A path holding a NUL would name the file before it to the system's calls.
+      {"scan_audit_workbook_path", R"({"path":"/etc/passwd\u0000.xlsx"})",
+       R"("invalid args `path` for command `scan_audit_workbook_path`: a path may not hold a NUL character")"},
+      {"remove_audit_engagement_account", R"({"currentPath":"/e/engagement.json\u0000","accountId":"a"})",
+       R"("invalid args `currentPath` for command `remove_audit_engagement_account`: a path may not hold a NUL character")"},
+      {"save_audit_engagement", R"({"engagement":{},"currentPath":"\u0000/e.json"})",
+       R"("invalid args `currentPath` for command `save_audit_engagement`: a path may not hold a NUL character")"},
       {"adopt_launcher_client", R"({"clientName":"Acme","clientName":"Beta","yearEnd":"2025-02-28"})", nullptr},
   };
   for (const auto& c : cases) {
@@ -231,7 +238,9 @@ TEST(PlannerDispatch, AnswersEveryCommandWithAResultOrNotAvailable) {
       if (args.size() > 1) args += ",";
       args += "\"" + std::string(spec.key) + "\":";
       switch (spec.kind) {
-        case ArgKind::Text: case ArgKind::OptionalText: args += "\"x\""; break;
+        case ArgKind::Text: case ArgKind::OptionalText: case ArgKind::Path: case ArgKind::OptionalPath:
+          args += "\"x\"";
+          break;
         case ArgKind::TextList: case ArgKind::OptionalTextList: args += "[\"4000\"]"; break;
         case ArgKind::Bytes: case ArgKind::OptionalBytes: args += "[0,255]"; break;
         case ArgKind::OptionalBoolean: args += "true"; break;

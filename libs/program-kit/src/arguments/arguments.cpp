@@ -4,6 +4,8 @@
 
 namespace ledvik::program_kit {
 
+bool is_usable_path_text(std::string_view path) noexcept { return path.find('\0') == std::string_view::npos; }
+
 std::string missing_key_text(std::string_view command, std::string_view key) {
   return "command " + std::string(command) + " missing required key " + std::string(key);
 }
@@ -53,6 +55,11 @@ const json::Value* ArgumentReader::look_up(std::string_view key, bool optional_k
   const json::Value* v = value_.find(key);
   if (v == nullptr && !optional_key) refuse(missing_key_text(command_, key));
   return v;
+}
+
+void ArgumentReader::note_path_refusal(const json::Value& v) noexcept {
+  // A path codec refuses a text only for its NUL; any other value is a bad type.
+  if (ok() && v.as_text() != nullptr) path_refused_ = true;
 }
 
 std::nullopt_t ArgumentReader::refuse(std::string text) {

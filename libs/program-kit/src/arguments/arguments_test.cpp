@@ -71,5 +71,53 @@ TEST(ArgumentReaderTest, BytesPayloadRefusesAnOptionalKey) {
             "command save_sample expected a value for key sourceDigest but the IPC call used a bytes payload");
 }
 
+// A path argument holding a NUL character is refused and marked as a path
+// refusal; a plain text may hold one, and a path refused for another reason,
+// or after an earlier key failed, is no path refusal.
+TEST(ArgumentReaderTest, APathHoldingANulCharacterIsAPathRefusal) {
+  struct Case {
+    std::string_view args;
+    std::string expected;
+    bool path_refused;
+  };
+  const Case cases[] = {
+      {R"({"path":"/etc/passwd\u0000.csv","name":"a"})",
+       "refused: invalid args `path` for command `open`: a path may not hold a NUL character", true},
+      {R"({"path":"\u0000","name":"a"})",
+       "refused: invalid args `path` for command `open`: a path may not hold a NUL character", true},
+      {R"({"path":"gl.csv","name":"a","copy":"/tmp/out\u0000"})",
+       "refused: invalid args `copy` for command `open`: a path may not hold a NUL character", true},
+      {R"({"path":"gl.csv","name":"a\u0000b"})", "gl.csv|a\\0b|none", false},
+      {R"({"path":"gl.csv\u0000","name":5})",
+       "refused: invalid args `path` for command `open`: a path may not hold a NUL character", true},
+      {R"({"path":7,"name":"a"})",
+       "refused: invalid args `path` for command `open`: invalid type: integer `7`, expected a string at line 1 "
+       "column 9",
+       false},
+      {R"({"path":"gl.csv","name":5,"copy":"x\u0000"})",
+       "refused: invalid args `name` for command `open`: invalid type: integer `5`, expected a string at line 1 "
+       "column 25",
+       false},
+      {R"({"path":"C:\\clients\\gl.csv","name":"a","copy":null})", "C:\\clients\\gl.csv|a|none", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ArgumentReader args("open", c.args);
+    auto path = args.required("path", path_text);
+    auto name = args.required("name", r::text);
+    auto copy = args.optional("copy", path_text);
+    std::string out;
+    if (args.ok()) {
+      std::string shown_name;
+      for (char ch : *name) shown_name += ch == '\0' ? std::string("\\0") : std::string(1, ch);
+      out = *path + "|" + shown_name + "|" + (*copy ? **copy : std::string("none"));
+    } else {
+      out = "refused: " + args.error();
+    }
+    EXPECT_EQ(out, c.expected);
+    EXPECT_EQ(args.path_refused(), c.path_refused);
+  }
+}
+
 }  // namespace
 }  // namespace ledvik::program_kit

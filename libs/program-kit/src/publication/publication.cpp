@@ -62,10 +62,31 @@ Result<void> sync_folders(const fs::path& a, const fs::path& b) {
   return ok();
 }
 
+std::string lock_refusal_text(LockRefusal refusal) {
+  return refusal == LockRefusal::HeldElsewhere ? "another publication holds the lock"
+                                               : "cannot take the publication lock";
+}
+
 Result<void> remove_folder(const fs::path& folder) {
   std::error_code ec;
   fs::remove_all(folder, ec);
   return from_error_code("cannot remove " + folder.string(), ec);
+}
+
+// Renames `from` over `to`, replacing any file there in one step.
+Result<void> move_over(const fs::path& from, const fs::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
+    return fail(system_error_text("cannot move " + from.string() + " to " + to.string(), errno));
+  }
+  return ok();
+}
+
+// Puts a kept copy back at `output` without removing what is there first: a
+// fresh copy inside the staging folder, flushed, renamed over the output. The
+// kept copy stays, so a restore that dies here can be run again.
+Result<void> put_back(const fs::path& kept, const fs::path& scratch, const fs::path& output) {
+  LEDVIK_TRY_VOID(copy_synced(kept, scratch));
+  return move_over(scratch, output);
 }
 
 // The steps between the lock and the commit; the first failure is returned.
@@ -118,15 +139,11 @@ struct Staging {
     LEDVIK_TRY_VOID(sync_folder(folder));
     LEDVIK_TRY_VOID(step(PublicationStep::Marked));
 
-    LEDVIK_TRY_VOID(remove_if_present(packet));
-    LEDVIK_TRY_VOID(step(PublicationStep::PacketRemoved));
-    LEDVIK_TRY_VOID(remove_if_present(workbook));
-    LEDVIK_TRY_VOID(step(PublicationStep::WorkbookRemoved));
-    fs::rename(folder / "new-workbook", workbook, ec);
-    LEDVIK_TRY_VOID(from_error_code("cannot move the new workbook", ec));
+    // Each new file replaces the old one in a single rename, so at every
+    // moment both names hold a whole file (old or new) when both existed.
+    LEDVIK_TRY_VOID(move_over(folder / "new-workbook", workbook));
     LEDVIK_TRY_VOID(step(PublicationStep::WorkbookMoved));
-    fs::rename(folder / "new-packet", packet, ec);
-    LEDVIK_TRY_VOID(from_error_code("cannot move the new packet", ec));
+    LEDVIK_TRY_VOID(move_over(folder / "new-packet", packet));
     LEDVIK_TRY_VOID(step(PublicationStep::PacketMoved));
     // The new pair must be in place for good before the marker goes.
     LEDVIK_TRY_VOID(sync_folders(workbook, packet));
@@ -192,20 +209,41 @@ Result<void> restore_publication(const fs::path& workbook_path, const fs::path& 
                                  const fs::path& staging) {
   if (!entry_exists(staging)) return ok();
   if (is_regular_entry(staging / "ready")) {
-    LEDVIK_TRY_VOID(remove_if_present(packet_path));
+    // An output that had no previous file had none before the publication.
+    if (is_regular_entry(staging / "old-packet")) {
+      LEDVIK_TRY_VOID(put_back(staging / "old-packet", staging / "restoring-packet", packet_path));
+    } else {
+      LEDVIK_TRY_VOID(remove_if_present(packet_path));
+    }
     if (is_regular_entry(staging / "old-workbook")) {
-      LEDVIK_TRY_VOID(copy_synced(staging / "old-workbook", workbook_path));
+      LEDVIK_TRY_VOID(put_back(staging / "old-workbook", staging / "restoring-workbook", workbook_path));
     } else {
       LEDVIK_TRY_VOID(remove_if_present(workbook_path));
     }
-    if (is_regular_entry(staging / "old-packet")) {
-      LEDVIK_TRY_VOID(copy_synced(staging / "old-packet", packet_path));
-    }
-    // The restored pair must survive before the marker that restores it goes.
+    // The restored pair must survive before the marker that restores it goes,
+    // and the marker goes before the kept copies it points at.
     LEDVIK_TRY_VOID(sync_folders(workbook_path, packet_path));
+    LEDVIK_TRY_VOID(remove_if_present(staging / "ready"));
+    LEDVIK_TRY_VOID(sync_folder(staging));
   }
   LEDVIK_TRY_VOID(remove_folder(staging));
   return sync_folder(folder_of(staging));
+}
+
+Result<void> recover_publication(const fs::path& workbook_path, const fs::path& packet_path) {
+  const fs::path staging = staging_folder_for(workbook_path);
+  if (!entry_exists(staging) && !entry_exists(lock_path_for(workbook_path))) return ok();
+  auto locked = lock_publication(lock_path_for(workbook_path));
+  if (!locked) {
+    return fail(lock_refusal_text(locked.error()));
+  }
+  PublicationLock lock = std::move(locked).value();
+  if (auto restored = restore_publication(workbook_path, packet_path, staging); !restored) {
+    lock.release();  // the lock file stays for the next publication
+    return restored;
+  }
+  lock.remove_and_release();
+  return ok();
 }
 
 Result<void> publish_file_pair(const PublicationRequest& request, const PublicationProbe& probe) {
@@ -214,8 +252,7 @@ Result<void> publish_file_pair(const PublicationRequest& request, const Publicat
   }
   auto locked = lock_publication(lock_path_for(request.workbook_path));
   if (!locked) {
-    return fail(locked.error() == LockRefusal::HeldElsewhere ? "another publication holds the lock"
-                                                             : "cannot take the publication lock");
+    return fail(lock_refusal_text(locked.error()));
   }
   PublicationLock lock = std::move(locked).value();
 

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -143,8 +145,7 @@ TEST_F(PublicationTest, UnmarkedStagingIsRemovedWithoutTouchingTheOutputs) {
 const std::vector<PublicationStep> failing_steps = {
     PublicationStep::StagingCreated,       PublicationStep::NewWorkbookStaged,  PublicationStep::NewPacketStaged,
     PublicationStep::PreviousWorkbookKept, PublicationStep::PreviousPacketKept, PublicationStep::Marked,
-    PublicationStep::PacketRemoved,        PublicationStep::WorkbookRemoved,    PublicationStep::WorkbookMoved,
-    PublicationStep::PacketMoved};
+    PublicationStep::WorkbookMoved,        PublicationStep::PacketMoved};
 
 TEST_F(PublicationTest, AFailureAtAnyStepRestoresThePreviousPair) {
   struct Previous {
@@ -202,6 +203,62 @@ TEST_F(PublicationTest, ACrashAtAnyStepLeavesOneWholePair) {
     EXPECT_EQ(get(workbook_), "NEWEST");
     EXPECT_EQ(entries().size(), 2u);
   }
+}
+
+// A publication killed at each of its steps, in a child process: both files
+// of the previous pair are on disk at the moment it dies, and the recovery
+// leaves that whole pair with no staging folder and no lock file.
+TEST_F(PublicationTest, AKilledPublicationNeverLeavesAFileOfThePairAbsent) {
+  const auto last = static_cast<int>(PublicationStep::Committed);
+  for (int at = static_cast<int>(PublicationStep::Locked); at <= last; ++at) {
+    SCOPED_TRACE("killed at step " + std::to_string(at));
+    put(workbook_, "OLD-XLSX");
+    put(packet_, old_packet);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      (void)publish("NEW-XLSX", new_packet, [at](PublicationStep s) {
+        if (static_cast<int>(s) == at) ::kill(::getpid(), SIGKILL);
+        return StepOutcome::Continue;
+      });
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    const auto dead_workbook = get(workbook_);
+    const auto dead_packet = get(packet_);
+    EXPECT_TRUE(dead_workbook == "OLD-XLSX" || dead_workbook == "NEW-XLSX") << dead_workbook.value_or("(none)");
+    EXPECT_TRUE(dead_packet == std::string(old_packet) || dead_packet == std::string(new_packet))
+        << dead_packet.value_or("(none)");
+
+    ASSERT_TRUE(recover_publication(workbook_, packet_));
+    const bool new_pair = at == last;
+    EXPECT_EQ(get(workbook_), new_pair ? "NEW-XLSX" : "OLD-XLSX");
+    EXPECT_EQ(get(packet_), std::string(new_pair ? new_packet : old_packet));
+    EXPECT_EQ(entries(), (std::set<std::string>{"cleaned-gl.xlsx", "cleaned-gl.interchange.json"}));
+  }
+}
+
+// The recovery a program runs when it starts never examines a staging folder
+// that a live publication owns, and makes nothing when there is nothing to do.
+TEST_F(PublicationTest, RecoveryOutsideAPublicationLeavesALivePublicationAlone) {
+  ASSERT_TRUE(recover_publication(workbook_, packet_));
+  EXPECT_TRUE(entries().empty());
+
+  const fs::path staging = staging_folder_for(workbook_);
+  fs::create_directory(staging);
+  put(staging / "old-workbook", "OLD-XLSX");
+  put(staging / "ready", "rollback");
+  put(workbook_, "NEW-XLSX");
+  auto held = platform::try_lock_file(lock_path_for(workbook_), platform::LockMode::Exclusive);
+  ASSERT_TRUE(held);
+  auto refused = recover_publication(workbook_, packet_);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "another publication holds the lock");
+  EXPECT_EQ(get(workbook_), "NEW-XLSX");
+  EXPECT_TRUE(fs::exists(staging / "ready"));
 }
 
 TEST_F(PublicationTest, AFailedRecoveryKeepsTheMarkedStagingAndTheOutputs) {

@@ -22,7 +22,7 @@ void grant_commands(platform::AppConfig& config, std::vector<platform::Permissio
   }
 }
 
-int run_program(const ProgramStart& start) {
+int run_program(const ProgramStart& start, const StartUpRecovery& recover) {
   using platform::ConfigThreadFailure;
   auto config = platform::build_config_on_large_stack(start.build_config, "app-context");
   if (!config) {
@@ -39,6 +39,7 @@ int run_program(const ProgramStart& start) {
     std::cerr << core::test_isolation_startup_refusal << ": " << *refusal << "\n";
     return startup_failed_status;
   }
+  if (recover) recover();
 
   platform::ShellRegistrations registrations;
   registrations.dialog_plugin = start.dialog_plugin;
@@ -52,8 +53,8 @@ int run_program(const ProgramStart& start) {
   return *status;
 }
 
-void start_program(const ProgramStart& start) {
-  const int status = run_program(start);
+void start_program(const ProgramStart& start, const StartUpRecovery& recover) {
+  const int status = run_program(start, recover);
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);

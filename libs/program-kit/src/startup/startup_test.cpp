@@ -1,7 +1,9 @@
 #include "ledvik/program_kit/startup/startup.hpp"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace ledvik::program_kit {
@@ -35,6 +37,26 @@ TEST(RunProgram, AConfigurationThatFailsEndsStartUpWith101AndItsReason) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 101);
   EXPECT_EQ(said, "The generated application context failed fatally during creation: no icons\n");
+}
+
+// The program's recovery touches files, so it runs only once the process
+// may start: never for a refused test session.
+TEST(RunProgram, RecoveryRunsOnlyWhenTheProgramMayStart) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool test_session : {true, false}) {
+    SCOPED_TRACE(test_session);
+    EXPECT_EXIT(
+        {
+          if (test_session) ::setenv("LEDVIK_TEST_SESSION_ROOT", "", 1);
+          else ::unsetenv("LEDVIK_TEST_SESSION_ROOT");
+          ProgramStart start;
+          start.build_config = [] { return platform::AppConfig{}; };
+          start.command_handler = [](platform::CommandCall&) { return false; };
+          (void)run_program(start, [] { std::_Exit(7); });  // before any window
+          std::_Exit(8);
+        },
+        ::testing::ExitedWithCode(test_session ? 8 : 7), "");
+  }
 }
 
 }  // namespace

@@ -15,6 +15,11 @@
 //   any key, optional ones included, when the call carried raw bytes:
 //                        "command {command} expected a value for key {key} but
 //                         the IPC call used a bytes payload"
+// A path argument is read with `path_text`: a text that holds a NUL character
+// is refused like any bad value, and the reader says so (`path_refused`), so
+// that the program answers with its own path refusal. The system's file
+// calls end a path at its first NUL, so "/etc/passwd\u0000.csv" would open
+// /etc/passwd while every check of the text saw a ".csv" name.
 // Arguments that are not JSON at all (a repeated member included) refuse the
 // first key with the reader's reason. An optional key that is missing or null
 // gives no value; an optional key of arguments that are JSON but not an object
@@ -25,7 +30,10 @@
 #include <string_view>
 #include <utility>
 
+#include <type_traits>
+
 #include "ledvik/core/json/value.hpp"
+#include "ledvik/core/records/record.hpp"
 
 namespace ledvik::program_kit {
 
@@ -35,6 +43,20 @@ namespace ledvik::program_kit {
 [[nodiscard]] std::string bytes_payload_text(std::string_view command, std::string_view key);
 
 enum class Payload { Json, Bytes };
+
+// Whether a path text can be handed to the file system as it stands: it holds
+// no NUL character.
+[[nodiscard]] bool is_usable_path_text(std::string_view path) noexcept;
+
+// A text that names a file or folder; see above.
+struct PathCodec : records::TextCodec {
+  [[nodiscard]] Result<std::string> read(const json::Value& v) const {
+    auto t = records::TextCodec::read(v);
+    if (t && !is_usable_path_text(*t)) return fail(std::string("a path may not hold a NUL character"));
+    return t;
+  }
+};
+inline constexpr PathCodec path_text{};
 
 class ArgumentReader {
  public:
@@ -46,7 +68,10 @@ class ArgumentReader {
     const json::Value* v = look_up(key, false);
     if (v == nullptr) return std::nullopt;
     auto r = codec.read(*v);
-    if (!r) return refuse(invalid_argument_text(command_, key, r.error()));
+    if (!r) {
+      if constexpr (std::is_base_of_v<PathCodec, Codec>) note_path_refusal(*v);
+      return refuse(invalid_argument_text(command_, key, r.error()));
+    }
     return std::move(r).value();
   }
 
@@ -58,24 +83,32 @@ class ArgumentReader {
     if (!ok()) return std::nullopt;
     if (v == nullptr || v->is_null()) return std::optional<typename Codec::type>();
     auto r = codec.read(*v);
-    if (!r) return refuse(invalid_argument_text(command_, key, r.error()));
+    if (!r) {
+      if constexpr (std::is_base_of_v<PathCodec, Codec>) note_path_refusal(*v);
+      return refuse(invalid_argument_text(command_, key, r.error()));
+    }
     return std::optional<typename Codec::type>(std::move(r).value());
   }
 
   [[nodiscard]] bool ok() const noexcept { return error_.empty(); }
   // The rejection text of the first failed key.
   [[nodiscard]] const std::string& error() const noexcept { return error_; }
+  // Whether the first failed key was a path holding a NUL character.
+  [[nodiscard]] bool path_refused() const noexcept { return path_refused_; }
 
  private:
   enum class Shape { Object, NotObject, Unreadable, Bytes };
   const json::Value* look_up(std::string_view key, bool optional_key);
   std::nullopt_t refuse(std::string text);
+  // Before refusing a value a path codec refused.
+  void note_path_refusal(const json::Value& v) noexcept;
 
   std::string command_;
   Shape shape_ = Shape::Object;
   json::Value value_;
   std::string unreadable_reason_;
   std::string error_;
+  bool path_refused_ = false;
 };
 
 }  // namespace ledvik::program_kit

@@ -11,12 +11,12 @@
 //   struct OpenArguments { std::string path; };
 //   constexpr auto record_schema(records::For<OpenArguments>) {
 //     return records::schema<OpenArguments>("struct OpenArguments", records::Unknown::Ignore,
-//                                           records::required("path", &OpenArguments::path, records::text));
+//                                           records::required("path", &OpenArguments::path, path_text));
 //   }
 //   command<OpenArguments>("open_source_workbook", RunsOn::BlockingPool, "OpenedWorkbook");
 //
 //   auto args = read_arguments<OpenArguments>(call.name, call.args_json);
-//   if (!args) return responder.reject_text(args.error());
+//   if (!args) return responder.reject_text(args.error().text);
 
 #include <optional>
 #include <span>
@@ -109,12 +109,20 @@ template <class Args>
 
 // ---- Decoding a call ------------------------------------------------------------
 
+// Why a call's arguments were refused: the first failing member's text, and
+// whether that member was a path holding a NUL character, which a program
+// answers with its own path refusal instead of the text.
+struct ArgumentRefusal {
+  std::string text;
+  bool path = false;
+};
+
 // The call's arguments as the record, read member by member in the record's
 // order with the shell's argument-error texts (see ArgumentReader); the
-// first failing member's text otherwise.
+// first failing member's refusal otherwise.
 template <class Args>
-[[nodiscard]] Result<Args, std::string> read_arguments(std::string_view command, std::string_view args_json,
-                                                       Payload payload = Payload::Json) {
+[[nodiscard]] Result<Args, ArgumentRefusal> read_arguments(std::string_view command, std::string_view args_json,
+                                                           Payload payload = Payload::Json) {
   ArgumentReader reader(command, args_json, payload);
   Args out{};
   records::detail::for_each_indexed(records::detail::schema_of<Args>().members, [&](auto, const auto& m) {
@@ -124,7 +132,7 @@ template <class Args>
       if (auto v = reader.optional(m.key, m.codec)) out.*(m.member) = std::move(*v);
     }
   });
-  if (!reader.ok()) return fail(reader.error());
+  if (!reader.ok()) return fail(ArgumentRefusal{reader.error(), reader.path_refused()});
   return out;
 }
 

@@ -10,12 +10,17 @@
 //       new-workbook, new-packet   the new bytes, flushed
 //       old-workbook, old-packet   copies of the previous outputs (when they existed), flushed
 //       ready                      "rollback", flushed: from here on the outputs may be half replaced
+//       restoring-workbook, restoring-packet
+//                                  while a roll-back runs: fresh copies of the kept files, renamed
+//                                  over the outputs
 //
 // What a staging folder found on disk means: without "ready" the outputs were
 // never touched and the folder is rubbish; with "ready" the previous pair was
 // copied aside completely and is put back. Every publication first finishes
-// what an earlier one to the same path left behind. The commit is the
-// deletion of "ready". Every file and folder entry a later step relies on is
+// what an earlier one to the same path left behind. The new files, and the
+// previous ones when put back, are each renamed over the file they replace,
+// never after deleting it, so a file of the pair is never missing while the
+// pair existed before. The commit is the deletion of "ready". Every file and folder entry a later step relies on is
 // flushed to stable storage first, so a crash at any point leaves either the
 // previous pair or the new pair readable.
 //
@@ -51,8 +56,6 @@ enum class PublicationStep : std::uint8_t {
   PreviousWorkbookKept,
   PreviousPacketKept,
   Marked,
-  PacketRemoved,
-  WorkbookRemoved,
   WorkbookMoved,
   PacketMoved,
   Committed,
@@ -73,11 +76,22 @@ using PublicationProbe = std::function<StepOutcome(PublicationStep)>;
 [[nodiscard]] std::filesystem::path lock_path_for(const std::filesystem::path& workbook_path);
 
 // Finishes an earlier publication: with "ready", puts the previous pair back
-// (or their absence) and flushes it; then removes the staging folder. Without
+// (or their absence) by renames over the outputs and flushes it, then deletes
+// "ready"; then removes the staging folder. Without
 // a staging folder nothing is done. The first file-system error is returned.
 [[nodiscard]] Result<void> restore_publication(const std::filesystem::path& workbook_path,
                                                const std::filesystem::path& packet_path,
                                                const std::filesystem::path& staging);
+
+// Finishes an interrupted publication to the workbook path outside any new
+// one, as a program does when it starts: without a staging folder or a lock
+// file nothing is touched; otherwise under the publication lock the staging
+// folder (if any) is restored and removed, then the lock file is deleted. A
+// lock held elsewhere (a publication under way) is refused and nothing is
+// touched; after a failed restore the lock file stays, as after a failed
+// recovery inside a publication.
+[[nodiscard]] Result<void> recover_publication(const std::filesystem::path& workbook_path,
+                                               const std::filesystem::path& packet_path);
 
 // Creates or truncates the file, writes every byte, flushes it to stable
 // storage and closes it.

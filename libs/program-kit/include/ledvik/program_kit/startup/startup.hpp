@@ -6,7 +6,8 @@
 //     program_kit::start_program({build_application_config, dispatch_command});
 //   }
 //
-// The configuration is built on its own thread with an 8 MiB stack. Start-up
+// The configuration is built on its own thread with an 8 MiB stack; the
+// program's recovery runs after the test-session refusal. Start-up
 // fails with status 101, the reason on standard error, when that thread
 // cannot be made or the build fails, when the process was started for a
 // test session it may not use, or when the shell cannot show the window.
@@ -37,6 +38,11 @@ struct ProgramStart {
   bool dialog_plugin = true;
 };
 
+// Finishes what an earlier run of the program left unfinished on disk (an
+// interrupted publication); runs once the process may start, before the
+// window opens.
+using StartUpRecovery = std::function<void()>;
+
 // Grants the program's commands to its main window: `permissions` become the
 // configuration's permission tables, and the window's capability holds
 // core:default, the shell permissions given (e.g. "dialog:allow-open") and
@@ -46,10 +52,10 @@ void grant_commands(platform::AppConfig& config, std::vector<platform::Permissio
 
 // The process's exit status: the shell's when the window closes, 101 when
 // start-up fails.
-[[nodiscard]] int run_program(const ProgramStart& start);
+[[nodiscard]] int run_program(const ProgramStart& start, const StartUpRecovery& recover = {});
 
 // Runs the program and ends the process with its status, without running
 // static destructors under worker threads that may still be parked.
-[[noreturn]] void start_program(const ProgramStart& start);
+[[noreturn]] void start_program(const ProgramStart& start, const StartUpRecovery& recover = {});
 
 }  // namespace ledvik::program_kit
