@@ -35,6 +35,11 @@ struct ProgramStart {
   std::function<platform::AppConfig()> build_config;
   platform::CommandHandler command_handler;
   bool dialog_plugin = true;
+  // A program that never serves a test session skips the refusal.
+  bool refuse_test_sessions = true;
+  // A fatal start-up error aborts the process (after the reason on standard
+  // error) instead of ending it with status 101.
+  bool abort_on_failure = false;
 };
 
 // Grants the program's commands to its main window: `permissions` become the
