@@ -1,12 +1,13 @@
 // Reads arbitrary bytes as a record using every form of the toolkit. What is
 // accepted must write out identically through every sink, read back from its
-// own text and from its value, and write the same bytes again.
+// own texts and from its value, and write the same bytes again.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
+#include "ledvik/core/records/round_trip.hpp"
 #include "records/record_forms_fixture.hpp"
 
 namespace {
@@ -16,21 +17,7 @@ namespace r = ledvik::records;
 template <class T>
 void check(std::string_view text) {
   const auto record = r::read_record_from_text<T>(text);
-  if (!record) return;
-  const auto compact = r::to_compact_text(*record);
-  if (!compact) return;  // a text that is not well-formed UTF-8 is refused alike below
-  const auto buffered = r::compact_text_buffer(*record);
-  const auto length = r::compact_length(*record);
-  const auto digest = r::compact_digest(*record);
-  if (!buffered || *buffered != *compact) std::abort();
-  if (!length || *length != compact->size()) std::abort();
-  if (!digest || *digest != *ledvik::core::source_sha256_hex(*compact)) std::abort();
-  const auto again = r::read_record_from_text<T>(*compact);
-  if (!again || !(*again == *record)) std::abort();
-  const auto from_value = r::read_record_from_value<T>(r::record_to_value(*record));
-  if (!from_value || !(*from_value == *record)) std::abort();
-  const auto rewritten = r::to_compact_text(*again);
-  if (!rewritten || *rewritten != *compact) std::abort();
+  if (record && r::round_trip_fault(*record)) std::abort();
 }
 }  // namespace
 

@@ -50,6 +50,9 @@
 // Writing: `to_compact_text`, `to_pretty_text`, `record_to_value`, and
 // `write_compact(sink, record)` into a TextBuffer, LengthCounter or
 // DigestStream (compact_sink.hpp), with `compact_length` and `compact_digest`.
+// A value of a codec standing alone (a list of records): `codec_to_text`,
+// `codec.to_value`, `write_compact(sink, codec, value)`, `read_from_text` and
+// `read_from_value`.
 // Reading: `read_record_from_text` (document order, positions, "duplicate
 // field `x`"; `TextReading{json::kPopulationNestingLimit}` for 128 levels),
 // `read_record_from_value` (a parsed value or a command's arguments: key byte
@@ -176,6 +179,24 @@ class ReadingScope {
 
  private:
   Reading previous_;
+};
+
+// Whether the value being read stands among the members an internally tagged
+// union set aside beside its tag. There, whatever the flavour, a positional
+// form with too many elements is "invalid length N, expected M elements in
+// sequence" and a word of the wrong shape gets the value reader's words.
+[[nodiscard]] bool reading_set_aside() noexcept;
+// Marks the reads made on this thread while it lives as reads of set-aside
+// members.
+class SetAsideScope {
+ public:
+  SetAsideScope() noexcept;
+  ~SetAsideScope();
+  SetAsideScope(const SetAsideScope&) = delete;
+  SetAsideScope& operator=(const SetAsideScope&) = delete;
+
+ private:
+  bool previous_;
 };
 }  // namespace detail
 
@@ -660,8 +681,9 @@ void settle_missing(const M& m, T& out) {
 
 // Reads the members of T from `elements` in table order; `whole` is the value
 // the elements stand in, `length_name` what a short form is told it should be.
-// With `in_sequence` (the fields after a union's tag), surplus elements are
-// "invalid length N, expected M elements in sequence" in every flavour.
+// With `in_sequence` (the fields after a union's tag), and for any record
+// among a union's set-aside members, surplus elements are "invalid length N,
+// expected M elements in sequence" in every flavour.
 template <class T>
 [[nodiscard]] Result<T> read_positional(std::span<const json::Value> elements,
                                         const json::Value& whole, std::string_view length_name,
@@ -684,7 +706,7 @@ template <class T>
   });
   if (!error.empty()) return fail(std::move(error));
   if (elements.size() > s.size) {
-    if (in_sequence) {
+    if (in_sequence || reading_set_aside()) {
       return fail(invalid_length(whole, elements.size(), in_sequence_text(s.size)));
     }
     return fail(surplus_elements(whole, elements[s.size]));
@@ -752,6 +774,23 @@ struct TextReading {
   std::uint32_t max_depth = json::kNestingLimit;
 };
 
+namespace detail {
+// Reads the text strictly (a repeated member or map key is "duplicate field
+// `x`" at its closing quote), then hands the value to `read` in the text
+// flavour.
+template <class F>
+[[nodiscard]] auto read_text_with(std::string_view json_text, TextReading reading, F&& read)
+    -> decltype(read(std::declval<const json::Value&>())) {
+  json::ReadOptions options;
+  options.max_depth = reading.max_depth;
+  options.duplicate_keys = json::DuplicateKeys::FieldMessage;
+  auto value = json::read_strict_json_value(json_text, options);
+  if (!value) return fail(std::move(value).error());
+  ReadingScope scope(Reading::Text);
+  return read(*value);
+}
+}  // namespace detail
+
 // Reads the record from JSON text: the text is read strictly (a repeated
 // member or map key is "duplicate field `x`" at its closing quote), then the
 // record, members in document order, every message with its position, a
@@ -759,13 +798,8 @@ struct TextReading {
 // shape "expected value".
 template <class T>
 [[nodiscard]] Result<T> read_record_from_text(std::string_view json_text, TextReading reading = {}) {
-  json::ReadOptions options;
-  options.max_depth = reading.max_depth;
-  options.duplicate_keys = json::DuplicateKeys::FieldMessage;
-  auto value = json::read_strict_json_value(json_text, options);
-  if (!value) return fail(std::move(value).error());
-  detail::ReadingScope scope(Reading::Text);
-  return read_record<T>(*value);
+  return detail::read_text_with(json_text, reading,
+                                [](const json::Value& v) { return read_record<T>(v); });
 }
 
 // A stored document's record: the text is read by the document reader (a
@@ -776,6 +810,23 @@ template <class T>
   auto value = json::read_strict_json_value(json_text);
   if (!value) return fail(std::move(value).error());
   return read_record<T>(*value);
+}
+
+// A value of any codec standing alone (a list of records, say), read as
+// read_record_from_text reads a record.
+template <class C>
+[[nodiscard]] Result<typename C::type> read_from_text(const C& codec, std::string_view json_text,
+                                                      TextReading reading = {}) {
+  return detail::read_text_with(json_text, reading,
+                                [&](const json::Value& v) { return codec.read(v); });
+}
+
+// A value of any codec from a parsed value or a command's arguments, as
+// read_record_from_value reads a record.
+template <class C>
+[[nodiscard]] Result<typename C::type> read_from_value(const C& codec, const json::Value& value) {
+  detail::ReadingScope scope(Reading::Plain);
+  return codec.read(value);
 }
 
 // The members only, in table order (inside an object the caller opened).
@@ -815,6 +866,15 @@ template <class T>
   return to_text(record, json::TextStyle::Pretty);
 }
 
+// A value of any codec standing alone, as text.
+template <class C>
+[[nodiscard]] Result<std::string> codec_to_text(const C& codec, const typename C::type& value,
+                                                json::TextStyle style) {
+  json::TextWriter out(style);
+  codec.write(out, value);
+  return std::move(out).finish();
+}
+
 // ---- Compact writing into a sink ----------------------------------------------
 
 // Writes the record's compact text into a TextBuffer, LengthCounter or
@@ -823,6 +883,15 @@ template <class T, class Sink>
 [[nodiscard]] Result<void> write_compact(Sink& sink, const T& record) {
   CompactWriter<Sink> out(sink);
   write_record(out, record);
+  return out.finish();
+}
+
+// A value of any codec standing alone, written compact into a sink.
+template <class C, class Sink>
+[[nodiscard]] Result<void> write_compact(Sink& sink, const C& codec,
+                                         const typename C::type& value) {
+  CompactWriter<Sink> out(sink);
+  codec.write(out, value);
   return out.finish();
 }
 
@@ -967,7 +1036,8 @@ namespace detail {
 // index, or "invalid value: integer `5`, expected variant index 0 <= i < 3".
 [[nodiscard]] std::optional<Result<std::size_t>> variant_index(const json::Value& v,
                                                                std::size_t count);
-// A word of the wrong shape: "expected value" when reading text; otherwise
+// A word of the wrong shape: "expected value" when reading text (outside a
+// union's set-aside members); otherwise
 // "invalid value: map, expected map with a single key" for an object and
 // "invalid type: ..., expected string or map" for anything else.
 [[nodiscard]] std::string word_wrong_shape(const json::Value& v, bool is_map);
@@ -1333,7 +1403,11 @@ constexpr ExternallyTaggedCodec<V, Alts...> externally_tagged(std::string_view t
 
 // One object: the tag member names the variant, the variant's own members
 // stand beside it. Every alternative is a StructVariant (a unit variant is a
-// record with no members). Written with the tag first.
+// record with no members, which passes over whatever stands beside the tag,
+// in the object and in the array form alike). Written with the tag first.
+// The variant is read from the members beside the tag as set aside (see
+// SetAsideScope), so records nested there are told their surplus elements
+// "in sequence".
 template <class V, class... Alts>
 struct InternallyTaggedCodec {
   using type = V;
@@ -1395,6 +1469,10 @@ struct InternallyTaggedCodec {
       if (index != I) return read_alternative<I + 1>(index, v, fields);
     }
     using A = typename std::tuple_element_t<I, std::tuple<Alts...>>::type;
+    detail::SetAsideScope set_aside;
+    if constexpr (decltype(detail::schema_of<A>())::size == 0) {
+      if (v.is_array()) return Result<V>(V(std::in_place_index<I>));
+    }
     auto r = v.is_array()
                  ? detail::read_positional<A>(fields, v, detail::schema_of<A>().name, true)
                  : read_record<A>(v, tag);
