@@ -48,9 +48,9 @@ std::string base64(std::string_view bytes) {
   std::string out;
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                       (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-    for (int shift : {18, 12, 6, 0}) out.push_back(alphabet[(v >> shift) & 63u]);
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])); };
+    const unsigned v = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
+    for (unsigned shift : {18u, 12u, 6u, 0u}) out.push_back(alphabet[(v >> shift) & 63u]);
   }
   if (i < bytes.size()) {
     unsigned v = static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << 16;
