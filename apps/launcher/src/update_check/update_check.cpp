@@ -24,7 +24,7 @@ bool unicode_space_at(std::string_view text, std::size_t at, std::size_t& width)
   if (b == ' ' || (b >= 0x09 && b <= 0x0d)) return width = 1, true;
   if (b == 0xc2 && at + 1 < text.size() && (byte(at + 1) == 0x85 || byte(at + 1) == 0xa0)) return width = 2, true;
   if (at + 2 < text.size()) {
-    const unsigned v = (b << 16) | (byte(at + 1) << 8) | byte(at + 2);
+    const unsigned v = (unsigned{b} << 16) | (unsigned{byte(at + 1)} << 8) | unsigned{byte(at + 2)};
     // U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000
     if (v == 0xe19a80 || (v >= 0xe28080 && v <= 0xe2808a) || v == 0xe280a8 || v == 0xe280a9 ||
         v == 0xe280af || v == 0xe2819f || v == 0xe38080) {
