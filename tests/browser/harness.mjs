@@ -89,7 +89,7 @@ export async function runToExit({ program = 'ledvik_ledger_tidy', env: extra = {
   const iso = isolatedEnvironment(extra);
   const { wrapper, marker } = writeBrowserWrapper(iso.root, await freePort());
   try {
-    const child = spawn(join(binDir, program), [], {
+    const child = spawn(resolve(binDir, program), [], {
       env: { ...iso.env, LEDVIK_BROWSER: wrapper },
       stdio: ['ignore', 'pipe', 'pipe'],
     });
@@ -112,7 +112,8 @@ export async function runToExit({ program = 'ledvik_ledger_tidy', env: extra = {
 }
 
 /**
- * Starts a program with its window and attaches to it.
+ * Starts a program with its window and attaches to it. `program` is a name
+ * in the build's bin folder or a path.
  * Options: env (extra variables), dialogAnswers (scripted dialog answers),
  * isolation (reuse another program's temporary home, for second copies).
  */
@@ -127,7 +128,7 @@ export async function startProgram({ program = 'ledvik_ledger_tidy', env: extra 
     writeFileSync(dialogScript, JSON.stringify(dialogAnswers));
     env.LEDVIK_DIALOG_SCRIPT = dialogScript;
   }
-  const child = spawn(join(binDir, program), [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(resolve(binDir, program), [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const stderr = collect(child.stderr);
   collect(child.stdout);
   const exited = new Promise((done) => child.on('exit', (status, signal) => done(status ?? `signal ${signal}`)));
@@ -154,6 +155,7 @@ export async function startProgram({ program = 'ledvik_ledger_tidy', env: extra 
       browser,
       page,
       port,
+      pid: child.pid,
       env,
       isolation: iso,
       exited,

@@ -12,9 +12,12 @@ if (!root) throw new Error('The page is missing its root element.');
 createRoot(root).render(
   <StrictMode>
     <CrashGuard
-      heading="This tidy stopped unexpectedly."
-      text="Nothing you have already saved has been affected. Close the window and open it again to carry on. Anything typed since the last save will need to be entered again."
-      consoleLabel="Ledger Tidy stopped unexpectedly."
+      toolName="Ledger Tidy"
+      texts={{
+        heading: 'This tidy stopped unexpectedly.',
+        text: 'Nothing you have already saved has been affected. Close the window and open it again to carry on. Anything typed since the last save will need to be entered again.',
+        consoleLabel: 'Ledger Tidy stopped unexpectedly.',
+      }}
     >
       <LedgerTidyWindow />
     </CrashGuard>

@@ -11,9 +11,12 @@ if (!root) throw new Error('The page is missing its root element.');
 createRoot(root).render(
   <StrictMode>
     <CrashGuard
-      heading="Something went wrong"
-      text="This screen stopped unexpectedly, so Ledvik Tools did not continue with a partial display. Saved data on disk remains available."
-      consoleLabel="[Ledvik Sample Planner] application render failed"
+      toolName="Ledvik Sample Planner"
+      texts={{
+        heading: 'Something went wrong',
+        text: 'This screen stopped unexpectedly, so Ledvik Tools did not continue with a partial display. Saved data on disk remains available.',
+        consoleLabel: '[Ledvik Sample Planner] application render failed',
+      }}
     >
       <PlannerWindow />
     </CrashGuard>

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+
 namespace ledvik::platform {
 
 const AssetTable& empty_asset_table() {
@@ -37,6 +39,45 @@ ledvik::Result<std::string> decompress_asset(const AssetTable& table, const Asse
   if (entry.blob >= table.blobs.size()) return ledvik::fail("asset names a missing blob");
   const AssetBlob& blob = table.blobs[entry.blob];
   return brotli_decompress({blob.data, blob.size}, blob.raw_size);
+}
+
+namespace {
+
+std::string base64(std::string_view bytes) {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])); };
+    const unsigned v = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
+    for (unsigned shift : {18u, 12u, 6u, 0u}) out.push_back(alphabet[(v >> shift) & 63u]);
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    out.push_back(alphabet[(v >> 18) & 63u]);
+    out.push_back(alphabet[(v >> 12) & 63u]);
+    out.push_back(i + 1 < bytes.size() ? alphabet[(v >> 6) & 63u] : '=');
+    out.push_back('=');
+  }
+  return out;
+}
+
+}  // namespace
+
+ledvik::Result<std::vector<std::string>> script_hash_sources(const AssetTable& table) {
+  std::vector<std::string> out;
+  for (const AssetEntry& entry : table.entries) {
+    if (!entry.mime.starts_with("text/javascript") && !entry.mime.starts_with("application/javascript")) continue;
+    LEDVIK_TRY(std::string bytes, decompress_asset(table, entry));
+    LEDVIK_TRY(std::string hex, core::source_sha256_hex(bytes));
+    std::string digest;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+      digest.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    out.push_back("'sha256-" + base64(digest) + "'");
+  }
+  return out;
 }
 
 }  // namespace ledvik::platform

@@ -250,6 +250,23 @@ ledvik::Result<void> ChildProcess::terminate() { return send_signal(SIGTERM); }
 // ---- start_child ---------------------------------------------------------
 
 ledvik::Result<ChildProcess> start_child(const ChildSpec& spec) {
+  return detail::start_child_process(spec, false);
+}
+
+ledvik::Result<void> start_detached(const ChildSpec& spec) {
+  if (spec.stdin_mode == ChildStdio::Pipe || spec.stdout_mode == ChildStdio::Pipe ||
+      spec.stderr_mode == ChildStdio::Pipe) {
+    return ledvik::fail("Cannot start " + spec.program + " on its own with piped streams");
+  }
+  LEDVIK_TRY(ChildProcess intermediate, detail::start_child_process(spec, true));
+  // The intermediate process ended as soon as it had forked the program.
+  LEDVIK_TRY_VOID(intermediate.wait_for(std::nullopt));
+  return ledvik::ok();
+}
+
+namespace detail {
+
+ledvik::Result<ChildProcess> start_child_process(const ChildSpec& spec, bool detached) {
   const std::string what = "Cannot start " + spec.program + ": ";
   if (spec.program.empty()) return ledvik::fail("Cannot start a program without a name.");
   if (has_nul(spec.program)) return ledvik::fail(what + "the name holds a NUL character");
@@ -369,7 +386,16 @@ ledvik::Result<ChildProcess> start_child(const ChildSpec& spec) {
   pthread_sigmask(SIG_SETMASK, &all_signals, &previous);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    if (new_group && ::setpgid(0, 0) != 0) child_fail(report_fd, ChildStage::ProcessGroup);
+    if (detached) {
+      // A session of its own, then a grandchild that init adopts: the
+      // program never becomes a zombie here. The report pipe stays open in
+      // the grandchild until its exec, so failures still come back.
+      if (::setsid() < 0) child_fail(report_fd, ChildStage::ProcessGroup);
+      const pid_t grandchild = ::fork();
+      if (grandchild < 0) child_fail(report_fd, ChildStage::Exec);
+      if (grandchild > 0) ::_exit(0);
+    }
+    if (new_group && !detached && ::setpgid(0, 0) != 0) child_fail(report_fd, ChildStage::ProcessGroup);
     reset_signals_in_child();
     // Move every source above every target first, so that one mapping
     // cannot overwrite the source of another; dup2 then clears close-on-exec.
@@ -399,7 +425,7 @@ ledvik::Result<ChildProcess> start_child(const ChildSpec& spec) {
   const int fork_error = errno;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   if (pid < 0) return ledvik::fail(what + os_error_text(fork_error));
-  if (new_group) (void)::setpgid(pid, pid);  // either side may win this race
+  if (new_group && !detached) (void)::setpgid(pid, pid);  // either side may win this race
 
   child.pid_ = pid;
   child.group_ = new_group;
@@ -446,6 +472,8 @@ ledvik::Result<ChildProcess> start_child(const ChildSpec& spec) {
   owned.forget(stderr_end);
   return child;
 }
+
+}  // namespace detail
 
 // ---- pipe helpers --------------------------------------------------------
 

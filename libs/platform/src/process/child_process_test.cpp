@@ -3,8 +3,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::platform {
@@ -238,6 +245,84 @@ TEST(ChildProcess, SignalsIgnoredHereAreDefaultInTheChild) {
   ::sigaction(SIGPIPE, &previous, nullptr);
   ASSERT_TRUE(child);
   EXPECT_EQ(child->wait_for(std::nullopt).value(), std::optional(128 + SIGPIPE));
+}
+
+// ---- Detached children --------------------------------------------------------
+
+std::string read_text(const std::filesystem::path& path) {
+  return read_regular_file(path, 1 << 16).value_or("");
+}
+
+// Waits up to five seconds for a file the child writes last.
+bool appears(const std::filesystem::path& path) {
+  for (int i = 0; i < 500; ++i) {
+    if (std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST(DetachedChild, RunsInItsOwnSessionAndIsNeverOurs) {
+  TempFolder folder;
+  const auto script = folder / "tool.sh";
+  const auto report = folder / "report";
+  const auto done = folder / "done";
+  {
+    std::ofstream out(script);
+    out << "#!/bin/sh\n"
+        << "sleep 0.3\n"  // long enough for the parent to have moved on
+        << "echo \"$$ $(ps -o sid= -p $$) $(ps -o ppid= -p $$) $PWD\" > '" << report.string() << "'\n"
+        << ": > '" << done.string() << "'\n";
+  }
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  ChildSpec spec;
+  spec.program = script.string();
+  spec.working_directory = folder.path().string();
+  ASSERT_TRUE(start_detached(spec));
+  // No child of ours is left to reap, not even a zombie.
+  int status = 0;
+  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+  ASSERT_TRUE(appears(done));
+  std::istringstream fields(read_text(report));
+  long pid = 0, sid = 0, ppid = 0;
+  std::string where;
+  fields >> pid >> sid >> ppid >> where;
+  EXPECT_NE(pid, sid) << "a session of its own that it does not lead, so it never takes a terminal";
+  EXPECT_NE(ppid, static_cast<long>(::getpid()));
+  EXPECT_NE(sid, static_cast<long>(::getsid(0)));
+  EXPECT_EQ(where, folder.path().string());
+}
+
+TEST(DetachedChild, StartFailuresAreStillReported) {
+  TempFolder folder;
+  const auto not_a_program = folder / "tool";
+  { std::ofstream(not_a_program) << "plain text, no interpreter line\x01\x02"; }
+  std::filesystem::permissions(not_a_program, std::filesystem::perms::owner_all);
+  struct Case {
+    std::string program;
+    std::string ends_with;
+  };
+  const Case cases[] = {
+      {not_a_program.string(), ": Exec format error"},
+      {(folder / "missing").string(), ": No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    ChildSpec spec;
+    spec.program = c.program;
+    auto started = start_detached(spec);
+    ASSERT_FALSE(started) << c.program;
+    EXPECT_TRUE(started.error().ends_with(c.ends_with)) << started.error();
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+}
+
+TEST(DetachedChild, PipedStreamsAreRefused) {
+  ChildSpec spec;
+  spec.program = "/bin/true";
+  spec.stdout_mode = ChildStdio::Pipe;
+  EXPECT_FALSE(start_detached(spec));
 }
 
 }  // namespace

@@ -563,6 +563,74 @@ ledvik::Result<AppConfig, ConfigThreadError> build_config_on_large_stack(
   return std::move(*job.result);
 }
 
+// ---- Page files ----------------------------------------------------------------
+
+std::string policy_with_script_sources(std::string_view policy, std::span<const std::string> sources) {
+  if (sources.empty()) return std::string(policy);
+  std::string added;
+  for (const auto& source : sources) added += " " + source;
+  std::string out(policy);
+  std::size_t at = 0;
+  while (at < out.size()) {
+    std::size_t start = out.find_first_not_of(" ", at);
+    if (start == std::string::npos) break;
+    std::size_t end = out.find(';', start);
+    if (end == std::string::npos) end = out.size();
+    std::string_view directive(out.data() + start, end - start);
+    if (directive == "script-src" || directive.starts_with("script-src ")) {
+      std::size_t last = end;
+      while (last > start && out[last - 1] == ' ') --last;
+      out.insert(last, added);
+      return out;
+    }
+    at = end + 1;
+  }
+  if (!out.empty() && out.back() != ';' && out.find_last_not_of(" ") != std::string::npos) out += ";";
+  if (!out.empty()) out += " ";
+  out += "script-src" + added;
+  return out;
+}
+
+PageFileAnswer answer_page_file(const AppConfig& config, std::string_view target) {
+  const AssetTable& assets = config.assets ? *config.assets : empty_asset_table();
+  const std::string page_key = "/" + config.window.page;
+  PageFileAnswer answer;
+  answer.content_security_policy = config.content_security_policy;
+  auto refuse = [&](int status, std::string text) {
+    answer.status = status;
+    answer.content_type = "text/plain; charset=utf-8";
+    answer.body = std::move(text);
+    return answer;
+  };
+
+  std::string_view raw = target.substr(0, target.find_first_of("?#"));
+  const AssetEntry* entry = nullptr;
+  if (config.page_lookup == PageLookup::Exact) {
+    entry = find_asset(assets, raw == "/" ? std::string_view(page_key) : raw);
+  } else {
+    std::optional<std::string> decoded = percent_decoded(raw);
+    if (!decoded) return refuse(400, "Bad request path");
+    std::string path = std::move(*decoded);
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    if (path.empty() || path == "/") path = page_key;
+    if (path.front() != '/') path.insert(path.begin(), '/');
+    entry = find_asset(assets, path);
+    if (entry == nullptr) entry = find_asset(assets, path + ".html");
+    if (entry == nullptr) entry = find_asset(assets, path + "/index.html");
+    if (entry == nullptr) entry = find_asset(assets, page_key);
+  }
+  if (entry == nullptr) return refuse(404, "Not found");
+  auto bytes = decompress_asset(assets, *entry);
+  if (!bytes) return refuse(500, "Damaged asset");
+  answer.content_type = std::string(entry->mime);
+  answer.body = std::move(*bytes);
+  if (entry->key.ends_with(".html")) {
+    answer.content_security_policy =
+        policy_with_script_sources(config.content_security_policy, config.script_hashes);
+  }
+  return answer;
+}
+
 // ---- Running the window ----------------------------------------------------------
 
 namespace {
@@ -590,9 +658,7 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
   LEDVIK_TRY(std::string key, random_key_hex());
 
   EventQueue loop;
-  const AssetTable& assets = config.assets ? *config.assets : empty_asset_table();
   const std::string csp = config.content_security_policy;
-  const std::string index_key = "/" + config.window.page;
 
   // The page's requests are held until the bridge script is registered, so
   // the page's document is created with it.
@@ -634,16 +700,16 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
   };
 
   auto serve_asset = [&](const std::string& target, const HttpReply& reply) {
-    std::string path = target.substr(0, target.find_first_of("?#"));
-    const std::string key_path = path == "/" ? index_key : path;
-    const AssetEntry* entry = find_asset(assets, key_path);
-    if (entry == nullptr) return reply(text_response(404, "Not found"));
-    auto bytes = decompress_asset(assets, *entry);
-    if (!bytes) return reply(text_response(500, "Damaged asset"));
+    PageFileAnswer answer = answer_page_file(config, target);
     HttpResponse r;
-    r.content_type = std::string(entry->mime);
-    r.body = std::move(*bytes);
-    reply(with_common_headers(std::move(r)));
+    r.status = answer.status;
+    r.content_type = std::move(answer.content_type);
+    r.body = std::move(answer.body);
+    r.headers.emplace_back("Content-Security-Policy", std::move(answer.content_security_policy));
+    r.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    r.headers.emplace_back("Cache-Control", "no-store");
+    r.headers.emplace_back("Referrer-Policy", "no-referrer");
+    reply(std::move(r));
   };
 
   auto on_request = [&](HttpHead head, std::string body, HttpReply reply) {

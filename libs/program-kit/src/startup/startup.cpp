@@ -22,7 +22,9 @@ void grant_commands(platform::AppConfig& config, std::vector<platform::Permissio
   }
 }
 
-int run_program(const ProgramStart& start, const StartUpRecovery& recover) {
+namespace {
+
+int run_program_once(const ProgramStart& start, const StartUpRecovery& recover) {
   using platform::ConfigThreadFailure;
   auto config = platform::build_config_on_large_stack(start.build_config, "app-context");
   if (!config) {
@@ -35,9 +37,11 @@ int run_program(const ProgramStart& start, const StartUpRecovery& recover) {
     return startup_failed_status;
   }
 
-  if (auto refusal = core::validate_test_session().refusal()) {
-    std::cerr << core::test_isolation_startup_refusal << ": " << *refusal << "\n";
-    return startup_failed_status;
+  if (start.refuse_test_sessions) {
+    if (auto refusal = core::validate_test_session().refusal()) {
+      std::cerr << core::test_isolation_startup_refusal << ": " << *refusal << "\n";
+      return startup_failed_status;
+    }
   }
   if (recover) recover();
 
@@ -51,6 +55,18 @@ int run_program(const ProgramStart& start, const StartUpRecovery& recover) {
     return startup_failed_status;
   }
   return *status;
+}
+
+}  // namespace
+
+int run_program(const ProgramStart& start, const StartUpRecovery& recover) {
+  const int status = run_program_once(start, recover);
+  if (status == startup_failed_status && start.abort_on_failure) {
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::abort();
+  }
+  return status;
 }
 
 void start_program(const ProgramStart& start, const StartUpRecovery& recover) {

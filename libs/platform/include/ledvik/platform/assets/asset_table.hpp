@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledvik/core/result.hpp"
 
@@ -46,6 +47,10 @@ struct AssetTable {
 // The entry's bytes. Fails when the blob index is out of range or the stream
 // is damaged or does not decompress to exactly its recorded size.
 ledvik::Result<std::string> decompress_asset(const AssetTable& table, const AssetEntry& entry);
+
+// The content-security hash source ('sha256-<base64 of the digest>') of
+// every script file (a JavaScript MIME type) in the table, in key order.
+ledvik::Result<std::vector<std::string>> script_hash_sources(const AssetTable& table);
 
 // Decompresses one Brotli stream that must give exactly `expected_size` bytes.
 ledvik::Result<std::string> brotli_decompress(std::span<const unsigned char> compressed,

@@ -40,6 +40,12 @@ struct ChildSpec {
   bool new_process_group = false;
 };
 
+class ChildProcess;
+struct ChildSpec;
+namespace detail {
+ledvik::Result<ChildProcess> start_child_process(const ChildSpec& spec, bool detached);
+}
+
 // A started child. Movable, not copyable. The destructor closes this side's
 // pipe ends but neither kills nor waits for the child: whoever starts a child
 // that may outlive its handle reaps it (see open_with_desktop.hpp).
@@ -74,7 +80,7 @@ class ChildProcess {
   [[nodiscard]] bool has_exited() const { return exit_status_.has_value(); }
 
  private:
-  friend ledvik::Result<ChildProcess> start_child(const ChildSpec&);
+  friend ledvik::Result<ChildProcess> detail::start_child_process(const ChildSpec&, bool);
   ledvik::Result<void> send_signal(int signal_number);
   void close_all() noexcept;
 
@@ -90,6 +96,14 @@ class ChildProcess {
 // Starts the child. The error text says what failed, with the operating
 // system's reason, e.g. "Cannot start ledvik_workpapers: No such file or directory".
 ledvik::Result<ChildProcess> start_child(const ChildSpec& spec);
+
+// Starts the child on its own, for a program the caller hands over to the
+// user (a tool the launcher opens): it runs in a session of its own
+// (setsid), is reparented at once so it never lingers as a zombie of this
+// process, and outlives it. Nothing is kept of it; a failure to start it
+// (the program missing, not executable, of the wrong format) is still
+// reported, as for start_child. Its streams may only be Null or Inherit.
+ledvik::Result<void> start_detached(const ChildSpec& spec);
 
 // Reads a descriptor (usually a child's stdout or stderr pipe) to its end,
 // refusing more than `limit` bytes ("Output is larger than {limit} bytes").

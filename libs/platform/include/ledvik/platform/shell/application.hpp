@@ -29,6 +29,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,12 @@ struct WindowConfig {
   bool maximized = false;
 };
 
+// How a page request that names no asset is answered: Exact gives 404;
+// PageFallback tries the path with ".html", then "<path>/index.html", and
+// finally answers with the window's page (the request path is
+// percent-decoded and loses a trailing "/" first in both cases).
+enum class PageLookup { Exact, PageFallback };
+
 struct AppConfig {
   std::string product_name;
   std::string version;
@@ -60,7 +68,25 @@ struct AppConfig {
   std::vector<Permission> permissions;  // the program's manifest
   Capability capability;                // what the window's pages may call
   std::vector<std::string> bundle_icons;
+  PageLookup page_lookup = PageLookup::Exact;
+  // CSP hash sources ('sha256-...') of the page's scripts, added to the
+  // script-src of every HTML answer.
+  std::vector<std::string> script_hashes;
 };
+
+// One answer to a page file request (a GET of `target`, query included).
+struct PageFileAnswer {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+  std::string content_security_policy;
+};
+[[nodiscard]] PageFileAnswer answer_page_file(const AppConfig& config, std::string_view target);
+
+// `policy` with `sources` added to its script-src directive (one is made
+// when it has none).
+[[nodiscard]] std::string policy_with_script_sources(std::string_view policy,
+                                                     std::span<const std::string> sources);
 
 struct ShellRegistrations {
   bool dialog_plugin = false;  // serve plugin:dialog|open, save, message

@@ -36,6 +36,11 @@ struct ProgramStart {
   std::function<platform::AppConfig()> build_config;
   platform::CommandHandler command_handler;
   bool dialog_plugin = true;
+  // A program that never serves a test session skips the refusal.
+  bool refuse_test_sessions = true;
+  // A fatal start-up error aborts the process (after the reason on standard
+  // error) instead of ending it with status 101.
+  bool abort_on_failure = false;
 };
 
 // Finishes what an earlier run of the program left unfinished on disk (an
