@@ -62,7 +62,19 @@ std::string heading_key(std::string_view heading) {
   return key;
 }
 
+namespace {
+// The longest folded key of the table: a heading that folds to more can name
+// no field, so its folding stops there.
+constexpr std::size_t longest_key = 18;
+}  // namespace
+
 std::optional<std::string_view> canonical_heading_field(std::string_view heading) {
+  if (heading.find('(') == std::string_view::npos) {
+    std::size_t letters = 0;
+    for (char c : heading) {
+      if (text::is_ascii_alphanumeric(c) && ++letters > longest_key) return std::nullopt;
+    }
+  }
   const std::string key = heading_key(heading);
   if (key.empty()) return std::nullopt;
   for (const auto& [k, field] : synonyms) {

@@ -89,6 +89,26 @@ std::string date_role_label(DateRole role) {
   return {};
 }
 
+// True when the text folds (ASCII letters and digits, lower-cased) to `folded`,
+// compared as it is folded.
+bool folds_to(std::string_view text, std::string_view folded) {
+  std::size_t at = 0;
+  for (char c : text) {
+    if (!tx::is_ascii_alphanumeric(c)) continue;
+    if (at == folded.size() || tx::ascii_lower(c) != folded[at]) return false;
+    ++at;
+  }
+  return at == folded.size();
+}
+
+// Every total and balance label holds letters.
+bool has_ascii_letter(std::string_view text) {
+  for (char c : text) {
+    if (tx::is_ascii_letter(c)) return true;
+  }
+  return false;
+}
+
 struct AmountSides {
   Decimal debit;
   Decimal credit;
@@ -160,6 +180,19 @@ MappedColumns mapped_columns_of(const ColumnMapping& m) {
   return out;
 }
 
+ClassifyContext make_classify_context(const ImportRunInput& input, const SheetRow& header, MappedColumns mapped,
+                                      const AccountSections* sections) {
+  ClassifyContext context;
+  context.input = &input;
+  context.header = &header;
+  for (const SheetCell& h : header.cells) context.header_folded.push_back(import::fold_heading_text(h.text));
+  context.mapped = std::move(mapped);
+  context.sections = sections;
+  context.user_exclusions = index_decisions_by_row(input.decisions.user_exclusions);
+  context.overrides = index_decisions_by_row(input.decisions.structural_inclusion_overrides);
+  return context;
+}
+
 ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& group) {
   const ImportRunInput& in = *ctx.input;
   const SheetRow& row = group.cells();
@@ -202,9 +235,7 @@ ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& grou
   }
   // 5: structural test.
   {
-    std::vector<std::string> header_folded;
-    header_folded.reserve(header.cells.size());
-    for (const SheetCell& h : header.cells) header_folded.push_back(import::fold_heading_text(h.text));
+    const std::vector<std::string>& header_folded = ctx.header_folded;
     bool all_blank = true;
     for (const SheetCell& c : row.cells) all_blank = all_blank && is_blank_cell(c);
     std::size_t h_count = 0;
@@ -212,7 +243,7 @@ ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& grou
     for (std::size_t i = 0; i < header_folded.size(); ++i) {
       if (header_folded[i].empty()) continue;
       ++h_count;
-      if (i < row.cells.size() && import::fold_heading_text(row.cells[i].text) == header_folded[i]) ++m_count;
+      if (i < row.cells.size() && folds_to(row.cells[i].text, header_folded[i])) ++m_count;
     }
     if (all_blank) {
       issues.push_back(issue(ImportIssueCode::BlankRow, ImportIssueSeverity::Structural, std::nullopt,
@@ -225,7 +256,7 @@ ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& grou
       std::optional<std::string> reference_label;
       for (std::size_t i = 0; i < row.cells.size() && !total; ++i) {
         const std::string_view t = tx::trim_white_space(row.cells[i].text);
-        if (t.empty() || !import::is_summary_label(t)) continue;
+        if (t.empty() || !has_ascii_letter(t) || !import::is_summary_label(t)) continue;
         const bool reference_heading =
             i < header_folded.size() &&
             (header_folded[i] == "docno" || header_folded[i] == "reference" ||

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     auto book = ledvik::import::workbook::read_workbook(std::span(bytes), sp::workbook::source_limits);
+    if (!book) std::fprintf(stderr, "read_workbook: %s\n", book.error().description.c_str());
     return book.has_value();
   });
   if (!read_ok) return 1;
@@ -77,7 +78,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto proposal = timed(stages, "heading detection and proposal", [&] { return sp::propose_import_layout(*sheet); });
-  if (!proposal.header_row || !proposal.amount) return 1;
+  if (!proposal.header_row || !proposal.amount) {
+    std::fprintf(stderr, "no heading row or amount layout was recognised\n");
+    return 1;
+  }
   const auto finding = timed(stages, "date and decimal proofs", [&] {
     std::vector<sp::SheetCell> dates;
     const std::uint64_t date_column = proposal.columns.at("date");

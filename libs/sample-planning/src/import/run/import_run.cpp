@@ -384,13 +384,7 @@ Result<ImportResult, ImportError> run_ledger_import(const ImportRunInput& in) {
     }
   }
   // 12: decision lookup.
-  ClassifyContext context;
-  context.input = &in;
-  context.header = header;
-  context.mapped = columns;
-  context.sections = sections ? &*sections : nullptr;
-  context.user_exclusions = index_decisions_by_row(in.decisions.user_exclusions);
-  context.overrides = index_decisions_by_row(in.decisions.structural_inclusion_overrides);
+  const ClassifyContext context = make_classify_context(in, *header, columns, sections ? &*sections : nullptr);
   // 13: classification.
   std::vector<ImportedRow> rows;
   rows.reserve(groups.size());

@@ -70,11 +70,16 @@ struct RowGroup {
 struct ClassifyContext {
   const ImportRunInput* input = nullptr;
   const SheetRow* header = nullptr;
+  std::vector<std::string> header_folded;  // the header cells' folded texts
   MappedColumns mapped;
   const AccountSections* sections = nullptr;  // none when the ledger has no sections
   DecisionIndex user_exclusions;
   DecisionIndex overrides;
 };
+
+// The context of one import: the header's folded texts and both decision indexes.
+[[nodiscard]] ClassifyContext make_classify_context(const ImportRunInput& input, const SheetRow& header,
+                                                    MappedColumns mapped, const AccountSections* sections);
 
 [[nodiscard]] ImportedRow classify_source_row(const ClassifyContext& context, const RowGroup& group);
 
