@@ -1,6 +1,7 @@
 #include "ledvik/sample_planning/import/run/classify.hpp"
 
 #include <array>
+#include <unordered_map>
 
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
@@ -533,34 +534,46 @@ ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& grou
   return out;
 }
 
+// Each row takes at most one issue of each kind, so grouping rows by key in
+// any order flags the same rows as walking the keys in byte order: the groups
+// are kept in hash maps holding each key's first row.
 void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
-  std::map<std::string, std::vector<std::size_t>> content;
-  std::map<std::string, std::vector<std::size_t>> references;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const ImportedRow& row = rows[i];
-    if (row.normalized.amount && row.classification != RowClassification::StructuralExcluded &&
-        row.classification != RowClassification::UserExcluded) {
-      records::TextBuffer key;
-      key.reserve(128);
-      if (records::write_compact(key, row.normalized)) content[std::move(key).take()].push_back(i);
-    }
-    if (row.normalized.document_number) {
-      references[tx::ascii_lower(*row.normalized.document_number)].push_back(i);
+  std::vector<char> repeated(rows.size(), 0);
+  std::vector<char> shared_reference(rows.size(), 0);
+  {
+    std::unordered_map<std::string, std::size_t> first_of;
+    first_of.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const ImportedRow& row = rows[i];
+      if (!row.normalized.amount || row.classification == RowClassification::StructuralExcluded ||
+          row.classification == RowClassification::UserExcluded) {
+        continue;
+      }
+      records::TextBuffer text;
+      text.reserve(128);
+      if (!records::write_compact(text, row.normalized)) continue;
+      auto [at, inserted] = first_of.try_emplace(std::move(text).take(), i);
+      if (!inserted) repeated[at->second] = repeated[i] = 1;
     }
   }
-  for (const auto& [key, positions] : content) {
-    if (positions.size() < 2) continue;
-    for (std::size_t i : positions) {
+  {
+    std::unordered_map<std::string, std::size_t> first_of;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (!rows[i].normalized.document_number) continue;
+      auto [at, inserted] = first_of.try_emplace(tx::ascii_lower(*rows[i].normalized.document_number), i);
+      if (!inserted) shared_reference[at->second] = shared_reference[i] = 1;
+    }
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (repeated[i] != 0) {
       rows[i].issues.push_back(issue(ImportIssueCode::DuplicateRow, ImportIssueSeverity::Review, std::nullopt,
                                      "Normalized row values duplicate another source row."));
     }
-  }
-  for (const auto& [key, positions] : references) {
-    if (positions.size() < 2) continue;
-    for (std::size_t i : positions) {
+    if (shared_reference[i] != 0) {
       rows[i].issues.push_back(issue(ImportIssueCode::DuplicateDocumentReference, ImportIssueSeverity::Review,
                                      fixed(MappedFieldKind::DocumentNumber),
-                                     "Document reference '" + key + "' occurs on multiple source rows."));
+                                     "Document reference '" + tx::ascii_lower(*rows[i].normalized.document_number) +
+                                         "' occurs on multiple source rows."));
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "ledvik/sample_planning/import/trust/validation.hpp"
 
 #include <set>
+#include <unordered_set>
 
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/text/unicode.hpp"
@@ -139,7 +140,8 @@ Result<void, ProjectError> validate_import_record(const ImportResult& import) {
   }
   // 13, 14: rows.
   std::set<std::uint32_t> seen_numbers;
-  std::set<std::string> seen_ids;
+  std::unordered_set<std::string> seen_ids;
+  seen_ids.reserve(import.rows->size());
   ImportSummary recount;
   for (const ImportedRow& row : import.rows.get()) {
     const std::uint32_t n = row.identity.original_row_number;
