@@ -1,0 +1,96 @@
+#pragma once
+// One transaction row of a ledger sheet classified, and repeated rows flagged.
+//
+// `classify_source_row` reads a row group's cells under the mapping, records
+// where the row came from, extracts its normalised fields, applies the user's
+// decisions and raises every issue it finds; the issues' severities and the
+// decisions give the row its status. It never rejects a row.
+// `flag_duplicate_rows` then marks rows whose normalised values repeat and
+// rows that share a document reference, for review.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ledvik/sample_planning/import/advice/cell_values.hpp"
+#include "ledvik/sample_planning/import/run/tallies.hpp"
+#include "ledvik/sample_planning/records/results/results.hpp"
+
+namespace ledvik::sample_planning {
+
+// What the import run is given; the caller assembles it and the run reads it.
+struct ImportRunInput {
+  std::string file_name;
+  std::string workbook_fingerprint;
+  std::string sheet_name;
+  std::uint32_t header_row = 0;  // 1-based; 0 for none
+  std::uint32_t sheet_width = 0;
+  std::span<const SheetRow> scanned_rows;
+  ColumnMapping mapping;
+  ImportConventions conventions;
+  ImportRequirements requirements;
+  ImportDecisionLedger decisions;
+  bool from_interchange = false;
+};
+
+// A field and the 0-based column it is mapped to, in field order.
+using MappedColumns = std::vector<std::pair<MappedField, std::uint64_t>>;
+[[nodiscard]] MappedColumns mapped_columns_of(const ColumnMapping& mapping);
+
+struct AccountSection {
+  std::string code;
+  std::string name;
+  std::uint32_t heading_row = 0;
+  bool code_synthesised = false;
+  friend bool operator==(const AccountSection&, const AccountSection&) = default;
+};
+
+struct AccountSections {
+  std::vector<AccountSection> sections;
+  std::set<std::uint32_t> heading_rows;
+  // Row number to the index of the latest section above it (none before the first).
+  std::map<std::uint32_t, std::optional<std::size_t>> section_of_row;
+};
+
+// A transaction row and the continuation rows joined to it. `row` points at
+// the scanned row, or at `joined` when its continuation cell was extended.
+struct RowGroup {
+  const SheetRow* row = nullptr;
+  std::optional<SheetRow> joined;
+  std::vector<std::uint32_t> continuation_rows;
+  [[nodiscard]] const SheetRow& cells() const { return joined ? *joined : *row; }
+};
+
+// What every row of one import shares, worked out once.
+struct ClassifyContext {
+  const ImportRunInput* input = nullptr;
+  const SheetRow* header = nullptr;
+  std::vector<std::string> header_folded;  // the header cells' folded texts
+  MappedColumns mapped;
+  const AccountSections* sections = nullptr;  // none when the ledger has no sections
+  DecisionIndex user_exclusions;
+  DecisionIndex overrides;
+};
+
+// The context of one import: the header's folded texts and both decision indexes.
+[[nodiscard]] ClassifyContext make_classify_context(const ImportRunInput& input, const SheetRow& header,
+                                                    MappedColumns mapped, const AccountSections* sections);
+
+[[nodiscard]] ImportedRow classify_source_row(const ClassifyContext& context, const RowGroup& group);
+
+// Appends duplicate_row and duplicate_document_reference issues in place.
+void flag_duplicate_rows(std::vector<ImportedRow>& rows);
+
+// Trimmed, ASCII letters lower-cased, empty values dropped.
+[[nodiscard]] std::set<std::string> normalize_indicators(const std::set<std::string>& values);
+
+// The trimmed text with runs of parentheses and white space removed at both
+// ends still holds something other than digits, space, "+", ",", "-", ".".
+[[nodiscard]] bool cell_has_text_content(const SheetCell& cell);
+
+}  // namespace ledvik::sample_planning

@@ -1,0 +1,36 @@
+#pragma once
+// The two fingerprints that tie an import to the evidence the user reviewed.
+//
+//   mapping fingerprint:  SHA-256 of {"version":"audit-import-mapping-v2",
+//                         "header_row":N,"mapping":...,"conventions":...,
+//                         "requirements":...} in compact JSON
+//   accepted-import:      SHA-256 of ["audit-accepted-import-v2",<import>],
+//                         the import's compact JSON streamed into the digest
+//
+// Both are 64 lower-case hex digits computed from the record in memory, never
+// from a stored file's text, so layout on disk never changes them.
+
+#include <cstdint>
+#include <string>
+
+#include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/import/run/tallies.hpp"
+#include "ledvik/sample_planning/records/results/results.hpp"
+
+namespace ledvik::sample_planning {
+
+inline constexpr std::string_view mapping_fingerprint_version = "audit-import-mapping-v2";
+
+// The JSON writer's failure text on failure.
+[[nodiscard]] Result<std::string> compute_mapping_fingerprint(std::uint32_t header_row,
+                                                              const ColumnMapping& mapping,
+                                                              const ImportConventions& conventions,
+                                                              const ImportRequirements& requirements);
+
+// AUDIT_IMPORT_FINGERPRINT_FAILED with the writer's text on failure.
+[[nodiscard]] Result<std::string, ProjectError> accepted_import_fingerprint(const ImportResult& import);
+
+// The exact bytes the accepted-import fingerprint hashes (for inspection).
+[[nodiscard]] Result<std::string> accepted_import_fingerprint_input(const ImportResult& import);
+
+}  // namespace ledvik::sample_planning

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "import/testing/ledger_fixture.hpp"
+#include "ledvik/sample_planning/import/run/import_run.hpp"
+
+namespace ledvik::sample_planning {
+namespace {
+
+namespace t = testing;
+using C = ImportIssueCode;
+using S = RowClassification;
+
+std::vector<C> codes(const ImportedRow& row) {
+  std::vector<C> out;
+  for (const ImportIssue& i : row.issues) out.push_back(i.code);
+  return out;
+}
+
+// The example ledger with one data row replaced; the row's result.
+struct RowCase {
+  std::string name;
+  std::function<void(t::ExampleLedger&)> change;
+  std::vector<C> issues;
+  S status;
+};
+
+ImportedRow run_row(t::ExampleLedger& ledger, std::uint32_t number) {
+  ledger.refresh();
+  auto result = run_ledger_import(ledger.input);
+  EXPECT_TRUE(result.has_value()) << (result ? "" : result.error().display());
+  if (!result) return {};
+  for (const ImportedRow& r : result->rows.get()) {
+    if (r.identity.original_row_number == number) return r;
+  }
+  ADD_FAILURE() << "no row " << number;
+  return {};
+}
+
+void set_row(t::ExampleLedger& l, std::initializer_list<std::string> cells) {
+  l.rows[1] = t::row(2, cells);
+}
+
+TEST(Classification, IssuesAndStatusOfOneRow) {
+  const std::vector<RowCase> cases = {
+      {"clean", [](auto&) {}, {}, S::Ready},
+      {"blank row", [](auto& l) { set_row(l, {"", "", "", "", "", "", "", "", ""}); },
+       {C::BlankRow, C::MissingAmount, C::MissingDate, C::BlankDescription}, S::StructuralExcluded},
+      {"blank row restored",
+       [](auto& l) {
+         set_row(l, {"", "", "", "", "", "", "", "", ""});
+         l.input.decisions.structural_inclusion_overrides = {t::decision(2)};
+       },
+       {C::BlankRow, C::MissingAmount, C::MissingDate, C::BlankDescription, C::StructuralRuleOverridden}, S::Blocked},
+      {"repeated header 3 of 4",
+       [](auto& l) {
+         l.rows[0] = t::row(1, {"Date", "Journal", "Details", "Account", "", "Debit", "Credit", "", ""});
+         l.input.mapping.account_name.reset();
+         l.input.mapping.running_balance.reset();
+         l.input.mapping.custom_risk_columns.clear();
+         set_row(l, {"Date", "Journal", "Details", "x", "", "Debit", "Credit", "", ""});
+       },
+       {C::RepeatedHeader, C::UnconfirmedCurrencyToken, C::UnconfirmedCurrencyToken, C::InvalidDate}, S::StructuralExcluded},
+      {"total in description", [](auto& l) { set_row(l, {"2024-03-01", "J1", "Total", "4000", "Sales", "", "1.00"}); },
+       {C::TotalOrBalanceRow}, S::StructuralExcluded},
+      {"user exclusion with blocked issues",
+       [](auto& l) {
+         set_row(l, {"2024-03-01", "J1", "Sale", "4000", "Sales", "x", "", "", ""});
+         l.input.decisions.user_exclusions = {t::decision(2, "test row")};
+       },
+       {C::UserExcluded, C::UnconfirmedCurrencyToken}, S::UserExcluded},
+      {"workbook error",
+       [](auto& l) {
+         l.rows[1].cells[5] = t::error_cell("#DIV/0!");
+         l.rows[1].cells[6] = t::text("");
+       },
+       {C::FormulaError, C::InvalidAmount}, S::Blocked},
+      {"formula without result",
+       [](auto& l) { l.rows[1].cells[8] = t::formula(t::text(""), "=A1"); }, {C::FormulaResultMissing}, S::Blocked},
+      {"both sides", [](auto& l) { l.rows[1].cells[5] = t::text("100"); l.rows[1].cells[6] = t::text("5"); },
+       {C::ConflictingDebitAndCredit}, S::Blocked},
+      {"zero credit side", [](auto& l) { l.rows[1].cells[5] = t::text("100"); l.rows[1].cells[6] = t::text("0.00"); },
+       {}, S::Ready},
+      {"negative side", [](auto& l) { l.rows[1].cells[5] = t::text("-100"); l.rows[1].cells[6] = t::text(""); },
+       {C::NegativeDebitOrCredit}, S::Blocked},
+      {"negative side from the interchange",
+       [](auto& l) {
+         l.rows[1].cells[5] = t::text("-100");
+         l.rows[1].cells[6] = t::text("");
+         l.input.from_interchange = true;
+       },
+       {}, S::Ready},
+      {"before the expected period, review",
+       [](auto& l) { l.input.conventions.dates.expected_from = "2024-03-02"; },
+       {C::DateOutsideExpectedRange}, S::Review},
+      {"before the expected period, excluded",
+       [](auto& l) {
+         l.input.conventions.dates.expected_from = "2024-03-02";
+         l.input.conventions.dates.outside_range_action = OutsideRangeAction::StructuralExclude;
+       },
+       {C::OutsideSelectedDateRange}, S::StructuralExcluded},
+      {"ambiguous date", [](auto& l) { l.rows[1].cells[0] = t::text("05/06/2024"); }, {C::AmbiguousDate}, S::Blocked},
+      {"numeric date", [](auto& l) { l.rows[1].cells[0] = t::number("45000"); }, {C::GenericNumericDateNotAllowed}, S::Blocked},
+      {"missing required date", [](auto& l) { l.rows[1].cells[0] = t::text(" "); }, {C::MissingDate}, S::Blocked},
+      {"missing date not required",
+       [](auto& l) {
+         l.rows[1].cells[0] = t::text("");
+         l.input.conventions.dates.required_field.reset();
+       },
+       {}, S::Ready},
+      {"blank description", [](auto& l) { l.rows[1].cells[2] = t::text(""); }, {C::BlankDescription}, S::Review},
+      {"missing journal",
+       [](auto& l) {
+         l.rows[1].cells[1] = t::text("");
+         l.input.requirements.sampling_unit = SamplingUnitKind::Journal;
+       },
+       {C::MissingSamplingUnitIdentifier}, S::Blocked},
+      {"short row", [](auto& l) { set_row(l, {"2024-03-01", "J1", "Sale"}); }, {C::MissingAmount}, S::Blocked},
+  };
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    t::ExampleLedger ledger;
+    c.change(ledger);
+    const ImportedRow row = run_row(ledger, 2);
+    EXPECT_EQ(codes(row), c.issues);
+    EXPECT_EQ(row.classification, c.status);
+  }
+}
+
+TEST(Classification, MessagesNameTheirValues) {
+  t::ExampleLedger ledger;
+  ledger.rows[1].cells[5] = t::error_cell("#DIV/0!");
+  ledger.rows[1].cells[0] = t::text("31/02/2024");
+  ledger.input.decisions.user_exclusions = {t::decision(2, "duplicate upload")};
+  const ImportedRow row = run_row(ledger, 2);
+  ASSERT_GE(row.issues.size(), 3U);
+  EXPECT_EQ(row.issues[0].message, "Source row explicitly excluded by auditor@firm: duplicate upload");
+  EXPECT_EQ(row.issues[0].severity, ImportIssueSeverity::UserDecision);
+  EXPECT_EQ(row.issues[1].message, "Mapped cell contains workbook error '#DIV/0!'.");
+  EXPECT_EQ(row.issues[1].field, (MappedField{MappedFieldKind::DebitAmount, {}}));
+  EXPECT_EQ(row.issues[2].message, "Amount '#DIV/0!' cannot be parsed exactly as a decimal.");
+  EXPECT_EQ(row.issues.back().message, "Date '31/02/2024' cannot be parsed under the selected convention.");
+  ledger.input.decisions.user_exclusions.clear();
+  ledger.rows[1].cells[0] = t::text("2024-02-01");
+  ledger.input.conventions.dates.expected_from = "2024-03-01";
+  ledger.rows[1].cells[5] = t::text("");
+  EXPECT_EQ(run_row(ledger, 2).issues[0].message, "Date 2024-02-01 falls outside the confirmed expected range.");
+}
+
+TEST(Classification, SignedAndIndicatorAmounts) {
+  t::ExampleLedger ledger;
+  ledger.input.mapping.amount = SignedAmounts{6, PositiveSide::CreditPositive};
+  ledger.rows[1].cells[6] = t::text("-250.00");
+  auto row = run_row(ledger, 2);
+  ASSERT_TRUE(row.normalized.amount.has_value());
+  EXPECT_EQ(*row.normalized.amount, (NormalizedAmount{PositiveSide::CreditPositive, "-250.00", "250.00", "250.00", "0"}));
+  ledger.rows[1].cells[6] = t::text("");
+  EXPECT_EQ(run_row(ledger, 2).issues[0].message, "Signed amount is blank.");
+
+  ledger.input.mapping.amount = AmountAndIndicatorAmounts{6, 5, {"dr"}, {"cr"}, PositiveSide::DebitPositive};
+  ledger.rows[1].cells[5] = t::text(" DR ");
+  ledger.rows[1].cells[6] = t::text("40");
+  row = run_row(ledger, 2);
+  ASSERT_TRUE(row.normalized.amount.has_value());
+  EXPECT_EQ(row.normalized.amount->debit, "40");
+  ledger.rows[1].cells[5] = t::text("X");
+  row = run_row(ledger, 2);
+  EXPECT_EQ(codes(row), (std::vector<C>{C::UnknownDebitCreditIndicator}));
+  EXPECT_EQ(row.issues[0].message, "Indicator 'x' is not in the confirmed debit or credit sets.");
+  ledger.rows[1].cells[6] = t::text("-4");
+  EXPECT_EQ(run_row(ledger, 2).issues[0].message, "Amount-plus-indicator mode requires a non-negative magnitude.");
+}
+
+TEST(Classification, ReferenceColumnBalanceLabelsAreJudgedInContext) {
+  const auto result_for = [](std::vector<std::string> cells) {
+    t::ExampleLedger ledger;
+    ledger.rows[0] = t::row(1, {"Date", "Entry Type", "Details", "Reference", "Account", "Debit", "Credit"});
+    ledger.input.mapping = ColumnMapping{};
+    ledger.input.mapping.amount = DebitCreditAmounts{5, 6, PositiveSide::DebitPositive};
+    ledger.input.mapping.transaction_date = 0;
+    ledger.input.mapping.description = 2;
+    ledger.input.mapping.document_number = 3;
+    ledger.input.mapping.account_code = 4;
+    ledger.input.sheet_width = 7;
+    ledger.input.conventions.dates.required_field.reset();
+    SheetRow r;
+    r.original_row_number = 2;
+    for (auto& c : cells) r.cells.push_back(t::text(c));
+    ledger.rows[1] = r;
+    return codes(run_row(ledger, 2));
+  };
+  const auto total = std::vector<C>{C::TotalOrBalanceRow};
+  EXPECT_EQ(result_for({"2024-03-01", "JNL", "Transfer", "Closing balance", "4000", "10.00", ""}), std::vector<C>{});
+  EXPECT_EQ(result_for({"", "JNL", "Transfer", "Closing balance", "4000", "10.00", ""}), total);
+  EXPECT_EQ(result_for({"2024-03-01", "JNL", "Transfer", "Total", "4000", "10.00", ""}), total);
+  EXPECT_EQ(result_for({"2024-03-01", "JNL", "Total", "INV-1", "4000", "10.00", ""}), total);
+}
+
+TEST(Classification, SectionLedger) {
+  t::ExampleLedger ledger;
+  ledger.input.mapping.account_code.reset();
+  ledger.input.mapping.account_name.reset();
+  ledger.input.mapping.account_assignment = AccountSectionHeaders{};
+  ledger.rows = {
+      t::row(1, {"Date", "Journal", "Details", "", "", "Debit", "Credit", "Balance", "Approver"}),
+      t::row(2, {"", "", "Stray"}),
+      t::row(3, {"2024-03-01", "J0", "Early", "", "", "1.00", "", "", ""}),
+      t::row(4, {"4000 : Sales", "", "", "", "", "99.00"}),
+      t::row(5, {"2024-03-01", "J1", "Sale", "", "", "", "10.00", "", ""}),
+      t::row(6, {"Bank charges & fees"}),
+      t::row(7, {"2024-03-02", "J2", "Fee", "", "", "2.00", "", "", ""}),
+      t::row(8, {"Total"}),
+  };
+  ledger.refresh();
+  auto result = run_ledger_import(ledger.input);
+  ASSERT_TRUE(result.has_value()) << result.error().display();
+  const auto& rows = result->rows.get();
+  EXPECT_EQ(codes(rows[0])[0], C::HeaderRemnantRow);
+  EXPECT_EQ(codes(rows[1])[0], C::MissingAccountSection);
+  EXPECT_EQ(codes(rows[2])[0], C::SectionHeaderRow);
+  EXPECT_EQ(rows[3].normalized.account_code, "4000");
+  EXPECT_EQ(rows[3].normalized.account_name, "Sales");
+  EXPECT_EQ(rows[3].normalized.account_section_row, 4U);
+  EXPECT_FALSE(rows[3].normalized.account_code_synthesised);
+  EXPECT_EQ(rows[5].normalized.account_code, "bank-charges-fees");
+  EXPECT_EQ(rows[5].normalized.account_name, "Bank charges & fees");
+  EXPECT_TRUE(rows[5].normalized.account_code_synthesised);
+  EXPECT_EQ(codes(rows[6])[0], C::TotalOrBalanceRow);
+  EXPECT_EQ(rows[6].normalized.account_code, "bank-charges-fees");
+}
+
+TEST(Classification, ContinuationRowsJoinTheirTransaction) {
+  t::ExampleLedger ledger;
+  ledger.input.mapping.row_join = ContinuationRows{2};
+  ledger.rows = {ledger.rows[0],
+                 t::row(2, {"", "", "orphan", "", "", "", "", "", ""}),
+                 t::row(5, {"2024-03-01", "J1", "Cash sale", "4000", "Sales", "", "1.00", "", ""}),
+                 t::row(6, {"", "", "first", "", "", "", "", "", ""}),
+                 t::row(7, {"", "", "second ", "", "", "", "", "", ""})};
+  ledger.refresh();
+  auto result = run_ledger_import(ledger.input);
+  ASSERT_TRUE(result.has_value()) << result.error().display();
+  ASSERT_EQ(result->rows->size(), 2U);
+  EXPECT_EQ(result->summary.source_rows, 2U);
+  const ImportedRow& joined = result->rows.get()[1];
+  EXPECT_EQ(joined.identity.continuation_rows, (std::vector<std::uint32_t>{6, 7}));
+  EXPECT_EQ(joined.normalized.description, "Cash sale first second");
+  EXPECT_EQ(ledger.rows[2].cells[2].text, "Cash sale");  // the scanned row is untouched
+}
+
+TEST(Duplicates, ContentAndReferences) {
+  t::ExampleLedger ledger;
+  ledger.input.mapping.document_number = 8;  // Approver column as the document number
+  ledger.input.mapping.custom_risk_columns.clear();
+  ledger.input.mapping.running_balance.reset();
+  ledger.rows = {ledger.rows[0],
+                 t::row(2, {"2024-03-01", "J1", "Sale", "4000", "Sales", "", "1.00", "1", "INV-1"}),
+                 t::row(3, {"2024-03-01", "J1", "Sale", "4000", "Sales", "", "1.00", "2", "inv-1 "}),
+                 t::row(4, {"2024-03-01", "J1", "Sale", "4000", "Sales", "", "1.00", "3", "INV-1"}),
+                 t::row(5, {"2024-03-01", "J1", "Sale", "4000", "Sales", "", "1.00", "3", "X"}),
+                 t::row(6, {"", "", "", "", "", "", "", "", ""}),
+                 t::row(7, {"", "", "", "", "", "", "", "", ""})};
+  ledger.input.decisions.user_exclusions = {t::decision(5)};
+  ledger.refresh();
+  auto result = run_ledger_import(ledger.input);
+  ASSERT_TRUE(result.has_value());
+  const auto& rows = result->rows.get();
+  // Rows 2 and 4 repeat each other; row 3 differs in the letter case of its
+  // reference, which still names the same document. The excluded row 5 takes no part.
+  const std::vector<std::vector<C>> expected = {{C::DuplicateRow, C::DuplicateDocumentReference},
+                                                {C::DuplicateDocumentReference},
+                                                {C::DuplicateRow, C::DuplicateDocumentReference}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(codes(rows[i]), expected[i]) << i;
+    EXPECT_EQ(rows[i].classification, S::Review);
+    ASSERT_FALSE(rows[i].issues.empty());
+    EXPECT_EQ(rows[i].issues.back().message, "Document reference 'inv-1' occurs on multiple source rows.");
+  }
+  EXPECT_EQ(codes(rows[3]), (std::vector<C>{C::UserExcluded}));
+  EXPECT_EQ(rows[4].classification, S::StructuralExcluded);
+  const std::vector<C> blank = codes(rows[4]);
+  EXPECT_EQ(std::count(blank.begin(), blank.end(), C::DuplicateRow), 0);
+
+  // The running balance is part of the content.
+  ledger.input.mapping.running_balance = 7;
+  result = run_ledger_import(ledger.input);
+  EXPECT_EQ(codes(result->rows.get()[0]), (std::vector<C>{C::DuplicateDocumentReference}));
+}
+
+TEST(Duplicates, ACustomRiskValueMakesRowsDifferent) {
+  std::vector<ImportedRow> rows(2);
+  for (auto& r : rows) r.normalized.amount = NormalizedAmount{PositiveSide::DebitPositive, "1", "1", "1", "0"};
+  rows[0].normalized.custom_risk = {{"Approver", "Ann"}};
+  rows[1].normalized.custom_risk = {{"Approver", "Ben"}};
+  flag_duplicate_rows(rows);
+  EXPECT_TRUE(rows[0].issues.empty());
+  rows[1].normalized.custom_risk = rows[0].normalized.custom_risk;
+  flag_duplicate_rows(rows);
+  EXPECT_EQ(codes(rows[0]), (std::vector<C>{C::DuplicateRow}));
+  EXPECT_EQ(codes(rows[1]), (std::vector<C>{C::DuplicateRow}));
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning

@@ -1,0 +1,60 @@
+#include "ledvik/sample_planning/import/run/fingerprints.hpp"
+
+#include "ledvik/core/records/compact_sink.hpp"
+#include "ledvik/core/records/record.hpp"
+
+namespace ledvik::sample_planning {
+
+namespace {
+
+template <class Sink>
+Result<void> write_accepted_input(Sink& sink, const ImportResult& import) {
+  records::CompactWriter<Sink> out(sink);
+  out.begin_array();
+  out.text(accepted_import_version_tag);
+  records::write_record(out, import);
+  out.end_array();
+  return out.finish();
+}
+
+}  // namespace
+
+Result<std::string> compute_mapping_fingerprint(std::uint32_t header_row, const ColumnMapping& mapping,
+                                                const ImportConventions& conventions,
+                                                const ImportRequirements& requirements) {
+  records::TextBuffer buffer;
+  buffer.reserve(128);
+  records::CompactWriter<records::TextBuffer> out(buffer);
+  out.begin_object();
+  out.key("version");
+  out.text(mapping_fingerprint_version);
+  out.key("header_row");
+  out.unsigned_integer(header_row);
+  out.key("mapping");
+  records::write_record(out, mapping);
+  out.key("conventions");
+  records::write_record(out, conventions);
+  out.key("requirements");
+  records::write_record(out, requirements);
+  out.end_object();
+  LEDVIK_TRY_VOID(out.finish());
+  return core::source_sha256_hex(buffer.bytes());
+}
+
+Result<std::string, ProjectError> accepted_import_fingerprint(const ImportResult& import) {
+  records::DigestStream digest;
+  if (auto written = write_accepted_input(digest, import); !written) {
+    return fail(field_error("AUDIT_IMPORT_FINGERPRINT_FAILED", written.error()));
+  }
+  auto hex = digest.finish();
+  if (!hex) return fail(field_error("AUDIT_IMPORT_FINGERPRINT_FAILED", hex.error()));
+  return std::move(hex).value();
+}
+
+Result<std::string> accepted_import_fingerprint_input(const ImportResult& import) {
+  records::TextBuffer buffer;
+  LEDVIK_TRY_VOID(write_accepted_input(buffer, import));
+  return std::move(buffer).take();
+}
+
+}  // namespace ledvik::sample_planning

@@ -1,0 +1,246 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "import/testing/ledger_fixture.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/sample_planning/import/run/fingerprints.hpp"
+#include "ledvik/sample_planning/import/run/import_run.hpp"
+
+namespace ledvik::sample_planning {
+namespace {
+
+namespace t = testing;
+using K = ImportErrorKind;
+
+TEST(MappingFingerprint, TheRecordExamplesGiveTheKnownDigest) {
+  auto fp = compute_mapping_fingerprint(1, t::example_mapping(), t::example_conventions(), t::example_requirements());
+  ASSERT_TRUE(fp.has_value());
+  EXPECT_EQ(*fp, "5371a3aced6b247e4529b9aaf0aa50d386b96177e184d7b55b801444f4e68d50");
+  auto other_header = compute_mapping_fingerprint(2, t::example_mapping(), t::example_conventions(),
+                                                   t::example_requirements());
+  EXPECT_NE(*other_header, *fp);
+}
+
+TEST(ImportRun, RefusesEveryInconsistentInputWithItsText) {
+  struct Case {
+    std::string name;
+    std::function<void(t::ExampleLedger&)> change;
+    K kind;
+    std::string display;
+  };
+  const auto add_exclusion = [](std::uint32_t row) {
+    return [row](t::ExampleLedger& l) { l.input.decisions.user_exclusions.push_back(t::decision(row)); };
+  };
+  const std::vector<Case> cases = {
+      {"header 0", [](auto& l) { l.input.header_row = 0; }, K::HeaderRowNotFound,
+       "The selected header row does not exist in the selected worksheet."},
+      {"header absent", [](auto& l) { l.input.header_row = 40; }, K::HeaderRowNotFound,
+       "The selected header row does not exist in the selected worksheet."},
+      {"on header", add_exclusion(1), K::InvalidDecision,
+       "Invalid import row decision: user exclusion cannot target selected header row 1"},
+      {"unknown row", add_exclusion(9), K::InvalidDecision,
+       "Invalid import row decision: user exclusion targets unknown source data row 9"},
+      {"duplicated",
+       [](auto& l) {
+         l.input.decisions.user_exclusions = {t::decision(3), t::decision(3)};
+       },
+       K::InvalidDecision, "Invalid import row decision: user exclusion for row 3 is duplicated"},
+      {"blank reason", [](auto& l) { l.input.decisions.user_exclusions = {t::decision(3, "   ")}; }, K::InvalidDecision,
+       "Invalid import row decision: user exclusion reason is required for row 3"},
+      {"blank actor",
+       [](auto& l) {
+         auto d = t::decision(3);
+         d.actor = "";
+         l.input.decisions.structural_inclusion_overrides = {d};
+       },
+       K::InvalidDecision, "Invalid import row decision: structural inclusion override actor is required for row 3"},
+      {"blank time",
+       [](auto& l) {
+         auto d = t::decision(3);
+         d.decided_at = " ";
+         l.input.decisions.user_exclusions = {d};
+       },
+       K::InvalidDecision, "Invalid import row decision: user exclusion decision timestamp is required for row 3"},
+      {"date only",
+       [](auto& l) {
+         auto d = t::decision(3);
+         d.decided_at = "2024-05-01";
+         l.input.decisions.user_exclusions = {d};
+       },
+       K::InvalidDecision, "Invalid import row decision: user exclusion timestamp for row 3 must be RFC 3339"},
+      {"both lists",
+       [](auto& l) {
+         l.input.decisions.user_exclusions = {t::decision(4), t::decision(2)};
+         l.input.decisions.structural_inclusion_overrides = {t::decision(4), t::decision(2)};
+       },
+       K::InvalidDecision, "Invalid import row decision: row 2 cannot be both user-excluded and structurally restored"},
+      {"semicolon", [](auto& l) { l.input.conventions.decimal.decimal_separator = U';'; }, K::InvalidConvention,
+       "Invalid import convention: decimal separator must be '.' or ','"},
+      {"same separators", [](auto& l) { l.input.conventions.decimal = {U',', U','}; }, K::InvalidConvention,
+       "Invalid import convention: decimal and thousands separators must differ"},
+      {"casing", [](auto& l) { l.input.conventions.accepted_currency_tokens = {"R", "r"}; }, K::InvalidConvention,
+       "Invalid import convention: currency token 'r' is duplicated with different casing"},
+      {"spaced twin", [](auto& l) { l.input.conventions.accepted_currency_tokens = {" R", "R"}; }, K::InvalidConvention,
+       "Invalid import convention: currency token 'R' is duplicated with different casing"},
+      {"digit token", [](auto& l) { l.input.conventions.accepted_currency_tokens = {"R1"}; }, K::InvalidConvention,
+       "Invalid import convention: currency token 'R1' is empty or overlaps numeric syntax"},
+      {"inner space", [](auto& l) { l.input.conventions.accepted_currency_tokens = {"U S"}; }, K::InvalidConvention,
+       "Invalid import convention: currency token 'U S' is empty or overlaps numeric syntax"},
+      {"point token", [](auto& l) { l.input.conventions.accepted_currency_tokens = {"."}; }, K::InvalidConvention,
+       "Invalid import convention: currency token '.' is empty or overlaps numeric syntax"},
+      {"30 February",
+       [](auto& l) { l.input.conventions.dates.expected_from = "2024-02-30"; }, K::InvalidConvention,
+       "Invalid import convention: expected date boundary '2024-02-30' is not ISO YYYY-MM-DD"},
+      {"backwards",
+       [](auto& l) {
+         l.input.conventions.dates.expected_from = "2024-03-02";
+         l.input.conventions.dates.expected_to = "2024-03-01";
+       },
+       K::InvalidConvention, "Invalid import convention: expected date range starts after it ends"},
+      {"debit outside",
+       [](auto& l) {
+         l.input.sheet_width = 10;
+         l.input.mapping.amount = DebitCreditAmounts{10, 6, PositiveSide::DebitPositive};
+         l.input.mapping.custom_risk_columns = {{"Approver", 12}};
+       },
+       K::InvalidMapping, "Invalid column mapping: DebitAmount column 11 is outside the 10-column sheet"},
+      {"custom risk outside",
+       [](auto& l) {
+         l.input.sheet_width = 10;
+         l.input.mapping.custom_risk_columns = {{"Approver", 12}};
+       },
+       K::InvalidMapping, "Invalid column mapping: CustomRisk(\"Approver\") column 13 is outside the 10-column sheet"},
+      {"largest column",
+       [](auto& l) { l.input.mapping.description = UINT64_MAX; }, K::InvalidMapping,
+       "Invalid column mapping: Description column 18446744073709551616 is outside the 9-column sheet"},
+      {"same columns", [](auto& l) { l.input.mapping.amount = DebitCreditAmounts{5, 5, PositiveSide::DebitPositive}; },
+       K::InvalidMapping, "Invalid column mapping: debit and credit must be different columns"},
+      {"indicator same",
+       [](auto& l) { l.input.mapping.amount = AmountAndIndicatorAmounts{5, 5, {"dr"}, {"cr"}, PositiveSide::DebitPositive}; },
+       K::InvalidMapping, "Invalid column mapping: amount and debit/credit indicator must be different columns"},
+      {"indicator empty",
+       [](auto& l) { l.input.mapping.amount = AmountAndIndicatorAmounts{5, 6, {" "}, {"cr"}, PositiveSide::DebitPositive}; },
+       K::InvalidMapping, "Invalid column mapping: debit and credit indicator values must both be supplied"},
+      {"indicator overlap",
+       [](auto& l) {
+         l.input.mapping.amount = AmountAndIndicatorAmounts{5, 6, {"dr"}, {"DR", "cr"}, PositiveSide::DebitPositive};
+       },
+       K::InvalidMapping, "Invalid column mapping: debit and credit indicator values overlap"},
+      {"continuation outside", [](auto& l) { l.input.mapping.row_join = ContinuationRows{9}; }, K::InvalidMapping,
+       "Invalid column mapping: continuation column 10 is outside the 9-column sheet"},
+      {"sections with codes", [](auto& l) { l.input.mapping.account_assignment = AccountSectionHeaders{}; },
+       K::InvalidMapping,
+       "Invalid column mapping: section headers assign the account; unmap the account code and name columns"},
+      {"no reference",
+       [](auto& l) {
+         l.input.mapping.description.reset();
+         l.input.mapping.journal_number.reset();
+         l.input.requirements.sampling_unit = SamplingUnitKind::Journal;
+       },
+       K::InvalidMapping, "Invalid column mapping: map a description, journal, document, or batch reference"},
+      {"journal unit",
+       [](auto& l) {
+         l.input.mapping.journal_number.reset();
+         l.input.requirements.sampling_unit = SamplingUnitKind::Journal;
+       },
+       K::InvalidMapping, "Invalid column mapping: journal sampling requires a journal-number column"},
+      {"document unit", [](auto& l) { l.input.requirements.sampling_unit = SamplingUnitKind::Document; },
+       K::InvalidMapping, "Invalid column mapping: document sampling requires a document-number column"},
+      {"custom unit", [](auto& l) { l.input.requirements.sampling_unit = SamplingUnitKind::Custom; },
+       K::InvalidMapping, "Invalid column mapping: custom sampling requires a custom group-key column"},
+      {"required posting", [](auto& l) { l.input.conventions.dates.required_field = DateField::Posting; },
+       K::InvalidMapping, "Invalid column mapping: the required Posting date column is not mapped"},
+      {"no rows",
+       [](auto& l) {
+         l.rows.resize(1);
+         l.refresh();
+       },
+       K::NoSourceRows, "The selected header has no source rows beneath it."},
+      {"number heading",
+       [](auto& l) {
+         l.rows[0].cells[5] = t::number("1500");
+         l.refresh();
+       },
+       K::InvalidMapping,
+       "Invalid column mapping: This sheet\xE2\x80\x99s Debit/Credit headings are not text. Save as text headings or "
+       "use the Ledvik template."},
+      {"continuation decision",
+       [](auto& l) {
+         l.input.mapping.row_join = ContinuationRows{2};
+         l.rows.insert(l.rows.begin() + 2, t::row(3, {"", "", "more", "", "", "", "", "", ""}));
+         for (std::size_t i = 3; i < l.rows.size(); ++i) l.rows[i].original_row_number += 1;
+         l.refresh();
+         l.input.decisions.user_exclusions = {t::decision(3)};
+       },
+       K::InvalidDecision,
+       "Invalid import row decision: user exclusion targets row 3, which is a continuation of the transaction above "
+       "it; decide on the transaction row instead"},
+      {"override of a posting", [](auto& l) { l.input.decisions.structural_inclusion_overrides = {t::decision(3)}; },
+       K::InvalidDecision,
+       "Invalid import row decision: structural inclusion override for row 3 does not target a proposed structural "
+       "exclusion"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t::ExampleLedger ledger;
+    c.change(ledger);
+    auto result = run_ledger_import(ledger.input);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().kind, c.kind);
+    EXPECT_EQ(result.error().display(), c.display);
+  }
+}
+
+TEST(ImportRun, PassingConventions) {
+  const std::vector<std::function<void(t::ExampleLedger&)>> passing = {
+      [](auto& l) { l.input.conventions.decimal = {U',', std::nullopt}; },
+      [](auto& l) { l.input.conventions.accepted_currency_tokens = {"R$"}; },
+      [](auto& l) { l.input.conventions.accepted_currency_tokens = {","}; },
+      [](auto& l) {
+        l.input.conventions.dates.expected_from = "2024-03-01";
+        l.input.conventions.dates.expected_to = "2024-03-01";
+      },
+      [](auto& l) {
+        l.input.mapping.amount = AmountAndIndicatorAmounts{5, 6, {" Dr ", "DR"}, {"cr"}, PositiveSide::DebitPositive};
+      },
+  };
+  for (std::size_t i = 0; i < passing.size(); ++i) {
+    t::ExampleLedger ledger;
+    passing[i](ledger);
+    EXPECT_TRUE(run_ledger_import(ledger.input).has_value()) << i;
+  }
+}
+
+TEST(ImportRun, ResultOfTheExampleLedger) {
+  t::ExampleLedger ledger;
+  ledger.input.decisions.user_exclusions = {t::decision(4, "moved"), t::decision(2, "reversed")};
+  auto result = run_ledger_import(ledger.input);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(result->import_version, "audit-import-preflight-v3");
+  EXPECT_EQ(result->mapping_fingerprint, "5371a3aced6b247e4529b9aaf0aa50d386b96177e184d7b55b801444f4e68d50");
+  EXPECT_EQ(result->header_values.size(), 9U);
+  EXPECT_EQ(result->header_values[5].raw, "Debit");
+  EXPECT_EQ(result->decisions.user_exclusions[0].row_number, 2U);  // sorted by row
+  EXPECT_EQ(result->summary, (ImportSummary{4, 2, 0, 0, 0, 2}));
+  EXPECT_EQ(result->date_distribution_by_month, (std::map<std::string, std::uint64_t>{{"2024-03", 3}, {"2024-04", 1}}));
+  const std::string compact = records::to_compact_text(*result).value();
+  EXPECT_NE(compact.find(R"("mappedFields":["transaction_date","journal_number","description","account_code",)"
+                         R"("account_name","running_balance","debit_amount","credit_amount",{"custom_risk":"Approver"}])"),
+            std::string::npos);
+  EXPECT_EQ(result->rows.get()[2].classification, RowClassification::UserExcluded);
+  const ImportedRow& fee = result->rows.get()[3];
+  EXPECT_EQ(fee.classification, RowClassification::Ready);
+  ASSERT_TRUE(fee.normalized.amount.has_value());
+  EXPECT_EQ(fee.normalized.amount->signed_amount, "7.50");
+  EXPECT_EQ(fee.normalized.amount->credit, "0");
+  EXPECT_EQ(fee.normalized.custom_risk, (std::map<std::string, std::string>{{"Approver", "Ben"}}));
+  EXPECT_EQ(fee.identity.normalized_row_id, compute_source_row_id(std::string(64, 'a'), "GL", 5));
+  // The same input gives the same bytes.
+  EXPECT_EQ(records::to_compact_text(*run_ledger_import(ledger.input)).value(), compact);
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning

@@ -1,0 +1,499 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "import/testing/ledger_fixture.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/sample_planning/import/advice/layout_proposal.hpp"
+#include "ledvik/sample_planning/import/hashing/digesting_reader.hpp"
+#include "ledvik/sample_planning/import/run/fingerprints.hpp"
+#include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
+#include "ledvik/sample_planning/import/trust/running_balance.hpp"
+#include "ledvik/sample_planning/import/trust/section_slice.hpp"
+#include "ledvik/sample_planning/import/trust/unit_evidence.hpp"
+#include "ledvik/sample_planning/import/trust/validation.hpp"
+
+namespace ledvik::sample_planning {
+namespace {
+
+namespace t = testing;
+
+ImportResult example_import(bool with_exclusion = true) {
+  t::ExampleLedger ledger;
+  if (with_exclusion) ledger.input.decisions.user_exclusions = {t::decision(2, "reversed")};
+  auto result = run_ledger_import(ledger.input);
+  EXPECT_TRUE(result.has_value());
+  return result ? *result : ImportResult{};
+}
+
+void edit_rows(ImportResult& import, const std::function<void(std::vector<ImportedRow>&)>& edit) {
+  std::vector<ImportedRow> rows = import.rows.get();
+  edit(rows);
+  import.rows = SharedRows(std::move(rows));
+}
+
+// ---- Stored-import validation ------------------------------------------------------------
+
+TEST(StoredImportValidation, EachStepHasItsCodeMessageAndField) {
+  struct Case {
+    std::string name;
+    std::function<void(ImportResult&)> change;
+    std::string code;
+    std::string message;
+    std::optional<std::string> field;
+  };
+  const std::string markers =
+      "Signed source artifacts are not supported in this build. Their original evidence cannot be dropped or "
+      "relabelled.";
+  const std::string rows_invalid = "Imported source row 3 has inconsistent identity or decision evidence.";
+  const std::vector<Case> cases = {
+      {"signed scope without population",
+       [](auto& i) { i.signed_source_account_scope = SignedSourceAccountScope{{"4000"}, i.rows}; },
+       "SIGNED_SOURCE_INVALID", markers, std::nullopt},
+      {"marker in one row",
+       [](auto& i) { edit_rows(i, [](auto& rows) { rows[1].normalized.custom_risk["signedAmountBasis"] = "x"; }); },
+       "SIGNED_SOURCE_INVALID", markers, std::nullopt},
+      {"version", [](auto& i) { i.import_version = "audit-import-preflight-v2"; }, "AUDIT_IMPORT_VERSION_UNSUPPORTED",
+       "Import version 'audit-import-preflight-v2' is unsupported; expected 'audit-import-preflight-v3'.",
+       "import.importVersion"},
+      {"upper-case mapping fingerprint",
+       [](auto& i) {
+         for (char& c : i.mapping_fingerprint) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+       },
+       "AUDIT_IMPORT_FINGERPRINT_INVALID", "Workbook and mapping fingerprints must be lowercase SHA-256 values.",
+       "import.workbookFingerprint"},
+      {"short workbook fingerprint", [](auto& i) { i.workbook_fingerprint.pop_back(); },
+       "AUDIT_IMPORT_FINGERPRINT_INVALID", "Workbook and mapping fingerprints must be lowercase SHA-256 values.",
+       "import.workbookFingerprint"},
+      {"file name", [](auto& i) { i.file_name = "   "; }, "AUDIT_REQUIRED_VALUE_MISSING",
+       "A nonblank import file name is required.", std::nullopt},
+      {"sheet name", [](auto& i) { i.sheet_name = ""; }, "AUDIT_REQUIRED_VALUE_MISSING",
+       "A nonblank import sheet name is required.", std::nullopt},
+      {"header 0", [](auto& i) { i.header_row = 0; }, "AUDIT_IMPORT_ROWS_INVALID",
+       "Accepted import requires a selected header and at least one source data row.", "import.rows"},
+      {"no rows", [](auto& i) { i.rows = SharedRows(); }, "AUDIT_IMPORT_ROWS_INVALID",
+       "Accepted import requires a selected header and at least one source data row.", "import.rows"},
+      {"no header values", [](auto& i) { i.header_values.clear(); }, "AUDIT_IMPORT_HEADER_EVIDENCE_MISSING",
+       "Accepted import must retain the exact selected source header values.", "import.headerValues"},
+      {"mapping changed", [](auto& i) { i.mapping.description = 4; }, "AUDIT_IMPORT_MAPPING_EVIDENCE_MISMATCH",
+       "The retained mapping, conventions, mapped fields, or mapping fingerprint no longer agree.",
+       "import.mappingFingerprint"},
+      {"mapped fields changed", [](auto& i) { i.mapped_fields.erase(i.mapped_fields.begin()); },
+       "AUDIT_IMPORT_MAPPING_EVIDENCE_MISMATCH",
+       "The retained mapping, conventions, mapped fields, or mapping fingerprint no longer agree.",
+       "import.mappingFingerprint"},
+      {"mapping that cannot be written",
+       [](auto& i) { i.mapping.custom_risk_columns = {{std::string("\xFF"), 1}}; }, "AUDIT_IMPORT_MAPPING_INVALID",
+       "Invalid column mapping: member name is not valid UTF-8", "import.mapping"},
+      {"decision twice",
+       [](auto& i) { i.decisions.user_exclusions.push_back(t::decision(2, "")); }, "AUDIT_IMPORT_DECISIONS_INVALID",
+       "Accepted import decisions are duplicated or overlap.", "import.decisions"},
+      {"decision in both lists",
+       [](auto& i) { i.decisions.structural_inclusion_overrides = {t::decision(2)}; },
+       "AUDIT_IMPORT_DECISIONS_INVALID", "Accepted import decisions are duplicated or overlap.", "import.decisions"},
+      {"no offset",
+       [](auto& i) { i.decisions.structural_inclusion_overrides = {RowDecision{5, "r", "a", "2024-05-01T10:00:00"}}; },
+       "AUDIT_IMPORT_DECISION_INVALID", "Row 5 decision evidence is incomplete.", "import.decisions"},
+      {"row 0 decision",
+       [](auto& i) { i.decisions.structural_inclusion_overrides = {t::decision(0)}; },
+       "AUDIT_IMPORT_DECISION_INVALID", "Row 0 decision evidence is incomplete.", "import.decisions"},
+      {"row at the header",
+       [](auto& i) { edit_rows(i, [](auto& rows) { rows[1].identity.original_row_number = 1; }); },
+       "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", "Imported source row 1 has inconsistent identity or decision evidence.",
+       "import.rows"},
+      {"row twice", [](auto& i) { edit_rows(i, [](auto& rows) { rows.insert(rows.begin() + 1, rows[1]); }); },
+       "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", rows_invalid, "import.rows"},
+      {"foreign row id", [](auto& i) { edit_rows(i, [](auto& rows) { rows[1].identity.normalized_row_id[0] ^= 1; }); },
+       "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", rows_invalid, "import.rows"},
+      {"other sheet", [](auto& i) { edit_rows(i, [](auto& rows) { rows[1].identity.sheet_name = "Other"; }); },
+       "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", rows_invalid, "import.rows"},
+      {"decision time differs",
+       [](auto& i) {
+         edit_rows(i, [](auto& rows) { rows[0].user_exclusion_decision->decided_at = "2024-05-01T10:00:01.000Z"; });
+       },
+       "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", "Imported source row 2 has inconsistent identity or decision evidence.",
+       "import.rows"},
+      {"classification",
+       [](auto& i) { edit_rows(i, [](auto& rows) { rows[1].classification = RowClassification::Review; }); },
+       "AUDIT_IMPORT_ROW_CLASSIFICATION_INVALID",
+       "Imported source row 3 classification does not agree with its retained issues and decisions.", "import.rows"},
+      {"decision for a row not retained",
+       [](auto& i) {
+         i.decisions.structural_inclusion_overrides = {t::decision(9)};
+       },
+       "AUDIT_IMPORT_SUMMARY_INVALID",
+       "Import decisions, classification summary, or date distribution do not reconcile to retained source rows.",
+       "import.summary"},
+      {"summary", [](auto& i) { i.summary.ready += 1; }, "AUDIT_IMPORT_SUMMARY_INVALID",
+       "Import decisions, classification summary, or date distribution do not reconcile to retained source rows.",
+       "import.summary"},
+      {"months", [](auto& i) { i.date_distribution_by_month["2024-05"] = 1; }, "AUDIT_IMPORT_SUMMARY_INVALID",
+       "Import decisions, classification summary, or date distribution do not reconcile to retained source rows.",
+       "import.summary"},
+  };
+  const ImportResult valid = example_import();
+  ASSERT_TRUE(validate_import_record(valid).has_value());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportResult import = valid;
+    c.change(import);
+    auto checked = validate_import_record(import);
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error().code, c.code);
+    EXPECT_EQ(checked.error().message, c.message);
+    EXPECT_EQ(checked.error().field, c.field);
+  }
+}
+
+TEST(StoredImportValidation, TheLegacyVersionAloneRunsTheLegacyCheck) {
+  ImportResult import = example_import();
+  import.import_version = std::string(import_version_legacy_alignment);
+  auto checked = validate_import_record(import);
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error().code, "SIGNED_SOURCE_INVALID");
+}
+
+// ---- Fingerprints and acceptance ---------------------------------------------------------
+
+TEST(AcceptedImportFingerprint, HashesTheTaggedCompactRecord) {
+  const ImportResult import = example_import();
+  auto bytes = accepted_import_fingerprint_input(import);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_TRUE(bytes->starts_with(R"(["audit-accepted-import-v2",{"importVersion":)"));
+  EXPECT_TRUE(bytes->ends_with("}]"));
+  EXPECT_EQ(accepted_import_fingerprint(import).value(), core::source_sha256_hex(*bytes).value());
+
+  // Order of rows, an issue text and a decision time all count.
+  std::vector<std::function<void(ImportResult&)>> changes = {
+      [](auto& i) { edit_rows(i, [](auto& rows) { std::swap(rows[1], rows[2]); }); },
+      [](auto& i) { edit_rows(i, [](auto& rows) { rows[0].issues[0].message += "."; }); },
+      [](auto& i) { i.decisions.user_exclusions[0].decided_at = "2024-05-01T10:00:00Z"; },
+      [](auto& i) { i.header_values[0].raw = "Date\"\t\x01\xC3\xA9"; },
+  };
+  for (auto& change : changes) {
+    ImportResult other = import;
+    change(other);
+    EXPECT_NE(accepted_import_fingerprint(other).value(), accepted_import_fingerprint(import).value());
+  }
+  ImportResult escaped = import;
+  escaped.header_values[0].raw = "\"\t\x01\xC3\xA9/";
+  EXPECT_NE(accepted_import_fingerprint_input(escaped).value().find(R"("raw":"\"\t\u0001)" "\xC3\xA9/\""),
+            std::string::npos);
+  // Re-reading the stored text in another layout leaves it unchanged.
+  auto pretty = records::to_pretty_text(import).value();
+  auto reread = read_import_result_from_text(pretty);
+  ASSERT_TRUE(reread.has_value());
+  EXPECT_EQ(accepted_import_fingerprint(*reread).value(), accepted_import_fingerprint(import).value());
+}
+
+TEST(AcceptedImport, AcceptsAndVerifiesAgain) {
+  const ImportResult import = example_import();
+  auto accepted = accept_import_record(import, "auditor@firm", records::UtcInstant{1714557600, 0});
+  ASSERT_TRUE(accepted.has_value());
+  EXPECT_TRUE(validate_accepted_import(*accepted).has_value());
+  AcceptedImport changed = *accepted;
+  edit_rows(changed.import, [](auto& rows) { rows[1].issues.push_back(rows[0].issues[0]); });
+  changed.import.summary = summarize_import_rows(changed.import.rows.get());
+  edit_rows(changed.import, [](auto& rows) {
+    rows[1].issues.clear();
+    rows[1].normalized.description = "Card sale (edited)";
+  });
+  auto checked = validate_accepted_import(changed);
+  ASSERT_FALSE(checked.has_value());
+  EXPECT_EQ(checked.error().code, "AUDIT_IMPORT_FINGERPRINT_MISMATCH");
+  EXPECT_EQ(checked.error().field, "acceptedImport.fullImportFingerprint");
+  AcceptedImport nobody = *accepted;
+  nobody.accepted_by = " ";
+  EXPECT_EQ(validate_accepted_import(nobody).error().message, "A nonblank accepted import actor is required.");
+}
+
+TEST(EndToEnd, SmallWorkbookThroughProposalRunValidationAndFingerprint) {
+  const auto fingerprint_of = [](std::vector<SheetRow> rows) {
+    const workbook::SourceSheet sheet = t::sheet(rows);
+    const LayoutProposal proposal = propose_import_layout(sheet);
+    EXPECT_EQ(proposal.header_row, 1U);
+    ImportRunInput input;
+    input.file_name = sheet.file_name;
+    input.workbook_fingerprint = sheet.workbook_fingerprint;
+    input.sheet_name = sheet.sheet_name;
+    input.header_row = *proposal.header_row;
+    input.sheet_width = sheet.column_count;
+    input.scanned_rows = sheet.rows;
+    input.mapping.amount = *proposal.amount;
+    input.mapping.account_assignment = proposal.account_assignment;
+    input.mapping.row_join = proposal.row_join;
+    input.mapping.transaction_date = proposal.columns.at("date");
+    input.mapping.description = proposal.columns.at("description");
+    input.mapping.account_code = proposal.columns.at("account_code");
+    input.conventions = t::example_conventions();
+    auto result = run_ledger_import(input);
+    EXPECT_TRUE(result.has_value());
+    EXPECT_TRUE(validate_import_record(*result).has_value());
+    return std::pair{records::to_compact_text(*result).value(), accepted_import_fingerprint(*result).value()};
+  };
+  std::vector<SheetRow> rows = {t::row(1, {"Date", "Account", "Details", "Debit", "Credit"}),
+                                t::row(2, {"2024-03-01", "4000", "Sale", "", "10.00"}),
+                                t::row(3, {"2024-03-02", "5000", "Fee", "2.00", ""})};
+  const auto first = fingerprint_of(rows);
+  EXPECT_EQ(fingerprint_of(rows), first);
+  rows[2].cells[3] = t::text("2.01");
+  EXPECT_NE(fingerprint_of(rows).second, first.second);
+}
+
+// ---- Section slices ---------------------------------------------------------------------
+
+TEST(SectionSlice, ASliceWithoutTheExcludedAccountValidates) {
+  // Row 2 (account 4000) is excluded; the slice to 5000 keeps only its own decisions.
+  const ImportResult full = example_import();
+  ASSERT_TRUE(validate_import_record(full).has_value());
+  auto slice = slice_import_to_codes(full, {"5000"});
+  ASSERT_TRUE(slice.has_value());
+  EXPECT_EQ(slice->rows->size(), 2U);
+  EXPECT_TRUE(slice->decisions.user_exclusions.empty());
+  EXPECT_EQ(slice->summary, (ImportSummary{2, 2, 0, 0, 0, 0}));
+  EXPECT_EQ(slice->date_distribution_by_month, (std::map<std::string, std::uint64_t>{{"2024-03", 1}, {"2024-04", 1}}));
+  EXPECT_FALSE(slice->signed_source_account_scope.has_value());
+  EXPECT_TRUE(validate_import_record(*slice).has_value());
+  auto again = slice_import_to_codes(full, {"5000"});
+  EXPECT_EQ(accepted_import_fingerprint(*again).value(), accepted_import_fingerprint(*slice).value());
+  auto with_4000 = slice_import_to_codes(full, {"4000"});
+  EXPECT_EQ(with_4000->decisions.user_exclusions.size(), 1U);
+  EXPECT_TRUE(validate_import_record(*with_4000).has_value());
+}
+
+TEST(SectionSlice, MissingCodesAndEdges) {
+  const ImportResult full = example_import();
+  auto missing = slice_import_to_codes(full, {"4200", "4000", "4100", "500-0"});
+  ASSERT_FALSE(missing.has_value());
+  EXPECT_EQ(missing.error(), (std::vector<std::string>{"4100", "4200", "500-0"}));
+  EXPECT_EQ(missing_account_code_message({"4100", "4200"}), "The imported ledger carries no account code 4100, 4200.");
+  EXPECT_EQ(missing_account_code_message({"4100"}), "The imported ledger carries no account code 4100.");
+  EXPECT_FALSE(slice_import_to_codes(full, {"4000 "}).has_value());
+  ImportResult scoped = full;
+  scoped.signed_source_account_scope = SignedSourceAccountScope{{"x"}, full.rows};
+  EXPECT_EQ(*slice_import_to_codes(scoped, {}), scoped);
+  EXPECT_FALSE(slice_import_to_codes(scoped, {"4000"})->signed_source_account_scope.has_value());
+  EXPECT_EQ(folded_ledger_account_codes(full.rows.get(), true), (std::set<std::string>{"4000", "5000"}));
+}
+
+TEST(SectionSlice, BlockedRowsMakeTheScopeStale) {
+  std::vector<ImportedRow> rows(3);
+  rows[0].classification = RowClassification::Review;
+  rows[1].classification = RowClassification::StructuralExcluded;
+  rows[2].classification = RowClassification::UserExcluded;
+  EXPECT_TRUE(check_section_scope_current(rows).has_value());
+  EXPECT_TRUE(check_section_scope_current({}).has_value());
+  rows[1].classification = RowClassification::Blocked;
+  auto stale = check_section_scope_current(rows);
+  ASSERT_FALSE(stale.has_value());
+  EXPECT_EQ(stale.error(), (ProjectError{"AUDIT_SECTION_SCOPE_STALE",
+                                         "The imported GL contains blocked rows, so it cannot establish absence for "
+                                         "TB-only accounts. Resolve the GL reading first.",
+                                         "sectionScope"}));
+}
+
+// ---- PPE plan ----------------------------------------------------------------------------
+
+TEST(PpePlan, Checks) {
+  const auto account = [](std::string code, std::string role, bool confirmed = true) {
+    return PpeAccountClassification{std::move(code), "n", "0.00", std::move(role), "", confirmed};
+  };
+  struct Case {
+    std::string name;
+    PpeSamplingPlan plan;
+    std::vector<std::string> selected;
+    bool literal;
+    std::variant<std::vector<std::string>, std::string> expected;
+  };
+  const std::string include = "include-accumulated-depreciation";
+  const std::string exclude = "exclude-accumulated-depreciation";
+  const std::vector<Case> cases = {
+      {"no treatment", {"", {}}, {}, true, "Choose the PPE sampling treatment before continuing."},
+      {"empty scope", {include, {}}, {}, true, "Confirm a nonempty, unambiguous PPE section scope."},
+      {"case twins", {include, {}}, {"A1", "a1"}, true, "Confirm a nonempty, unambiguous PPE section scope."},
+      {"dash twins loose", {include, {account("1000", "cost"), account("10-00", "cost")}}, {"1000", "10-00"}, false,
+       "Confirm a nonempty, unambiguous PPE section scope."},
+      {"dash twins literal", {include, {account("1000", "cost"), account("10-00", "cost")}}, {"1000", "10-00"}, true,
+       std::vector<std::string>{"1000", "10-00"}},
+      {"listed twice", {include, {account("1000", "cost"), account("1000", "cost")}}, {"1000"}, true,
+       "Confirm each selected PPE account's role exactly once."},
+      {"not listed", {include, {account("2000", "cost")}}, {"1000"}, true,
+       "Confirm each selected PPE account's role exactly once."},
+      {"unconfirmed", {include, {account("1000", "cost", false)}}, {"1000"}, true,
+       "Confirm cost and accumulated depreciation before continuing."},
+      {"no role", {include, {account("1000", "")}}, {"1000"}, true,
+       "Confirm cost and accumulated depreciation before continuing."},
+      {"only depreciation excluded", {exclude, {account("1100", "accumulated-depreciation")}}, {"1100"}, true,
+       "The PPE sample needs at least one eligible cost account."},
+      {"only depreciation included", {include, {account("1100", "accumulated-depreciation")}}, {"1100"}, true,
+       std::vector<std::string>{"1100"}},
+      {"selection's spelling and order",
+       {exclude, {account("1000", "cost"), account("1100", "accumulated-depreciation"), account("1200", "cost")}},
+       {"1200 ", "1100", "1000"}, true, std::vector<std::string>{"1200 ", "1000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = validate_ppe_sampling_plan(c.plan, c.selected, c.literal);
+    if (const auto* codes = std::get_if<std::vector<std::string>>(&c.expected)) {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_EQ(*got, *codes);
+    } else {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error().code, "AUDIT_SECTION_SCOPE_STALE");
+      EXPECT_EQ(got.error().field, "sectionScope");
+      EXPECT_EQ(got.error().message, std::get<std::string>(c.expected));
+    }
+  }
+}
+
+// ---- Running balance --------------------------------------------------------------------
+
+AccountPosting post(std::uint32_t row, std::string debit, std::string credit, std::optional<std::string> balance) {
+  AccountPosting p;
+  p.row_number = row;
+  p.debit = *Decimal::parse(debit);
+  p.credit = *Decimal::parse(credit);
+  if (balance) p.stated_balance = *Decimal::parse(*balance);
+  return p;
+}
+
+std::string outcome_json(const RunningBalanceOutcome& o) {
+  records::TextBuffer buffer;
+  records::CompactWriter<records::TextBuffer> out(buffer);
+  running_balance_outcome_codec.write(out, o);
+  EXPECT_TRUE(out.finish().has_value());
+  return buffer.bytes();
+}
+
+TEST(RunningBalance, Outcomes) {
+  using P = SignConvention;
+  struct Case {
+    std::vector<AccountPosting> postings;
+    P polarity;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {{post(12, "100.00", "0", "100.00"), post(13, "0", "30.00", "70.00"), post(14, "50.00", "0", {}),
+        post(15, "5.00", "0", "125.00")},
+       P::DebitPositive,
+       R"({"outcome":"reconciled","agreedRows":2,"polarity":"debit_positive","opening":"0.00","closing":"125.00"})"},
+      {{post(12, "100.00", "0", "100.00"), post(13, "0", "30.00", "70.00"), post(14, "50.00", "0", {}),
+        post(15, "5.00", "0", "126.00")},
+       P::DebitPositive, R"({"outcome":"diverged","firstDivergentRow":15,"expected":"125.00","stated":"126.00"})"},
+      {{post(1, "100.00", "0", "100.00"), post(2, "25.00", "0", "125")}, P::DebitPositive,
+       R"({"outcome":"reconciled","agreedRows":1,"polarity":"debit_positive","opening":"0.00","closing":"125.00"})"},
+      {{post(1, "50.00", "0", {}), post(2, "25.00", "0", "175.00")}, P::DebitPositive,
+       R"({"outcome":"reconciled","agreedRows":0,"polarity":"debit_positive","opening":"100.00","closing":"175.00"})"},
+      {{post(1, "100.00", "0", {}), post(2, "50.00", "0", {}), post(3, "0", "30.00", {})}, P::CreditPositive,
+       R"({"outcome":"no_running_balance","debitTotal":"150.00","creditTotal":"30.00"})"},
+      {{}, P::DebitPositive, R"({"outcome":"no_running_balance","debitTotal":"0","creditTotal":"0"})"},
+      {{post(1, "0", "500.00", "500.00"), post(2, "200.00", "0", "300.00")}, P::DebitPositive,
+       R"({"outcome":"diverged","firstDivergentRow":2,"expected":"700.00","stated":"300.00"})"},
+      {{post(1, "0", "500.00", "500.00"), post(2, "200.00", "0", "300.00")}, P::CreditPositive,
+       R"({"outcome":"reconciled","agreedRows":1,"polarity":"credit_positive","opening":"0.00","closing":"300.00"})"},
+      {{post(1, "1", "0", "1"), post(13, "1", "0", "5"), post(14, "1", "0", "3")}, P::DebitPositive,
+       R"({"outcome":"diverged","firstDivergentRow":13,"expected":"2","stated":"5"})"},
+      // Leaving the decimal range is a divergence at that row, never a wrapped sum.
+      {{post(1, "79228162514264337593543950335", "0", "79228162514264337593543950335"), post(2, "1", "0", {})},
+       P::DebitPositive,
+       R"({"outcome":"diverged","firstDivergentRow":2,"expected":"79228162514264337593543950335","stated":""})"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(outcome_json(prove_account_running_balance(c.postings, c.polarity)), c.json);
+  }
+}
+
+// ---- Evidence texts ----------------------------------------------------------------------
+
+TEST(UnitEvidence, FirstPresentMemberWins) {
+  struct Case {
+    std::function<void(NormalizedFields&)> fill;
+    UnitEvidenceTexts expected;
+  };
+  const std::vector<Case> cases = {
+      {[](auto&) {}, {"Source currency", {}, {}, {}, {}, {}}},
+      {[](auto& f) {
+         f.account_code = "4000";
+         f.account_name = "Sales";
+         f.document_number = "INV-17";
+         f.journal_number = "J-5";
+         f.currency = "ZAR";
+         f.description = "Sale";
+         f.dates = {{DateRole::Document, "2024-03-30"}, {DateRole::Transaction, "2024-03-29"}};
+       },
+       {"ZAR", "4000", "INV-17", "2024-03-29", "Sale", {}}},
+      {[](auto& f) {
+         f.account_name = "Sales";
+         f.journal_number = "J-5";
+         f.dates = {{DateRole::Posting, "2024-03-31"}, {DateRole::Document, "2024-03-30"}};
+       },
+       {"Source currency", "Sales", "J-5", "2024-03-31", {}, {}}},
+      {[](auto& f) {
+         f.account_code = "";
+         f.account_name = "Sales";
+       },
+       {"Source currency", "", {}, {}, {}, {}}},
+  };
+  for (const Case& c : cases) {
+    NormalizedFields f;
+    c.fill(f);
+    EXPECT_EQ(unit_evidence_text(f), c.expected);
+  }
+}
+
+// ---- Digesting reader --------------------------------------------------------------------
+
+TEST(DigestingReader, SplitReadsGiveTheWholeFilesDigest) {
+  const auto path = std::filesystem::temp_directory_path() / ("digest-" + std::to_string(::getpid()) + ".json");
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += "{\"n\":" + std::to_string(i) + "}\n";
+  for (const std::string& content : {std::string(), std::string("x"), std::string(64, 'y'), bytes}) {
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << content;
+    }
+    const std::string whole = core::source_sha256_hex(content).value();
+    for (std::size_t piece : {1UL, 7UL, 63UL, 64UL, 65UL, 8192UL}) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      DigestingReader reader(fd);
+      std::vector<char> buffer(piece);
+      std::string seen;
+      while (true) {
+        auto got = reader.read(buffer.data(), buffer.size());
+        ASSERT_TRUE(got.has_value());
+        if (*got == 0) break;
+        seen.append(buffer.data(), *got);
+      }
+      EXPECT_EQ(seen, content);
+      // A read at the end adds nothing.
+      EXPECT_EQ(reader.read(buffer.data(), buffer.size()).value(), 0U);
+      EXPECT_EQ(reader.finalize().value(), whole) << piece;
+    }
+  }
+  std::filesystem::remove(path);
+}
+
+TEST(DigestingReader, AFailedReadDigestsNothing) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  DigestingReader reader(fds[1]);  // a write end cannot be read
+  char buffer[4];
+  auto got = reader.read(buffer, sizeof buffer);
+  ASSERT_FALSE(got.has_value());
+  EXPECT_NE(got.error().error_number, 0);
+  EXPECT_EQ(reader.finalize().value(), core::source_sha256_hex(std::string_view()).value());
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning
