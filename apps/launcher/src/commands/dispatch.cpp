@@ -27,7 +27,7 @@ void run_task(CommandCall& call, Body body) {
       [name = call.name, args = call.args_json, responder = call.responder, body,
        payload = call.bytes_payload() ? program_kit::Payload::Bytes : program_kit::Payload::Json]() {
         auto decoded = program_kit::read_arguments<Args>(name, args, payload);
-        if (!decoded) return (void)responder.reject_text(decoded.error());
+        if (!decoded) return (void)responder.reject_text(decoded.error().text);
         body(*decoded, responder);
       },
       [responder = call.responder] { responder.reject_text(platform::step_stopped_message); });
@@ -61,7 +61,7 @@ bool dispatch_launcher_command(CommandCall& call) {
     auto args = program_kit::read_arguments<UrlArguments>(call.name, call.args_json,
                                                           call.bytes_payload() ? program_kit::Payload::Bytes
                                                                                : program_kit::Payload::Json);
-    if (!args) return responder.reject_text(args.error()), true;
+    if (!args) return responder.reject_text(args.error().text), true;
     auto opened = open_update_download_page(args->url, BrowserOpener{});
     if (opened) responder.resolve("null");
     else responder.reject_text(opened.error());
