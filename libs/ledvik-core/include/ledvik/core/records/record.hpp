@@ -50,6 +50,10 @@
 // Writing: `to_compact_text`, `to_pretty_text`, `record_to_value`, and
 // `write_compact(sink, record)` into a TextBuffer, LengthCounter or
 // DigestStream (compact_sink.hpp), with `compact_length` and `compact_digest`.
+// Any codec (a union, a list) has the same forms: `to_text_with(codec, value,
+// style)`, `write_compact_with(sink, codec, value)`, `read_from_text(codec,
+// text)` and `read_from_value(codec, value)`. `shared_list(codec)` holds a long
+// list once for every copy.
 // Reading: `read_record_from_text` (document order, positions, "duplicate
 // field `x`"; `TextReading{json::kPopulationNestingLimit}` for 128 levels),
 // `read_record_from_value` (a parsed value or a command's arguments: key byte
@@ -130,6 +134,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -365,6 +370,58 @@ struct ListCodec {
 };
 template <class C>
 constexpr ListCodec<C> list(C element) {
+  return {element};
+}
+
+// One immutable list held through a shared handle: copying the record that
+// holds it copies no element, and the list lives as long as its last holder.
+// Read and written as a plain list (a fresh list per read); equal when the
+// elements are.
+template <class E>
+class SharedList {
+ public:
+  SharedList() = default;
+  explicit SharedList(std::vector<E> elements)
+      : elements_(std::make_shared<const std::vector<E>>(std::move(elements))) {}
+  [[nodiscard]] const std::vector<E>& get() const noexcept {
+    return elements_ ? *elements_ : empty();
+  }
+  [[nodiscard]] const std::vector<E>* operator->() const noexcept { return &get(); }
+  [[nodiscard]] bool shares_with(const SharedList& other) const noexcept {
+    return elements_ == other.elements_;
+  }
+  friend bool operator==(const SharedList& a, const SharedList& b) {
+    return a.elements_ == b.elements_ || a.get() == b.get();
+  }
+
+ private:
+  static const std::vector<E>& empty() noexcept {
+    static const std::vector<E> none;
+    return none;
+  }
+  std::shared_ptr<const std::vector<E>> elements_;
+};
+
+template <class C>
+struct SharedListCodec {
+  using type = SharedList<typename C::type>;
+  C element;
+  [[nodiscard]] constexpr std::string_view expected() const { return "a sequence"; }
+  [[nodiscard]] Result<type> read(const json::Value& v) const {
+    auto elements = ListCodec<C>{element}.read(v);
+    if (!elements) return fail(std::move(elements).error());
+    return type(std::move(elements).value());
+  }
+  template <class Out>
+  void write(Out& out, const type& list) const {
+    ListCodec<C>{element}.write(out, list.get());
+  }
+  [[nodiscard]] json::Value to_value(const type& list) const {
+    return ListCodec<C>{element}.to_value(list.get());
+  }
+};
+template <class C>
+constexpr SharedListCodec<C> shared_list(C element) {
   return {element};
 }
 
@@ -739,34 +796,40 @@ template <class T>
   return out;
 }
 
-// Reads the record from a parsed value or a command's arguments: members met
-// in key byte order, messages without positions.
-template <class T>
-[[nodiscard]] Result<T> read_record_from_value(const json::Value& value) {
-  detail::ReadingScope scope(Reading::Plain);
-  return read_record<T>(value);
-}
 
 // What reading a record from text allows.
 struct TextReading {
   std::uint32_t max_depth = json::kNestingLimit;
 };
 
-// Reads the record from JSON text: the text is read strictly (a repeated
-// member or map key is "duplicate field `x`" at its closing quote), then the
-// record, members in document order, every message with its position, a
-// surplus positional element "trailing characters" and a word of the wrong
-// shape "expected value".
-template <class T>
-[[nodiscard]] Result<T> read_record_from_text(std::string_view json_text, TextReading reading = {}) {
+// Reads one value of any codec (a record, a union, a list) from JSON text:
+// the text is read strictly (a repeated member or map key is "duplicate field
+// `x`" at its closing quote), then the value, members in document order, every
+// message with its position, a surplus positional element "trailing
+// characters" and a word of the wrong shape "expected value".
+template <class C>
+[[nodiscard]] Result<typename C::type> read_from_text(const C& codec, std::string_view json_text,
+                                                      TextReading reading = {}) {
   json::ReadOptions options;
   options.max_depth = reading.max_depth;
   options.duplicate_keys = json::DuplicateKeys::FieldMessage;
   auto value = json::read_strict_json_value(json_text, options);
   if (!value) return fail(std::move(value).error());
   detail::ReadingScope scope(Reading::Text);
-  return read_record<T>(*value);
+  return codec.read(*value);
 }
+
+// Reads one value of any codec from a parsed value or a command's arguments:
+// members met in key byte order, messages without positions.
+template <class C>
+[[nodiscard]] Result<typename C::type> read_from_value(const C& codec, const json::Value& value) {
+  detail::ReadingScope scope(Reading::Plain);
+  return codec.read(value);
+}
+
+// Reads the record from JSON text, as `read_from_text` reads any codec.
+template <class T>
+[[nodiscard]] Result<T> read_record_from_text(std::string_view json_text, TextReading reading = {});
 
 // A stored document's record: the text is read by the document reader (a
 // repeated member name is "Duplicate JSON object key is not supported"), then
@@ -862,6 +925,42 @@ struct RecordCodec {
 };
 template <class T>
 inline constexpr RecordCodec<T> record{};
+
+template <class T>
+Result<T> read_record_from_text(std::string_view json_text, TextReading reading) {
+  return read_from_text(record<T>, json_text, reading);
+}
+
+// Reads the record from a parsed value or a command's arguments: members met
+// in key byte order, messages without positions.
+template <class T>
+[[nodiscard]] Result<T> read_record_from_value(const json::Value& value) {
+  return read_from_value(record<T>, value);
+}
+
+// The text of one value of any codec, compact or pretty.
+template <class C>
+[[nodiscard]] Result<std::string> to_text_with(const C& codec, const typename C::type& value,
+                                               json::TextStyle style) {
+  json::TextWriter out(style);
+  codec.write(out, value);
+  return std::move(out).finish();
+}
+template <class C>
+[[nodiscard]] Result<std::string> to_compact_text_with(const C& codec,
+                                                       const typename C::type& value) {
+  return to_text_with(codec, value, json::TextStyle::Compact);
+}
+
+// Writes one value of any codec as compact text into a TextBuffer,
+// LengthCounter or DigestStream.
+template <class C, class Sink>
+[[nodiscard]] Result<void> write_compact_with(Sink& sink, const C& codec,
+                                              const typename C::type& value) {
+  CompactWriter<Sink> out(sink);
+  codec.write(out, value);
+  return out.finish();
+}
 
 // ---- Lists with a default, sets and maps --------------------------------------
 
