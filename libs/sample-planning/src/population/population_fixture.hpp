@@ -16,15 +16,21 @@ struct RowSpec {
   std::string id;
   std::optional<std::string> journal;
   std::optional<std::string> account;
-  std::optional<std::string> debit;   // the credit is "0" unless `credit` is given
-  std::optional<std::string> credit;  // the signed amount is debit - credit as written
+  std::optional<std::string> debit;   // "0" when only a credit is given
+  std::optional<std::string> credit;  // "0" when only a debit is given
   RowClassification classification = RowClassification::Ready;
   std::string date = "2024-01-05";
 };
 
-// A row with a normalised amount when `debit` or `credit` is given. The
-// signed and absolute texts are given in full where a test needs them.
-inline ImportedRow row(const RowSpec& s) {
+// A row dated 2024-01-05 with a normalised amount when a debit or a credit
+// is given: a lone credit is signed negative, otherwise the signed amount is
+// the debit as written.
+inline ImportedRow row(std::uint32_t number, std::string id, std::optional<std::string> journal,
+                       std::optional<std::string> account, std::optional<std::string> debit,
+                       std::optional<std::string> credit = std::nullopt,
+                       RowClassification classification = RowClassification::Ready) {
+  const RowSpec s{number, std::move(id), std::move(journal), std::move(account),
+                  std::move(debit), std::move(credit), classification, "2024-01-05"};
   ImportedRow r;
   r.identity.workbook_fingerprint.hex = "wb1";
   r.identity.sheet_name = "GL";
@@ -34,12 +40,13 @@ inline ImportedRow row(const RowSpec& s) {
   r.normalized.account_code = s.account;
   if (!s.date.empty()) r.normalized.dates = {{DateRole::Transaction, s.date}};
   if (s.debit || s.credit) {
-    const std::string debit = s.debit.value_or("0");
-    const std::string credit = s.credit.value_or("0");
+    const std::string debit_text = s.debit.value_or("0");
+    const std::string credit_text = s.credit.value_or("0");
     const bool is_credit = s.credit.has_value() && !s.debit.has_value();
     r.normalized.amount = NormalizedAmount{SignConvention::DebitPositive,
-                                           is_credit ? "-" + credit : debit,
-                                           is_credit ? credit : debit, debit, credit};
+                                           is_credit ? "-" + credit_text : debit_text,
+                                           is_credit ? credit_text : debit_text, debit_text,
+                                           credit_text};
   }
   r.classification = s.classification;
   return r;
@@ -47,8 +54,8 @@ inline ImportedRow row(const RowSpec& s) {
 
 inline PopulationLine line(std::uint32_t number, std::string id, std::string journal,
                            std::string account, std::string debit) {
-  const ImportedRow r = row({number, std::move(id), std::move(journal), std::move(account),
-                             std::move(debit), std::nullopt});
+  const ImportedRow r = row(number, std::move(id), std::move(journal), std::move(account),
+                            std::move(debit));
   return PopulationLine{r.identity, r.normalized, r.issues, r.user_exclusion_decision,
                         r.structural_inclusion_override, r.classification};
 }
