@@ -50,8 +50,8 @@ Result<void, PopulationBuildError> add_into(Decimal& total, const Decimal& amoun
   return ok();
 }
 
-// The amount that decides a row's side: a negative debit stays a debit, a
-// negative credit stays a credit, otherwise the signed amount.
+// The side amount for the sign filter: none when the debit, credit or signed
+// text does not parse (the bridge then refuses the text).
 std::optional<Decimal> side_amount(const NormalizedAmount& amount) {
   auto debit = Decimal::parse(amount.debit);
   auto credit = Decimal::parse(amount.credit);
@@ -82,6 +82,33 @@ bool has_issue(const std::vector<ImportIssue>& issues, ImportIssueCode code) {
                      [&](const ImportIssue& i) { return i.code == code; });
 }
 
+// A row's four amounts, parsed: debit, credit, signed and absolute, in that
+// order, the first text that does not parse refusing.
+struct ParsedAmount {
+  Decimal debit;
+  Decimal credit;
+  Decimal signed_amount;
+  Decimal absolute;
+
+  // The side: a negative debit stays a debit, a negative credit a credit.
+  [[nodiscard]] Decimal side() const {
+    if (debit.is_negative()) return debit.abs();
+    if (credit.is_negative()) return credit;
+    return signed_amount;
+  }
+};
+
+Result<std::optional<ParsedAmount>, PopulationBuildError> parse_row_amount(
+    const NormalizedFields& fields) {
+  if (!fields.amount) return std::optional<ParsedAmount>();
+  const NormalizedAmount& a = *fields.amount;
+  LEDVIK_TRY(Decimal debit, parse_amount(a.debit));
+  LEDVIK_TRY(Decimal credit, parse_amount(a.credit));
+  LEDVIK_TRY(Decimal signed_amount, parse_amount(a.signed_amount));
+  LEDVIK_TRY(Decimal absolute, parse_amount(a.absolute));
+  return std::optional<ParsedAmount>(ParsedAmount{debit, credit, signed_amount, absolute});
+}
+
 // The four exact totals of a list of rows.
 struct Totals {
   Decimal debit;
@@ -89,53 +116,64 @@ struct Totals {
   Decimal net;
   Decimal absolute;
 
-  // Parses debit, credit, signed and absolute in that order; the first text
-  // that does not parse refuses. Gives the signed amount.
-  Result<Decimal, PopulationBuildError> add(const NormalizedAmount& amount) {
-    LEDVIK_TRY(Decimal debit_amount, parse_amount(amount.debit));
-    LEDVIK_TRY(Decimal credit_amount, parse_amount(amount.credit));
-    LEDVIK_TRY(Decimal signed_amount, parse_amount(amount.signed_amount));
-    LEDVIK_TRY(Decimal absolute_amount, parse_amount(amount.absolute));
-    LEDVIK_TRY_VOID(add_into(debit, debit_amount));
-    LEDVIK_TRY_VOID(add_into(credit, credit_amount));
-    LEDVIK_TRY_VOID(add_into(net, signed_amount));
-    LEDVIK_TRY_VOID(add_into(absolute, absolute_amount));
-    return signed_amount;
+  Result<void, PopulationBuildError> add(const ParsedAmount& a) {
+    LEDVIK_TRY_VOID(add_into(debit, a.debit));
+    LEDVIK_TRY_VOID(add_into(credit, a.credit));
+    LEDVIK_TRY_VOID(add_into(net, a.signed_amount));
+    LEDVIK_TRY_VOID(add_into(absolute, a.absolute));
+    return ok();
   }
 };
 
-// A row of the import or a line of a unit: both carry normalised fields and issues.
-template <class Row>
-Result<PopulationMetrics, PopulationBuildError> metrics_of(const std::vector<const Row*>& rows) {
-  PopulationMetrics m;
-  Totals totals;
-  m.row_count = rows.size();
-  for (const Row* row : rows) {
-    const NormalizedFields& fields = row->normalized;
-    if (!row->issues.empty()) ++m.warning_rows;
-    if (has_issue(row->issues, ImportIssueCode::DuplicateRow)) ++m.duplicate_row_count;
-    if (has_issue(row->issues, ImportIssueCode::DuplicateDocumentReference)) {
-      ++m.duplicate_reference_row_count;
+// The metrics of one list of rows, gathered a row at a time.
+class MetricsTally {
+ public:
+  Result<void, PopulationBuildError> add(const ImportedRow& row,
+                                         const std::optional<ParsedAmount>& amount) {
+    ++m_.row_count;
+    if (!row.issues.empty()) ++m_.warning_rows;
+    if (has_issue(row.issues, ImportIssueCode::DuplicateRow)) ++m_.duplicate_row_count;
+    if (has_issue(row.issues, ImportIssueCode::DuplicateDocumentReference)) {
+      ++m_.duplicate_reference_row_count;
     }
-    ++m.counts_by_account[std::string(account_key(fields))];
-    ++m.counts_by_month[std::string(month_key(fields))];
-    if (!fields.amount) continue;
-    LEDVIK_TRY(Decimal signed_amount, totals.add(*fields.amount));
-    const Decimal side = side_amount(*fields.amount).value_or(signed_amount);
+    ++m_.counts_by_account[std::string(account_key(row.normalized))];
+    ++m_.counts_by_month[std::string(month_key(row.normalized))];
+    if (!amount) return ok();
+    LEDVIK_TRY_VOID(totals_.add(*amount));
+    const Decimal side = amount->side();
     if (side.is_negative()) {
-      ++m.negative_count;
+      ++m_.negative_count;
     } else if (side.is_zero()) {
-      ++m.zero_count;
+      ++m_.zero_count;
     } else {
-      ++m.positive_count;
+      ++m_.positive_count;
     }
+    return ok();
   }
-  m.debit_total = totals.debit.to_normalized_text();
-  m.credit_total = totals.credit.to_normalized_text();
-  m.net_movement = totals.net.to_normalized_text();
-  m.absolute_monetary_value = totals.absolute.to_normalized_text();
-  return m;
-}
+
+  [[nodiscard]] PopulationMetrics finish() && {
+    m_.debit_total = totals_.debit.to_normalized_text();
+    m_.credit_total = totals_.credit.to_normalized_text();
+    m_.net_movement = totals_.net.to_normalized_text();
+    m_.absolute_monetary_value = totals_.absolute.to_normalized_text();
+    return std::move(m_);
+  }
+
+ private:
+  PopulationMetrics m_;
+  Totals totals_;
+};
+
+// The bridge stages a row is filed into besides the source rows.
+enum Stage : std::uint8_t {
+  Structural,
+  UserExcluded,
+  BlockedStage,
+  Opposite,
+  OutOfScope,
+  Eligible,
+  StageCount
+};
 
 std::string_view unit_display_name(SamplingUnitKind unit) {
   static constexpr std::array<std::string_view, 4> names = {"Line", "Journal", "Document", "Custom"};
@@ -219,7 +257,8 @@ Result<SamplingUnitMetrics, PopulationBuildError> unit_metrics(
   const std::string* latest = nullptr;
   for (const PopulationLine& line : lines) {
     const NormalizedFields& f = line.normalized;
-    if (f.amount) LEDVIK_TRY_VOID(totals.add(*f.amount));
+    LEDVIK_TRY(std::optional<ParsedAmount> amount, parse_row_amount(f));
+    if (amount) LEDVIK_TRY_VOID(totals.add(*amount));
     if (f.account_code) {
       m.accounts_affected.insert(*f.account_code);
     } else if (f.account_name) {
@@ -371,59 +410,47 @@ Result<PopulationResult, PopulationBuildError> build_population(
             "together.");
   }
 
-  // Every row is filed by reference into the source list and one stage.
+  // Every row is filed into one stage (and all into the source rows); the
+  // eligible rows are kept by reference for the units.
   const std::vector<ImportedRow>& rows = import.rows.get();
-  std::vector<const ImportedRow*> source;
-  std::vector<const ImportedRow*> structural;
-  std::vector<const ImportedRow*> user_excluded;
-  std::vector<const ImportedRow*> blocked;
-  std::vector<const ImportedRow*> admitted;
-  source.reserve(rows.size());
-  for (const ImportedRow& row : rows) {
-    source.push_back(&row);
-    switch (row.classification) {
-      case RowClassification::StructuralExcluded: structural.push_back(&row); break;
-      case RowClassification::UserExcluded: user_excluded.push_back(&row); break;
-      case RowClassification::Blocked: blocked.push_back(&row); break;
-      case RowClassification::Ready:
-      case RowClassification::Review: admitted.push_back(&row); break;
-    }
-  }
-
+  std::vector<std::uint8_t> stage_of(rows.size(), Eligible);
   std::vector<std::string> wanted_codes;
   wanted_codes.reserve(definition.account_codes.size());
   for (const std::string& code : definition.account_codes) {
     wanted_codes.push_back(text::fold_match_text(code, text::MatchFold::Plain));
   }
-  std::vector<const ImportedRow*> out_of_scope;
-  std::vector<const ImportedRow*> opposite;
   std::vector<const ImportedRow*> eligible;
-  eligible.reserve(admitted.size());
-  for (const ImportedRow* row : admitted) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ImportedRow& row = rows[i];
+    switch (row.classification) {
+      case RowClassification::StructuralExcluded: stage_of[i] = Structural; continue;
+      case RowClassification::UserExcluded: stage_of[i] = UserExcluded; continue;
+      case RowClassification::Blocked: stage_of[i] = BlockedStage; continue;
+      case RowClassification::Ready:
+      case RowClassification::Review: break;
+    }
     if (!wanted_codes.empty()) {
-      const std::optional<std::string>& code = row->normalized.account_code;
+      const std::optional<std::string>& code = row.normalized.account_code;
       const bool in_scope =
           code && std::find(wanted_codes.begin(), wanted_codes.end(),
                             text::fold_match_text(*code, text::MatchFold::Plain)) !=
                       wanted_codes.end();
       if (!in_scope) {
-        out_of_scope.push_back(row);
+        stage_of[i] = OutOfScope;
         continue;
       }
     }
     if (definition.sign_scope != SignScope::All) {
-      const auto side = row->normalized.amount ? side_amount(*row->normalized.amount) : std::nullopt;
+      const auto side = row.normalized.amount ? side_amount(*row.normalized.amount) : std::nullopt;
       const int sign = side ? side->signum() : 0;
       const bool kept = definition.sign_scope == SignScope::Debits ? sign > 0 : sign < 0;
       if (!kept) {
-        opposite.push_back(row);
+        stage_of[i] = Opposite;
         continue;
       }
     }
-    eligible.push_back(row);
+    eligible.push_back(&row);
   }
-  admitted.clear();
-  admitted.shrink_to_fit();
 
   if (eligible.empty() && definition.sign_scope != SignScope::All) {
     return refuse(BuildKind::EmptySide,
@@ -445,17 +472,26 @@ Result<PopulationResult, PopulationBuildError> build_population(
                       "empty population would otherwise read as a clean result.");
   }
 
+  // One pass in import order: each row's amounts are parsed once and added
+  // to the source rows and to its stage.
+  MetricsTally source;
+  std::array<MetricsTally, StageCount> stages;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    LEDVIK_TRY(std::optional<ParsedAmount> amount, parse_row_amount(rows[i].normalized));
+    LEDVIK_TRY_VOID(source.add(rows[i], amount));
+    LEDVIK_TRY_VOID(stages[stage_of[i]].add(rows[i], amount));
+  }
+  stage_of.clear();
+  stage_of.shrink_to_fit();
   PopulationResult result;
   PopulationBridge& bridge = result.bridge;
-  LEDVIK_TRY(bridge.source_rows, metrics_of(source));
-  source.clear();
-  source.shrink_to_fit();
-  LEDVIK_TRY(bridge.structural_exclusions, metrics_of(structural));
-  LEDVIK_TRY(bridge.user_exclusions, metrics_of(user_excluded));
-  LEDVIK_TRY(bridge.blocked_rows_not_admitted, metrics_of(blocked));
-  LEDVIK_TRY(bridge.opposite_sign_units, metrics_of(opposite));
-  LEDVIK_TRY(bridge.out_of_scope_accounts, metrics_of(out_of_scope));
-  LEDVIK_TRY(bridge.eligible_rows, metrics_of(eligible));
+  bridge.source_rows = std::move(source).finish();
+  bridge.structural_exclusions = std::move(stages[Structural]).finish();
+  bridge.user_exclusions = std::move(stages[UserExcluded]).finish();
+  bridge.blocked_rows_not_admitted = std::move(stages[BlockedStage]).finish();
+  bridge.opposite_sign_units = std::move(stages[Opposite]).finish();
+  bridge.out_of_scope_accounts = std::move(stages[OutOfScope]).finish();
+  bridge.eligible_rows = std::move(stages[Eligible]).finish();
 
   std::optional<PopulationBuildError> balance_error;
   result.balance_check = balance_check(definition, bridge.eligible_rows, balance_error);
