@@ -145,6 +145,14 @@ void Sha256Stream::update(std::string_view bytes) noexcept {
   }
 }
 
+void Sha256Stream::update_framed(std::string_view part) noexcept {
+  const auto length = static_cast<std::uint64_t>(part.size());
+  char prefix[8];
+  for (int i = 0; i < 8; ++i) prefix[i] = static_cast<char>((length >> (56 - 8 * i)) & 0xFFU);
+  update(std::string_view(prefix, sizeof prefix));
+  update(part);
+}
+
 Result<std::string> Sha256Stream::finish() {
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int size = 0;

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace ledvik::core {
 namespace {
@@ -47,6 +48,32 @@ TEST(SourceFingerprint, UnpaddedHex) {
   EXPECT_EQ(unpadded_hex(0), "0");
   EXPECT_EQ(unpadded_hex(0x0af), "af");
   EXPECT_EQ(unpadded_hex(0xffffffffffffffffULL), "ffffffffffffffff");
+}
+
+TEST(SourceFingerprint, FramedPartsHashTheirLengthsAheadOfTheirBytes) {
+  struct Case {
+    std::vector<std::string> parts;
+    std::string framed;  // the same bytes written out by hand
+  };
+  const std::vector<Case> cases = {
+      {{}, ""},
+      {{""}, std::string(8, '\0')},
+      {{"ab"}, std::string(7, '\0') + "\x02" "ab"},
+      {{"a", "b"}, std::string(7, '\0') + "\x01" "a" + std::string(7, '\0') + "\x01" "b"},
+      {{std::string(256, 'x')}, std::string(6, '\0') + "\x01" + std::string(1, '\0') + std::string(256, 'x')},
+  };
+  for (const Case& c : cases) {
+    Sha256Stream framed;
+    for (const std::string& part : c.parts) framed.update_framed(part);
+    EXPECT_EQ(*framed.finish(), *source_sha256_hex(c.framed)) << c.parts.size();
+  }
+  // "ab" as one part and "a", "b" as two differ although their bytes agree.
+  Sha256Stream one;
+  one.update_framed("ab");
+  Sha256Stream two;
+  two.update_framed("a");
+  two.update_framed("b");
+  EXPECT_NE(*one.finish(), *two.finish());
 }
 
 }  // namespace

@@ -286,7 +286,8 @@ constexpr auto record_schema(r::For<Nothing>) {
 using Packed = std::variant<Bundle, Nothing>;
 constexpr auto kPacked = r::internally_tagged<Packed>("internally tagged enum Packed", "t",
                                                       r::struct_variant<Bundle>("bundle"),
-                                                      r::struct_variant<Nothing>("nothing"));
+                                                      r::struct_variant<Nothing>("nothing"))
+                                .memberless_passing_over();
 
 TEST(RecordForms, MembersSetAsideBesideATagAreToldTheirSurplusInSequence) {
   struct Case {
@@ -403,6 +404,65 @@ TEST(RecordForms, RepeatedMapKeysAndDeepNestingAreRefusedFromText) {
   EXPECT_EQ(r::read_record_from_text<Words>(deep128).error(), "recursion limit exceeded at line 1 column 132");
   EXPECT_EQ(r::read_record_from_text<Words>(deep128, {json::kPopulationNestingLimit}).error(),
             "missing field `behaviour` at line 1 column 260");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecordForms, AnyCodecReadsFromTextAndValuesAndWritesIntoEverySink) {
+  // A union at the top, not inside a record: the same words as a member's.
+  struct Case {
+    std::string text;
+    std::string from_text;   // what the text reader gives (written back, or its refusal)
+    std::string from_value;  // the same for the value reader
+  };
+  const std::vector<Case> cases = {
+      {R"({"actor":"ana","reason_type":"manual_addition","reason":"r","addedAt":"d"})",
+       R"({"reason_type":"manual_addition","actor":"ana","reason":"r","addedAt":"d"})",
+       R"({"reason_type":"manual_addition","actor":"ana","reason":"r","addedAt":"d"})"},
+      {R"({"reason_type":"risk","reason_type":"risk"})", "duplicate field `reason_type` at line 1 column 35",
+       "Duplicate JSON object key is not supported at line 1 column 35"},
+      {R"({"reason_type":"manual_addition","reason":2,"actor":1})",
+       "invalid type: integer `2`, expected a string at line 1 column 43",
+       "invalid type: integer `1`, expected a string"},
+  };
+  for (const Case& c : cases) {
+    auto from_text = r::read_from_text(kReason, c.text);
+    auto text_back = from_text ? *r::to_compact_text_with(kReason, *from_text) : from_text.error();
+    EXPECT_EQ(text_back, c.from_text) << c.text;
+    auto parsed = json::read_strict_json_value(c.text);
+    std::string value_back = parsed ? std::string() : parsed.error();
+    if (parsed) {
+      auto from_value = r::read_from_value(kReason, *parsed);
+      value_back = from_value ? *r::to_compact_text_with(kReason, *from_value) : from_value.error();
+    }
+    EXPECT_EQ(value_back, c.from_value) << c.text;
+  }
+  const Reason reason = Manual{"ana", "r", "d"};
+  r::LengthCounter counter(10);
+  ASSERT_TRUE(r::write_compact_with(counter, kReason, reason));
+  EXPECT_EQ(counter.count(), 10 + std::string_view(cases[0].from_text).size());
+}
+
+TEST(RecordForms, ASharedListIsHeldOnceByEveryCopyAndReadFresh) {
+  const auto codec = r::shared_list(r::text);
+  r::SharedList<std::string> list(std::vector<std::string>{"a", "b"});
+  const r::SharedList<std::string> copy = list;
+  EXPECT_TRUE(copy.shares_with(list));
+  EXPECT_EQ(&copy.get(), &list.get());
+  auto read = codec.read(*json::read_strict_json_value(R"(["a","b"])"));
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read->shares_with(list));
+  EXPECT_EQ(*read, list);
+  EXPECT_EQ(r::SharedList<std::string>().get().size(), 0u);
+  EXPECT_EQ(codec.read(json::Value("a")).error(), "invalid type: string \"a\", expected a sequence");
+  EXPECT_EQ(codec.read(*json::read_strict_json_value("[1]")).error(),
+            "invalid type: integer `1`, expected a string at line 1 column 2");
+  r::TextBuffer buffer;
+  ASSERT_TRUE(r::write_compact_with(buffer, codec, list));
+  EXPECT_EQ(buffer.bytes(), R"(["a","b"])");
+  EXPECT_EQ(json::to_compact_text(codec.to_value(list)).value_or(""), R"(["a","b"])");
 }
 
 }  // namespace

@@ -6,29 +6,16 @@
 
 namespace ledvik::sample_planning {
 
-namespace {
-
-void append_framed(std::string& out, std::string_view part) {
-  const auto length = static_cast<std::uint64_t>(part.size());
-  for (int shift = 56; shift >= 0; shift -= 8) {
-    out.push_back(static_cast<char>((length >> shift) & 0xFFU));
-  }
-  out.append(part);
-}
-
-}  // namespace
-
 std::string compute_source_row_id(std::string_view workbook_fingerprint,
                                   std::string_view sheet_name, std::uint32_t row_number) {
-  std::string framed;
-  framed.reserve(workbook_fingerprint.size() + sheet_name.size() + 64);
-  append_framed(framed, "audit-source-row-v1");
-  append_framed(framed, workbook_fingerprint);
-  append_framed(framed, sheet_name);
-  append_framed(framed, std::to_string(row_number));
-  auto digest = core::source_sha256_hex(framed);
+  core::Sha256Stream digest;
+  digest.update_framed("audit-source-row-v1");
+  digest.update_framed(workbook_fingerprint);
+  digest.update_framed(sheet_name);
+  digest.update_framed(std::to_string(row_number));
+  auto hex = digest.finish();
   // SHA-256 over bytes in memory has no failure of its own.
-  return digest ? std::move(digest).value() : std::string();
+  return hex ? std::move(hex).value() : std::string();
 }
 
 RowClassification row_status(const std::vector<ImportIssue>& issues, bool has_user_exclusion,

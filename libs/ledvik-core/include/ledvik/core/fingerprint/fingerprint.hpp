@@ -61,6 +61,9 @@ class Sha256Stream {
   Sha256Stream& operator=(Sha256Stream&& other) noexcept;
 
   void update(std::string_view bytes) noexcept;
+  // One part of a framed sequence: its byte count as 8 bytes, big-endian,
+  // then its bytes, so that no two sequences of parts feed the same bytes.
+  void update_framed(std::string_view part) noexcept;
   [[nodiscard]] Result<std::string> finish();
 
  private:

@@ -18,7 +18,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -73,22 +75,29 @@ class LengthCounter {
 class DigestStream {
  public:
   static constexpr std::size_t kBufferSize = 65536;
-  DigestStream() { buffer_.reserve(kBufferSize); }
+  DigestStream() : buffer_(std::make_unique<char[]>(kBufferSize)) {}
   bool append(const char* bytes, std::size_t n) {
+    // Most writes are a token or a short text: copy it straight in.
+    if (n < kBufferSize - used_) {
+      std::memcpy(buffer_.get() + used_, bytes, n);
+      used_ += n;
+      return true;
+    }
     while (n > 0) {
-      const std::size_t room = kBufferSize - buffer_.size();
+      const std::size_t room = kBufferSize - used_;
       const std::size_t take = n < room ? n : room;
-      buffer_.append(bytes, take);
+      std::memcpy(buffer_.get() + used_, bytes, take);
+      used_ += take;
       bytes += take;
       n -= take;
-      if (buffer_.size() == kBufferSize) flush();
+      if (used_ == kBufferSize) flush();
     }
     return true;
   }
   // Passes what is buffered to the digest.
   void flush() {
-    digest_.update(buffer_);
-    buffer_.clear();
+    digest_.update(std::string_view(buffer_.get(), used_));
+    used_ = 0;
   }
   // The digest of every byte appended, as 64 lower-case hex digits.
   [[nodiscard]] Result<std::string> finish() {
@@ -98,7 +107,8 @@ class DigestStream {
   [[nodiscard]] std::string_view error() const noexcept { return {}; }
 
  private:
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;  // on the heap: a stream may live on a small stack
+  std::size_t used_ = 0;
   core::Sha256Stream digest_;
 };
 

@@ -52,7 +52,9 @@
 // DigestStream (compact_sink.hpp), with `compact_length` and `compact_digest`.
 // A value of a codec standing alone (a list of records): `codec_to_text`,
 // `codec.to_value`, `write_compact(sink, codec, value)`, `read_from_text` and
-// `read_from_value`.
+// `read_from_value`; `to_text_with` and `write_compact_with` are the same
+// for a codec's value. `shared_list(codec)` holds a long list once for every
+// copy.
 // Reading: `read_record_from_text` (straight from the strict reader's tokens,
 // no value built: document order, positions, "duplicate field `x`";
 // `TextReading{json::kPopulationNestingLimit}` for 128 levels),
@@ -135,6 +137,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -389,6 +392,58 @@ struct ListCodec {
 };
 template <class C>
 constexpr ListCodec<C> list(C element) {
+  return {element};
+}
+
+// One immutable list held through a shared handle: copying the record that
+// holds it copies no element, and the list lives as long as its last holder.
+// Read and written as a plain list (a fresh list per read); equal when the
+// elements are.
+template <class E>
+class SharedList {
+ public:
+  SharedList() = default;
+  explicit SharedList(std::vector<E> elements)
+      : elements_(std::make_shared<const std::vector<E>>(std::move(elements))) {}
+  [[nodiscard]] const std::vector<E>& get() const noexcept {
+    return elements_ ? *elements_ : empty();
+  }
+  [[nodiscard]] const std::vector<E>* operator->() const noexcept { return &get(); }
+  [[nodiscard]] bool shares_with(const SharedList& other) const noexcept {
+    return elements_ == other.elements_;
+  }
+  friend bool operator==(const SharedList& a, const SharedList& b) {
+    return a.elements_ == b.elements_ || a.get() == b.get();
+  }
+
+ private:
+  static const std::vector<E>& empty() noexcept {
+    static const std::vector<E> none;
+    return none;
+  }
+  std::shared_ptr<const std::vector<E>> elements_;
+};
+
+template <class C>
+struct SharedListCodec {
+  using type = SharedList<typename C::type>;
+  C element;
+  [[nodiscard]] constexpr std::string_view expected() const { return "a sequence"; }
+  [[nodiscard]] Result<type> read(const json::Value& v) const {
+    auto elements = ListCodec<C>{element}.read(v);
+    if (!elements) return fail(std::move(elements).error());
+    return type(std::move(elements).value());
+  }
+  template <class Out>
+  void write(Out& out, const type& list) const {
+    ListCodec<C>{element}.write(out, list.get());
+  }
+  [[nodiscard]] json::Value to_value(const type& list) const {
+    return ListCodec<C>{element}.to_value(list.get());
+  }
+};
+template <class C>
+constexpr SharedListCodec<C> shared_list(C element) {
   return {element};
 }
 
@@ -764,13 +819,6 @@ template <class T>
   return out;
 }
 
-// Reads the record from a parsed value or a command's arguments: members met
-// in key byte order, messages without positions.
-template <class T>
-[[nodiscard]] Result<T> read_record_from_value(const json::Value& value) {
-  detail::ReadingScope scope(Reading::Plain);
-  return read_record<T>(value);
-}
 
 // What reading a record from text allows.
 struct TextReading {
@@ -941,6 +989,33 @@ struct RecordCodec {
 };
 template <class T>
 inline constexpr RecordCodec<T> record{};
+
+// Reads the record from a parsed value or a command's arguments: members met
+// in key byte order, messages without positions.
+template <class T>
+[[nodiscard]] Result<T> read_record_from_value(const json::Value& value) {
+  return read_from_value(record<T>, value);
+}
+
+// The text of one value of any codec, compact or pretty.
+template <class C>
+[[nodiscard]] Result<std::string> to_text_with(const C& codec, const typename C::type& value,
+                                               json::TextStyle style) {
+  return codec_to_text(codec, value, style);
+}
+template <class C>
+[[nodiscard]] Result<std::string> to_compact_text_with(const C& codec,
+                                                       const typename C::type& value) {
+  return to_text_with(codec, value, json::TextStyle::Compact);
+}
+
+// Writes one value of any codec as compact text into a TextBuffer,
+// LengthCounter or DigestStream.
+template <class C, class Sink>
+[[nodiscard]] Result<void> write_compact_with(Sink& sink, const C& codec,
+                                              const typename C::type& value) {
+  return write_compact(sink, codec, value);
+}
 
 // ---- Lists with a default, sets and maps --------------------------------------
 
@@ -1413,8 +1488,10 @@ constexpr ExternallyTaggedCodec<V, Alts...> externally_tagged(std::string_view t
 
 // One object: the tag member names the variant, the variant's own members
 // stand beside it. Every alternative is a StructVariant (a unit variant is a
-// record with no members, which passes over whatever stands beside the tag,
-// in the object and in the array form alike). Written with the tag first.
+// record with no members; one whose schema ignores unknown members passes
+// over members beside the tag in the object form, and over the values after
+// the tag in the array form where the union says `.memberless_passing_over()`).
+// Written with the tag first.
 // The variant is read from the members beside the tag as set aside (see
 // SetAsideScope), so records nested there are told their surplus elements
 // "in sequence".
@@ -1426,6 +1503,7 @@ struct InternallyTaggedCodec {
   std::string_view tag;
   std::tuple<Alts...> alternatives;
   bool by_index = false;
+  bool memberless_pass_over = false;
 
   [[nodiscard]] constexpr std::string_view expected() const { return type_name; }
   // The same union, also taking the tag as the variant's unsigned index.
@@ -1434,6 +1512,16 @@ struct InternallyTaggedCodec {
     copy.by_index = true;
     return copy;
   }
+  // The same union, where a variant without members also passes over the
+  // values after the tag in the array form, as the members set aside beside
+  // the tag (a sampling method's "entire_population"). Without it such values
+  // are refused as "invalid length N, expected 0 elements in sequence".
+  [[nodiscard]] constexpr InternallyTaggedCodec memberless_passing_over() const {
+    InternallyTaggedCodec copy = *this;
+    copy.memberless_pass_over = true;
+    return copy;
+  }
+
   [[nodiscard]] constexpr std::array<std::string_view, size> names() const {
     return std::apply(
         [](const auto&... a) { return std::array<std::string_view, size>{a.name...}; },
@@ -1481,7 +1569,7 @@ struct InternallyTaggedCodec {
     using A = typename std::tuple_element_t<I, std::tuple<Alts...>>::type;
     detail::SetAsideScope set_aside;
     if constexpr (decltype(detail::schema_of<A>())::size == 0) {
-      if (v.is_array()) return Result<V>(V(std::in_place_index<I>));
+      if (v.is_array() && memberless_pass_over) return Result<V>(V(std::in_place_index<I>));
     }
     auto r = v.is_array()
                  ? detail::read_positional<A>(fields, v, detail::schema_of<A>().name, true)

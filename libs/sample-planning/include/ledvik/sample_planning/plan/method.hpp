@@ -191,6 +191,7 @@ inline constexpr auto kSamplingMethod = ledvik::records::internally_tagged<Sampl
     ledvik::records::struct_variant<Random>("random"),
     ledvik::records::struct_variant<Stratified>("stratified"),
     ledvik::records::struct_variant<MonetaryUnitSampling>("monetary_unit_sampling"),
-    ledvik::records::struct_variant<MaterialEntriesOnly>("material_entries_only"));
+    ledvik::records::struct_variant<MaterialEntriesOnly>("material_entries_only"))
+                                              .memberless_passing_over();
 
 }  // namespace ledvik::sample_planning::plan

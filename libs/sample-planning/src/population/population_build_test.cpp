@@ -1,0 +1,388 @@
+// The population build: refusals in their order and words, stages, units and
+// their order, statuses, the unit id and fingerprint, and the integrity check
+// of a stored population.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ledvik/sample_planning/population/build.hpp"
+#include "population/population_fixture.hpp"
+
+namespace ledvik::sample_planning {
+namespace {
+
+using fixture::RowSpec;
+using Kind = PopulationBuildError::Kind;
+
+std::vector<std::string> unit_keys(const PopulationResult& p) {
+  std::vector<std::string> keys;
+  for (const PopulationUnit& u : p.units.get()) keys.push_back(u.group_key);
+  return keys;
+}
+
+std::vector<std::uint32_t> line_numbers(const PopulationUnit& u) {
+  std::vector<std::uint32_t> numbers;
+  for (const PopulationLine& l : u.underlying_lines) numbers.push_back(l.identity.original_row_number);
+  return numbers;
+}
+
+TEST(PopulationBuild, RefusesInItsOrderWithItsWords) {
+  struct Case {
+    std::string name;
+    std::function<void(ImportResult&, PopulationDefinition&)> change;
+    Kind kind;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"version before everything, units differing too",
+       [](ImportResult& i, PopulationDefinition& d) {
+         i.import_version = "audit-import-preflight-v2";
+         d.sampling_unit = SamplingUnitKind::Journal;
+         d.sign_scope = SignScope::Credits;
+       },
+       Kind::UnsupportedImportVersion,
+       "Import preflight version 'audit-import-preflight-v2' is unsupported; expected "
+       "'audit-import-preflight-v3'."},
+      {"sampling unit differing from the import",
+       [](ImportResult&, PopulationDefinition& d) { d.sampling_unit = SamplingUnitKind::Document; },
+       Kind::SamplingUnitMismatch,
+       "The sampling unit differs from import preflight; re-run preflight so missing identifiers "
+       "are blocked explicitly."},
+      {"a side with journal units",
+       [](ImportResult& i, PopulationDefinition& d) {
+         i.requirements.sampling_unit = SamplingUnitKind::Journal;
+         d.sampling_unit = SamplingUnitKind::Journal;
+         d.sign_scope = SignScope::Credits;
+       },
+       Kind::SidesNeedLineUnits,
+       "Debits and credits can only be sampled separately when the sampling unit is a "
+       "general-ledger line. This population groups by Journal, and splitting a group by sign "
+       "would put half of it in each population \u2014 which is not what either paper tests. "
+       "Choose line-level units, or sample both sides together."},
+      {"debits of unmatched codes: the empty side first",
+       [](ImportResult&, PopulationDefinition& d) {
+         d.sign_scope = SignScope::Debits;
+         d.account_codes = {"9999"};
+       },
+       Kind::EmptySide,
+       "No eligible row carries a movement on the debits only side for these accounts. An empty "
+       "population would sample nothing and read as a clean result."},
+      {"two unmatched codes on both sides",
+       [](ImportResult&, PopulationDefinition& d) { d.account_codes = {" 9999", "8888"}; },
+       Kind::NoRowsForAccountCodes,
+       "No eligible rows carry the account code(s)  9999, 8888. Check the codes against the "
+       "accounts this ledger actually contains; an empty population would otherwise read as a "
+       "clean result."},
+      {"a blocked row's grouped debit",
+       [](ImportResult& i, PopulationDefinition&) {
+         std::vector<ImportedRow> rows = i.rows.get();
+         rows.push_back(fixture::row(9, "r9", "J9", "4000", "1,000.00", std::nullopt,
+                                      RowClassification::Blocked));
+         rows.push_back(fixture::row(10, "r10", "J9", "4000", "x"));
+         i.rows = SharedRows(std::move(rows));
+       },
+       Kind::UnparseableDecimal, "Normalized decimal '1,000.00' is invalid."},
+      {"an expected net that is no decimal",
+       [](ImportResult&, PopulationDefinition& d) { d.control_total = ControlTotalCompare{"1 000", {}}; },
+       Kind::UnparseableDecimal, "Normalized decimal '1 000' is invalid."},
+      {"a journal of spaces",
+       [](ImportResult& i, PopulationDefinition& d) {
+         i.requirements.sampling_unit = SamplingUnitKind::Journal;
+         d.sampling_unit = SamplingUnitKind::Journal;
+         std::vector<ImportedRow> rows = i.rows.get();
+         rows.push_back(fixture::row(12, "r12", "  ", "4000", "1"));
+         rows.push_back(fixture::row(13, "r13", std::nullopt, "4000", "1"));
+         i.rows = SharedRows(std::move(rows));
+       },
+       Kind::MissingUnitKey, "Eligible source row 12 has no key for the selected sampling unit."},
+      {"a total beyond the decimal range",
+       [](ImportResult& i, PopulationDefinition&) {
+         const std::string huge = "79228162514264337593543950335";
+         i.rows = SharedRows({fixture::row(2, "r2", "J1", "4000", huge),
+                              fixture::row(3, "r3", "J1", "4000", huge)});
+       },
+       Kind::TotalTooLarge,
+       "A population total is too large to hold exactly; check the amounts of the import."},
+  };
+  for (const Case& c : cases) {
+    ImportResult import = fixture::import_of({fixture::row(2, "r2", "J1", "4000", "10"),
+                                              fixture::row(3, "r3", "J1", "4000", std::nullopt, "5")});
+    PopulationDefinition definition = fixture::definition();
+    c.change(import, definition);
+    auto built = build_population(import, definition);
+    ASSERT_FALSE(built) << c.name;
+    EXPECT_EQ(built.error().kind, c.kind) << c.name;
+    EXPECT_EQ(built.error().message, c.message) << c.name;
+  }
+}
+
+TEST(PopulationBuild, FilesRowsGroupsUnitsAndSettlesTheStatuses) {
+  struct Case {
+    std::string name;
+    std::vector<ImportedRow> rows;
+    SamplingUnitKind unit;
+    std::function<void(PopulationDefinition&)> change;
+    std::function<void(const PopulationResult&)> check;
+  };
+  const std::vector<Case> cases = {
+      {"journal keys J1, J1 with a space, J2",
+       {fixture::row(2, "a", "J2", "1", "1"), fixture::row(3, "b", "J1 ", "1", "1"),
+        fixture::row(4, "c", "J1", "1", "1")},
+       SamplingUnitKind::Journal, [](PopulationDefinition&) {},
+       [](const PopulationResult& p) {
+         EXPECT_EQ(unit_keys(p), (std::vector<std::string>{"J1", "J1 ", "J2"}));
+       }},
+      {"rows 7, 3 and 5 of one journal",
+       {fixture::row(7, "r7", "J1", "1", "1"), fixture::row(3, "r3", "J1", "1", "1"),
+        fixture::row(5, "r5", "J1", "1", "1")},
+       SamplingUnitKind::Journal, [](PopulationDefinition&) {},
+       [](const PopulationResult& p) {
+         ASSERT_EQ(p.units->size(), 1u);
+         EXPECT_EQ(line_numbers(p.units->front()), (std::vector<std::uint32_t>{3, 5, 7}));
+         EXPECT_EQ(p.units->front().metrics.underlying_line_count, 3u);
+       }},
+      {"a control total of 100.00 against a net of 100",
+       {fixture::row(2, "a", "J1", "4000", "60"), fixture::row(3, "b", "J1", "4000", "40.00")},
+       SamplingUnitKind::Line,
+       [](PopulationDefinition& d) { d.control_total = ControlTotalCompare{"100.00", " note "}; },
+       [](const PopulationResult& p) {
+         EXPECT_EQ(p.control_total, ControlTotalStatus(ControlTotalReconciled{"100", "100", "0"}));
+       }},
+      {"against a net of 90 with an explanation of two spaces",
+       {fixture::row(2, "a", "J1", "4000", "90")}, SamplingUnitKind::Line,
+       [](PopulationDefinition& d) { d.control_total = ControlTotalCompare{"100", "  "}; },
+       [](const PopulationResult& p) {
+         EXPECT_EQ(p.control_total,
+                   ControlTotalStatus(ControlTotalDifferenceUnresolved{"100", "90", "-10"}));
+       }},
+      {"against a net of 90 with an explanation",
+       {fixture::row(2, "a", "J1", "4000", "90")}, SamplingUnitKind::Line,
+       [](PopulationDefinition& d) { d.control_total = ControlTotalCompare{"100", "\u00a0cut-off\n"}; },
+       [](const PopulationResult& p) {
+         EXPECT_EQ(p.control_total, ControlTotalStatus(ControlTotalDifferenceExplained{
+                                        "100", "90", "-10", "cut-off"}));
+       }},
+      {"a full ledger balance check, unbalanced and balanced",
+       {fixture::row(2, "a", "J1", "4000", "100.50"),
+        fixture::row(3, "b", "J1", "5000", std::nullopt, "75")},
+       SamplingUnitKind::Line,
+       [](PopulationDefinition& d) { d.request_full_gl_balance_check = true; },
+       [](const PopulationResult& p) {
+         EXPECT_EQ(p.balance_check, BalanceCheckStatus(BalanceUnbalanced{"100.5", "75", "25.5"}));
+       }},
+      {"the balance check of an extract",
+       {fixture::row(2, "a", "J1", "4000", "100.50")}, SamplingUnitKind::Line,
+       [](PopulationDefinition& d) {
+         d.request_full_gl_balance_check = true;
+         d.source_scope = SourceScope::AccountOrFilteredExtract;
+       },
+       [](const PopulationResult& p) {
+         EXPECT_EQ(p.balance_check, BalanceCheckStatus(BalanceNotApplicableToAccountExtract{}));
+       }},
+      {"codes matched trimmed and by ASCII case, never by name",
+       [] {
+         std::vector<ImportedRow> rows = {fixture::row(2, "a", "J1", "abc", "1"),
+                                          fixture::row(3, "b", "J1", "4000", "2"),
+                                          fixture::row(4, "c", "J1", std::nullopt, "3")};
+         rows[2].normalized.account_name = "ABC";
+         return rows;
+       }(),
+       SamplingUnitKind::Line, [](PopulationDefinition& d) { d.account_codes = {" ABC\t"}; },
+       [](const PopulationResult& p) {
+         EXPECT_EQ(p.bridge.eligible_rows.row_count, 1u);
+         EXPECT_EQ(p.bridge.out_of_scope_accounts.row_count, 2u);
+         EXPECT_EQ(p.bridge.out_of_scope_accounts.counts_by_account,
+                   (std::map<std::string, std::uint64_t>{{"4000", 1}, {"ABC", 1}}));
+       }},
+      {"negative debits stay debits, negative credits stay credits",
+       {fixture::row(2, "a", "J1", "1", "-50.00", "0"), fixture::row(3, "b", "J1", "1", "0", "-50.00"),
+        fixture::row(4, "c", "J1", "1", std::nullopt, std::nullopt)},
+       SamplingUnitKind::Line, [](PopulationDefinition& d) { d.sign_scope = SignScope::Debits; },
+       [](const PopulationResult& p) {
+         EXPECT_EQ(unit_keys(p), (std::vector<std::string>{"a"}));
+         EXPECT_EQ(p.bridge.eligible_rows.positive_count, 1u);
+         EXPECT_EQ(p.bridge.opposite_sign_units.row_count, 2u);
+         EXPECT_EQ(p.bridge.opposite_sign_units.negative_count, 1u);
+         EXPECT_EQ(p.bridge.source_rows.row_count, 3u);
+       }},
+      {"every row blocked: no units, every other stage zero",
+       {fixture::row(2, "a", "J1", "1", "5", std::nullopt, RowClassification::Blocked)},
+       SamplingUnitKind::Line, [](PopulationDefinition&) {},
+       [](const PopulationResult& p) {
+         EXPECT_TRUE(p.units->empty());
+         EXPECT_EQ(p.bridge.blocked_rows_not_admitted, p.bridge.source_rows);
+         EXPECT_EQ(p.bridge.source_rows.debit_total, "5");
+         for (const PopulationMetrics* stage :
+              {&p.bridge.structural_exclusions, &p.bridge.user_exclusions,
+               &p.bridge.opposite_sign_units, &p.bridge.out_of_scope_accounts, &p.bridge.eligible_rows}) {
+           EXPECT_EQ(*stage, PopulationMetrics{});
+         }
+         EXPECT_TRUE(validate_integrity(p));
+       }},
+      {"month and account keys of the source rows",
+       [] {
+         std::vector<ImportedRow> rows = {fixture::row(2, "a", "J1", std::nullopt, "1"),
+                                          fixture::row(3, "b", "J1", "4000", "1"),
+                                          fixture::row(4, "c", "J1", "4000", "1"),
+                                          fixture::row(5, "d", "J1", "4000", "1")};
+         rows[0].normalized.dates = {};
+         rows[1].normalized.dates = {{DateRole::Document, "2024-02-09"}, {DateRole::Posting, "2024-03-01"}};
+         rows[2].normalized.dates = {{DateRole::Transaction, "2024-1"}};
+         rows[3].normalized.dates = {{DateRole::Transaction, "2024-0\xc3\xa9"}};
+         rows[3].issues.push_back(ImportIssue{ImportIssueCode::DuplicateRow, ImportIssueSeverity::Review, {}, "d"});
+         rows[3].issues.push_back(ImportIssue{ImportIssueCode::DuplicateRow, ImportIssueSeverity::Review, {}, "d"});
+         return rows;
+       }(),
+       SamplingUnitKind::Line, [](PopulationDefinition&) {},
+       [](const PopulationResult& p) {
+         EXPECT_EQ(p.bridge.source_rows.counts_by_month,
+                   (std::map<std::string, std::uint64_t>{{"(undated)", 3}, {"2024-03", 1}}));
+         EXPECT_EQ(p.bridge.source_rows.counts_by_account,
+                   (std::map<std::string, std::uint64_t>{{"(unmapped)", 1}, {"4000", 3}}));
+         EXPECT_EQ(p.bridge.source_rows.duplicate_row_count, 1u);
+         EXPECT_EQ(p.bridge.source_rows.warning_rows, 1u);
+         const SamplingUnitMetrics& m = p.units->at(1).metrics;
+         EXPECT_EQ(m.earliest_date, "2024-02-09");
+         EXPECT_EQ(m.latest_date, "2024-03-01");
+       }},
+  };
+  for (const Case& c : cases) {
+    ImportResult import = fixture::import_of(c.rows, c.unit);
+    PopulationDefinition definition = fixture::definition(c.unit);
+    c.change(definition);
+    auto built = build_population(import, definition);
+    ASSERT_TRUE(built) << c.name << ": " << built.error().message;
+    SCOPED_TRACE(c.name);
+    c.check(*built);
+    EXPECT_TRUE(validate_integrity(*built)) << c.name;
+  }
+}
+
+TEST(PopulationBuild, UnitIdsAndFingerprintsAreStable) {
+  const std::vector<PopulationLine> lines = {fixture::line(3, "r3", "J1", "1", "1"),
+                                             fixture::line(5, "r5", "J1", "1", "1")};
+  EXPECT_EQ(population_unit_id("wb1", "GL", SamplingUnitKind::Journal, "J1", lines),
+            "bab800a64e06db5ec7ad0b81822576ed802aea6ad4dbbd68556dcf8617a4e797");
+
+  const ImportResult import = fixture::import_of(
+      {fixture::row(5, "r5", "J1", "4000", "2"), fixture::row(3, "r3", "J1", "4000", "1"),
+       fixture::row(4, "r4", "J2", "4000", std::nullopt, "3")},
+      SamplingUnitKind::Journal);
+  const PopulationDefinition definition = fixture::definition(SamplingUnitKind::Journal);
+  auto first = build_population(import, definition);
+  auto second = build_population(import, definition);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(*first, *second);
+  EXPECT_EQ(first->units->front().unit_id,
+            "bab800a64e06db5ec7ad0b81822576ed802aea6ad4dbbd68556dcf8617a4e797");
+  EXPECT_EQ(first->population_fingerprint, *population_fingerprint(*first));
+  EXPECT_EQ(first->population_fingerprint.size(), 64u);
+  // The stored text, read back, proves itself.
+  auto text = records::to_compact_text(*first);
+  auto stored = read_population_result_from_text(*text);
+  ASSERT_TRUE(stored) << stored.error();
+  EXPECT_TRUE(validate_integrity(*stored));
+}
+
+TEST(PopulationBuild, TheIntegrityCheckRefusesAStoredPopulationThatChanged) {
+  const ImportResult import = fixture::import_of(
+      {fixture::row(2, "r2", "J1", "4000", "10"), fixture::row(3, "r3", "J2", "4000", "5")},
+      SamplingUnitKind::Journal);
+  auto built = build_population(import, fixture::definition(SamplingUnitKind::Journal));
+  ASSERT_TRUE(built);
+  const std::string text = *records::to_compact_text(*built);
+  using IKind = PopulationIntegrityError::Kind;
+  struct Case {
+    std::string name;
+    std::function<void(PopulationResult&)> change;
+    bool refingerprint;  // the fingerprint recomputed after the change
+    IKind kind;
+    std::string message;
+  };
+  const auto edit_units = [](PopulationResult& p, const std::function<void(std::vector<PopulationUnit>&)>& f) {
+    std::vector<PopulationUnit> units = p.units.get();
+    f(units);
+    p.units = SharedUnits(std::move(units));
+  };
+  const std::vector<Case> cases = {
+      {"population version", [](PopulationResult& p) { p.population_version = "audit-population-v3"; },
+       false, IKind::UnsupportedVersion,
+       "Unsupported population_version 'audit-population-v3'; expected 'audit-population-v4'."},
+      {"import version", [](PopulationResult& p) { p.import_version = "x"; }, false,
+       IKind::UnsupportedVersion, "Unsupported import_version 'x'; expected 'audit-import-preflight-v3'."},
+      {"one character of a unit's total",
+       [&](PopulationResult& p) { edit_units(p, [](auto& u) { u[0].metrics.gross_debits = "11"; }); },
+       false, IKind::InvalidFingerprint, "Population fingerprint is invalid."},
+      {"one character of the bridge",
+       [](PopulationResult& p) { p.bridge.blocked_rows_not_admitted.debit_total = "1"; }, false,
+       IKind::InvalidFingerprint, "Population fingerprint is invalid."},
+      {"the status", [](PopulationResult& p) { p.balance_check = BalanceBalanced{"0", "0"}; }, false,
+       IKind::InvalidFingerprint, "Population fingerprint is invalid."},
+      {"a line copied into a second unit",
+       [&](PopulationResult& p) {
+         edit_units(p, [](auto& u) { u[1].underlying_lines.push_back(u[0].underlying_lines[0]); });
+       },
+       true, IKind::DuplicateLine, "Underlying source row 'r2' appears in more than one sampling unit."},
+      {"a unit that lost its last line",
+       [&](PopulationResult& p) { edit_units(p, [](auto& u) { u[1].underlying_lines.clear(); }); }, true,
+       IKind::UnitWithoutLines, "Sampling unit '" + built->units->at(1).unit_id + "' has no underlying lines."},
+      {"a blocked line",
+       [&](PopulationResult& p) {
+         edit_units(p, [](auto& u) { u[1].underlying_lines[0].classification = RowClassification::UserExcluded; });
+       },
+       true, IKind::InadmissibleLine, "Source row 3 with classification UserExcluded was admitted."},
+      {"a bridge that counts another number",
+       [](PopulationResult& p) { p.bridge.eligible_rows.row_count = 18446744073709551615ULL; }, true,
+       IKind::BridgeMismatch, "Population bridge reports 18446744073709551615 eligible rows but units contain 2."},
+  };
+  for (const Case& c : cases) {
+    auto stored = read_population_result_from_text(text);
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(validate_integrity(*stored));
+    c.change(*stored);
+    if (c.refingerprint) stored->population_fingerprint = *population_fingerprint(*stored);
+    auto proved = validate_integrity(*stored);
+    ASSERT_FALSE(proved) << c.name;
+    EXPECT_EQ(proved.error().kind, c.kind) << c.name;
+    EXPECT_EQ(proved.error().message, c.message) << c.name;
+  }
+  // One changed character anywhere in a stored unit's text.
+  std::string changed = text;
+  changed[changed.find("\"r3\"") + 2] = '4';
+  auto stored = read_population_result_from_text(changed);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(validate_integrity(*stored).error().message, "Population fingerprint is invalid.");
+}
+
+TEST(PopulationBuild, AMethodologyMustRestateTheProjectsFactsExactly) {
+  const EngagementMaterialities engagement{*Decimal::parse("96000"), *Decimal::parse("72000.50")};
+  struct Case {
+    MethodologyStatement methodology;
+    bool passes;
+  };
+  const std::vector<Case> cases = {
+      {{"Occurrence of revenue", std::nullopt, std::nullopt}, true},
+      {{"Occurrence of revenue", "96000.00", "72000.5"}, true},
+      {{"Occurrence of revenue ", std::nullopt, std::nullopt}, false},
+      {{"Occurrence of revenue", "96 000", std::nullopt}, false},
+      {{"Occurrence of revenue", "95000", std::nullopt}, false},
+      {{"Occurrence of revenue", std::nullopt, "72000.51"}, false},
+  };
+  for (const Case& c : cases) {
+    auto checked = check_methodology_matches_project("Occurrence of revenue", engagement, c.methodology);
+    ASSERT_EQ(bool(checked), c.passes) << c.methodology.audit_objective;
+    if (c.passes) continue;
+    EXPECT_EQ(checked.error(),
+              (ProjectFieldError{"AUDIT_METHODOLOGY_PROJECT_DETAILS_MISMATCH",
+                                 "Risk methodology must use this account's audit objective, and must "
+                                 "not restate a materiality that differs from the engagement's. Update "
+                                 "the engagement or the account instead of supplying a conflicting "
+                                 "second set of facts.",
+                                 "riskConfig.methodology"}));
+  }
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning
