@@ -34,7 +34,8 @@ class Reader {
         end_(text.data() + text.size()),
         line_start_(text.data()),
         max_depth_(options.max_depth),
-        duplicate_keys_(options.duplicate_keys) {}
+        duplicate_keys_(options.duplicate_keys),
+        later_value_wins_under_(options.later_value_wins_under) {}
 
   Result<Value> run() {
     Value root;
@@ -96,6 +97,8 @@ class Reader {
       skip_white_space();
       if (p_ == end_) return fail_at(kEofValue, p_);
       const char c = *p_;
+      const bool later_wins = under_later_wins_name_;
+      under_later_wins_name_ = false;
       if (c == '[' || c == '{') {
         if (stack_.size() >= max_depth_) return fail_here("recursion limit exceeded");
         ++p_;
@@ -108,6 +111,7 @@ class Reader {
             target->end = here();
           } else {
             stack_.push_back(target);
+            later_wins_.push_back(false);
             target = &items.emplace_back();
             continue;
           }
@@ -119,6 +123,7 @@ class Reader {
             target->end = here();
           } else if (*p_ == '"') {
             stack_.push_back(target);
+            later_wins_.push_back(later_wins);
             target = read_member(members);
             if (target == nullptr) return false;
             continue;
@@ -169,6 +174,7 @@ class Reader {
         ++p_;
         container.end = here();
         stack_.pop_back();
+        later_wins_.pop_back();
       }
     }
   }
@@ -179,7 +185,12 @@ class Reader {
     key_.clear();
     if (!read_text(key_)) return nullptr;
     const SourcePos key_end = here();
+    under_later_wins_name_ = !later_value_wins_under_.empty() && key_ == later_value_wins_under_;
     auto [it, inserted] = members.try_emplace(std::move(key_));
+    if (!inserted && later_wins_.back()) {
+      it->second = Value();  // the later value replaces the earlier one
+      inserted = true;
+    }
     if (!inserted) {
       if (duplicate_keys_ == DuplicateKeys::FieldMessage) {
         std::string message = "duplicate field `";
@@ -478,7 +489,12 @@ class Reader {
   const char* line_start_;
   std::uint32_t max_depth_;
   DuplicateKeys duplicate_keys_;
+  std::string_view later_value_wins_under_;
   std::vector<Value*> stack_;
+  // Beside each open container: whether a repeated name in it keeps the later value.
+  std::vector<bool> later_wins_;
+  // Whether the value about to be read stands under `later_value_wins_under_`.
+  bool under_later_wins_name_ = false;
   std::string key_;
   std::string error_;
 };

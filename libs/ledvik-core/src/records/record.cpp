@@ -61,12 +61,24 @@ std::string at(std::string message, json::SourcePos pos) {
 
 namespace {
 thread_local Reading g_reading = Reading::Positioned;
+thread_local bool g_set_aside = false;
 }  // namespace
 
 namespace detail {
 Reading current_reading() noexcept { return g_reading; }
-ReadingScope::ReadingScope(Reading reading) noexcept : previous_(g_reading) { g_reading = reading; }
-ReadingScope::~ReadingScope() { g_reading = previous_; }
+// A read starts outside every union's set-aside members.
+ReadingScope::ReadingScope(Reading reading) noexcept
+    : previous_(g_reading), previous_set_aside_(g_set_aside) {
+  g_reading = reading;
+  g_set_aside = false;
+}
+ReadingScope::~ReadingScope() {
+  g_reading = previous_;
+  g_set_aside = previous_set_aside_;
+}
+bool inside_set_aside() noexcept { return g_set_aside; }
+SetAsideScope::SetAsideScope() noexcept : previous_(g_set_aside) { g_set_aside = true; }
+SetAsideScope::~SetAsideScope() { g_set_aside = previous_; }
 }  // namespace detail
 
 std::string position_suffix(json::SourcePos pos) {
@@ -194,7 +206,7 @@ std::optional<Result<std::size_t>> variant_index(const json::Value& v, std::size
 }
 
 std::string word_wrong_shape(const json::Value& v, bool is_map) {
-  if (g_reading == Reading::Text) return at("expected value", v.end);
+  if (g_reading == Reading::Text && !g_set_aside) return at("expected value", v.end);
   if (is_map) return invalid_value(v, "map with a single key");
   return invalid_type(v, "string or map");
 }

@@ -265,6 +265,83 @@ TEST(RecordForms, UnionsReadEveryTaggingAndRefuseBadTags) {
   EXPECT_EQ(*kField.accepting_index().read(json::Value(std::uint64_t{0})), Field(Description{}));
 }
 
+// A union whose variant holds a positional record and a word: read from the
+// members set aside beside the tag.
+struct Held {
+  Addition addition;
+  Behaviour behaviour = Behaviour::FlagOnly;
+  friend bool operator==(const Held&, const Held&) = default;
+};
+constexpr auto record_schema(r::For<Held>) {
+  return r::positional_schema<Held>("struct variant Holder::Held", r::Unknown::Ignore,
+                                    r::required("addition", &Held::addition, r::record<Addition>),
+                                    r::required("behaviour", &Held::behaviour, kBehaviour));
+}
+using Holder = std::variant<Held>;
+constexpr auto kHolder =
+    r::internally_tagged<Holder>("internally tagged enum Holder", "type", r::struct_variant<Held>("held"));
+struct Holding {
+  Holder holder;
+  Addition addition;
+  friend bool operator==(const Holding&, const Holding&) = default;
+};
+constexpr auto record_schema(r::For<Holding>) {
+  return r::schema<Holding>("struct Holding", r::Unknown::Ignore,
+                            r::required("holder", &Holding::holder, kHolder),
+                            r::required("addition", &Holding::addition, r::record<Addition>));
+}
+
+TEST(RecordForms, AUnionReadsItsVariantFromTheMembersSetAsideBesideTheTag) {
+  const Refusal refusals[] = {
+      // Too long among the set-aside members: "in sequence" in every reader.
+      {R"({"holder":{"addition":["u","a",null,[],5],"type":"held","behaviour":"flag_only"},"addition":["u","a"]})",
+       "invalid length 5, expected 4 elements in sequence at line 1 column 41",
+       "invalid length 5, expected 4 elements in sequence"},
+      {R"({"holder":["held",["u","a",null,[],5],"flag_only"],"addition":["u","a"]})",
+       "invalid length 5, expected 4 elements in sequence at line 1 column 37",
+       "invalid length 5, expected 4 elements in sequence"},
+      // Outside a union, the text reader's own words.
+      {R"({"holder":["held",["u","a"],"flag_only"],"addition":["u","a",null,[],5]})",
+       "trailing characters at line 1 column 70", "invalid length 5, expected fewer elements in array"},
+      // A word of the wrong shape among them: the value readers' words.
+      {R"({"holder":{"type":"held","addition":["u","a"],"behaviour":{}},"addition":["u","a"]})",
+       "invalid value: map, expected map with a single key at line 1 column 60",
+       "invalid value: map, expected map with a single key"},
+      {R"({"holder":{"type":"held","addition":["u","a"],"behaviour":0},"addition":["u","a"]})",
+       "invalid type: integer `0`, expected string or map at line 1 column 59",
+       "invalid type: integer `0`, expected string or map"},
+  };
+  expect_refusals<Holding>(refusals);
+  auto got = r::read_record_from_text<Holding>(
+      R"({"addition":["v","b"],"holder":{"behaviour":{"risk_targeted":null},"addition":{"unit":"u","actor":"a"},"type":"held"}})");
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, (Holding{Held{{"u", "a", std::nullopt, {}}, Behaviour::RiskTargeted}, {"v", "b", std::nullopt, {}}}));
+}
+
+// A map named for it keeps the later value of a repeated key; every other
+// repeat is still refused.
+TEST(RecordForms, AMapNamedForItKeepsTheLaterOfARepeatedKey) {
+  constexpr r::TextReading counts_later{json::kNestingLimit, "counts"};
+  auto got = r::read_record_from_text<Everything>(R"({"counts":{"b":1,"a":2,"b":3}})", counts_later);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "missing field `behaviour` at line 1 column 30");
+  auto value = json::read_strict_json_value(R"({"counts":{"b":1,"a":2,"b":3}})",
+                                            json::ReadOptions{json::kNestingLimit, json::DuplicateKeys::FieldMessage, "counts"});
+  ASSERT_TRUE(value) << value.error();
+  EXPECT_EQ(*r::text_map(r::u64).read(*value->find("counts")),
+            (std::map<std::string, std::uint64_t>{{"a", 2}, {"b", 3}}));
+  const char* refused[][2] = {
+      {R"({"counts":{"a":1},"counts":{}})", "duplicate field `counts` at line 1 column 26"},
+      {R"({"counts":{"x":{"a":1,"a":2}}})", "duplicate field `a` at line 1 column 25"},
+      {R"({"dates":{"a":1,"a":2}})", "duplicate field `a` at line 1 column 19"},
+  };
+  for (const auto& [input, error] : refused) {
+    auto read = r::read_record_from_text<Everything>(input, counts_later);
+    ASSERT_FALSE(read) << input;
+    EXPECT_EQ(read.error(), error);
+  }
+}
+
 TEST(RecordForms, ScalarFormsReadTheirTextsAndRefuseOthers) {
   struct Case {
     json::Value input;

@@ -77,6 +77,11 @@ struct ReadOptions {
   // the hundreds.
   std::uint32_t max_depth = kNestingLimit;
   DuplicateKeys duplicate_keys = DuplicateKeys::DocumentMessage;
+  // A member name whose object value keeps the later of a repeated name
+  // instead of refusing it (a map where the later entry replaces the earlier
+  // one); empty for none. Only the objects directly under that name are so
+  // read: every other repeat is still refused.
+  std::string_view later_value_wins_under{};
 };
 
 // Reads the whole text as one JSON value under the default options.

@@ -41,7 +41,10 @@
 // {"x": {...}} and {"custom_risk": "name"}; `internally_tagged<V>(name, "tag",
 // struct_variant<A>("a"), ...)` read from {"tag": "a", ...} or ["a", v1, ...]
 // (the variant's schema name, "struct variant X::A", names a short array).
-// Both take `.accepting_index()`.
+// Both take `.accepting_index()`. An internally tagged union reads its variant
+// from the members it set aside beside the tag: a positional record among
+// them that is too long is "invalid length N, expected M elements in
+// sequence", and a word of the wrong shape gets the value readers' words.
 // Sets are written ascending, maps in byte order of their keys (of the words
 // for `word_map`). Decimals are written as their text at their scale and read
 // from plain or exponent text or a JSON number. Instants are written in UTC
@@ -176,6 +179,24 @@ class ReadingScope {
 
  private:
   Reading previous_;
+  bool previous_set_aside_;
+};
+
+// Whether the value being read stands among the members a union set aside
+// beside its tag (its variant's body, however deep). There a positional
+// record with too many elements is "invalid length N, expected M elements in
+// sequence", and a word of the wrong shape is refused in the value readers'
+// words, whatever the flavour.
+[[nodiscard]] bool inside_set_aside() noexcept;
+class SetAsideScope {
+ public:
+  SetAsideScope() noexcept;
+  ~SetAsideScope();
+  SetAsideScope(const SetAsideScope&) = delete;
+  SetAsideScope& operator=(const SetAsideScope&) = delete;
+
+ private:
+  bool previous_;
 };
 }  // namespace detail
 
@@ -684,7 +705,7 @@ template <class T>
   });
   if (!error.empty()) return fail(std::move(error));
   if (elements.size() > s.size) {
-    if (in_sequence) {
+    if (in_sequence || inside_set_aside()) {
       return fail(invalid_length(whole, elements.size(), in_sequence_text(s.size)));
     }
     return fail(surplus_elements(whole, elements[s.size]));
@@ -750,6 +771,9 @@ template <class T>
 // What reading a record from text allows.
 struct TextReading {
   std::uint32_t max_depth = json::kNestingLimit;
+  // A member whose map keeps the later value of a repeated key (see
+  // json::ReadOptions); empty: every repeat is "duplicate field `x`".
+  std::string_view later_value_wins_under{};
 };
 
 // Reads the record from JSON text: the text is read strictly (a repeated
@@ -762,6 +786,7 @@ template <class T>
   json::ReadOptions options;
   options.max_depth = reading.max_depth;
   options.duplicate_keys = json::DuplicateKeys::FieldMessage;
+  options.later_value_wins_under = reading.later_value_wins_under;
   auto value = json::read_strict_json_value(json_text, options);
   if (!value) return fail(std::move(value).error());
   detail::ReadingScope scope(Reading::Text);
@@ -1395,6 +1420,7 @@ struct InternallyTaggedCodec {
       if (index != I) return read_alternative<I + 1>(index, v, fields);
     }
     using A = typename std::tuple_element_t<I, std::tuple<Alts...>>::type;
+    detail::SetAsideScope set_aside;
     auto r = v.is_array()
                  ? detail::read_positional<A>(fields, v, detail::schema_of<A>().name, true)
                  : read_record<A>(v, tag);
