@@ -210,7 +210,11 @@ async function programPage(browser) {
           const left = Math.max(deadline - Date.now(), 1000);
           await page.waitForFunction(() => typeof window.__LEDVIK__ === 'object', null, { timeout: left });
           await page.waitForLoadState('load', { timeout: left });
-          await page.waitForFunction(() => document.getElementById('root')?.firstElementChild != null, null, {
+          // A program page has drawn its root; a window without a page of its own has none.
+          await page.waitForFunction(() => {
+            const root = document.getElementById('root');
+            return root === null || root.firstElementChild !== null;
+          }, null, {
             timeout: left,
           });
           page.setDefaultTimeout(programStepMs);

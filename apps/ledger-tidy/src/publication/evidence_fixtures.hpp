@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../../../../libs/import-foundation/src/legacy/legacy_test_sheets.hpp"
+#include "ledvik/import/testing/legacy_test_sheets.hpp"
 #include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
 #include "ledvik/ledger_source/mapping/mapped_population.hpp"
 #include "ledvik/ledger_source/mapping/population_utilities.hpp"

@@ -48,17 +48,11 @@ struct SignedEvidenceServices {
                                                               const core::interchange::InterchangeFile& file,
                                                               const SignedEvidenceServices& services);
 
-// Record count and exact debit and credit totals against the summary.
-[[nodiscard]] Result<void> check_summary_agreement(std::span<const core::interchange::GeneralLedgerRecord> records,
-                                                   const core::interchange::LedgerImportSummary& summary);
-
-// The CSV records behind the postings: one per physical row, consecutive
-// inside a posting, never claimed twice, never overlapping by line or byte.
-[[nodiscard]] Result<void> check_csv_provenance(std::span<const core::interchange::GeneralLedgerRecord> records);
-
 // The v3 checks: version and summary, date roles, the amount basis, row
 // ownership, every posting's amount evidence under the evidence budget, and
-// the summary totals.
+// the summary totals (an empty as-shown side is refused). The CSV record and
+// total checks themselves are the import foundation's interchange checks,
+// shared with the sample planner.
 [[nodiscard]] Result<void> check_amount_basis_packet(const core::interchange::InterchangeFile& file);
 
 }  // namespace ledvik::ledger_tidy

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/import/interchange_checks/interchange_checks.hpp"
 #include "publication/evidence_fixtures.hpp"
 #include "template/cleaned_workbook.hpp"
 
@@ -73,7 +74,7 @@ TEST(PacketChecks, CsvProvenance) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto records = c.records();
-    auto result = check_csv_provenance(records);
+    auto result = import::check_interchange_csv_provenance(records);
     if (c.refusal.empty()) {
       EXPECT_TRUE(result) << result.error();
     } else {
@@ -94,15 +95,15 @@ TEST(PacketChecks, SummaryAgreesByValue) {
   summary.debit_total = "1500.5";
   summary.credit_total = "1500.50";
   summary.balanced = true;
-  EXPECT_TRUE(check_summary_agreement(records, summary));
+  EXPECT_TRUE(import::check_typed_packet_totals(records, summary, import::EmptyAsShown::Refuse));
   summary.balanced = false;
-  EXPECT_EQ(check_summary_agreement(records, summary).error(),
+  EXPECT_EQ(import::check_typed_packet_totals(records, summary, import::EmptyAsShown::Refuse).error(),
             "The typed packet summary disagrees with the exact retained posting population.");
   summary.balanced = true;
   summary.transactions = 3;
-  EXPECT_FALSE(check_summary_agreement(records, summary));
+  EXPECT_FALSE(import::check_typed_packet_totals(records, summary, import::EmptyAsShown::Refuse));
   records[0].debit_as_shown = "1,500.50";
-  EXPECT_EQ(check_summary_agreement(records, summary).error(), "Invalid typed debit");
+  EXPECT_EQ(import::check_typed_packet_totals(records, summary, import::EmptyAsShown::Refuse).error(), "Invalid typed debit");
 }
 
 interchange::InterchangeFile amount_basis_packet() {

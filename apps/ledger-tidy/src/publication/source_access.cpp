@@ -12,8 +12,26 @@ namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
 using namespace ledvik::ledger_source;
 
+namespace {
+
+// A ".." component between separators (either kind of slash) would step
+// out of the folder the user chose; ".." inside a name is only a name.
+bool has_parent_component(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = path.find_first_of("/\\", start);
+    const std::string_view component = path.substr(start, end == std::string_view::npos ? path.npos : end - start);
+    if (component == "..") return true;
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 Result<std::string, CommandError> read_permitted_source(std::string_view path) {
-  if (path.find("..") != std::string_view::npos) return fail(path_not_permitted());
+  if (has_parent_component(path)) return fail(path_not_permitted());
   auto bytes = platform::read_regular_file(std::filesystem::path(std::string(path)), max_source_bytes);
   if (!bytes) return fail(source_changed());
   return std::move(bytes).value();

@@ -5,8 +5,8 @@
 //   LEDVIK_TRY(std::string bytes, read_permitted_source(path));
 //   LEDVIK_TRY_VOID(verify_source_digest(path, digest_from_the_page));
 //
-// A path with ".." anywhere is refused before anything is opened
-// (PATH_NOT_PERMITTED). Every other trouble - a missing, locked, oversized,
+// A path with a ".." component is refused before anything is opened
+// (PATH_NOT_PERMITTED); ".." inside a file or folder name is ordinary. Every other trouble - a missing, locked, oversized,
 // unreadable or non-regular file, or different bytes - reads as a changed
 // source (SOURCE_CHANGED), so that the user reopens it. Only regular files
 // are opened (never a FIFO or device), and never more than the limit plus

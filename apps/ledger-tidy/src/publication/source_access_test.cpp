@@ -33,13 +33,30 @@ class SourceAccessTest : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(SourceAccessTest, RefusesDoubleFullStopsBeforeOpeningAnything) {
-  for (std::string_view path : {"/clients/../ledger.xlsx", "/clients/report..xlsx", ".."}) {
+TEST_F(SourceAccessTest, RefusesAParentComponentBeforeOpeningAnything) {
+  for (std::string_view path : {"/clients/../ledger.xlsx", "..", "../ledger.csv", "/clients/..", "C:\\clients\\..\\gl.csv",
+                                "/clients\\../gl.csv"}) {
     SCOPED_TRACE(path);
     auto r = read_permitted_source(path);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), path_not_permitted());
   }
+}
+
+// Full stops inside a folder or file name make an ordinary path.
+TEST_F(SourceAccessTest, DoubleFullStopsInsideANameAreAnOrdinaryPath) {
+  fs::create_directory(folder_ / "Acme Pty.. Ltd");
+  for (std::string_view name : {"Acme Pty.. Ltd/ledger..2024.csv", "ledger..csv", "...csv", "..ledger.csv"}) {
+    SCOPED_TRACE(name);
+    const fs::path p = put(name, "Date,Debit\n");
+    auto read = read_permitted_source(p.string());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, "Date,Debit\n");
+    auto digest = core::source_sha256_hex(*read);
+    ASSERT_TRUE(digest);
+    EXPECT_TRUE(verify_source_digest(p.string(), *digest));
+  }
+  EXPECT_EQ(read_permitted_source((folder_ / "Acme Pty.. Ltd" / "missing.csv").string()).error(), source_changed());
 }
 
 TEST_F(SourceAccessTest, ReadsUpToTheLimitAndNoMore) {

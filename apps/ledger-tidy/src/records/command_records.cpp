@@ -303,6 +303,23 @@ std::string layout_reading_json(const LayoutReading& reading) {
       }
       out.end_array();
     }
+    if (!reading.synthesised_accounts.empty()) {
+      out.key("synthesisedAccounts");
+      out.begin_array();
+      for (const SynthesisedAccount& account : reading.synthesised_accounts) {
+        out.begin_object();
+        out.key("accountCode");
+        out.text(account.account_code);
+        out.key("accountName");
+        out.text(account.account_name);
+        out.key("postings");
+        out.unsigned_integer(account.postings);
+        out.end_object();
+      }
+      out.end_array();
+    }
+    out.key("accountsWithoutControls");
+    out.unsigned_integer(reading.accounts_without_controls);
     out.end_object();
   });
 }

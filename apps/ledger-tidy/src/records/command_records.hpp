@@ -21,6 +21,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/ledger_source/mapping/classified_row.hpp"
 #include "ledvik/ledger_source/mapping/layout_mapping.hpp"
+#include "ledvik/ledger_source/mapping/population_summary.hpp"
 #include "ledvik/ledger_source/mapping/source_cells.hpp"
 
 namespace ledvik::ledger_source {}
@@ -121,6 +122,10 @@ struct LayoutReading {
   std::optional<AmountBasisChoice> implied_amount_basis;
   bool amount_basis_stale = false;
   std::vector<SplitCode> split_codes;
+  // The accounts whose codes the reading made from a heading or name, and
+  // the kept accounts the source prints no control for.
+  std::vector<SynthesisedAccount> synthesised_accounts;
+  std::uint64_t accounts_without_controls = 0;
 };
 
 // Trims a reading for the display replies: `rows` emptied, `blocked` cut to

@@ -199,16 +199,20 @@ TEST(LayoutReadingJson, OptionalMembersOnlyWhenPresent) {
   LayoutReading reading;
   std::string text = layout_reading_json(reading);
   for (const char* absent : {"amountBasis", "signedAmountBasis", "impliedAmountBasis", "amountBasisStale",
-                             "splitCodes"}) {
+                             "splitCodes", "synthesisedAccounts"}) {
     EXPECT_EQ(text.find(absent), std::string::npos) << absent;
   }
-  EXPECT_NE(text.find(R"("blocked":[],"rows":[]})"), std::string::npos);
+  EXPECT_NE(text.find(R"("blocked":[],"rows":[],"accountsWithoutControls":0})"), std::string::npos);
   reading.amount_basis_stale = true;
   reading.implied_amount_basis = AmountBasisChoice::lcyAsShown;
   reading.split_codes.push_back({"1000", {{"Bank", 3}, {"Bank account", 1}}});
+  reading.synthesised_accounts.push_back({"PETTY-CASH", "Petty cash", 2});
+  reading.accounts_without_controls = 1;
   text = layout_reading_json(reading);
   EXPECT_NE(text.find(R"("impliedAmountBasis":"lcyAsShown","amountBasisStale":true,"splitCodes":[{"accountCode":"1000",)"
-                      R"("names":[{"name":"Bank","postings":3},{"name":"Bank account","postings":1}]}]})"),
+                      R"("names":[{"name":"Bank","postings":3},{"name":"Bank account","postings":1}]}],)"
+                      R"("synthesisedAccounts":[{"accountCode":"PETTY-CASH","accountName":"Petty cash","postings":2}],)"
+                      R"("accountsWithoutControls":1})"),
             std::string::npos);
 }
 

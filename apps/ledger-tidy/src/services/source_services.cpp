@@ -50,6 +50,8 @@ class MappedPopulationReading final : public PopulationReading {
     out.implied_amount_basis = population_.implied_amount_basis;
     out.amount_basis_stale = population_.amount_basis_stale;
     out.split_codes = split_codes_of(population_.split_codes);
+    out.synthesised_accounts = population_.synthesised_accounts;
+    out.accounts_without_controls = population_.accounts_without_controls;
     return out;
   }
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../../../../libs/import-foundation/src/legacy/legacy_test_sheets.hpp"
+#include "ledvik/import/testing/legacy_test_sheets.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/json/reader.hpp"

@@ -194,6 +194,13 @@ export interface SignedAmountBasis {
   convention: string | { magnitudeDebitCreditIndicator: { indicator: AmountColumn } };
 }
 
+/** An account whose code the reading made from a heading or name. */
+export interface SynthesisedAccount {
+  accountCode: string;
+  accountName: string;
+  postings: number;
+}
+
 export interface SplitCode {
   accountCode: string;
   names: Array<{ name: string; postings: number }>;
@@ -211,6 +218,8 @@ export interface LayoutReading {
   impliedAmountBasis?: AmountBasisChoice;
   amountBasisStale?: boolean;
   splitCodes?: SplitCode[];
+  synthesisedAccounts?: SynthesisedAccount[];
+  accountsWithoutControls?: number;
 }
 
 export interface SourceRowEntry {

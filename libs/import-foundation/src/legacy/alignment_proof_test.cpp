@@ -8,7 +8,7 @@
 
 #include "ledvik/import/legacy/biff4_reader.hpp"
 #include "legacy/ledger_sheet.hpp"
-#include "legacy/legacy_test_sheets.hpp"
+#include "ledvik/import/testing/legacy_test_sheets.hpp"
 
 namespace ledvik::import {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "legacy/legacy_test_sheets.hpp"
+#include "ledvik/import/testing/legacy_test_sheets.hpp"
 
 namespace ledvik::import {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/import/legacy/biff4_reader.hpp"
-#include "legacy/legacy_test_sheets.hpp"
+#include "ledvik/import/testing/legacy_test_sheets.hpp"
 
 namespace ledvik::import {
 namespace {

@@ -8,7 +8,7 @@
 #include "ledvik/core/evidence/legacy_population.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/import/legacy/biff4_reader.hpp"
-#include "legacy/legacy_test_sheets.hpp"
+#include "ledvik/import/testing/legacy_test_sheets.hpp"
 #include "sample_packets/signed_test_fixture.hpp"
 
 namespace ledvik::import::testing {

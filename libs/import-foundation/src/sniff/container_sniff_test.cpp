@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/hostile_fixtures.hpp"
+#include "ledvik/import/testing/hostile_fixtures.hpp"
 
 namespace ledvik::import {
 namespace {

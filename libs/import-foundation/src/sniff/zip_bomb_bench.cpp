@@ -21,7 +21,7 @@
 #include "ledvik/import/sniff/container_sniff.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
 #include "package/zip_package.hpp"
-#include "testing/container_fixtures.hpp"
+#include "ledvik/import/testing/container_fixtures.hpp"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "ledvik/import/sniff/container_sniff.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
-#include "testing/hostile_fixtures.hpp"
-#include "testing/workbook_fixtures.hpp"
+#include "ledvik/import/testing/hostile_fixtures.hpp"
+#include "ledvik/import/testing/workbook_fixtures.hpp"
 
 namespace ledvik::import::workbook {
 namespace {

@@ -178,6 +178,7 @@ MappedPopulation read_legacy_population(const OpenedSource& source, const Layout
   population.summary.credit_total = legacy_credit_total(proof.blocks).to_text();
   population.keeps_for_review = kept_positions(population.rows);
   population.sample_keeps = first_kept(population.rows, kSampleKeeps);
+  population.accounts_without_controls = count_accounts_without_controls(population.rows);
   for (const ClassifiedRow& row : population.rows) {
     if (row.fate == RowFate::blocked) population.blocked.push_back(row);
   }

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../../../libs/import-foundation/src/legacy/legacy_test_sheets.hpp"
+#include "ledvik/import/testing/legacy_test_sheets.hpp"
 #include "ledvik/ledger_source/mapping/population_utilities.hpp"
 
 namespace ledvik::ledger_source {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../../libs/import-foundation/src/legacy/legacy_test_sheets.hpp"
+#include "ledvik/import/testing/legacy_test_sheets.hpp"
 
 namespace ledvik::ledger_source {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "ledvik/core/date/date.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/mapping/caption_matching.hpp"
 #include "ledvik/ledger_source/mapping/control_formula.hpp"
@@ -58,7 +59,8 @@ std::vector<std::string> list_still_needed_roles(const LayoutMapping& mapping) {
       !has_role(mapping.columns, AssignmentRole::accountName) && mapping.kind == LayoutKind::flat) {
     needed.emplace_back("Account code or Account name");
   }
-  if (trimmed(mapping.year_end).empty()) needed.emplace_back("Year end");
+  // The year end must be a day of the calendar, written YYYY-MM-DD.
+  if (!ledvik::parse_iso(trimmed(mapping.year_end))) needed.emplace_back("Year end");
   return needed;
 }
 

@@ -37,9 +37,15 @@ TEST(LayoutChecks, RoleUniquenessAndStillNeeded) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(list_still_needed_roles(c.mapping), c.expected);
   }
-  LayoutMapping no_year = layout("GL", 1, LayoutKind::flat, {{0, R::date}, {1, R::accountCode}, {2, R::debit}});
-  no_year.year_end = "  ";
-  EXPECT_EQ(list_still_needed_roles(no_year), Messages{"Year end"});
+  // A year end is still needed until it is a day of the calendar.
+  for (auto [year_end, needed] : std::vector<std::pair<std::string, bool>>{
+           {"  ", true}, {"2026-06-31", true}, {"2025-02-29", true}, {"2026-13-01", true}, {"30/06/2026", true},
+           {"2026-6-30", true}, {"2024-02-29", false}, {"2026-06-30", false}}) {
+    SCOPED_TRACE(year_end);
+    LayoutMapping m = layout("GL", 1, LayoutKind::flat, {{0, R::date}, {1, R::accountCode}, {2, R::debit}});
+    m.year_end = year_end;
+    EXPECT_EQ(list_still_needed_roles(m), needed ? Messages{"Year end"} : Messages{});
+  }
 }
 
 TEST(LayoutChecks, HeaderRowAndPhysicalWidth) {

@@ -220,6 +220,8 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
     population.amount_basis = std::move(amount_basis);
   }
   population.split_codes = find_split_codes(population.rows);
+  population.synthesised_accounts = find_synthesised_accounts(population.rows);
+  population.accounts_without_controls = count_accounts_without_controls(population.rows);
   population.still_needed = std::move(still);
   return population;
 }

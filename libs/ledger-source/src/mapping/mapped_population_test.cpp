@@ -76,6 +76,8 @@ TEST(MappedPopulationDateOrder, OneDayFirstOnlyDateDecidesDayMonthYear) {
   EXPECT_EQ(p.summary.period_from, "2025-04-03");
   EXPECT_EQ(p.summary.period_to, "2025-04-25");
   EXPECT_EQ(p.summary.interchange_version, "ledvik-gl-interchange-v1");
+  EXPECT_EQ(p.accounts_without_controls, 3u);  // a flat ledger prints no controls
+  EXPECT_TRUE(p.synthesised_accounts.empty());
   ASSERT_EQ(p.sample_keeps.size(), 3u);
   EXPECT_EQ(p.keeps_for_review.size(), 4u);
   // CSV rows carry the record behind them.
@@ -145,6 +147,8 @@ TEST(MappedPopulationSectioned, ReadsAPrintedReportIntoPostingsAndProvedControls
   EXPECT_TRUE(row_numbered(p, 17).control_note->ends_with(kIncompleteSuffix));
   EXPECT_EQ(p.summary.blocked, 1u);
   EXPECT_FALSE(p.summary.reconciliation_complete);  // one row is still blocked
+  // Sales prints its controls, though they cannot be proved yet.
+  EXPECT_EQ(p.accounts_without_controls, 0u);
   const std::map<std::string, std::uint64_t> discarded = {
       {"AUDIT_TRAIL_TOTAL", 1}, {"CLOSING_BALANCE", 2}, {"OPENING_BALANCE", 2},
       {"PAGE_HEADER", 2},       {"SECTION_HEADING", 2}, {"TITLE", 4}};
@@ -226,6 +230,90 @@ TEST(MappedPopulationSectioned, ReviewPagesWalkRowsAndTheirContinuations) {
   // Without the mapped sheet every position still counts, and pages hold nothing.
   EXPECT_TRUE(review_entries_page(rows, ReviewSelector::blocked, nullptr, 0).empty());
   EXPECT_EQ(count_review_positions(rows, ReviewSelector::discarded), p.summary.discarded_total);
+}
+
+// A report printed with its page-top block (company line, report title,
+// column header) repeated at every page break, also inside an account.
+Rows page_broken_report() {
+  const std::vector<std::string> company = {"Acme Trading (Pty) Ltd"};
+  const std::vector<std::string> title = {"General Ledger for the period 1 March 2024 to 28 February 2025"};
+  const std::vector<std::string> header = {"Date", "Reference", "Description", "Debit", "Credit"};
+  return {
+      company, title, {}, header,                                       // 1-4
+      {"1000 - Bank"},                                                  // 5
+      {"", "", "Opening balance", "1000.00"},                           // 6
+      {"2024-03-05", "INV1", "Sale to customer", "250.00"},             // 7
+      {"2024-03-06", "INV2", "Sale to customer", "40.00"},              // 8
+      company, title, header,                                           // 9-11: page break
+      {"2024-03-20", "PAY1", "Supplier payment", "", "100.00"},         // 12
+      {"", "", "Account total", "290.00", "100.00"},                    // 13
+      {"", "", "Closing balance", "1190.00"},                           // 14
+      {"4000 - Sales"},                                                 // 15
+      {"", "", "Opening balance", "", "500.00"},                        // 16
+      {"2024-03-05", "INV1", "Sale to customer", "", "290.00"},         // 17
+      {"", "", "", "", "", ""},                                         // 18
+      {"  Acme Trading (Pty) Ltd  "}, title, header,                    // 19-21: page break
+      {"2024-03-31", "INV3", "Sale to customer", "", "10.00"},          // 22
+      {"", "", "Closing balance", "", "800.00"},                        // 23
+  };
+}
+
+TEST(MappedPopulationSectioned, RepeatedPageTopsInsideAnAccountKeepItsPostings) {
+  const OpenedSource source = open_or_throw(text_workbook("GL", page_broken_report()), "gl.xlsx");
+  const MappedPopulation p = read_mapped_population(source, sectioned_layout("GL"), {});
+  struct Posting {
+    std::uint32_t row;
+    std::string code;
+  };
+  for (const Posting& posting : std::vector<Posting>{{7, "1000"}, {8, "1000"}, {12, "1000"}, {17, "4000"},
+                                                     {22, "4000"}}) {
+    SCOPED_TRACE(posting.row);
+    const ClassifiedRow& row = row_numbered(p, posting.row);
+    EXPECT_EQ(row.fate, RowFate::keep);
+    EXPECT_EQ(row.account_code, posting.code);
+    EXPECT_FALSE(row.account_code_synthesised);
+  }
+  for (std::uint32_t furniture : {9u, 10u, 11u, 19u, 20u, 21u}) {
+    SCOPED_TRACE(furniture);
+    EXPECT_EQ(row_numbered(p, furniture).fate, RowFate::discardPageHeader);
+    EXPECT_NE(row_numbered(p, furniture).account_code, "ACME-TRADING-PTY-LTD");
+  }
+  EXPECT_EQ(p.summary.transactions, 5u);
+  EXPECT_EQ(p.summary.accounts, 2u);
+  EXPECT_EQ(p.summary.synthesised_account_codes, 0u);
+  EXPECT_EQ(p.summary.accounts_reconciled, 2u);
+  EXPECT_EQ(p.summary.accounts_diverged, 0u);
+  EXPECT_EQ(p.summary.blocked, 0u);
+  EXPECT_TRUE(p.synthesised_accounts.empty());
+  EXPECT_EQ(p.accounts_without_controls, 0u);
+  EXPECT_EQ(row_numbered(p, 13).fate, RowFate::discardAuditTrailTotal);
+  EXPECT_EQ(row_numbered(p, 13).control_note, std::string(kAccountTotalMatches));
+}
+
+// A heading the user calls page furniture opens no account: the postings
+// below it stay in the account they were printed under.
+TEST(MappedPopulationSectioned, TheUsersFateForAHeadingComesBeforeTheAccountItWouldOpen) {
+  Rows rows = page_broken_report();
+  rows[8] = {"Acme Trading (Pty) Ltd - continued"};  // no longer a repeat of the page top
+  const OpenedSource source = open_or_throw(text_workbook("GL", rows), "gl.xlsx");
+  const MappedPopulation alone = read_mapped_population(source, sectioned_layout("GL"), {});
+  ASSERT_EQ(row_numbered(alone, 9).fate, RowFate::discardSectionHeading);
+  EXPECT_TRUE(row_numbered(alone, 12).account_code_synthesised);
+  // The reading says which account it made up, and for how many postings.
+  EXPECT_EQ(alone.summary.synthesised_account_codes, 1u);
+  EXPECT_EQ(alone.synthesised_accounts,
+            (std::vector<SynthesisedAccount>{{"ACME-TRADING-PTY-LTD", "Acme Trading (Pty) Ltd - continued", 1}}));
+
+  const MappedPopulation p =
+      read_mapped_population(source, sectioned_layout("GL"), {{9, RowFate::discardPageHeader}});
+  EXPECT_EQ(row_numbered(p, 9).fate, RowFate::discardPageHeader);
+  EXPECT_EQ(row_numbered(p, 9).account_code, "1000");
+  EXPECT_EQ(row_numbered(p, 12).account_code, "1000");
+  EXPECT_EQ(row_numbered(p, 12).account_name, "Bank");
+  EXPECT_EQ(p.summary.accounts, 2u);
+  EXPECT_EQ(p.summary.synthesised_account_codes, 0u);
+  EXPECT_TRUE(p.synthesised_accounts.empty());
+  EXPECT_EQ(p.summary.accounts_reconciled, 2u);
 }
 
 // ---- Single amounts with a D/C indicator ----------------------------------------

@@ -1,7 +1,11 @@
 #include "ledvik/ledger_source/mapping/population_summary.hpp"
 
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
+
+#include "ledvik/ledger_source/mapping/row_walk.hpp"
 
 namespace ledvik::ledger_source {
 namespace {
@@ -88,6 +92,36 @@ core::interchange::LedgerImportSummary summarise_population(std::span<const Clas
   summary.interchange_version = std::string(dated_role ? core::interchange::version_dates
                                                        : core::interchange::version_plain);
   return summary;
+}
+
+std::vector<SynthesisedAccount> find_synthesised_accounts(std::span<const ClassifiedRow> rows) {
+  std::map<std::pair<std::string, std::string>, std::uint64_t> postings;
+  for (const ClassifiedRow& row : rows) {
+    if (row.fate == RowFate::keep && row.account_code_synthesised) ++postings[{row.account_code, row.account_name}];
+  }
+  std::vector<SynthesisedAccount> out;
+  out.reserve(postings.size());
+  for (const auto& [account, count] : postings) out.push_back(SynthesisedAccount{account.first, account.second, count});
+  return out;
+}
+
+std::uint64_t count_accounts_without_controls(std::span<const ClassifiedRow> rows) {
+  std::set<std::string> kept;
+  std::set<std::string> controlled;
+  for (const ClassifiedRow& row : rows) {
+    if (row.fate == RowFate::keep) {
+      kept.insert(row.account_code);
+    } else if (row.fate == RowFate::discardOpeningBalance || row.fate == RowFate::discardClosingBalance ||
+               (row.fate == RowFate::discardAuditTrailTotal && row.control_scope &&
+                row.control_scope->starts_with(kAccountSectionScopePrefix))) {
+      controlled.insert(row.account_code);
+    }
+  }
+  std::uint64_t without = 0;
+  for (const std::string& code : kept) {
+    if (!controlled.contains(code)) ++without;
+  }
+  return without;
 }
 
 std::vector<ClassifiedRow> kept_row_copies(std::span<const ClassifiedRow> rows) {

@@ -164,6 +164,29 @@ class RowWords {
   std::optional<std::string> label_;
 };
 
+// The letters and digits of a label that begin with these words make it a
+// balance line, however it is cased, spaced or punctuated.
+constexpr std::string_view kBalanceWords[] = {"openingbalance",        "closingbalance",
+                                              "endingbalance",         "balancebroughtforward",
+                                              "balancecarriedforward", "broughtforward",
+                                              "carriedforward"};
+
+// An undated row that names a balance in its label or its first cell.
+bool names_balance_line(RowWords& d) {
+  if (d.compact_label_starts_with(kBalanceWords)) return true;
+  const std::string first = compact_heading(d.first_cell_raw());
+  for (std::string_view word : kBalanceWords) {
+    if (first.starts_with(word)) return true;
+  }
+  return false;
+}
+
+// "Total", "Subtotal", "Total ..." or "Total: ..." as a first cell.
+bool is_total_caption(std::string_view first) {
+  return label_equals(first, "total") || label_equals(first, "subtotal") || first.starts_with("total ") ||
+         first.starts_with("total:");
+}
+
 bool is_blank_row(const RowView& row) {
   for (std::size_t c = 0; c < row.size(); ++c) {
     if (!trimmed(row[c].text).empty()) return false;
@@ -183,6 +206,31 @@ std::optional<std::string> trimmed_cell(const RowView& row, std::optional<std::s
   auto cell = row.at(*column);
   if (!cell || trimmed(cell->text).empty()) return std::nullopt;
   return std::string(trimmed(cell->text));
+}
+
+// The non-blank cell texts of a row, trimmed, in column order.
+std::vector<std::string_view> filled_texts(const RowView& row) {
+  std::vector<std::string_view> out;
+  for (std::size_t c = 0; c < row.size(); ++c) {
+    std::string_view t = trimmed(row[c].text);
+    if (!t.empty()) out.push_back(t);
+  }
+  return out;
+}
+
+// The row repeats one of the page-top rows printed above the header: the
+// same non-blank texts in the same order, wherever the columns fall.
+bool repeats_title_row(const RowView& row, const std::vector<RowView>* title_rows) {
+  if (title_rows == nullptr || title_rows->empty()) return false;
+  std::optional<std::vector<std::string_view>> mine;
+  for (const RowView& title : *title_rows) {
+    auto first = first_filled_cell(title);
+    auto own_first = first_filled_cell(row);
+    if (!first || !own_first || trimmed(title[*first].text) != trimmed(row[*own_first].text)) continue;
+    if (!mine) mine = filled_texts(row);
+    if (filled_texts(title) == *mine) return true;
+  }
+  return false;
 }
 
 bool reads_as_month_number(std::string_view text) {
@@ -279,6 +327,9 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
     }
     if (mapped >= 2 && repeats) return discard(RowFate::discardPageHeader);
   }
+  // A page-top title line repeated at a page break is furniture of the
+  // page, never an account of its own.
+  if (repeats_title_row(row, in.title_rows)) return discard(RowFate::discardPageHeader);
 
   bool to_postings = dated;
   const bool sectioned = mapping.kind == LayoutKind::sectionedByAccount;
@@ -321,12 +372,12 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
     }
     // 7: totals on the first cell.
     std::string_view first = d.first_cell();
-    if (first == "net movement" || first.starts_with("totals") || first.starts_with("report totals") ||
+    if (label_equals(first, "net movement") || first.starts_with("totals") || first.starts_with("report totals") ||
         first.starts_with("grand total")) {
       return with_amounts(RowFate::discardAuditTrailTotal);
     }
     // 8: total lines with an amount.
-    if (first == "total" || first == "subtotal" ||
+    if (label_equals(first, "total") || label_equals(first, "subtotal") ||
         (first.size() > 5 && (first.starts_with("total ") || first.starts_with("total:")))) {
       auto amount = role(AssignmentRole::debit);
       if (!amount) amount = role(AssignmentRole::credit);
@@ -530,8 +581,11 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
   if (!date_value) {
     if (ambiguous) {
       block_row(out, std::string(kAmbiguousDateReason));
-    } else if (is_balance_prefixed(d.label())) {
+    } else if (is_balance_prefixed(d.label()) || names_balance_line(d)) {
       block_row(out, std::string(kBalancePrefixedReason));
+    } else if (section_total || is_total_like(d.first_cell_raw()) || is_total_like(d.label()) ||
+               is_total_caption(d.first_cell())) {
+      block_row(out, std::string(kTotalLineReason));
     } else {
       block_row(out, std::string(kNoDateReason));
     }
@@ -557,10 +611,6 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
   }
   out.debit = canonical_amount(debit);
   out.credit = canonical_amount(credit);
-  static constexpr std::string_view kBalanceWords[] = {"openingbalance",        "closingbalance",
-                                                       "endingbalance",         "balancebroughtforward",
-                                                       "balancecarriedforward", "broughtforward",
-                                                       "carriedforward"};
   if (d.compact_label_starts_with(kBalanceWords)) block_row(out, std::string(kDatedBalanceReason));
   return out;
 }

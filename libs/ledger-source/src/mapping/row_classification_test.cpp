@@ -85,6 +85,11 @@ TEST(RowClassification, FlatLedgerRows) {
       {"13/04/2024", "4000/000 - Sales", "", "Day first only", "", "2.50", ""},            // 29
       {"2024-02-02", "", "", "No account", "1.00", "", ""},                                // 30
       {"2024-02-02", "Sales - North", "", "Unsplit", "1.00", "", ""},                      // 31
+      {"Net movement:", "", "", "", "25.00", "", ""},                                      // 32
+      {"Subtotal:", "", "", "", "", "7.00", ""},                                           // 33
+      {"", "", "", "Balance brought forward", "", "", ""},                                 // 34
+      {"Closing balance", "", "", "Balance b/f", "3.00", "", ""},                          // 35
+      {"SUBTOTAL", "", "", "", "", "", ""},                                                // 36
   });
   LayoutMapping mapping = layout("GL", 1, LayoutKind::flat,
                                  {{0, R::date}, {1, R::accountCode}, {2, R::accountName}, {3, R::description},
@@ -103,7 +108,7 @@ TEST(RowClassification, FlatLedgerRows) {
       {9, F::blocked, "4000", "Sales", "100.00", "", std::string(kDatedBalanceReason)},
       {10, F::blocked, "", "", "5.00", "", std::string(kBalancePrefixedReason)},
       {11, F::discardAuditTrailTotal, "", "", "1500.00", ""},
-      {12, F::blocked, "", "", "", "", std::string(kNoDateReason)},
+      {12, F::blocked, "", "", "", "", std::string(kTotalLineReason)},
       {13, F::discardAuditTrailTotal, "", "", "9.00", "9.00"},
       {14, F::discardAuditTrailTotal, "", "", "12", ""},
       {15, F::discardAuditTrailTotal, "", "", "0", "0", "", "SUM(E2:E14)", "full population"},
@@ -123,6 +128,13 @@ TEST(RowClassification, FlatLedgerRows) {
       {29, F::keep, "4000/000", "Sales", "", "2.50"},
       {30, F::blocked, "", "", "1.00", "", std::string(kNoAccountReason)},
       {31, F::keep, "Sales - North", "", "1.00", ""},
+      // A trailing colon does not hide a total.
+      {32, F::discardAuditTrailTotal, "", "", "25.00", ""},
+      {33, F::discardAuditTrailTotal, "", "", "", "7.00"},
+      // Undated balance and total lines that no test discards say what they are.
+      {34, F::blocked, "", "", "", "", std::string(kBalancePrefixedReason)},
+      {35, F::blocked, "", "", "3.00", "", std::string(kBalancePrefixedReason)},
+      {36, F::blocked, "", "", "", "", std::string(kTotalLineReason)},
   });
 }
 

@@ -68,6 +68,7 @@ class Walk {
   explicit Walk(const WalkInputs& in) : in_(in), m_(in.mapping) {
     headed_header_ = row_by_number(in.headed, m_.header_row);
     leading_heading_ = find_leading_heading();
+    title_rows_ = find_title_rows();
     result_.rows.reserve(in.headed.row_count());
   }
 
@@ -132,6 +133,27 @@ class Walk {
     return number;
   }
 
+  // ---- Page-top title rows -------------------------------------------------
+
+  // The lines printed above the headed sheet's header that a page break may
+  // print again: not blank, not dated, without an amount, and not the
+  // account heading (or its opening line) that opens the first section.
+  std::vector<RowView> find_title_rows() const {
+    std::vector<RowView> titles;
+    const SourceSheet& sheet = in_.headed;
+    for (std::size_t r = 0; r < sheet.row_count(); ++r) {
+      RowView row = sheet.row(r);
+      if (row.number() >= m_.header_row) break;
+      if (!first_filled_cell(row) || row_date(row, m_)) continue;
+      if (leading_heading_ && (row.number() == *leading_heading_ || row.number() == *leading_heading_ + 1)) continue;
+      if (role_text(row, m_.columns, AssignmentRole::debit) || role_text(row, m_.columns, AssignmentRole::credit)) {
+        continue;
+      }
+      titles.push_back(row);
+    }
+    return titles;
+  }
+
   // ---- Parts ----------------------------------------------------------------
 
   void walk_part(const WalkPart& part) {
@@ -181,7 +203,7 @@ class Walk {
           .section = passed,
           .leading_account_text = leading ? std::optional<std::string_view>(*leading) : std::nullopt,
           .signed_occurrences = in_.signed_occurrences, .review_map = in_.review_map,
-          .header_columns = header_columns ? &*header_columns : nullptr});
+          .header_columns = header_columns ? &*header_columns : nullptr, .title_rows = &title_rows_});
 
       if (!in_.source.csv_records.empty()) {
         if (const auto* record = csv_record_for(in_.source, number)) row_out.identity.csv_records.push_back(*record);
@@ -201,13 +223,15 @@ class Walk {
 
       if (m_.wraps && merge_continuation(row, row_out, names, narrative_mode, narratives, part)) continue;
 
-      track_section(row, row_out);
+      // The user's fate for the row comes first: a row the user calls page
+      // furniture opens no account and changes none.
+      const bool overridden = part.column_shift == 0 && apply_override(number, row_out);
+      track_section(row, row_out, overridden);
       if (!row_out.account_code.empty()) {
         result_.accounts.push_back(AccountListEntry{row_out.account_code, row_out.account_name, number,
                                                     row_out.account_code_synthesised});
         if (row_out.fate == RowFate::discardSectionHeading) heading_account_entry_ = result_.accounts.size() - 1;
       }
-      if (part.column_shift == 0) apply_override(number, row_out);
       result_.rows.push_back(std::move(row_out));
     }
   }
@@ -387,7 +411,7 @@ class Walk {
 
   // ---- Step 11: the current section ----------------------------------------
 
-  void track_section(const RowView& row, ClassifiedRow& out) {
+  void track_section(const RowView& row, ClassifiedRow& out, bool overridden) {
     if (out.fate == RowFate::discardSectionHeading) {
       section_ = Section{out.account_code, out.account_name, out.account_code_synthesised};
       heading_synthesised_ = out.account_code_synthesised;
@@ -402,7 +426,9 @@ class Walk {
       }
       return;
     }
-    if (m_.kind == LayoutKind::sectionedByAccount && !row_date(row, m_)) {
+    // A marked opening line opens its account by its cells, unless the user
+    // gave the row another fate.
+    if (m_.kind == LayoutKind::sectionedByAccount && !overridden && !row_date(row, m_)) {
       auto reference = role_text(row, m_.columns, AssignmentRole::reference);
       if (reference && label_equals(*reference, "opening balance")) {
         auto code = role_text(row, m_.columns, AssignmentRole::accountCode);
@@ -456,23 +482,34 @@ class Walk {
 
   // ---- Step 13: the user's decisions -------------------------------------------
 
-  void apply_override(std::uint32_t number, ClassifiedRow& out) const {
-    if (in_.review_map && in_.review_map->contains(number)) return;
+  // Applies the user's fate for the row when it may replace the row's own;
+  // true when it did. A heading the user turns into other furniture keeps
+  // the account of the section it stands in, not the one it would have
+  // opened.
+  bool apply_override(std::uint32_t number, ClassifiedRow& out) const {
+    if (in_.review_map && in_.review_map->contains(number)) return false;
     auto it = in_.overrides.find(number);
-    if (it == in_.overrides.end()) return;
+    if (it == in_.overrides.end()) return false;
     const RowFate fate = it->second;
     const bool applies = (out.fate != RowFate::keep && fate != RowFate::keep) ||
                          (out.fate == RowFate::keep && is_packet_reader_excluded(out)) ||
                          (out.fate == RowFate::blocked && out.block_reason == kDatedBalanceReason);
-    if (!applies) return;
+    if (!applies) return false;
+    if (out.fate == RowFate::discardSectionHeading && fate != RowFate::discardSectionHeading) {
+      out.account_code = section_.code;
+      out.account_name = section_.name;
+      out.account_code_synthesised = section_.synthesised;
+    }
     out.fate = fate;
     if (fate != RowFate::blocked) out.block_reason.reset();
+    return true;
   }
 
   const WalkInputs& in_;
   const LayoutMapping& m_;
   std::optional<RowView> headed_header_;
   std::optional<std::uint32_t> leading_heading_;
+  std::vector<RowView> title_rows_;
   Section section_;
   bool heading_synthesised_ = false;
   std::optional<std::size_t> heading_row_;

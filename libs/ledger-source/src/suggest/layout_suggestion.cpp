@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "ledvik/core/date/date.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/mapping/amount_basis.hpp"
 #include "ledvik/ledger_source/mapping/caption_matching.hpp"
@@ -106,12 +107,19 @@ std::vector<std::string_view> words_of(std::string_view text) {
   return words;
 }
 
+// The year end a report's period line names: of the pieces of a first cell
+// split at " to ", the last that begins with a day, a month name and a year
+// (so "1 July 2025 to 30 June 2026" gives the end of the period), and only
+// a day that its month has: a row whose last such piece names an impossible
+// day gives none.
 std::string find_year_end(const SourceSheet& sheet) {
   for (std::size_t r = 0; r < sheet.row_count() && r < kYearEndRows; ++r) {
     RowView row = sheet.row(r);
     if (row.empty()) continue;
     const std::string lower = ascii_lower(row[0].text);
     std::string_view rest = lower;
+    bool dated = false;
+    std::optional<ledvik::Date> end;
     while (true) {
       const std::size_t to = rest.find(" to ");
       const std::vector<std::string_view> words = words_of(rest.substr(0, to));
@@ -120,14 +128,15 @@ std::string find_year_end(const SourceSheet& sheet) {
         auto month = month_from_name(words[1]);
         auto year = whole_number(words[2], true);
         if (day && *day >= 1 && *day <= 31 && month && year && *year >= 1900 && *year <= 2100) {
-          char text[16];
-          std::snprintf(text, sizeof text, "%04ld-%02u-%02ld", *year, *month, *day);
-          return text;
+          dated = true;
+          end = ledvik::Date::from_ymd(static_cast<int>(*year), *month, static_cast<unsigned>(*day));
         }
       }
       if (to == std::string_view::npos) break;
       rest = rest.substr(to + 4);
     }
+    // A period that ends on a day its month lacks proposes nothing.
+    if (dated && end) return end->to_iso();
   }
   return {};
 }

@@ -87,6 +87,37 @@ TEST(LayoutSuggestion, AccountTransactionsReportGivesClientAndYearEnd) {
   }
 }
 
+// The proposed year end is the end of the period the report names, and
+// always a real calendar day.
+TEST(LayoutSuggestion, YearEndIsTheRealLastDayOfThePeriod) {
+  struct Case {
+    std::string line;
+    std::string year_end;
+  };
+  const std::vector<Case> table = {
+      {"For the period 1 July 2025 to 30 June 2026", "2026-06-30"},
+      {"1 July 2025 to 30 June 2026", "2026-06-30"},
+      {"1 March 2024 to 28 February 2025", "2025-02-28"},
+      {"1 March 2023 to 29 February 2024", "2024-02-29"},
+      {"1 March 2024 to 29 February 2025", ""},
+      {"1 July 2025 to 31 June 2026", ""},
+      {"31 February 2026", ""},
+      {"30 June 2026", "2026-06-30"},
+      {"For the year ended June 2026", ""},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.line);
+    const Rows rows = {{"Account Transactions"},
+                       {"Acme Trading (Pty) Ltd"},
+                       {c.line},
+                       {"Date", "Source", "Description", "Reference", "Debit", "Credit", "Running Balance"},
+                       {"Bank"},
+                       {"2025-07-15", "Receive Money", "Deposit", "R1", "10.00", "", "10.00"}};
+    const OpenedSource source = source_of(rows);
+    EXPECT_EQ(suggest_layout(source, source.sheets[0], "xero").year_end, c.year_end);
+  }
+}
+
 TEST(LayoutSuggestion, AccountColumnFromTheDataNeedsFourInFivePostings) {
   auto rows_with = [](int labelled, int postings) {
     Rows rows = {{"Date", "Details", "Debit", "Credit"}};

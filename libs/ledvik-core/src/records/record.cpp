@@ -66,17 +66,9 @@ thread_local bool g_set_aside = false;
 
 namespace detail {
 Reading current_reading() noexcept { return g_reading; }
-// A read starts outside every union's set-aside members.
-ReadingScope::ReadingScope(Reading reading) noexcept
-    : previous_(g_reading), previous_set_aside_(g_set_aside) {
-  g_reading = reading;
-  g_set_aside = false;
-}
-ReadingScope::~ReadingScope() {
-  g_reading = previous_;
-  g_set_aside = previous_set_aside_;
-}
-bool inside_set_aside() noexcept { return g_set_aside; }
+ReadingScope::ReadingScope(Reading reading) noexcept : previous_(g_reading) { g_reading = reading; }
+ReadingScope::~ReadingScope() { g_reading = previous_; }
+bool reading_set_aside() noexcept { return g_set_aside; }
 SetAsideScope::SetAsideScope() noexcept : previous_(g_set_aside) { g_set_aside = true; }
 SetAsideScope::~SetAsideScope() { g_set_aside = previous_; }
 }  // namespace detail

@@ -265,81 +265,87 @@ TEST(RecordForms, UnionsReadEveryTaggingAndRefuseBadTags) {
   EXPECT_EQ(*kField.accepting_index().read(json::Value(std::uint64_t{0})), Field(Description{}));
 }
 
-// A union whose variant holds a positional record and a word: read from the
-// members set aside beside the tag.
-struct Held {
+// A union whose variant holds a positional record and a word, and a variant
+// without members.
+struct Bundle {
   Addition addition;
   Behaviour behaviour = Behaviour::FlagOnly;
-  friend bool operator==(const Held&, const Held&) = default;
+  friend bool operator==(const Bundle&, const Bundle&) = default;
 };
-constexpr auto record_schema(r::For<Held>) {
-  return r::positional_schema<Held>("struct variant Holder::Held", r::Unknown::Ignore,
-                                    r::required("addition", &Held::addition, r::record<Addition>),
-                                    r::required("behaviour", &Held::behaviour, kBehaviour));
+constexpr auto record_schema(r::For<Bundle>) {
+  return r::positional_schema<Bundle>("struct variant Packed::Bundle", r::Unknown::Ignore,
+                                      r::required("addition", &Bundle::addition, r::record<Addition>),
+                                      r::required("behaviour", &Bundle::behaviour, kBehaviour));
 }
-using Holder = std::variant<Held>;
-constexpr auto kHolder =
-    r::internally_tagged<Holder>("internally tagged enum Holder", "type", r::struct_variant<Held>("held"));
-struct Holding {
-  Holder holder;
-  Addition addition;
-  friend bool operator==(const Holding&, const Holding&) = default;
+struct Nothing {
+  friend bool operator==(const Nothing&, const Nothing&) = default;
 };
-constexpr auto record_schema(r::For<Holding>) {
-  return r::schema<Holding>("struct Holding", r::Unknown::Ignore,
-                            r::required("holder", &Holding::holder, kHolder),
-                            r::required("addition", &Holding::addition, r::record<Addition>));
+constexpr auto record_schema(r::For<Nothing>) {
+  return r::schema<Nothing>("struct variant Packed::Nothing", r::Unknown::Ignore);
 }
+using Packed = std::variant<Bundle, Nothing>;
+constexpr auto kPacked = r::internally_tagged<Packed>("internally tagged enum Packed", "t",
+                                                      r::struct_variant<Bundle>("bundle"),
+                                                      r::struct_variant<Nothing>("nothing"));
 
-TEST(RecordForms, AUnionReadsItsVariantFromTheMembersSetAsideBesideTheTag) {
-  const Refusal refusals[] = {
-      // Too long among the set-aside members: "in sequence" in every reader.
-      {R"({"holder":{"addition":["u","a",null,[],5],"type":"held","behaviour":"flag_only"},"addition":["u","a"]})",
-       "invalid length 5, expected 4 elements in sequence at line 1 column 41",
+TEST(RecordForms, MembersSetAsideBesideATagAreToldTheirSurplusInSequence) {
+  struct Case {
+    const char* input;
+    const char* from_text;
+    const char* from_value;
+  };
+  const Case cases[] = {
+      {R"({"t":"bundle","addition":["u","a",null,[],5],"behaviour":"flag_only"})",
+       "invalid length 5, expected 4 elements in sequence at line 1 column 44",
        "invalid length 5, expected 4 elements in sequence"},
-      {R"({"holder":["held",["u","a",null,[],5],"flag_only"],"addition":["u","a"]})",
-       "invalid length 5, expected 4 elements in sequence at line 1 column 37",
+      {R"(["bundle",["u","a",null,[],5],"flag_only"])",
+       "invalid length 5, expected 4 elements in sequence at line 1 column 29",
        "invalid length 5, expected 4 elements in sequence"},
-      // Outside a union, the text reader's own words.
-      {R"({"holder":["held",["u","a"],"flag_only"],"addition":["u","a",null,[],5]})",
-       "trailing characters at line 1 column 70", "invalid length 5, expected fewer elements in array"},
-      // A word of the wrong shape among them: the value readers' words.
-      {R"({"holder":{"type":"held","addition":["u","a"],"behaviour":{}},"addition":["u","a"]})",
-       "invalid value: map, expected map with a single key at line 1 column 60",
-       "invalid value: map, expected map with a single key"},
-      {R"({"holder":{"type":"held","addition":["u","a"],"behaviour":0},"addition":["u","a"]})",
-       "invalid type: integer `0`, expected string or map at line 1 column 59",
+      {R"({"t":"bundle","addition":["u","a"],"behaviour":0})",
+       "invalid type: integer `0`, expected string or map at line 1 column 48",
        "invalid type: integer `0`, expected string or map"},
+      {R"({"t":"bundle","addition":["u","a"],"behaviour":{}})",
+       "invalid value: map, expected map with a single key at line 1 column 49",
+       "invalid value: map, expected map with a single key"},
   };
-  expect_refusals<Holding>(refusals);
-  auto got = r::read_record_from_text<Holding>(
-      R"({"addition":["v","b"],"holder":{"behaviour":{"risk_targeted":null},"addition":{"unit":"u","actor":"a"},"type":"held"}})");
-  ASSERT_TRUE(got) << got.error();
-  EXPECT_EQ(*got, (Holding{Held{{"u", "a", std::nullopt, {}}, Behaviour::RiskTargeted}, {"v", "b", std::nullopt, {}}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto text = r::read_from_text(kPacked, c.input);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error(), c.from_text);
+    auto value = r::read_from_value(kPacked, *json::read_strict_json_value(c.input));
+    ASSERT_FALSE(value);
+    EXPECT_EQ(value.error(), c.from_value);
+  }
+  // Outside the union the same faults keep the text reader's own words.
+  EXPECT_EQ(r::read_record_from_text<Words>(R"({"behaviour":0})").error(),
+            "expected value at line 1 column 14");
+  EXPECT_EQ(r::read_record_from_text<Addition>(R"(["u","a",null,[],5])").error(),
+            "trailing characters at line 1 column 18");
+
+  // A variant without members passes over what stands beside its tag.
+  for (const char* input : {R"({"t":"nothing","addition":7})", R"(["nothing",1,[2]])", R"(["nothing"])"}) {
+    auto got = r::read_from_text(kPacked, input);
+    ASSERT_TRUE(got) << input << ": " << got.error();
+    EXPECT_EQ(*got, Packed(Nothing{}));
+    EXPECT_EQ(*r::codec_to_text(kPacked, *got, json::TextStyle::Compact), R"({"t":"nothing"})");
+  }
 }
 
-// A map named for it keeps the later value of a repeated key; every other
-// repeat is still refused.
-TEST(RecordForms, AMapNamedForItKeepsTheLaterOfARepeatedKey) {
-  constexpr r::TextReading counts_later{json::kNestingLimit, "counts"};
-  auto got = r::read_record_from_text<Everything>(R"({"counts":{"b":1,"a":2,"b":3}})", counts_later);
-  ASSERT_FALSE(got);
-  EXPECT_EQ(got.error(), "missing field `behaviour` at line 1 column 30");
-  auto value = json::read_strict_json_value(R"({"counts":{"b":1,"a":2,"b":3}})",
-                                            json::ReadOptions{json::kNestingLimit, json::DuplicateKeys::FieldMessage, "counts"});
-  ASSERT_TRUE(value) << value.error();
-  EXPECT_EQ(*r::text_map(r::u64).read(*value->find("counts")),
-            (std::map<std::string, std::uint64_t>{{"a", 2}, {"b", 3}}));
-  const char* refused[][2] = {
-      {R"({"counts":{"a":1},"counts":{}})", "duplicate field `counts` at line 1 column 26"},
-      {R"({"counts":{"x":{"a":1,"a":2}}})", "duplicate field `a` at line 1 column 25"},
-      {R"({"dates":{"a":1,"a":2}})", "duplicate field `a` at line 1 column 19"},
-  };
-  for (const auto& [input, error] : refused) {
-    auto read = r::read_record_from_text<Everything>(input, counts_later);
-    ASSERT_FALSE(read) << input;
-    EXPECT_EQ(read.error(), error);
-  }
+TEST(RecordForms, ACodecsValueStandsAloneInEveryForm) {
+  constexpr auto kAdditions = r::list(r::record<Addition>);
+  const std::vector<Addition> additions = {{"u", "a", std::nullopt, {}}, {"v", "b", "n", {"x"}}};
+  const char* compact = R"([{"unit":"u","actor":"a"},{"unit":"v","actor":"b","note":"n","tags":["x"]}])";
+  EXPECT_EQ(*r::codec_to_text(kAdditions, additions, json::TextStyle::Compact), compact);
+  r::LengthCounter counter;
+  ASSERT_TRUE(r::write_compact(counter, kAdditions, additions));
+  EXPECT_EQ(counter.count(), std::string_view(compact).size());
+  auto pretty = r::codec_to_text(kAdditions, additions, json::TextStyle::Pretty);
+  ASSERT_TRUE(pretty);
+  EXPECT_EQ(*r::read_from_text(kAdditions, *pretty), additions);
+  EXPECT_EQ(*r::read_from_value(kAdditions, kAdditions.to_value(additions)), additions);
+  EXPECT_EQ(r::read_from_text(kAdditions, R"([["u"]])").error(),
+            "invalid length 1, expected struct Addition with 4 elements at line 1 column 6");
 }
 
 TEST(RecordForms, ScalarFormsReadTheirTextsAndRefuseOthers) {

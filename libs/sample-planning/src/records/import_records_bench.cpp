@@ -1,7 +1,7 @@
 // An accepted import of generated rows (300,000 by default): typed compact
 // writing against writing its JSON value with json::to_compact_text, decoding
-// the record from the parsed value against the strict parse itself, and the
-// peak resident memory of the run.
+// the record from the parsed value and reading it straight from the text
+// against the strict parse itself, and the peak resident memory of the run.
 //
 //   build/bin/import_records_bench [rows]
 
@@ -90,16 +90,25 @@ int main(int argc, char** argv) {
         equal = back && *back == accepted;
       },
       3);
+  bool equal_from_text = false;
+  const double from_text = seconds(
+      [&] {
+        auto back = read_accepted_import_from_text(typed);
+        equal_from_text = back && *back == accepted;
+      },
+      3);
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("rows %u, compact text %zu bytes, read back equal: %s\n", count, typed.size(),
-              equal ? "yes" : "NO");
+  std::printf("rows %u, compact text %zu bytes, read back equal: %s, from text: %s\n", count,
+              typed.size(), equal ? "yes" : "NO", equal_from_text ? "yes" : "NO");
   std::printf("typed compact write       %.3f s\n", write_typed);
   std::printf("json::to_compact_text     %.3f s (its value; ratio typed/value %.2f)\n", write_value,
               write_typed / write_value);
   std::printf("strict parse              %.3f s\n", parse);
   std::printf("record decoding           %.3f s (ratio decode/parse %.2f)\n", decode,
               decode / parse);
+  std::printf("record from text (tokens)  %.3f s (ratio read/parse %.2f)\n", from_text,
+              from_text / parse);
   std::printf("peak resident memory      %ld MiB\n", usage.ru_maxrss / 1024);
-  return equal ? 0 : 1;
+  return equal && equal_from_text ? 0 : 1;
 }

@@ -6,10 +6,10 @@
 #include <string>
 #include <variant>
 
-#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/sample_planning/risk/risk_records.hpp"
+#include "plan/testing/record_tables.hpp"
 
 namespace ledvik::sample_planning {
 namespace {
@@ -121,31 +121,13 @@ void expect_round_trip(const T& record, const char* what) {
   SCOPED_TRACE(what);
   auto compact = r::to_compact_text(record);
   ASSERT_TRUE(compact) << compact.error();
-  EXPECT_EQ(*r::compact_text_buffer(record), *compact);
-  EXPECT_EQ(*r::compact_length(record), compact->size());
-  EXPECT_EQ(*r::compact_digest(record), *ledvik::core::source_sha256_hex(*compact));
-  auto pretty = r::to_pretty_text(record);
-  ASSERT_TRUE(pretty);
-  const json::Value tree = r::record_to_value(record);
-  const std::string tree_text = *json::to_compact_text(tree);
-
-  struct Read {
-    const char* from;
-    Result<T> got;
-  };
-  const Read reads[] = {
-      {"compact text", r::read_record_from_text<T>(*compact, risk_text_reading)},
-      {"indented text", r::read_record_from_text<T>(*pretty, risk_text_reading)},
-      {"value tree's text", r::read_record_from_text<T>(tree_text, risk_text_reading)},
-      {"value tree", r::read_record_from_value<T>(tree)},
-      {"stored document", r::read_record<T>(*json::read_strict_json_value(*pretty))},
-  };
-  for (const Read& read : reads) {
-    SCOPED_TRACE(read.from);
-    ASSERT_TRUE(read.got) << read.got.error();
-    EXPECT_EQ(*read.got, record);
-    EXPECT_EQ(*r::to_compact_text(*read.got), *compact);
-  }
+  testing::expect_round_trip(record, *compact);
+  // The value tree written as text (keys in byte order) reads back too.
+  const std::string tree_text = *json::to_compact_text(r::record_to_value(record));
+  auto from_tree = r::read_record_from_text<T>(tree_text, risk_text_reading);
+  ASSERT_TRUE(from_tree) << from_tree.error();
+  EXPECT_EQ(*from_tree, record);
+  EXPECT_EQ(*r::to_compact_text(*from_tree), *compact);
 }
 
 TEST(RiskRecords, EveryRecordRoundTripsInEveryForm) {

@@ -5,7 +5,7 @@ import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
 import type { LayoutReading } from '../records';
 import { lastSegment } from '../shell/session';
 import type { ScreenContext } from '../shell/windowState';
-import { anyBlock, doneHeading, exportBlocks } from './reviewRules';
+import { anyBlock, doneHeading, exportBlocks, synthesisedCodesNote } from './reviewRules';
 import { SummaryPanel } from './SummaryPanel';
 
 interface Saved {
@@ -28,6 +28,7 @@ export function ExportScreen({ context, applied }: { context: ScreenContext; app
   const saving = fresh && result.saving;
 
   const blocks = exportBlocks(summary, applied.stillNeeded, commands.available);
+  const synthesisedNote = synthesisedCodesNote(summary);
   const blocked = anyBlock(blocks);
   const otherReasons = [blocks.unresolved, blocks.noPostings, blocks.controlDifferences, blocks.noBridge];
   const firstReason = otherReasons.find((r) => r !== null) ?? null;
@@ -71,7 +72,7 @@ export function ExportScreen({ context, applied }: { context: ScreenContext; app
             Two files are written: the Ledvik GL template, and a JSON the GL Analyser reads from this client's folder. Statement
             papers can look the same file up.
           </p>
-          <SummaryPanel summary={summary} countLabel="Postings" />
+          <SummaryPanel summary={summary} countLabel="Postings" accountsWithoutControls={applied.accountsWithoutControls} />
           {blocks.rowsNeedReview ? (
             <div className="message warning strip">
               <span>{blocks.rowsNeedReview}</span>
@@ -84,9 +85,16 @@ export function ExportScreen({ context, applied }: { context: ScreenContext; app
               The debit and credit totals do not balance. The difference is shown above. You can still save this ledger and sample
               it.
             </p>
+          ) : summary.balanced && !blockingApartFromBridge && synthesisedNote ? (
+            <p className="message warning">
+              {synthesisedNote} The totals balance; check these accounts in Review before saving.
+            </p>
           ) : summary.balanced && !blockingApartFromBridge ? (
             <p className="message success">Ledger is balanced and ready to save.</p>
           ) : null}
+          {synthesisedNote && !summary.balanced && !blocks.rowsNeedReview && (
+            <p className="message warning">{synthesisedNote} Check these accounts in Review before saving.</p>
+          )}
           {!commands.available && (
             <p className="message warning">This page is running in a browser, so nothing can be saved. Open the desktop app to export.</p>
           )}

@@ -15,6 +15,7 @@ import {
   pageRangeText,
   pageSize,
   splitCodesKey,
+  synthesisedCodesNote,
 } from './reviewRules';
 import { SummaryPanel } from './SummaryPanel';
 
@@ -34,6 +35,8 @@ export function ReviewScreen({ context, applied }: { context: ScreenContext; app
   const summary = applied.summary;
   const unresolved = applied.stillNeeded.length > 0;
   const splitCodes = applied.splitCodes ?? [];
+  const synthesisedAccounts = applied.synthesisedAccounts ?? [];
+  const synthesisedNote = synthesisedCodesNote(summary);
   const splitKey = splitCodesKey(splitCodes);
   const [acknowledged, setAcknowledged] = useState<string | null>(null);
   const dialogOpen = splitCodes.length > 0 && acknowledged !== splitKey;
@@ -240,7 +243,41 @@ export function ReviewScreen({ context, applied }: { context: ScreenContext; app
               : 'Kept postings go out. Named discards stay counted. A row is listed below only when its fate is still open.'}
           </p>
 
-          <SummaryPanel summary={summary} countLabel={unresolved ? 'Source posting candidates' : 'Kept postings'} />
+          <SummaryPanel
+            summary={summary}
+            countLabel={unresolved ? 'Source posting candidates' : 'Kept postings'}
+            accountsWithoutControls={applied.accountsWithoutControls}
+          />
+
+          {synthesisedNote && (
+            <section className="block" aria-labelledby="synthesised-heading">
+              <h2 id="synthesised-heading">Account codes made by the reading</h2>
+              <p className="message warning">
+                {synthesisedNote} Check that each is a real account of this ledger before saving; a page title or heading read
+                as an account can be given the fate Page header or Title.
+              </p>
+              {synthesisedAccounts.length > 0 && (
+                <table className="data-table" aria-labelledby="synthesised-heading">
+                  <thead>
+                    <tr>
+                      <th scope="col">Code</th>
+                      <th scope="col">Account name</th>
+                      <th scope="col">Postings</th>
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {synthesisedAccounts.map((a) => (
+                      <tr key={JSON.stringify([a.accountCode, a.accountName])}>
+                        <td>{a.accountCode}</td>
+                        <td>{a.accountName}</td>
+                        <td>{countText(a.postings)}</td>
+                      </tr>
+                    ))}
+                  </tbody>
+                </table>
+              )}
+            </section>
+          )}
 
           <section className="block" aria-labelledby="excluded-heading">
             <h2 id="excluded-heading">Excluded from the cleaned ledger</h2>

@@ -4,8 +4,16 @@ import { countText, moneyText } from '@ledvik/ui-shared/display';
 import type { LedgerImportSummary } from '../records';
 import { controlsNotSupplied, imbalanceLine, notSuppliedNote } from './reviewRules';
 
-export function SummaryPanel({ summary, countLabel }: { summary: LedgerImportSummary; countLabel: string }) {
-  const notSupplied = controlsNotSupplied(summary);
+export function SummaryPanel({
+  summary,
+  countLabel,
+  accountsWithoutControls,
+}: {
+  summary: LedgerImportSummary;
+  countLabel: string;
+  accountsWithoutControls?: number;
+}) {
+  const notSupplied = controlsNotSupplied(summary, accountsWithoutControls);
   const imbalance = imbalanceLine(summary);
   const note = notSuppliedNote(notSupplied);
   return (

@@ -28,9 +28,19 @@ const discardKindLabels: Record<string, string> = {
 
 export const discardKindLabel = (kind: string) => discardKindLabels[kind] ?? kind;
 
-/** Accounts without an opening/closing control in the source. */
-export const controlsNotSupplied = (s: LedgerImportSummary) =>
-  Math.max(0, s.accounts - s.accountsReconciled - s.accountsDiverged);
+/**
+ * Accounts without an opening/closing control in the source: the reading's
+ * own count of accounts whose source prints none, when it gives one.
+ */
+export const controlsNotSupplied = (s: LedgerImportSummary, accountsWithoutControls?: number) =>
+  accountsWithoutControls ?? Math.max(0, s.accounts - s.accountsReconciled - s.accountsDiverged);
+
+/** Said wherever a reading made account codes up: on Review and before saving. */
+export function synthesisedCodesNote(s: LedgerImportSummary): string | null {
+  const n = s.synthesisedAccountCodes ?? 0;
+  if (n <= 0) return null;
+  return `${countText(n)} kept ${n === 1 ? 'posting carries' : 'postings carry'} an account code made from a heading or account name, not read from the source.`;
+}
 
 /** "Debits exceed by R 0.01" for an unbalanced ledger; null when balanced or not computable. */
 export function imbalanceLine(s: LedgerImportSummary): string | null {

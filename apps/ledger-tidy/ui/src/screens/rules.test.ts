@@ -10,7 +10,16 @@ import {
   signedBasisNotice,
   withoutSheet,
 } from './layoutRules';
-import { cellLines, doneHeading, evidenceRowText, exportBlocks, imbalanceLine, notSuppliedNote } from './reviewRules';
+import {
+  cellLines,
+  controlsNotSupplied,
+  doneHeading,
+  evidenceRowText,
+  exportBlocks,
+  imbalanceLine,
+  notSuppliedNote,
+  synthesisedCodesNote,
+} from './reviewRules';
 
 const mapping: LayoutMapping = {
   sheetName: 'GL',
@@ -168,6 +177,25 @@ describe('summary', () => {
     expect(notSuppliedNote(0)).toBeNull();
     expect(notSuppliedNote(1)).toBe('1 account has no opening/closing control in the source. This is optional and does not block Save.');
     expect(notSuppliedNote(1200)).toMatch(/^1,200 accounts have /);
+  });
+
+  it('counts as not supplied only the accounts the reading found without controls', () => {
+    const cases: Array<[Partial<LedgerImportSummary>, number | undefined, number]> = [
+      [{ accounts: 2, accountsReconciled: 1, accountsDiverged: 0 }, 0, 0],
+      [{ accounts: 3, accountsReconciled: 0, accountsDiverged: 0 }, 3, 3],
+      [{ accounts: 3, accountsReconciled: 1, accountsDiverged: 1 }, undefined, 1],
+      [{ accounts: 1, accountsReconciled: 1, accountsDiverged: 1 }, undefined, 0],
+    ];
+    for (const [s, without, n] of cases) expect(controlsNotSupplied(summary(s), without), JSON.stringify([s, without])).toBe(n);
+  });
+
+  it('says when postings carry account codes the reading made up', () => {
+    expect(synthesisedCodesNote(summary({}))).toBeNull();
+    expect(synthesisedCodesNote(summary({ synthesisedAccountCodes: 0 }))).toBeNull();
+    expect(synthesisedCodesNote(summary({ synthesisedAccountCodes: 1 }))).toBe(
+      '1 kept posting carries an account code made from a heading or account name, not read from the source.',
+    );
+    expect(synthesisedCodesNote(summary({ synthesisedAccountCodes: 1500 }))).toMatch(/^1,500 kept postings carry /);
   });
 });
 

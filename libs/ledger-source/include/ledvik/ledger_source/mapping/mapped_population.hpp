@@ -15,6 +15,7 @@
 // source, mapping and overrides always give the same population.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/ledger_source/mapping/classified_row.hpp"
 #include "ledvik/ledger_source/mapping/layout_mapping.hpp"
+#include "ledvik/ledger_source/mapping/population_summary.hpp"
 #include "ledvik/ledger_source/mapping/row_tests.hpp"
 #include "ledvik/ledger_source/mapping/sheet_choice.hpp"
 #include "ledvik/ledger_source/mapping/source_opening.hpp"
@@ -51,6 +53,8 @@ struct MappedPopulation {
   std::vector<core::AmountEvidence> amount_evidence;  // one per kept posting, with an amount basis
   std::vector<ControlCellEvidence> control_cells;
   std::vector<SplitCodeEntry> split_codes;
+  std::vector<SynthesisedAccount> synthesised_accounts;
+  std::uint64_t accounts_without_controls = 0;  // kept accounts the source prints no control for
   std::optional<core::interchange::AmountBasis> amount_basis;
   // The signed basis and its occurrences; the shell fills `source_path`.
   std::optional<core::SignedPopulation> signed_population;

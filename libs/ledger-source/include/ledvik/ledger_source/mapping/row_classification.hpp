@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledvik/ledger_source/mapping/classified_row.hpp"
 #include "ledvik/ledger_source/mapping/layout_mapping.hpp"
@@ -56,6 +57,9 @@ struct RowClassification {
   const SignedReviewMap* review_map = nullptr;
   // The header columns worked out once by the caller; computed here when absent.
   const HeaderColumns* header_columns = nullptr;
+  // The page-top rows printed above the header (company and report title
+  // lines) that a page break may repeat; none when absent.
+  const std::vector<RowView>* title_rows = nullptr;
 };
 
 [[nodiscard]] ClassifiedRow classify_source_row(const RowClassification& input);
@@ -68,6 +72,8 @@ inline constexpr std::string_view kBalancePrefixedReason =
     "This balance-prefixed source label does not establish a supported control or account heading. Review its "
     "source disposition.";
 inline constexpr std::string_view kNoDateReason = "This row has no date that can be read.";
+inline constexpr std::string_view kTotalLineReason =
+    "This total line does not establish a supported control. Review its source disposition.";
 inline constexpr std::string_view kNoAccountReason = "This row has no account.";
 inline constexpr std::string_view kSignedEvidenceReason =
     "The selected signed amount lacks complete original CSV evidence or a readable exact decimal; it cannot become "

@@ -46,7 +46,11 @@
 // point". A leading surrogate escape not followed by an escape is "lone
 // leading surrogate"; followed by an escape other than `\u`, "unexpected end
 // of hex escape"; followed by `\u` with no trailing surrogate, "lone leading
-// surrogate". A duplicate member name is reported at its closing quote.
+// surrogate". A duplicate member name is reported at its closing quote
+// (unless `ReadOptions::later_value_wins_under` lets the later value stand).
+//
+// The tokens are read by `json::Lexer` (lexer.hpp), which the record
+// toolkit's text reader shares.
 //
 // Every value read carries `end` (its last byte) and every member value
 // `key_end` (the closing quote of its name), so record readers can place their
@@ -79,8 +83,9 @@ struct ReadOptions {
   DuplicateKeys duplicate_keys = DuplicateKeys::DocumentMessage;
   // A member name whose object value keeps the later of a repeated name
   // instead of refusing it (a map where the later entry replaces the earlier
-  // one); empty for none. Only the objects directly under that name are so
-  // read: every other repeat is still refused.
+  // one); empty for none. Only an object standing directly as the value of a
+  // member so named, at any depth, is so read: a repeat in an object nested
+  // inside it, or anywhere else, is still refused.
   std::string_view later_value_wins_under{};
 };
 
@@ -90,6 +95,11 @@ struct ReadOptions {
 // The same reading under other options (for example a different nesting limit).
 [[nodiscard]] Result<Value> read_strict_json_value(std::string_view text,
                                                    const ReadOptions& options);
+
+class Lexer;
+// Fails `lexer` with the refusal of a repeated member name `key`, its closing
+// quote just read, in the chosen words.
+bool fail_duplicate_key(Lexer& lexer, std::string_view key, DuplicateKeys words);
 
 // " at line {line} column {column}": the tail every reading error carries.
 [[nodiscard]] std::string describe_position(SourcePos pos);

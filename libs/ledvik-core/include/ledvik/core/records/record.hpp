@@ -41,10 +41,7 @@
 // {"x": {...}} and {"custom_risk": "name"}; `internally_tagged<V>(name, "tag",
 // struct_variant<A>("a"), ...)` read from {"tag": "a", ...} or ["a", v1, ...]
 // (the variant's schema name, "struct variant X::A", names a short array).
-// Both take `.accepting_index()`. An internally tagged union reads its variant
-// from the members it set aside beside the tag: a positional record among
-// them that is too long is "invalid length N, expected M elements in
-// sequence", and a word of the wrong shape gets the value readers' words.
+// Both take `.accepting_index()`.
 // Sets are written ascending, maps in byte order of their keys (of the words
 // for `word_map`). Decimals are written as their text at their scale and read
 // from plain or exponent text or a JSON number. Instants are written in UTC
@@ -53,8 +50,15 @@
 // Writing: `to_compact_text`, `to_pretty_text`, `record_to_value`, and
 // `write_compact(sink, record)` into a TextBuffer, LengthCounter or
 // DigestStream (compact_sink.hpp), with `compact_length` and `compact_digest`.
-// Reading: `read_record_from_text` (document order, positions, "duplicate
-// field `x`"; `TextReading{json::kPopulationNestingLimit}` for 128 levels),
+// A value of a codec standing alone (a list of records): `codec_to_text`,
+// `codec.to_value`, `write_compact(sink, codec, value)`, `read_from_text` and
+// `read_from_value`.
+// Reading: `read_record_from_text` (straight from the strict reader's tokens,
+// no value built: document order, positions, "duplicate field `x`";
+// `TextReading{json::kPopulationNestingLimit}` for 128 levels;
+// `TextReading{.later_value_wins_under = "evidence"}` for maps where a repeated
+// key keeps its later value),
+// `read_record_from_parsed_text` (the same by way of the text's value),
 // `read_record_from_value` (a parsed value or a command's arguments: key byte
 // order, no positions), and `read_record` / `read_record_text` as stored
 // documents have always been read.
@@ -145,6 +149,7 @@
 #include <vector>
 
 #include "ledvik/core/decimal/decimal.hpp"
+#include "ledvik/core/json/lexer.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/json/writer.hpp"
@@ -179,15 +184,15 @@ class ReadingScope {
 
  private:
   Reading previous_;
-  bool previous_set_aside_;
 };
 
-// Whether the value being read stands among the members a union set aside
-// beside its tag (its variant's body, however deep). There a positional
-// record with too many elements is "invalid length N, expected M elements in
-// sequence", and a word of the wrong shape is refused in the value readers'
-// words, whatever the flavour.
-[[nodiscard]] bool inside_set_aside() noexcept;
+// Whether the value being read stands among the members an internally tagged
+// union set aside beside its tag. There, whatever the flavour, a positional
+// form with too many elements is "invalid length N, expected M elements in
+// sequence" and a word of the wrong shape gets the value reader's words.
+[[nodiscard]] bool reading_set_aside() noexcept;
+// Marks the reads made on this thread while it lives as reads of set-aside
+// members.
 class SetAsideScope {
  public:
   SetAsideScope() noexcept;
@@ -681,8 +686,9 @@ void settle_missing(const M& m, T& out) {
 
 // Reads the members of T from `elements` in table order; `whole` is the value
 // the elements stand in, `length_name` what a short form is told it should be.
-// With `in_sequence` (the fields after a union's tag), surplus elements are
-// "invalid length N, expected M elements in sequence" in every flavour.
+// With `in_sequence` (the fields after a union's tag), and for any record
+// among a union's set-aside members, surplus elements are "invalid length N,
+// expected M elements in sequence" in every flavour.
 template <class T>
 [[nodiscard]] Result<T> read_positional(std::span<const json::Value> elements,
                                         const json::Value& whole, std::string_view length_name,
@@ -705,7 +711,7 @@ template <class T>
   });
   if (!error.empty()) return fail(std::move(error));
   if (elements.size() > s.size) {
-    if (in_sequence || inside_set_aside()) {
+    if (in_sequence || reading_set_aside()) {
       return fail(invalid_length(whole, elements.size(), in_sequence_text(s.size)));
     }
     return fail(surplus_elements(whole, elements[s.size]));
@@ -771,26 +777,49 @@ template <class T>
 // What reading a record from text allows.
 struct TextReading {
   std::uint32_t max_depth = json::kNestingLimit;
-  // A member whose map keeps the later value of a repeated key (see
-  // json::ReadOptions); empty: every repeat is "duplicate field `x`".
+  // A member name whose object value keeps the later value of a repeated key
+  // (see json::ReadOptions); empty: every repeat is "duplicate field `x`".
   std::string_view later_value_wins_under{};
+
+  [[nodiscard]] json::ReadOptions options() const {
+    json::ReadOptions options;
+    options.max_depth = max_depth;
+    options.duplicate_keys = json::DuplicateKeys::FieldMessage;
+    options.later_value_wins_under = later_value_wins_under;
+    return options;
+  }
 };
 
-// Reads the record from JSON text: the text is read strictly (a repeated
-// member or map key is "duplicate field `x`" at its closing quote), then the
-// record, members in document order, every message with its position, a
-// surplus positional element "trailing characters" and a word of the wrong
-// shape "expected value".
-template <class T>
-[[nodiscard]] Result<T> read_record_from_text(std::string_view json_text, TextReading reading = {}) {
-  json::ReadOptions options;
-  options.max_depth = reading.max_depth;
-  options.duplicate_keys = json::DuplicateKeys::FieldMessage;
-  options.later_value_wins_under = reading.later_value_wins_under;
-  auto value = json::read_strict_json_value(json_text, options);
+namespace detail {
+// Reads the text strictly (a repeated member or map key is "duplicate field
+// `x`" at its closing quote), then hands the value to `read` in the text
+// flavour.
+template <class F>
+[[nodiscard]] auto read_text_with(std::string_view json_text, TextReading reading, F&& read)
+    -> decltype(read(std::declval<const json::Value&>())) {
+  auto value = json::read_strict_json_value(json_text, reading.options());
   if (!value) return fail(std::move(value).error());
-  detail::ReadingScope scope(Reading::Text);
-  return read_record<T>(*value);
+  ReadingScope scope(Reading::Text);
+  return read(*value);
+}
+}  // namespace detail
+
+// Reads the record from JSON text straight from its tokens, never building the
+// text's value (defined below, with the reading itself).
+template <class T>
+[[nodiscard]] Result<T> read_record_from_text(std::string_view json_text, TextReading reading = {});
+
+// Reads the record from JSON text by way of its value: the text is read
+// strictly into a value (a repeated member or map key is "duplicate field
+// `x`" at its closing quote), then the record, members in document order,
+// every message with its position. It accepts what `read_record_from_text`
+// accepts, with an equal record, and refuses what it refuses (a surplus
+// positional element is "trailing characters" at that element's last byte).
+template <class T>
+[[nodiscard]] Result<T> read_record_from_parsed_text(std::string_view json_text,
+                                                     TextReading reading = {}) {
+  return detail::read_text_with(json_text, reading,
+                                [](const json::Value& v) { return read_record<T>(v); });
 }
 
 // A stored document's record: the text is read by the document reader (a
@@ -801,6 +830,23 @@ template <class T>
   auto value = json::read_strict_json_value(json_text);
   if (!value) return fail(std::move(value).error());
   return read_record<T>(*value);
+}
+
+// A value of any codec standing alone (a list of records, say), read as
+// read_record_from_text reads a record.
+template <class C>
+[[nodiscard]] Result<typename C::type> read_from_text(const C& codec, std::string_view json_text,
+                                                      TextReading reading = {}) {
+  return detail::read_text_with(json_text, reading,
+                                [&](const json::Value& v) { return codec.read(v); });
+}
+
+// A value of any codec from a parsed value or a command's arguments, as
+// read_record_from_value reads a record.
+template <class C>
+[[nodiscard]] Result<typename C::type> read_from_value(const C& codec, const json::Value& value) {
+  detail::ReadingScope scope(Reading::Plain);
+  return codec.read(value);
 }
 
 // The members only, in table order (inside an object the caller opened).
@@ -840,6 +886,15 @@ template <class T>
   return to_text(record, json::TextStyle::Pretty);
 }
 
+// A value of any codec standing alone, as text.
+template <class C>
+[[nodiscard]] Result<std::string> codec_to_text(const C& codec, const typename C::type& value,
+                                                json::TextStyle style) {
+  json::TextWriter out(style);
+  codec.write(out, value);
+  return std::move(out).finish();
+}
+
 // ---- Compact writing into a sink ----------------------------------------------
 
 // Writes the record's compact text into a TextBuffer, LengthCounter or
@@ -848,6 +903,15 @@ template <class T, class Sink>
 [[nodiscard]] Result<void> write_compact(Sink& sink, const T& record) {
   CompactWriter<Sink> out(sink);
   write_record(out, record);
+  return out.finish();
+}
+
+// A value of any codec standing alone, written compact into a sink.
+template <class C, class Sink>
+[[nodiscard]] Result<void> write_compact(Sink& sink, const C& codec,
+                                         const typename C::type& value) {
+  CompactWriter<Sink> out(sink);
+  codec.write(out, value);
   return out.finish();
 }
 
@@ -992,7 +1056,8 @@ namespace detail {
 // index, or "invalid value: integer `5`, expected variant index 0 <= i < 3".
 [[nodiscard]] std::optional<Result<std::size_t>> variant_index(const json::Value& v,
                                                                std::size_t count);
-// A word of the wrong shape: "expected value" when reading text; otherwise
+// A word of the wrong shape: "expected value" when reading text (outside a
+// union's set-aside members); otherwise
 // "invalid value: map, expected map with a single key" for an object and
 // "invalid type: ..., expected string or map" for anything else.
 [[nodiscard]] std::string word_wrong_shape(const json::Value& v, bool is_map);
@@ -1358,7 +1423,11 @@ constexpr ExternallyTaggedCodec<V, Alts...> externally_tagged(std::string_view t
 
 // One object: the tag member names the variant, the variant's own members
 // stand beside it. Every alternative is a StructVariant (a unit variant is a
-// record with no members). Written with the tag first.
+// record with no members, which passes over whatever stands beside the tag,
+// in the object and in the array form alike). Written with the tag first.
+// The variant is read from the members beside the tag as set aside (see
+// SetAsideScope), so records nested there are told their surplus elements
+// "in sequence".
 template <class V, class... Alts>
 struct InternallyTaggedCodec {
   using type = V;
@@ -1412,7 +1481,12 @@ struct InternallyTaggedCodec {
   }
 
   // The alternative at `index`, from the object `v` or, when `v` is an array,
-  // from `fields` (the elements after the tag).
+  // from `fields` (the elements after the tag). GCC 12 takes the variant built
+  // here for one whose text alternatives may be destroyed unset.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
   template <std::size_t I = 0>
   [[nodiscard]] Result<V> read_alternative(std::size_t index, const json::Value& v,
                                            std::span<const json::Value> fields) const {
@@ -1421,12 +1495,18 @@ struct InternallyTaggedCodec {
     }
     using A = typename std::tuple_element_t<I, std::tuple<Alts...>>::type;
     detail::SetAsideScope set_aside;
+    if constexpr (decltype(detail::schema_of<A>())::size == 0) {
+      if (v.is_array()) return Result<V>(V(std::in_place_index<I>));
+    }
     auto r = v.is_array()
                  ? detail::read_positional<A>(fields, v, detail::schema_of<A>().name, true)
                  : read_record<A>(v, tag);
     if (!r) return fail(std::move(r).error());
     return Result<V>(V(std::in_place_index<I>, std::move(r).value()));
   }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
   template <class Out>
   void write(Out& out, const V& value) const {
@@ -1455,6 +1535,430 @@ constexpr InternallyTaggedCodec<V, Alts...> internally_tagged(std::string_view t
                                                               std::string_view tag,
                                                               Alts... alternatives) {
   return {type_name, tag, std::tuple<Alts...>(alternatives...)};
+}
+
+
+// ---- Reading a record straight from text ----------------------------------------
+
+namespace detail {
+
+// One reading of one text into a record: the lexer, how many arrays and
+// objects stand open, and, once reading has stopped, whether the text was at
+// fault (the strict reader's own refusal, in the lexer) or the record (the
+// refusal kept here).
+class TextSource {
+ public:
+  TextSource(std::string_view text, const TextReading& reading)
+      : lexer(text), options(reading.options()) {}
+
+  json::Lexer lexer;
+  json::ReadOptions options;
+  std::uint32_t open = 0;
+  bool record_refused = false;
+  std::string record_error;
+
+  bool refuse(std::string message) {
+    record_refused = true;
+    record_error = std::move(message);
+    return false;
+  }
+  // Skips white space before a value; false at the end of the text.
+  bool before_value() {
+    lexer.skip_white_space();
+    if (lexer.at_end()) return lexer.fail_before(json::lexer_messages::kEofValue);
+    return true;
+  }
+  // The whole value at the cursor as a tree, for forms read from a value;
+  // `under` names the member it stands under, if any.
+  bool read_tree(json::Value& out, std::string_view under = {}) {
+    if (!before_value()) return false;
+    const char c = lexer.peek();
+    if (c != '[' && c != '{') return lexer.read_scalar(out);
+    return json::read_value_at(lexer, out, open, options, under);
+  }
+  // Whether the value of a member named `name` keeps the later value of a
+  // repeated key: such a value is read as a tree, as the strict reader reads
+  // it, and met from there.
+  [[nodiscard]] bool keeps_later_under(std::string_view name) const {
+    return !options.later_value_wins_under.empty() && name == options.later_value_wins_under;
+  }
+  // Opens the array or object at the cursor, counting it against the limit.
+  bool open_container() {
+    if (open >= options.max_depth) return lexer.fail_here(json::lexer_messages::kRecursionLimit);
+    lexer.advance();
+    ++open;
+    return true;
+  }
+  // After an element: true with `more` when a `,` and another element follow,
+  // true without when `close` (`]` or `}`) ends the container.
+  bool after_element(char close, bool& more) {
+    using namespace json::lexer_messages;
+    lexer.skip_white_space();
+    if (lexer.at_end()) return lexer.fail_before(close == ']' ? kEofList : kEofObject);
+    const char c = lexer.peek();
+    if (c == ',') {
+      lexer.advance();
+      lexer.skip_white_space();
+      if (lexer.at_end()) return lexer.fail_before(kEofValue);
+      if (lexer.peek() == close) return lexer.fail_here(kTrailingComma);
+      if (close == '}' && lexer.peek() != '"') return lexer.fail_here(kKeyMustBeString);
+      more = true;
+      return true;
+    }
+    if (c != close) {
+      return lexer.fail_here(close == ']' ? "expected `,` or `]`" : "expected `,` or `}`");
+    }
+    lexer.advance();
+    --open;
+    more = false;
+    return true;
+  }
+  // Just inside an opened container: true with `empty` when `close` follows.
+  bool first_element(char close, bool& empty) {
+    using namespace json::lexer_messages;
+    lexer.skip_white_space();
+    if (lexer.at_end()) return lexer.fail_before(close == ']' ? kEofList : kEofObject);
+    empty = lexer.peek() == close;
+    if (empty) {
+      lexer.advance();
+      --open;
+      return true;
+    }
+    if (close == '}' && lexer.peek() != '"') return lexer.fail_here(kKeyMustBeString);
+    return true;
+  }
+  // After a member name: the `:`.
+  bool colon() {
+    lexer.skip_white_space();
+    if (lexer.at_end()) return lexer.fail_before(json::lexer_messages::kEofObject);
+    if (lexer.peek() != ':') return lexer.fail_here("expected `:`");
+    lexer.advance();
+    return true;
+  }
+  // A value standing for a position only (messages placed at `pos`).
+  [[nodiscard]] static json::Value placed_at(json::SourcePos pos) {
+    json::Value v;
+    v.end = pos;
+    return v;
+  }
+};
+
+template <class C>
+struct IsList : std::false_type {};
+template <class C>
+struct IsList<ListCodec<C>> : std::true_type {};
+template <class C>
+struct IsSet : std::false_type {};
+template <class C>
+struct IsSet<SetCodec<C>> : std::true_type {};
+template <class C>
+struct IsTextMap : std::false_type {};
+template <class C>
+struct IsTextMap<TextMapCodec<C>> : std::true_type {};
+template <class C>
+struct IsRecord : std::false_type {};
+template <class T>
+struct IsRecord<RecordCodec<T>> : std::true_type {};
+
+template <class C>
+bool read_text_value(TextSource& in, const C& codec, typename C::type& out);
+template <class T>
+bool read_text_record(TextSource& in, T& out);
+
+// A form read from its value: the value is read as a tree at the cursor and
+// handed to the codec, so it is met exactly as `read` meets it.
+template <class C>
+bool read_through_tree(TextSource& in, const C& codec, typename C::type& out) {
+  json::Value v;
+  if (!in.read_tree(v)) return false;
+  auto r = codec.read(v);
+  if (!r) return in.refuse(std::move(r).error());
+  out = std::move(r).value();
+  return true;
+}
+
+template <class C>
+bool read_text_value(TextSource& in, const C& codec, typename C::type& out) {
+  if constexpr (requires { codec.read_text(in, out); }) {
+    return codec.read_text(in, out);
+  } else if constexpr (std::is_same_v<C, TextCodec>) {
+    if (!in.before_value()) return false;
+    if (in.lexer.peek() != '"') return read_through_tree(in, codec, out);
+    out.clear();
+    return in.lexer.read_text(out);
+  } else if constexpr (IsRecord<C>::value) {
+    return read_text_record(in, out);
+  } else if constexpr (IsList<C>::value || IsSet<C>::value) {
+    if (!in.before_value()) return false;
+    if (in.lexer.peek() != '[') return read_through_tree(in, codec, out);
+    if (!in.open_container()) return false;
+    out.clear();
+    bool empty = false;
+    if (!in.first_element(']', empty)) return false;
+    if (empty) return true;
+    for (bool more = true; more;) {
+      typename C::type::value_type element{};
+      if (!read_text_value(in, codec.element, element)) return false;
+      if constexpr (IsList<C>::value) {
+        out.push_back(std::move(element));
+      } else {
+        out.insert(std::move(element));
+      }
+      if (!in.after_element(']', more)) return false;
+    }
+    return true;
+  } else if constexpr (IsTextMap<C>::value) {
+    if (!in.before_value()) return false;
+    if (in.lexer.peek() != '{') return read_through_tree(in, codec, out);
+    if (!in.open_container()) return false;
+    out.clear();
+    bool empty = false;
+    if (!in.first_element('}', empty)) return false;
+    if (empty) return true;
+    for (bool more = true; more;) {
+      std::string key;
+      if (!in.lexer.read_text(key)) return false;
+      if (out.find(key) != out.end()) {
+        return json::fail_duplicate_key(in.lexer, key, in.options.duplicate_keys);
+      }
+      if (!in.colon()) return false;
+      typename C::type::mapped_type element{};
+      if (in.keeps_later_under(key)) {
+        json::Value v;
+        if (!in.read_tree(v, key)) return false;
+        auto r = codec.element.read(v);
+        if (!r) return in.refuse(std::move(r).error());
+        element = std::move(r).value();
+      } else if (!read_text_value(in, codec.element, element)) {
+        return false;
+      }
+      out.emplace_hint(out.end(), std::move(key), std::move(element));
+      if (!in.after_element('}', more)) return false;
+    }
+    return true;
+  } else {
+    return read_through_tree(in, codec, out);
+  }
+}
+
+template <class M>
+struct MemberKind {
+  static constexpr int value = 0;  // read from its value
+};
+template <class T, class M, class C>
+struct MemberKind<RequiredMember<T, M, C>> {
+  static constexpr int value = 1;
+};
+template <class T, class M, class C>
+struct MemberKind<OptionalMember<T, M, C>> {
+  static constexpr int value = 2;
+};
+template <class T, class M, class C>
+struct MemberKind<DefaultedMember<T, M, C>> {
+  static constexpr int value = 3;
+};
+template <class T, class C>
+struct MemberKind<DefaultedListMember<T, C>> {
+  static constexpr int value = 4;
+};
+
+// One member's value at the cursor into the record.
+template <class M, class T>
+bool read_text_member(TextSource& in, const M& m, T& into) {
+  constexpr int kind = MemberKind<M>::value;
+  if constexpr (kind == 1 || kind == 3) {
+    return read_text_value(in, m.codec, into.*(m.member));
+  } else if constexpr (kind == 2) {
+    if (!in.before_value()) return false;
+    if (in.lexer.peek() == 'n') {
+      if (!in.lexer.read_word("null")) return false;
+      (into.*(m.member)).reset();
+      return true;
+    }
+    return read_text_value(in, m.codec, (into.*(m.member)).emplace());
+  } else if constexpr (kind == 4) {
+    return read_text_value(in, list(m.codec), into.*(m.member));
+  } else {
+    json::Value v;
+    if (!in.read_tree(v)) return false;
+    auto r = m.read(v, into);
+    if (!r) return in.refuse(std::move(r).error());
+    return true;
+  }
+}
+
+// The member at `index` of the table.
+template <class T, class S>
+bool read_text_member_at(TextSource& in, const S& s, std::size_t index, T& into) {
+  bool done = false;
+  bool good = false;
+  for_each_indexed(s.members, [&](auto i, const auto& m) {
+    if (done || i != index) return;
+    done = true;
+    good = read_text_member(in, m, into);
+  });
+  return good;
+}
+
+// The member at `index` of the table, named `key`, read from its value as a tree.
+template <class T, class S>
+bool read_member_from_tree_at(TextSource& in, const S& s, std::size_t index, std::string_view key,
+                              T& into) {
+  json::Value v;
+  if (!in.read_tree(v, key)) return false;
+  std::string error;
+  for_each_indexed(s.members, [&](auto i, const auto& m) {
+    if (i != index) return;
+    if (auto r = m.read(v, into); !r) error = std::move(r).error();
+  });
+  if (!error.empty()) return in.refuse(std::move(error));
+  return true;
+}
+
+// The members a short positional form or an object leaves out: settled to
+// their defaults, or the refusal of the first one that must be there.
+template <class T, class S, class Missing>
+bool settle_unseen(TextSource& in, const S& s, T& out, Missing&& missing) {
+  std::string error;
+  for_each_indexed(s.members, [&](auto index, const auto& m) {
+    if (!error.empty()) return;
+    if (auto refusal = missing(index, m)) {
+      error = std::move(*refusal);
+    }
+  });
+  (void)out;
+  if (!error.empty()) return in.refuse(std::move(error));
+  return true;
+}
+
+// A record at the cursor: an object, an array for a positional table, or any
+// other value refused as `read_record` refuses it.
+template <class T>
+bool read_text_record(TextSource& in, T& out) {
+  static constexpr auto s = schema_of<T>();
+  static constexpr auto keys = s.keys();
+  if (!in.before_value()) return false;
+  const char c = in.lexer.peek();
+  if (c == '[' && s.positional) {
+    if (!in.open_container()) return false;
+    bool empty = false;
+    if (!in.first_element(']', empty)) return false;
+    std::size_t count = 0;
+    for (bool more = !empty; more;) {
+      if (count == s.size) {
+        return in.refuse(json::lexer_messages::kTrailingCharacters +
+                         position_suffix(in.lexer.next_byte()));
+      }
+      if (!read_text_member_at(in, s, count, out)) return false;
+      ++count;
+      if (!in.after_element(']', more)) return false;
+    }
+    const json::Value whole = TextSource::placed_at(in.lexer.here());
+    return settle_unseen(in, s, out, [&](auto index, const auto& m) -> std::optional<std::string> {
+      if (index < count) return std::nullopt;
+      if (member_may_end_array(m)) {
+        settle_missing(m, out);
+        return std::nullopt;
+      }
+      return invalid_length(whole, index, with_elements(s.name, s.size));
+    });
+  }
+  if (c != '{') {
+    json::Value v;
+    if (!in.read_tree(v)) return false;
+    auto r = read_record<T>(v);
+    if (!r) return in.refuse(std::move(r).error());
+    out = std::move(r).value();
+    return true;
+  }
+
+  if (!in.open_container()) return false;
+  bool empty = false;
+  if (!in.first_element('}', empty)) return false;
+  std::array<bool, s.size> seen{};
+  std::vector<std::string> dropped;  // unknown members passed over, for repeats
+  std::size_t next = 0;              // members mostly come in table order
+  std::string key;
+  for (bool more = !empty; more;) {
+    key.clear();
+    if (!in.lexer.read_text(key)) return false;
+    const json::SourcePos key_end = in.lexer.here();
+    std::size_t index = s.size;
+    if (next < s.size && keys[next] == key) {
+      index = next;
+    } else {
+      for (std::size_t i = 0; i < s.size; ++i) {
+        if (keys[i] == key) {
+          index = i;
+          break;
+        }
+      }
+    }
+    if (index < s.size) {
+      if (seen[index]) return json::fail_duplicate_key(in.lexer, key, in.options.duplicate_keys);
+      seen[index] = true;
+      next = index + 1;
+      if (!in.colon()) return false;
+      if (in.keeps_later_under(key)) {
+        if (!read_member_from_tree_at(in, s, index, key, out)) return false;
+      } else if (!read_text_member_at(in, s, index, out)) {
+        return false;
+      }
+    } else {
+      if (std::find(dropped.begin(), dropped.end(), key) != dropped.end()) {
+        return json::fail_duplicate_key(in.lexer, key, in.options.duplicate_keys);
+      }
+      if (!in.colon()) return false;
+      if (s.unknown == Unknown::Refuse) return in.refuse(unknown_field(key, key_end, keys));
+      dropped.push_back(key);
+      json::Value passed_over;
+      if (!in.read_tree(passed_over, key)) return false;
+    }
+    if (!in.after_element('}', more)) return false;
+  }
+  const json::Value whole = TextSource::placed_at(in.lexer.here());
+  return settle_unseen(in, s, out, [&](auto index, const auto& m) -> std::optional<std::string> {
+    if (seen[index]) return std::nullopt;
+    if (m.is_required) return missing_field(m.key, whole);
+    settle_missing(m, out);
+    return std::nullopt;
+  });
+}
+
+}  // namespace detail
+
+// A codec of a form declared outside the toolkit is read from text through its
+// value. To read straight from the tokens instead, it offers
+//   bool read_text(records::TextSource& in, type& out) const;
+// built from `records::read_from_text` over the toolkit's codecs (false after a
+// refusal, which `in` then holds).
+using TextSource = detail::TextSource;
+template <class C>
+bool read_from_text(TextSource& in, const C& codec, typename C::type& out) {
+  return detail::read_text_value(in, codec, out);
+}
+
+// Reads the record from JSON text, straight from its tokens: members in
+// document order, every message with its position, a repeated member or map
+// key "duplicate field `x`" at its closing quote, a surplus positional element
+// "trailing characters" at its first byte and a word of the wrong shape
+// "expected value". A fault of the text itself, anywhere in it, is refused
+// before any fault of the record, as the strict reader gives it.
+template <class T>
+[[nodiscard]] Result<T> read_record_from_text(std::string_view json_text, TextReading reading) {
+  detail::ReadingScope scope(Reading::Text);
+  detail::TextSource in(json_text, reading);
+  T out{};
+  if (detail::read_text_record(in, out)) {
+    in.lexer.skip_white_space();
+    if (in.lexer.at_end()) return out;
+    in.lexer.fail_here(json::lexer_messages::kTrailingCharacters);
+  }
+  if (!in.record_refused) return fail(std::move(in.lexer).take_error());
+  // The record was refused; the rest of the text is read for a fault of its own.
+  auto whole = json::read_strict_json_value(json_text, in.options);
+  if (!whole) return fail(std::move(whole).error());
+  return fail(std::move(in.record_error));
 }
 
 }  // namespace ledvik::records

@@ -51,17 +51,15 @@
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/disclosure/method_disclosure.hpp"
 #include "ledvik/sample_planning/records/mapping/mapping.hpp"
 
 namespace ledvik::sample_planning {
 
 // The professional-judgement statement every risk evaluation carries, and the
 // selection preview and the sample run record as their own (289 characters).
-inline constexpr std::string_view PROFESSIONAL_JUDGEMENT_DISCLAIMER =
-    "Ledvik does not determine an ISA-compliant sample size or make an audit conclusion. "
-    "Every threshold, priority, score and sample-size input is supplied by the user or their "
-    "firm methodology. A risk flag is a transparent selection/review indicator, not proof of "
-    "error, fraud or misstatement.";
+// It is the very text the method disclosure prints.
+inline constexpr std::string_view PROFESSIONAL_JUDGEMENT_DISCLAIMER = method_disclaimer;
 
 // ---- Words ----------------------------------------------------------------------------
 

@@ -70,6 +70,13 @@ struct SharedRowsCodec {
   using type = SharedRows;
   [[nodiscard]] constexpr std::string_view expected() const { return "a sequence"; }
   [[nodiscard]] Result<SharedRows> read(const json::Value& v) const;
+  // Read straight from text, row by row.
+  bool read_text(records::TextSource& in, SharedRows& out) const {
+    std::vector<ImportedRow> rows;
+    if (!records::read_from_text(in, records::list(records::record<ImportedRow>), rows)) return false;
+    out = SharedRows(std::move(rows));
+    return true;
+  }
   template <class Out>
   void write(Out& out, const SharedRows& rows) const {
     out.begin_array();

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ledvik/import/sniff/source_limits.hpp"
-#include "testing/container_fixtures.hpp"
+#include "ledvik/import/testing/container_fixtures.hpp"
 
 namespace ledvik::import::testing {
 

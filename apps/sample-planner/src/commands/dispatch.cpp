@@ -1,0 +1,66 @@
+#include "commands/dispatch.hpp"
+
+#include "commands/argument_kinds.hpp"
+#include "commands/window_commands.hpp"
+#include "commands/workers.hpp"
+#include "ledvik/program_kit/client_folder/current_client_watch.hpp"
+#include "ledvik/platform/runtime/task_runtime.hpp"
+
+namespace ledvik::sample_planner {
+
+namespace {
+
+// Makes the trimmed client this process's launch client and the watch's baseline.
+CommandAnswer adopt_launcher_client(const DecodedArguments& args) {
+  program_kit::adopt_launcher_client(program_kit::program_client_watch(), args.text(0), args.text(1));
+  return std::string("null");
+}
+
+// A current client the set-up program recorded since, reported once; null
+// also when the worker stops.
+CommandAnswer launcher_client_changed() {
+  auto changed = run_worker([] { return program_kit::program_client_watch().changed(); });
+  if (!changed) return worker_stopped_answer(planner_command("launcher_client_changed").worker, changed.error());
+  return program_kit::client_change_json(*changed);
+}
+
+CommandAnswer run_body(const PlannerCommand& command, const DecodedArguments& args) {
+  if (command.name == "adopt_launcher_client") return adopt_launcher_client(args);
+  if (command.name == "launcher_client_changed") return launcher_client_changed();
+  // Every other body, or the reader of its document arguments, comes later.
+  return fail(not_available_error());
+}
+
+void answer_window_command(const PlannerCommand& command, const platform::Responder& responder) {
+  if (command.name == "planner_launch_target") {
+    responder.resolve(launch_target_json());
+  } else if (command.name == "generate_audit_selection_seed") {
+    answer_call(responder, selection_seed_answer());
+  } else {
+    answer_call(responder, method_disclosure_answer());
+  }
+}
+
+}  // namespace
+
+void run_planner_task(const PlannerCommand& command, const platform::CommandCall& call) {
+  auto args = decode_arguments(command, call);
+  if (!args) {
+    call.responder.reject_text(args.error());
+    return;
+  }
+  answer_call(call.responder, run_body(command, *args));
+}
+
+bool dispatch_planner_command(platform::CommandCall& call) {
+  const PlannerCommand* command = find_planner_command(call.name);
+  if (command == nullptr) return false;
+  if (command->runs == Runs::Window) {
+    answer_window_command(*command, call.responder);
+    return true;
+  }
+  platform::spawn_task([command, moved = std::move(call)] { run_planner_task(*command, moved); });
+  return true;
+}
+
+}  // namespace ledvik::sample_planner

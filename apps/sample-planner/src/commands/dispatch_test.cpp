@@ -1,0 +1,256 @@
+#include "commands/dispatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <set>
+
+#include "commands/window_commands.hpp"
+#include "commands/workers.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
+
+namespace ledvik::platform {
+// Shows an answer readably in a failed expectation.
+inline void PrintTo(const BridgeAnswer& answer, std::ostream* out) {
+  *out << (answer.ok ? "resolved " : "rejected ") << answer.json;
+}
+}  // namespace ledvik::platform
+
+namespace ledvik::sample_planner {
+namespace {
+
+using platform::BridgeAnswer;
+using platform::CommandCall;
+using platform::testing::ScopedVariable;
+
+// A call whose one answer the test can wait for.
+struct Captured {
+  std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+  std::shared_ptr<std::optional<BridgeAnswer>> answer = std::make_shared<std::optional<BridgeAnswer>>();
+
+  CommandCall call(std::string name, std::string args_json = "{}") const {
+    auto m = mutex;
+    auto a = answer;
+    return {std::move(name), std::move(args_json), platform::Responder([m, a](BridgeAnswer got) {
+              std::lock_guard lock(*m);
+              *a = std::move(got);
+            })};
+  }
+  CommandCall raw_call(std::string name, std::string bytes) const {
+    CommandCall c = call(std::move(name));
+    c.body = std::make_shared<const std::string>(std::move(bytes));
+    return c;
+  }
+  [[nodiscard]] std::optional<BridgeAnswer> get() const {
+    std::lock_guard lock(*mutex);
+    return *answer;
+  }
+  [[nodiscard]] BridgeAnswer wait() const {
+    EXPECT_TRUE(platform::testing::eventually([&] { return get().has_value(); }));
+    return get().value_or(BridgeAnswer{});
+  }
+};
+
+BridgeAnswer dispatch(CommandCall call, const Captured& captured) {
+  EXPECT_TRUE(dispatch_planner_command(call));
+  return captured.wait();
+}
+
+BridgeAnswer send(std::string name, std::string args = "{}") {
+  Captured captured;
+  return dispatch(captured.call(std::move(name), std::move(args)), captured);
+}
+
+BridgeAnswer send_raw(std::string name, std::string bytes) {
+  Captured captured;
+  return dispatch(captured.raw_call(std::move(name), std::move(bytes)), captured);
+}
+
+const std::string not_available =
+    R"({"code":"NOT_AVAILABLE","message":"This step is not available in this version yet. Nothing was changed.","issues":[]})";
+
+TEST(PlannerDispatch, KnowsExactlyItsOwnNames) {
+  const char* unknown[] = {"Planner_launch_target", "planner_launch_target ", " planner_launch_target",
+                           "planner_launch", "launch_target", "", "plugin:dialog|open"};
+  for (const char* name : unknown) {
+    SCOPED_TRACE(name);
+    Captured captured;
+    CommandCall call = captured.call(name);
+    EXPECT_FALSE(dispatch_planner_command(call));
+    EXPECT_FALSE(captured.get().has_value());
+  }
+  std::set<std::string_view> names;
+  for (const auto& command : planner_commands()) names.insert(command.name);
+  EXPECT_EQ(names.size(), 55u);
+  for (std::string_view name : names) EXPECT_EQ(find_planner_command(name)->name, name);
+}
+
+TEST(PlannerDispatch, RefusesArgumentsWithTheShellTextsBeforeTheBody) {
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* rejection;  // a JSON string
+  };
+  const Case cases[] = {
+      {"configure_audit_risk_and_plan", R"({"project":{},"riskConfig":{},"samplingPlan":{},"actor":"AB","draftOnly":"yes"})",
+       R"("invalid args `draftOnly` for command `configure_audit_risk_and_plan`: invalid type: string \"yes\", expected a boolean at line 1 column 78")"},
+      {"confirm_audit_ledger", R"({"sources":[],"appendMode":"replace"})",
+       R"("invalid args `appendMode` for command `confirm_audit_ledger`: unknown variant `replace`, expected `continuation_sheets` or `consecutive_periods` at line 1 column 36")"},
+      {"set_audit_project_purpose", R"({"purpose":"Cut-off","actor":"AB"})",
+       R"("command set_audit_project_purpose missing required key project")"},
+      {"set_audit_project_purpose", R"({"project":[],"purpose":"Cut-off","actor":"AB"})",
+       R"("invalid args `project` for command `set_audit_project_purpose`: invalid type: sequence, expected struct AuditProject at line 1 column 13")"},
+      {"save_gl_template", R"({"bytes":[1,256]})",
+       R"("invalid args `bytes` for command `save_gl_template`: invalid value: integer `256`, expected u8 at line 1 column 15")"},
+      {"read_engagement_ledger_path", R"({"path":"/gl.json","answers":{"q":1}})",
+       R"("invalid args `answers` for command `read_engagement_ledger_path`: invalid type: integer `1`, expected a string at line 1 column 35")"},
+      {"scan_audit_workbook_path", R"(["/w.xlsx"])", R"("command scan_audit_workbook_path missing required key path")"},
+      {"adopt_launcher_client", R"({"clientName":"Acme","clientName":"Beta","yearEnd":"2025-02-28"})", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const BridgeAnswer answer = send(c.command, c.args);
+    EXPECT_FALSE(answer.ok);
+    if (c.rejection != nullptr) {
+      EXPECT_EQ(answer.json, c.rejection);
+    } else {
+      EXPECT_EQ(answer.json.front(), '"') << answer.json;  // a repeated member: the reader's text
+    }
+  }
+  // Optional arguments absent or null are not given; extra members are ignored.
+  EXPECT_EQ(send("inspect_trial_balance_measures", R"({"path":"/tb.xlsx"})"), (BridgeAnswer{false, not_available}));
+  EXPECT_EQ(send("inspect_trial_balance_measures", R"({"path":"/tb.xlsx","yearEnd":null,"extra":[1]})"),
+            (BridgeAnswer{false, not_available}));
+}
+
+TEST(PlannerDispatch, RefusesRawBytesAtTheFirstKeyOfEveryKeyedCommand) {
+  const std::string frame = "LSP1\x07\x00\x00\x00\x02\x00\x00\x00revenue{}PK";
+  for (const auto& command : planner_commands()) {
+    SCOPED_TRACE(std::string(command.name));
+    const BridgeAnswer answer = send_raw(std::string(command.name), frame);
+    if (command.arguments.empty()) continue;  // checked below
+    EXPECT_EQ(answer, (BridgeAnswer{false, "\"command " + std::string(command.name) + " expected a value for key " +
+                                               std::string(command.arguments.front().key) +
+                                               " but the IPC call used a bytes payload\""}));
+  }
+  const BridgeAnswer seed = send_raw("generate_audit_selection_seed", frame);
+  EXPECT_TRUE(seed.ok);
+  EXPECT_TRUE(std::regex_match(seed.json, std::regex("^\"[0-9a-f]{64}\"$"))) << seed.json;
+  EXPECT_EQ(send_raw("save_audit_sample_to_ledvik_folder", frame), (BridgeAnswer{false, not_available}));
+}
+
+TEST(PlannerDispatch, DrawsAFreshLowerCaseSeedEveryCall) {
+  std::set<std::string> seeds;
+  for (int i = 0; i < 8; ++i) {
+    const BridgeAnswer answer = send("generate_audit_selection_seed");
+    ASSERT_TRUE(answer.ok);
+    EXPECT_TRUE(std::regex_match(answer.json, std::regex("^\"[0-9a-f]{64}\"$"))) << answer.json;
+    seeds.insert(answer.json);
+  }
+  EXPECT_EQ(seeds.size(), 8u);
+  std::array<std::uint8_t, 32> bytes{};
+  bytes[0] = 0xAB;
+  bytes[31] = 0x0F;
+  EXPECT_EQ(seed_hex(bytes), "ab" + std::string(60, '0') + "0f");
+}
+
+TEST(PlannerDispatch, RunsAStoppedWorkerIntoItsTableAnswer) {
+  struct Case {
+    const char* command;
+    std::function<void()> work;
+    bool ok;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {"build_audit_population", [] { throw std::runtime_error("index out of bounds"); }, false,
+       R"({"code":"AUDIT_PROJECT_WORKER_FAILED","message":"Population build worker failed: task panicked with message \"index out of bounds\"","issues":[]})"},
+      {"set_audit_project_purpose", [] { throw 7; }, false,
+       R"({"code":"AUDIT_PROJECT_WORKER_FAILED","message":"Sample purpose worker failed: task panicked","issues":[]})"},
+      {"scan_audit_workbook_path", [] { throw std::future_error(std::future_errc::broken_promise); }, false,
+       R"({"code":"AUDIT_WORKBOOK_SCAN_WORKER_FAILED","message":"Workbook scan worker failed: task was cancelled","issues":[]})"},
+      // A labelled message passes through the heading rewrite.
+      {"propose_audit_layout", [] { throw std::runtime_error("ParseFloatError"); }, false,
+       std::string(R"({"code":"AUDIT_LAYOUT_WORKER_FAILED","message":")") + std::string(heading_advice) + R"(","issues":[]})"},
+      {"open_sample_working_paper", [] { throw std::runtime_error("spawn failed"); }, false,
+       R"({"code":"AUDIT_WORKING_PAPER_WORKER_FAILED","message":"The working-paper application could not be opened. Please try again.","issues":[]})"},
+      {"assess_trial_balance_reconciliation", [] { throw std::runtime_error("x"); }, false,
+       R"({"code":"AUDIT_TRIAL_BALANCE_WORKER_FAILED","message":"The reconciliation check could not finish.","issues":[]})"},
+      {"launcher_client_changed", [] { throw std::runtime_error("x"); }, true, "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto outcome = run_worker(c.work);
+    ASSERT_FALSE(outcome);
+    const CommandAnswer answer = worker_stopped_answer(planner_command(c.command).worker, outcome.error());
+    Captured captured;
+    answer_call(captured.call(c.command).responder, answer);
+    EXPECT_EQ(captured.get(), (BridgeAnswer{c.ok, c.json}));
+  }
+  // A worker that finishes gives its own result.
+  auto finished = run_worker([] { return 41 + 1; });
+  ASSERT_TRUE(finished);
+  EXPECT_EQ(*finished, 42);
+}
+
+// Before any other adoption: an adopted client stays for the rest of the process.
+TEST(PlannerDispatch, AnswersTheLaunchTargetFromTheEnvironmentThenTheAdoptedClient) {
+  struct Case {
+    std::optional<std::string> client;
+    std::optional<std::string> year_end;
+    const char* json;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, R"({"clientName":null,"yearEnd":null})"},
+      {"  ", "\t", R"({"clientName":null,"yearEnd":null})"},
+      {"  Acme Trading  ", std::nullopt, R"({"clientName":"Acme Trading","yearEnd":null})"},
+      {std::nullopt, "2025-02-28 ", R"({"clientName":null,"yearEnd":"2025-02-28"})"},
+      {"Acme", "not a date", R"({"clientName":"Acme","yearEnd":"not a date"})"},
+  };
+  for (const auto& c : cases) {
+    ScopedVariable client("LEDVIK_ENGAGEMENT_CLIENT", c.client);
+    ScopedVariable year_end("LEDVIK_ENGAGEMENT_YEAR_END", c.year_end);
+    EXPECT_EQ(send("planner_launch_target", R"({"clientName":"ignored"})"), (BridgeAnswer{true, c.json}));
+  }
+  ScopedVariable client("LEDVIK_ENGAGEMENT_CLIENT", "Acme");
+  EXPECT_EQ(send("adopt_launcher_client", R"({"clientName":"  Beta Ltd ","yearEnd":" 2026-06-30"})"),
+            (BridgeAnswer{true, "null"}));
+  EXPECT_EQ(send("planner_launch_target"), (BridgeAnswer{true, R"({"clientName":"Beta Ltd","yearEnd":"2026-06-30"})"}));
+}
+
+// After the launch target test: it adopts a client of its own.
+TEST(PlannerDispatch, AnswersEveryCommandWithAResultOrNotAvailable) {
+  for (const auto& command : planner_commands()) {
+    SCOPED_TRACE(std::string(command.name));
+    // Arguments of the right form for every kind of the row.
+    std::string args = "{";
+    for (const auto& spec : command.arguments) {
+      if (args.size() > 1) args += ",";
+      args += "\"" + std::string(spec.key) + "\":";
+      switch (spec.kind) {
+        case ArgKind::Text: case ArgKind::OptionalText: args += "\"x\""; break;
+        case ArgKind::TextList: case ArgKind::OptionalTextList: args += "[\"4000\"]"; break;
+        case ArgKind::Bytes: case ArgKind::OptionalBytes: args += "[0,255]"; break;
+        case ArgKind::OptionalBoolean: args += "true"; break;
+        case ArgKind::Answers: args += "{\"q\":\"a\"}"; break;
+        case ArgKind::AppendMode: args += "\"consecutive_periods\""; break;
+        case ArgKind::Record: case ArgKind::OptionalRecord: args += "{}"; break;
+        case ArgKind::RecordList: case ArgKind::OptionalRecordList: args += "[{}]"; break;
+      }
+    }
+    args += "}";
+    const BridgeAnswer answer = send(std::string(command.name), args);
+    if (command.name == "planner_launch_target" || command.name == "generate_audit_selection_seed" ||
+        command.name == "adopt_launcher_client" || command.name == "launcher_client_changed") {
+      EXPECT_TRUE(answer.ok) << answer.json;
+    } else {
+      EXPECT_EQ(answer, (BridgeAnswer{false, not_available}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planner

@@ -1,0 +1,60 @@
+#include "commands/window_commands.hpp"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
+
+namespace ledvik::sample_planner {
+
+namespace {
+
+std::string text_or_null(const std::optional<std::string>& text) {
+  return text ? platform::json_quote(*text) : std::string("null");
+}
+
+}  // namespace
+
+std::string launch_target_json() {
+  const auto client = core::launch_engagement_client();
+  const auto year_end = core::launch_engagement_year_end();
+  return "{\"clientName\":" + text_or_null(client) + ",\"yearEnd\":" + text_or_null(year_end) + "}";
+}
+
+std::string seed_hex(const std::array<std::uint8_t, 32>& bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(64);
+  for (std::uint8_t b : bytes) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 0x0f]);
+  }
+  return out;
+}
+
+CommandAnswer selection_seed_answer() {
+  std::array<std::uint8_t, 32> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(coded_error("AUDIT_SELECTION_SEED_UNAVAILABLE",
+                              "A selection seed could not be drawn from the system's random source. Nothing was "
+                              "changed, so please try again."));
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  return "\"" + seed_hex(bytes) + "\"";
+}
+
+CommandAnswer method_disclosure_answer() {
+  // The disclosure carries the texts of the monetary-unit sampling and
+  // selection modules, built in with them; this build has neither yet.
+  return fail(not_available_error());
+}
+
+}  // namespace ledvik::sample_planner

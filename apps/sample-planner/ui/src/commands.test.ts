@@ -1,0 +1,299 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import {
+  createCommandApi,
+  desktopOnlyMessage,
+  describeCommandError,
+  encodeSampleTransfer,
+  isDesktopShell,
+  sampleTransferMessage,
+  type CommandApi,
+  type CommandPayload,
+  type ShellBridge,
+} from './commands';
+import { PlannerCommandTableNames } from './generated/commandTable';
+
+type Sent = { name: string; payload: CommandPayload | undefined };
+
+function recordingBridge(answer: (name: string, payload: CommandPayload | undefined) => unknown = () => null) {
+  const sent: Sent[] = [];
+  const bridge: ShellBridge = {
+    invoke: async (name, payload) => {
+      sent.push({ name, payload });
+      return answer(name, payload);
+    },
+  };
+  return { sent, source: () => bridge };
+}
+
+const project = { projectId: 'p-1' };
+const engagement = { engagementId: 'e-1' };
+const plan = { groups: [] };
+const risk = { rules: [] };
+const sampling = { method: 'mus' };
+const debit = { side: 'debit' };
+const credit = { side: 'credit' };
+const override = { reason: 'Firm policy', policyReference: 'FP-7' };
+const request = { path: '/gl.xlsx' };
+
+// Each method with the arguments a screen passes, and what reaches the shell.
+const methodCases: Array<[keyof CommandApi, unknown[], string, Record<string, unknown>]> = [
+  ['createProject', [{ projectId: 'p' }], 'create_audit_project', { input: { projectId: 'p' } }],
+  ['updateProjectDetails', [project, { name: 'n' }, 'AB'], 'update_audit_project_details', { project, details: { name: 'n' }, actor: 'AB' }],
+  ['setProjectPurpose', [project, 'Cut-off', 'AB'], 'set_audit_project_purpose', { project, purpose: 'Cut-off', actor: 'AB' }],
+  ['pickWorkbook', [], 'pick_and_scan_audit_workbook', {}],
+  ['scanWorkbookPath', ['/w.xlsx'], 'scan_audit_workbook_path', { path: '/w.xlsx' }],
+  ['importWorkbook', [request], 'run_audit_import_from_file', { request }],
+  ['acceptImport', [project, request, 'f'.repeat(64), 'AB'], 'accept_audit_import', { project, request, expectedAcceptanceFingerprint: 'f'.repeat(64), actor: 'AB' }],
+  ['buildPopulation', [project, { kind: 'all' }, 'AB'], 'build_audit_population', { project, definition: { kind: 'all' }, actor: 'AB' }],
+  ['setRiskAndPlan', [project, risk, sampling, 'AB'], 'configure_audit_risk_and_plan', { project, riskConfig: risk, samplingPlan: sampling, actor: 'AB' }],
+  ['saveMethodDraft', [project, risk, sampling, 'AB'], 'configure_audit_risk_and_plan', { project, riskConfig: risk, samplingPlan: sampling, actor: 'AB', draftOnly: true }],
+  ['generateSeed', [], 'generate_audit_selection_seed', {}],
+  ['createPreview', [project, 'AB'], 'preview_audit_selection', { project, actor: 'AB' }],
+  ['finaliseSelection', [project, 'run-1', 'AB'], 'finalise_audit_selection', { project, runId: 'run-1', actor: 'AB', firmPolicyOverride: null }],
+  ['reviseSelection', [project, 'run-2', 'AB', override], 'revise_audit_selection', { project, runId: 'run-2', actor: 'AB', firmPolicyOverride: override }],
+  ['reopenProject', [project, 'AB', 'More items'], 'reopen_audit_project', { project, actor: 'AB', reason: 'More items' }],
+  ['createEngagement', ['e-1', { clientName: 'Acme' }], 'create_audit_engagement', { engagementId: 'e-1', details: { clientName: 'Acme' } }],
+  ['updateEngagementDetails', [engagement, { clientName: 'Acme' }], 'update_audit_engagement_details', { engagement, details: { clientName: 'Acme' } }],
+  ['upsertEngagementAccount', [engagement, { accountId: 'a', project }], 'upsert_audit_engagement_account', { engagement, account: { accountId: 'a' } }],
+  ['configureExpenseGroups', [engagement, plan], 'configure_audit_expense_groups', { engagement, plan, reviewGroupId: null }],
+  ['removeEngagementAccount', ['a', '/e/audit-engagement.json'], 'remove_audit_engagement_account', { accountId: 'a', currentPath: '/e/audit-engagement.json' }],
+  ['deriveAccountFactor', [engagement, 'a'], 'derive_audit_account_factor', { engagement, accountId: 'a', judgements: null }],
+  ['planAccountSample', [engagement, 'a', '1000.00', [{ assertion: 'occurrence' }]], 'plan_audit_account_sample', { engagement, accountId: 'a', populationAmount: '1000.00', judgements: [{ assertion: 'occurrence' }] }],
+  ['saveEngagement', [engagement, null, 'audit-engagement.json'], 'save_audit_engagement', { engagement, currentPath: null, suggestedName: 'audit-engagement.json' }],
+  ['retryTrialBalanceSharing', ['/e/audit-engagement.json', 'r-1'], 'retry_shared_trial_balance', { currentPath: '/e/audit-engagement.json', readingId: 'r-1' }],
+  ['openEngagement', [], 'open_audit_engagement', {}],
+  ['openLaunchEngagement', [], 'open_launch_engagement', {}],
+  ['launchTarget', [], 'planner_launch_target', {}],
+  ['setAccountProject', [engagement, 'a', project], 'set_audit_account_project', { engagement, accountId: 'a', project }],
+  ['syncEngagementFacts', [project, engagement, 'AB'], 'sync_audit_engagement_facts', { project, engagement, actor: 'AB' }],
+  ['summariseImportAccounts', [project], 'summarise_audit_import_accounts', { project }],
+  ['inspectTrialBalance', ['/tb.xlsx'], 'inspect_trial_balance_measures', { path: '/tb.xlsx', yearEnd: null }],
+  ['reconcileTrialBalance', [project, ['4000'], { path: '/tb.xlsx', selection: { sheet: 'TB' } }, { engagement, engagementPath: '/e.json' }], 'pick_and_reconcile_trial_balance', { project, accountCodes: ['4000'], path: '/tb.xlsx', selection: { sheet: 'TB' }, tbOnlyEngagement: engagement, tbOnlyEngagementPath: '/e.json' }],
+  ['recordTrialBalanceReconciliation', [project, { reconciles: true }, 'AB'], 'record_trial_balance_reconciliation', { project, result: { reconciles: true }, actor: 'AB' }],
+  ['assessTrialBalanceReconciliation', [project], 'assess_trial_balance_reconciliation', { project }],
+  ['acceptTrialBalanceException', [project, { note: 'n' }, 'AB'], 'accept_trial_balance_exception', { project, input: { note: 'n' }, actor: 'AB' }],
+  ['readAccountCodes', [], 'pick_and_read_account_codes', {}],
+  ['resolveAccountFacts', [engagement, 'a'], 'resolve_audit_account_facts', { engagement, accountId: 'a' }],
+  ['proposeLayout', ['/gl.xlsx', 'GL'], 'propose_audit_layout', { path: '/gl.xlsx', sheetName: 'GL' }],
+  ['confirmLedger', [[request], 'consecutive_periods'], 'confirm_audit_ledger', { sources: [request], appendMode: 'consecutive_periods' }],
+  ['exportWorkbook', [project, new Uint8Array([80, 75, 0, 255]), 'p-selection-run-1.xlsx', 'AB'], 'export_audit_selection_workbook', { project, bytes: [80, 75, 0, 255], suggestedName: 'p-selection-run-1.xlsx', actor: 'AB' }],
+  ['openSampleWorkingPaper', ['revenue', 'Acme', '2025-02-28'], 'open_sample_working_paper', { destination: 'revenue', clientName: 'Acme', yearEnd: '2025-02-28' }],
+  ['getMethodDisclosure', [], 'get_audit_method_disclosure', {}],
+  ['launcherClientChanged', [], 'launcher_client_changed', {}],
+  ['adoptLauncherClient', [{ clientName: 'Acme', yearEnd: '2025-02-28', extra: 1 }], 'adopt_launcher_client', { clientName: 'Acme', yearEnd: '2025-02-28' }],
+  ['importRows', [project], 'audit_import_rows', { project }],
+  ['snapshotEvidence', [project, 's-1'], 'audit_snapshot_evidence', { project, snapshotId: 's-1' }],
+  ['pickAndReadEngagementLedger', [], 'pick_and_read_engagement_ledger', {}],
+  ['readEngagementLedgerPath', ['/gl.json', { q1: 'a' }], 'read_engagement_ledger_path', { path: '/gl.json', answers: { q1: 'a' } }],
+  ['importEngagementLedger', [engagement, '/e.json', '/gl.json', 'AB', {}], 'import_engagement_ledger', { engagement, engagementPath: '/e.json', path: '/gl.json', actor: 'AB', answers: {}, manual: null }],
+  ['getEngagementLedgerView', [{ ledgerId: 'l' }, '/e.json'], 'get_engagement_ledger_view', { ledger: { ledgerId: 'l' }, engagementPath: '/e.json' }],
+  ['removeEngagementLedger', [engagement, '/e.json'], 'remove_engagement_ledger', { engagement, engagementPath: '/e.json' }],
+  ['saveGlTemplate', [new Uint8Array([1, 2, 3])], 'save_gl_template', { bytes: [1, 2, 3] }],
+  ['sliceEngagementLedgerToSection', [engagement, '/e.json', project, ['4000'], 'AB'], 'slice_engagement_ledger_to_section', { engagement, engagementPath: '/e.json', project, codes: ['4000'], actor: 'AB' }],
+  ['previewSelectionPair', [project, debit, credit, risk, sampling, 'AB'], 'preview_audit_selection_pair', { project, debitDefinition: debit, creditDefinition: credit, riskConfig: risk, samplingPlan: sampling, actor: 'AB' }],
+  ['finaliseSelectionPair', [project, debit, credit, risk, sampling, 'run-3', 'AB', undefined, 'e'.repeat(64)], 'finalise_audit_selection_pair', { project, debitDefinition: debit, creditDefinition: credit, riskConfig: risk, samplingPlan: sampling, runId: 'run-3', actor: 'AB', firmPolicyOverride: null, expectedReviewFingerprint: 'e'.repeat(64) }],
+];
+
+// The program's commands, as its permission manifest lists them.
+const plannerCommands = [
+  'set_audit_project_purpose', 'launcher_client_changed', 'adopt_launcher_client', 'create_audit_project',
+  'update_audit_project_details', 'pick_and_scan_audit_workbook', 'scan_audit_workbook_path', 'run_audit_import_from_file',
+  'accept_audit_import', 'build_audit_population', 'configure_audit_risk_and_plan', 'preview_audit_selection',
+  'generate_audit_selection_seed', 'finalise_audit_selection', 'revise_audit_selection', 'reopen_audit_project',
+  'export_audit_selection_workbook', 'save_audit_sample_to_ledvik_folder', 'open_sample_working_paper', 'propose_audit_layout',
+  'confirm_audit_ledger', 'create_audit_engagement', 'update_audit_engagement_details', 'upsert_audit_engagement_account',
+  'remove_audit_engagement_account', 'plan_audit_account_sample', 'save_audit_engagement', 'retry_shared_trial_balance',
+  'open_audit_engagement', 'open_launch_engagement', 'planner_launch_target', 'set_audit_account_project',
+  'sync_audit_engagement_facts', 'summarise_audit_import_accounts', 'pick_and_reconcile_trial_balance',
+  'record_trial_balance_reconciliation', 'assess_trial_balance_reconciliation', 'accept_trial_balance_exception',
+  'pick_and_read_account_codes', 'derive_audit_account_factor', 'resolve_audit_account_facts', 'get_audit_method_disclosure',
+  'pick_and_read_engagement_ledger', 'read_engagement_ledger_path', 'import_engagement_ledger', 'get_engagement_ledger_view',
+  'remove_engagement_ledger', 'slice_engagement_ledger_to_section', 'preview_audit_selection_pair',
+  'finalise_audit_selection_pair', 'save_gl_template', 'audit_import_rows', 'audit_snapshot_evidence',
+  'inspect_trial_balance_measures', 'configure_audit_expense_groups',
+];
+
+const sampleFrameArgs = (): unknown[] => [new TextEncoder().encode('{}\n'), 'revenue', new Uint8Array([0x50, 0x4b])];
+
+function callMethod(api: CommandApi, method: keyof CommandApi, args: unknown[]): Promise<unknown> {
+  const fn = api[method] as (...a: unknown[]) => Promise<unknown>;
+  return fn(...args);
+}
+
+describe('command API methods', () => {
+  it('sends every method as its command with the arguments under their keys', async () => {
+    for (const [method, args, command, payload] of methodCases) {
+      const { sent, source } = recordingBridge();
+      await callMethod(createCommandApi(true, source), method, args);
+      expect(sent, method).toEqual([{ name: command, payload }]);
+    }
+  });
+
+  it('has 56 methods that call exactly the 55 commands', async () => {
+    const api = createCommandApi(true, recordingBridge().source);
+    const methods = Object.keys(api).filter((key) => key !== 'available');
+    expect(methods).toHaveLength(56);
+    const covered = new Set(methodCases.map(([method]) => method as string));
+    covered.add('saveToLedvikFolder');
+    expect(new Set(methods)).toEqual(covered);
+
+    const names = new Set<string>();
+    for (const [method, args] of methodCases) {
+      const { sent, source } = recordingBridge();
+      await callMethod(createCommandApi(true, source), method, args);
+      names.add(sent[0].name);
+    }
+    const { sent, source } = recordingBridge();
+    await createCommandApi(true, source).saveToLedvikFolder(...(sampleFrameArgs() as [Uint8Array, string, Uint8Array]));
+    names.add(sent[0].name);
+    expect([...names].sort()).toEqual([...plannerCommands].sort());
+    // The native command table, as generated for the page, names the same commands.
+    expect([...PlannerCommandTableNames].sort()).toEqual([...plannerCommands].sort());
+    expect(plannerCommands).toHaveLength(55);
+  });
+
+  it('gives back the answer and folds a rejection into the text to show', async () => {
+    const { source } = recordingBridge((name) => {
+      if (name === 'planner_launch_target') return { clientName: 'Acme', yearEnd: null };
+      throw { code: 'AUDIT_PROJECT_ERROR', message: 'First.', issues: [{ code: 'X', message: 'Second.', field: null }] };
+    });
+    const api = createCommandApi(true, source);
+    await expect(api.launchTarget()).resolves.toEqual({ clientName: 'Acme', yearEnd: null });
+    await expect(api.createPreview(project, 'AB')).rejects.toThrow(new Error('First.\nSecond.'));
+    const thrown = await api.createPreview(project, 'AB').catch((e: unknown) => e);
+    expect(thrown).toBeInstanceOf(Error);
+    expect(thrown).not.toHaveProperty('code');
+  });
+});
+
+describe('outside the desktop shell', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+  });
+
+  it('refuses every method with the desktop-only text and sends nothing', async () => {
+    const { sent, source } = recordingBridge();
+    const api = createCommandApi(false, source);
+    expect(api.available).toBe(false);
+    const calls: Array<[keyof CommandApi, unknown[]]> = [
+      ...methodCases.map(([method, args]) => [method, args] as [keyof CommandApi, unknown[]]),
+      ['saveToLedvikFolder', sampleFrameArgs()],
+    ];
+    for (const [method, args] of calls) {
+      await expect(callMethod(api, method, args), method).rejects.toThrow(new Error(desktopOnlyMessage));
+    }
+    expect(sent).toEqual([]);
+  });
+
+  it('knows the shell only by the invoke function on the page window', () => {
+    const bridge = recordingBridge().source;
+    expect(isDesktopShell(bridge)).toBe(false); // no window in this test environment
+    vi.stubGlobal('window', {});
+    expect(isDesktopShell(bridge)).toBe(true);
+    expect(isDesktopShell(() => undefined)).toBe(false);
+    expect(isDesktopShell(() => ({}) as ShellBridge)).toBe(false);
+  });
+
+  it('builds the default API without the shell as unavailable', async () => {
+    const { commandApi } = await import('./commands');
+    expect(commandApi.available).toBe(false);
+    await expect(commandApi.generateSeed()).rejects.toThrow(new Error(desktopOnlyMessage));
+  });
+});
+
+describe('describeCommandError', () => {
+  const issue = (message: unknown) => ({ code: 'AUDIT_X', message, field: null });
+  const cases: Array<[string, unknown, string]> = [
+    ['a plain string as it is', 'Command nope not found', 'Command nope not found'],
+    ['an empty string as it is', '', ''],
+    ['message repeated by an issue once', { code: 'A', message: 'Same.', issues: [issue('Same.')] }, 'Same.'],
+    ['empty message and two issues on two lines', { code: 'A', message: '', issues: [issue('One.'), issue('Two.')] }, 'One.\nTwo.'],
+    ['null issues and null messages skipped', { code: 'A', message: 'Top.', issues: [null, issue(null), { code: 'B' }, issue('Low.')] }, 'Top.\nLow.'],
+    ['a number message as text', { code: 'A', message: 'Top.', issues: [issue(42)] }, 'Top.\n42'],
+    ['repeats dropped in order', { message: 'A', issues: [issue('B'), issue('A'), issue('B'), issue('C')] }, 'A\nB\nC'],
+    ['issues that are not a list ignored', { message: 'Top.', issues: { message: 'x' } }, 'Top.'],
+    ['an error object by its message', new Error('The sample transfer is empty or too large.'), 'The sample transfer is empty or too large.'],
+    ['null', null, 'Operation failed: null'],
+    ['undefined', undefined, 'Operation failed: undefined'],
+    ['a number', 7, 'Operation failed: 7'],
+    ['an object with nothing to show', { code: 'A', message: '', issues: [] }, 'Operation failed: [object Object]'],
+  ];
+  it.each(cases)('%s', (_label, rejection, shown) => {
+    expect(describeCommandError(rejection)).toBe(shown);
+  });
+});
+
+describe('encodeSampleTransfer', () => {
+  const packet = new TextEncoder().encode('{\n  "schema": "x"\n}\n');
+  const workbook = new Uint8Array([0x50, 0x4b, 0x03, 0x04, 0x00]);
+
+  it('lays out magic, little-endian lengths, destination, packet and workbook', () => {
+    const frame = encodeSampleTransfer(packet, 'operating-expenses', workbook);
+    const d = 'operating-expenses'.length;
+    expect(frame.length).toBe(12 + d + packet.length + workbook.length);
+    expect([...frame.subarray(0, 4)]).toEqual([0x4c, 0x53, 0x50, 0x31]);
+    expect([...frame.subarray(4, 8)]).toEqual([d, 0, 0, 0]);
+    const view = new DataView(frame.buffer);
+    expect(view.getUint32(8, true)).toBe(packet.length);
+    expect(new TextDecoder().decode(frame.subarray(12, 12 + d))).toBe('operating-expenses');
+    expect(frame.subarray(12 + d, 12 + d + packet.length)).toEqual(packet);
+    expect(frame.subarray(12 + d + packet.length)).toEqual(workbook);
+  });
+
+  it('counts the destination in UTF-8 bytes', () => {
+    const frame = encodeSampleTransfer(packet, 'é', workbook);
+    expect(new DataView(frame.buffer).getUint32(4, true)).toBe(2);
+  });
+
+  const sizeCases: Array<[string, Uint8Array, string, Uint8Array, boolean]> = [
+    ['256 ASCII bytes pass', packet, 'a'.repeat(256), workbook, true],
+    ['257 ASCII bytes fail', packet, 'a'.repeat(257), workbook, false],
+    ['129 two-byte characters fail', packet, 'é'.repeat(129), workbook, false],
+    ['128 two-byte characters pass', packet, 'é'.repeat(128), workbook, true],
+    ['empty destination fails', packet, '', workbook, false],
+    ['empty packet fails', new Uint8Array(), 'revenue', workbook, false],
+    ['empty workbook fails', packet, 'revenue', new Uint8Array(), false],
+  ];
+  it.each(sizeCases)('%s', (_label, p, destination, w, passes) => {
+    if (passes) {
+      expect(encodeSampleTransfer(p, destination, w)[0]).toBe(0x4c);
+    } else {
+      expect(() => encodeSampleTransfer(p, destination, w)).toThrow(new Error(sampleTransferMessage));
+    }
+  });
+});
+
+describe('saveToLedvikFolder', () => {
+  it('sends the frame itself as the raw payload', async () => {
+    const { sent, source } = recordingBridge(() => ({ saved: true }));
+    const api = createCommandApi(true, source);
+    const [p, destination, w] = sampleFrameArgs() as [Uint8Array, string, Uint8Array];
+    await expect(api.saveToLedvikFolder(p, destination, w)).resolves.toEqual({ saved: true });
+    expect(sent).toHaveLength(1);
+    expect(sent[0].name).toBe('save_audit_sample_to_ledvik_folder');
+    expect(sent[0].payload).toBeInstanceOf(Uint8Array);
+    expect(sent[0].payload).toEqual(encodeSampleTransfer(p, destination, w));
+  });
+
+  it('refuses an empty packet or workbook before sending anything', async () => {
+    const { sent, source } = recordingBridge();
+    const api = createCommandApi(true, source);
+    await expect(api.saveToLedvikFolder(new Uint8Array(), 'revenue', new Uint8Array([1]))).rejects.toThrow(
+      new Error(sampleTransferMessage),
+    );
+    await expect(api.saveToLedvikFolder(new Uint8Array([1]), 'revenue', new Uint8Array())).rejects.toThrow(
+      new Error(sampleTransferMessage),
+    );
+    expect(sent).toEqual([]);
+  });
+
+  it('folds the command rejection into its text', async () => {
+    const { source } = recordingBridge(() => {
+      throw { code: 'AUDIT_LEDVIK_SAMPLE_WORKER_FAILED', message: 'The sample save could not finish. Please try again.', issues: [] };
+    });
+    const api = createCommandApi(true, source);
+    await expect(api.saveToLedvikFolder(...(sampleFrameArgs() as [Uint8Array, string, Uint8Array]))).rejects.toThrow(
+      new Error('The sample save could not finish. Please try again.'),
+    );
+  });
+});

@@ -1,0 +1,406 @@
+// The sample planner's command API: one method per operation the screens
+// need, each sent through the desktop shell's invoke function. Every rejection
+// becomes an ordinary Error whose message is ready to show; outside the
+// desktop shell every method refuses without sending anything.
+//
+// The sample save travels as one raw byte frame ("LSP1", then the lengths of
+// the destination and the packet, then the destination, the packet and the
+// workbook), not as a JSON argument object.
+
+import { currentBridge, type CommandPayload } from '@ledvik/ui-shared/commands';
+import type {
+  AssertionJudgement,
+  AuditProject,
+  AuditProjectDetails,
+  CreateAuditProjectInput,
+  CurrentClient,
+  Engagement,
+  EngagementAccount,
+  EngagementDetails,
+  EngagementLedgerRef,
+  ExceptionInput,
+  ExpensePlan,
+  FirmPolicyOverrideInput,
+  ImportFileRequest,
+  ImportResult,
+  LaunchTarget,
+  LedgerAnswers,
+  MethodDisclosure,
+  PopulationDefinition,
+  RiskConfig,
+  SamplingPlan,
+  TbOnlyScopeReview,
+  TrialBalanceResult,
+  TrialBalanceSource,
+} from './records';
+import type { PlannerCommandTable, PlannerCommandTableName } from './generated/commandTable';
+
+export type { CommandPayload };
+
+/** The part of the shell's bridge the API uses. */
+export interface ShellBridge {
+  invoke(name: string, payload?: CommandPayload, options?: unknown): Promise<unknown>;
+}
+
+/** Where the API finds the shell's bridge at call time. */
+export type BridgeSource = () => ShellBridge | undefined;
+
+const shellBridge: BridgeSource = () => currentBridge() as ShellBridge | undefined;
+
+export const desktopOnlyMessage =
+  'This action requires the private Ledvik Sample Planner desktop app. Browser mode cannot open, import, calculate, save, finalise or export client work.';
+
+export const sampleTransferMessage = 'The sample transfer is empty or too large.';
+
+/** True when the page runs inside the desktop shell (its invoke function is there). */
+export function isDesktopShell(source: BridgeSource = shellBridge): boolean {
+  if (typeof window === 'undefined') return false;
+  return typeof source()?.invoke === 'function';
+}
+
+export function desktopOnlyError(): Error {
+  return new Error(desktopOnlyMessage);
+}
+
+/** Hands the name, the payload and the options to the shell unchanged. */
+export function invokeCommand(
+  name: string,
+  payload: CommandPayload = {},
+  options?: unknown,
+  source: BridgeSource = shellBridge,
+): Promise<unknown> {
+  const bridge = source();
+  if (!bridge) return Promise.reject(desktopOnlyError());
+  return bridge.invoke(name, payload, options);
+}
+
+/**
+ * The text to show for a rejection: a string as it is; an object's message
+ * and its issues' messages, empty and repeated texts dropped, one per line;
+ * otherwise "Operation failed: " and the value.
+ */
+export function describeCommandError(rejection: unknown): string {
+  if (typeof rejection === 'string') return rejection;
+  if (typeof rejection === 'object' && rejection !== null) {
+    const record = rejection as { message?: unknown; issues?: unknown };
+    const texts: string[] = [record.message == null ? '' : String(record.message)];
+    if (Array.isArray(record.issues)) {
+      for (const issue of record.issues as unknown[]) {
+        if (issue === null || issue === undefined) continue;
+        const message = (issue as { message?: unknown }).message;
+        if (message != null) texts.push(String(message));
+      }
+    }
+    const shown: string[] = [];
+    for (const text of texts) {
+      if (text !== '' && !shown.includes(text)) shown.push(text);
+    }
+    if (shown.length > 0) return shown.join('\n');
+  }
+  return `Operation failed: ${String(rejection)}`;
+}
+
+export async function callCommand(
+  name: string,
+  args: Record<string, unknown>,
+  source: BridgeSource = shellBridge,
+): Promise<unknown> {
+  try {
+    return await invokeCommand(name, args, undefined, source);
+  } catch (rejection) {
+    throw new Error(describeCommandError(rejection));
+  }
+}
+
+const maxDestinationBytes = 256;
+const maxPacketBytes = 0xffff_ffff;
+
+/** The sample transfer frame: "LSP1", D and J little-endian, destination, packet, workbook. */
+export function encodeSampleTransfer(packet: Uint8Array, destination: string, workbook: Uint8Array): Uint8Array {
+  const place = new TextEncoder().encode(destination);
+  const d = place.length;
+  const j = packet.length;
+  if (d === 0 || d > maxDestinationBytes || j === 0 || workbook.length === 0 || j > maxPacketBytes) {
+    throw new Error(sampleTransferMessage);
+  }
+  const frame = new Uint8Array(12 + d + j + workbook.length);
+  frame.set([0x4c, 0x53, 0x50, 0x31], 0);
+  const view = new DataView(frame.buffer);
+  view.setUint32(4, d, true);
+  view.setUint32(8, j, true);
+  frame.set(place, 12);
+  frame.set(packet, 12 + d);
+  frame.set(workbook, 12 + d + j);
+  return frame;
+}
+
+const byteNumbers = (bytes: Uint8Array): number[] => Array.from(bytes);
+
+/** The operations of the planner's screens, one native command each (two share one). */
+export interface CommandApi {
+  readonly available: boolean;
+  createProject(input: CreateAuditProjectInput): Promise<unknown>;
+  updateProjectDetails(project: AuditProject, details: AuditProjectDetails, actor: string): Promise<unknown>;
+  setProjectPurpose(project: AuditProject, purpose: string, actor: string): Promise<unknown>;
+  pickWorkbook(): Promise<unknown>;
+  scanWorkbookPath(path: string): Promise<unknown>;
+  importWorkbook(request: ImportFileRequest): Promise<unknown>;
+  acceptImport(
+    project: AuditProject,
+    request: ImportFileRequest,
+    expectedAcceptanceFingerprint: string,
+    actor: string,
+  ): Promise<unknown>;
+  buildPopulation(project: AuditProject, definition: PopulationDefinition, actor: string): Promise<unknown>;
+  setRiskAndPlan(project: AuditProject, riskConfig: RiskConfig, samplingPlan: SamplingPlan, actor: string): Promise<unknown>;
+  saveMethodDraft(project: AuditProject, riskConfig: RiskConfig, samplingPlan: SamplingPlan, actor: string): Promise<unknown>;
+  generateSeed(): Promise<string>;
+  createPreview(project: AuditProject, actor: string): Promise<unknown>;
+  finaliseSelection(
+    project: AuditProject,
+    runId: string,
+    actor: string,
+    firmPolicyOverride?: FirmPolicyOverrideInput | null,
+  ): Promise<unknown>;
+  reviseSelection(
+    project: AuditProject,
+    runId: string,
+    actor: string,
+    firmPolicyOverride?: FirmPolicyOverrideInput | null,
+  ): Promise<unknown>;
+  reopenProject(project: AuditProject, actor: string, reason: string): Promise<unknown>;
+  createEngagement(engagementId: string, details: EngagementDetails): Promise<unknown>;
+  updateEngagementDetails(engagement: Engagement, details: EngagementDetails): Promise<unknown>;
+  upsertEngagementAccount(engagement: Engagement, account: EngagementAccount): Promise<unknown>;
+  configureExpenseGroups(engagement: Engagement, plan: ExpensePlan, reviewGroupId?: string | null): Promise<unknown>;
+  removeEngagementAccount(accountId: string, currentPath: string): Promise<unknown>;
+  deriveAccountFactor(engagement: Engagement, accountId: string, judgements?: AssertionJudgement[] | null): Promise<unknown>;
+  planAccountSample(
+    engagement: Engagement,
+    accountId: string,
+    populationAmount: string,
+    judgements?: AssertionJudgement[] | null,
+  ): Promise<unknown>;
+  saveEngagement(engagement: Engagement, currentPath: string | null, suggestedName: string | null): Promise<unknown>;
+  retryTrialBalanceSharing(currentPath: string, readingId: string): Promise<unknown>;
+  openEngagement(): Promise<unknown>;
+  openLaunchEngagement(): Promise<unknown>;
+  launchTarget(): Promise<LaunchTarget>;
+  setAccountProject(engagement: Engagement, accountId: string, project: AuditProject): Promise<unknown>;
+  syncEngagementFacts(project: AuditProject, engagement: Engagement, actor: string): Promise<unknown>;
+  summariseImportAccounts(project: AuditProject): Promise<unknown>;
+  inspectTrialBalance(path: string, yearEnd?: string | null): Promise<unknown>;
+  reconcileTrialBalance(
+    project: AuditProject,
+    accountCodes: string[] | null,
+    source: TrialBalanceSource,
+    tbOnly?: { engagement: Engagement; engagementPath: string } | null,
+  ): Promise<unknown>;
+  recordTrialBalanceReconciliation(project: AuditProject, result: TrialBalanceResult, actor: string): Promise<unknown>;
+  assessTrialBalanceReconciliation(project: AuditProject): Promise<unknown>;
+  acceptTrialBalanceException(project: AuditProject, input: ExceptionInput, actor: string): Promise<unknown>;
+  readAccountCodes(): Promise<unknown>;
+  resolveAccountFacts(engagement: Engagement, accountId: string): Promise<unknown>;
+  proposeLayout(path: string, sheetName: string): Promise<unknown>;
+  confirmLedger(sources: ImportResult[], appendMode: 'continuation_sheets' | 'consecutive_periods'): Promise<unknown>;
+  exportWorkbook(
+    project: AuditProject,
+    bytes: Uint8Array,
+    suggestedName: string,
+    actor: string,
+    jsonBytes?: Uint8Array,
+  ): Promise<unknown>;
+  openSampleWorkingPaper(destination: string, clientName: string, yearEnd: string): Promise<unknown>;
+  saveToLedvikFolder(packetBytes: Uint8Array, destination: string, workbookBytes: Uint8Array): Promise<unknown>;
+  getMethodDisclosure(): Promise<MethodDisclosure>;
+  launcherClientChanged(): Promise<CurrentClient | null>;
+  adoptLauncherClient(client: CurrentClient): Promise<null>;
+  importRows(project: AuditProject): Promise<unknown>;
+  snapshotEvidence(project: AuditProject, snapshotId: string): Promise<unknown>;
+  pickAndReadEngagementLedger(): Promise<unknown>;
+  readEngagementLedgerPath(path: string, answers: LedgerAnswers): Promise<unknown>;
+  importEngagementLedger(
+    engagement: Engagement,
+    engagementPath: string,
+    path: string,
+    actor: string,
+    answers: LedgerAnswers,
+    manual?: ImportFileRequest | null,
+  ): Promise<unknown>;
+  getEngagementLedgerView(ledger: EngagementLedgerRef, engagementPath: string): Promise<unknown>;
+  removeEngagementLedger(engagement: Engagement, engagementPath: string): Promise<unknown>;
+  saveGlTemplate(bytes: Uint8Array): Promise<unknown>;
+  sliceEngagementLedgerToSection(
+    engagement: Engagement,
+    engagementPath: string,
+    project: AuditProject,
+    codes: string[],
+    actor: string,
+    tbOnlyReview?: TbOnlyScopeReview,
+  ): Promise<unknown>;
+  previewSelectionPair(
+    project: AuditProject,
+    debitDefinition: PopulationDefinition,
+    creditDefinition: PopulationDefinition,
+    riskConfig: RiskConfig,
+    samplingPlan: SamplingPlan,
+    actor: string,
+  ): Promise<unknown>;
+  finaliseSelectionPair(
+    project: AuditProject,
+    debitDefinition: PopulationDefinition,
+    creditDefinition: PopulationDefinition,
+    riskConfig: RiskConfig,
+    samplingPlan: SamplingPlan,
+    runId: string,
+    actor: string,
+    firmPolicyOverride: FirmPolicyOverrideInput | null | undefined,
+    expectedReviewFingerprint: string,
+  ): Promise<unknown>;
+}
+
+type Args<N extends PlannerCommandTableName> = PlannerCommandTable[N]['args'];
+type Reply<N extends PlannerCommandTableName> = PlannerCommandTable[N]['reply'];
+// The arguments as a call may send them: one the program reads as optional
+// (its type admits null) may also be left out.
+type NullableKeys<T> = { [K in keyof T]: null extends T[K] ? K : never }[keyof T];
+type Sent<T> = Omit<T, NullableKeys<T>> & Partial<Pick<T, NullableKeys<T>>>;
+
+/** Builds the API; with `available` false every method refuses with the desktop-only text. */
+export function createCommandApi(available: boolean = isDesktopShell(), source: BridgeSource = shellBridge): CommandApi {
+  const send = <N extends PlannerCommandTableName>(name: N, args: Sent<Args<N>> = {} as Sent<Args<N>>): Promise<Reply<N>> =>
+    available
+      ? (callCommand(name, args as Record<string, unknown>, source) as Promise<Reply<N>>)
+      : Promise.reject(desktopOnlyError());
+
+  return {
+    available,
+    createProject: (input) => send('create_audit_project', { input }),
+    updateProjectDetails: (project, details, actor) => send('update_audit_project_details', { project, details, actor }),
+    setProjectPurpose: (project, purpose, actor) => send('set_audit_project_purpose', { project, purpose, actor }),
+    pickWorkbook: () => send('pick_and_scan_audit_workbook'),
+    scanWorkbookPath: (path) => send('scan_audit_workbook_path', { path }),
+    importWorkbook: (request) => send('run_audit_import_from_file', { request }),
+    acceptImport: (project, request, expectedAcceptanceFingerprint, actor) =>
+      send('accept_audit_import', { project, request, expectedAcceptanceFingerprint, actor }),
+    buildPopulation: (project, definition, actor) => send('build_audit_population', { project, definition, actor }),
+    setRiskAndPlan: (project, riskConfig, samplingPlan, actor) =>
+      send('configure_audit_risk_and_plan', { project, riskConfig, samplingPlan, actor }),
+    saveMethodDraft: (project, riskConfig, samplingPlan, actor) =>
+      send('configure_audit_risk_and_plan', { project, riskConfig, samplingPlan, actor, draftOnly: true }),
+    generateSeed: () => send('generate_audit_selection_seed'),
+    createPreview: (project, actor) => send('preview_audit_selection', { project, actor }),
+    finaliseSelection: (project, runId, actor, firmPolicyOverride) =>
+      send('finalise_audit_selection', { project, runId, actor, firmPolicyOverride: firmPolicyOverride ?? null }),
+    reviseSelection: (project, runId, actor, firmPolicyOverride) =>
+      send('revise_audit_selection', { project, runId, actor, firmPolicyOverride: firmPolicyOverride ?? null }),
+    reopenProject: (project, actor, reason) => send('reopen_audit_project', { project, actor, reason }),
+    createEngagement: (engagementId, details) => send('create_audit_engagement', { engagementId, details }),
+    updateEngagementDetails: (engagement, details) => send('update_audit_engagement_details', { engagement, details }),
+    upsertEngagementAccount: (engagement, account) => {
+      const sent: Record<string, unknown> = { ...account };
+      delete sent.project;
+      return send('upsert_audit_engagement_account', { engagement, account: sent });
+    },
+    configureExpenseGroups: (engagement, plan, reviewGroupId) =>
+      send('configure_audit_expense_groups', { engagement, plan, reviewGroupId: reviewGroupId ?? null }),
+    removeEngagementAccount: (accountId, currentPath) => send('remove_audit_engagement_account', { accountId, currentPath }),
+    deriveAccountFactor: (engagement, accountId, judgements) =>
+      send('derive_audit_account_factor', { engagement, accountId, judgements: judgements ?? null }),
+    planAccountSample: (engagement, accountId, populationAmount, judgements) =>
+      send('plan_audit_account_sample', { engagement, accountId, populationAmount, judgements: judgements ?? null }),
+    saveEngagement: (engagement, currentPath, suggestedName) =>
+      send('save_audit_engagement', { engagement, currentPath, suggestedName }),
+    retryTrialBalanceSharing: (currentPath, readingId) => send('retry_shared_trial_balance', { currentPath, readingId }),
+    openEngagement: () => send('open_audit_engagement'),
+    openLaunchEngagement: () => send('open_launch_engagement'),
+    launchTarget: () => send('planner_launch_target'),
+    setAccountProject: (engagement, accountId, project) => send('set_audit_account_project', { engagement, accountId, project }),
+    syncEngagementFacts: (project, engagement, actor) => send('sync_audit_engagement_facts', { project, engagement, actor }),
+    summariseImportAccounts: (project) => send('summarise_audit_import_accounts', { project }),
+    inspectTrialBalance: (path, yearEnd) => send('inspect_trial_balance_measures', { path, yearEnd: yearEnd ?? null }),
+    reconcileTrialBalance: (project, accountCodes, source, tbOnly) =>
+      send('pick_and_reconcile_trial_balance', {
+        project,
+        accountCodes,
+        ...source,
+        ...(tbOnly ? { tbOnlyEngagement: tbOnly.engagement, tbOnlyEngagementPath: tbOnly.engagementPath } : {}),
+      }),
+    recordTrialBalanceReconciliation: (project, result, actor) =>
+      send('record_trial_balance_reconciliation', { project, result, actor }),
+    assessTrialBalanceReconciliation: (project) => send('assess_trial_balance_reconciliation', { project }),
+    acceptTrialBalanceException: (project, input, actor) => send('accept_trial_balance_exception', { project, input, actor }),
+    readAccountCodes: () => send('pick_and_read_account_codes'),
+    resolveAccountFacts: (engagement, accountId) => send('resolve_audit_account_facts', { engagement, accountId }),
+    proposeLayout: (path, sheetName) => send('propose_audit_layout', { path, sheetName }),
+    confirmLedger: (sources, appendMode) => send('confirm_audit_ledger', { sources, appendMode }),
+    exportWorkbook: (project, bytes, suggestedName, actor, jsonBytes) =>
+      send('export_audit_selection_workbook', {
+        project,
+        bytes: byteNumbers(bytes),
+        suggestedName,
+        actor,
+        ...(jsonBytes ? { jsonBytes: byteNumbers(jsonBytes) } : {}),
+      }),
+    openSampleWorkingPaper: (destination, clientName, yearEnd) =>
+      send('open_sample_working_paper', { destination, clientName, yearEnd }),
+    saveToLedvikFolder: async (packetBytes, destination, workbookBytes) => {
+      if (!available) throw desktopOnlyError();
+      try {
+        const frame = encodeSampleTransfer(packetBytes, destination, workbookBytes);
+        return await invokeCommand('save_audit_sample_to_ledvik_folder', frame, undefined, source);
+      } catch (failure) {
+        throw new Error(describeCommandError(failure));
+      }
+    },
+    getMethodDisclosure: () => send('get_audit_method_disclosure'),
+    launcherClientChanged: () => send('launcher_client_changed'),
+    adoptLauncherClient: (client) =>
+      send('adopt_launcher_client', { clientName: client.clientName, yearEnd: client.yearEnd }),
+    importRows: (project) => send('audit_import_rows', { project }),
+    snapshotEvidence: (project, snapshotId) => send('audit_snapshot_evidence', { project, snapshotId }),
+    pickAndReadEngagementLedger: () => send('pick_and_read_engagement_ledger'),
+    readEngagementLedgerPath: (path, answers) => send('read_engagement_ledger_path', { path, answers }),
+    importEngagementLedger: (engagement, engagementPath, path, actor, answers, manual) =>
+      send('import_engagement_ledger', { engagement, engagementPath, path, actor, answers, manual: manual ?? null }),
+    getEngagementLedgerView: (ledger, engagementPath) => send('get_engagement_ledger_view', { ledger, engagementPath }),
+    removeEngagementLedger: (engagement, engagementPath) => send('remove_engagement_ledger', { engagement, engagementPath }),
+    saveGlTemplate: (bytes) => send('save_gl_template', { bytes: byteNumbers(bytes) }),
+    sliceEngagementLedgerToSection: (engagement, engagementPath, project, codes, actor, tbOnlyReview) =>
+      send('slice_engagement_ledger_to_section', {
+        engagement,
+        engagementPath,
+        project,
+        codes,
+        actor,
+        ...(tbOnlyReview !== undefined ? { tbOnlyReview } : {}),
+      }),
+    previewSelectionPair: (project, debitDefinition, creditDefinition, riskConfig, samplingPlan, actor) =>
+      send('preview_audit_selection_pair', { project, debitDefinition, creditDefinition, riskConfig, samplingPlan, actor }),
+    finaliseSelectionPair: (
+      project,
+      debitDefinition,
+      creditDefinition,
+      riskConfig,
+      samplingPlan,
+      runId,
+      actor,
+      firmPolicyOverride,
+      expectedReviewFingerprint,
+    ) =>
+      send('finalise_audit_selection_pair', {
+        project,
+        debitDefinition,
+        creditDefinition,
+        riskConfig,
+        samplingPlan,
+        runId,
+        actor,
+        firmPolicyOverride: firmPolicyOverride ?? null,
+        expectedReviewFingerprint,
+      }),
+  };
+}
+
+/** The page's API, built once when the code loads. */
+export const commandApi: CommandApi = createCommandApi();
