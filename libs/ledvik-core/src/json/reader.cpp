@@ -19,11 +19,13 @@ using namespace lexer_messages;
 // being filled instead of recursing, so nesting depth costs heap, not stack.
 class TreeBuilder {
  public:
-  TreeBuilder(Lexer& lexer, std::uint32_t open, const ReadOptions& options)
+  TreeBuilder(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under)
       : lex_(lexer),
         open_(open),
         max_depth_(options.max_depth),
-        duplicate_keys_(options.duplicate_keys) {}
+        duplicate_keys_(options.duplicate_keys),
+        later_value_wins_under_(options.later_value_wins_under),
+        under_later_wins_name_(keeps_later_under(under)) {}
 
   bool read(Value& root) {
     Value* target = &root;
@@ -32,6 +34,8 @@ class TreeBuilder {
       lex_.skip_white_space();
       if (lex_.at_end()) return lex_.fail_before(kEofValue);
       const char c = lex_.peek();
+      const bool later_wins = under_later_wins_name_;
+      under_later_wins_name_ = false;
       if (c == '[' || c == '{') {
         if (open_ + stack_.size() >= max_depth_) return lex_.fail_here(kRecursionLimit);
         lex_.advance();
@@ -44,6 +48,7 @@ class TreeBuilder {
             target->end = lex_.here();
           } else {
             stack_.push_back(target);
+            later_wins_.push_back(false);
             target = &items.emplace_back();
             continue;
           }
@@ -55,6 +60,7 @@ class TreeBuilder {
             target->end = lex_.here();
           } else if (lex_.peek() == '"') {
             stack_.push_back(target);
+            later_wins_.push_back(later_wins);
             target = read_member(members);
             if (target == nullptr) return false;
             continue;
@@ -101,6 +107,7 @@ class TreeBuilder {
         lex_.advance();
         container.end = lex_.here();
         stack_.pop_back();
+        later_wins_.pop_back();
       }
     }
   }
@@ -112,7 +119,12 @@ class TreeBuilder {
     key_.clear();
     if (!lex_.read_text(key_)) return nullptr;
     const SourcePos key_end = lex_.here();
+    under_later_wins_name_ = keeps_later_under(key_);
     auto [it, inserted] = members.try_emplace(std::move(key_));
+    if (!inserted && later_wins_.back()) {
+      it->second = Value();  // the later value replaces the earlier one
+      inserted = true;
+    }
     if (!inserted) {
       fail_duplicate_key(lex_, it->first, duplicate_keys_);
       return nullptr;
@@ -131,11 +143,21 @@ class TreeBuilder {
     return &it->second;
   }
 
+  [[nodiscard]] bool keeps_later_under(std::string_view name) const {
+    return !later_value_wins_under_.empty() && name == later_value_wins_under_;
+  }
+
   Lexer& lex_;
   std::uint32_t open_;
   std::uint32_t max_depth_;
   DuplicateKeys duplicate_keys_;
+  std::string_view later_value_wins_under_;
+  // Whether the value about to be read stands directly under a member named
+  // `later_value_wins_under_`.
+  bool under_later_wins_name_;
   std::vector<Value*> stack_;
+  // Beside each open container: whether a repeated name in it keeps the later value.
+  std::vector<bool> later_wins_;
   std::string key_;
 };
 
@@ -165,8 +187,9 @@ Result<Value> read_strict_json_value(std::string_view text, const ReadOptions& o
   return root;
 }
 
-bool read_value_at(Lexer& lexer, Value& out, std::uint32_t open, const ReadOptions& options) {
-  return TreeBuilder(lexer, open, options).read(out);
+bool read_value_at(Lexer& lexer, Value& out, std::uint32_t open, const ReadOptions& options,
+                   std::string_view under) {
+  return TreeBuilder(lexer, open, options, under).read(out);
 }
 
 bool fail_duplicate_key(Lexer& lexer, std::string_view key, DuplicateKeys words) {

@@ -3,7 +3,8 @@
 // own text and from its value, and write the same bytes again. Reading
 // straight from the text and by way of its value must agree: both accept with
 // equal records, or both refuse in the same words (a surplus positional
-// element is placed differently, so there only the words are compared).
+// element is placed differently, so there only the words are compared), also
+// when a repeated key under `counts` keeps its later value.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +26,9 @@ bool same_refusal(const std::string& a, const std::string& b) {
 }
 
 template <class T>
-void check(std::string_view text) {
-  const auto record = r::read_record_from_text<T>(text);
-  const auto parsed = r::read_record_from_parsed_text<T>(text);
+void check(std::string_view text, r::TextReading reading = {}) {
+  const auto record = r::read_record_from_text<T>(text, reading);
+  const auto parsed = r::read_record_from_parsed_text<T>(text, reading);
   if (bool(record) != bool(parsed)) std::abort();
   if (!record) {
     if (!same_refusal(record.error(), parsed.error())) std::abort();
@@ -42,5 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   check<f::Everything>(text);
   check<f::Addition>(text);
+  check<f::Everything>(text, {.later_value_wins_under = "counts"});
   return 0;
 }

@@ -5,6 +5,7 @@
 // text after a fault of the record).
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "ledvik/core/records/record.hpp"
@@ -144,6 +145,63 @@ TEST(RecordTextReader, RecordFaultsKeepTheirWordsAndPlaces) {
       {"{\n  \"behaviour\": \"flag_only\"\n}", "missing field `codes` at line 3 column 1"},
   };
   for (const Case& c : cases) expect_same<Everything>(c);
+}
+
+// Everything with `counts` and `additions` as given, `extra` members first.
+std::string with_counts(const std::string& counts, const std::string& extra = "",
+                        const std::string& additions = "[]") {
+  std::string rest = kBase;
+  rest.replace(rest.find(R"("counts":{})"), 11, R"("counts":)" + counts);
+  rest.replace(rest.find(R"("additions":[])"), 14, R"("additions":)" + additions);
+  return "{" + extra + rest + "}";
+}
+
+TEST(RecordTextReader, ARepeatDirectlyUnderTheNamedMemberKeepsTheLaterValue) {
+  constexpr r::TextReading counts_later{.later_value_wins_under = "counts"};
+  struct Read {
+    std::string input;
+    std::map<std::string, std::uint64_t> counts;
+  };
+  const Read reads[] = {
+      {with_counts(R"({"b":1,"a":2,"b":3})"), {{"a", 2}, {"b", 3}}},
+      {with_counts(R"({"a":1,"a":2,"a":3})"), {{"a", 3}}},
+      // The earlier value is replaced before anything reads it.
+      {with_counts(R"({"b":"x","b":3})"), {{"b", 3}}},
+      {with_counts(R"({"b":{"y":[]},"b":3})"), {{"b", 3}}},
+      // Under the name wherever it stands, also among members passed over.
+      {with_counts("{}", R"("x":{"counts":{"k":[],"k":{}}},)"), {}},
+      {with_counts("{}", "", R"([{"unit":"u","actor":"a","counts":{"k":1,"k":2}}])"), {}},
+  };
+  for (const Read& c : reads) {
+    SCOPED_TRACE(c.input);
+    auto streamed = r::read_record_from_text<Everything>(c.input, counts_later);
+    auto parsed = r::read_record_from_parsed_text<Everything>(c.input, counts_later);
+    ASSERT_TRUE(streamed) << streamed.error();
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(streamed->counts, c.counts);
+    EXPECT_EQ(*streamed, *parsed);
+  }
+
+  const Case refusals[] = {
+      // Every other repeat is still refused.
+      {R"({"counts":{"a":1},"counts":{}})", "duplicate field `counts` at line 1 column 26"},
+      {R"({"counts":{"a":{"y":1,"y":2}}})", "duplicate field `y` at line 1 column 25"},
+      {R"({"dates":{"posting":"a","posting":"b"}})", "duplicate field `posting` at line 1 column 33"},
+      {R"({"x":{"y":{"counts":{},"counts":{}}}})", "duplicate field `counts` at line 1 column 31"},
+      {R"({"x":[{"counts":1},{"k":1,"k":2}]})", "duplicate field `k` at line 1 column 29"},
+      // The earlier value is still text to be read strictly.
+      {R"({"counts":{"b":tru,"b":3}})", "expected value at line 1 column 19"},
+      // The later value is the one met.
+      {R"({"counts":{"b":3,"b":-1}})", "invalid value: integer `-1`, expected u64 at line 1 column 23"},
+  };
+  for (const Case& c : refusals) expect_same<Everything>(c, counts_later);
+  // Without the name every repeat is refused.
+  expect_same<Everything>({R"({"counts":{"b":1,"b":3}})", "duplicate field `b` at line 1 column 20"});
+
+  // A map entry may bear the name: its own object keeps the later value.
+  expect_same<Everything>({R"({"counts":{"b":{"x":1,"x":2}}})",
+                           "invalid type: map, expected u64 at line 1 column 28"},
+                          {.later_value_wins_under = "b"});
 }
 
 TEST(RecordTextReader, HugeNumbersReadAsTheirValueKind) {

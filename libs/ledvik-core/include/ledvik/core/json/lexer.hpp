@@ -402,7 +402,10 @@ class Lexer {
 
 // Reads one value at the lexer's cursor (white space before it is skipped)
 // into `out`, with `open` arrays and objects already open around it (counted
-// against the nesting limit). False after a failure, the message in the lexer.
-bool read_value_at(Lexer& lexer, Value& out, std::uint32_t open, const ReadOptions& options);
+// against the nesting limit); `under` names the member the value stands under,
+// if any (see ReadOptions::later_value_wins_under). False after a failure, the
+// message in the lexer.
+bool read_value_at(Lexer& lexer, Value& out, std::uint32_t open, const ReadOptions& options,
+                   std::string_view under = {});
 
 }  // namespace ledvik::json

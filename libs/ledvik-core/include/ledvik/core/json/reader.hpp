@@ -46,7 +46,8 @@
 // point". A leading surrogate escape not followed by an escape is "lone
 // leading surrogate"; followed by an escape other than `\u`, "unexpected end
 // of hex escape"; followed by `\u` with no trailing surrogate, "lone leading
-// surrogate". A duplicate member name is reported at its closing quote.
+// surrogate". A duplicate member name is reported at its closing quote
+// (unless `ReadOptions::later_value_wins_under` lets the later value stand).
 //
 // The tokens are read by `json::Lexer` (lexer.hpp), which the record
 // toolkit's text reader shares.
@@ -80,6 +81,12 @@ struct ReadOptions {
   // the hundreds.
   std::uint32_t max_depth = kNestingLimit;
   DuplicateKeys duplicate_keys = DuplicateKeys::DocumentMessage;
+  // A member name whose object value keeps the later of a repeated name
+  // instead of refusing it (a map where the later entry replaces the earlier
+  // one); empty for none. Only an object standing directly as the value of a
+  // member so named, at any depth, is so read: a repeat in an object nested
+  // inside it, or anywhere else, is still refused.
+  std::string_view later_value_wins_under{};
 };
 
 // Reads the whole text as one JSON value under the default options.

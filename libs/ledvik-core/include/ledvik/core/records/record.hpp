@@ -57,7 +57,9 @@
 // copy.
 // Reading: `read_record_from_text` (straight from the strict reader's tokens,
 // no value built: document order, positions, "duplicate field `x`";
-// `TextReading{json::kPopulationNestingLimit}` for 128 levels),
+// `TextReading{json::kPopulationNestingLimit}` for 128 levels;
+// `TextReading{.later_value_wins_under = "evidence"}` for maps where a repeated
+// key keeps its later value),
 // `read_record_from_parsed_text` (the same by way of the text's value),
 // `read_record_from_value` (a parsed value or a command's arguments: key byte
 // order, no positions), and `read_record` / `read_record_text` as stored
@@ -823,6 +825,17 @@ template <class T>
 // What reading a record from text allows.
 struct TextReading {
   std::uint32_t max_depth = json::kNestingLimit;
+  // A member name whose object value keeps the later value of a repeated key
+  // (see json::ReadOptions); empty: every repeat is "duplicate field `x`".
+  std::string_view later_value_wins_under{};
+
+  [[nodiscard]] json::ReadOptions options() const {
+    json::ReadOptions options;
+    options.max_depth = max_depth;
+    options.duplicate_keys = json::DuplicateKeys::FieldMessage;
+    options.later_value_wins_under = later_value_wins_under;
+    return options;
+  }
 };
 
 namespace detail {
@@ -832,10 +845,7 @@ namespace detail {
 template <class F>
 [[nodiscard]] auto read_text_with(std::string_view json_text, TextReading reading, F&& read)
     -> decltype(read(std::declval<const json::Value&>())) {
-  json::ReadOptions options;
-  options.max_depth = reading.max_depth;
-  options.duplicate_keys = json::DuplicateKeys::FieldMessage;
-  auto value = json::read_strict_json_value(json_text, options);
+  auto value = json::read_strict_json_value(json_text, reading.options());
   if (!value) return fail(std::move(value).error());
   ReadingScope scope(Reading::Text);
   return read(*value);
@@ -1559,7 +1569,12 @@ struct InternallyTaggedCodec {
   }
 
   // The alternative at `index`, from the object `v` or, when `v` is an array,
-  // from `fields` (the elements after the tag).
+  // from `fields` (the elements after the tag). GCC 12 takes the variant built
+  // here for one whose text alternatives may be destroyed unset.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
   template <std::size_t I = 0>
   [[nodiscard]] Result<V> read_alternative(std::size_t index, const json::Value& v,
                                            std::span<const json::Value> fields) const {
@@ -1577,6 +1592,9 @@ struct InternallyTaggedCodec {
     if (!r) return fail(std::move(r).error());
     return Result<V>(V(std::in_place_index<I>, std::move(r).value()));
   }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
   template <class Out>
   void write(Out& out, const V& value) const {
@@ -1618,8 +1636,8 @@ namespace detail {
 // refusal kept here).
 class TextSource {
  public:
-  TextSource(std::string_view text, std::uint32_t max_depth)
-      : lexer(text), options{max_depth, json::DuplicateKeys::FieldMessage} {}
+  TextSource(std::string_view text, const TextReading& reading)
+      : lexer(text), options(reading.options()) {}
 
   json::Lexer lexer;
   json::ReadOptions options;
@@ -1638,12 +1656,19 @@ class TextSource {
     if (lexer.at_end()) return lexer.fail_before(json::lexer_messages::kEofValue);
     return true;
   }
-  // The whole value at the cursor as a tree, for forms read from a value.
-  bool read_tree(json::Value& out) {
+  // The whole value at the cursor as a tree, for forms read from a value;
+  // `under` names the member it stands under, if any.
+  bool read_tree(json::Value& out, std::string_view under = {}) {
     if (!before_value()) return false;
     const char c = lexer.peek();
     if (c != '[' && c != '{') return lexer.read_scalar(out);
-    return json::read_value_at(lexer, out, open, options);
+    return json::read_value_at(lexer, out, open, options, under);
+  }
+  // Whether the value of a member named `name` keeps the later value of a
+  // repeated key: such a value is read as a tree, as the strict reader reads
+  // it, and met from there.
+  [[nodiscard]] bool keeps_later_under(std::string_view name) const {
+    return !options.later_value_wins_under.empty() && name == options.later_value_wins_under;
   }
   // Opens the array or object at the cursor, counting it against the limit.
   bool open_container() {
@@ -1786,7 +1811,15 @@ bool read_text_value(TextSource& in, const C& codec, typename C::type& out) {
       }
       if (!in.colon()) return false;
       typename C::type::mapped_type element{};
-      if (!read_text_value(in, codec.element, element)) return false;
+      if (in.keeps_later_under(key)) {
+        json::Value v;
+        if (!in.read_tree(v, key)) return false;
+        auto r = codec.element.read(v);
+        if (!r) return in.refuse(std::move(r).error());
+        element = std::move(r).value();
+      } else if (!read_text_value(in, codec.element, element)) {
+        return false;
+      }
       out.emplace_hint(out.end(), std::move(key), std::move(element));
       if (!in.after_element('}', more)) return false;
     }
@@ -1853,6 +1886,21 @@ bool read_text_member_at(TextSource& in, const S& s, std::size_t index, T& into)
     good = read_text_member(in, m, into);
   });
   return good;
+}
+
+// The member at `index` of the table, named `key`, read from its value as a tree.
+template <class T, class S>
+bool read_member_from_tree_at(TextSource& in, const S& s, std::size_t index, std::string_view key,
+                              T& into) {
+  json::Value v;
+  if (!in.read_tree(v, key)) return false;
+  std::string error;
+  for_each_indexed(s.members, [&](auto i, const auto& m) {
+    if (i != index) return;
+    if (auto r = m.read(v, into); !r) error = std::move(r).error();
+  });
+  if (!error.empty()) return in.refuse(std::move(error));
+  return true;
 }
 
 // The members a short positional form or an object leaves out: settled to
@@ -1939,7 +1987,11 @@ bool read_text_record(TextSource& in, T& out) {
       seen[index] = true;
       next = index + 1;
       if (!in.colon()) return false;
-      if (!read_text_member_at(in, s, index, out)) return false;
+      if (in.keeps_later_under(key)) {
+        if (!read_member_from_tree_at(in, s, index, key, out)) return false;
+      } else if (!read_text_member_at(in, s, index, out)) {
+        return false;
+      }
     } else {
       if (std::find(dropped.begin(), dropped.end(), key) != dropped.end()) {
         return json::fail_duplicate_key(in.lexer, key, in.options.duplicate_keys);
@@ -1948,7 +2000,7 @@ bool read_text_record(TextSource& in, T& out) {
       if (s.unknown == Unknown::Refuse) return in.refuse(unknown_field(key, key_end, keys));
       dropped.push_back(key);
       json::Value passed_over;
-      if (!in.read_tree(passed_over)) return false;
+      if (!in.read_tree(passed_over, key)) return false;
     }
     if (!in.after_element('}', more)) return false;
   }
@@ -1983,7 +2035,7 @@ bool read_from_text(TextSource& in, const C& codec, typename C::type& out) {
 template <class T>
 [[nodiscard]] Result<T> read_record_from_text(std::string_view json_text, TextReading reading) {
   detail::ReadingScope scope(Reading::Text);
-  detail::TextSource in(json_text, reading.max_depth);
+  detail::TextSource in(json_text, reading);
   T out{};
   if (detail::read_text_record(in, out)) {
     in.lexer.skip_white_space();
