@@ -11,6 +11,10 @@
 //       and prints "<step> <seconds of the commands> <peak MiB>"
 //   tidy_commands_bench floor <file.xlsx>
 //       inflates every part with zlib and counts the tags
+//   tidy_commands_bench session <decisions> <work folder>
+//       opens a CSV ledger of that many postings and saves a session with a
+//       decision for each row, twice (the second save keeps the first as its
+//       backup); prints "session <seconds per save> <peak MiB>"
 
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -319,6 +323,44 @@ int run(const std::string& step, const fs::path& file, const fs::path& work) {
   return 0;
 }
 
+int save_sessions(std::uint32_t decisions, const fs::path& work) {
+  fs::remove_all(work);
+  fs::create_directories(work / "papers");
+  ::setenv("LEDVIK_PAPERS_ROOT", fs::absolute(work / "papers").c_str(), 1);
+  ::setenv("LEDVIK_LT_HOME", fs::absolute(work / "home").c_str(), 1);
+  Bench bench;
+  bench.root = fs::absolute(work);
+  const std::string path = fs::absolute(work / "gl.csv").string();
+  write_file(path, flat_csv(decisions + 1, false));
+  ledvik::platform::BridgeAnswer opened = bench.call("open_source_workbook", "{\"path\":" + json_text(path) + "}");
+  auto reply = ledvik::json::read_strict_json_value(opened.json);
+  if (!opened.ok || !reply) return 1;
+  const std::string* digest = reply->find("sourceDigest")->as_text();
+  const std::string* fingerprint = reply->find("sourceFingerprint")->as_text();
+  std::string overrides;
+  overrides.reserve(decisions * 48);
+  for (std::uint32_t i = 0; i < decisions; ++i) {
+    if (i > 0) overrides += ',';
+    overrides += "{\"originalRowNumber\":" + std::to_string(i + 2) + ",\"fate\":\"blocked\"}";
+  }
+  const std::string args =
+      "{\"session\":{\"sourcePath\":" + json_text(path) + ",\"sourceFingerprint\":" + json_text(*fingerprint) +
+      ",\"sourceDigest\":" + json_text(*digest) + ",\"fateOverrides\":[" + overrides +
+      R"(],"populationConfirmed":false,"mapping":{"sheetName":"General Ledger","headerRow":1,"kind":"flat","columns":[],)"
+      R"("dateOrder":"iso","wraps":false,"yearEnd":"","clientName":""}}})";
+  const auto start = Clock::now();
+  for (int round = 0; round < 2; ++round) {  // the second save reads the first back for its backup
+    ledvik::platform::BridgeAnswer saved = bench.call("save_session", args);
+    if (!saved.ok) {
+      std::fprintf(stderr, "save refused: %s\n", saved.json.c_str());
+      return 1;
+    }
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("session %.3f %ld\n", seconds / 2, peak_mib());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -328,6 +370,9 @@ int main(int argc, char** argv) {
   }
   if (args.size() == 4 && args[0] == "run") return run(args[1], args[2], args[3]);
   if (args.size() == 2 && args[0] == "floor") return floor_of(args[1]);
+  if (args.size() == 3 && args[0] == "session") {
+    return save_sessions(static_cast<std::uint32_t>(std::strtoul(args[1].c_str(), nullptr, 10)), args[2]);
+  }
   std::fprintf(stderr,
                "usage: tidy_commands_bench gen <kind> <rows> <file> | run <open|apply|export> <file> <folder> | "
                "floor <file.xlsx>\n");
