@@ -126,9 +126,7 @@ Result<LayoutReading, CommandError> preview_layout(CommandContext& context, cons
   auto read = [&context, &mapping](const OpenedSource& book) -> Result<LayoutReading, CommandError> {
     auto population = context.services.read_mapped_population(book, mapping, {});
     if (!population) return fail(workbook_read_failed());
-    LayoutReading reading = population->reading();
-    trim_for_preview(reading);
-    return reading;
+    return population->preview_reading();
   };
   if (has_signed_role(mapping)) {
     // The whole source is read: on the blocking pool, never on the window thread.
@@ -152,9 +150,7 @@ Result<LayoutReading, CommandError> apply_layout(CommandContext& context, const 
                                           auto population = context.services.read_mapped_population(
                                               *entry->book, mapping, overrides);
                                           if (!population) return fail(workbook_read_failed());
-                                          LayoutReading r = population->reading();
-                                          trim_for_preview(r);
-                                          return r;
+                                          return population->preview_reading();
                                         },
                                         CommandError(workbook_read_failed())));
   LEDVIK_TRY(bool verified, program_kit::on_blocking_pool<bool>(

@@ -29,13 +29,13 @@ std::string layout_reading_json(const LayoutReading& reading) { return compact(r
 std::string source_row_page_json(const SourceRowPage& page) { return compact(page); }
 std::string export_receipt_json(const ExportReceipt& receipt) { return compact(receipt); }
 
-void trim_for_preview(LayoutReading& reading) {
-  reading.rows.clear();
-  if (reading.blocked.size() > 40) reading.blocked.resize(40);
-  std::vector<ClassifiedRow>& keeps = reading.keeps_for_review;
-  if (keeps.size() <= 8) return;
+std::vector<ClassifiedRow> review_keeps_shown(std::span<const ClassifiedRow* const> keeps) {
   std::vector<ClassifiedRow> chosen;
-  std::set<std::string> ids;
+  if (keeps.size() <= 8) {
+    for (const ClassifiedRow* row : keeps) chosen.push_back(*row);
+    return chosen;
+  }
+  std::set<std::string_view> ids;
   auto take = [&](const ClassifiedRow& row) {
     if (ids.insert(row.identity.normalized_row_id).second) chosen.push_back(row);
   };
@@ -43,14 +43,26 @@ void trim_for_preview(LayoutReading& reading) {
     std::string_view t = trimmed(amount);
     return !t.empty() && t.front() == '-';
   };
-  for (std::size_t i = 0; i < 4; ++i) take(keeps[i]);
-  for (const ClassifiedRow& row : keeps) {
-    if (negative(row.debit) || negative(row.credit)) take(row);
+  for (std::size_t i = 0; i < 4; ++i) take(*keeps[i]);
+  for (const ClassifiedRow* row : keeps) {
+    if (negative(row->debit) || negative(row->credit)) take(*row);
   }
-  for (std::size_t i = 0; i < 4; ++i) take(keeps[keeps.size() - 1 - i]);
+  for (std::size_t i = 0; i < 4; ++i) take(*keeps[keeps.size() - 1 - i]);
   std::stable_sort(chosen.begin(), chosen.end(), [](const ClassifiedRow& a, const ClassifiedRow& b) {
     return a.identity.original_row_number < b.identity.original_row_number;
   });
+  return chosen;
+}
+
+void trim_for_preview(LayoutReading& reading) {
+  reading.rows.clear();
+  if (reading.blocked.size() > kBlockedShown) reading.blocked.resize(kBlockedShown);
+  std::vector<ClassifiedRow>& keeps = reading.keeps_for_review;
+  if (keeps.size() <= 8) return;
+  std::vector<const ClassifiedRow*> all;
+  all.reserve(keeps.size());
+  for (const ClassifiedRow& row : keeps) all.push_back(&row);
+  std::vector<ClassifiedRow> chosen = review_keeps_shown(all);
   keeps = std::move(chosen);
 }
 

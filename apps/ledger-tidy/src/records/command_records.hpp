@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,11 @@ struct LayoutReading {
 // negative ones and the last 4 (taken from the end backwards), each row once
 // by its normalized row id, sorted by original row number.
 void trim_for_preview(LayoutReading& reading);
+// How many blocked rows the display replies show.
+inline constexpr std::size_t kBlockedShown = 40;
+// The keeps for review a display reply shows, chosen as above from the
+// keeps in population order (eight or fewer are shown as they stand).
+[[nodiscard]] std::vector<ClassifiedRow> review_keeps_shown(std::span<const ClassifiedRow* const> keeps);
 
 // ---- Row review ------------------------------------------------------------------------
 
