@@ -368,6 +368,43 @@ TEST_F(CommandsTest, ExportWithALaunchClientWritesIntoTheEngagementFolder) {
   EXPECT_NE(call("export_cleaned", for_another).json.find("ENGAGEMENT_UNAVAILABLE"), std::string::npos);
 }
 
+// The export writes the population its review's apply_layout read, once;
+// any other export, or one after the review changed, reads the source again.
+TEST_F(CommandsTest, AnExportWritesThePopulationItsReviewRead) {
+  use_client("Acme Ltd", "2025-02-28");
+  auto reads = std::make_shared<int>(0);
+  auto inner = services_.read_mapped_population;
+  services_.read_mapped_population = [reads, inner](const OpenedSource& book, const LayoutMapping& mapping,
+                                                    const std::vector<FateOverride>& overrides) {
+    ++*reads;
+    return inner(book, mapping, overrides);
+  };
+  const fs::path ledger = write_ledger(5);
+  const std::string digest = open(ledger);
+  const std::string args = R"({"path":")" + ledger.string() + R"(","mapping":)" +
+                           mapping_json("Acme Ltd", "2025-02-28") + R"(,"fateOverrides":[],"sourceDigest":")" +
+                           digest + "\"}";
+  struct Step {
+    const char* command;
+    int reads_after;
+  };
+  const Step steps[] = {
+      {"apply_layout", 1},   {"export_cleaned", 1},  // the applied population
+      {"export_cleaned", 2},                         // handed out once: read again
+      {"apply_layout", 3},   {"clear_workbook", 3},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command);
+    BridgeAnswer answer = call(step.command, std::string(step.command) == "clear_workbook" ? "{}" : args);
+    EXPECT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(*reads, step.reads_after);
+  }
+  // After the workbook was cleared nothing is exported, and nothing is read.
+  open(ledger);
+  EXPECT_NE(call("export_cleaned", args).json.find("REVIEW_CHANGED"), std::string::npos);
+  EXPECT_EQ(*reads, 3);
+}
+
 TEST_F(CommandsTest, ExportWithoutAClientPairsTheChosenWorkbookWithItsInterchangeFile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   // A fresh process: no client adopted by earlier tests.
