@@ -18,6 +18,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/ledger_source/testing/test_fixtures.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
@@ -212,6 +213,31 @@ TEST_F(CommandsTest, OpeningACsvDescribesItsOneSheet) {
   EXPECT_EQ(number_of(at(candidates[0], "lastRow")), 4u);
   EXPECT_EQ(at(candidates[0], "proposal"), at(*value, "mapping"));
   EXPECT_EQ(list_of(at(at(*value, "preview"), "rows")).size(), 4u);
+}
+
+// Opening suggests each sheet's layout once: the workbook's proposal and the
+// sheet candidates share it.
+TEST_F(CommandsTest, OpeningSuggestsEachSheetOnce) {
+  auto suggested = std::make_shared<std::vector<std::string>>();
+  auto inner = services_.suggest_layout;
+  services_.suggest_layout = [suggested, inner](const OpenedSource& book, const SourceSheet& sheet,
+                                                const std::optional<std::string>& system) {
+    suggested->push_back(sheet.name());
+    return inner(book, sheet, system);
+  };
+  const std::vector<std::vector<std::string>> rows = {
+      {"Date", "Account", "Debit"}, {"2025-01-10", "1000", "1.00"}, {"2025-01-11", "1000", "2.00"}};
+  const testing::Bytes bytes = testing::text_workbook("GL", rows);
+  const fs::path book = root_ / "source" / "gl.xlsx";
+  write_file(book, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  BridgeAnswer opened = call("open_source_workbook", R"({"path":")" + book.string() + R"("})");
+  ASSERT_TRUE(opened.ok) << opened.json;
+  EXPECT_EQ(*suggested, std::vector<std::string>{"GL"});
+  auto value = json::read_strict_json_value(opened.json);
+  ASSERT_TRUE(value);
+  const json::Array& candidates = list_of(at(*value, "sheetCandidates"));
+  ASSERT_EQ(candidates.size(), 1u);
+  EXPECT_EQ(at(candidates[0], "proposal"), at(*value, "mapping"));
 }
 
 TEST_F(CommandsTest, SourceWindowsFollowTheAnchorRule) {
