@@ -12,6 +12,8 @@ std::uint64_t BookCache::begin_generation() {
   std::lock_guard guard(mutex_);
   ++generation_;
   review_.reset();
+  kept_for_.reset();
+  kept_population_.reset();
   return generation_;
 }
 
@@ -20,6 +22,24 @@ void BookCache::clear() {
   ++generation_;
   entry_.reset();
   review_.reset();
+  kept_for_.reset();
+  kept_population_.reset();
+}
+
+void BookCache::keep_population(const ReviewRecord& record, std::shared_ptr<PopulationReading> population) {
+  std::lock_guard guard(mutex_);
+  if (!review_ || *review_ != record) return;
+  kept_for_ = record;
+  kept_population_ = std::move(population);
+}
+
+std::shared_ptr<PopulationReading> BookCache::take_population(const ReviewRecord& record) {
+  std::lock_guard guard(mutex_);
+  std::shared_ptr<PopulationReading> taken = std::move(kept_population_);
+  kept_population_.reset();
+  const bool current = review_ && *review_ == record && kept_for_ && *kept_for_ == record;
+  kept_for_.reset();
+  return current ? taken : nullptr;
 }
 
 std::uint64_t BookCache::generation() const {

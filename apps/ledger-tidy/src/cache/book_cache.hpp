@@ -49,6 +49,8 @@ struct ReviewRecord {
   friend bool operator==(const ReviewRecord&, const ReviewRecord&) = default;
 };
 
+class PopulationReading;
+
 class BookCache {
  public:
   // Raises the generation, drops the review record, returns the new generation.
@@ -88,6 +90,12 @@ class BookCache {
   // the open book; otherwise the record stored.
   [[nodiscard]] Result<void, CommandError> finish_reading(
       ReviewRecord record, const std::function<bool(const OpenedSource&)>& refuses, const CommandError& refusal);
+  // Keeps the population an apply_layout read for the export of the same
+  // review, when `record` is still the review record.
+  void keep_population(const ReviewRecord& record, std::shared_ptr<PopulationReading> population);
+  // The population kept for `record`, handed out once: nothing when the
+  // review record has changed since, or when it was handed out already.
+  [[nodiscard]] std::shared_ptr<PopulationReading> take_population(const ReviewRecord& record);
   // Drops the review record when the generation is still `generation`.
   void drop_review_if_generation(std::uint64_t generation);
   void drop_review();
@@ -104,6 +112,9 @@ class BookCache {
   mutable std::mutex mutex_;
   std::optional<OpenSourceEntry> entry_;
   std::optional<ReviewRecord> review_;
+  // The population read for `kept_for_`, while that record stands.
+  std::optional<ReviewRecord> kept_for_;
+  std::shared_ptr<PopulationReading> kept_population_;
   std::uint64_t generation_ = 0;
 };
 

@@ -25,6 +25,7 @@
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/program_kit/publication/publication.hpp"
+#include "ledvik/ledger_source/testing/test_fixtures.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
@@ -254,6 +255,31 @@ TEST_F(CommandsTest, OpeningACsvDescribesItsOneSheet) {
   EXPECT_EQ(list_of(at(at(*value, "preview"), "rows")).size(), 4u);
 }
 
+// Opening suggests each sheet's layout once: the workbook's proposal and the
+// sheet candidates share it.
+TEST_F(CommandsTest, OpeningSuggestsEachSheetOnce) {
+  auto suggested = std::make_shared<std::vector<std::string>>();
+  auto inner = services_.suggest_layout;
+  services_.suggest_layout = [suggested, inner](const OpenedSource& book, const SourceSheet& sheet,
+                                                const std::optional<std::string>& system) {
+    suggested->push_back(sheet.name());
+    return inner(book, sheet, system);
+  };
+  const std::vector<std::vector<std::string>> rows = {
+      {"Date", "Account", "Debit"}, {"2025-01-10", "1000", "1.00"}, {"2025-01-11", "1000", "2.00"}};
+  const testing::Bytes bytes = testing::text_workbook("GL", rows);
+  const fs::path book = root_ / "source" / "gl.xlsx";
+  write_file(book, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  BridgeAnswer opened = call("open_source_workbook", R"({"path":")" + book.string() + R"("})");
+  ASSERT_TRUE(opened.ok) << opened.json;
+  EXPECT_EQ(*suggested, std::vector<std::string>{"GL"});
+  auto value = json::read_strict_json_value(opened.json);
+  ASSERT_TRUE(value);
+  const json::Array& candidates = list_of(at(*value, "sheetCandidates"));
+  ASSERT_EQ(candidates.size(), 1u);
+  EXPECT_EQ(at(candidates[0], "proposal"), at(*value, "mapping"));
+}
+
 TEST_F(CommandsTest, SourceWindowsFollowTheAnchorRule) {
   const fs::path ledger = write_ledger(99);  // rows 1 to 100
   const std::string digest = open(ledger);
@@ -406,6 +432,43 @@ TEST_F(CommandsTest, ExportWithALaunchClientWritesIntoTheEngagementFolder) {
                                   mapping_json("ACME LTD", "2025-02-28") + R"(,"fateOverrides":[],"sourceDigest":")" +
                                   digest + "\"}";
   EXPECT_NE(call("export_cleaned", for_another).json.find("ENGAGEMENT_UNAVAILABLE"), std::string::npos);
+}
+
+// The export writes the population its review's apply_layout read, once;
+// any other export, or one after the review changed, reads the source again.
+TEST_F(CommandsTest, AnExportWritesThePopulationItsReviewRead) {
+  use_client("Acme Ltd", "2025-02-28");
+  auto reads = std::make_shared<int>(0);
+  auto inner = services_.read_mapped_population;
+  services_.read_mapped_population = [reads, inner](const OpenedSource& book, const LayoutMapping& mapping,
+                                                    const std::vector<FateOverride>& overrides) {
+    ++*reads;
+    return inner(book, mapping, overrides);
+  };
+  const fs::path ledger = write_ledger(5);
+  const std::string digest = open(ledger);
+  const std::string args = R"({"path":")" + ledger.string() + R"(","mapping":)" +
+                           mapping_json("Acme Ltd", "2025-02-28") + R"(,"fateOverrides":[],"sourceDigest":")" +
+                           digest + "\"}";
+  struct Step {
+    const char* command;
+    int reads_after;
+  };
+  const Step steps[] = {
+      {"apply_layout", 1},   {"export_cleaned", 1},  // the applied population
+      {"export_cleaned", 2},                         // handed out once: read again
+      {"apply_layout", 3},   {"clear_workbook", 3},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command);
+    BridgeAnswer answer = call(step.command, std::string(step.command) == "clear_workbook" ? "{}" : args);
+    EXPECT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(*reads, step.reads_after);
+  }
+  // After the workbook was cleared nothing is exported, and nothing is read.
+  open(ledger);
+  EXPECT_NE(call("export_cleaned", args).json.find("REVIEW_CHANGED"), std::string::npos);
+  EXPECT_EQ(*reads, 3);
 }
 
 TEST_F(CommandsTest, ExportWithoutAClientPairsTheChosenWorkbookWithItsInterchangeFile) {

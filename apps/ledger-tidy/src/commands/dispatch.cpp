@@ -68,8 +68,9 @@ auto or_null(Write write) {
 // the first failing member's text; a path that cannot name a file is the
 // program's path refusal.
 template <class Args>
-std::optional<Args> arguments(const std::string& name, const std::string& args_json, const Responder& responder) {
-  auto args = program_kit::read_arguments<Args>(name, args_json);
+std::optional<Args> arguments(const std::string& name, const std::string& args_json, program_kit::Payload payload,
+                              const Responder& responder) {
+  auto args = program_kit::read_arguments<Args>(name, args_json, payload);
   if (!args) {
     if (args.error().path) {
       responder.reject(command_error_json(path_not_permitted()));
@@ -83,10 +84,10 @@ std::optional<Args> arguments(const std::string& name, const std::string& args_j
 
 // Runs one task command: decodes, runs the body, answers.
 void run_task_command(CommandContext& context, Command command, const std::string& name,
-                      const std::string& args_json, const Responder& responder) {
+                      const std::string& args_json, program_kit::Payload payload, const Responder& responder) {
   switch (command) {
     case Command::AdoptLauncherClient: {
-      auto a = arguments<ClientArguments>(name, args_json, responder);
+      auto a = arguments<ClientArguments>(name, args_json, payload, responder);
       if (!a) return;
       adopt_launcher_client(context.watch, a->client_name, a->year_end);
       responder.resolve("null");
@@ -104,13 +105,13 @@ void run_task_command(CommandContext& context, Command command, const std::strin
       return;
     }
     case Command::SaveSession: {
-      auto a = arguments<SessionArguments>(name, args_json, responder);
+      auto a = arguments<SessionArguments>(name, args_json, payload, responder);
       if (!a) return;
       answer_void(responder, save_session(context.folders, context.services, context.cache, std::move(a->session)));
       return;
     }
     case Command::OpenSourceWorkbook: {
-      auto a = arguments<PathArguments>(name, args_json, responder);
+      auto a = arguments<PathArguments>(name, args_json, payload, responder);
       if (!a) return;
       answer(responder, open_source_workbook(context, a->path), opened_workbook_json);
       return;
@@ -120,34 +121,34 @@ void run_task_command(CommandContext& context, Command command, const std::strin
       return;
     }
     case Command::PreviewSourceWindow: {
-      auto a = arguments<SourceWindowArguments>(name, args_json, responder);
+      auto a = arguments<SourceWindowArguments>(name, args_json, payload, responder);
       if (!a) return;
       answer(responder, preview_source_window(context, a->path, a->source_digest, a->sheet_name, a->anchor),
              source_window_json);
       return;
     }
     case Command::PreviewLayout: {
-      auto a = arguments<LayoutArguments>(name, args_json, responder);
+      auto a = arguments<LayoutArguments>(name, args_json, payload, responder);
       if (!a) return;
       answer(responder, preview_layout(context, a->path, a->mapping), layout_reading_json);
       return;
     }
     case Command::ApplyLayout: {
-      auto a = arguments<ReviewedLayoutArguments>(name, args_json, responder);
+      auto a = arguments<ReviewedLayoutArguments>(name, args_json, payload, responder);
       if (!a) return;
       answer(responder, apply_layout(context, a->path, a->mapping, a->fate_overrides, a->source_digest),
              layout_reading_json);
       return;
     }
     case Command::ExportCleaned: {
-      auto a = arguments<ReviewedLayoutArguments>(name, args_json, responder);
+      auto a = arguments<ReviewedLayoutArguments>(name, args_json, payload, responder);
       if (!a) return;
       answer(responder, export_cleaned(context, a->path, a->mapping, a->fate_overrides, a->source_digest),
              or_null<ExportReceipt>(export_receipt_json));
       return;
     }
     case Command::ReviewSourceRows: {
-      auto a = arguments<ReviewRowsArguments>(name, args_json, responder);
+      auto a = arguments<ReviewRowsArguments>(name, args_json, payload, responder);
       if (!a) return;
       answer(responder,
              review_source_rows(context, a->path, a->mapping, a->fate_overrides, a->source_digest, a->kind, a->offset),
@@ -238,8 +239,9 @@ bool dispatch_command_in(CommandContext& context, ledvik::platform::CommandCall&
   // Every other command is a task that owns the call; a task that stops
   // without answering is answered by the responder itself.
   ledvik::platform::spawn_task(
-      [&context, command = *command, name = call.name, args = call.args_json, responder = call.responder] {
-        run_task_command(context, command, name, args, responder);
+      [&context, command = *command, name = call.name, args = call.args_json,
+       payload = program_kit::payload_of(call), responder = call.responder] {
+        run_task_command(context, command, name, args, payload, responder);
       },
       [responder = call.responder] {
         responder.reject_text(ledvik::platform::step_stopped_message);

@@ -125,10 +125,10 @@ struct Dispatched {
 };
 
 Dispatched dispatch(const std::string& name, const std::string& args = "{}",
-                    CommandContext* context = nullptr) {
+                    CommandContext* context = nullptr, std::shared_ptr<const std::string> bytes = nullptr) {
   auto promise = std::make_shared<std::promise<BridgeAnswer>>();
   auto future = promise->get_future();
-  CommandCall call{name, args, Responder([promise](BridgeAnswer a) { promise->set_value(a); })};
+  CommandCall call{name, args, Responder([promise](BridgeAnswer a) { promise->set_value(a); }), std::move(bytes)};
   bool handled = context ? dispatch_command_in(*context, call) : dispatch_command(call);
   const bool inline_answer = call.responder.answered();
   if (!handled) return {false, std::nullopt, false};
@@ -204,6 +204,34 @@ TEST(CommandTable, ArgumentsAreDecodedInTheTablesOrderWithTheShellsTexts) {
     EXPECT_FALSE(d.answer->ok);
     EXPECT_EQ(d.answer->json, ledvik::platform::json_quote(c.text));
   }
+}
+
+// A call that carries raw bytes gives a keyed command no value for its first
+// key, whether that key is required or optional; the body never runs.
+TEST(CommandTable, RawBytesAreRefusedAtTheFirstKey) {
+  struct Case {
+    const char* command;
+    const char* first_key;
+  };
+  const Case cases[] = {
+      {"adopt_launcher_client", "clientName"}, {"apply_layout", "path"},
+      {"export_cleaned", "path"},              {"open_source_workbook", "path"},
+      {"preview_layout", "path"},              {"preview_source_window", "path"},
+      {"review_source_rows", "path"},          {"save_session", "session"},
+  };
+  auto bytes = std::make_shared<const std::string>(R"({"path":"/nonexistent/x.csv"})");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Dispatched d = dispatch(c.command, "{}", nullptr, bytes);
+    ASSERT_TRUE(d.answer);
+    EXPECT_FALSE(d.answer->ok);
+    EXPECT_EQ(d.answer->json,
+              ledvik::platform::json_quote(ledvik::platform::bytes_payload_text(c.command, c.first_key)));
+  }
+  // Every command with arguments is in the table above.
+  std::size_t keyed = 0;
+  for (const program_kit::CommandEntry& entry : ledger_tidy_commands()) keyed += entry.arguments.empty() ? 0 : 1;
+  EXPECT_EQ(keyed, std::size(cases));
 }
 
 }  // namespace

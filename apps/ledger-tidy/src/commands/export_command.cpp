@@ -103,9 +103,13 @@ Result<std::optional<ExportReceipt>, CommandError> export_cleaned(CommandContext
   LEDVIK_TRY(ReviewRecord copy, context.cache.cached_review_matches(path, mapping, overrides));
   if (!context.services.read_mapped_population) return fail(not_available_error());
 
-  std::shared_ptr<PopulationReading> population = program_kit::on_blocking_pool_or(
-      [&] { return context.services.read_mapped_population(*book, mapping, overrides); },
-      std::shared_ptr<PopulationReading>());
+  // The population the review's apply_layout read, else read again.
+  std::shared_ptr<PopulationReading> population = context.cache.take_population(copy);
+  if (!population) {
+    population = program_kit::on_blocking_pool_or(
+        [&] { return context.services.read_mapped_population(*book, mapping, overrides); },
+        std::shared_ptr<PopulationReading>());
+  }
   if (!population) return fail(export_failed());
   if (std::optional<std::string> reason = population->publication_readiness()) {
     return fail(not_ready_to_save(*reason));

@@ -126,9 +126,7 @@ Result<LayoutReading, CommandError> preview_layout(CommandContext& context, cons
   auto read = [&context, &mapping](const OpenedSource& book) -> Result<LayoutReading, CommandError> {
     auto population = context.services.read_mapped_population(book, mapping, {});
     if (!population) return fail(workbook_read_failed());
-    LayoutReading reading = population->reading();
-    trim_for_preview(reading);
-    return reading;
+    return population->preview_reading();
   };
   if (has_signed_role(mapping)) {
     // The whole source is read: on the blocking pool, never on the window thread.
@@ -147,14 +145,13 @@ Result<LayoutReading, CommandError> apply_layout(CommandContext& context, const 
   std::optional<OpenSourceEntry> entry = context.cache.cached_source_book(path);
   if (!entry) return fail(review_changed());
   if (!context.services.read_mapped_population) return fail(not_available_error());
+  std::shared_ptr<PopulationReading> population;
   LEDVIK_TRY(LayoutReading reading, program_kit::on_blocking_pool<LayoutReading>(
                                         [&]() -> Result<LayoutReading, CommandError> {
-                                          auto population = context.services.read_mapped_population(
+                                          population = context.services.read_mapped_population(
                                               *entry->book, mapping, overrides);
                                           if (!population) return fail(workbook_read_failed());
-                                          LayoutReading r = population->reading();
-                                          trim_for_preview(r);
-                                          return r;
+                                          return population->preview_reading();
                                         },
                                         CommandError(workbook_read_failed())));
   LEDVIK_TRY(bool verified, program_kit::on_blocking_pool<bool>(
@@ -165,10 +162,12 @@ Result<LayoutReading, CommandError> apply_layout(CommandContext& context, const 
                                 source_changed()));
   (void)verified;
   const SourceServices& services = context.services;
+  ReviewRecord record{entry->path, entry->digest, mapping, overrides, generation};
   LEDVIK_TRY_VOID(context.cache.finish_reading(
-      ReviewRecord{entry->path, entry->digest, mapping, overrides, generation},
-      [&services](const OpenedSource& book) { return is_unproved_legacy(services, book); },
+      record, [&services](const OpenedSource& book) { return is_unproved_legacy(services, book); },
       CommandError(legacy_inspection_only())));
+  // The export of this review writes the population read here.
+  context.cache.keep_population(record, std::move(population));
   return reading;
 }
 

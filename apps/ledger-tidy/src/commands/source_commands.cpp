@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 
 #include "client_folder/client_folder.hpp"
 #include "commands/workbook_proposal.hpp"
@@ -91,6 +93,22 @@ Result<OpenedWorkbook, CommandError> the_opening(CommandContext& context, const 
   return reply;
 }
 
+// The services with each sheet's layout suggested once: the workbook's
+// proposal and the sheet candidates of one reply share the suggestion.
+SourceServices suggesting_once(const SourceServices& services) {
+  SourceServices once = services;
+  if (!services.suggest_layout) return once;
+  auto suggested = std::make_shared<std::map<const SourceSheet*, LayoutMapping>>();
+  once.suggest_layout = [suggest = services.suggest_layout, suggested](
+                            const OpenedSource& book, const SourceSheet& sheet,
+                            const std::optional<std::string>& accounting_system) {
+    auto [at, fresh] = suggested->try_emplace(&sheet);
+    if (fresh) at->second = suggest(book, sheet, accounting_system);
+    return at->second;
+  };
+  return once;
+}
+
 }  // namespace
 
 Result<OpenSourceEntry, CommandError> reopen_source(const SourceServices& services, const std::string& path) {
@@ -150,10 +168,11 @@ std::optional<SheetPreview> source_window(const std::vector<SourceSheet>& sheets
   return preview;
 }
 
-Result<OpenedWorkbook, CommandError> describe_opened_source(const SourceServices& services,
+Result<OpenedWorkbook, CommandError> describe_opened_source(const SourceServices& shared_services,
                                                             const OpenSourceEntry& entry,
                                                             const std::optional<std::string>& accounting_system) {
   const OpenedSource& book = *entry.book;
+  const SourceServices services = suggesting_once(shared_services);
   OpenedWorkbook reply;
   reply.mapping = propose_workbook_layout(services, book, accounting_system);
   if (book.sheets.empty()) return fail(workbook_read_failed());

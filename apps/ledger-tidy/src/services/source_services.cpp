@@ -36,15 +36,35 @@ class MappedPopulationReading final : public PopulationReading {
   explicit MappedPopulationReading(MappedPopulation population) : population_(std::move(population)) {}
 
   [[nodiscard]] LayoutReading reading() const override {
-    LayoutReading out;
-    out.summary = population_.summary;
-    out.still_needed = population_.still_needed;
-    out.sample_keeps = population_.sample_keeps;
+    LayoutReading out = reading_without_rows();
     out.keeps_for_review.reserve(population_.keeps_for_review.size());
     for (std::size_t at : population_.keeps_for_review) {
       if (at < population_.rows.size()) out.keeps_for_review.push_back(population_.rows[at]);
     }
     out.blocked = population_.blocked;
+    return out;
+  }
+
+  [[nodiscard]] LayoutReading preview_reading() const override {
+    LayoutReading out = reading_without_rows();
+    std::vector<const ClassifiedRow*> keeps;
+    keeps.reserve(population_.keeps_for_review.size());
+    for (std::size_t at : population_.keeps_for_review) {
+      if (at < population_.rows.size()) keeps.push_back(&population_.rows[at]);
+    }
+    out.keeps_for_review = review_keeps_shown(keeps);
+    const std::size_t blocked = std::min(population_.blocked.size(), kBlockedShown);
+    out.blocked.assign(population_.blocked.begin(), population_.blocked.begin() + static_cast<std::ptrdiff_t>(blocked));
+    return out;
+  }
+
+ private:
+  // Everything of the reading but its keeps for review and blocked rows.
+  [[nodiscard]] LayoutReading reading_without_rows() const {
+    LayoutReading out;
+    out.summary = population_.summary;
+    out.still_needed = population_.still_needed;
+    out.sample_keeps = population_.sample_keeps;
     out.amount_basis = population_.amount_basis;
     if (population_.signed_population) out.signed_amount_basis = population_.signed_population->signed_amount_basis;
     out.implied_amount_basis = population_.implied_amount_basis;
@@ -55,6 +75,7 @@ class MappedPopulationReading final : public PopulationReading {
     return out;
   }
 
+ public:
   [[nodiscard]] const std::vector<ClassifiedRow>& rows() const override { return population_.rows; }
 
   [[nodiscard]] bool supports_confirmation() const override {
@@ -189,6 +210,12 @@ bool sheet_has_content(const SourceSheet& sheet) {
     }
   }
   return false;
+}
+
+LayoutReading PopulationReading::preview_reading() const {
+  LayoutReading out = reading();
+  trim_for_preview(out);
+  return out;
 }
 
 }  // namespace ledvik::ledger_tidy

@@ -56,6 +56,9 @@ class PopulationReading {
   // The reading with every list in full (trim_for_preview trims it for
   // the replies); `rows` is left empty.
   [[nodiscard]] virtual LayoutReading reading() const = 0;
+  // The reading as the display replies show it: reading() trimmed by
+  // trim_for_preview, without copying the rows it would drop.
+  [[nodiscard]] virtual LayoutReading preview_reading() const;
   // Every classified row, in population order.
   [[nodiscard]] virtual const std::vector<ClassifiedRow>& rows() const = 0;
   // The reading completed natively, with no review-only amount basis and no

@@ -126,6 +126,34 @@ TEST_F(ProgramSourceServices, AReadingShowsItsKeptRowsAndWritesThePairOnceReady)
   EXPECT_EQ(file->summary.debit_total, "100.00");
 }
 
+// The display reading is the full reading trimmed, whatever the counts of
+// kept, negative and blocked rows.
+TEST_F(ProgramSourceServices, ThePreviewReadingIsTheFullReadingTrimmed) {
+  struct Case {
+    int postings;
+    int negative_every;  // 0: none
+    int blocked_every;   // 0: none
+  };
+  const Case cases[] = {{3, 0, 0}, {8, 2, 0}, {9, 0, 0}, {30, 3, 0}, {60, 7, 1}, {200, 11, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.postings);
+    std::string text = "Date,Account,Account name,Description,Debit,Credit\n";
+    for (int i = 1; i <= c.postings; ++i) {
+      const std::string amount = (c.negative_every && i % c.negative_every == 0 ? "-" : "") + std::to_string(i) + ".00";
+      text += "2025-01-10,1200,Bank,Posting " + std::to_string(i) + "," + amount + ",\n";
+      if (c.blocked_every && i % c.blocked_every == 0) text += "2025-01-11,,,Carried forward,,\n";
+    }
+    auto book = services_.open_source_book(bytes_of(text), "gl.csv");
+    ASSERT_TRUE(book) << book.error().message;
+    auto population = services_.read_mapped_population(*book, ledger_mapping(), {});
+    ASSERT_TRUE(population);
+    LayoutReading trimmed = population->reading();
+    trim_for_preview(trimmed);
+    EXPECT_EQ(layout_reading_json(population->preview_reading()), layout_reading_json(trimmed));
+    EXPECT_LE(trimmed.blocked.size(), kBlockedShown);
+  }
+}
+
 TEST_F(ProgramSourceServices, LegacyFactsComeFromTheInspection) {
   const std::vector<std::uint8_t> bytes = import::testing::biff4_sheet(import::testing::sample_ledger_cells());
   auto legacy = services_.inspect_legacy_workbook(bytes, "ledger.xls");

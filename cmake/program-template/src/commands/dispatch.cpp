@@ -6,7 +6,7 @@ namespace ledvik::example_program {
 bool dispatch_command(ledvik::platform::CommandCall& call) {
   const program_kit::CommandEntry* entry = program_kit::find_command(example_commands(), call.name);
   if (entry == nullptr) return false;
-  auto args = program_kit::read_arguments<GreetArguments>(call.name, call.args_json);
+  auto args = program_kit::read_arguments<GreetArguments>(call);
   if (!args) {
     call.responder.reject_text(args.error());
     return true;

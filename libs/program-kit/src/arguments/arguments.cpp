@@ -1,6 +1,7 @@
 #include "ledvik/program_kit/arguments.hpp"
 
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::program_kit {
 
@@ -13,11 +14,6 @@ std::string missing_key_text(std::string_view command, std::string_view key) {
 std::string invalid_argument_text(std::string_view command, std::string_view key, std::string_view reason) {
   return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
          std::string(reason);
-}
-
-std::string bytes_payload_text(std::string_view command, std::string_view key) {
-  return "command " + std::string(command) + " expected a value for key " + std::string(key) +
-         " but the IPC call used a bytes payload";
 }
 
 ArgumentReader::ArgumentReader(std::string_view command, std::string_view args_json, Payload payload)
@@ -41,7 +37,7 @@ const json::Value* ArgumentReader::look_up(std::string_view key, bool optional_k
   if (!ok()) return nullptr;
   switch (shape_) {
     case Shape::Bytes:
-      refuse(bytes_payload_text(command_, key));
+      refuse(platform::bytes_payload_text(command_, key));
       return nullptr;
     case Shape::Unreadable:
       refuse(invalid_argument_text(command_, key, unreadable_reason_));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/program_kit/command_table.hpp"
 
 namespace ledvik::program_kit {
 namespace {
@@ -117,6 +118,35 @@ TEST(ArgumentReaderTest, APathHoldingANulCharacterIsAPathRefusal) {
     EXPECT_EQ(out, c.expected);
     EXPECT_EQ(args.path_refused(), c.path_refused);
   }
+}
+
+struct DigestFirst {
+  std::optional<std::string> digest;
+  std::string path;
+};
+constexpr auto record_schema(r::For<DigestFirst>) {
+  return r::schema<DigestFirst>("struct DigestFirst", r::Unknown::Ignore,
+                                r::optional("sourceDigest", &DigestFirst::digest, r::text, r::Absent::WriteNull),
+                                r::required("path", &DigestFirst::path, r::text));
+}
+
+// Decoding from the call itself: a call that carried raw bytes refuses the
+// record's first member even when it is optional; the same text as JSON reads.
+TEST(ReadArgumentsTest, ACallWithRawBytesIsRefusedAtItsFirstMember) {
+  platform::CommandCall json_call{"save_sample", R"({"path":"a.csv"})", platform::Responder([](platform::BridgeAnswer) {})};
+  auto read = read_arguments<DigestFirst>(json_call);
+  ASSERT_TRUE(read) << read.error().text;
+  EXPECT_EQ(read->path, "a.csv");
+  EXPECT_EQ(read->digest, std::nullopt);
+
+  platform::CommandCall bytes_call{"save_sample", R"({"path":"a.csv"})", platform::Responder([](platform::BridgeAnswer) {}),
+                                   std::make_shared<const std::string>("raw")};
+  auto refused = read_arguments<DigestFirst>(bytes_call);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text,
+            "command save_sample expected a value for key sourceDigest but the IPC call used a bytes payload");
+  // A command without arguments has no key to refuse.
+  EXPECT_TRUE(read_arguments<NoArguments>(bytes_call));
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ namespace ledvik::program_kit {
 [[nodiscard]] std::string missing_key_text(std::string_view command, std::string_view key);
 [[nodiscard]] std::string invalid_argument_text(std::string_view command, std::string_view key,
                                                 std::string_view reason);
-[[nodiscard]] std::string bytes_payload_text(std::string_view command, std::string_view key);
+// The bytes-payload refusal is the shell's own text (platform::bytes_payload_text).
 
 enum class Payload { Json, Bytes };
 

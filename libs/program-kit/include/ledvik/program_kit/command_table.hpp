@@ -15,8 +15,8 @@
 //   }
 //   command<OpenArguments>("open_source_workbook", RunsOn::BlockingPool, "OpenedWorkbook");
 //
-//   auto args = read_arguments<OpenArguments>(call.name, call.args_json);
-//   if (!args) return responder.reject_text(args.error().text);
+//   auto args = read_arguments<OpenArguments>(call);
+//   if (!args) return call.responder.reject_text(args.error().text);
 
 #include <optional>
 #include <span>
@@ -134,6 +134,18 @@ template <class Args>
   });
   if (!reader.ok()) return fail(ArgumentRefusal{reader.error(), reader.path_refused()});
   return out;
+}
+
+// How the call carried its arguments: a call with raw bytes refuses the
+// record's first member, optional or not (a record without members reads).
+[[nodiscard]] inline Payload payload_of(const platform::CommandCall& call) noexcept {
+  return call.bytes_payload() ? Payload::Bytes : Payload::Json;
+}
+
+// The call's arguments as the record; see above.
+template <class Args>
+[[nodiscard]] Result<Args, ArgumentRefusal> read_arguments(const platform::CommandCall& call) {
+  return read_arguments<Args>(call.name, call.args_json, payload_of(call));
 }
 
 // ---- What comes from the table --------------------------------------------------
