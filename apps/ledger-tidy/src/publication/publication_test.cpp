@@ -14,6 +14,7 @@
 
 #include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/program_kit/publication/publication.hpp"
+#include "ledvik/program_kit/testing/pair_folder.hpp"
 
 namespace ledvik::ledger_tidy {
 using program_kit::PublicationStep;
@@ -24,42 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PublicationTest : public ::testing::Test {
+class PublicationTest : public program_kit::test_support::PairFolderTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/ledvik-publication-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    workbook_ = folder_ / "cleaned-gl.xlsx";
-    packet_ = folder_ / "cleaned-gl.interchange.json";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  static void put(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  static std::optional<std::string> get(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  std::set<std::string> entries() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder_)) names.insert(e.path().filename().string());
-    return names;
-  }
-
   Result<void, CommandError> publish(std::string_view workbook_bytes, std::string_view packet_bytes,
                                     const PublicationProbe& probe = {}, const PublicationChecks& checks = {}) {
     return publish_cleaned_ledger({workbook_, packet_, workbook_bytes, packet_bytes}, checks, probe);
   }
-
-  fs::path folder_;
-  fs::path workbook_;
-  fs::path packet_;
 };
 
 constexpr std::string_view new_packet = R"({"version": "new"})";
