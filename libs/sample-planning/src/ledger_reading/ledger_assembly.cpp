@@ -310,6 +310,7 @@ Result<AssembledLedger, ProjectError> assemble_ledger(std::span<const ImportResu
                               "basis."));
     }
   }
+  ledger.records.reserve(summary.transactions);
   for (const ImportResult& source : sources) {
     for (const ImportedRow& row : source.rows.get()) {
       if (is_kept(row.classification)) ledger.records.push_back(ledger_record(row));

@@ -71,9 +71,13 @@ constexpr std::size_t longest_key = 18;
 std::optional<std::string_view> canonical_heading_field(std::string_view heading) {
   if (heading.find('(') == std::string_view::npos) {
     std::size_t letters = 0;
+    bool any_letter = false;
     for (char c : heading) {
       if (text::is_ascii_alphanumeric(c) && ++letters > longest_key) return std::nullopt;
+      any_letter = any_letter || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
     }
+    // Every key of the table holds letters: a number or a date names no field.
+    if (!any_letter) return std::nullopt;
   }
   const std::string key = heading_key(heading);
   if (key.empty()) return std::nullopt;
