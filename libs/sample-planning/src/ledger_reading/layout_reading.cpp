@@ -44,6 +44,16 @@ std::vector<std::string_view> words_of(std::string_view text) {
   return words;
 }
 
+// A word read as a date cell's text under the settled order.
+std::optional<Date> word_as_date(std::string_view word, DateConvention convention) {
+  SheetCell cell;
+  cell.kind = SheetCellKind::text;
+  cell.text = std::string(word);
+  auto date = parse_date_cell(cell, convention);
+  if (!date) return std::nullopt;
+  return *date;
+}
+
 std::vector<std::uint64_t> amount_columns_of(const std::optional<AmountMapping>& amount) {
   if (!amount) return {};
   if (const auto* pair = std::get_if<DebitCreditAmounts>(&*amount)) return {pair->debit_column, pair->credit_column};
@@ -143,14 +153,8 @@ std::optional<StatedPeriod> stated_period(const std::vector<SheetRow>& rows, std
       for (std::size_t i = 0; i + 2 < words.size(); ++i) {
         const std::string middle = text::ascii_lower(words[i + 1]);
         if (middle != "to" && middle != "tot") continue;
-        SheetCell from_cell;
-        from_cell.kind = SheetCellKind::text;
-        from_cell.text = std::string(words[i]);
-        SheetCell to_cell;
-        to_cell.kind = SheetCellKind::text;
-        to_cell.text = std::string(words[i + 2]);
-        auto from = parse_date_cell(from_cell, convention);
-        auto to = parse_date_cell(to_cell, convention);
+        auto from = word_as_date(words[i], convention);
+        auto to = word_as_date(words[i + 2], convention);
         if (from && to) return StatedPeriod{from->to_iso(), to->to_iso()};
       }
     }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "interchange_import/testing/packet_fixtures.hpp"
-#include "ledger_reading/testing/workbooks.hpp"
+#include "ledger_reading/testing/workbook_fixtures.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/ledger_reading/interchange_sheet.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ledger_reading/testing/workbooks.hpp"
+#include "ledger_reading/testing/workbook_fixtures.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 
