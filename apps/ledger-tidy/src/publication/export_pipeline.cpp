@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ledvik/core/decimal/decimal.hpp"
+#include "ledvik/import/interchange_checks/interchange_checks.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/import/retention/retention.hpp"
 #include "ledvik/import/sample_packets/signed_sample_packet.hpp"
@@ -56,10 +57,11 @@ std::optional<std::string> legacy_signed_amount(const core::PostingProof& postin
   return decimal_text(*difference);
 }
 
-std::vector<ClassifiedRow> kept_rows(const std::vector<ClassifiedRow>& rows) {
-  std::vector<ClassifiedRow> kept;
+// The kept rows, by reference into the population.
+std::vector<const ClassifiedRow*> kept_rows(const std::vector<ClassifiedRow>& rows) {
+  std::vector<const ClassifiedRow*> kept;
   for (const ClassifiedRow& row : rows) {
-    if (row.fate == RowFate::keep) kept.push_back(row);
+    if (row.fate == RowFate::keep) kept.push_back(&row);
   }
   return kept;
 }
@@ -118,6 +120,9 @@ ExportServices shared_evidence_services() {
       [](const core::SignedPopulation& population) -> Result<void> {
     LEDVIK_TRY_VOID(import::read_signed_population(core::signed_population_to_value(population)));
     return ok();
+  };
+  services.publication.check_plain_packet = [](const interchange::InterchangeFile& packet) {
+    return import::check_plain_interchange_retention(packet);
   };
   services.verify_legacy_population = [](const json::Value& packet) -> Result<void> {
     LEDVIK_TRY_VOID(import::check_gl_interchange_retention(packet));
@@ -236,7 +241,7 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
                                                         std::string_view workbook_path,
                                                         const ExportServices& services) {
   if (auto gap = readiness_gap(population)) return fail(mapping_incomplete(*gap));
-  const std::vector<ClassifiedRow> kept = kept_rows(population.rows);
+  const std::vector<const ClassifiedRow*> kept = kept_rows(population.rows);
 
   std::string workbook_bytes;
   if (!population.signed_population) {
@@ -276,7 +281,7 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
   LEDVIK_TRY_VOID(verify_source_digest(source_path, source_digest));
   LEDVIK_TRY_VOID(publish_cleaned_ledger({std::filesystem::path(std::string(workbook_path)),
                                           std::filesystem::path(packet_path), workbook_bytes, *packet_bytes},
-                                         publication_checks_for(services), services.probe));
+                                         file, publication_checks_for(services), services.probe));
   return ExportResult{std::string(workbook_path), packet_path, std::move(population.summary)};
 }
 
