@@ -16,9 +16,7 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
 
-namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 namespace {
 
 namespace interchange = core::interchange;
@@ -337,7 +335,7 @@ Result<void> write_control_cells_sheet(lxw_workbook* book, std::span<const Contr
   LEDVIK_TRY_VOID(tabular_sheet_frame(sheet, headings));
   std::size_t r = 1;
   for (const ControlCellEvidence& record : records) {
-    for (const ControlCell& cell : record.cells) {
+    for (const ledger_source::ControlCell& cell : record.cells) {
       const std::string serial = cell.excel_serial ? std::to_string(*cell.excel_serial) : std::string();
       const std::string values[] = {record.identity.workbook_fingerprint,
                                     record.identity.sheet_name,

@@ -31,9 +31,10 @@
 #include "ledvik/ledger_source/mapping/classified_row.hpp"
 #include "ledvik/ledger_source/mapping/row_tests.hpp"
 
-namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
+using ledger_source::ClassifiedRow;
+using ledger_source::ControlCellEvidence;
+using ledger_source::RowFate;
 
 inline constexpr std::string_view gl_sheet_name = "GL";
 inline constexpr std::string_view cover_sheet_name = "Cover";
