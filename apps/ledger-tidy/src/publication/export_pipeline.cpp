@@ -105,8 +105,8 @@ PublicationChecks publication_checks_for(const ExportServices& services) {
   if (!checks.check_signed_packet && services.signed_evidence.read_signed_population &&
       services.signed_evidence.verify_signed_original_source) {
     const SignedEvidenceServices evidence = services.signed_evidence;
-    checks.check_signed_packet = [evidence](std::string_view packet, std::string_view workbook) {
-      return check_signed_packet(packet, workbook, evidence);
+    checks.check_signed_packet = [evidence](json::Value&& packet, std::string_view workbook) {
+      return check_signed_packet_value(std::move(packet), workbook, evidence);
     };
   }
   return checks;

@@ -96,7 +96,9 @@ Result<void, CommandError> check_before_lock(const PublicationRequest& request, 
   if (!checks.check_signed_packet) {
     return fail(CommandError{std::string(signed_source_unsupported_code), std::string(signed_checks_unavailable)});
   }
-  return checks.check_signed_packet(request.packet_bytes, request.workbook_bytes);
+  signed_population.reset();  // the check reads the population again, from the packet
+  // The packet is read back once: the value read above goes to the check.
+  return checks.check_signed_packet(std::move(*value), request.workbook_bytes);
 }
 
 // A packet without a signed or legacy population, from the typed packet its

@@ -35,8 +35,9 @@ struct PublicationChecks {
   // agrees with the packet, otherwise a refusal text.
   std::function<Result<std::optional<core::SignedPopulation>>(const json::Value& packet)>
       read_signed_population;
-  // The signed packet read back and the workbook read back against it.
-  std::function<Result<void, CommandError>(std::string_view packet_bytes, std::string_view workbook_bytes)>
+  // The signed packet, as read back from its bytes (and given up to the
+  // check), and the workbook read back against it.
+  std::function<Result<void, CommandError>(json::Value&& packet, std::string_view workbook_bytes)>
       check_signed_packet;
   // The check read_signed_population makes of a packet without a signed or
   // legacy population, run on the typed packet the bytes were written from.

@@ -175,7 +175,7 @@ TEST_F(PublicationTest, OutputsThatResolveToTheOriginalSourceAreRefused) {
     p.source_path = legacy_source;
     return std::optional<core::SignedPopulation>(p);
   };
-  signed_checks.check_signed_packet = [](std::string_view, std::string_view) -> Result<void, CommandError> {
+  signed_checks.check_signed_packet = [](json::Value&&, std::string_view) -> Result<void, CommandError> {
     return ok();
   };
 
