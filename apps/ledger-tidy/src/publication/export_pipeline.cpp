@@ -1,9 +1,11 @@
 #include "publication/export_pipeline.hpp"
 
 #include <map>
+#include <type_traits>
 #include <utility>
 
 #include "ledvik/core/decimal/decimal.hpp"
+#include "ledvik/import/interchange_checks/interchange_checks.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/import/retention/retention.hpp"
 #include "ledvik/import/sample_packets/signed_sample_packet.hpp"
@@ -17,13 +19,13 @@ namespace {
 
 namespace interchange = core::interchange;
 
-interchange::SourceIdentity packet_identity(const SourceIdentity& id) {
-  return interchange::SourceIdentity{core::NativeFingerprint{id.workbook_fingerprint},
-                                     id.sheet_name,
+interchange::SourceIdentity packet_identity(SourceIdentity id) {
+  return interchange::SourceIdentity{core::NativeFingerprint{std::move(id.workbook_fingerprint)},
+                                     std::move(id.sheet_name),
                                      id.original_row_number,
-                                     id.continuation_rows,
-                                     id.normalized_row_id,
-                                     id.csv_records};
+                                     std::move(id.continuation_rows),
+                                     std::move(id.normalized_row_id),
+                                     std::move(id.csv_records)};
 }
 
 SourceIdentity row_identity(const interchange::SourceIdentity& id) {
@@ -56,10 +58,11 @@ std::optional<std::string> legacy_signed_amount(const core::PostingProof& postin
   return decimal_text(*difference);
 }
 
-std::vector<ClassifiedRow> kept_rows(const std::vector<ClassifiedRow>& rows) {
-  std::vector<ClassifiedRow> kept;
+// The kept rows, by reference into the population.
+std::vector<const ClassifiedRow*> kept_rows(const std::vector<ClassifiedRow>& rows) {
+  std::vector<const ClassifiedRow*> kept;
   for (const ClassifiedRow& row : rows) {
-    if (row.fate == RowFate::keep) kept.push_back(row);
+    if (row.fate == RowFate::keep) kept.push_back(&row);
   }
   return kept;
 }
@@ -102,8 +105,8 @@ PublicationChecks publication_checks_for(const ExportServices& services) {
   if (!checks.check_signed_packet && services.signed_evidence.read_signed_population &&
       services.signed_evidence.verify_signed_original_source) {
     const SignedEvidenceServices evidence = services.signed_evidence;
-    checks.check_signed_packet = [evidence](std::string_view packet, std::string_view workbook) {
-      return check_signed_packet(packet, workbook, evidence);
+    checks.check_signed_packet = [evidence](json::Value&& packet, std::string_view workbook) {
+      return check_signed_packet_value(std::move(packet), workbook, evidence);
     };
   }
   return checks;
@@ -118,6 +121,9 @@ ExportServices shared_evidence_services() {
       [](const core::SignedPopulation& population) -> Result<void> {
     LEDVIK_TRY_VOID(import::read_signed_population(core::signed_population_to_value(population)));
     return ok();
+  };
+  services.publication.check_plain_packet = [](const interchange::InterchangeFile& packet) {
+    return import::check_plain_interchange_retention(packet);
   };
   services.verify_legacy_population = [](const json::Value& packet) -> Result<void> {
     LEDVIK_TRY_VOID(import::check_gl_interchange_retention(packet));
@@ -164,7 +170,25 @@ std::string padded_signed_amount(std::string_view debit, std::string_view credit
   return value.to_text();
 }
 
-Result<interchange::InterchangeFile, CommandError> assemble_interchange(const ExportPopulation& population) {
+namespace {
+
+// A member of the population, moved out when the population is given up
+// (`Take`), otherwise read.
+template <bool Take, class T>
+decltype(auto) pass(T& member) {
+  if constexpr (Take) {
+    return std::move(member);
+  } else {
+    return static_cast<const T&>(member);
+  }
+}
+
+// The one assembly of the packet: from a population that is kept, or from one
+// given up, whose rows and populations then move into the packet instead of
+// being copied.
+template <bool Take>
+Result<interchange::InterchangeFile, CommandError> assemble(
+    std::conditional_t<Take, ExportPopulation&, const ExportPopulation&> population) {
   interchange::InterchangeFile file;
   file.version = population.summary.interchange_version;
 
@@ -186,24 +210,24 @@ Result<interchange::InterchangeFile, CommandError> assemble_interchange(const Ex
     }
   }
 
-  for (const ClassifiedRow& row : population.rows) {
+  for (auto& row : population.rows) {
     if (row.fate != RowFate::keep) continue;
     interchange::GeneralLedgerRecord record;
-    record.account_code = row.account_code;
-    record.account_name = row.account_name;
+    record.account_code = pass<Take>(row.account_code);
+    record.account_name = pass<Take>(row.account_name);
     record.account_code_synthesised = row.account_code_synthesised;
-    record.date = row.date;
+    record.date = pass<Take>(row.date);
     if (row.date_role) record.date_role = std::string(date_role_word(*row.date_role));
-    record.reference = row.reference;
-    record.description = row.description;
-    record.source_type = row.source_type;
+    record.reference = pass<Take>(row.reference);
+    record.description = pass<Take>(row.description);
+    record.source_type = pass<Take>(row.source_type);
     record.signed_amount = padded_signed_amount(row.debit, row.credit);
     if (record.signed_amount.empty()) return fail(export_failed());
-    record.debit_as_shown = row.debit;
-    record.credit_as_shown = row.credit;
-    record.source_row_identity = packet_identity(row.identity);
-    const std::uint32_t number = row.identity.original_row_number;
-    if (auto e = evidence.find({row.identity.sheet_name, number}); e != evidence.end()) {
+    record.debit_as_shown = pass<Take>(row.debit);
+    record.credit_as_shown = pass<Take>(row.credit);
+    record.source_row_identity = packet_identity(pass<Take>(row.identity));
+    const std::uint32_t number = record.source_row_identity.original_row_number;
+    if (auto e = evidence.find({record.source_row_identity.sheet_name, number}); e != evidence.end()) {
       record.amount_evidence = *e->second;
     }
     if (auto o = occurrences.find(number); o != occurrences.end()) {
@@ -219,16 +243,25 @@ Result<interchange::InterchangeFile, CommandError> assemble_interchange(const Ex
       if (!legacy) return fail(export_failed());
       record.signed_amount = std::move(*legacy);
     }
-    record.contra_account = row.contra_account;
-    record.transaction_number = row.transaction_number;
-    record.entered_by = row.entered_by;
+    record.contra_account = pass<Take>(row.contra_account);
+    record.transaction_number = pass<Take>(row.transaction_number);
+    record.entered_by = pass<Take>(row.entered_by);
     file.records.push_back(std::move(record));
   }
   file.summary = population.summary;
   file.amount_basis = population.amount_basis;
-  file.signed_source_population = population.signed_population;
-  file.legacy_alignment_population = population.legacy_population;
+  // The maps above point into the populations: they move only now.
+  occurrences.clear();
+  proved.clear();
+  file.signed_source_population = pass<Take>(population.signed_population);
+  file.legacy_alignment_population = pass<Take>(population.legacy_population);
   return file;
+}
+
+}  // namespace
+
+Result<interchange::InterchangeFile, CommandError> assemble_interchange(const ExportPopulation& population) {
+  return assemble<false>(population);
 }
 
 Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation population, std::string_view source_path,
@@ -236,7 +269,7 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
                                                         std::string_view workbook_path,
                                                         const ExportServices& services) {
   if (auto gap = readiness_gap(population)) return fail(mapping_incomplete(*gap));
-  const std::vector<ClassifiedRow> kept = kept_rows(population.rows);
+  const std::vector<const ClassifiedRow*> kept = kept_rows(population.rows);
 
   std::string workbook_bytes;
   if (!population.signed_population) {
@@ -251,7 +284,9 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
   if (population.signed_amount_basis && !population.signed_population) {
     return fail(mapping_incomplete("Complete native signed evidence is unavailable"));
   }
-  LEDVIK_TRY(interchange::InterchangeFile file, assemble_interchange(population));
+  // The rows and populations move into the packet; only the summary stays.
+  LEDVIK_TRY(interchange::InterchangeFile file, assemble<true>(population));
+  std::vector<ClassifiedRow>().swap(population.rows);
 
   if (file.legacy_alignment_population) {
     if (!services.verify_legacy_population) return fail(export_failed());
@@ -259,7 +294,7 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
       return fail(mapping_incomplete(verified.error()));
     }
   }
-  if (population.signed_population) {
+  if (file.signed_source_population) {
     if (!services.signed_evidence.read_signed_population) return fail(export_failed());
     auto read = services.signed_evidence.read_signed_population(interchange::interchange_to_value(file));
     if (!read) return fail(signed_source_invalid(read.error()));
@@ -276,7 +311,7 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
   LEDVIK_TRY_VOID(verify_source_digest(source_path, source_digest));
   LEDVIK_TRY_VOID(publish_cleaned_ledger({std::filesystem::path(std::string(workbook_path)),
                                           std::filesystem::path(packet_path), workbook_bytes, *packet_bytes},
-                                         publication_checks_for(services), services.probe));
+                                         file, publication_checks_for(services), services.probe));
   return ExportResult{std::string(workbook_path), packet_path, std::move(population.summary)};
 }
 

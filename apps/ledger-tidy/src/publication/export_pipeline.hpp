@@ -72,6 +72,8 @@ struct ExportServices {
 //                                  original CSV, read without following links
 //   verify_legacy_population       the interchange retention check of a v5
 //                                  packet, which re-proves the original workbook
+//   publication.check_plain_packet the same retention check of a packet with
+//                                  neither population, from its typed records
 [[nodiscard]] ExportServices shared_evidence_services();
 
 // The checks publication runs: those the services name, the rest filled from

@@ -56,22 +56,30 @@ Result<void, CommandError> check_signed_packet(std::string_view packet_bytes, st
                                               const SignedEvidenceServices& services) {
   auto value = json::read_strict_json_value(packet_bytes);
   if (!value) return fail(invalid("That file is not JSON."));
-  const json::Value* version = value->find("version");
-  const std::string* tag = version != nullptr ? version->as_text() : nullptr;
-  if (tag == nullptr || (*tag != interchange::version_plain && *tag != interchange::version_dates &&
-                         *tag != interchange::version_amount_basis && *tag != interchange::version_signed_amount)) {
+  return check_signed_packet_value(std::move(value).value(), workbook_bytes, services);
+}
+
+Result<void, CommandError> check_signed_packet_value(json::Value&& packet, std::string_view workbook_bytes,
+                                                    const SignedEvidenceServices& services) {
+  const json::Value* version = packet.find("version");
+  const std::string* found_tag = version != nullptr ? version->as_text() : nullptr;
+  if (found_tag == nullptr ||
+      (*found_tag != interchange::version_plain && *found_tag != interchange::version_dates &&
+       *found_tag != interchange::version_amount_basis && *found_tag != interchange::version_signed_amount)) {
     return fail(invalid("That file is not a Ledger Tidy interchange. Export JSON from Ledger Tidy (" +
                         std::string(interchange::version_plain) + ")."));
   }
-  auto file = interchange::read_interchange_value(*value);
+  const std::string tag = *found_tag;
+  auto file = interchange::read_interchange_value(packet);
   if (!file) return fail(invalid("That interchange file could not be read."));
+  packet = json::Value();  // the typed packet holds everything checked from here on
   const json::Value typed = interchange::interchange_to_value(*file);
   if (!services.read_signed_population) return fail(export_failed());
   if (auto read = services.read_signed_population(typed); !read) return fail(invalid(read.error()));
 
-  if (*tag == interchange::version_amount_basis) {
+  if (tag == interchange::version_amount_basis) {
     if (auto checked = check_amount_basis_packet(*file); !checked) return fail(invalid(checked.error()));
-  } else if (*tag != interchange::version_signed_amount) {
+  } else if (tag != interchange::version_signed_amount) {
     const bool carries_evidence =
         file->amount_basis || std::any_of(file->records.begin(), file->records.end(),
                                           [](const auto& r) { return r.amount_evidence.has_value(); });

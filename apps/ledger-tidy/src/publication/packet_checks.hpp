@@ -43,6 +43,11 @@ struct SignedEvidenceServices {
 [[nodiscard]] Result<void, CommandError> check_signed_packet(std::string_view packet_bytes,
                                                             std::string_view workbook_bytes,
                                                             const SignedEvidenceServices& services);
+// The same for a packet already read from its bytes; the value is given up
+// once its typed records are read, so the packet is never held twice.
+[[nodiscard]] Result<void, CommandError> check_signed_packet_value(json::Value&& packet,
+                                                                  std::string_view workbook_bytes,
+                                                                  const SignedEvidenceServices& services);
 
 [[nodiscard]] Result<void, CommandError> check_signed_workbook(std::string_view workbook_bytes,
                                                               const core::interchange::InterchangeFile& file,

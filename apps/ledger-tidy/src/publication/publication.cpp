@@ -96,7 +96,32 @@ Result<void, CommandError> check_before_lock(const PublicationRequest& request, 
   if (!checks.check_signed_packet) {
     return fail(CommandError{std::string(signed_source_unsupported_code), std::string(signed_checks_unavailable)});
   }
-  return checks.check_signed_packet(request.packet_bytes, request.workbook_bytes);
+  signed_population.reset();  // the check reads the population again, from the packet
+  // The packet is read back once: the value read above goes to the check.
+  return checks.check_signed_packet(std::move(*value), request.workbook_bytes);
+}
+
+// A packet without a signed or legacy population, from the typed packet its
+// bytes were written from: the checks the bytes would get, without holding
+// the whole packet as one value.
+Result<void, CommandError> check_plain_packet_before_lock(const PublicationRequest& request,
+                                                         const core::interchange::InterchangeFile& packet,
+                                                         const PublicationChecks& checks) {
+  if (!checks.read_signed_population) return ok();  // nothing in it needs the signed checks
+  if (!checks.check_plain_packet) return check_before_lock(request, checks);
+  if (auto checked = checks.check_plain_packet(packet); !checked) {
+    return fail(CommandError{std::string(signed_source_unsupported_code), checked.error()});
+  }
+  return ok();
+}
+
+Result<void, CommandError> publish_checked(const PublicationRequest& request, const PublicationProbe& probe) {
+  if (!program_kit::publish_file_pair(request, probe)) return fail(export_failed());
+  return ok();
+}
+
+bool names_two_files(const PublicationRequest& request) {
+  return request.workbook_path.has_filename() && request.packet_path.has_filename();
 }
 
 }  // namespace
@@ -104,10 +129,21 @@ Result<void, CommandError> check_before_lock(const PublicationRequest& request, 
 Result<void, CommandError> publish_cleaned_ledger(const PublicationRequest& request,
                                                  const PublicationChecks& checks,
                                                  const PublicationProbe& probe) {
-  if (!request.workbook_path.has_filename() || !request.packet_path.has_filename()) return fail(export_failed());
+  if (!names_two_files(request)) return fail(export_failed());
   LEDVIK_TRY_VOID(check_before_lock(request, checks));
-  if (!program_kit::publish_file_pair(request, probe)) return fail(export_failed());
-  return ok();
+  return publish_checked(request, probe);
+}
+
+Result<void, CommandError> publish_cleaned_ledger(const PublicationRequest& request,
+                                                 const core::interchange::InterchangeFile& written_from,
+                                                 const PublicationChecks& checks,
+                                                 const PublicationProbe& probe) {
+  if (written_from.signed_source_population || written_from.legacy_alignment_population) {
+    return publish_cleaned_ledger(request, checks, probe);
+  }
+  if (!names_two_files(request)) return fail(export_failed());
+  LEDVIK_TRY_VOID(check_plain_packet_before_lock(request, written_from, checks));
+  return publish_checked(request, probe);
 }
 
 }  // namespace ledvik::ledger_tidy

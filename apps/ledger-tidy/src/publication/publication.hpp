@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "ledvik/core/evidence/signed_population.hpp"
+#include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/program_kit/publication/publication.hpp"
@@ -34,13 +35,25 @@ struct PublicationChecks {
   // agrees with the packet, otherwise a refusal text.
   std::function<Result<std::optional<core::SignedPopulation>>(const json::Value& packet)>
       read_signed_population;
-  // The signed packet read back and the workbook read back against it.
-  std::function<Result<void, CommandError>(std::string_view packet_bytes, std::string_view workbook_bytes)>
+  // The signed packet, as read back from its bytes (and given up to the
+  // check), and the workbook read back against it.
+  std::function<Result<void, CommandError>(json::Value&& packet, std::string_view workbook_bytes)>
       check_signed_packet;
+  // The check read_signed_population makes of a packet without a signed or
+  // legacy population, run on the typed packet the bytes were written from.
+  std::function<Result<void>(const core::interchange::InterchangeFile& packet)> check_plain_packet;
 };
 
 [[nodiscard]] Result<void, CommandError> publish_cleaned_ledger(const PublicationRequest& request,
                                                                const PublicationChecks& checks,
                                                                const PublicationProbe& probe = {});
+
+// The same for packet bytes written from `written_from`: a packet carrying
+// neither a signed nor a legacy population is checked from its typed records
+// (by check_plain_packet, when set), never parsed back; any other packet is
+// checked from its bytes as above.
+[[nodiscard]] Result<void, CommandError> publish_cleaned_ledger(
+    const PublicationRequest& request, const core::interchange::InterchangeFile& written_from,
+    const PublicationChecks& checks, const PublicationProbe& probe = {});
 
 }  // namespace ledvik::ledger_tidy

@@ -113,6 +113,53 @@ TEST_F(PublicationTest, PopulationsAreNeverPublishedUnchecked) {
   EXPECT_TRUE(publish("NEW", R"({"signedSourcePopulation": null, "version": "v1"})"));
 }
 
+// A packet written from a typed packet without a population is checked from
+// the typed records; the bytes are checked only when no typed check is given
+// or the packet carries a population.
+TEST_F(PublicationTest, APlainPacketIsCheckedFromTheTypedPacketItWasWrittenFrom) {
+  const auto refusing_bytes = [](const json::Value&) -> Result<std::optional<core::SignedPopulation>> {
+    return fail(std::string("the bytes were checked"));
+  };
+  const auto refusing_typed = [](const core::interchange::InterchangeFile&) -> Result<void> {
+    return fail(std::string("the typed packet was checked"));
+  };
+  core::interchange::InterchangeFile plain;
+  core::interchange::InterchangeFile with_population;
+  with_population.signed_source_population = core::SignedPopulation{};
+  struct Case {
+    std::string_view name;
+    const core::interchange::InterchangeFile* written_from;
+    bool typed_check;
+    bool bytes_check;
+    std::string_view refusal;  // empty: published
+  };
+  const std::vector<Case> cases = {
+      {"typed check given", &plain, true, true, "the typed packet was checked"},
+      {"no typed check", &plain, false, true, "the bytes were checked"},
+      {"no checks at all", &plain, false, false, ""},
+      {"a population", &with_population, true, true, "the bytes were checked"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(workbook_, "OLD-XLSX");
+    fs::remove(packet_);
+    PublicationChecks checks;
+    if (c.bytes_check) checks.read_signed_population = refusing_bytes;
+    if (c.typed_check) checks.check_plain_packet = refusing_typed;
+    auto result = publish_cleaned_ledger({workbook_, packet_, "NEW-XLSX", new_packet}, *c.written_from, checks);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(result);
+      EXPECT_EQ(get(workbook_), "NEW-XLSX");
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().code, "SIGNED_SOURCE_UNSUPPORTED");
+      EXPECT_EQ(result.error().message, c.refusal);
+      EXPECT_EQ(get(workbook_), "OLD-XLSX");
+      EXPECT_FALSE(fs::exists(packet_));
+    }
+  }
+}
+
 TEST_F(PublicationTest, OutputsThatResolveToTheOriginalSourceAreRefused) {
   const fs::path sub = folder_ / "sub";
   fs::create_directory(sub);
@@ -128,7 +175,7 @@ TEST_F(PublicationTest, OutputsThatResolveToTheOriginalSourceAreRefused) {
     p.source_path = legacy_source;
     return std::optional<core::SignedPopulation>(p);
   };
-  signed_checks.check_signed_packet = [](std::string_view, std::string_view) -> Result<void, CommandError> {
+  signed_checks.check_signed_packet = [](json::Value&&, std::string_view) -> Result<void, CommandError> {
     return ok();
   };
 

@@ -16,9 +16,7 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
 
-namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 namespace {
 
 namespace interchange = core::interchange;
@@ -337,7 +335,7 @@ Result<void> write_control_cells_sheet(lxw_workbook* book, std::span<const Contr
   LEDVIK_TRY_VOID(tabular_sheet_frame(sheet, headings));
   std::size_t r = 1;
   for (const ControlCellEvidence& record : records) {
-    for (const ControlCell& cell : record.cells) {
+    for (const ledger_source::ControlCell& cell : record.cells) {
       const std::string serial = cell.excel_serial ? std::to_string(*cell.excel_serial) : std::string();
       const std::string values[] = {record.identity.workbook_fingerprint,
                                     record.identity.sheet_name,
@@ -383,7 +381,7 @@ Result<void> write_signed_source_sheet(lxw_workbook* book, const core::SignedPop
 
 // ---- Cover --------------------------------------------------------------------
 
-Result<void> write_cover_sheet(lxw_workbook* book, std::span<const ClassifiedRow> kept) {
+Result<void> write_cover_sheet(lxw_workbook* book, const PostingRows& kept) {
   LEDVIK_TRY(lxw_worksheet * cover, add_sheet(book, cover_sheet_name));
   worksheet_activate(cover);
   lxw_format* title = base_format(book, 16);
@@ -486,7 +484,7 @@ std::optional<std::string> cover_date_text(std::string_view date) {
   return out;
 }
 
-std::string cover_dates_line(std::span<const ClassifiedRow> kept_postings) {
+std::string cover_dates_line(const PostingRows& kept_postings) {
   std::vector<std::string_view> dates;
   for (const ClassifiedRow& row : kept_postings) {
     if (row.date && cover_date_text(*row.date)) dates.emplace_back(*row.date);
@@ -497,7 +495,7 @@ std::string cover_dates_line(std::span<const ClassifiedRow> kept_postings) {
   return *cover_date_text(*first) + " to " + *cover_date_text(*last);
 }
 
-std::size_t distinct_account_codes(std::span<const ClassifiedRow> kept_postings) {
+std::size_t distinct_account_codes(const PostingRows& kept_postings) {
   std::vector<std::string_view> codes;
   codes.reserve(kept_postings.size());
   for (const ClassifiedRow& row : kept_postings) codes.emplace_back(row.account_code);
@@ -548,7 +546,7 @@ Result<std::string> build_cleaned_workbook(const CleanedWorkbookInput& input) {
     LEDVIK_TRY_VOID(write_controls_sheet(wb, rows));
   }
   if (!input.control_cells.empty()) LEDVIK_TRY_VOID(write_control_cells_sheet(wb, input.control_cells));
-  const auto kept = input.kept_postings;
+  const PostingRows& kept = input.kept_postings;
   const auto with_role =
       std::find_if(kept.begin(), kept.end(), [](const ClassifiedRow& r) { return r.date_role.has_value(); });
   if (with_role != kept.end()) {

@@ -17,10 +17,13 @@
 // be written as JSON) gives no bytes and a detail for the log, never for the
 // user: the export reports it as its own failure.
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledvik/core/evidence/signed_population.hpp"
 #include "ledvik/core/interchange/interchange.hpp"
@@ -28,9 +31,10 @@
 #include "ledvik/ledger_source/mapping/classified_row.hpp"
 #include "ledvik/ledger_source/mapping/row_tests.hpp"
 
-namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
+using ledger_source::ClassifiedRow;
+using ledger_source::ControlCellEvidence;
+using ledger_source::RowFate;
 
 inline constexpr std::string_view gl_sheet_name = "GL";
 inline constexpr std::string_view cover_sheet_name = "Cover";
@@ -44,8 +48,60 @@ inline constexpr std::string_view signed_source_sheet_name = "_ledvik_signed_sou
 // Postings beyond this do not fit below the heading row.
 inline constexpr std::size_t max_workbook_postings = 1048575;
 
+// The kept postings in order: a run of rows, or rows of a population picked
+// out by reference (so a large population is never copied to be written).
+class PostingRows {
+ public:
+  // Implicit, so that a vector or span of rows stands for itself.
+  PostingRows() = default;
+  PostingRows(std::span<const ClassifiedRow> rows) noexcept : rows_(rows) {}
+  PostingRows(const std::vector<ClassifiedRow>& rows) noexcept : rows_(rows) {}
+  PostingRows(std::span<const ClassifiedRow* const> picked) noexcept : picked_(picked), by_reference_(true) {}
+  PostingRows(const std::vector<const ClassifiedRow*>& picked) noexcept : picked_(picked), by_reference_(true) {}
+
+  [[nodiscard]] std::size_t size() const noexcept { return by_reference_ ? picked_.size() : rows_.size(); }
+  [[nodiscard]] bool empty() const noexcept { return size() == 0; }
+  [[nodiscard]] const ClassifiedRow& operator[](std::size_t i) const noexcept {
+    return by_reference_ ? *picked_[i] : rows_[i];
+  }
+
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = ClassifiedRow;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const ClassifiedRow*;
+    using reference = const ClassifiedRow&;
+    Iterator() = default;
+    Iterator(const PostingRows* rows, std::size_t at) noexcept : rows_(rows), at_(at) {}
+    reference operator*() const noexcept { return (*rows_)[at_]; }
+    pointer operator->() const noexcept { return &(*rows_)[at_]; }
+    Iterator& operator++() noexcept {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) noexcept {
+      Iterator before = *this;
+      ++at_;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) noexcept { return a.at_ == b.at_; }
+
+   private:
+    const PostingRows* rows_ = nullptr;
+    std::size_t at_ = 0;
+  };
+  [[nodiscard]] Iterator begin() const noexcept { return Iterator(this, 0); }
+  [[nodiscard]] Iterator end() const noexcept { return Iterator(this, size()); }
+
+ private:
+  std::span<const ClassifiedRow> rows_;
+  std::span<const ClassifiedRow* const> picked_;
+  bool by_reference_ = false;
+};
+
 struct CleanedWorkbookInput {
-  std::span<const ClassifiedRow> kept_postings;    // one GL row each, in order
+  PostingRows kept_postings;                       // one GL row each, in order
   std::span<const ClassifiedRow> population_rows;  // every classified row, for the evidence sheets
   const core::interchange::AmountBasis* amount_basis = nullptr;
   std::span<const ControlCellEvidence> control_cells;
@@ -61,10 +117,10 @@ struct CleanedWorkbookInput {
 
 // The Cover's line on the kept posting dates: "No posting date was kept.",
 // "Posting date 31/03/2024" or "01/03/2023 to 29/02/2024".
-[[nodiscard]] std::string cover_dates_line(std::span<const ClassifiedRow> kept_postings);
+[[nodiscard]] std::string cover_dates_line(const PostingRows& kept_postings);
 
 // The number of distinct account codes, compared byte for byte.
-[[nodiscard]] std::size_t distinct_account_codes(std::span<const ClassifiedRow> kept_postings);
+[[nodiscard]] std::size_t distinct_account_codes(const PostingRows& kept_postings);
 
 // How a GL amount text is written: a blank cell, a number, or the text itself.
 struct AmountCellValue {

@@ -8,7 +8,9 @@
 
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/import/amount_basis/amount_basis.hpp"
+#include "ledvik/import/retention/retention.hpp"
 
 namespace ledvik::import {
 namespace {
@@ -148,6 +150,26 @@ Result<void> check_typed_packet_totals(std::span<const GeneralLedgerRecord> reco
   const bool agrees = stated_debit && stated_credit && records.size() == summary.transactions &&
                       *stated_debit == debit && *stated_credit == credit && summary.balanced == (debit == credit);
   if (!agrees) return fail("The typed packet summary disagrees with the exact retained posting population.");
+  return ok();
+}
+
+Result<void> check_plain_interchange_retention(const interchange::InterchangeFile& file) {
+  if (file.signed_source_population || file.legacy_alignment_population) {
+    return fail("A packet carrying a source population is checked from its whole text.");
+  }
+  // Every member but the postings. The postings' own members are the same
+  // whichever value holds them, so walking them one at a time meets exactly
+  // the members a walk of the whole packet meets.
+  interchange::InterchangeFile envelope;
+  envelope.version = file.version;
+  envelope.summary = file.summary;
+  envelope.amount_basis = file.amount_basis;
+  LEDVIK_TRY(const std::optional<core::SignedPopulation> retained,
+             check_gl_interchange_retention(interchange::interchange_to_value(envelope)));
+  if (retained) return fail(std::string(core::signed_artifacts_message));
+  for (const GeneralLedgerRecord& record : file.records) {
+    LEDVIK_TRY_VOID(core::refuse_signed_source_artifacts(records::record_to_value(record)));
+  }
   return ok();
 }
 

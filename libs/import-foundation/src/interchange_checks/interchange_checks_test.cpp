@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "ledvik/import/retention/retention.hpp"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -235,6 +238,62 @@ TEST(InterchangeTypedTotals, SumExactlyAndHonourTheEmptySideRule) {
   summary.credit_total = "0";
   summary.balanced = false;
   EXPECT_EQ(outcome(check_typed_packet_totals(one, summary, EmptyAsShown::Zero)), kSummary);
+}
+
+// The typed retention check answers exactly what the check of the whole
+// written packet answers, for every packet without a population.
+TEST(InterchangePlainRetention, AgreesWithTheCheckOfTheWholePacket) {
+  const auto plain = [] {
+    InterchangeFile file;
+    file.version = std::string(interchange::version_amount_basis);
+    file.summary.interchange_version = file.version;
+    file.records = {posting(2), posting(3)};
+    file.amount_basis = interchange::AmountBasis{};
+    return file;
+  };
+  struct Case {
+    std::string_view name;
+    std::function<void(InterchangeFile&)> change;
+    std::string_view expected;  // "ok" or the refusal
+  };
+  const std::vector<Case> cases = {
+      {"a plain packet", [](InterchangeFile&) {}, "ok"},
+      {"no postings", [](InterchangeFile& f) { f.records.clear(); }, "ok"},
+      {"the legacy version without its population",
+       [](InterchangeFile& f) { f.version = std::string(legacy_interchange_version); },
+       "Legacy packet lacks original evidence."},
+      {"the signed version without its population",
+       [](InterchangeFile& f) { f.version = std::string(signed_interchange_version); },
+       "Signed packet lacks its complete source population."},
+      {"a signed summary version",
+       [](InterchangeFile& f) { f.summary.interchange_version = "ledvik-gl-interchange-v4-signed-amount"; },
+       core::signed_artifacts_message},
+      {"a signed basis version",
+       [](InterchangeFile& f) { f.amount_basis->version = "ledvik-gl-signed-amount-basis-v2"; },
+       core::signed_artifacts_message},
+      {"a signed prefix in a posting's text is only text",
+       [](InterchangeFile& f) { f.records[1].description = "ledvik-gl-interchange-v4-signed-amount"; }, "ok"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InterchangeFile file = plain();
+    c.change(file);
+    const Result<void> typed = check_plain_interchange_retention(file);
+    EXPECT_EQ(outcome(typed), c.expected);
+    const auto whole = check_gl_interchange_retention(interchange::interchange_to_value(file));
+    EXPECT_EQ(outcome(typed), whole ? std::string("ok") : whole.error());
+    EXPECT_TRUE(!whole || !whole->has_value());  // never a population retained
+  }
+}
+
+TEST(InterchangePlainRetention, RefusesAPacketCarryingAPopulation) {
+  InterchangeFile file;
+  file.records = {posting(2)};
+  file.signed_source_population = core::SignedPopulation{};
+  EXPECT_FALSE(check_plain_interchange_retention(file));
+  file.signed_source_population.reset();
+  file.legacy_alignment_population = core::LegacyPopulation{};
+  EXPECT_FALSE(check_plain_interchange_retention(file));
 }
 
 }  // namespace

@@ -156,6 +156,29 @@ Result<Decimal> parse_literal_signed_amount(std::string_view text) {
   return *value;
 }
 
+Result<core::SignedProjection> project_signed_cells(const core::SignedAmountBasis& basis, std::string_view amount,
+                                                   std::string_view currency, const std::string* side) {
+  if (text::trim_white_space(currency) != "ZAR") return refuse(zar_cell);
+  LEDVIK_TRY(const Decimal literal, parse_literal_signed_amount(amount));
+  Decimal value = literal;
+  if (indicator_of(basis) != nullptr) {
+    if (text::trim_white_space(amount).front() == '-' || literal.is_negative()) return refuse(negative_magnitude);
+    if (side == nullptr) return refuse(cell_assignment);
+    const std::string_view dc = text::trim_white_space(*side);
+    if (dc == "C") {
+      value = literal.negated();
+    } else if (dc != "D") {
+      return refuse(side_cell);
+    }
+  }
+  const Decimal zero(0);
+  core::SignedProjection projection;
+  projection.debit = (value.is_positive() ? value : zero).to_normalized_text();
+  projection.credit = (value.is_negative() ? value.negated() : zero).to_normalized_text();
+  projection.signed_value = value.to_normalized_text();
+  return projection;
+}
+
 Result<core::SignedProjection> derive_signed_occurrence(const core::SignedAmountBasis& basis,
                                                         const core::SignedSourceOccurrence& occurrence) {
   LEDVIK_TRY_VOID(check_signed_amount_basis(basis));
@@ -165,30 +188,10 @@ Result<core::SignedProjection> derive_signed_occurrence(const core::SignedAmount
   if (amount == nullptr) return refuse(cell_assignment);
   const core::AmountCell* currency = find_cell(occurrence.amount_evidence, basis.denomination);
   if (currency == nullptr) return refuse(cell_assignment);
-  if (text::trim_white_space(currency->text) != "ZAR") return refuse(zar_cell);
-
-  LEDVIK_TRY(const Decimal literal, parse_literal_signed_amount(amount->text));
-  Decimal value = literal;
-  if (const core::AmountColumn* indicator_column = indicator_of(basis)) {
-    if (text::trim_white_space(amount->text).front() == '-' || literal.is_negative()) {
-      return refuse(negative_magnitude);
-    }
-    const core::AmountCell* indicator = find_cell(occurrence.amount_evidence, *indicator_column);
-    if (indicator == nullptr) return refuse(cell_assignment);
-    const std::string_view side = text::trim_white_space(indicator->text);
-    if (side == "C") {
-      value = literal.negated();
-    } else if (side != "D") {
-      return refuse(side_cell);
-    }
-  }
-
-  const Decimal zero(0);
-  core::SignedProjection projection;
-  projection.debit = (value.is_positive() ? value : zero).to_normalized_text();
-  projection.credit = (value.is_negative() ? value.negated() : zero).to_normalized_text();
-  projection.signed_value = value.to_normalized_text();
-  return projection;
+  const core::AmountColumn* indicator_column = indicator_of(basis);
+  const core::AmountCell* indicator =
+      indicator_column != nullptr ? find_cell(occurrence.amount_evidence, *indicator_column) : nullptr;
+  return project_signed_cells(basis, amount->text, currency->text, indicator != nullptr ? &indicator->text : nullptr);
 }
 
 Result<void> check_signed_population(const core::SignedAmountBasis& basis,

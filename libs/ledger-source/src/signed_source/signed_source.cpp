@@ -30,15 +30,6 @@ constexpr std::string_view kReviewOnly =
 constexpr std::string_view kChooseZarBasis =
     "Choose the evidenced single-amount ZAR basis as shown; no currency or side convention is inferred";
 constexpr std::string_view kNotOwner = "Signed evidence changes or lacks its exact literal CSV occurrence owner.";
-constexpr std::string_view kNeedsZar = "Every signed occurrence needs its original ZAR Currency cell; nothing is inferred.";
-constexpr std::string_view kNotLiteral =
-    "A literal signed amount must be a nonblank exact decimal, without formula, date, error or currency tokens.";
-constexpr std::string_view kNotDecimal = "A literal signed amount is not a supported exact decimal.";
-constexpr std::string_view kNegativeMagnitude =
-    "A magnitude with D/C cannot carry a negative sign, including negative zero; the original convention remains "
-    "unresolved.";
-constexpr std::string_view kNeedsDc =
-    "Every magnitude occurrence needs its original D/C cell reading D or C; no side is inferred.";
 constexpr std::string_view kSideColumnsMissing = "Amount/side source lacks its exact distinct Amount, D/C and Currency columns.";
 
 constexpr std::uint64_t kSignedSourceByteLimit = 52'428'800;
@@ -270,35 +261,11 @@ Result<core::SignedProjection> project_signed_occurrence(const core::SignedAmoun
             source.amount_evidence.cells[i].header == columns[i].header;
   }
   if (!owner) return fail(std::string(kNotOwner));
+  // The cells stand in the order of the evidence columns: amount, the D/C
+  // side when the basis has one, then Currency.
   const auto& cells = source.amount_evidence.cells;
-  if (trimmed(cells.back().text) != "ZAR") return fail(std::string(kNeedsZar));
-  std::string_view amount_text = trimmed(cells.front().text);
-  std::string_view digits = amount_text;
-  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-  const bool literal = amount_text.size() <= 256 && !digits.empty() &&
-                       std::all_of(digits.begin(), digits.end(), [](char c) { return text::is_ascii_digit(c) || c == '.'; });
-  if (!literal) return fail(std::string(kNotLiteral));
-  auto amount = Decimal::parse(amount_text);
-  if (!amount) return fail(std::string(kNotDecimal));
-  const Decimal zero;
-  core::SignedProjection projection;
-  if (const auto* side = std::get_if<core::MagnitudeDebitCreditIndicator>(&basis.convention)) {
-    (void)side;
-    if (amount_text.starts_with("-") || amount->is_negative()) return fail(std::string(kNegativeMagnitude));
-    std::string_view dc = trimmed(cells[1].text);
-    if (dc == "D") {
-      projection = {amount->to_normalized_text(), "0", amount->to_normalized_text()};
-    } else if (dc == "C") {
-      projection = {"0", amount->to_normalized_text(), amount->negated().to_normalized_text()};
-    } else {
-      return fail(std::string(kNeedsDc));
-    }
-  } else {
-    projection.signed_value = amount->to_normalized_text();
-    projection.debit = amount->is_positive() ? amount->to_normalized_text() : zero.to_text();
-    projection.credit = amount->is_negative() ? amount->negated().to_normalized_text() : zero.to_text();
-  }
-  return projection;
+  const std::string* side = cells.size() == 3 ? &cells[1].text : nullptr;
+  return import::project_signed_cells(basis, cells.front().text, cells.back().text, side);
 }
 
 SignedOccurrenceIndex index_signed_occurrences(std::span<const core::SignedOccurrence> occurrences) {

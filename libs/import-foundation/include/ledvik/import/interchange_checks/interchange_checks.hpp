@@ -9,6 +9,7 @@
 //   ... a reader's own checks (date roles) ...
 //   LEDVIK_TRY_VOID(check_typed_postings(file));
 //   LEDVIK_TRY_VOID(check_typed_packet_totals(file.records, file.summary, EmptyAsShown::Zero));
+//   LEDVIK_TRY_VOID(check_plain_interchange_retention(file));  // before writing it
 //
 // Each returns the first failing message, the sentence shown to the user, and
 // changes nothing.
@@ -46,6 +47,13 @@ enum class EmptyAsShown : std::uint8_t { Zero, Refuse };
 [[nodiscard]] Result<void> check_typed_packet_totals(
     std::span<const core::interchange::GeneralLedgerRecord> records,
     const core::interchange::LedgerImportSummary& summary, EmptyAsShown empty);
+
+// The retention check of a packet (check_gl_interchange_retention) run on the
+// typed packet it was written from, for a packet that carries neither a
+// signed nor a legacy population: its envelope and then each posting in turn
+// are checked as values, so the whole packet is never held as one value.
+// A packet carrying a population is refused; its checks need the whole text.
+[[nodiscard]] Result<void> check_plain_interchange_retention(const core::interchange::InterchangeFile& file);
 
 // Bytes of the compact JSON text of a basis and of one posting's evidence.
 [[nodiscard]] Result<std::uint64_t> measure_amount_basis_json(const core::interchange::AmountBasis& basis);

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "ledvik/core/decimal/decimal.hpp"
@@ -61,9 +62,20 @@ inline constexpr std::string_view signed_export_not_retained_message =
 // and full stops; nothing rounded.
 [[nodiscard]] Result<Decimal> parse_literal_signed_amount(std::string_view text);
 
-// The projection an occurrence's raw cells give under the basis (debit and
-// credit never negative, zero written "0"), after checking that the
-// occurrence is owned by its CSV record and carries exactly its cells.
+// The projection the raw cell texts of one occurrence give under the basis's
+// convention: the Currency cell reads ZAR, the amount is a literal exact
+// decimal and, for a magnitude, non-negative beside a side cell reading D or
+// C (`side` is null when the occurrence has no such cell). Debit and credit
+// are never negative and zero is written "0". Every reader of signed
+// occurrences derives its amounts here.
+[[nodiscard]] Result<core::SignedProjection> project_signed_cells(const core::SignedAmountBasis& basis,
+                                                                  std::string_view amount,
+                                                                  std::string_view currency,
+                                                                  const std::string* side);
+
+// The projection an occurrence's raw cells give under the basis (as
+// project_signed_cells), after checking that the basis is supported and that
+// the occurrence is owned by its CSV record and carries exactly its cells.
 [[nodiscard]] Result<core::SignedProjection> derive_signed_occurrence(
     const core::SignedAmountBasis& basis, const core::SignedSourceOccurrence& occurrence);
 

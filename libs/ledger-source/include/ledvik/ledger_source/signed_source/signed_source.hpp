@@ -18,6 +18,7 @@
 #include "ledvik/core/evidence/signed_population.hpp"
 #include "ledvik/core/evidence/source_evidence.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/import/signed_evidence/signed_evidence.hpp"
 #include "ledvik/ledger_source/mapping/layout_mapping.hpp"
 #include "ledvik/ledger_source/mapping/source_cells.hpp"
 
@@ -34,15 +35,10 @@ using SignedOccurrenceIndex = std::map<std::uint32_t, core::SignedOccurrence>;
 using SignedReviewEntry = std::variant<core::SignedProjection, std::string>;
 using SignedReviewMap = std::map<std::uint32_t, SignedReviewEntry>;
 
-inline constexpr std::string_view kDebitPositiveVersion = "ledvik-gl-signed-amount-basis-v2";
-inline constexpr std::string_view kAmountSideVersion = "ledvik-gl-amount-side-basis-v1";
-inline constexpr std::string_view kDebitPositiveReason =
-    "The original single amount column explicitly says debit positive; this occurrence's Currency cell supplies "
-    "ZAR as shown. No conversion, scaling or functional-currency assertion.";
-inline constexpr std::string_view kAmountSideReason =
-    "The original nonnegative Amount and separate D/C cell (D debit, C credit) determine this occurrence's derived "
-    "sides; its Currency cell supplies ZAR as shown. The amount is not an original signed value. No conversion, "
-    "scaling or functional-currency assertion.";
+inline constexpr std::string_view kDebitPositiveVersion = import::debit_positive_basis_version;
+inline constexpr std::string_view kAmountSideVersion = import::amount_side_basis_version;
+inline constexpr std::string_view kDebitPositiveReason = import::debit_positive_selection_reason;
+inline constexpr std::string_view kAmountSideReason = import::amount_side_selection_reason;
 inline constexpr std::string_view kSingleAmountRefusal =
     "Single amounts require either an explicit original debit-positive column or nonnegative Amount with a "
     "separate D/C column (D debit, C credit), and Currency reading ZAR on every CSV occurrence; competing signs, "
@@ -85,7 +81,8 @@ struct ObservedColumn {
 [[nodiscard]] std::vector<core::AmountColumn> signed_evidence_columns(const core::SignedAmountBasis& basis);
 
 // The debit/credit/signed projection of one occurrence under its basis, as
-// normalised exact decimal texts, or the refusal.
+// normalised exact decimal texts, or the refusal: the occurrence must carry
+// its basis's source and exactly its evidence cells in column order.
 [[nodiscard]] Result<core::SignedProjection> project_signed_occurrence(const core::SignedAmountBasis& basis,
                                                                        const core::SignedSourceOccurrence& source);
 
