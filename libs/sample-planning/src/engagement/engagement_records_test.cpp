@@ -212,11 +212,15 @@ TEST(SpecificMateriality, RefusesInTheReadersWords) {
     ASSERT_FALSE(from_text);
     EXPECT_EQ(from_text.error(), std::string(c.message) + " at line 1 column " + std::to_string(at));
   }
-  for (const char* twice : {R"({"source":"inherited","source":"inherited"})",
-                            R"({"source":"override","amount":"1","amount":"1","reason":"x"})"}) {
+  const std::pair<const char*, const char*> repeats[] = {
+      {R"({"source":"inherited","source":"inherited"})", "duplicate field `source` at line 1 column 30"},
+      {R"({"source":"override","amount":"1","amount":"1","reason":"x"})",
+       "duplicate field `amount` at line 1 column 42"},
+  };
+  for (const auto& [twice, message] : repeats) {
     auto read = r::read_from_text(specific_materiality, twice);
     ASSERT_FALSE(read);
-    EXPECT_EQ(read.error().rfind("duplicate field `", 0), 0U) << read.error();
+    EXPECT_EQ(read.error(), message);
   }
 }
 
