@@ -10,7 +10,9 @@
 //
 // Rows are numbered from `first_row`; every row gets the widest row's cells.
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,26 +78,53 @@ inline import::SheetMeasureEvidence sheet_measures(const workbook::SourceSheet& 
   return import::read_measure_headings(top_of_sheet_cells(sheet.rows), sheet.sheet_name, year_end);
 }
 
-// A confirmed selection of the measure at 1-based `column` (and the prior
-// measure at `prior_column`, when given).
+// Which measures to confirm: columns from 1; `suffix` picks a measure's
+// reading (":originalSides", ":signedDebit").
+struct Choice {
+  std::uint32_t column = 3;
+  std::uint32_t prior_column = 0;
+  std::string role = "closing";
+  std::optional<std::string> period_start;
+  std::string suffix;
+};
+
+inline Choice with_prior(std::uint32_t column, std::uint32_t prior_column) {
+  Choice choice;
+  choice.column = column;
+  choice.prior_column = prior_column;
+  return choice;
+}
+
 inline import::Selection select_measures(const workbook::SourceSheet& sheet, const std::string& year_end,
-                                         std::uint32_t column, std::uint32_t prior_column = 0,
-                                         std::string role = "closing") {
+                                         const Choice& choice) {
   const auto evidence = sheet_measures(sheet, year_end);
   import::Selection selection;
   selection.source_fingerprint = core::Sha256Fingerprint{sheet.workbook_fingerprint};
   selection.sheet_name = sheet.sheet_name;
-  selection.current_role = std::move(role);
+  selection.current_role = choice.role;
   selection.current_date = year_end;
+  selection.period_start = choice.period_start;
   selection.scope_confirmed = true;
+  const auto ends_with_suffix = [&](const std::string& id) {
+    const std::size_t colons = static_cast<std::size_t>(std::count(id.begin(), id.end(), ':'));
+    return choice.suffix.empty() ? colons == 3 : id.ends_with(choice.suffix);
+  };
   for (const auto& m : evidence.measures) {
-    if (!m.columns.empty() && m.columns.front() == column) selection.current_measure_id = m.id;
-    if (prior_column != 0 && !m.columns.empty() && m.columns.front() == prior_column) {
+    if (m.columns.empty()) continue;
+    if (m.columns.front() == choice.column && ends_with_suffix(m.id)) selection.current_measure_id = m.id;
+    if (choice.prior_column != 0 && m.columns.front() == choice.prior_column && !m.interpretation) {
       selection.prior_measure_id = m.id;
       selection.prior_date = m.as_of;
     }
   }
   return selection;
+}
+
+inline import::Selection select_measures(const workbook::SourceSheet& sheet, const std::string& year_end,
+                                         std::uint32_t column) {
+  Choice choice;
+  choice.column = column;
+  return select_measures(sheet, year_end, choice);
 }
 
 }  // namespace ledvik::sample_planning::trialbalance::testing
