@@ -120,6 +120,25 @@ TEST(TrialBalanceTotals, NetResultLineAndBalancedGrandTotal) {
        "Fix row 6, or remove that total row and import the accounts only."},
   };
   testing::check_reading_cases(cases);
+
+  // A grand total is of the current figures only: a prior amount on it refuses.
+  const auto with_prior_column = [](Cells tail) {
+    std::vector<Cells> rows = {{"Trial balance as at 28 February 2025"},
+                               {"Code", "Account name", "Closing debit 28 Feb 2025", "Closing credit 28 Feb 2025",
+                                "Closing 29 Feb 2024"},
+                               {"1000", "Bank", "#500", "", "#400"},
+                               {"4000", "Sales", "", "#500", "#-400"}};
+    rows.push_back(std::move(tail));
+    return rows;
+  };
+  testing::check_reading_cases({
+      {"grand total with a blank prior", with_prior_column({"", "", "#500", "#500", ""}), "",
+       {"1000|Bank|500|400", "4000|Sales|-500|-400"}, testing::with_prior(3, 5)},
+      {"grand total with a prior amount", with_prior_column({"", "", "#500", "#500", "#5"}),
+       "Row 5, column 3 has selected amount evidence but no account code or name. Resolve the source row; no "
+       "partial trial balance was accepted.",
+       {}, testing::with_prior(3, 5)},
+  });
 }
 
 TEST(TrialBalanceTotals, ForeignCurrencyFooterAfterAProvedTotal) {
