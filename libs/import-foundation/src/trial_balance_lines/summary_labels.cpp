@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "ledvik/core/text/unicode.hpp"
 #include "measures/text_rules.hpp"
 
 namespace ledvik::import {
@@ -139,6 +140,21 @@ std::string account_key(std::string_view code) {
   const std::string_view trimmed = text::trim(code);
   if (is_plain_words(trimmed)) return canonical;
   return canonical + "-" + fnv1a_hex(trimmed);
+}
+
+bool is_name_key_of(std::string_view code, std::string_view key, std::string_view name) {
+  const std::string_view trimmed_name = text::trim(name);
+  if (trimmed_name.empty()) return false;
+  // Keys compare trimmed and ASCII upper-cased (the full key's hash suffix
+  // is written in small letters).
+  const auto normalise = [](std::string_view value) { return ::ledvik::text::ascii_upper(text::trim(value)); };
+  const std::string short_key = normalise(canonical_account_code(trimmed_name));
+  const std::string full_key = normalise(account_key(trimmed_name));
+  const auto derived = [&](std::string_view value) {
+    const std::string normalised = normalise(value);
+    return normalised == short_key || normalised == full_key;
+  };
+  return derived(code) && derived(key);
 }
 
 }  // namespace ledvik::import

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace ledvik::import {
 namespace {
 
@@ -81,6 +83,38 @@ TEST(AccountCodes, CanonicalCodesAndKeys) {
   EXPECT_EQ(account_key("1000  200").substr(0, 9), "1000-200-");
   EXPECT_EQ(account_key("---").substr(0, 8), "UNCODED-");
   EXPECT_EQ(account_key("a.b.c.d.e").substr(0, 10), "A-B-C-D-E-");
+}
+
+TEST(AccountCodes, NameKeysOfAnAccountName) {
+  // The name "Bank charges & fees" keys short as BANK-CHARGES-FEES and full
+  // as that with a hash of the name (the "&" is not a plain separator).
+  const std::string name = "Bank charges & fees";
+  const std::string short_key = canonical_account_code(name);
+  const std::string full_key = account_key(name);
+  ASSERT_EQ(short_key, "BANK-CHARGES-FEES");
+  ASSERT_NE(short_key, full_key);
+  std::string upper_full_key = full_key;  // its hash suffix in capitals
+  for (char& c : upper_full_key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    std::string code;
+    std::string key;
+    std::string name;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {short_key, full_key, name, true},
+      {" bank-charges-fees ", " " + upper_full_key, name, true},  // trimmed and upper-cased
+      {full_key, short_key, "  " + name + " ", true},
+      {short_key, short_key, name, true},
+      {"6100", full_key, name, false},                 // a real code
+      {short_key, "BANK-CHARGES", name, false},        // a key of another name
+      {short_key, full_key, "   ", false},             // no name
+      {"BANK CHARGES FEES", full_key, name, false},    // spaces are not the key's dashes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code + " / " + c.key + " / " + c.name);
+    EXPECT_EQ(is_name_key_of(c.code, c.key, c.name), c.expected);
+  }
 }
 
 }  // namespace

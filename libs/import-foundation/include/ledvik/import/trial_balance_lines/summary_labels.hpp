@@ -57,4 +57,11 @@ struct SummaryRowCandidate {
 // differ only in punctuation keep distinct keys.
 [[nodiscard]] std::string account_key(std::string_view code);
 
+// Whether an account code and a key were derived from the account's name:
+// the trimmed name is not empty, and the code and the key are both the
+// name's canonical_account_code or its account_key, all compared trimmed
+// and ASCII upper-cased. Lets a comparison move an account that a reader keyed by its
+// name from the short key to the full one without touching real codes.
+[[nodiscard]] bool is_name_key_of(std::string_view code, std::string_view key, std::string_view name);
+
 }  // namespace ledvik::import

@@ -1,0 +1,60 @@
+#include "ledvik/sample_planning/trialbalance/account_summaries.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ledvik::sample_planning::trialbalance {
+namespace {
+
+ImportedRow posting(std::optional<std::string> code, std::optional<std::string> name, std::string debit,
+                    std::string credit, RowClassification classification = RowClassification::Ready) {
+  ImportedRow row;
+  row.classification = classification;
+  row.normalized.account_code = std::move(code);
+  row.normalized.account_name = std::move(name);
+  NormalizedAmount amount;
+  amount.debit = std::move(debit);
+  amount.credit = std::move(credit);
+  amount.absolute = amount.debit != "0" ? amount.debit : amount.credit;
+  row.normalized.amount = amount;
+  return row;
+}
+
+TEST(LedgerAccountSummaries, OnePerCodeInFirstSeenOrder) {
+  ImportedRow without_amount = posting("4000", "Ignored later name", "0", "0", RowClassification::Review);
+  without_amount.normalized.amount.reset();
+  const std::vector<ImportedRow> rows = {
+      posting("9000", std::nullopt, "10", "0"),
+      posting(" 4000", "", "100.50", "0"),
+      posting("4000", "  Sales  ", "0", "50.25", RowClassification::Review),
+      without_amount,
+      posting("4000-", "Sales adjustments", "1", "0", RowClassification::Blocked),
+      posting("5000", "Excluded", "999", "0", RowClassification::StructuralExcluded),
+      posting("5000", "Excluded", "999", "0", RowClassification::UserExcluded),
+      posting("   ", "No code", "5", "0"),
+      posting(std::nullopt, "No code", "5", "0"),
+      posting("6000", "Unreadable", "12,5", "0"),
+      posting("7000", "Even", "10.10", "10.1"),
+  };
+  const auto summaries = ordered_account_movements(rows);
+  ASSERT_TRUE(summaries) << summaries.error();
+  const std::vector<LedgerAccountSummary> expected = {
+      {"9000", std::nullopt, 1, "10", "0", "10", "10"},
+      {"4000", "Sales", 3, "100.5", "50.25", "50.25", "150.75"},
+      {"4000-", "Sales adjustments", 1, "1", "0", "1", "1"},
+      {"6000", "Unreadable", 1, "0", "0", "0", "0"},  // the unreadable text adds nothing
+      {"7000", "Even", 1, "10.1", "10.1", "0", "10.1"},
+  };
+  EXPECT_EQ(*summaries, expected);
+}
+
+TEST(LedgerAccountSummaries, SumsBeyondTheDecimalRangeAreRefused) {
+  const std::string largest = "79228162514264337593543950335";
+  const auto summaries =
+      ordered_account_movements({posting("1000", std::nullopt, largest, "0"), posting("1000", std::nullopt, "1", "0")});
+  ASSERT_FALSE(summaries);
+  EXPECT_EQ(summaries.error(), kAmountsOutOfRange);
+  EXPECT_TRUE(ordered_account_movements({posting("1000", std::nullopt, largest, "0")}));
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::trialbalance
