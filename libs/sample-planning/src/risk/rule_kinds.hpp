@@ -69,6 +69,12 @@ struct LinePresence {
 [[nodiscard]] LinePresence line_presence(const RiskRuleDefinition& definition,
                                          const PreparedLine& line);
 
+// How completely the rule can see what it needs: per unit, fully evaluated
+// (every line complete, or no lines), unevaluable (every line empty) or
+// partially evaluated; the id lists in byte order.
+[[nodiscard]] RiskRuleEvaluationCoverage coverage(const PreparedPopulation& population,
+                                                  const RiskRuleDefinition& definition);
+
 // One unit's match, as a matcher gives it.
 struct UnitMatch {
   std::size_t unit = 0;  // into PreparedPopulation::units
