@@ -89,7 +89,9 @@ Result<std::uint64_t, RiskError> total_score(const UnitRiskAssessment& assessmen
 
 }  // namespace risk_kinds
 
-Result<RiskEvaluation, RiskError> evaluate_risk(const PopulationResult& population, const RiskConfig& config) {
+Result<RiskEvaluation, RiskError> risk_kinds::evaluate_with(const PopulationResult& population,
+                                                            const RiskConfig& config,
+                                                            const risk_kinds::MatchFinder& find) {
   if (auto proved = validate_integrity(population); !proved) {
     return fail(RiskError::invalid_population(proved.error().message));
   }
@@ -124,7 +126,7 @@ Result<RiskEvaluation, RiskError> evaluate_risk(const PopulationResult& populati
       continue;
     }
     summary.evaluation_coverage = risk_kinds::coverage(prepared, rule.definition);
-    LEDVIK_TRY(std::vector<UnitMatch> matches, risk_kinds::find_matches(prepared, rule.definition));
+    LEDVIK_TRY(std::vector<UnitMatch> matches, find(prepared, rule.definition));
     const RiskMatchCategory category = category_of(rule);
     Decimal matched_total;
     for (UnitMatch& found : matches) {
@@ -163,6 +165,10 @@ Result<RiskEvaluation, RiskError> evaluate_risk(const PopulationResult& populati
   evaluation.rule_summaries = std::move(summaries);
   evaluation.unit_assessments = std::move(assessments);
   return evaluation;
+}
+
+Result<RiskEvaluation, RiskError> evaluate_risk(const PopulationResult& population, const RiskConfig& config) {
+  return risk_kinds::evaluate_with(population, config, risk_kinds::find_matches);
 }
 
 }  // namespace ledvik::sample_planning

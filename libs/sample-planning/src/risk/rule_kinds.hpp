@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -87,6 +88,15 @@ struct UnitMatch {
 // population order, the population kinds in the order they state.
 [[nodiscard]] Result<std::vector<UnitMatch>, RiskError> find_matches(
     const PreparedPopulation& population, const RiskRuleDefinition& definition);
+
+// The evaluation with the matches of each active rule found by `find`
+// (evaluate_risk passes find_matches over the population read once); a
+// benchmark's baseline passes its own.
+using MatchFinder = std::function<Result<std::vector<UnitMatch>, RiskError>(
+    const PreparedPopulation& population, const RiskRuleDefinition& definition)>;
+[[nodiscard]] Result<RiskEvaluation, RiskError> evaluate_with(const PopulationResult& population,
+                                                              const RiskConfig& config,
+                                                              const MatchFinder& find);
 
 // `start` plus the points of every match of the assessment, or
 // RiskScoreOverflow for its unit past 2^64 - 1.
