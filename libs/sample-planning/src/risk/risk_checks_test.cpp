@@ -86,6 +86,24 @@ TEST(RiskConfigChecks, TheFirstRefusalInCheckOrder) {
          c.rules[0].control.changed_at = "2024-06-30";
        },
        With::Draft, "Invalid risk rule 'R1': changed_at must be an RFC 3339 timestamp"},
+      {"changedAt zoned by a word",
+       [](RiskConfig& c) {
+         c.rules = {round_rule("R1", "100")};
+         c.rules[0].control.changed_at = "2024-06-30T09:00:00 UTC";
+       },
+       With::Draft, "Invalid risk rule 'R1': changed_at must be an RFC 3339 timestamp"},
+      {"changedAt with white space after it",
+       [](RiskConfig& c) {
+         c.rules = {round_rule("R1", "100")};
+         c.rules[0].control.changed_at = "2024-06-30T09:00:00Z ";
+       },
+       With::Draft, "Invalid risk rule 'R1': changed_at must be an RFC 3339 timestamp"},
+      {"changedAt without a zone",
+       [](RiskConfig& c) {
+         c.rules = {round_rule("R1", "100")};
+         c.rules[0].control.changed_at = "2024-06-30T09:00:00";
+       },
+       With::Draft, "Invalid risk rule 'R1': changed_at must be an RFC 3339 timestamp"},
       {"changedAt with an offset and a fraction",
        [](RiskConfig& c) {
          c.rules = {round_rule("R1", "100")};

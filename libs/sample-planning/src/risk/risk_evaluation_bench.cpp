@@ -331,6 +331,10 @@ int main(int argc, char** argv) {
   std::printf("  evaluate_risk, reversal alone %8.3f s  peak %8.1f MiB  (%s)\n", alone.seconds, alone.peak_mib,
               alone.note);
 
+  const Measure floor = measure([] {}, [&] { return matches_note(evaluate_risk(population, config_of({}))); });
+  std::printf("  evaluate_risk, no rules       %8.3f s  peak %8.1f MiB  (integrity, checks, fingerprints)\n",
+              floor.seconds, floor.peak_mib);
+
   const PopulationResult part = cut(cut_units);
   std::printf("cut of %u units, all kinds\n", cut_units);
   const Measure ours = measure([] {}, [&] { return digest_of(evaluate_risk(part, all)); });
@@ -339,7 +343,12 @@ int main(int argc, char** argv) {
               ours.note);
   std::printf("  naive evaluator               %8.3f s  peak %8.1f MiB  digest %s\n", naive.seconds,
               naive.peak_mib, naive.note);
+  const Measure cut_floor = measure([] {}, [&] { return digest_of(evaluate_risk(part, config_of({}))); });
+  std::printf("  evaluate_risk, no rules       %8.3f s  peak %8.1f MiB  (the floor both pay)\n", cut_floor.seconds,
+              cut_floor.peak_mib);
   std::printf("  naive / evaluate_risk time    %8.1fx\n", naive.seconds / ours.seconds);
+  std::printf("  the same above the floor      %8.1fx\n",
+              (naive.seconds - cut_floor.seconds) / (ours.seconds - cut_floor.seconds));
   if (std::string(ours.note) != naive.note) {
     std::printf("  THE TWO EVALUATIONS DIFFER\n");
     return 1;
