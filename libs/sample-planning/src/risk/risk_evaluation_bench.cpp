@@ -10,9 +10,13 @@
 //
 //   build/bin/risk_evaluation_bench [lines] [cut units]
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -314,6 +318,17 @@ std::string matches_note(const Result<RiskEvaluation, RiskError>& evaluation) {
   return std::to_string(matches) + " matches, reversal evidence " + std::to_string(counterparts) + " bytes";
 }
 
+// The evaluation timed alone (its result kept, not yet destroyed); the note
+// is made from it afterwards, outside the clock.
+using Evaluated = Result<RiskEvaluation, RiskError>;
+Measure measure_evaluation(const std::function<Evaluated()>& evaluate,
+                           std::string (*note)(const Evaluated&)) {
+  std::optional<Evaluated> kept;
+  // Free memory the parent left behind goes back to the system first, so
+  // that what the evaluation allocates shows in its resident peak.
+  return measure([] { malloc_trim(0); }, [&] { kept.emplace(evaluate()); }, [&] { return note(*kept); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -324,26 +339,26 @@ int main(int argc, char** argv) {
 
   const PopulationResult population = build(lines);
   std::printf("risk evaluation, %u lines as line units, 14 rule kinds\n", lines);
-  const Measure full = measure([] {}, [&] { return matches_note(evaluate_risk(population, all)); });
+  const Measure full = measure_evaluation([&] { return evaluate_risk(population, all); }, matches_note);
   std::printf("  evaluate_risk, all kinds      %8.3f s  peak %8.1f MiB  (%s)\n", full.seconds, full.peak_mib,
               full.note);
-  const Measure alone = measure([] {}, [&] { return matches_note(evaluate_risk(population, reversal_only)); });
+  const Measure alone = measure_evaluation([&] { return evaluate_risk(population, reversal_only); }, matches_note);
   std::printf("  evaluate_risk, reversal alone %8.3f s  peak %8.1f MiB  (%s)\n", alone.seconds, alone.peak_mib,
               alone.note);
 
-  const Measure floor = measure([] {}, [&] { return matches_note(evaluate_risk(population, config_of({}))); });
+  const Measure floor = measure_evaluation([&] { return evaluate_risk(population, config_of({})); }, matches_note);
   std::printf("  evaluate_risk, no rules       %8.3f s  peak %8.1f MiB  (integrity, checks, fingerprints)\n",
               floor.seconds, floor.peak_mib);
 
   const PopulationResult part = cut(cut_units);
   std::printf("cut of %u units, all kinds\n", cut_units);
-  const Measure ours = measure([] {}, [&] { return digest_of(evaluate_risk(part, all)); });
-  const Measure naive = measure([] {}, [&] { return digest_of(kinds::evaluate_with(part, all, naive_find)); });
+  const Measure ours = measure_evaluation([&] { return evaluate_risk(part, all); }, digest_of);
+  const Measure naive = measure_evaluation([&] { return kinds::evaluate_with(part, all, naive_find); }, digest_of);
   std::printf("  evaluate_risk                 %8.3f s  peak %8.1f MiB  digest %s\n", ours.seconds, ours.peak_mib,
               ours.note);
   std::printf("  naive evaluator               %8.3f s  peak %8.1f MiB  digest %s\n", naive.seconds,
               naive.peak_mib, naive.note);
-  const Measure cut_floor = measure([] {}, [&] { return digest_of(evaluate_risk(part, config_of({}))); });
+  const Measure cut_floor = measure_evaluation([&] { return evaluate_risk(part, config_of({})); }, digest_of);
   std::printf("  evaluate_risk, no rules       %8.3f s  peak %8.1f MiB  (the floor both pay)\n", cut_floor.seconds,
               cut_floor.peak_mib);
   std::printf("  naive / evaluate_risk time    %8.1fx\n", naive.seconds / ours.seconds);
