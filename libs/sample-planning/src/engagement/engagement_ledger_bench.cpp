@@ -18,7 +18,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
 #include "testing/generated_import.hpp"
-#include "testing/measure_in_child.hpp"
+#include "testing/step_measure.hpp"
 
 namespace {
 

@@ -27,13 +27,13 @@
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/sample_planning/population/build.hpp"
-#include "testing/measure_in_child.hpp"
+#include "testing/step_measure.hpp"
 
 namespace {
 
 using namespace ledvik::sample_planning;
-using ledvik::sample_planning::testing::measure;
 using ledvik::sample_planning::testing::Measure;
+using ledvik::sample_planning::testing::measure;
 using ledvik::Decimal;
 
 ImportedRow make_row(std::uint32_t n, bool journals) {

@@ -30,6 +30,10 @@
 //                        below max(0, scale(a) - scale(b)); an exact quotient
 //                        thus keeps its natural scale (10.00 / 2 = 5.00,
 //                        1 / 4 = 0.25, 1 / 3 = 0.3333333333333333333333333333)
+//   checked_rem          the larger of the two scales; exact, never rounded:
+//                        the remainder of the truncated quotient, with the
+//                        dividend's sign (5000.00 % 1000 = 0.00,
+//                        -7.5 % 2 = -1.5, 1 % 0.3 = 0.1)
 //   negated, abs         kept
 //   round_dp(n, mode)    n when n is below the scale, else unchanged
 //   trunc                0
@@ -191,6 +195,15 @@ class Decimal {
   // above). Fails with DivisionByZero, or Overflow when even the integer part
   // of the quotient does not fit.
   [[nodiscard]] Result<Decimal, DecimalError> checked_div(const Decimal& divisor) const noexcept;
+  // What is left of this value after taking out the largest whole number of
+  // `divisor`s that fits (toward zero): a - trunc(a / b) * b, computed in wide
+  // integers, so it is exact whatever the two scales. The sign is this
+  // value's; zero when this value is an exact multiple of the divisor. Fails
+  // only with DivisionByZero (the remainder is never larger than either
+  // operand, so it always fits).
+  [[nodiscard]] Result<Decimal, DecimalError> checked_rem(const Decimal& divisor) const noexcept;
+  // checked_rem(divisor) is zero; false for a zero divisor.
+  [[nodiscard]] bool is_multiple_of(const Decimal& divisor) const noexcept;
 
   // ---- Rounding and scale ----------------------------------------------------
 

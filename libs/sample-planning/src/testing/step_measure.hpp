@@ -1,11 +1,8 @@
 #pragma once
-// Measuring one step of a benchmark in a forked child: its wall time and its
-// peak resident memory above what the child held when the step began (the
-// peak reset through /proc/self/clear_refs), so that steps run one after
-// another in the same benchmark do not see each other's memory.
-//
-//   const Measure m = measure([&] { /* set up, not measured */ },
-//                             [&] { return fingerprint_of(import); });
+// Measuring one benchmark step in a child process forked after the inputs
+// are made: its wall time and its peak memory, the child's resident peak
+// above its resident size when the step starts (the peak reset through
+// /proc/self/clear_refs), and a short note the step reports back.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,8 +33,10 @@ struct Measure {
   char note[80] = {};  // what the step reports back (a fingerprint, a count)
 };
 
-// Runs `prepare` (not measured) and then `work` in a child process.
-inline Measure measure(const std::function<void()>& prepare, const std::function<std::string()>& work) {
+// Runs `prepare` (not measured), then `work`, then `note` (not measured,
+// after the clock and the peak are read) in a child process.
+inline Measure measure(const std::function<void()>& prepare, const std::function<void()>& work,
+                       const std::function<std::string()>& note) {
   int fds[2];
   if (pipe(fds) != 0) std::abort();
   const pid_t child = fork();
@@ -47,13 +46,13 @@ inline Measure measure(const std::function<void()>& prepare, const std::function
     { std::ofstream("/proc/self/clear_refs") << "5"; }
     const std::uint64_t before = status_kib("VmRSS");
     const auto start = std::chrono::steady_clock::now();
-    const std::string note = work();
+    work();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const std::uint64_t peak = status_kib("VmHWM");
     Measure m;
     m.seconds = took.count();
     m.peak_mib = static_cast<double>(peak > before ? peak - before : 0) / 1024.0;
-    std::snprintf(m.note, sizeof m.note, "%s", note.c_str());
+    std::snprintf(m.note, sizeof m.note, "%s", note().c_str());
     if (write(fds[1], &m, sizeof m) != static_cast<ssize_t>(sizeof m)) _exit(1);
     _exit(0);
   }
@@ -64,6 +63,12 @@ inline Measure measure(const std::function<void()>& prepare, const std::function
   int status = 0;
   waitpid(child, &status, 0);
   return m;
+}
+
+// As above, with `work` giving the note itself (its time measured with it).
+inline Measure measure(const std::function<void()>& prepare, const std::function<std::string()>& work) {
+  std::string note;
+  return measure(prepare, [&] { note = work(); }, [&] { return note; });
 }
 
 }  // namespace ledvik::sample_planning::testing
