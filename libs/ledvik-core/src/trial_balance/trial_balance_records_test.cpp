@@ -307,7 +307,11 @@ TEST(TrialBalanceRecords, OptionalRecordReadersAndKeyMatchers) {
   auto bad_policy = read_optional_blank_balance_policy_from_text("[]");
   ASSERT_FALSE(bad_policy);
   EXPECT_EQ(bad_policy.error(),
-            "invalid type: sequence, expected struct BlankBalancePolicy at line 1 column 2");
+            "invalid length 0, expected struct BlankBalancePolicy with 2 elements at line 1 column 2");
+  // The two values in order read as the policy.
+  auto positional = read_optional_blank_balance_policy_from_text("[1,\"" + kHex + "\"]");
+  ASSERT_TRUE(positional && positional->has_value()) << positional.error();
+  EXPECT_EQ(**positional, **policy);
 
   auto first = match_selected_evidence_key("blankBalancePolicy");
   ASSERT_TRUE(first);
