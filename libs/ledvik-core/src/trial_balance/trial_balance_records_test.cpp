@@ -267,8 +267,7 @@ TEST(TrialBalanceRecords, Refusals) {
        "invalid type: null, expected struct Measure" +
            at_end_of(current_null, R"("current":null)")},
       {kMeasureReader, interval_three,
-       "invalid length 3, expected an array of length 2" +
-           at_end_of(interval_three, R"("2024-02-29"])")},
+       "trailing characters" + at_end_of(interval_three, R"("2023-09-01","2024-02-29")")},
       {kMeasureReader, interval_number,
        "invalid type: integer `20230301`, expected a string" +
            at_end_of(interval_number, "20230301")},
