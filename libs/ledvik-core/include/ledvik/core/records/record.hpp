@@ -127,6 +127,8 @@
 //                                          or left out (Absent::Omit)
 //   defaulted(key, &T::m, codec, value)    missing reads as `value`; null is
 //                                          refused; left out when equal to `value`
+//   defaulted_empty(key, &T::m, codec)     missing reads as M{} (a text: ""),
+//                                          null refused, always written
 // Codecs: text, boolean, u8, u32, u64, i8, list(c), fixed_list<N>(c) (with
 // `.refusing_surplus_as_elements()` where a long one is a surplus),
 // record<T>, hex_text<W> (a struct holding one text `hex`), text_enum<E>(...)
@@ -622,6 +624,36 @@ struct DefaultedMember {
   }
 };
 
+// A member that reads as its type's empty value (M{}) when missing and refuses
+// null, for types that cannot stand in a constant table (a text): written
+// always, or (WriteDefault::Omit) only when not empty.
+template <class T, class M, class C>
+struct EmptyDefaultMember {
+  std::string_view key;
+  M T::*member;
+  C codec;
+  WriteDefault write_default = WriteDefault::Always;
+  static constexpr bool is_required = false;
+  bool may_end_array = true;
+  [[nodiscard]] Result<void> read(const json::Value& v, T& into) const {
+    auto r = codec.read(v);
+    if (!r) return fail(std::move(r).error());
+    into.*member = std::move(r).value();
+    return ok();
+  }
+  void settle_missing(T& into) const { into.*member = M{}; }
+  template <class Out>
+  void write(Out& out, const T& from) const {
+    if (write_default == WriteDefault::Omit && from.*member == M{}) return;
+    out.key(key);
+    codec.write(out, from.*member);
+  }
+  void to_value(json::Object& out, const T& from) const {
+    if (write_default == WriteDefault::Omit && from.*member == M{}) return;
+    out.insert_or_assign(std::string(key), codec.to_value(from.*member));
+  }
+};
+
 // A list that reads as empty when its key is missing and refuses null; written
 // always ([] when empty) or, with Absent::Omit, only when it has elements.
 template <class T, class C>
@@ -662,6 +694,14 @@ constexpr DefaultedMember<T, M, C> defaulted_written(std::string_view key, M T::
                                                      M fallback) {
   static_assert(std::is_same_v<M, typename C::type>, "member and codec types differ");
   return {key, member, codec, fallback, WriteDefault::Always};
+}
+// A member that is its type's empty value when missing (a text: ""); null
+// refused; written always unless `write_default` says Omit.
+template <class T, class M, class C>
+constexpr EmptyDefaultMember<T, M, C> defaulted_empty(std::string_view key, M T::*member, C codec,
+                                                      WriteDefault write_default = WriteDefault::Always) {
+  static_assert(std::is_same_v<M, typename C::type>, "member and codec types differ");
+  return {key, member, codec, write_default};
 }
 // A list that is empty when missing: written always, or only when it has
 // elements (Absent::Omit).
@@ -1858,6 +1898,10 @@ struct MemberKind<OptionalMember<T, M, C>> {
 };
 template <class T, class M, class C>
 struct MemberKind<DefaultedMember<T, M, C>> {
+  static constexpr int value = 3;
+};
+template <class T, class M, class C>
+struct MemberKind<EmptyDefaultMember<T, M, C>> {
   static constexpr int value = 3;
 };
 template <class T, class C>
