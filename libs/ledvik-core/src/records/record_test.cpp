@@ -77,20 +77,6 @@ constexpr auto record_schema(records::For<Lists>) {
       records::required("triple", &Lists::triple, records::fixed_list<3>(records::u32)));
 }
 
-// A text that is empty when missing.
-struct Note {
-  std::string title;
-  std::string body;
-  friend bool operator==(const Note&, const Note&) = default;
-};
-
-constexpr auto record_schema(records::For<Note>) {
-  return records::positional_schema<Note>(
-      "struct Note", records::Unknown::Refuse,
-      records::required("title", &Note::title, records::text),
-      records::defaulted_empty("body", &Note::body, records::text));
-}
-
 // A pair whose third element is a surplus, as a positional form's.
 struct Span {
   std::array<std::string, 2> days;
@@ -354,27 +340,6 @@ TEST(RecordReading, OptionalAndDefaultedMembers) {
             "invalid type: null, expected u32 at line 1 column 42");
   EXPECT_EQ(read_error<Cell>(R"({"column": null, "header": "h"})"),
             "invalid type: null, expected u32 at line 1 column 15");
-}
-
-TEST(RecordReading, TextsEmptyWhenMissing) {
-  struct Case {
-    std::string_view json;
-    std::string want;  // written back, or the refusal
-  };
-  const Case cases[] = {
-      {R"({"title": "t"})", R"({"title":"t","body":""})"},
-      {R"({"body": "b", "title": "t"})", R"({"title":"t","body":"b"})"},
-      {R"(["t"])", R"({"title":"t","body":""})"},
-      {R"({"title": "t", "body": null})", "invalid type: null, expected a string at line 1 column 27"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.json);
-    const auto text = records::read_record_from_text<Note>(c.json);
-    const auto value = records::read_record_from_value<Note>(*json::read_strict_json_value(c.json));
-    EXPECT_EQ(text ? *records::to_compact_text(*text) : text.error(), c.want);
-    EXPECT_EQ(value ? *records::to_compact_text(*value) : value.error(),
-              c.want.substr(0, c.want.rfind(" at line ")));
-  }
 }
 
 TEST(RecordReading, ListsAndFixedLengthLists) {

@@ -19,7 +19,8 @@
 //         r::required("dates", &Plan::dates, r::word_map(kRole, r::text)),
 //         r::required("separator", &Plan::separator, r::character),     // char32_t
 //         r::required("amount", &Plan::amount, r::decimal),             // Decimal
-//         r::required("createdAt", &Plan::created_at, r::instant));     // UtcInstant
+//         r::required("createdAt", &Plan::created_at, r::instant),      // UtcInstant
+//         r::required("yearEnd", &Plan::year_end, r::calendar_date));   // Date
 //   }
 //
 // Positional form: a `positional_schema` record is also read from an array of
@@ -127,8 +128,8 @@
 //                                          or left out (Absent::Omit)
 //   defaulted(key, &T::m, codec, value)    missing reads as `value`; null is
 //                                          refused; left out when equal to `value`
-//   defaulted_empty(key, &T::m, codec)     missing reads as M{} (a text: ""),
-//                                          null refused, always written
+//   empty_when_missing(key, &T::m, codec)  missing reads as M{} (an empty
+//                                          text); null is refused; always written
 // Codecs: text, boolean, u8, u32, u64, i8, list(c), fixed_list<N>(c) (with
 // `.refusing_surplus_as_elements()` where a long one is a surplus),
 // record<T>, hex_text<W> (a struct holding one text `hex`), text_enum<E>(...)
@@ -154,6 +155,7 @@
 #include <variant>
 #include <vector>
 
+#include "ledvik/core/date/date.hpp"
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/json/lexer.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -624,9 +626,10 @@ struct DefaultedMember {
   }
 };
 
-// A member that reads as its type's empty value (M{}) when missing and refuses
-// null, for types that cannot stand in a constant table (a text): written
-// always, or (WriteDefault::Omit) only when not empty.
+// A member that reads as its type's empty value (an empty text, say) when its
+// key is missing and refuses null; written always, or (WriteDefault::Omit)
+// only when not empty. Unlike `defaulted`, it holds no fallback of its own,
+// so it serves members whose type cannot stand in a constant table.
 template <class T, class M, class C>
 struct EmptyDefaultMember {
   std::string_view key;
@@ -635,6 +638,12 @@ struct EmptyDefaultMember {
   WriteDefault write_default = WriteDefault::Always;
   static constexpr bool is_required = false;
   bool may_end_array = true;
+  // The same member with the positional rule said outright.
+  [[nodiscard]] constexpr EmptyDefaultMember may_be_left_off(bool may) const {
+    EmptyDefaultMember copy = *this;
+    copy.may_end_array = may;
+    return copy;
+  }
   [[nodiscard]] Result<void> read(const json::Value& v, T& into) const {
     auto r = codec.read(v);
     if (!r) return fail(std::move(r).error());
@@ -695,13 +704,13 @@ constexpr DefaultedMember<T, M, C> defaulted_written(std::string_view key, M T::
   static_assert(std::is_same_v<M, typename C::type>, "member and codec types differ");
   return {key, member, codec, fallback, WriteDefault::Always};
 }
-// A member that is its type's empty value when missing (a text: ""); null
-// refused; written always unless `write_default` says Omit.
+// A member that is its type's empty value when missing and is always written
+// (or, with WriteDefault::Omit, only when not empty).
 template <class T, class M, class C>
-constexpr EmptyDefaultMember<T, M, C> defaulted_empty(std::string_view key, M T::*member, C codec,
-                                                      WriteDefault write_default = WriteDefault::Always) {
+constexpr EmptyDefaultMember<T, M, C> empty_when_missing(
+    std::string_view key, M T::*member, C codec, WriteDefault write = WriteDefault::Always) {
   static_assert(std::is_same_v<M, typename C::type>, "member and codec types differ");
-  return {key, member, codec, write_default};
+  return {key, member, codec, write};
 }
 // A list that is empty when missing: written always, or only when it has
 // elements (Absent::Omit).
@@ -1328,7 +1337,12 @@ inline constexpr CharacterCodec character{};
 // 3339 date and time"; a text that is not one, "invalid value: ...".
 struct InstantCodec {
   using type = UtcInstant;
-  [[nodiscard]] constexpr std::string_view expected() const { return "an RFC 3339 date and time"; }
+  std::string_view what = "an RFC 3339 date and time";
+  [[nodiscard]] constexpr std::string_view expected() const { return what; }
+  // The same codec, telling a wrong value it should be `expectation`.
+  [[nodiscard]] constexpr InstantCodec expecting(std::string_view expectation) const {
+    return InstantCodec{expectation};
+  }
   [[nodiscard]] Result<UtcInstant> read(const json::Value& v) const;
   template <class Out>
   void write(Out& out, const UtcInstant& t) const {
@@ -1339,6 +1353,26 @@ struct InstantCodec {
   }
 };
 inline constexpr InstantCodec instant{};
+
+// A calendar day written "YYYY-MM-DD" (Date::to_iso). Read from a string of
+// exactly that form; any other type is "invalid type: ..., expected a
+// formatted date string", and a text that is no such day is refused with the
+// reason alone: "input contains invalid characters" (a character where a
+// digit or `-` belongs), "premature end of input", "trailing input", "input
+// is out of range" (a month or day field outside 1 to 12 or 1 to 31) or "no
+// possible date and time matching input" (a day the month does not have, as
+// 31 April).
+struct CalendarDateCodec {
+  using type = Date;
+  [[nodiscard]] constexpr std::string_view expected() const { return "a formatted date string"; }
+  [[nodiscard]] Result<Date> read(const json::Value& v) const;
+  template <class Out>
+  void write(Out& out, const Date& d) const {
+    out.text(d.to_iso());
+  }
+  [[nodiscard]] json::Value to_value(const Date& d) const { return json::Value(d.to_iso()); }
+};
+inline constexpr CalendarDateCodec calendar_date{};
 
 // An exact decimal, written as a string of its text at its scale ("1500.50").
 // Read from a string of plain or exponent text ("1.5e3"), from a JSON integer

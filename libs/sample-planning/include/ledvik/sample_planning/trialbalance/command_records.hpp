@@ -76,7 +76,7 @@ constexpr auto record_schema(records::For<ExceptionInput>) {
   return r::positional_schema<I>(
       "struct ExceptionInput", r::Unknown::Refuse,
       r::required("investigation", &I::investigation, r::text),
-      r::defaulted_empty("cause", &I::cause, r::text),
+      r::empty_when_missing("cause", &I::cause, r::text),
       r::required("unresolved", &I::unresolved, r::text),
       r::required("evidenceReference", &I::evidence_reference, r::text),
       r::required("suitability", &I::suitability, r::text),
