@@ -55,16 +55,10 @@ SectionAccountScope reviewed_scope() {
 std::string compact(const SectionAccountScope& scope) { return *records::to_compact_text(scope); }
 
 Result<SectionAccountScope> scope_text(std::string_view t) {
-  auto read = read_section_account_scope_from_text(t);
-  if (!read) return fail(std::move(read).error());
-  if (!*read) return fail(std::string("no scope"));
-  return **read;
+  return testing::present(read_section_account_scope_from_text(t));
 }
 Result<SectionAccountScope> scope_value(const json::Value& v) {
-  auto read = read_section_account_scope_from_ipc(v);
-  if (!read) return fail(std::move(read).error());
-  if (!*read) return fail(std::string("no scope"));
-  return **read;
+  return testing::present(read_section_account_scope_from_ipc(v));
 }
 
 TEST(SectionScopeRecords, RoundTripsAndDigests) {

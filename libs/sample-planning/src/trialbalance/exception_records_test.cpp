@@ -79,16 +79,10 @@ TEST(ResidualRecords, WritesReadsAndRefuses) {
 }
 
 Result<ReconciliationException> exception_text(std::string_view t) {
-  auto read = read_reconciliation_exception_from_text(t);
-  if (!read) return fail(std::move(read).error());
-  if (!*read) return fail(std::string("no record"));
-  return **read;
+  return testing::present(read_reconciliation_exception_from_text(t));
 }
 Result<ReconciliationException> exception_value(const json::Value& v) {
-  auto read = read_reconciliation_exception_from_ipc(v);
-  if (!read) return fail(std::move(read).error());
-  if (!*read) return fail(std::string("no record"));
-  return **read;
+  return testing::present(read_reconciliation_exception_from_ipc(v));
 }
 
 std::string with_revision(const std::string& text, std::string_view revision) {

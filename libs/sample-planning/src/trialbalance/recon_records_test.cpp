@@ -31,16 +31,10 @@ std::string compact(const StoredTrialBalanceRecon& recon) {
 }
 
 Result<StoredTrialBalanceRecon> read_text(std::string_view text) {
-  auto read = read_stored_trial_balance_recon_from_text(text);
-  if (!read) return fail(std::move(read).error());
-  if (!*read) return fail(std::string("no record"));
-  return **read;
+  return testing::present(read_stored_trial_balance_recon_from_text(text));
 }
 Result<StoredTrialBalanceRecon> read_value(const json::Value& value) {
-  auto read = read_stored_trial_balance_recon_from_ipc(value);
-  if (!read) return fail(std::move(read).error());
-  if (!*read) return fail(std::string("no record"));
-  return **read;
+  return testing::present(read_stored_trial_balance_recon_from_ipc(value));
 }
 
 TEST(ReconRecords, RoundTripsInEveryForm) {

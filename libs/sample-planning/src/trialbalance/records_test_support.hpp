@@ -45,6 +45,14 @@ inline std::string at_end_of(std::string_view input, std::string_view marker) {
   return " at line 1 column " + std::to_string(at + marker.size());
 }
 
+// The record an optional reader gave; a failure when it gave none.
+template <class T>
+Result<T> present(Result<std::optional<T>> read) {
+  if (!read) return fail(std::move(read).error());
+  if (!*read) return fail(std::string("no record"));
+  return std::move(**read);
+}
+
 struct Refusal {
   std::string_view name;
   std::string input;
