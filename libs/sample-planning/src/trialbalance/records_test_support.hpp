@@ -37,6 +37,22 @@ void expect_round_trip(const T& record, std::string_view compact) {
             *json::to_compact_text(*value));
 }
 
+// " at line 1 column N", N the column of the last byte of the first
+// `marker` in a one-line `input`.
+inline std::string at_end_of(std::string_view input, std::string_view marker) {
+  const std::size_t at = input.find(marker);
+  EXPECT_NE(at, std::string_view::npos) << marker;
+  return " at line 1 column " + std::to_string(at + marker.size());
+}
+
+// The record an optional reader gave; a failure when it gave none.
+template <class T>
+Result<T> present(Result<std::optional<T>> read) {
+  if (!read) return fail(std::move(read).error());
+  if (!*read) return fail(std::string("no record"));
+  return std::move(**read);
+}
+
 struct Refusal {
   std::string_view name;
   std::string input;
