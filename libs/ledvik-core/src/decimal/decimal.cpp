@@ -323,6 +323,25 @@ Result<Decimal, DecimalError> Decimal::checked_div(const Decimal& divisor) const
   return Decimal(mantissa, scale, negative && mantissa != 0);
 }
 
+Result<Decimal, DecimalError> Decimal::checked_rem(const Decimal& divisor) const noexcept {
+  if (divisor.is_zero()) return fail(DecimalError::DivisionByZero);
+  // Both operands as whole counts of the finer unit; the remainder of those
+  // counts is below both of them, and the one already at that scale fits 96
+  // bits, so the remainder does too.
+  const unsigned scale = scale_ > divisor.scale_ ? scale_ : divisor.scale_;
+  const WideUnsigned dividend = scaled_up(magnitude_, scale_, scale);
+  const WideUnsigned by = scaled_up(divisor.magnitude_, divisor.scale_, scale);
+  const u128 rest = dividend.fits_u128() && by.fits_u128()
+                        ? dividend.low_u128() % by.low_u128()
+                        : divide(dividend, by).remainder.low_u128();
+  return Decimal(rest, scale, negative_ && rest != 0);
+}
+
+bool Decimal::is_multiple_of(const Decimal& divisor) const noexcept {
+  const auto rest = checked_rem(divisor);
+  return rest.has_value() && rest->is_zero();
+}
+
 Decimal Decimal::round_dp(unsigned places, RoundingMode mode) const noexcept {
   if (places >= scale_) return *this;
   const u128 divisor = kPow10[scale_ - places];

@@ -124,7 +124,7 @@ TEST(DecimalConstruct, IntegersAndParts) {
 
 // The scale every operation gives its result: one table for all of them.
 TEST(DecimalScale, EveryOperationKeepsTheStatedScale) {
-  enum class Op { Add, Sub, Mul, Div, Neg, Abs, Normalize, Trunc, Round1, Rescale4 };
+  enum class Op { Add, Sub, Mul, Div, Rem, Neg, Abs, Normalize, Trunc, Round1, Rescale4 };
   struct Case {
     Op op;
     const char* a;
@@ -158,6 +158,19 @@ TEST(DecimalScale, EveryOperationKeepsTheStatedScale) {
       {Op::Div, kMax, "3", "26409387504754779197847983445"},
       {Op::Div, "0", "3.5", "0"},
       {Op::Div, "0.00", "3", "0.00"},
+      {Op::Rem, "5000.00", "1000", "0.00"},
+      {Op::Rem, "5500", "1000.0", "500.0"},
+      {Op::Rem, "-7.5", "2", "-1.5"},
+      {Op::Rem, "7", "-2", "1"},
+      {Op::Rem, "-6", "3", "0"},
+      {Op::Rem, "1", "0.3", "0.1"},
+      {Op::Rem, "0.5", "1", "0.5"},
+      {Op::Rem, "0", "0.25", "0.00"},
+      // The dividend at 28 places is far wider than 96 bits; the remainder is not.
+      {Op::Rem, kMax, kTiny, "0.0000000000000000000000000000"},
+      {Op::Rem, kMax, "0.0000000000000000000000000003", "0.0000000000000000000000000000"},
+      {Op::Rem, kMax, "0.0000000000000000000000000011", "0.0000000000000000000000000008"},
+      {Op::Rem, kTiny, kMax, kTiny},
       {Op::Neg, "1.50", "", "-1.50"},
       {Op::Neg, "0.00", "", "0.00"},
       {Op::Abs, "-1.50", "", "1.50"},
@@ -180,6 +193,7 @@ TEST(DecimalScale, EveryOperationKeepsTheStatedScale) {
       case Op::Sub: r = a.checked_sub(dec(c.b)); break;
       case Op::Mul: r = a.checked_mul(dec(c.b)); break;
       case Op::Div: r = a.checked_div(dec(c.b)); break;
+      case Op::Rem: r = a.checked_rem(dec(c.b)); break;
       case Op::Neg: r = a.negated(); break;
       case Op::Abs: r = a.abs(); break;
       case Op::Normalize: r = a.normalized(); break;
@@ -193,7 +207,7 @@ TEST(DecimalScale, EveryOperationKeepsTheStatedScale) {
 }
 
 TEST(DecimalArithmetic, RefusesResultsItCannotHoldExactly) {
-  enum class Op { Add, Sub, Mul, Div, Rescale };
+  enum class Op { Add, Sub, Mul, Div, Rem, Rescale };
   struct Case {
     Op op;
     const char* a;
@@ -213,6 +227,8 @@ TEST(DecimalArithmetic, RefusesResultsItCannotHoldExactly) {
       {Op::Div, "1", "0.000", DecimalError::DivisionByZero},
       {Op::Div, kMax, "0.1", DecimalError::Overflow},
       {Op::Div, kMax, "0.5", DecimalError::Overflow},
+      {Op::Rem, "1", "0", DecimalError::DivisionByZero},
+      {Op::Rem, "1", "-0.00", DecimalError::DivisionByZero},
       {Op::Rescale, "1.25", "1", DecimalError::DigitsLost},
       {Op::Rescale, "1", "29", DecimalError::TooPrecise},
       {Op::Rescale, kMax, "1", DecimalError::Overflow},
@@ -226,6 +242,7 @@ TEST(DecimalArithmetic, RefusesResultsItCannotHoldExactly) {
       case Op::Sub: r = a.checked_sub(dec(c.b)); break;
       case Op::Mul: r = a.checked_mul(dec(c.b)); break;
       case Op::Div: r = a.checked_div(dec(c.b)); break;
+      case Op::Rem: r = a.checked_rem(dec(c.b)); break;
       case Op::Rescale: r = a.with_scale(static_cast<unsigned>(std::stoi(c.b))); break;
     }
     ASSERT_FALSE(r.has_value()) << r->to_text();
@@ -243,6 +260,30 @@ TEST(DecimalArithmetic, ExactResultsAtTheEdgesOfTheRange) {
   EXPECT_EQ(dec("-39614081257132168796771975168").checked_mul(Decimal(2)).error(), DecimalError::Overflow);
   EXPECT_EQ(dec("39614081257132168796771975167").checked_mul(Decimal(2))->checked_add(Decimal(1))->to_text(),
             kMax);
+}
+
+TEST(DecimalRemainder, MultipleTestIsExactWhateverTheScales) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool multiple;
+  };
+  const Case cases[] = {
+      {"5000.00", "1000", true},
+      {"5000.01", "1000", false},
+      {"-3000", "1000", true},
+      {"0.30", "0.1", true},
+      {"0.3", "0.07", false},
+      {"100", "0.01", true},
+      {"0", "7", true},
+      {"5", "0", false},
+      {kMax, "5", true},
+      {kMax, "2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " % " + c.b);
+    EXPECT_EQ(dec(c.a).is_multiple_of(dec(c.b)), c.multiple);
+  }
 }
 
 TEST(DecimalDivision, RoundsTheLastPlaceHalfToEven) {

@@ -142,6 +142,77 @@ std::string lower_case(std::string_view text) {
   return out;
 }
 
+namespace {
+
+constexpr char32_t kCapitalSigma = 0x03A3;
+constexpr char32_t kFinalSigma = 0x03C2;
+
+bool is_cased(const std::optional<char32_t>& c) noexcept {
+  return c && u_hasBinaryProperty(static_cast<UChar32>(*c), UCHAR_CASED);
+}
+bool is_case_ignorable(const std::optional<char32_t>& c) noexcept {
+  return c && u_hasBinaryProperty(static_cast<UChar32>(*c), UCHAR_CASE_IGNORABLE);
+}
+
+// The start of the sequence that ends just before `end` (a lead byte, or the
+// one invalid byte a decoder would have stepped over).
+std::size_t previous_start(std::string_view text, std::size_t end) noexcept {
+  std::size_t start = end - 1;
+  for (std::size_t back = 1; back < 4 && start > 0; ++back) {
+    const auto b = static_cast<unsigned char>(text[start]);
+    if ((b & 0xC0) != 0x80) break;
+    --start;
+  }
+  const Decoded d = decode_utf8_at(text, start);
+  return start + d.length == end ? start : end - 1;
+}
+
+// Final_Sigma: a cased letter before `pos` (case-ignorable characters
+// between), and no cased letter after the sigma (the same skipping).
+bool ends_word(std::string_view text, std::size_t pos, std::size_t length) noexcept {
+  bool cased_before = false;
+  for (std::size_t end = pos; end > 0;) {
+    const std::size_t start = previous_start(text, end);
+    const Decoded d = decode_utf8_at(text, start);
+    if (is_case_ignorable(d.code_point)) {
+      end = start;
+      continue;
+    }
+    cased_before = is_cased(d.code_point);
+    break;
+  }
+  if (!cased_before) return false;
+  for (std::size_t at = pos + length; at < text.size();) {
+    const Decoded d = decode_utf8_at(text, at);
+    if (is_case_ignorable(d.code_point)) {
+      at += d.length;
+      continue;
+    }
+    return !is_cased(d.code_point);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string lower_case_in_context(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const Decoded d = decode_utf8_at(text, pos);
+    if (!d.code_point) {
+      out.push_back(text[pos]);
+    } else if (*d.code_point == kCapitalSigma && ends_word(text, pos, d.length)) {
+      append_utf8(out, kFinalSigma);
+    } else {
+      append_lower_case(out, *d.code_point);
+    }
+    pos += d.length;
+  }
+  return out;
+}
+
 // ---- White space --------------------------------------------------------------
 
 namespace {

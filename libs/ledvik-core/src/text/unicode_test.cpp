@@ -148,6 +148,34 @@ TEST(UnicodeCase, FullLowerCaseOneCodePointAtATime) {
   }
 }
 
+TEST(UnicodeCase, CapitalSigmaEndingAWordBecomesFinalSigma) {
+  struct Case {
+    const char* text;
+    const char* lower;
+  };
+  const Case cases[] = {
+      {"\u03A3\u0391\u03A3", "\u03C3\u03B1\u03C2"},        // ΣΑΣ -> σας
+      {"\u03A3", "\u03C3"},                                    // a lone sigma ends no word
+      {"\u039F\u0394\u039F\u03A3 \u039F\u0394\u039F\u03A3",  // ΟΔΟΣ ΟΔΟΣ
+       "\u03BF\u03B4\u03BF\u03C2 \u03BF\u03B4\u03BF\u03C2"},
+      {"\u0391'\u03A3", "\u03B1'\u03C2"},                    // case-ignorable skipped before
+      {"\u0391\u03A3'\u0391", "\u03B1\u03C3'\u03B1"},      // ... and after: a letter follows
+      {"\u0391\u03A3.", "\u03B1\u03C2."},
+      {"\u0391\u03A31", "\u03B1\u03C21"},                    // a digit is not cased
+      {"A\u03A3", "a\u03C2"},                                  // any cased letter before
+      {"\xFF\u03A3", "\xFF\u03C3"},                          // an invalid byte is not cased
+      {"\u0391\u03A3\xFF", "\u03B1\u03C2\xFF"},
+      {"\u03C3\u03A3", "\u03C3\u03C2"},                      // small sigma is cased
+      {"\u0130\u03A3", "i\u0307\u03C2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(lower_case_in_context(c.text), c.lower);
+  }
+  // Without the context rule every capital sigma is small sigma.
+  EXPECT_EQ(lower_case("\u0391\u03A3"), "\u03B1\u03C3");
+}
+
 TEST(UnicodeTrim, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
   struct Case {
     const char* text;

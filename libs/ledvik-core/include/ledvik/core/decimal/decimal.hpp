@@ -37,6 +37,10 @@
 //                        when the integer part does not fit. So 292 +
 //                        574712.64367816091954022988506 * 14 is
 //                        8046269.011494252873563218391 (scale 21)
+//   checked_rem          the larger of the two scales; exact, never rounded:
+//                        the remainder of the truncated quotient, with the
+//                        dividend's sign (5000.00 % 1000 = 0.00,
+//                        -7.5 % 2 = -1.5, 1 % 0.3 = 0.1)
 //   negated, abs         kept
 //   round_dp(n, mode)    n when n is below the scale, else unchanged
 //   trunc                0
@@ -198,6 +202,15 @@ class Decimal {
   // above). Fails with DivisionByZero, or Overflow when even the integer part
   // of the quotient does not fit.
   [[nodiscard]] Result<Decimal, DecimalError> checked_div(const Decimal& divisor) const noexcept;
+  // What is left of this value after taking out the largest whole number of
+  // `divisor`s that fits (toward zero): a - trunc(a / b) * b, computed in wide
+  // integers, so it is exact whatever the two scales. The sign is this
+  // value's; zero when this value is an exact multiple of the divisor. Fails
+  // only with DivisionByZero (the remainder is never larger than either
+  // operand, so it always fits).
+  [[nodiscard]] Result<Decimal, DecimalError> checked_rem(const Decimal& divisor) const noexcept;
+  // checked_rem(divisor) is zero; false for a zero divisor.
+  [[nodiscard]] bool is_multiple_of(const Decimal& divisor) const noexcept;
 
   // ---- Rounded arithmetic (the nearest value the type holds) ---------------
 

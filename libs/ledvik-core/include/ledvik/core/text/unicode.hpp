@@ -124,6 +124,13 @@ void append_lower_case(std::string& out, char32_t c);
 // Every code point of the text lower-cased as above, one at a time; invalid
 // bytes are copied unchanged.
 [[nodiscard]] std::string lower_case(std::string_view text);
+// The full lower-case mapping of the text with its one context rule: a
+// capital sigma that ends a word (a cased letter before it, skipping
+// case-ignorable characters, and none after it) becomes final sigma U+03C2,
+// every other one U+03C3 ("ΟΔΟΣ" -> "οδος" with a final ς, "Σ" alone -> "σ").
+// Otherwise as lower_case; invalid bytes are copied unchanged and count as
+// neither cased nor case-ignorable.
+[[nodiscard]] std::string lower_case_in_context(std::string_view text);
 
 // ---- White space --------------------------------------------------------------
 

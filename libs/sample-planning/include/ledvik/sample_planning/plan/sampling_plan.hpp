@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ledvik/core/records/record.hpp"
@@ -35,6 +36,16 @@ enum class SelectionAlgorithm : std::uint8_t {
 inline constexpr auto kSelectionAlgorithm = ledvik::records::enumeration<SelectionAlgorithm>(
     "enum SelectionAlgorithm", "sha256_counter_fisher_yates_v1", "sha256_counter_fisher_yates_v2",
     "sha256_counter_fisher_yates_v3");
+// The version text a generation is known by in draws, reasons and
+// fingerprints: "sha256-counter-fisher-yates-v1" to "-v3".
+[[nodiscard]] constexpr std::string_view selection_algorithm_version(SelectionAlgorithm a) noexcept {
+  switch (a) {
+    case SelectionAlgorithm::Sha256CounterFisherYatesV1: return "sha256-counter-fisher-yates-v1";
+    case SelectionAlgorithm::Sha256CounterFisherYatesV2: return "sha256-counter-fisher-yates-v2";
+    case SelectionAlgorithm::Sha256CounterFisherYatesV3: break;
+  }
+  return "sha256-counter-fisher-yates-v3";
+}
 
 // A unit the user adds to the sample by hand.
 struct ManualAddition {
