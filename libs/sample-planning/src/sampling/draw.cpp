@@ -9,15 +9,6 @@ namespace ledvik::sample_planning::sampling {
 
 // ---- Versions --------------------------------------------------------------------
 
-std::string_view selection_algorithm_version(plan::SelectionAlgorithm algorithm) noexcept {
-  switch (algorithm) {
-    case plan::SelectionAlgorithm::Sha256CounterFisherYatesV1: return "sha256-counter-fisher-yates-v1";
-    case plan::SelectionAlgorithm::Sha256CounterFisherYatesV2: return "sha256-counter-fisher-yates-v2";
-    case plan::SelectionAlgorithm::Sha256CounterFisherYatesV3: return "sha256-counter-fisher-yates-v3";
-  }
-  return "sha256-counter-fisher-yates-v3";
-}
-
 bool stratifies_material_units(plan::SelectionAlgorithm algorithm) noexcept {
   return algorithm != plan::SelectionAlgorithm::Sha256CounterFisherYatesV1;
 }

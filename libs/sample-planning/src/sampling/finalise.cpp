@@ -8,6 +8,8 @@
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/sample_planning/population/build.hpp"
 #include "ledvik/sample_planning/sampling/draw.hpp"
+#include "ledvik/sample_planning/sampling/fingerprints.hpp"
+#include "ledvik/sample_planning/sampling/preview.hpp"
 #include "ledvik/sample_planning/sampling/timestamps.hpp"
 
 namespace ledvik::sample_planning::sampling {
@@ -198,6 +200,48 @@ Result<void, FinalisationError> verify(const SelectionEngine& engine, const run:
   LEDVIK_TRY(const std::string sealed, record_fingerprint(run));
   if (sealed != run.record_fingerprint) return fail(tampered("sample-run record fingerprint mismatch"));
   return ok();
+}
+
+const SelectionEngine& selection_engine() {
+  static const SelectionEngine engine{
+      preview_selection,
+      [](const RiskConfig& config) -> Result<std::string> {
+        auto digest = risk_config_fingerprint(config);
+        if (!digest) return fail(digest.error().message);
+        return *digest;
+      },
+      [](const ProfessionalJudgementInputs& methodology) -> Result<std::string> {
+        auto digest = methodology_fingerprint(methodology);
+        if (!digest) return fail(digest.error().message);
+        return *digest;
+      },
+      [](const plan::SamplingPlan& plan) -> Result<std::string, SamplingError> {
+        auto digest = sampling_plan_fingerprint(plan);
+        if (!digest) return fail(SamplingError{SamplingError::Kind::Serialization, digest.error()});
+        return *digest;
+      }};
+  return engine;
+}
+
+Result<run::SampleRun, FinalisationError> finalise_sample_run(const PopulationResult& population,
+                                                              const RiskConfig& risk_config,
+                                                              const plan::SamplingPlan& plan,
+                                                              const FinalisationMetadata& metadata,
+                                                              const std::optional<plan::FirmPolicyOverride>& override_given) {
+  return finalise_sample_run(selection_engine(), population, risk_config, plan, metadata, override_given);
+}
+
+Result<run::SampleRun, FinalisationError> revise_sample_run(const run::SampleRun& prior,
+                                                            const PopulationResult& population,
+                                                            const RiskConfig& risk_config,
+                                                            const plan::SamplingPlan& plan,
+                                                            const FinalisationMetadata& metadata,
+                                                            const std::optional<plan::FirmPolicyOverride>& override_given) {
+  return revise_sample_run(selection_engine(), prior, population, risk_config, plan, metadata, override_given);
+}
+
+Result<void, FinalisationError> verify(const run::SampleRun& run, const PopulationResult& population) {
+  return verify(selection_engine(), run, population);
 }
 
 }  // namespace ledvik::sample_planning::sampling

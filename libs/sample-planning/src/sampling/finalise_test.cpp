@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/sample_planning/sampling/fingerprints.hpp"
 #include "ledvik/sample_planning/sampling/preview.hpp"
 #include "selection_fixture.hpp"
 
@@ -252,6 +253,50 @@ TEST(SampleRunFinalisation, RunsOfEveryEngineVersionVerify) {
       EXPECT_TRUE(verify(engine, *stored, b.population).has_value());
     }
   }
+}
+
+RiskConfig config_with_key_items(std::string threshold) {
+  RiskConfig config = risk_with(std::nullopt);
+  config.methodology.assertions = {"existence"};
+  config.methodology.assessed_risk_level = "high";
+  config.methodology.risk_assessment_reason = "Revenue";
+  config.methodology.sample_size_basis = "Firm table";
+  config.rules.push_back(RiskRuleConfig{
+      RuleControl{"key", "1", "Key items", "Large entries", true, 10, 1, SelectionBehavior::RiskTargeted, "AB",
+                  "2025-02-28T09:00:00Z"},
+      IndividuallySignificant{std::move(threshold)}});
+  return config;
+}
+
+TEST(SampleRunFinalisation, TheBuildsEngineSealsAndProvesRunsOfEveryVersion) {
+  const Built b = build({{"a", "100"}, {"b", "2500"}, {"c", "75"}, {"d", "40"}, {"e", "1200"}});
+  const auto risk = config_with_key_items("2000");
+  auto preview = preview_selection(b.population, risk, plan_of(plan::Random{2}));
+  ASSERT_TRUE(preview.has_value()) << preview.error().message;
+  ASSERT_FALSE(preview->selected_units.empty());
+  EXPECT_EQ(preview->risk_engine_version, "audit-risk-engine-v3");
+  EXPECT_EQ(preview->coverage.individually_significant.unit_count, 1U);
+  for (auto alg : {Alg::Sha256CounterFisherYatesV1, Alg::Sha256CounterFisherYatesV2, Alg::Sha256CounterFisherYatesV3}) {
+    SCOPED_TRACE(std::string(selection_algorithm_version(alg)));
+    auto run = finalise_sample_run(b.population, risk, plan_of(plan::Random{2}, alg), kMeta, std::nullopt);
+    ASSERT_TRUE(run.has_value()) << run.error().message;
+    EXPECT_TRUE(verify(*run, b.population).has_value());
+    auto edited = *run;
+    edited.risk_config.methodology.risk_assessment_reason = "Changed";
+    EXPECT_EQ(verify(edited, b.population).error().message,
+              "Sample run verification failed: risk configuration fingerprint mismatch");
+    edited = *run;
+    edited.risk_config_fingerprint = *risk_config_fingerprint(edited.risk_config);
+    edited.methodology_fingerprint = std::string(64, '0');
+    EXPECT_EQ(verify(edited, b.population).error().message,
+              "Sample run verification failed: methodology fingerprint mismatch");
+  }
+  // The risk engine's refusal reaches the user behind both prefixes.
+  auto bad = finalise_sample_run(b.population, config_with_key_items("lots"), plan_of(plan::Random{2}), kMeta,
+                                 std::nullopt);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error().kind, Kind::Sampling);
+  EXPECT_EQ(bad.error().message.rfind("Selection preview failed: Risk evaluation failed: ", 0), 0U) << bad.error().message;
 }
 
 }  // namespace

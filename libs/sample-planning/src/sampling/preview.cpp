@@ -9,7 +9,9 @@
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/sample_planning/population/build.hpp"
 #include "ledvik/sample_planning/sampling/coverage.hpp"
+#include "ledvik/sample_planning/risk/risk_evaluation.hpp"
 #include "ledvik/sample_planning/sampling/draw.hpp"
+#include "ledvik/sample_planning/sampling/fingerprints.hpp"
 #include "ledvik/sample_planning/sampling/timestamps.hpp"
 
 namespace ledvik::sample_planning::sampling {
@@ -675,6 +677,18 @@ Result<run::SelectionPreview, SamplingError> preview_from_evaluation(const Popul
   preview.issues = std::move(issues);
   preview.risk_evaluation = evaluation;
   return preview;
+}
+
+Result<run::SelectionPreview, SamplingError> preview_selection(const PopulationResult& population,
+                                                              const RiskConfig& risk_config,
+                                                              const plan::SamplingPlan& plan) {
+  LEDVIK_TRY_VOID(check_preview_inputs(population, plan));
+  auto evaluation = evaluate_risk(population, risk_config);
+  if (!evaluation) return fail(SamplingError::risk(evaluation.error().message));
+  auto fingerprint = sampling_plan_fingerprint(plan);
+  // The fingerprint's failure already reads "Cannot fingerprint selection: ...".
+  if (!fingerprint) return fail(SamplingError{SamplingError::Kind::Serialization, fingerprint.error()});
+  return preview_from_evaluation(population, risk_config, plan, *evaluation, std::move(*fingerprint));
 }
 
 }  // namespace ledvik::sample_planning::sampling

@@ -42,8 +42,6 @@ inline constexpr std::string_view kMusMinimumOneDomain = "mus/minimum-one-pps/v1
 inline constexpr plan::SelectionAlgorithm kCurrentSelectionAlgorithm =
     plan::SelectionAlgorithm::Sha256CounterFisherYatesV3;
 
-// "sha256-counter-fisher-yates-v1", "-v2" or "-v3".
-[[nodiscard]] std::string_view selection_algorithm_version(plan::SelectionAlgorithm algorithm) noexcept;
 // Versions 2 and 3 hold material units out of the residual under every method.
 [[nodiscard]] bool stratifies_material_units(plan::SelectionAlgorithm algorithm) noexcept;
 

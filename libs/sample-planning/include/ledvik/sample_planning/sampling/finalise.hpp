@@ -64,6 +64,9 @@ struct SelectionEngine {
   std::function<Result<std::string, SamplingError>(const plan::SamplingPlan&)> sampling_plan_fingerprint;
 };
 
+// The engine of this build: preview_selection and the engine's fingerprints.
+[[nodiscard]] const SelectionEngine& selection_engine();
+
 inline constexpr std::string_view kRunPopulationVersion = "audit-population-v4";
 inline constexpr std::string_view kRunImportVersion = "audit-import-preflight-v3";
 inline constexpr std::string_view kRunRiskEngineVersion = "audit-risk-engine-v3";
@@ -85,5 +88,15 @@ inline constexpr std::string_view kRunRiskEngineVersion = "audit-risk-engine-v3"
 
 [[nodiscard]] Result<void, FinalisationError> verify(const SelectionEngine& engine, const run::SampleRun& run,
                                                      const PopulationResult& population);
+
+// The same with the engine of this build.
+[[nodiscard]] Result<run::SampleRun, FinalisationError> finalise_sample_run(
+    const PopulationResult& population, const RiskConfig& risk_config, const plan::SamplingPlan& plan,
+    const FinalisationMetadata& metadata, const std::optional<plan::FirmPolicyOverride>& override_given);
+[[nodiscard]] Result<run::SampleRun, FinalisationError> revise_sample_run(
+    const run::SampleRun& prior, const PopulationResult& population, const RiskConfig& risk_config,
+    const plan::SamplingPlan& plan, const FinalisationMetadata& metadata,
+    const std::optional<plan::FirmPolicyOverride>& override_given);
+[[nodiscard]] Result<void, FinalisationError> verify(const run::SampleRun& run, const PopulationResult& population);
 
 }  // namespace ledvik::sample_planning::sampling

@@ -94,6 +94,12 @@ void append_rule_reasons(std::vector<run::SelectionReason>& reasons, std::span<c
 [[nodiscard]] run::SelectionCategory primary_category(const std::set<run::SelectionCategory>& categories);
 void sort_reasons(std::vector<run::SelectionReason>& reasons);
 
+// The preview of a population under a risk configuration and a plan: the
+// checks below, the risk evaluation, the plan's fingerprint, then the rest.
+[[nodiscard]] Result<run::SelectionPreview, SamplingError> preview_selection(const PopulationResult& population,
+                                                                            const RiskConfig& risk_config,
+                                                                            const plan::SamplingPlan& plan);
+
 // Steps that need no risk engine: the population's integrity, the plan check
 // and the entire-population refusal.
 [[nodiscard]] Result<void, SamplingError> check_preview_inputs(const PopulationResult& population,
