@@ -1,6 +1,8 @@
 #include "commands/window_commands.hpp"
 
 #include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/sample_planning/disclosure/method_disclosure.hpp"
+#include "lib/application_config.hpp"
 #include "ledvik/platform/random/random_bytes.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 
@@ -33,9 +35,9 @@ CommandAnswer selection_seed_answer() {
 }
 
 CommandAnswer method_disclosure_answer() {
-  // The disclosure carries the texts of the monetary-unit sampling and
-  // selection modules, built in with them; this build has neither yet.
-  return fail(not_available_error());
+  auto text = sample_planning::build_method_disclosure_json(program_version);
+  if (!text) return fail(coded_error("AUDIT_METHOD_DISCLOSURE_UNAVAILABLE", text.error()));
+  return std::move(*text);
 }
 
 }  // namespace ledvik::sample_planner
