@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)compact;
   const std::string_view trimmed = ledvik::text::trim_white_space(input);
   if (ledvik::text::trim_white_space(trimmed) != trimmed) std::abort();
-  (void)ledvik::text::lower_case(input);
+  const std::string lower = ledvik::text::lower_case(input);
+  // The context rule only chooses between two sigmas of the same length.
+  if (ledvik::text::lower_case_in_context(input).size() != lower.size()) std::abort();
   (void)ledvik::text::decode_utf8(input);
 
   const std::string normalised = ledvik::normalise_amount_text(input);

@@ -114,6 +114,14 @@ std::vector<MappedField> needed_fields(const RiskRuleDefinition& definition) {
   return out;
 }
 
+// A date, a time and a zone that is Z or a numeric offset, nothing after it:
+// the toolkit's reading, less the word UTC and trailing white space it lets by.
+bool is_rfc3339_timestamp(std::string_view text) {
+  if (!records::parse_rfc3339(text)) return false;
+  const char last = text.back();
+  return last == 'Z' || last == 'z' || text::is_ascii_digit(last);
+}
+
 Result<void, RiskError> check_methodology(const ProfessionalJudgementInputs& m) {
   const std::pair<const std::string*, const char*> required[] = {
       {&m.audit_objective, "audit objective"},
@@ -152,7 +160,7 @@ Result<void, RiskError> check_config(const PopulationResult* population, const R
     for (const auto& [value, label] : trail) {
       if (blank(*value)) return fail(RiskError::invalid_rule(id, std::string(label) + " is required"));
     }
-    if (!records::parse_rfc3339(c.changed_at)) {
+    if (!is_rfc3339_timestamp(c.changed_at)) {
       return fail(RiskError::invalid_rule(id, "changed_at must be an RFC 3339 timestamp"));
     }
     if (!c.active) {

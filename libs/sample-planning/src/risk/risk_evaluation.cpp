@@ -28,35 +28,6 @@ RiskMatchCategory category_of(const RiskRuleConfig& rule) {
              : RiskMatchCategory::FlagOnly;
 }
 
-RiskRuleEvaluationCoverage coverage_of(const PreparedPopulation& p, const RiskRuleDefinition& definition) {
-  RiskRuleEvaluationCoverage out;
-  out.eligible_unit_count = p.units.size();
-  for (const auto& unit : p.units) {
-    std::size_t complete = 0;
-    std::size_t empty = 0;
-    for (std::size_t i = 0; i < unit.line_count; ++i) {
-      const LinePresence seen = risk_kinds::line_presence(definition, p.lines[unit.first_line + i]);
-      if (seen.present == seen.needed) {
-        ++complete;
-      } else if (seen.present == 0) {
-        ++empty;
-      }
-    }
-    if (complete == unit.line_count) {
-      ++out.fully_evaluated_unit_count;
-    } else if (empty == unit.line_count) {
-      ++out.unevaluable_unit_count;
-      out.unevaluable_unit_ids.push_back(unit.unit->unit_id);
-    } else {
-      ++out.partially_evaluated_unit_count;
-      out.partially_evaluated_unit_ids.push_back(unit.unit->unit_id);
-    }
-  }
-  std::sort(out.partially_evaluated_unit_ids.begin(), out.partially_evaluated_unit_ids.end());
-  std::sort(out.unevaluable_unit_ids.begin(), out.unevaluable_unit_ids.end());
-  return out;
-}
-
 RiskRuleSummary empty_summary(const RiskRuleConfig& rule) {
   return RiskRuleSummary{rule, 0, decimal_text(Decimal()), {}, {}};
 }
@@ -78,6 +49,35 @@ bool match_order(const RuleMatch& a, const RuleMatch& b) {
 
 namespace risk_kinds {
 
+RiskRuleEvaluationCoverage coverage(const PreparedPopulation& p, const RiskRuleDefinition& definition) {
+  RiskRuleEvaluationCoverage out;
+  out.eligible_unit_count = p.units.size();
+  for (const auto& unit : p.units) {
+    std::size_t complete = 0;
+    std::size_t empty = 0;
+    for (std::size_t i = 0; i < unit.line_count; ++i) {
+      const LinePresence seen = line_presence(definition, p.lines[unit.first_line + i]);
+      if (seen.present == seen.needed) {
+        ++complete;
+      } else if (seen.present == 0) {
+        ++empty;
+      }
+    }
+    if (complete == unit.line_count) {
+      ++out.fully_evaluated_unit_count;
+    } else if (empty == unit.line_count) {
+      ++out.unevaluable_unit_count;
+      out.unevaluable_unit_ids.push_back(unit.unit->unit_id);
+    } else {
+      ++out.partially_evaluated_unit_count;
+      out.partially_evaluated_unit_ids.push_back(unit.unit->unit_id);
+    }
+  }
+  std::sort(out.partially_evaluated_unit_ids.begin(), out.partially_evaluated_unit_ids.end());
+  std::sort(out.unevaluable_unit_ids.begin(), out.unevaluable_unit_ids.end());
+  return out;
+}
+
 Result<std::uint64_t, RiskError> total_score(const UnitRiskAssessment& assessment, std::uint64_t start) {
   std::uint64_t total = start;
   for (const RuleMatch& match : assessment.matches) {
@@ -89,7 +89,9 @@ Result<std::uint64_t, RiskError> total_score(const UnitRiskAssessment& assessmen
 
 }  // namespace risk_kinds
 
-Result<RiskEvaluation, RiskError> evaluate_risk(const PopulationResult& population, const RiskConfig& config) {
+Result<RiskEvaluation, RiskError> risk_kinds::evaluate_with(const PopulationResult& population,
+                                                            const RiskConfig& config,
+                                                            const risk_kinds::MatchFinder& find) {
   if (auto proved = validate_integrity(population); !proved) {
     return fail(RiskError::invalid_population(proved.error().message));
   }
@@ -123,8 +125,8 @@ Result<RiskEvaluation, RiskError> evaluate_risk(const PopulationResult& populati
       summaries.push_back(std::move(summary));
       continue;
     }
-    summary.evaluation_coverage = coverage_of(prepared, rule.definition);
-    LEDVIK_TRY(std::vector<UnitMatch> matches, risk_kinds::find_matches(prepared, rule.definition));
+    summary.evaluation_coverage = risk_kinds::coverage(prepared, rule.definition);
+    LEDVIK_TRY(std::vector<UnitMatch> matches, find(prepared, rule.definition));
     const RiskMatchCategory category = category_of(rule);
     Decimal matched_total;
     for (UnitMatch& found : matches) {
@@ -163,6 +165,10 @@ Result<RiskEvaluation, RiskError> evaluate_risk(const PopulationResult& populati
   evaluation.rule_summaries = std::move(summaries);
   evaluation.unit_assessments = std::move(assessments);
   return evaluation;
+}
+
+Result<RiskEvaluation, RiskError> evaluate_risk(const PopulationResult& population, const RiskConfig& config) {
+  return risk_kinds::evaluate_with(population, config, risk_kinds::find_matches);
 }
 
 }  // namespace ledvik::sample_planning

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,6 +70,12 @@ struct LinePresence {
 [[nodiscard]] LinePresence line_presence(const RiskRuleDefinition& definition,
                                          const PreparedLine& line);
 
+// How completely the rule can see what it needs: per unit, fully evaluated
+// (every line complete, or no lines), unevaluable (every line empty) or
+// partially evaluated; the id lists in byte order.
+[[nodiscard]] RiskRuleEvaluationCoverage coverage(const PreparedPopulation& population,
+                                                  const RiskRuleDefinition& definition);
+
 // One unit's match, as a matcher gives it.
 struct UnitMatch {
   std::size_t unit = 0;  // into PreparedPopulation::units
@@ -81,6 +88,15 @@ struct UnitMatch {
 // population order, the population kinds in the order they state.
 [[nodiscard]] Result<std::vector<UnitMatch>, RiskError> find_matches(
     const PreparedPopulation& population, const RiskRuleDefinition& definition);
+
+// The evaluation with the matches of each active rule found by `find`
+// (evaluate_risk passes find_matches over the population read once); a
+// benchmark's baseline passes its own.
+using MatchFinder = std::function<Result<std::vector<UnitMatch>, RiskError>(
+    const PreparedPopulation& population, const RiskRuleDefinition& definition)>;
+[[nodiscard]] Result<RiskEvaluation, RiskError> evaluate_with(const PopulationResult& population,
+                                                              const RiskConfig& config,
+                                                              const MatchFinder& find);
 
 // `start` plus the points of every match of the assessment, or
 // RiskScoreOverflow for its unit past 2^64 - 1.

@@ -89,16 +89,4 @@ Result<std::string> sampling_plan_fingerprint(const plan::SamplingPlan& plan) {
   return digest;
 }
 
-Result<std::string> selection_fingerprint(const std::vector<run::SelectedUnit>& units) {
-  auto digest = run::selection_fingerprint(units);
-  if (!digest) return fail("Cannot fingerprint selection: " + std::move(digest).error());
-  return digest;
-}
-
-Result<std::string> sample_run_record_fingerprint(const run::SampleRun& run) {
-  auto digest = run::sample_run_record_fingerprint(run);
-  if (!digest) return fail("Sample run serialization failed: " + std::move(digest).error());
-  return digest;
-}
-
 }  // namespace ledvik::sample_planning::sampling

@@ -36,10 +36,8 @@ namespace ledvik::sample_planning::sampling {
 // A failure reads "Cannot fingerprint selection: " and the writer's message.
 [[nodiscard]] Result<std::string> sampling_plan_fingerprint(const plan::SamplingPlan& plan);
 
-// The selection and record fingerprints of the run records, with the
-// engine's words before a writer's failure: "Cannot fingerprint selection: "
-// and "Sample run serialization failed: ".
-[[nodiscard]] Result<std::string> selection_fingerprint(const std::vector<run::SelectedUnit>& units);
-[[nodiscard]] Result<std::string> sample_run_record_fingerprint(const run::SampleRun& run);
+// The selection and record fingerprints are the run records' own.
+using run::sample_run_record_fingerprint;
+using run::selection_fingerprint;
 
 }  // namespace ledvik::sample_planning::sampling
