@@ -228,8 +228,12 @@ Result<MusSelection, MusError> minimum_one(const MusPlan& plan, std::span<const 
 Result<MusSelection, MusError> select_mus_with(const MusPlan& plan, std::span<const MusUnit> units,
                                                std::string_view seed, MusSelectionRule rule) {
   if (units.empty()) return fail(error(MusError::Kind::PopulationEmpty, "The population contains no units."));
+  // Ids in strictly ascending byte order (as the preview gives them) cannot
+  // repeat; any other order is checked against the ids seen so far.
+  bool ascending = true;
+  for (std::size_t i = 1; i < units.size() && ascending; ++i) ascending = units[i - 1].unit_id < units[i].unit_id;
   std::unordered_set<std::string_view> seen;
-  seen.reserve(units.size());
+  if (!ascending) seen.reserve(units.size());
   Decimal sum;
   for (const auto& unit : units) {
     if (!unit.amount.is_positive()) {
@@ -237,7 +241,7 @@ Result<MusSelection, MusError> select_mus_with(const MusPlan& plan, std::span<co
                              "has a zero or negative amount; monetary-unit sampling cannot give it a chance "
                              "of selection. Sample debits and credits as separate populations."));
     }
-    if (!seen.insert(unit.unit_id).second) {
+    if (!ascending && !seen.insert(unit.unit_id).second) {
       return fail(unit_error(MusError::Kind::DuplicateUnitId, unit.unit_id, "appears more than once."));
     }
     auto next = sum.checked_add(unit.amount);

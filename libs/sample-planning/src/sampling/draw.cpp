@@ -174,8 +174,8 @@ Result<std::vector<std::string>, SamplingError> select_unit_ids_v1(
   std::vector<const std::string*> order;
   order.reserve(candidates.size());
   for (const auto& id : candidates) order.push_back(&id);
-  std::sort(order.begin(), order.end(),
-            [](const std::string* a, const std::string* b) { return *a < *b; });
+  const auto by_bytes = [](const std::string* a, const std::string* b) { return *a < *b; };
+  if (!std::is_sorted(order.begin(), order.end(), by_bytes)) std::sort(order.begin(), order.end(), by_bytes);
   order.erase(std::unique(order.begin(), order.end(),
                           [](const std::string* a, const std::string* b) { return *a == *b; }),
               order.end());

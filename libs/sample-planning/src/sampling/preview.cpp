@@ -94,7 +94,7 @@ Result<void, SamplingError> validate_plan_inputs(const plan::SamplingPlan& plan,
   if (blank(plan.plan_version)) return fail(SamplingError::invalid_plan("plan version is required"));
   LEDVIK_TRY_VOID(decode_seed(plan.seed));
   std::optional<UnitsById> units;
-  if (population != nullptr) units = units_by_id(*population);
+  if (population != nullptr && !plan.manual_additions.empty()) units = units_by_id(*population);
   std::unordered_set<std::string_view> listed;
   for (const auto& addition : plan.manual_additions) {
     if (units && !units->contains(addition.unit_id)) return fail(SamplingError::unknown_unit(addition.unit_id));
