@@ -1,6 +1,7 @@
 // The selection engine over a generated population of line units (1,000,000
 // by default): time and peak memory of
-//   walk       the monetary-unit interval walk (about 2,000 hits), against
+//   walk       the monetary-unit interval walk (about 2,000 hits) over the
+//              units in unit-id order, as the preview gives them, against
 //   rescan     a naive walk that sums the cumulative amounts again from the
 //              first unit for every hit (same hits, checked);
 //   shuffle    select_unit_ids_v1 drawing 1,000 of every unit;
@@ -11,6 +12,7 @@
 //
 //   build/bin/selection_bench [units] [rescan: 1 or 0]
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +82,9 @@ WalkInput walk_input(const PopulationResult& population, std::size_t count) {
     in.units.push_back(mus::MusUnit{unit.unit_id, amount});
     total = *total.checked_add(amount);
   }
+  // In unit-id order, as the preview hands the residual over.
+  std::sort(in.units.begin(), in.units.end(),
+            [](const mus::MusUnit& a, const mus::MusUnit& b) { return a.unit_id < b.unit_id; });
   // An interval of a 2,000th of the total: about 2,000 hits.
   in.plan.engine_version = std::string(mus::kMusPlanEngineVersion);
   in.plan.population_amount = total;
