@@ -484,7 +484,7 @@ std::vector<RowIdentity> underlying_rows(const PopulationUnit& unit) {
 Result<run::SelectionPreview, SamplingError> preview_from_evaluation(const PopulationResult& population,
                                                                      const RiskConfig& risk_config,
                                                                      const plan::SamplingPlan& plan,
-                                                                     const RiskEvaluation& evaluation,
+                                                                     RiskEvaluation evaluation,
                                                                      std::string sampling_plan_fingerprint) {
   if (evaluation.population_fingerprint != population.population_fingerprint) {
     return fail(SamplingError::invalid_population("risk evaluation does not match population fingerprint"));
@@ -675,7 +675,7 @@ Result<run::SelectionPreview, SamplingError> preview_from_evaluation(const Popul
   preview.strata = std::move(representative.strata);
   preview.exclusions = std::move(exclusions);
   preview.issues = std::move(issues);
-  preview.risk_evaluation = evaluation;
+  preview.risk_evaluation = std::move(evaluation);
   return preview;
 }
 
@@ -688,7 +688,7 @@ Result<run::SelectionPreview, SamplingError> preview_selection(const PopulationR
   auto fingerprint = sampling_plan_fingerprint(plan);
   // The fingerprint's failure already reads "Cannot fingerprint selection: ...".
   if (!fingerprint) return fail(SamplingError{SamplingError::Kind::Serialization, fingerprint.error()});
-  return preview_from_evaluation(population, risk_config, plan, *evaluation, std::move(*fingerprint));
+  return preview_from_evaluation(population, risk_config, plan, std::move(*evaluation), std::move(*fingerprint));
 }
 
 }  // namespace ledvik::sample_planning::sampling

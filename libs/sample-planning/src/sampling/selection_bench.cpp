@@ -5,7 +5,8 @@
 //   rescan     a naive walk that sums the cumulative amounts again from the
 //              first unit for every hit (same hits, checked);
 //   shuffle    select_unit_ids_v1 drawing 1,000 of every unit;
-//   preview    preview_selection with a random draw of 1,000, against
+//   preview    preview_selection with a random draw of 1,000, beside
+//   risk       the risk evaluation alone (it proves the population too), against
 //   integrity  one validate_integrity of the same population;
 // and the walk over a quarter of the units, for linearity. Each step runs
 // in a child forked after the inputs are made (testing/step_measure.hpp).
@@ -22,6 +23,7 @@
 #include "../testing/step_measure.hpp"
 #include "ledvik/sample_planning/mus/engine.hpp"
 #include "ledvik/sample_planning/population/build.hpp"
+#include "ledvik/sample_planning/risk/risk_evaluation.hpp"
 #include "ledvik/sample_planning/sampling/draw.hpp"
 #include "ledvik/sample_planning/sampling/preview.hpp"
 
@@ -175,7 +177,13 @@ void run_bench(std::uint32_t count, bool with_rescan) {
     if (!validate_integrity(population)) std::abort();
     return std::string("proved");
   });
+  const Measure risk_only = measure([] {}, [&] {
+    auto e = evaluate_risk(population, risk);
+    if (!e) std::abort();
+    return std::to_string(e->unit_assessments.size()) + " assessed";
+  });
   report("preview", preview);
+  report("risk", risk_only);
   report("integrity", integrity);
   std::printf("preview vs integrity: %.2fx\n", preview.seconds / integrity.seconds);
 }

@@ -109,6 +109,6 @@ void sort_reasons(std::vector<run::SelectionReason>& reasons);
 // plan's fingerprint: everything after the risk evaluation.
 [[nodiscard]] Result<run::SelectionPreview, SamplingError> preview_from_evaluation(
     const PopulationResult& population, const RiskConfig& risk_config, const plan::SamplingPlan& plan,
-    const RiskEvaluation& evaluation, std::string sampling_plan_fingerprint);
+    RiskEvaluation evaluation, std::string sampling_plan_fingerprint);
 
 }  // namespace ledvik::sample_planning::sampling
