@@ -160,6 +160,10 @@ describe('sample planner window', () => {
         assert.match(outcome.value, /^[0-9a-f]{64}$/);
       } else if (method === 'adoptLauncherClient' || method === 'launcherClientChanged') {
         assert.deepEqual(outcome, { value: null });
+      } else if (method === 'getMethodDisclosure') {
+        assert.equal(outcome.value.selectionAlgorithmVersion, 'sha256-counter-fisher-yates-v3');
+        assert.match(outcome.value.musSource, /^\/\/ ==== include\/ledvik\/sample_planning\/mus\//);
+        assert.match(outcome.value.samplingSourceSha256, /^[0-9a-f]{64}$/);
       } else {
         assert.deepEqual(outcome, { rejected: notAvailable }, method);
       }

@@ -11,6 +11,7 @@
 #include "commands/window_commands.hpp"
 #include "commands/workers.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/sample_planning/disclosure/method_disclosure.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::platform {
@@ -150,6 +151,13 @@ TEST(PlannerDispatch, RefusesRawBytesAtTheFirstKeyOfEveryKeyedCommand) {
   EXPECT_EQ(send_raw("save_audit_sample_to_ledvik_folder", frame), (BridgeAnswer{false, not_available}));
 }
 
+TEST(PlannerDispatch, TheMethodDisclosureShowsThisBuildsModules) {
+  const BridgeAnswer answer = send("get_audit_method_disclosure");
+  ASSERT_TRUE(answer.ok) << answer.json;
+  EXPECT_EQ(answer.json, *sample_planning::build_method_disclosure_json("1.1.1"));
+  EXPECT_NE(answer.json.find("\"musSource\":\"// ==== include/ledvik/sample_planning/mus/"), std::string::npos);
+}
+
 TEST(PlannerDispatch, DrawsAFreshLowerCaseSeedEveryCall) {
   std::set<std::string> seeds;
   for (int i = 0; i < 8; ++i) {
@@ -253,7 +261,8 @@ TEST(PlannerDispatch, AnswersEveryCommandWithAResultOrNotAvailable) {
     args += "}";
     const BridgeAnswer answer = send(std::string(command.name), args);
     if (command.name == "planner_launch_target" || command.name == "generate_audit_selection_seed" ||
-        command.name == "adopt_launcher_client" || command.name == "launcher_client_changed") {
+        command.name == "adopt_launcher_client" || command.name == "launcher_client_changed" ||
+        command.name == "get_audit_method_disclosure") {
       EXPECT_TRUE(answer.ok) << answer.json;
     } else {
       EXPECT_EQ(answer, (BridgeAnswer{false, not_available}));

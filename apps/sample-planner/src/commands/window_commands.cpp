@@ -1,11 +1,9 @@
 #include "commands/window_commands.hpp"
 
-#include <sys/random.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/sample_planning/disclosure/method_disclosure.hpp"
+#include "lib/application_config.hpp"
+#include "ledvik/platform/random/random_bytes.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::sample_planner {
@@ -24,37 +22,22 @@ std::string launch_target_json() {
   return "{\"clientName\":" + text_or_null(client) + ",\"yearEnd\":" + text_or_null(year_end) + "}";
 }
 
-std::string seed_hex(const std::array<std::uint8_t, 32>& bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(64);
-  for (std::uint8_t b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 0x0f]);
-  }
-  return out;
-}
+std::string seed_hex(const std::array<std::uint8_t, 32>& bytes) { return platform::lower_hex(bytes); }
 
 CommandAnswer selection_seed_answer() {
   std::array<std::uint8_t, 32> bytes{};
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(coded_error("AUDIT_SELECTION_SEED_UNAVAILABLE",
-                              "A selection seed could not be drawn from the system's random source. Nothing was "
-                              "changed, so please try again."));
-    }
-    filled += static_cast<std::size_t>(got);
+  if (!platform::fill_random_bytes(bytes)) {
+    return fail(coded_error("AUDIT_SELECTION_SEED_UNAVAILABLE",
+                            "A selection seed could not be drawn from the system's random source. Nothing was "
+                            "changed, so please try again."));
   }
   return "\"" + seed_hex(bytes) + "\"";
 }
 
 CommandAnswer method_disclosure_answer() {
-  // The disclosure carries the texts of the monetary-unit sampling and
-  // selection modules, built in with them; this build has neither yet.
-  return fail(not_available_error());
+  auto text = sample_planning::build_method_disclosure_json(program_version);
+  if (!text) return fail(coded_error("AUDIT_METHOD_DISCLOSURE_UNAVAILABLE", text.error()));
+  return std::move(*text);
 }
 
 }  // namespace ledvik::sample_planner

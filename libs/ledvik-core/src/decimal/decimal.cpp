@@ -47,6 +47,35 @@ Result<Decimal, DecimalError> settle(WideUnsigned magnitude, unsigned scale, boo
   return Decimal::from_parts(magnitude.low_u128(), scale, negative);
 }
 
+// Brings an exact wide result into range by rounding: digits are dropped
+// from the right, the last one rounded half to even on all that was
+// dropped, until the magnitude fits and the scale is at most 28. Fails only
+// when no place is left to drop.
+Result<Decimal, DecimalError> settle_rounded(WideUnsigned magnitude, unsigned scale,
+                                             bool negative) noexcept {
+  bool sticky = false;  // a non-zero digit was dropped before the last one
+  std::uint64_t last = 0;
+  bool dropped = false;
+  while (scale > Decimal::kMaxScale || !fits_magnitude(magnitude)) {
+    if (scale == 0) return fail(DecimalError::Overflow);
+    if (dropped && last != 0) sticky = true;
+    last = magnitude.divide_small(10);
+    dropped = true;
+    --scale;
+  }
+  if (dropped && (last > 5 || (last == 5 && (sticky || magnitude.bit(0))))) {
+    magnitude = magnitude + WideUnsigned::from(1);
+    if (!fits_magnitude(magnitude)) {
+      // Only kMax + 1 can arise; it ends in 6, so one place fewer rounds up.
+      if (scale == 0) return fail(DecimalError::Overflow);
+      magnitude.divide_small(10);
+      magnitude = magnitude + WideUnsigned::from(1);
+      --scale;
+    }
+  }
+  return Decimal::from_parts(magnitude.low_u128(), scale, negative);
+}
+
 // Signed sum of two aligned wide magnitudes.
 Result<Decimal, DecimalError> signed_sum(const WideUnsigned& a, bool a_negative, const WideUnsigned& b,
                                          bool b_negative, unsigned scale) noexcept {
@@ -207,6 +236,23 @@ Result<Decimal, DecimalError> Decimal::checked_sub(const Decimal& other) const n
 Result<Decimal, DecimalError> Decimal::checked_mul(const Decimal& other) const noexcept {
   return settle(WideUnsigned::multiply(magnitude_, other.magnitude_), scale_ + other.scale_,
                 negative_ != other.negative_);
+}
+
+Result<Decimal, DecimalError> Decimal::rounded_add(const Decimal& other) const noexcept {
+  const unsigned scale = scale_ > other.scale_ ? scale_ : other.scale_;
+  const WideUnsigned a = scaled_up(magnitude_, scale_, scale);
+  const WideUnsigned b = scaled_up(other.magnitude_, other.scale_, scale);
+  if (negative_ == other.negative_) return settle_rounded(a + b, scale, negative_);
+  const int order = compare(a, b);
+  if (order == 0) return Decimal(0, scale, false);
+  if (order > 0) return settle_rounded(a - b, scale, negative_);
+  return settle_rounded(b - a, scale, other.negative_);
+}
+
+Result<Decimal, DecimalError> Decimal::rounded_mul(const Decimal& other) const noexcept {
+  const bool negative = negative_ != other.negative_ && magnitude_ != 0 && other.magnitude_ != 0;
+  return settle_rounded(WideUnsigned::multiply(magnitude_, other.magnitude_), scale_ + other.scale_,
+                        negative);
 }
 
 Result<Decimal, DecimalError> Decimal::checked_div(const Decimal& divisor) const noexcept {
@@ -372,6 +418,26 @@ Result<std::int64_t, DecimalError> Decimal::to_int64_exact() const noexcept {
   const u128 divisor = kPow10[scale_];
   if (magnitude_ % divisor != 0) return fail(DecimalError::DigitsLost);
   return signed_int64(magnitude_ / divisor, negative_);
+}
+
+Result<std::uint64_t, DecimalError> Decimal::to_u64_exact() const noexcept {
+  const u128 divisor = kPow10[scale_];
+  if (magnitude_ % divisor != 0) return fail(DecimalError::DigitsLost);
+  const u128 whole = magnitude_ / divisor;
+  if ((negative_ && whole != 0) || whole > std::numeric_limits<std::uint64_t>::max()) {
+    return fail(DecimalError::OutOfRange);
+  }
+  return static_cast<std::uint64_t>(whole);
+}
+
+Result<std::uint64_t, DecimalError> Decimal::to_cents_u64_exact() const noexcept {
+  if (scale_ <= 2) {
+    // A 96-bit magnitude times 100 stays below 2^128.
+    return Decimal(magnitude_ * kPow10[2 - scale_], 0, negative_).to_u64_exact();
+  }
+  const u128 divisor = kPow10[scale_ - 2];
+  if (magnitude_ % divisor != 0) return fail(DecimalError::DigitsLost);
+  return Decimal(magnitude_ / divisor, 0, negative_).to_u64_exact();
 }
 
 double Decimal::to_double() const noexcept {

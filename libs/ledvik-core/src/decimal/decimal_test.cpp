@@ -356,6 +356,91 @@ TEST(DecimalCents, ExactWholeCentsOnly) {
   EXPECT_DOUBLE_EQ(dec("-1234.5").to_double(), -1234.5);
 }
 
+TEST(DecimalRounded, SumsAndProductsRoundHalfEvenToTheLargestFittingScale) {
+  struct Case {
+    const char* a;
+    char op;
+    const char* b;
+    const char* expected;  // exact text, scale included
+  };
+  const Case cases[] = {
+      // Exact results that fit are kept as checked arithmetic keeps them.
+      {"1.50", '*', "2", "3.00"},
+      {"0.1", '+', "0.25", "0.35"},
+      {"-2.5", '*', "4", "-10.0"},
+      {"5.00", '+', "-5", "0.00"},
+      // An interval walk: 1,000,000 / 1.74 times 14, then the start added.
+      {"574712.64367816091954022988506", '*', "14", "8045977.011494252873563218391"},
+      {"292", '+', "8045977.011494252873563218391", "8046269.011494252873563218391"},
+      // Too many places for the magnitude: rounded half to even.
+      {"1", '+', "0.0000000000000000000000000005", "1.0000000000000000000000000005"},
+      {"10", '+', "0.0000000000000000000000000005", "10.000000000000000000000000000"},
+      {"10", '+', "0.0000000000000000000000000015", "10.000000000000000000000000002"},
+      {"10", '+', "0.0000000000000000000000000025", "10.000000000000000000000000002"},
+      {"10", '+', "0.0000000000000000000000000026", "10.000000000000000000000000003"},
+      {"-10", '+', "-0.0000000000000000000000000015", "-10.000000000000000000000000002"},
+      // A tie at the last place that only a lower dropped digit breaks.
+      {"0.00000000000001", '*', "0.000000000000025000000000001", "0.0000000000000000000000000003"},
+      {"0.00000000000001", '*', "0.000000000000025", "0.0000000000000000000000000002"},
+      // Beyond 28 places the product is rounded even when it would fit.
+      {"0.00000000000001", '*', "0.000000000000001", "0.0000000000000000000000000000"},
+      // Rounding up to 2^96 carries into one place fewer.
+      {"7922816251426433759354395033.5", '+', "0.49", "7922816251426433759354395034"},
+      {"79228162514264337593543950335", '+', "0.4", "79228162514264337593543950335"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " " + c.op + " " + c.b);
+    const auto result = c.op == '*' ? dec(c.a).rounded_mul(dec(c.b)) : dec(c.a).rounded_add(dec(c.b));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->to_text(), c.expected);
+  }
+  // Only an integer part that does not fit refuses.
+  EXPECT_EQ(dec(kMax).rounded_add(dec("1")).error(), DecimalError::Overflow);
+  EXPECT_EQ(dec(kMax).rounded_add(dec("0.5")).error(), DecimalError::Overflow);
+  EXPECT_EQ(dec("10000000000000000").rounded_mul(dec("10000000000000")).error(), DecimalError::Overflow);
+  // Where checked arithmetic refuses, the rounded forms answer.
+  const Decimal interval = dec("574712.64367816091954022988506");
+  EXPECT_FALSE(interval.checked_mul(Decimal(14)).has_value());
+  EXPECT_TRUE(interval.rounded_mul(Decimal(14)).has_value());
+}
+
+TEST(DecimalConversion, UnsignedWholeValuesAndCents) {
+  struct Case {
+    const char* value;
+    bool whole_ok;
+    std::uint64_t whole;
+    bool cents_ok;
+    std::uint64_t cents;
+  };
+  const Case cases[] = {
+      {"0", true, 0, true, 0},
+      {"-0.00", true, 0, true, 0},
+      {"12", true, 12, true, 1200},
+      {"12.000", true, 12, true, 1200},
+      {"700.5", false, 0, true, 70050},
+      {"0.155", false, 0, false, 0},
+      {"-1", false, 0, false, 0},
+      {"-0.01", false, 0, false, 0},
+      {"18446744073709551615", true, UINT64_MAX, false, 0},
+      {"18446744073709551616", false, 0, false, 0},
+      {"184467440737095516.15", false, 0, true, UINT64_MAX},
+      {"184467440737095516.16", false, 0, false, 0},
+      {kMax, false, 0, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    const auto whole = dec(c.value).to_u64_exact();
+    const auto cents = dec(c.value).to_cents_u64_exact();
+    ASSERT_EQ(whole.has_value(), c.whole_ok);
+    ASSERT_EQ(cents.has_value(), c.cents_ok);
+    EXPECT_EQ(whole.value_or(0), c.whole);
+    EXPECT_EQ(cents.value_or(0), c.cents);
+  }
+  EXPECT_EQ(dec("0.5").to_u64_exact().error(), DecimalError::DigitsLost);
+  EXPECT_EQ(dec("-3").to_u64_exact().error(), DecimalError::OutOfRange);
+  EXPECT_EQ(dec("0.155").to_cents_u64_exact().error(), DecimalError::DigitsLost);
+}
+
 TEST(DecimalHelpers, DifferenceIsExactAndNormalised) {
   struct Case {
     const char* a;

@@ -1,14 +1,16 @@
 #include "ledvik/platform/shell/application.hpp"
 
+#include "ledvik/platform/random/random_bytes.hpp"
+
 #include <sys/socket.h>
 
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -100,21 +102,11 @@ extern "C" void on_stop_signal(int) {
 // ---- Helpers ---------------------------------------------------------------
 
 ledvik::Result<std::string> random_key_hex() {
-  unsigned char bytes[32];
-  std::size_t filled = 0;
-  while (filled < sizeof bytes) {
-    ssize_t n = ::getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ledvik::fail("no random bytes for the window key: " + errno_text(errno));
-    filled += static_cast<std::size_t>(n);
+  std::array<std::uint8_t, 32> bytes{};
+  if (auto filled = ledvik::platform::fill_random_bytes(bytes); !filled) {
+    return ledvik::fail("no random bytes for the window key: " + filled.error());
   }
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char b : bytes) {
-    hex.push_back(digits[b >> 4]);
-    hex.push_back(digits[b & 15]);
-  }
-  return hex;
+  return ledvik::platform::lower_hex(bytes);
 }
 
 bool executable_file(const std::filesystem::path& p) {

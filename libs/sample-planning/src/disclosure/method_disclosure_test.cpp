@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 
 namespace ledvik::sample_planning {
@@ -59,6 +65,58 @@ TEST(MethodDisclosure, OneChangedByteChangesOnlyThatModulesDigest) {
 
 TEST(MethodDisclosure, RefusesAModuleTextThatIsNotUtf8) {
   EXPECT_FALSE(method_disclosure_json(inputs_with("\xFF\xFE", sampling_text)));
+}
+
+// The texts a module should show: its headers and sources from the source
+// tree, tests and benchmarks aside, in sorted path order.
+std::string module_from_tree(const std::string& module) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(LEDVIK_SOURCE_DIR) / "libs" / "sample-planning";
+  std::vector<std::string> files;
+  for (const auto& folder : {root / "include/ledvik/sample_planning" / module, root / "src" / module}) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      const std::string rel = fs::relative(entry.path(), root).generic_string();
+      const bool code = rel.ends_with(".hpp") || rel.ends_with(".cpp");
+      const bool aside = rel.ends_with("_test.cpp") || rel.ends_with("_bench.cpp") || rel.ends_with("_fuzz.cpp") ||
+                         rel.ends_with("_fixture.hpp");
+      if (entry.is_regular_file() && code && !aside) files.push_back(rel);
+    }
+  }
+  std::sort(files.begin(), files.end());
+  std::string text;
+  for (const auto& rel : files) {
+    std::ifstream in(root / rel, std::ios::binary);
+    text += "// ==== " + rel + " ====\n";
+    std::ostringstream body;
+    body << in.rdbuf();
+    text += body.str();
+  }
+  return text;
+}
+
+TEST(MethodDisclosure, ShowsTheModulesAsBuiltByteForByte) {
+  const std::string mus = module_from_tree("mus");
+  const std::string sampling = module_from_tree("sampling");
+  EXPECT_TRUE(mus_module_text() == mus);
+  EXPECT_TRUE(sampling_module_text() == sampling);
+  EXPECT_GT(mus.size(), 1000U);
+  EXPECT_NE(mus_module_text().find("// ==== src/mus/engine.cpp ====\n"), std::string_view::npos);
+  EXPECT_NE(sampling_module_text().find("// ==== src/sampling/draw.cpp ====\n"), std::string_view::npos);
+  EXPECT_EQ(sampling_module_text().find("_test.cpp"), std::string_view::npos);
+
+  auto text = build_method_disclosure_json("1.1.1");
+  ASSERT_TRUE(text.has_value()) << text.error();
+  auto value = json::read_strict_json_value(*text);
+  ASSERT_TRUE(value.has_value());
+  auto member = [](const json::Value* object, std::string_view key) -> std::string {
+    const json::Value* found = object == nullptr ? nullptr : object->find(key);
+    const std::string* found_text = found == nullptr ? nullptr : found->as_text();
+    return found_text == nullptr ? "missing" : *found_text;
+  };
+  EXPECT_EQ(member(&*value, "musSource"), mus_module_text());
+  EXPECT_EQ(member(&*value, "samplingSourceSha256"), *core::source_sha256_hex(sampling_module_text()));
+  EXPECT_EQ(member(&*value, "selectionAlgorithmVersion"), "sha256-counter-fisher-yates-v3");
+  EXPECT_EQ(member(value->find("riskFactorPolicy"), "medium"), "1.74");
 }
 
 }  // namespace

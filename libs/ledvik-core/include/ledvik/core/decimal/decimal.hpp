@@ -30,6 +30,13 @@
 //                        below max(0, scale(a) - scale(b)); an exact quotient
 //                        thus keeps its natural scale (10.00 / 2 = 5.00,
 //                        1 / 4 = 0.25, 1 / 3 = 0.3333333333333333333333333333)
+//   rounded_add          the larger of the two scales, or the largest scale
+//   rounded_mul          the sum of the two scales, or the largest scale
+//                        below it at which the exact result fits, the last
+//                        place rounded half to even; fails (Overflow) only
+//                        when the integer part does not fit. So 292 +
+//                        574712.64367816091954022988506 * 14 is
+//                        8046269.011494252873563218391 (scale 21)
 //   checked_rem          the larger of the two scales; exact, never rounded:
 //                        the remainder of the truncated quotient, with the
 //                        dividend's sign (5000.00 % 1000 = 0.00,
@@ -205,6 +212,14 @@ class Decimal {
   // checked_rem(divisor) is zero; false for a zero divisor.
   [[nodiscard]] bool is_multiple_of(const Decimal& divisor) const noexcept;
 
+  // ---- Rounded arithmetic (the nearest value the type holds) ---------------
+
+  // The exact sum or product when it fits; otherwise rounded, half to even,
+  // to the largest scale at which it fits (see the table above). Fails with
+  // Overflow only when the integer part alone needs 96 bits or more.
+  [[nodiscard]] Result<Decimal, DecimalError> rounded_add(const Decimal& other) const noexcept;
+  [[nodiscard]] Result<Decimal, DecimalError> rounded_mul(const Decimal& other) const noexcept;
+
   // ---- Rounding and scale ----------------------------------------------------
 
   // Rounded to `places` digits after the point in the given mode; a value
@@ -226,6 +241,12 @@ class Decimal {
   [[nodiscard]] Result<std::int64_t, DecimalError> to_cents_exact() const noexcept;
   // The value as a 64-bit integer; DigitsLost for a fraction, OutOfRange when too large.
   [[nodiscard]] Result<std::int64_t, DecimalError> to_int64_exact() const noexcept;
+  // The whole value as an unsigned 64-bit count: DigitsLost for a fraction,
+  // OutOfRange when negative (other than zero) or above 2^64 - 1.
+  [[nodiscard]] Result<std::uint64_t, DecimalError> to_u64_exact() const noexcept;
+  // Whole cents as an unsigned 64-bit count: 0.155 is DigitsLost, -0.01 and
+  // counts above 2^64 - 1 OutOfRange.
+  [[nodiscard]] Result<std::uint64_t, DecimalError> to_cents_u64_exact() const noexcept;
   // The nearest binary float (inexact by nature). For display or statistics only.
   [[nodiscard]] double to_double() const noexcept;
 

@@ -39,6 +39,16 @@ struct MethodDisclosureInputs {
   std::string_view sampling_source;
 };
 
+// The texts of this build's monetary-unit sampling and selection modules:
+// each module's headers and sources in sorted path order, each file headed
+// by the line "// ==== <path> ====", exactly as compiled.
+[[nodiscard]] std::string_view mus_module_text() noexcept;
+[[nodiscard]] std::string_view sampling_module_text() noexcept;
+
+// The disclosure of this build: its program version, the current selection
+// algorithm, the run schema, the built-in factor policy and the two module texts.
+[[nodiscard]] Result<std::string> build_method_disclosure_json(std::string_view program_version);
+
 // The disclosure object, members in their fixed order, as compact JSON; the
 // writer's message when a text is not well-formed UTF-8.
 [[nodiscard]] Result<std::string> method_disclosure_json(const MethodDisclosureInputs& inputs);
