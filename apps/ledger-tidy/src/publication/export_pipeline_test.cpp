@@ -301,8 +301,7 @@ TEST(EvidenceExport, ASignedLedgerAtTheRowLimitIsReadBackAndPublished) {
       EXPECT_TRUE(fs::is_regular_file(result->interchange_path));
     } else {
       ASSERT_FALSE(result);
-      EXPECT_EQ(result.error().code, "SIGNED_SOURCE_INVALID");
-      EXPECT_EQ(result.error().message, "Signed workbook lost its version, source binding or complete population.");
+      EXPECT_EQ(result.error().code, "EXPORT_FAILED");
       EXPECT_EQ(ledger.folder.entries(), before);
     }
   }

@@ -120,12 +120,10 @@ Result<void, CommandError> check_signed_workbook(std::string_view workbook_bytes
     return fail(invalid(verified.error()));
   }
   const std::span written(reinterpret_cast<const std::uint8_t*>(workbook_bytes.data()), workbook_bytes.size());
-  // A workbook that cannot be read back, or lacks its evidence, does not
-  // carry the population.
   auto book = wb::read_workbook(written, written_workbook_limits(services.source_limits, written));
-  if (!book) return fail(invalid(std::string(lost_population)));
+  if (!book) return fail(export_failed());
   const wb::Sheet* evidence = book->find_sheet("_ledvik_signed_source");
-  if (evidence == nullptr) return fail(invalid(std::string(lost_population)));
+  if (evidence == nullptr) return fail(export_failed());
 
   const std::size_t n = population.occurrences.size();
   if (!used_shape(*evidence, n + 4, 1) || cell_text(*evidence, 0, 0) != interchange::version_signed_amount ||
@@ -153,7 +151,8 @@ Result<void, CommandError> check_signed_workbook(std::string_view workbook_bytes
   }
 
   const wb::Sheet* gl = book->find_sheet("GL");
-  const auto range = gl != nullptr ? gl->used_range() : std::nullopt;
+  if (gl == nullptr) return fail(export_failed());
+  const auto range = gl->used_range();
   if (!range || static_cast<std::uint64_t>(range->last_row) + 1 != file.records.size() + 1) {
     return fail(invalid("Signed workbook changed the posting count."));
   }
