@@ -226,9 +226,9 @@ struct EvidenceLedger {
   std::string source_bytes;
   MappedPopulation population;
 
-  explicit EvidenceLedger(Evidence k) : kind(k) {
+  explicit EvidenceLedger(Evidence k, std::string_view signed_text = testing::kSignedLedger) : kind(k) {
     if (kind == Evidence::signed_csv) {
-      source_bytes = std::string(testing::kSignedLedger);
+      source_bytes = std::string(signed_text);
       source = folder.write("gl.csv", source_bytes);
       population = testing::read_signed_ledger(source_bytes, source.string());
     } else {
@@ -239,9 +239,10 @@ struct EvidenceLedger {
     }
   }
   [[nodiscard]] std::filesystem::path output(std::string_view name) const { return folder.path() / name; }
-  Result<ExportResult, CommandError> run(ExportPopulation p, std::string_view name = "cleaned-gl.xlsx") const {
+  Result<ExportResult, CommandError> run(ExportPopulation p, std::string_view name = "cleaned-gl.xlsx",
+                                         const ExportServices& services = shared_evidence_services()) const {
     return export_cleaned_ledger(std::move(p), source.string(), *core::source_sha256_hex(source_bytes),
-                                 output(name).string(), shared_evidence_services());
+                                 output(name).string(), services);
   }
   Result<ExportResult, CommandError> run(std::string_view name = "cleaned-gl.xlsx") const {
     return run(testing::export_population(population), name);
@@ -263,6 +264,46 @@ TEST(EvidenceExport, BothLedgersAreReadyAndPublishTheirPopulation) {
     ASSERT_TRUE(file) << file.error();
     EXPECT_EQ(file->signed_source_population, ledger.population.signed_population);
     EXPECT_EQ(file->legacy_alignment_population, ledger.population.legacy_population);
+  }
+}
+
+// The signed workbook holds one evidence row per posting plus its fixed rows,
+// so a ledger at the source row limit writes more rows than a source may hold.
+// A smaller source limit stands in for the real one; the ledger's evidence
+// sheet is taller than the Cover.
+TEST(EvidenceExport, ASignedLedgerAtTheRowLimitIsReadBackAndPublished) {
+  std::string text = "Date,Account code,Account name,Description,Amount,D/C,Currency\n";
+  for (int pair = 0; pair < 4; ++pair) {
+    text += "2024-03-31,1000,Bank,Deposit,15.5,D,ZAR\n2024-03-31,4000,Sales,Deposit,15.5,C,ZAR\n";
+  }
+  struct Case {
+    const char* name;
+    std::int64_t limit_less_postings;  // the source row limit, against the number of postings
+    bool published;
+  };
+  const std::vector<Case> cases = {
+      {"as many postings as the limit", 0, true},
+      {"evidence rows over even the read-back allowance", -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EvidenceLedger ledger(Evidence::signed_csv, text);
+    const std::size_t postings = ledger.population.signed_population->occurrences.size();
+    ASSERT_EQ(postings, 8u);
+    ExportServices services = shared_evidence_services();
+    services.signed_evidence.source_limits.max_rows = static_cast<std::uint32_t>(
+        static_cast<std::int64_t>(postings) + c.limit_less_postings);
+    const std::vector<std::string> before = ledger.folder.entries();
+    auto result = ledger.run(testing::export_population(ledger.population), "cleaned-gl.xlsx", services);
+    if (c.published) {
+      ASSERT_TRUE(result) << result.error().message;
+      EXPECT_TRUE(fs::is_regular_file(result->template_path));
+      EXPECT_TRUE(fs::is_regular_file(result->interchange_path));
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().code, "EXPORT_FAILED");
+      EXPECT_EQ(ledger.folder.entries(), before);
+    }
   }
 }
 

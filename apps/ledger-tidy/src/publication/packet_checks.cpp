@@ -13,6 +13,7 @@
 #include "ledvik/import/interchange_checks/interchange_checks.hpp"
 #include "ledvik/import/signed_evidence/signed_evidence.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
+#include "template/cleaned_workbook.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
@@ -37,7 +38,22 @@ bool used_shape(const wb::Sheet& sheet, std::uint64_t rows, std::uint32_t column
          static_cast<std::uint64_t>(range->last_row) + 1 == rows && range->last_column + 1 == columns;
 }
 
+constexpr std::string_view lost_population = "Signed workbook lost its version, source binding or complete population.";
+
 }  // namespace
+
+import::SourceLimits written_workbook_limits(const import::SourceLimits& source,
+                                            std::span<const std::uint8_t> written) {
+  import::SourceLimits limits = source;
+  const std::uint32_t postings_and_fixed_rows =
+      source.max_rows > UINT32_MAX - signed_sheet_fixed_rows ? UINT32_MAX : source.max_rows + signed_sheet_fixed_rows;
+  limits.max_rows = std::max(postings_and_fixed_rows, cover_sheet_rows);
+  limits.max_source_bytes = std::max<std::uint64_t>(source.max_source_bytes, written.size());
+  if (auto declared = wb::declared_package_size(written)) {
+    limits.max_expanded_bytes = std::max(source.max_expanded_bytes, *declared);
+  }
+  return limits;
+}
 
 Result<void> check_amount_basis_packet(const interchange::InterchangeFile& file) {
   LEDVIK_TRY_VOID(import::check_typed_population(file));
@@ -103,9 +119,8 @@ Result<void, CommandError> check_signed_workbook(std::string_view workbook_bytes
   if (auto verified = services.verify_signed_original_source(population); !verified) {
     return fail(invalid(verified.error()));
   }
-  auto book = wb::read_workbook(
-      std::span(reinterpret_cast<const std::uint8_t*>(workbook_bytes.data()), workbook_bytes.size()),
-      import::SourceLimits{});
+  const std::span written(reinterpret_cast<const std::uint8_t*>(workbook_bytes.data()), workbook_bytes.size());
+  auto book = wb::read_workbook(written, written_workbook_limits(services.source_limits, written));
   if (!book) return fail(export_failed());
   const wb::Sheet* evidence = book->find_sheet("_ledvik_signed_source");
   if (evidence == nullptr) return fail(export_failed());
@@ -113,7 +128,7 @@ Result<void, CommandError> check_signed_workbook(std::string_view workbook_bytes
   const std::size_t n = population.occurrences.size();
   if (!used_shape(*evidence, n + 4, 1) || cell_text(*evidence, 0, 0) != interchange::version_signed_amount ||
       cell_text(*evidence, 2, 0) != population.source_path) {
-    return fail(invalid("Signed workbook lost its version, source binding or complete population."));
+    return fail(invalid(std::string(lost_population)));
   }
   auto basis = json::read_strict_json_value(cell_text(*evidence, 1, 0));
   if (!basis) return fail(invalid(basis.error()));

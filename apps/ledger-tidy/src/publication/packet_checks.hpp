@@ -13,8 +13,10 @@
 //   check_signed_workbook   the workbook read back carries the same version,
 //                           source, basis, occurrences and displayed postings
 //
-// Refusals carry SIGNED_SOURCE_INVALID with the refusal text, except where a
-// file cannot be handled at all (EXPORT_FAILED). Nothing is written.
+// Refusals carry SIGNED_SOURCE_INVALID with the refusal text, also when the
+// workbook we wrote cannot be read back or lacks a sheet: that is a failed
+// check of our output, not a write failure. EXPORT_FAILED is left for a packet
+// without what the check needs. Nothing is written.
 
 #include <functional>
 #include <optional>
@@ -25,6 +27,7 @@
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/import/sniff/source_limits.hpp"
 #include "publication/export_errors.hpp"
 
 namespace ledvik::ledger_source {}
@@ -38,7 +41,18 @@ struct SignedEvidenceServices {
   std::function<Result<std::optional<core::SignedPopulation>>(const json::Value& packet)> read_signed_population;
   // The original CSV still on disk, unchanged and agreeing with the occurrences.
   std::function<Result<void>(const core::SignedPopulation& population)> verify_signed_original_source;
+  // The limits a source is opened under; the workbook we wrote from it is
+  // read back under written_workbook_limits of these.
+  import::SourceLimits source_limits{};
 };
+
+// The limits our own cleaned workbook is read back under: as many rows as a
+// source may hold postings plus the evidence sheet's fixed rows (or the
+// Cover's, should a source limit be smaller than that), and the
+// bytes the written package holds (never less than a source may). Sources a
+// user picks are still opened under the source limits alone.
+[[nodiscard]] import::SourceLimits written_workbook_limits(const import::SourceLimits& source,
+                                                          std::span<const std::uint8_t> written);
 
 [[nodiscard]] Result<void, CommandError> check_signed_packet(std::string_view packet_bytes,
                                                             std::string_view workbook_bytes,

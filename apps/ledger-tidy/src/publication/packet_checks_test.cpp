@@ -8,6 +8,7 @@
 
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/import/interchange_checks/interchange_checks.hpp"
+#include "ledvik/import/workbook/workbook_reader.hpp"
 #include "publication/evidence_fixtures.hpp"
 #include "template/cleaned_workbook.hpp"
 
@@ -297,6 +298,43 @@ TEST(PacketChecks, SignedWorkbookMustCarryThePopulationAndThePostings) {
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error().message, "Signed original source is unavailable.");
   EXPECT_EQ(check_signed_workbook("not a workbook", f.file, f.services).error(), export_failed());
+}
+
+// Our own workbook is read back under limits that fit what we write, while
+// the same bytes as a source stay under the source limits.
+TEST(PacketChecks, SignedWorkbookIsReadBackUnderLimitsThatFitWhatWeWrote) {
+  const SignedFixture f;
+  const std::string bytes = f.workbook();
+  const std::span written(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const auto occurrences = static_cast<std::uint32_t>(f.file.signed_source_population->occurrences.size());
+  struct Case {
+    const char* name;
+    std::function<void(import::SourceLimits&)> limit;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"as many rows as occurrences", [&](import::SourceLimits& l) { l.max_rows = occurrences; }, true},
+      {"a package larger than a source may be",
+       [&](import::SourceLimits& l) {
+         l.max_source_bytes = bytes.size() / 2;
+         l.max_expanded_bytes = bytes.size();
+       },
+       true},
+      {"a grid wider than the limits allow", [&](import::SourceLimits& l) { l.max_grid_cells = 1; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SignedEvidenceServices services = f.services;
+    c.limit(services.source_limits);
+    EXPECT_FALSE(import::workbook::read_workbook(written, services.source_limits)) << "a source this size is refused";
+    auto result = check_signed_workbook(bytes, f.file, services);
+    if (c.accepted) {
+      EXPECT_TRUE(result) << result.error().message;
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), export_failed());
+    }
+  }
 }
 
 }  // namespace

@@ -366,7 +366,7 @@ Result<void> write_signed_source_sheet(lxw_workbook* book, const core::SignedPop
   LEDVIK_TRY(std::string basis, records::to_compact_text(population.signed_amount_basis));
   // Every occurrence is written as JSON before the first cell is written.
   std::vector<std::string> lines;
-  lines.reserve(population.occurrences.size() + 4);
+  lines.reserve(population.occurrences.size() + signed_sheet_fixed_rows);
   lines.emplace_back(interchange::version_signed_amount);
   lines.push_back(std::move(basis));
   lines.push_back(population.source_path);
@@ -420,7 +420,7 @@ Result<void> write_cover_sheet(lxw_workbook* book, const PostingRows& kept) {
   worksheet_freeze_panes(cover, 1, 0);
   worksheet_set_portrait(cover);
   worksheet_fit_to_pages(cover, 1, 1);
-  LEDVIK_TRY_VOID(page_setup(cover, 8, 1, "&LLedvik cleaned general ledger&RPage &P of &N"));
+  LEDVIK_TRY_VOID(page_setup(cover, cover_sheet_rows - 1, 1, "&LLedvik cleaned general ledger&RPage &P of &N"));
   LEDVIK_TRY_VOID(check(worksheet_set_column(cover, 0, 0, 28, nullptr), "cannot set a column width"));
   LEDVIK_TRY_VOID(check(worksheet_set_column(cover, 1, 1, 78, nullptr), "cannot set a column width"));
   return check(worksheet_set_row(cover, 0, 24, nullptr), "cannot set the title height");

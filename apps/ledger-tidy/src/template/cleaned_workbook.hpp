@@ -18,6 +18,7 @@
 // user: the export reports it as its own failure.
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -44,6 +45,11 @@ inline constexpr std::string_view control_cells_sheet_name = "Source control cel
 inline constexpr std::string_view date_basis_sheet_name = "Source date basis";
 inline constexpr std::string_view amount_basis_sheet_name = "Source amount basis";
 inline constexpr std::string_view signed_source_sheet_name = "_ledvik_signed_source";
+
+// The rows of the signed evidence sheet above its occurrences, and of the
+// Cover, the tallest sheet that does not grow with the postings.
+inline constexpr std::uint32_t signed_sheet_fixed_rows = 4;
+inline constexpr std::uint32_t cover_sheet_rows = 9;
 
 // Postings beyond this do not fit below the heading row.
 inline constexpr std::size_t max_workbook_postings = 1048575;

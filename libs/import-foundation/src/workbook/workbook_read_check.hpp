@@ -1,7 +1,8 @@
 #pragma once
 // The rule the workbook fuzz targets hold the readers to, whichever container
 // their seeds start from: the reader refuses exactly what the container check
-// refuses, and every cell it gives back can be found again at its place.
+// refuses, every cell it gives back can be found again at its place, and an
+// accepted zip package's declared size can be read.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,9 @@ inline int check_workbook_read(const std::uint8_t* data, std::size_t size) {
   limits.max_expanded_bytes = 64 << 20;
   auto verdict = sniff_workbook_container(bytes, limits);
   auto book = read_workbook(bytes, limits);
+  // A zip package the check accepts has a directory whose sizes can be added up.
+  const bool zip = size >= 4 && data[0] == 0x50 && data[1] == 0x4B && data[2] == 0x03 && data[3] == 0x04;
+  if (verdict && zip && !declared_package_size(bytes)) std::abort();
   if (!verdict) {
     if (book || book.error().refusal != verdict.error()) std::abort();
     return 0;

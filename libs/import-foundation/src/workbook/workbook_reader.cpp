@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "package/zip_package.hpp"
 #include "workbook/xlsx_reader.hpp"
 
 namespace ledvik::import::workbook {
@@ -26,6 +27,18 @@ Result<Workbook, WorkbookReadFailure> read_workbook(std::span<const std::uint8_t
   static constexpr std::uint8_t kCompound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   if (std::memcmp(bytes.data(), kCompound, 8) == 0) return detail::read_xls(bytes, limits);
   return refused(WorkbookRefusal::unsupported);
+}
+
+std::optional<std::uint64_t> declared_package_size(std::span<const std::uint8_t> bytes) {
+  auto archive = package::ZipArchive::open(bytes);
+  if (!archive) return std::nullopt;
+  std::uint64_t total = 0;
+  for (std::size_t index = 0; index < archive->entry_count(); ++index) {
+    auto info = archive->entry(index);
+    if (!info || info->declared_size > UINT64_MAX - total) return std::nullopt;
+    total += info->declared_size;
+  }
+  return total;
 }
 
 }  // namespace ledvik::import::workbook

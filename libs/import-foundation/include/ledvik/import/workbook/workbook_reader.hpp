@@ -26,4 +26,9 @@ struct WorkbookReadFailure {
 [[nodiscard]] Result<Workbook, WorkbookReadFailure> read_workbook(std::span<const std::uint8_t> bytes,
                                                                   const SourceLimits& limits);
 
+// What the parts of a zip package say they inflate to, added up; nothing when
+// the bytes are not a zip package whose directory can be read. For a package
+// this program wrote itself, that is the size of what it wrote.
+[[nodiscard]] std::optional<std::uint64_t> declared_package_size(std::span<const std::uint8_t> bytes);
+
 }  // namespace ledvik::import::workbook
