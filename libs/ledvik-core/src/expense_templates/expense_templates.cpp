@@ -82,20 +82,7 @@ std::optional<bool> agreed_reading_version_3(const json::Array& groups) {
 }  // namespace
 
 Result<ExpenseTemplateChoice> ExpenseTemplateChoiceCodec::read(const json::Value& v) const {
-  if (v.is_object()) return records::read_record<ExpenseTemplateChoice>(v);
-  if (const json::Array* array = v.as_array()) {
-    constexpr std::string_view length_text = "struct ExpenseTemplateChoice with 2 elements";
-    if (array->size() != 2) return fail(records::invalid_length(v, array->size(), length_text));
-    ExpenseTemplateChoice choice;
-    LEDVIK_TRY(choice.template_id, records::text.read((*array)[0]));
-    LEDVIK_TRY(choice.template_version, records::u32.read((*array)[1]));
-    return choice;
-  }
-  return fail(records::invalid_type(v, expected()));
-}
-
-void ExpenseTemplateChoiceCodec::write(json::TextWriter& out, const ExpenseTemplateChoice& choice) const {
-  records::write_record(out, choice);
+  return records::read_record<ExpenseTemplateChoice>(v);
 }
 
 json::Value ExpenseTemplateChoiceCodec::to_value(const ExpenseTemplateChoice& choice) const {

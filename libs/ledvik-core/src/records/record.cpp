@@ -227,6 +227,49 @@ Result<UtcInstant> InstantCodec::read(const json::Value& v) const {
   return *read;
 }
 
+namespace {
+// Reads `width` digits at `at` into `out`; the reason when they are not there.
+std::optional<std::string_view> date_digits(std::string_view t, std::size_t& at, std::size_t width,
+                                            unsigned& out) {
+  out = 0;
+  for (std::size_t i = 0; i < width; ++i, ++at) {
+    if (at >= t.size()) return "premature end of input";
+    const char c = t[at];
+    if (c < '0' || c > '9') return "input contains invalid characters";
+    out = out * 10 + static_cast<unsigned>(c - '0');
+  }
+  return std::nullopt;
+}
+std::optional<std::string_view> date_dash(std::string_view t, std::size_t& at) {
+  if (at >= t.size()) return "premature end of input";
+  if (t[at] != '-') return "input contains invalid characters";
+  ++at;
+  return std::nullopt;
+}
+}  // namespace
+
+Result<Date> CalendarDateCodec::read(const json::Value& v) const {
+  const std::string* t = v.as_text();
+  if (t == nullptr) return fail(invalid_type(v, expected()));
+  const auto refuse = [&](std::string_view reason) {
+    return fail(std::string(reason) + position_suffix(v.end));
+  };
+  std::size_t at = 0;
+  unsigned year = 0;
+  unsigned month = 0;
+  unsigned day = 0;
+  if (auto why = date_digits(*t, at, 4, year)) return refuse(*why);
+  if (auto why = date_dash(*t, at)) return refuse(*why);
+  if (auto why = date_digits(*t, at, 2, month)) return refuse(*why);
+  if (auto why = date_dash(*t, at)) return refuse(*why);
+  if (auto why = date_digits(*t, at, 2, day)) return refuse(*why);
+  if (at != t->size()) return refuse("trailing input");
+  if (month < 1 || month > 12 || day < 1 || day > 31) return refuse("input is out of range");
+  auto date = Date::from_ymd(static_cast<int>(year), month, day);
+  if (!date) return refuse("no possible date and time matching input");
+  return *date;
+}
+
 Result<Decimal> DecimalCodec::read(const json::Value& v) const {
   if (const std::string* t = v.as_text()) {
     auto d = Decimal::parse_with_exponent(*t);

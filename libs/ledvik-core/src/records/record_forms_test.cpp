@@ -384,6 +384,28 @@ TEST(RecordForms, ScalarFormsReadTheirTextsAndRefuseOthers) {
     ASSERT_EQ(bool(t), c.ok) << c.want;
     EXPECT_EQ(t ? r::format_rfc3339(*t) : t.error(), c.want);
   }
+  EXPECT_EQ(r::instant.expecting("an RFC 3339 formatted date and time string").read(json::Value(5)).error(),
+            "invalid type: integer `5`, expected an RFC 3339 formatted date and time string");
+  const Case dates[] = {
+      {json::Value("2024-02-29"), "2024-02-29", true},
+      {json::Value("0001-01-01"), "0001-01-01", true},
+      {json::Value(std::uint64_t{20240229}), "invalid type: integer `20240229`, expected a formatted date string", false},
+      {json::Value("2023-02-29"), "no possible date and time matching input", false},
+      {json::Value("2024-04-31"), "no possible date and time matching input", false},
+      {json::Value("2024-13-01"), "input is out of range", false},
+      {json::Value("2024-03-00"), "input is out of range", false},
+      {json::Value("2024-3-01"), "input contains invalid characters", false},
+      {json::Value("2024/03/01"), "input contains invalid characters", false},
+      {json::Value("2024-03"), "premature end of input", false},
+      {json::Value("2024-03-01T00:00"), "trailing input", false},
+      {json::Value(""), "premature end of input", false},
+  };
+  for (const Case& c : dates) {
+    auto d = r::calendar_date.read(c.input);
+    ASSERT_EQ(bool(d), c.ok) << c.want;
+    EXPECT_EQ(d ? d->to_iso() : d.error(), c.want);
+  }
+  EXPECT_EQ(r::calendar_date.to_value(*ledvik::Date::from_ymd(2025, 2, 28)), json::Value("2025-02-28"));
   EXPECT_EQ(*r::character.read(json::Value(",")), U',');
   EXPECT_EQ(r::character.read(json::Value("ab")).error(), "invalid value: string \"ab\", expected a character");
   EXPECT_EQ(r::character.read(json::Value("")).error(), "invalid value: string \"\", expected a character");

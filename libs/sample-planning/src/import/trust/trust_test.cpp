@@ -214,6 +214,13 @@ TEST(AcceptedImport, AcceptsAndVerifiesAgain) {
   AcceptedImport nobody = *accepted;
   nobody.accepted_by = " ";
   EXPECT_EQ(validate_accepted_import(nobody).error().message, "A nonblank accepted import actor is required.");
+  AcceptedImport older = *accepted;
+  older.accepted_import_version = "audit-accepted-import-v1";
+  EXPECT_EQ(validate_accepted_import(older).error(),
+            (ProjectError{"AUDIT_IMPORT_ARCHIVE_VERSION_UNSUPPORTED",
+                          "Accepted import version 'audit-accepted-import-v1' is unsupported; expected "
+                          "'audit-accepted-import-v2'.",
+                          "acceptedImport.acceptedImportVersion"}));
 }
 
 TEST(EndToEnd, SmallWorkbookThroughProposalRunValidationAndFingerprint) {

@@ -186,7 +186,7 @@ Result<void, ProjectError> validate_import_record(const ImportResult& import) {
 
 Result<void, ProjectError> validate_accepted_import(const AcceptedImport& accepted) {
   if (accepted.accepted_import_version != accepted_import_version_tag) {
-    return fail(field_error("AUDIT_IMPORT_VERSION_UNSUPPORTED",
+    return fail(field_error("AUDIT_IMPORT_ARCHIVE_VERSION_UNSUPPORTED",
                             "Accepted import version '" + accepted.accepted_import_version +
                                 "' is unsupported; expected '" + std::string(accepted_import_version_tag) + "'.",
                             "acceptedImport.acceptedImportVersion"));

@@ -68,14 +68,19 @@ struct ExpenseTemplateChoiceCodec {
   using type = ExpenseTemplateChoice;
   [[nodiscard]] constexpr std::string_view expected() const { return "struct ExpenseTemplateChoice"; }
   [[nodiscard]] Result<ExpenseTemplateChoice> read(const json::Value& v) const;
-  void write(json::TextWriter& out, const ExpenseTemplateChoice& choice) const;
+  // Into any writer of the record toolkit (indented text, or compact text into
+  // a buffer, a counter or a digest).
+  template <class Out>
+  void write(Out& out, const ExpenseTemplateChoice& choice) const {
+    records::write_record(out, choice);
+  }
   [[nodiscard]] json::Value to_value(const ExpenseTemplateChoice& choice) const;
 };
 inline constexpr ExpenseTemplateChoiceCodec expense_template_choice_codec{};
 
 constexpr auto record_schema(records::For<ExpenseTemplateChoice>) {
   using C = ExpenseTemplateChoice;
-  return records::schema<C>("struct ExpenseTemplateChoice", records::Unknown::Refuse,
+  return records::positional_schema<C>("struct ExpenseTemplateChoice", records::Unknown::Refuse,
                             records::required("templateId", &C::template_id, records::text),
                             records::required("templateVersion", &C::template_version, records::u32));
 }

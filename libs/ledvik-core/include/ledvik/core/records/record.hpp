@@ -19,7 +19,8 @@
 //         r::required("dates", &Plan::dates, r::word_map(kRole, r::text)),
 //         r::required("separator", &Plan::separator, r::character),     // char32_t
 //         r::required("amount", &Plan::amount, r::decimal),             // Decimal
-//         r::required("createdAt", &Plan::created_at, r::instant));     // UtcInstant
+//         r::required("createdAt", &Plan::created_at, r::instant),      // UtcInstant
+//         r::required("yearEnd", &Plan::year_end, r::calendar_date));   // Date
 //   }
 //
 // Positional form: a `positional_schema` record is also read from an array of
@@ -127,6 +128,8 @@
 //                                          or left out (Absent::Omit)
 //   defaulted(key, &T::m, codec, value)    missing reads as `value`; null is
 //                                          refused; left out when equal to `value`
+//   empty_when_missing(key, &T::m, codec)  missing reads as M{} (an empty
+//                                          text); null is refused; always written
 // Codecs: text, boolean, u8, u32, u64, i8, list(c), fixed_list<N>(c),
 // record<T>, hex_text<W> (a struct holding one text `hex`), text_enum<E>(...)
 // (unit variants written as strings), externally_tagged<V>(...) (a string for a
@@ -151,6 +154,7 @@
 #include <variant>
 #include <vector>
 
+#include "ledvik/core/date/date.hpp"
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/json/lexer.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -607,6 +611,43 @@ struct DefaultedMember {
   }
 };
 
+// A member that reads as its type's empty value (an empty text, say) when its
+// key is missing and refuses null; written always, or (WriteDefault::Omit)
+// only when not empty. Unlike `defaulted`, it holds no fallback of its own,
+// so it serves members whose type cannot stand in a constant table.
+template <class T, class M, class C>
+struct EmptyDefaultMember {
+  std::string_view key;
+  M T::*member;
+  C codec;
+  WriteDefault write_default = WriteDefault::Always;
+  static constexpr bool is_required = false;
+  bool may_end_array = true;
+  // The same member with the positional rule said outright.
+  [[nodiscard]] constexpr EmptyDefaultMember may_be_left_off(bool may) const {
+    EmptyDefaultMember copy = *this;
+    copy.may_end_array = may;
+    return copy;
+  }
+  [[nodiscard]] Result<void> read(const json::Value& v, T& into) const {
+    auto r = codec.read(v);
+    if (!r) return fail(std::move(r).error());
+    into.*member = std::move(r).value();
+    return ok();
+  }
+  void settle_missing(T& into) const { into.*member = M{}; }
+  template <class Out>
+  void write(Out& out, const T& from) const {
+    if (write_default == WriteDefault::Omit && from.*member == M{}) return;
+    out.key(key);
+    codec.write(out, from.*member);
+  }
+  void to_value(json::Object& out, const T& from) const {
+    if (write_default == WriteDefault::Omit && from.*member == M{}) return;
+    out.insert_or_assign(std::string(key), codec.to_value(from.*member));
+  }
+};
+
 // A list that reads as empty when its key is missing and refuses null; written
 // always ([] when empty) or, with Absent::Omit, only when it has elements.
 template <class T, class C>
@@ -647,6 +688,14 @@ constexpr DefaultedMember<T, M, C> defaulted_written(std::string_view key, M T::
                                                      M fallback) {
   static_assert(std::is_same_v<M, typename C::type>, "member and codec types differ");
   return {key, member, codec, fallback, WriteDefault::Always};
+}
+// A member that is its type's empty value when missing and is always written
+// (or, with WriteDefault::Omit, only when not empty).
+template <class T, class M, class C>
+constexpr EmptyDefaultMember<T, M, C> empty_when_missing(
+    std::string_view key, M T::*member, C codec, WriteDefault write = WriteDefault::Always) {
+  static_assert(std::is_same_v<M, typename C::type>, "member and codec types differ");
+  return {key, member, codec, write};
 }
 // A list that is empty when missing: written always, or only when it has
 // elements (Absent::Omit).
@@ -1273,7 +1322,12 @@ inline constexpr CharacterCodec character{};
 // 3339 date and time"; a text that is not one, "invalid value: ...".
 struct InstantCodec {
   using type = UtcInstant;
-  [[nodiscard]] constexpr std::string_view expected() const { return "an RFC 3339 date and time"; }
+  std::string_view what = "an RFC 3339 date and time";
+  [[nodiscard]] constexpr std::string_view expected() const { return what; }
+  // The same codec, telling a wrong value it should be `expectation`.
+  [[nodiscard]] constexpr InstantCodec expecting(std::string_view expectation) const {
+    return InstantCodec{expectation};
+  }
   [[nodiscard]] Result<UtcInstant> read(const json::Value& v) const;
   template <class Out>
   void write(Out& out, const UtcInstant& t) const {
@@ -1284,6 +1338,26 @@ struct InstantCodec {
   }
 };
 inline constexpr InstantCodec instant{};
+
+// A calendar day written "YYYY-MM-DD" (Date::to_iso). Read from a string of
+// exactly that form; any other type is "invalid type: ..., expected a
+// formatted date string", and a text that is no such day is refused with the
+// reason alone: "input contains invalid characters" (a character where a
+// digit or `-` belongs), "premature end of input", "trailing input", "input
+// is out of range" (a month or day field outside 1 to 12 or 1 to 31) or "no
+// possible date and time matching input" (a day the month does not have, as
+// 31 April).
+struct CalendarDateCodec {
+  using type = Date;
+  [[nodiscard]] constexpr std::string_view expected() const { return "a formatted date string"; }
+  [[nodiscard]] Result<Date> read(const json::Value& v) const;
+  template <class Out>
+  void write(Out& out, const Date& d) const {
+    out.text(d.to_iso());
+  }
+  [[nodiscard]] json::Value to_value(const Date& d) const { return json::Value(d.to_iso()); }
+};
+inline constexpr CalendarDateCodec calendar_date{};
 
 // An exact decimal, written as a string of its text at its scale ("1500.50").
 // Read from a string of plain or exponent text ("1.5e3"), from a JSON integer
@@ -1843,6 +1917,10 @@ struct MemberKind<OptionalMember<T, M, C>> {
 };
 template <class T, class M, class C>
 struct MemberKind<DefaultedMember<T, M, C>> {
+  static constexpr int value = 3;
+};
+template <class T, class M, class C>
+struct MemberKind<EmptyDefaultMember<T, M, C>> {
   static constexpr int value = 3;
 };
 template <class T, class C>

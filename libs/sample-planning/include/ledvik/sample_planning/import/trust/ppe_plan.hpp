@@ -4,6 +4,9 @@
 //   PpeSamplingPlan {treatment, accounts: [{accountCode, accountName,
 //                    netMovement, role, suggestedRole, confirmed}]}
 //
+// Both are read from an object or from the array of their values in member
+// order (two for a plan, six for a row); every text is kept as given.
+//
 // `validate_ppe_sampling_plan` requires a chosen treatment, a non-empty and
 // unambiguous selection, exactly one confirmed role per selected account and
 // at least one eligible account; it returns the eligible codes in the
@@ -38,7 +41,7 @@ struct PpeSamplingPlan {
 constexpr auto record_schema(records::For<PpeAccountClassification>) {
   using A = PpeAccountClassification;
   namespace r = records;
-  return r::schema<A>("struct PpeAccountClassification", r::Unknown::Ignore,
+  return r::positional_schema<A>("struct PpeAccountClassification", r::Unknown::Ignore,
                       r::required("accountCode", &A::account_code, r::text),
                       r::required("accountName", &A::account_name, r::text),
                       r::required("netMovement", &A::net_movement, r::text),
@@ -50,7 +53,7 @@ constexpr auto record_schema(records::For<PpeAccountClassification>) {
 constexpr auto record_schema(records::For<PpeSamplingPlan>) {
   using P = PpeSamplingPlan;
   namespace r = records;
-  return r::schema<P>("struct PpeSamplingPlan", r::Unknown::Ignore,
+  return r::positional_schema<P>("struct PpeSamplingPlan", r::Unknown::Ignore,
                       r::required("treatment", &P::treatment, r::text),
                       r::required("accounts", &P::accounts, r::list(r::record<PpeAccountClassification>)));
 }

@@ -1,0 +1,118 @@
+#include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
+
+#include <array>
+#include <utility>
+
+#include "ledvik/core/records/compact_sink.hpp"
+#include "ledvik/sample_planning/import/trust/validation.hpp"
+
+namespace ledvik::sample_planning::engagement {
+
+namespace r = records;
+
+namespace {
+
+// The document as the fingerprint covers it: its own fingerprint emptied. The
+// copy shares the import's rows with the ledger.
+EngagementLedger unsealed(const EngagementLedger& ledger) {
+  EngagementLedger copy = ledger;
+  copy.fingerprint.clear();
+  return copy;
+}
+
+std::array<char, 8> length_frame(std::uint64_t n) {
+  std::array<char, 8> frame{};
+  for (int i = 7; i >= 0; --i) {
+    frame[static_cast<std::size_t>(i)] = static_cast<char>(n & 0xffU);
+    n >>= 8U;
+  }
+  return frame;
+}
+
+// The three framed parts into `sink`; the document's length comes from a
+// counting pass over the same writer.
+template <class Sink>
+Result<void> write_framed_parts(Sink& sink, const EngagementLedger& document) {
+  r::LengthCounter counter;
+  LEDVIK_TRY_VOID(r::write_compact(counter, document));
+  for (std::string_view part : {ledger_fingerprint_version, std::string_view(document.ledger_id)}) {
+    const auto frame = length_frame(part.size());
+    sink.append(frame.data(), frame.size());
+    sink.append(part.data(), part.size());
+  }
+  const auto frame = length_frame(counter.count());
+  sink.append(frame.data(), frame.size());
+  return r::write_compact(sink, document);
+}
+
+ProjectError fingerprint_failed(std::string text) {
+  return field_error("AUDIT_LEDGER_FINGERPRINT_FAILED", text, "fingerprint");
+}
+
+}  // namespace
+
+std::uint32_t expected_ledger_schema_version(const AcceptedImport& accepted) noexcept {
+  if (accepted.import.legacy_alignment_population) return 3;
+  if (accepted.import.signed_source_population) return 2;
+  return 1;
+}
+
+Result<std::string, ProjectError> engagement_ledger_fingerprint(const EngagementLedger& ledger) {
+  const EngagementLedger document = unsealed(ledger);
+  r::DigestStream digest;
+  if (auto written = write_framed_parts(digest, document); !written) {
+    return fail(fingerprint_failed(written.error()));
+  }
+  auto hex = digest.finish();
+  if (!hex) return fail(fingerprint_failed(hex.error()));
+  return std::move(hex).value();
+}
+
+Result<std::string, ProjectError> engagement_ledger_fingerprint_input(const EngagementLedger& ledger) {
+  const EngagementLedger document = unsealed(ledger);
+  r::TextBuffer buffer;
+  if (auto written = write_framed_parts(buffer, document); !written) {
+    return fail(fingerprint_failed(written.error()));
+  }
+  return std::move(buffer).take();
+}
+
+Result<void, ProjectError> verify_engagement_ledger_fingerprint(const EngagementLedger& ledger) {
+  const std::uint32_t expected = expected_ledger_schema_version(ledger.accepted);
+  if (ledger.schema_version != expected) {
+    return fail(field_error("AUDIT_LEDGER_SCHEMA_UNSUPPORTED",
+                            "Engagement ledger schema version " + std::to_string(ledger.schema_version) +
+                                " is unsupported; expected " + std::to_string(expected) + ".",
+                            "schemaVersion"));
+  }
+  if (ledger.fingerprint_version != ledger_fingerprint_version) {
+    return fail(field_error("AUDIT_LEDGER_FINGERPRINT_VERSION_UNSUPPORTED",
+                            "Engagement ledger fingerprint version '" + ledger.fingerprint_version +
+                                "' is unsupported; expected '" + std::string(ledger_fingerprint_version) +
+                                "'.",
+                            "fingerprintVersion"));
+  }
+  LEDVIK_TRY(std::string fingerprint, engagement_ledger_fingerprint(ledger));
+  if (fingerprint != ledger.fingerprint) {
+    return fail(field_error("AUDIT_LEDGER_FINGERPRINT_MISMATCH",
+                            "This engagement ledger no longer matches its fingerprint; it has been "
+                            "changed outside Ledvik.",
+                            "fingerprint"));
+  }
+  return validate_accepted_import(ledger.accepted);
+}
+
+Result<std::string, DocumentWriteError> write_engagement_ledger_json(const EngagementLedger& ledger) {
+  const auto refused = [](std::string_view code, std::string_view message) {
+    return fail(DocumentWriteError{std::string(engagement_ledger_code_prefix) + "_VALIDATION_FAILED",
+                                   std::string(code) + ": " + std::string(message)});
+  };
+  if (auto checked = verify_engagement_ledger_fingerprint(ledger); !checked) {
+    return refused(checked.error().code, checked.error().message);
+  }
+  auto text = r::to_pretty_text(ledger);
+  if (!text) return refused("AUDIT_LEDGER_ENCODE_FAILED", text.error());
+  return std::move(text).value();
+}
+
+}  // namespace ledvik::sample_planning::engagement
