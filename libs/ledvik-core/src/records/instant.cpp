@@ -116,9 +116,14 @@ std::optional<UtcInstant> parse_rfc3339(std::string_view t) noexcept {
   return UtcInstant{local - offset_seconds, nanos};
 }
 
-std::string format_rfc3339(const UtcInstant& instant) {
-  std::int64_t days = instant.seconds / 86400;
-  std::int64_t rest = instant.seconds % 86400;
+namespace {
+
+// The date, time and fraction of `instant` as a clock `offset_seconds` ahead
+// of UTC shows it, without the offset.
+std::string wall_clock_text(const UtcInstant& instant, std::int64_t offset_seconds) {
+  const std::int64_t seconds = instant.seconds + offset_seconds;
+  std::int64_t days = seconds / 86400;
+  std::int64_t rest = seconds % 86400;
   if (rest < 0) {
     rest += 86400;
     --days;
@@ -142,7 +147,25 @@ std::string format_rfc3339(const UtcInstant& instant) {
     }
     out.append(buffer, static_cast<std::size_t>(n));
   }
+  return out;
+}
+
+}  // namespace
+
+std::string format_rfc3339(const UtcInstant& instant) {
+  std::string out = wall_clock_text(instant, 0);
   out += 'Z';
+  return out;
+}
+
+std::string format_rfc3339_with_offset(const UtcInstant& instant, int offset_minutes) {
+  std::string out = wall_clock_text(instant, std::int64_t{offset_minutes} * 60);
+  const unsigned magnitude =
+      static_cast<unsigned>(offset_minutes < 0 ? -offset_minutes : offset_minutes);
+  char buffer[16];
+  const int n = std::snprintf(buffer, sizeof buffer, "%c%02u:%02u", offset_minutes < 0 ? '-' : '+',
+                              magnitude / 60 % 100, magnitude % 60);
+  out.append(buffer, static_cast<std::size_t>(n));
   return out;
 }
 

@@ -384,6 +384,27 @@ TEST(RecordForms, ScalarFormsReadTheirTextsAndRefuseOthers) {
     ASSERT_EQ(bool(t), c.ok) << c.want;
     EXPECT_EQ(t ? r::format_rfc3339(*t) : t.error(), c.want);
   }
+  // The same instants with a written offset: seconds always, a fraction of
+  // 3, 6 or 9 digits only when not zero, UTC as +00:00.
+  struct Offset {
+    const char* utc;
+    int minutes;
+    const char* want;
+  };
+  const Offset offsets[] = {
+      {"2025-03-01T12:05:09.123Z", 120, "2025-03-01T14:05:09.123+02:00"},
+      {"2025-03-02T08:00:00Z", 0, "2025-03-02T08:00:00+00:00"},
+      {"2024-03-01T00:10:00.000001Z", -30, "2024-02-29T23:40:00.000001-00:30"},
+      {"2024-12-31T20:00:00.000000001Z", 345, "2025-01-01T01:45:00.000000001+05:45"},
+  };
+  for (const Offset& o : offsets) {
+    SCOPED_TRACE(o.want);
+    const auto t = r::parse_rfc3339(o.utc);
+    ASSERT_TRUE(t);
+    const std::string text = r::format_rfc3339_with_offset(*t, o.minutes);
+    EXPECT_EQ(text, o.want);
+    EXPECT_EQ(r::parse_rfc3339(text), t);
+  }
   EXPECT_EQ(r::instant.expecting("an RFC 3339 formatted date and time string").read(json::Value(5)).error(),
             "invalid type: integer `5`, expected an RFC 3339 formatted date and time string");
   const Case dates[] = {

@@ -77,6 +77,19 @@ constexpr auto record_schema(records::For<Lists>) {
       records::required("triple", &Lists::triple, records::fixed_list<3>(records::u32)));
 }
 
+// A pair whose third element is a surplus, as a positional form's.
+struct Span {
+  std::array<std::string, 2> days;
+  friend bool operator==(const Span&, const Span&) = default;
+};
+
+constexpr auto record_schema(records::For<Span>) {
+  return records::schema<Span>(
+      "struct Span", records::Unknown::Refuse,
+      records::required("days", &Span::days,
+                        records::fixed_list<2>(records::text).refusing_surplus_as_elements()));
+}
+
 // An externally tagged union: "plain", or {"shifted": {"by": n}}.
 struct Plain {
   friend bool operator==(const Plain&, const Plain&) = default;
@@ -354,6 +367,29 @@ TEST(RecordReading, ListsAndFixedLengthLists) {
     SCOPED_TRACE(c.json);
     EXPECT_EQ(read_error<Lists>(c.json), c.message);
   }
+
+  // A pair refusing a surplus as a positional form does, short as any.
+  struct SpanCase {
+    std::string_view json;
+    std::string from_text;
+    std::string from_value;
+  };
+  const SpanCase spans[] = {
+      {R"({"days": ["a", "b", "c"]})", "trailing characters at line 1 column 23",
+       "invalid length 3, expected fewer elements in array"},
+      {R"({"days": ["a"]})", "invalid length 1, expected an array of length 2 at line 1 column 14",
+       "invalid length 1, expected an array of length 2"},
+  };
+  for (const SpanCase& c : spans) {
+    SCOPED_TRACE(c.json);
+    const auto text = records::read_record_from_text<Span>(c.json);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error(), c.from_text);
+    const auto value = records::read_record_from_value<Span>(*json::read_strict_json_value(c.json));
+    ASSERT_FALSE(value);
+    EXPECT_EQ(value.error(), c.from_value);
+  }
+  EXPECT_EQ(round_trip<Span>(R"({"days": ["a", "b"]})"), R"({"days":["a","b"]})");
 }
 
 TEST(RecordReading, TaggedUnionsAndTextEnumerations) {

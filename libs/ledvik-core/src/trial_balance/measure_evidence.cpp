@@ -6,35 +6,32 @@ namespace ledvik::core {
 
 namespace {
 
-template <class C>
-Result<typename C::type> read_text_with(std::string_view text, const C& codec) {
-  auto value = json::read_strict_json_value(text);
-  if (!value) return fail(std::move(value).error());
-  return codec.read(*value);
-}
+constexpr auto cells_codec = records::list(records::record<ObservedCell>);
 
 template <class T>
 Result<std::optional<T>> read_optional_text(std::string_view text) {
-  auto value = json::read_strict_json_value(text);
-  if (!value) return fail(std::move(value).error());
-  if (value->is_null()) return std::optional<T>();
-  auto record = records::read_record<T>(*value);
-  if (!record) return fail(std::move(record).error());
-  return std::optional<T>(std::move(record).value());
+  auto value = records::read_from_text(records::record<T>, text);
+  if (!value) {
+    // A bare null is no record; anything else keeps the record's message.
+    auto null = json::read_strict_json_value(text);
+    if (null && null->is_null()) return std::optional<T>();
+    return fail(std::move(value).error());
+  }
+  return std::optional<T>(std::move(value).value());
 }
 
 }  // namespace
 
 Result<SelectedEvidence> read_selected_evidence_from_text(std::string_view text) {
-  return records::read_record_text<SelectedEvidence>(text);
+  return records::read_record_from_text<SelectedEvidence>(text);
 }
 
 Result<Selection> read_selection_from_text(std::string_view text) {
-  return records::read_record_text<Selection>(text);
+  return records::read_record_from_text<Selection>(text);
 }
 
 Result<Measure> read_measure_from_text(std::string_view text) {
-  return records::read_record_text<Measure>(text);
+  return records::read_record_from_text<Measure>(text);
 }
 
 Result<std::optional<Measure>> read_optional_measure_from_text(std::string_view text) {
@@ -42,7 +39,7 @@ Result<std::optional<Measure>> read_optional_measure_from_text(std::string_view 
 }
 
 Result<std::vector<ObservedCell>> read_observed_cells_from_text(std::string_view text) {
-  return read_text_with(text, records::list(records::record<ObservedCell>));
+  return records::read_from_text(cells_codec, text);
 }
 
 Result<std::optional<BlankBalancePolicy>> read_optional_blank_balance_policy_from_text(
@@ -61,6 +58,33 @@ Result<Selection> selection_from_value(const json::Value& value) {
 Result<Measure> measure_from_value(const json::Value& value) {
   return records::read_record<Measure>(value);
 }
+
+Result<SelectedEvidence> read_selected_evidence_from_value(const json::Value& value) {
+  return records::read_record_from_value<SelectedEvidence>(value);
+}
+Result<SelectedEvidence> read_selected_evidence_from_ipc(const json::Value& argument) {
+  return records::read_record_from_value<SelectedEvidence>(argument);
+}
+Result<Selection> read_selection_from_value(const json::Value& value) {
+  return records::read_record_from_value<Selection>(value);
+}
+Result<Selection> read_selection_from_ipc(const json::Value& argument) {
+  return records::read_record_from_value<Selection>(argument);
+}
+Result<Measure> read_measure_from_value(const json::Value& value) {
+  return records::read_record_from_value<Measure>(value);
+}
+Result<Measure> read_measure_from_ipc(const json::Value& argument) {
+  return records::read_record_from_value<Measure>(argument);
+}
+Result<std::vector<ObservedCell>> read_observed_cells_from_value(const json::Value& value) {
+  return records::read_from_value(cells_codec, value);
+}
+Result<std::vector<ObservedCell>> read_observed_cells_from_ipc(const json::Value& argument) {
+  return records::read_from_value(cells_codec, argument);
+}
+
+bool selection_equals(const Selection& a, const Selection& b) noexcept { return a == b; }
 
 Result<std::optional<std::size_t>> match_selected_evidence_key(std::string_view key) {
   return records::match_member_key<SelectedEvidence>(key);

@@ -267,8 +267,7 @@ TEST(TrialBalanceRecords, Refusals) {
        "invalid type: null, expected struct Measure" +
            at_end_of(current_null, R"("current":null)")},
       {kMeasureReader, interval_three,
-       "invalid length 3, expected an array of length 2" +
-           at_end_of(interval_three, R"("2024-02-29"])")},
+       "trailing characters" + at_end_of(interval_three, R"("2023-09-01","2024-02-29")")},
       {kMeasureReader, interval_number,
        "invalid type: integer `20230301`, expected a string" +
            at_end_of(interval_number, "20230301")},
@@ -307,7 +306,11 @@ TEST(TrialBalanceRecords, OptionalRecordReadersAndKeyMatchers) {
   auto bad_policy = read_optional_blank_balance_policy_from_text("[]");
   ASSERT_FALSE(bad_policy);
   EXPECT_EQ(bad_policy.error(),
-            "invalid type: sequence, expected struct BlankBalancePolicy at line 1 column 2");
+            "invalid length 0, expected struct BlankBalancePolicy with 2 elements at line 1 column 2");
+  // The two values in order read as the policy.
+  auto positional = read_optional_blank_balance_policy_from_text("[1,\"" + kHex + "\"]");
+  ASSERT_TRUE(positional && positional->has_value()) << positional.error();
+  EXPECT_EQ(**positional, **policy);
 
   auto first = match_selected_evidence_key("blankBalancePolicy");
   ASSERT_TRUE(first);
@@ -335,6 +338,159 @@ TEST(TrialBalanceRecords, WritingAppendsAndLeavesTheBufferOnFailure) {
   buffer = "prefix:";
   EXPECT_FALSE(write_trial_balance_reading_json(*reading, buffer));
   EXPECT_EQ(buffer, "prefix:");
+}
+
+}  // namespace
+}  // namespace ledvik::core
+
+namespace ledvik::core {
+namespace {
+
+// One reader's text and value forms, each giving the compact text it read or
+// its message.
+struct FormReader {
+  const char* name;
+  std::function<Result<std::string>(std::string_view)> from_text;
+  std::function<Result<std::string>(const json::Value&)> from_value;
+};
+
+template <class T, class Text, class Value>
+FormReader form_reader(const char* name, Text text, Value value) {
+  return {name,
+          [text](std::string_view t) -> Result<std::string> {
+            LEDVIK_TRY(T record, text(t));
+            return records::to_compact_text(record);
+          },
+          [value](const json::Value& v) -> Result<std::string> {
+            LEDVIK_TRY(T record, value(v));
+            return records::to_compact_text(record);
+          }};
+}
+
+const FormReader kEvidenceForms = form_reader<SelectedEvidence>(
+    "SelectedEvidence", read_selected_evidence_from_text, read_selected_evidence_from_ipc);
+const FormReader kSelectionForms =
+    form_reader<Selection>("Selection", read_selection_from_text, read_selection_from_ipc);
+const FormReader kMeasureForms =
+    form_reader<Measure>("Measure", read_measure_from_text, read_measure_from_value);
+const FormReader kPolicyForms = form_reader<BlankBalancePolicy>(
+    "BlankBalancePolicy",
+    [](std::string_view t) { return records::read_record_from_text<BlankBalancePolicy>(t); },
+    [](const json::Value& v) { return records::read_record_from_value<BlankBalancePolicy>(v); });
+
+// The first `keep` members of an object's text as an array of their values.
+std::string as_array(std::string_view object_text, std::size_t keep) {
+  const auto value = json::read_strict_json_value(object_text);
+  EXPECT_TRUE(value) << value.error();
+  json::Array values;
+  const json::Object* object = value ? value->as_object() : nullptr;
+  if (object == nullptr) return {};
+  for (const auto* member : records::members_in_document_order(*object)) {
+    if (values.size() == keep) break;
+    values.push_back(member->second);
+  }
+  return *json::to_compact_text(json::Value(std::move(values)));
+}
+
+std::string at_end(std::string_view text) { return " at line 1 column " + std::to_string(text.size()); }
+
+TEST(TrialBalanceRecords, PositionalFormsAndMessagesOfBothReaders) {
+  struct Case {
+    const FormReader& reader;
+    std::string input;
+    std::string want;        // the compact text read, or the text reader's message
+    std::string from_value;  // the value reader's message; "=" when it reads as text does
+    bool reads = false;
+  };
+  const std::string measure_ten = as_array(kMeasureFull, 10);
+  const std::string measure_nine = as_array(kMeasureFull, 9);
+  const std::string evidence_eight =
+      "[" + kPolicy + ",1," + kSelection + ",3,1,2,null," + kMeasure + "]";
+  const std::string evidence_nine = evidence_eight.substr(0, evidence_eight.size() - 1) + "," +
+                                    kMeasureFull + "]";
+  const std::string selection_nine = as_array(kSelection, 9);
+  const std::string selection_eight = as_array(kSelection, 8);
+  const std::string selection_other_case =
+      replaced(kSelection, R"("sheetName")", R"("SheetName")");
+  const std::string policy_extra = replaced(kPolicy, R"("version":1)", R"("version":1,"note":1)");
+  const std::string role_twice = replaced(kMeasure, R"("role":"closing")", R"("role":"a","role":"a")");
+  const std::string interval_three = replaced(kMeasureFull, R"(["2023-03-01","2024-02-29"])",
+                                              R"(["2023-03-01","2023-09-01","2024-02-29"])");
+  const std::string evidence_version_256 = replaced(kEvidenceBare, R"("version":2)", R"("version":256)");
+  const std::string evidence_version_fraction = replaced(kEvidenceBare, R"("version":2)", R"("version":1.5)");
+  const std::string header_zero = replaced(kEvidenceBare, R"("headerRow":3)", R"("headerRow":0)");
+  const std::string unknown_in_evidence = replaced(kEvidenceBare, R"("prior":null)", R"("py":{"x":1},"prior":null)");
+  const std::string echo_zero = replaced(kMeasureFull, R"("echoColumn":6)", R"("echoColumn":0)");
+  const std::string policy_first_only = replaced(kEvidenceBare, R"(,"nameColumn":null)", "");
+  const std::string nine_keys =
+      "expected one of `sourceFingerprint`, `sheetName`, `currentMeasureId`, `currentRole`, "
+      "`currentDate`, `periodStart`, `priorMeasureId`, `priorDate`, `scopeConfirmed`";
+  const Case cases[] = {
+      {kMeasureForms, measure_ten, "", "=", true},
+      {kMeasureForms, measure_nine,
+       "invalid length 9, expected struct Measure with 13 elements" + at_end(measure_nine), ""},
+      {kEvidenceForms, evidence_nine, kEvidenceFull, "=", true},
+      {kEvidenceForms, evidence_eight,
+       "invalid length 8, expected struct SelectedEvidence with 9 elements" +
+           at_end(evidence_eight),
+       ""},
+      {kSelectionForms, selection_nine, kSelection, "=", true},
+      {kSelectionForms, selection_eight,
+       "invalid length 8, expected struct Selection with 9 elements" + at_end(selection_eight), ""},
+      {kSelectionForms, selection_other_case,
+       "unknown field `SheetName`, " + nine_keys + at_end_of(selection_other_case, R"("SheetName")"), ""},
+      {kPolicyForms, policy_extra,
+       "unknown field `note`, expected `version` or `sourceFingerprint`" + at_end_of(policy_extra, R"("note")"), ""},
+      {kPolicyForms, "[1]", "invalid length 1, expected struct BlankBalancePolicy with 2 elements at line 1 column 3", ""},
+      {kMeasureForms, role_twice, "duplicate field `role`" + at_end_of(role_twice, R"("a","role")"), ""},
+      {kMeasureForms, interval_three,
+       "trailing characters" + at_end_of(interval_three, R"("2023-09-01","2024-02-29")"),
+       "invalid length 3, expected fewer elements in array"},
+      {kEvidenceForms, evidence_version_256,
+       "invalid value: integer `256`, expected u8" + at_end_of(evidence_version_256, "256"), ""},
+      {kEvidenceForms, evidence_version_fraction,
+       "invalid type: floating point `1.5`, expected u8" + at_end_of(evidence_version_fraction, "1.5"), ""},
+      {kEvidenceForms, header_zero, header_zero, "=", true},
+      {kEvidenceForms, unknown_in_evidence, kEvidenceBare, "=", true},
+      {kMeasureForms, echo_zero, echo_zero, "=", true},
+      {kEvidenceForms, policy_first_only, kEvidenceBare, "=", true},
+      {kEvidenceForms, "{}", "missing field `version` at line 1 column 2", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reader.name) + " " + c.input);
+    const auto text = c.reader.from_text(c.input);
+    const auto value = json::read_strict_json_value(c.input);
+    const bool has_value = value.has_value();
+    if (c.reads) {
+      ASSERT_TRUE(text) << text.error();
+      if (!c.want.empty()) {
+        EXPECT_EQ(*text, c.want);
+      }
+      ASSERT_TRUE(has_value);
+      const auto from_value = c.reader.from_value(*value);
+      ASSERT_TRUE(from_value) << from_value.error();
+      EXPECT_EQ(*from_value, *text);
+      continue;
+    }
+    ASSERT_FALSE(text) << *text;
+    EXPECT_EQ(text.error(), c.want);
+    if (!has_value) continue;  // a repeated key never reaches a value
+    const auto from_value = c.reader.from_value(*value);
+    ASSERT_FALSE(from_value) << *from_value;
+    std::string want = c.from_value;
+    if (want.empty()) want = c.want.substr(0, c.want.rfind(" at line "));
+    EXPECT_EQ(from_value.error(), want);
+  }
+  // A measure's first ten values read without its three left-off members.
+  const auto ten = read_measure_from_text(measure_ten);
+  ASSERT_TRUE(ten) << ten.error();
+  EXPECT_FALSE(ten->interpretation || ten->echo_column || ten->as_of_basis);
+  // Selections compare in every member.
+  auto a = *read_selection_from_text(kSelection);
+  auto b = a;
+  EXPECT_TRUE(selection_equals(a, b));
+  b.scope_confirmed = !b.scope_confirmed;
+  EXPECT_FALSE(selection_equals(a, b));
 }
 
 }  // namespace

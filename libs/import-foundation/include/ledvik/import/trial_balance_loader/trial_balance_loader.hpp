@@ -64,6 +64,24 @@ struct ReadingReference {
   friend bool operator==(const ReadingReference&, const ReadingReference&) = default;
 };
 
+// Stored with the version first; every member required, none null, unknown
+// members refused; also read from an array of the ten values in this order.
+constexpr auto record_schema(records::For<ReadingReference>) {
+  namespace r = records;
+  using R = ReadingReference;
+  return r::positional_schema<R>(
+      "struct ReadingReference", r::Unknown::Refuse, r::required("version", &R::version, r::u8),
+      r::required("readingId", &R::reading_id, r::text),
+      r::required("clientName", &R::client_name, r::text),
+      r::required("yearEnd", &R::year_end, r::text),
+      r::required("projectId", &R::project_id, r::text),
+      r::required("accountId", &R::account_id, r::text),
+      r::required("destination", &R::destination, r::text),
+      r::required("basis", &R::basis, r::text),
+      r::required("scopeAccountCodes", &R::scope_account_codes, r::list(r::text)),
+      r::required("acceptedImportFingerprint", &R::accepted_import_fingerprint, r::text));
+}
+
 inline constexpr std::string_view kMeasureEvidenceTag = "ledvik.measure-evidence.v1";
 
 // The reading's normal form, or the first fault found.

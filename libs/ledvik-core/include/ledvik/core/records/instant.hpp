@@ -9,7 +9,7 @@
 // the text is ignored; anything else, a date alone or a time without seconds
 // is refused. The offset is applied and not kept.
 //
-// Writing gives UTC with `Z`: "2024-03-01T08:00:00Z", and a fraction only when
+// Writing (`format_rfc3339`) gives UTC with `Z`: "2024-03-01T08:00:00Z", and a fraction only when
 // there are sub-second digits: 3 digits for whole milliseconds, 6 for whole
 // microseconds, 9 otherwise ("...:27.120Z", "...:27.000001Z").
 
@@ -35,5 +35,11 @@ struct UtcInstant {
 // The instant as RFC 3339 text in UTC (years outside 0000 to 9999 are written
 // with as many digits as they need).
 [[nodiscard]] std::string format_rfc3339(const UtcInstant& instant);
+
+// The instant as a clock `offset_minutes` ahead of UTC shows it, with that
+// offset written as +HH:MM or -HH:MM (UTC is "+00:00", never "Z"): the form
+// of recorded times such as "2025-03-01T14:05:09.123+02:00". Offsets are
+// expected within a day.
+[[nodiscard]] std::string format_rfc3339_with_offset(const UtcInstant& instant, int offset_minutes);
 
 }  // namespace ledvik::records

@@ -130,7 +130,8 @@
 //                                          refused; left out when equal to `value`
 //   empty_when_missing(key, &T::m, codec)  missing reads as M{} (an empty
 //                                          text); null is refused; always written
-// Codecs: text, boolean, u8, u32, u64, i8, list(c), fixed_list<N>(c),
+// Codecs: text, boolean, u8, u32, u64, i8, list(c), fixed_list<N>(c) (with
+// `.refusing_surplus_as_elements()` where a long one is a surplus),
 // record<T>, hex_text<W> (a struct holding one text `hex`), text_enum<E>(...)
 // (unit variants written as strings), externally_tagged<V>(...) (a string for a
 // unit variant, {"name": {...}} for a struct variant) and internally_tagged<V>(...)
@@ -453,16 +454,30 @@ constexpr SharedListCodec<C> shared_list(C element) {
   return {element};
 }
 
+namespace detail {
+[[nodiscard]] std::string surplus_elements(const json::Value& array, const json::Value& surplus);
+}  // namespace detail
+
 // Exactly N elements: "invalid length 2, expected an array of length 3".
+// `.refusing_surplus_as_elements()`: too many are refused as a positional
+// form's surplus is ("trailing characters" from text, otherwise "invalid
+// length 4, expected fewer elements in array").
 template <class C, std::size_t N>
 struct FixedListCodec {
   using type = std::array<typename C::type, N>;
   C element;
   std::string_view length_text;  // "an array of length N"
+  bool surplus_as_elements = false;
   [[nodiscard]] constexpr std::string_view expected() const { return length_text; }
+  [[nodiscard]] constexpr FixedListCodec refusing_surplus_as_elements() const {
+    FixedListCodec copy = *this;
+    copy.surplus_as_elements = true;
+    return copy;
+  }
   [[nodiscard]] Result<type> read(const json::Value& v) const {
     const json::Array* a = v.as_array();
     if (a == nullptr) return fail(invalid_type(v, length_text));
+    if (a->size() > N && surplus_as_elements) return fail(detail::surplus_elements(v, (*a)[N]));
     if (a->size() != N) return fail(invalid_length(v, a->size(), length_text));
     type out{};
     for (std::size_t i = 0; i < N; ++i) {

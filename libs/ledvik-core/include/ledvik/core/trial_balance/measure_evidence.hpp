@@ -15,7 +15,8 @@
 //
 // Keys in written order. An optional member reads as absent when missing or
 // null; those marked "?" are left out when absent, the others are written as
-// null. Selection and BlankBalancePolicy refuse unknown members; the other
+// null. Each record is also read from an array of its values in table order;
+// only the members marked "?" may be left off the end of such an array. Selection and BlankBalancePolicy refuse unknown members; the other
 // three drop them. Sheet rows and columns count from 1 (u32), versions are u8,
 // `interval` holds exactly two texts. The fingerprints are 64 hex digits of
 // SHA-256 (`Sha256Fingerprint`), carried as read; the trial-balance loader
@@ -101,7 +102,7 @@ struct SelectedEvidence {
 
 constexpr auto record_schema(records::For<ObservedCell>) {
   using C = ObservedCell;
-  return records::schema<C>(
+  return records::positional_schema<C>(
       "struct ObservedCell", records::Unknown::Ignore,
       records::required("row", &C::row, records::u32),
       records::required("column", &C::column, records::u32),
@@ -112,13 +113,14 @@ constexpr auto record_schema(records::For<ObservedCell>) {
 constexpr auto record_schema(records::For<Measure>) {
   using M = Measure;
   using records::Absent;
-  return records::schema<M>(
+  return records::positional_schema<M>(
       "struct Measure", records::Unknown::Ignore, records::required("id", &M::id, records::text),
       records::required("columns", &M::columns, records::list(records::u32)),
       records::required("representation", &M::representation, records::text),
       records::required("role", &M::role, records::text),
       records::optional("asOf", &M::as_of, records::text, Absent::WriteNull),
-      records::optional("interval", &M::interval, records::fixed_list<2>(records::text),
+      records::optional("interval", &M::interval,
+                        records::fixed_list<2>(records::text).refusing_surplus_as_elements(),
                         Absent::WriteNull),
       records::required("relativePrior", &M::relative_prior, records::boolean),
       records::required("headings", &M::headings, records::list(records::record<ObservedCell>)),
@@ -132,7 +134,7 @@ constexpr auto record_schema(records::For<Measure>) {
 constexpr auto record_schema(records::For<Selection>) {
   using S = Selection;
   using records::Absent;
-  return records::schema<S>(
+  return records::positional_schema<S>(
       "struct Selection", records::Unknown::Refuse,
       records::required("sourceFingerprint", &S::source_fingerprint,
                         records::hex_text<Sha256Fingerprint>),
@@ -148,7 +150,7 @@ constexpr auto record_schema(records::For<Selection>) {
 
 constexpr auto record_schema(records::For<BlankBalancePolicy>) {
   using P = BlankBalancePolicy;
-  return records::schema<P>("struct BlankBalancePolicy", records::Unknown::Refuse,
+  return records::positional_schema<P>("struct BlankBalancePolicy", records::Unknown::Refuse,
                             records::required("version", &P::version, records::u8),
                             records::required("sourceFingerprint", &P::source_fingerprint,
                                               records::hex_text<Sha256Fingerprint>));
@@ -157,7 +159,7 @@ constexpr auto record_schema(records::For<BlankBalancePolicy>) {
 constexpr auto record_schema(records::For<SelectedEvidence>) {
   using E = SelectedEvidence;
   using records::Absent;
-  return records::schema<E>(
+  return records::positional_schema<E>(
       "struct SelectedEvidence", records::Unknown::Ignore,
       records::optional("blankBalancePolicy", &E::blank_balance_policy,
                         records::record<BlankBalancePolicy>, Absent::Omit),
@@ -173,7 +175,8 @@ constexpr auto record_schema(records::For<SelectedEvidence>) {
 
 // ---- Reading ------------------------------------------------------------------
 
-// Each reads one JSON text holding the value (strictly, as every document).
+// Each reads one JSON text holding the value, straight from its tokens: a
+// repeated member is "duplicate field `x`", every message has its position.
 [[nodiscard]] Result<SelectedEvidence> read_selected_evidence_from_text(std::string_view text);
 [[nodiscard]] Result<Selection> read_selection_from_text(std::string_view text);
 [[nodiscard]] Result<Measure> read_measure_from_text(std::string_view text);
@@ -187,6 +190,22 @@ read_optional_blank_balance_policy_from_text(std::string_view text);
 [[nodiscard]] Result<SelectedEvidence> selected_evidence_from_value(const json::Value& value);
 [[nodiscard]] Result<Selection> selection_from_value(const json::Value& value);
 [[nodiscard]] Result<Measure> measure_from_value(const json::Value& value);
+
+// From a parsed value or a command's arguments (the argument's value), null
+// refused.
+[[nodiscard]] Result<SelectedEvidence> read_selected_evidence_from_value(const json::Value& value);
+[[nodiscard]] Result<SelectedEvidence> read_selected_evidence_from_ipc(const json::Value& argument);
+[[nodiscard]] Result<Selection> read_selection_from_value(const json::Value& value);
+[[nodiscard]] Result<Selection> read_selection_from_ipc(const json::Value& argument);
+[[nodiscard]] Result<Measure> read_measure_from_value(const json::Value& value);
+[[nodiscard]] Result<Measure> read_measure_from_ipc(const json::Value& argument);
+[[nodiscard]] Result<std::vector<ObservedCell>> read_observed_cells_from_value(
+    const json::Value& value);
+[[nodiscard]] Result<std::vector<ObservedCell>> read_observed_cells_from_ipc(
+    const json::Value& argument);
+
+// All nine members equal, texts byte for byte.
+[[nodiscard]] bool selection_equals(const Selection& a, const Selection& b) noexcept;
 
 // A key's position in the written order; nothing for an unknown key that the
 // record drops (SelectedEvidence, ObservedCell), or the unknown-field refusal
