@@ -20,66 +20,20 @@
 // The record owns its texts. Writing never fails: a text that is not
 // well-formed UTF-8 has each ill-formed sequence replaced by U+FFFD first.
 
-#include <concepts>
 #include <optional>
-#include <string_view>
-#include <type_traits>
-#include <utility>
 #include <string>
-#include <vector>
+#include <string_view>
 
+#include "ledvik/core/errors/command_error.hpp"
 #include "ledvik/core/json/value.hpp"
-#include "ledvik/core/records/record.hpp"
 
 namespace ledvik::program_kit {
 
-// One problem found while checking a document.
-struct CommandIssue {
-  std::string code;
-  std::string message;
-  std::optional<std::string> field;  // member or dotted member path; absent for none
-  friend bool operator==(const CommandIssue&, const CommandIssue&) = default;
-};
-
-// A library's own failure record: a code and a message, nothing more.
-template <class E>
-concept CodedFailure = requires(const E& e) {
-  { e.code } -> std::convertible_to<std::string_view>;
-  { e.message } -> std::convertible_to<std::string_view>;
-};
-
-struct CommandError {
-  std::string code;
-  std::string message;
-  std::vector<CommandIssue> issues;
-
-  CommandError() = default;
-  CommandError(std::string c, std::string m, std::vector<CommandIssue> i = {})
-      : code(std::move(c)), message(std::move(m)), issues(std::move(i)) {}
-  // A domain library's refusal passes through unchanged, with no issues.
-  template <CodedFailure E>
-    requires(!std::is_same_v<std::remove_cvref_t<E>, CommandError>)
-  explicit CommandError(const E& failure) : code(failure.code), message(failure.message) {}
-
-  friend bool operator==(const CommandError&, const CommandError&) = default;
-};
-
-constexpr auto record_schema(records::For<CommandIssue>) {
-  namespace r = ledvik::records;
-  return r::schema<CommandIssue>(
-      "struct CommandIssue", r::Unknown::Refuse, r::required("code", &CommandIssue::code, r::text),
-      r::required("message", &CommandIssue::message, r::text),
-      r::optional("field", &CommandIssue::field, r::text, r::Absent::WriteNull));
-}
-
-constexpr auto record_schema(records::For<CommandError>) {
-  namespace r = ledvik::records;
-  return r::schema<CommandError>("struct CommandError", r::Unknown::Refuse,
-                                 r::required("code", &CommandError::code, r::text),
-                                 r::required("message", &CommandError::message, r::text),
-                                 r::required("issues", &CommandError::issues,
-                                             r::list(r::record<CommandIssue>)));
-}
+// The records themselves (ledvik/core/errors/command_error.hpp), under the
+// kit's names.
+using errors::CodedFailure;
+using errors::CommandError;
+using errors::CommandIssue;
 
 // {"code":...,"message":...}, compact.
 [[nodiscard]] std::string code_message_json(const CommandError& error);

@@ -6,13 +6,6 @@
 
 namespace ledvik::sample_planning {
 
-ProjectError field_error(std::string_view code, std::string_view message,
-                         std::optional<std::string_view> field) {
-  ProjectError e{std::string(code), std::string(message), std::nullopt};
-  if (field) e.field = std::string(*field);
-  return e;
-}
-
 Result<std::string, ProjectError> require_nonblank_value(std::string_view label,
                                                          std::string_view value) {
   const std::string_view t = text::trim_white_space(value);

@@ -84,20 +84,29 @@ void count_compacted(const json::Value& value, std::map<std::string, std::uint64
   }
   const json::Object* object = value.as_object();
   if (object == nullptr) return;
-  if (const std::string* fingerprint = non_empty_text(value.find("fullImportFingerprint"))) {
-    const json::Value* import = value.find("import");
-    if (import != nullptr && import->is_object() && lacks_array(*import, "rows") &&
-        import->find("rowCount") != nullptr) {
-      ++counts[*fingerprint];
-    }
-  }
-  if (const std::string* fingerprint = non_empty_text(value.find("populationFingerprint"))) {
-    if (lacks_array(value, "units") && value.find("unitCount") != nullptr) ++counts[*fingerprint];
-  }
+  if (const std::string* fingerprint = stored_rows_reference(value)) ++counts[*fingerprint];
+  if (const std::string* fingerprint = stored_units_reference(value)) ++counts[*fingerprint];
   for (const auto& member : *object) count_compacted(member.second, counts);
 }
 
 }  // namespace
+
+const std::string* stored_rows_reference(const json::Value& value) {
+  const std::string* fingerprint = non_empty_text(value.find("fullImportFingerprint"));
+  if (fingerprint == nullptr) return nullptr;
+  const json::Value* import = value.find("import");
+  if (import == nullptr || !import->is_object() || !lacks_array(*import, "rows") ||
+      import->find("rowCount") == nullptr) {
+    return nullptr;
+  }
+  return fingerprint;
+}
+
+const std::string* stored_units_reference(const json::Value& value) {
+  const std::string* fingerprint = non_empty_text(value.find("populationFingerprint"));
+  if (fingerprint == nullptr || !lacks_array(value, "units") || value.find("unitCount") == nullptr) return nullptr;
+  return fingerprint;
+}
 
 std::map<std::string, std::uint64_t> count_compacted_evidence_references(
     const json::Value& document) {

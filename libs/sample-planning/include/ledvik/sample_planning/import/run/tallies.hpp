@@ -19,19 +19,13 @@
 #include <vector>
 
 #include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/errors/coded_errors.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
 
 namespace ledvik::sample_planning {
 
-struct ProjectError {
-  std::string code;
-  std::string message;
-  std::optional<std::string> field;
-  friend bool operator==(const ProjectError&, const ProjectError&) = default;
-};
-
-[[nodiscard]] ProjectError field_error(std::string_view code, std::string_view message,
-                                       std::optional<std::string_view> field = std::nullopt);
+// The validation issue of the coded errors (errors/coded_errors.hpp).
+using ProjectError = ValidationIssue;
 
 // The value trimmed of Unicode white space; AUDIT_REQUIRED_VALUE_MISSING
 // "A nonblank {label} is required." when nothing is left.

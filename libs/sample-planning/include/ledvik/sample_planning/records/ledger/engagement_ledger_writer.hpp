@@ -23,16 +23,14 @@
 
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/errors/coded_errors.hpp"
 
 namespace ledvik::sample_planning {
 
 inline constexpr std::string_view engagement_ledger_code_prefix = "AUDIT_LEDGER";
 
-struct DocumentWriteError {
-  std::string code;
-  std::string message;
-  friend bool operator==(const DocumentWriteError&, const DocumentWriteError&) = default;
-};
+// A storage failure is the coded errors' plain record.
+using DocumentWriteError = ErrorRecord;
 
 // Fingerprint to the array moved out under it; each fingerprint once.
 using EvidenceStore = json::Object;

@@ -226,4 +226,12 @@ constexpr auto record_schema(records::For<AcceptedImport>) {
 [[nodiscard]] std::map<std::string, std::uint64_t> count_compacted_evidence_references(
     const json::Value& document);
 
+// The fingerprint under which an object refers to rows held in an evidence
+// store: a non-empty `fullImportFingerprint` beside an object `import` with
+// `rowCount` and no `rows` array; nullptr otherwise.
+[[nodiscard]] const std::string* stored_rows_reference(const json::Value& object);
+// The same for units: a non-empty `populationFingerprint` beside `unitCount`
+// and no `units` array.
+[[nodiscard]] const std::string* stored_units_reference(const json::Value& object);
+
 }  // namespace ledvik::sample_planning
