@@ -95,6 +95,12 @@ Result<RiskEvaluation, RiskError> risk_kinds::evaluate_with(const PopulationResu
   if (auto proved = validate_integrity(population); !proved) {
     return fail(RiskError::invalid_population(proved.error().message));
   }
+  return risk_kinds::evaluate_proved(population, config, find);
+}
+
+Result<RiskEvaluation, RiskError> risk_kinds::evaluate_proved(const PopulationResult& population,
+                                                              const RiskConfig& config,
+                                                              const risk_kinds::MatchFinder& find) {
   LEDVIK_TRY_VOID(validate_risk_config(population, config));
   LEDVIK_TRY(std::string config_fingerprint, sampling::risk_config_fingerprint(config));
   LEDVIK_TRY(std::string methodology_fingerprint, sampling::methodology_fingerprint(config.methodology));

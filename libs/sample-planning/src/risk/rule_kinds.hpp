@@ -98,6 +98,12 @@ using MatchFinder = std::function<Result<std::vector<UnitMatch>, RiskError>(
                                                               const RiskConfig& config,
                                                               const MatchFinder& find);
 
+// evaluate_with for a population its caller has already proved with
+// validate_integrity (the preview proves it first and must not pay twice).
+[[nodiscard]] Result<RiskEvaluation, RiskError> evaluate_proved(const PopulationResult& population,
+                                                                const RiskConfig& config,
+                                                                const MatchFinder& find);
+
 // `start` plus the points of every match of the assessment, or
 // RiskScoreOverflow for its unit past 2^64 - 1.
 [[nodiscard]] Result<std::uint64_t, RiskError> total_score(const UnitRiskAssessment& assessment,

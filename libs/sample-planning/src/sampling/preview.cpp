@@ -14,6 +14,8 @@
 #include "ledvik/sample_planning/sampling/fingerprints.hpp"
 #include "ledvik/sample_planning/sampling/timestamps.hpp"
 
+#include "risk/rule_kinds.hpp"
+
 namespace ledvik::sample_planning::sampling {
 
 using run::SelectionCategory;
@@ -683,7 +685,8 @@ Result<run::SelectionPreview, SamplingError> preview_selection(const PopulationR
                                                               const RiskConfig& risk_config,
                                                               const plan::SamplingPlan& plan) {
   LEDVIK_TRY_VOID(check_preview_inputs(population, plan));
-  auto evaluation = evaluate_risk(population, risk_config);
+  // check_preview_inputs has proved the population; the evaluation does not prove it again.
+  auto evaluation = risk_kinds::evaluate_proved(population, risk_config, risk_kinds::find_matches);
   if (!evaluation) return fail(SamplingError::risk(evaluation.error().message));
   auto fingerprint = sampling_plan_fingerprint(plan);
   // The fingerprint's failure already reads "Cannot fingerprint selection: ...".
