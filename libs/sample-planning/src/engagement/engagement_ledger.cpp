@@ -1,3 +1,4 @@
+#include "ledvik/sample_planning/engagement/engagement_records.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
 
 #include <array>
@@ -116,3 +117,5 @@ Result<std::string, DocumentWriteError> write_engagement_ledger_json(const Engag
 }
 
 }  // namespace ledvik::sample_planning::engagement
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::engagement::ResolvedEngagementFacts);

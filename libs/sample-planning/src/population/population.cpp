@@ -48,3 +48,7 @@ Result<void> serialize_account_summary(std::string& result,
 }
 
 }  // namespace ledvik::sample_planning
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::PopulationDefinition);
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::PopulationResult);

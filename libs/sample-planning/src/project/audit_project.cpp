@@ -48,3 +48,5 @@ Result<CreateAuditProjectInput> read_create_audit_project_input_from_value(const
 }
 
 }  // namespace ledvik::sample_planning::project
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::project::AuditProject);

@@ -1,3 +1,4 @@
+#include "ledvik/sample_planning/project/snapshot.hpp"
 #include "ledvik/sample_planning/project/details.hpp"
 #include "ledvik/sample_planning/project/history_event.hpp"
 #include "ledvik/sample_planning/project/method_draft.hpp"
@@ -63,3 +64,11 @@ Result<MethodDraft> read_method_draft_from_ipc(const json::Value& value) {
 }
 
 }  // namespace ledvik::sample_planning::project
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::project::AuditProjectDetails);
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::project::MethodDraft);
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::project::FinalisedSelectionSnapshot);
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::project::ProjectHistoryEvent);

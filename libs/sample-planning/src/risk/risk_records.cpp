@@ -58,3 +58,5 @@ Result<RiskRuleReason> read_risk_rule_reason_body(const json::Value& body) {
 }
 
 }  // namespace ledvik::sample_planning
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::RiskConfig);

@@ -97,3 +97,7 @@ Result<std::string> sample_run_record_fingerprint(const SampleRun& run) {
 }
 
 }  // namespace ledvik::sample_planning::run
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::run::SelectionPreview);
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::run::SampleRun);

@@ -70,3 +70,5 @@ Result<std::optional<TbOnlyScopeReview>> read_tb_only_scope_review_argument(
 }
 
 }  // namespace ledvik::sample_planning::section_scope
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::section_scope::SectionAccountScope);

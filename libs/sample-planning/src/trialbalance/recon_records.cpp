@@ -36,3 +36,5 @@ Result<std::string> reconciliation_fingerprint(const StoredTrialBalanceRecon& re
 }
 
 }  // namespace ledvik::sample_planning::trialbalance
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::trialbalance::StoredTrialBalanceRecon);

@@ -116,3 +116,5 @@ std::map<std::string, std::uint64_t> count_compacted_evidence_references(
 }
 
 }  // namespace ledvik::sample_planning
+
+LEDVIK_RECORD_COMPILE_HERE(ledvik::sample_planning::AcceptedImport);

@@ -2143,3 +2143,36 @@ template <class T>
 }
 
 }  // namespace ledvik::records
+
+// ---- Records compiled once ------------------------------------------------------
+//
+// A large record nested deep in others (a project holding imports, populations
+// and runs) would otherwise have its readers and writers compiled again in
+// every file that reaches it, and the compiler's memory grows with the depth.
+// `LEDVIK_RECORD_COMPILED_APART(T)`, written at global scope after T's table
+// in its header, tells every includer to call the one compiled copy;
+// `LEDVIK_RECORD_COMPILE_HERE(T)`, in exactly one source file of the library,
+// compiles it. Sinks other than the usual four are compiled where used, as
+// before.
+#define LEDVIK_RECORD_FORMS_(prefix, T)                                                              \
+  prefix template ::ledvik::Result<T> ledvik::records::read_record<T>(const ::ledvik::json::Value&,   \
+                                                                      std::string_view);             \
+  prefix template ::ledvik::Result<T> ledvik::records::detail::read_positional<T>(                   \
+      std::span<const ::ledvik::json::Value>, const ::ledvik::json::Value&, std::string_view, bool); \
+  prefix template bool ledvik::records::detail::read_text_record<T>(                                 \
+      ::ledvik::records::detail::TextSource&, T&);                                                   \
+  prefix template ::ledvik::json::Value ledvik::records::record_to_value<T>(const T&);               \
+  prefix template void ledvik::records::write_record<T, ::ledvik::json::TextWriter>(                 \
+      ::ledvik::json::TextWriter&, const T&);                                                        \
+  prefix template void                                                                               \
+  ledvik::records::write_record<T, ::ledvik::records::CompactWriter<::ledvik::records::TextBuffer>>( \
+      ::ledvik::records::CompactWriter<::ledvik::records::TextBuffer>&, const T&);                   \
+  prefix template void ledvik::records::write_record<                                                \
+      T, ::ledvik::records::CompactWriter<::ledvik::records::LengthCounter>>(                        \
+      ::ledvik::records::CompactWriter<::ledvik::records::LengthCounter>&, const T&);                \
+  prefix template void ledvik::records::write_record<                                                \
+      T, ::ledvik::records::CompactWriter<::ledvik::records::DigestStream>>(                         \
+      ::ledvik::records::CompactWriter<::ledvik::records::DigestStream>&, const T&)
+
+#define LEDVIK_RECORD_COMPILED_APART(T) LEDVIK_RECORD_FORMS_(extern, T)
+#define LEDVIK_RECORD_COMPILE_HERE(T) LEDVIK_RECORD_FORMS_(, T)

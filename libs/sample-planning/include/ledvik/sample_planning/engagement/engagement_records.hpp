@@ -240,3 +240,5 @@ constexpr auto record_schema(records::For<EngagementLedgerRef>) {
 }
 
 }  // namespace ledvik::sample_planning::engagement
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::engagement::ResolvedEngagementFacts);

@@ -106,3 +106,5 @@ constexpr auto record_schema(ledvik::records::For<ManualAdditionReason>) {
 }
 
 }  // namespace ledvik::sample_planning::plan
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::plan::SamplingPlan);

@@ -548,3 +548,7 @@ void write_sampling_unit_member_json(json::TextWriter& out, SamplingUnitKind kin
                                                      const std::vector<ImportAccountSummary>& list);
 
 }  // namespace ledvik::sample_planning
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::PopulationDefinition);
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::PopulationResult);

@@ -155,3 +155,5 @@ template <class Sink>
 [[nodiscard]] Result<CreateAuditProjectInput> read_create_audit_project_input_from_value(const json::Value& value);
 
 }  // namespace ledvik::sample_planning::project
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::project::AuditProject);

@@ -63,3 +63,5 @@ template <class Sink>
 [[nodiscard]] Result<AuditProjectDetails> read_audit_project_details_from_ipc(const json::Value& value);
 
 }  // namespace ledvik::sample_planning::project
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::project::AuditProjectDetails);

@@ -92,3 +92,5 @@ inline constexpr auto history_codec = records::list(records::record<ProjectHisto
 [[nodiscard]] Result<ProjectHistoryEvent> read_project_history_event_from_ipc(const json::Value& value);
 
 }  // namespace ledvik::sample_planning::project
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::project::ProjectHistoryEvent);

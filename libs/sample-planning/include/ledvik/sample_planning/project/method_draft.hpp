@@ -43,3 +43,5 @@ constexpr auto record_schema(records::For<MethodDraft>) {
 [[nodiscard]] Result<MethodDraft> read_method_draft_from_ipc(const json::Value& value);
 
 }  // namespace ledvik::sample_planning::project
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::project::MethodDraft);

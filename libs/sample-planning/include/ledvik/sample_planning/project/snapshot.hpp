@@ -108,3 +108,5 @@ void write_finalised_selection_snapshot_json(json::TextWriter& out,
     const json::Value& value);
 
 }  // namespace ledvik::sample_planning::project
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::project::FinalisedSelectionSnapshot);

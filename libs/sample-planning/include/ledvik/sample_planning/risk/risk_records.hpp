@@ -624,3 +624,5 @@ inline constexpr records::TextReading risk_text_reading{json::kNestingLimit, "ev
 [[nodiscard]] Result<RiskRuleReason> read_risk_rule_reason_body(const json::Value& body);
 
 }  // namespace ledvik::sample_planning
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::RiskConfig);

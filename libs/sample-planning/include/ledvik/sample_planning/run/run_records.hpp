@@ -568,3 +568,7 @@ constexpr auto record_schema(records::For<SampleRun>) {
 [[nodiscard]] Result<std::string> sample_run_record_fingerprint(const SampleRun& run);
 
 }  // namespace ledvik::sample_planning::run
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::run::SelectionPreview);
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::run::SampleRun);

@@ -153,3 +153,5 @@ void write_section_account_scope_json(Out& out, const std::optional<SectionAccou
     const json::Value* argument);
 
 }  // namespace ledvik::sample_planning::section_scope
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::section_scope::SectionAccountScope);

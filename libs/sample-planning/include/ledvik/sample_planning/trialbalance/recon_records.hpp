@@ -118,3 +118,5 @@ read_stored_trial_balance_recon_from_ipc(const json::Value& argument);
 [[nodiscard]] Result<std::string> reconciliation_fingerprint(const StoredTrialBalanceRecon& recon);
 
 }  // namespace ledvik::sample_planning::trialbalance
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::trialbalance::StoredTrialBalanceRecon);

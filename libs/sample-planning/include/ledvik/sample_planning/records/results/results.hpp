@@ -235,3 +235,5 @@ constexpr auto record_schema(records::For<AcceptedImport>) {
 [[nodiscard]] const std::string* stored_units_reference(const json::Value& object);
 
 }  // namespace ledvik::sample_planning
+
+LEDVIK_RECORD_COMPILED_APART(ledvik::sample_planning::AcceptedImport);
