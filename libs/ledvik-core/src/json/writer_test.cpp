@@ -111,6 +111,53 @@ TEST(JsonWriter, EscapesControlCharactersAndKeepsUtf8) {
   EXPECT_EQ(compact(Value(Object{{"\n", Value(1)}})), "{\"\\n\":1}");
 }
 
+// Texts are copied eight bytes at a time where they can be: a byte that needs
+// escaping, or starts a multi-byte character, is found at any place in a word.
+TEST(JsonWriter, EveryByteIsEscapedWhereverItFallsInTheText) {
+  const auto one_by_one = [](std::string_view t) {
+    std::string out = "\"";
+    for (const char c : t) {
+      const auto b = static_cast<unsigned char>(c);
+      if (b == '"') out += "\\\"";
+      else if (b == '\\') out += "\\\\";
+      else if (b == '\b') out += "\\b";
+      else if (b == '\f') out += "\\f";
+      else if (b == '\n') out += "\\n";
+      else if (b == '\r') out += "\\r";
+      else if (b == '\t') out += "\\t";
+      else if (b < 0x20) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[b >> 4];
+        out += kHex[b & 0xF];
+      } else {
+        out += c;
+      }
+    }
+    return out + "\"";
+  };
+  for (unsigned b = 0; b < 0x80; ++b) {
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string t(19, 'a');
+      t[at] = static_cast<char>(b);
+      std::string out;
+      ASSERT_TRUE(append_quoted_text(out, t));
+      EXPECT_EQ(out, one_by_one(t)) << "byte " << b << " at " << at;
+    }
+  }
+  // A two-byte character at every place is copied whole; cut short, refused.
+  for (std::size_t at = 0; at < 18; ++at) {
+    std::string t(18, 'z');
+    t.replace(at, 2, "\xC3\xA9");
+    std::string out;
+    ASSERT_TRUE(append_quoted_text(out, t));
+    EXPECT_EQ(out, "\"" + t + "\"");
+    std::string cut(18, 'z');
+    cut[at] = '\xC3';
+    EXPECT_FALSE(append_quoted_text(out, cut)) << "lead byte alone at " << at;
+  }
+}
+
 TEST(JsonWriter, RefusesWhatCannotBeWritten) {
   const struct {
     Value value;

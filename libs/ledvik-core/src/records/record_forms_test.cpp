@@ -104,14 +104,47 @@ TEST(RecordForms, CounterAndDigestAgreeWithTheTextHoweverTheWritesAreSplit) {
   }
 }
 
+// Short plain names and texts go to the sink in one write; longer ones, and
+// any that need escaping, byte by byte: the bytes are the same either way.
+TEST(RecordForms, TheCompactSinkWritesWhatTheTextWriterWrites) {
+  for (const std::size_t length : {0u, 1u, 8u, 250u, 251u, 252u, 253u, 400u}) {
+    for (const char odd : {'a', '"', '\n', '\x7f'}) {
+      std::string t(length, 'k');
+      if (length > 0) t[length / 2] = odd;
+      r::TextBuffer buffer;
+      r::CompactWriter<r::TextBuffer> fast(buffer);
+      json::TextWriter plain(json::TextStyle::Compact);
+      const auto write = [&](auto& out) {
+        out.begin_object();
+        out.key(t);
+        out.text(t);
+        out.key("b");
+        out.begin_array();
+        out.text(t);
+        out.text(t);
+        out.unsigned_integer(7);
+        out.text(t);
+        out.end_array();
+        out.end_object();
+      };
+      write(fast);
+      write(plain);
+      ASSERT_TRUE(fast.finish());
+      auto expected = std::move(plain).finish();
+      ASSERT_TRUE(expected);
+      EXPECT_EQ(std::move(buffer).take(), *expected) << length << " " << int(odd);
+    }
+  }
+}
+
 TEST(RecordForms, TheCounterRefusesToOverflowAndKeepsItsCount) {
   r::LengthCounter counter(std::numeric_limits<std::uint64_t>::max() - 3);
   auto written = r::write_compact(counter, Addition{"u", "a", {}, {}});
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error(), "Serialized length overflow");
-  // "{" and the opening quote were counted; the failing write of the key
-  // left the count as it was.
-  EXPECT_EQ(counter.count(), std::numeric_limits<std::uint64_t>::max() - 1);
+  // "{" was counted; the failing write of the key (its quotes, name and colon
+  // in one write) left the count as it was.
+  EXPECT_EQ(counter.count(), std::numeric_limits<std::uint64_t>::max() - 2);
 }
 
 // Reading the same faulty input through the three readers.

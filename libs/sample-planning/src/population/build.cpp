@@ -378,6 +378,33 @@ std::string population_unit_id(std::string_view workbook_fingerprint, std::strin
   return hex ? std::move(hex).value() : std::string();
 }
 
+std::vector<std::size_t> unit_id_order(const PopulationResult& population) {
+  const std::vector<PopulationUnit>& units = population.units.get();
+  // Ids are compared by their first eight bytes as one number (zero-padded,
+  // which orders as the bytes do), and in full only when those agree.
+  struct Keyed {
+    std::uint64_t head;
+    std::size_t at;
+  };
+  std::vector<Keyed> keyed(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const std::string& id = units[i].unit_id;
+    std::uint64_t head = 0;
+    for (std::size_t b = 0; b < 8; ++b) {
+      head = (head << 8) | (b < id.size() ? static_cast<unsigned char>(id[b]) : 0U);
+    }
+    keyed[i] = Keyed{head, i};
+  }
+  std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (const int c = units[a.at].unit_id.compare(units[b.at].unit_id); c != 0) return c < 0;
+    return a.at < b.at;
+  });
+  std::vector<std::size_t> order(units.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) order[i] = keyed[i].at;
+  return order;
+}
+
 Result<std::string> population_fingerprint(const PopulationResult& population) {
   records::DigestStream digest;
   records::CompactWriter<records::DigestStream> out(digest);

@@ -109,10 +109,8 @@ Result<RiskEvaluation, RiskError> risk_kinds::evaluate_proved(const PopulationRe
   const std::size_t unit_count = prepared.units.size();
 
   // One assessment per unit id, in byte order of the ids.
-  std::vector<std::size_t> by_id(unit_count);
-  for (std::size_t u = 0; u < unit_count; ++u) by_id[u] = u;
+  const std::vector<std::size_t> by_id = unit_id_order(population);
   const auto id_of = [&](std::size_t u) -> const std::string& { return prepared.units[u].unit->unit_id; };
-  std::stable_sort(by_id.begin(), by_id.end(), [&](std::size_t a, std::size_t b) { return id_of(a) < id_of(b); });
   std::vector<UnitRiskAssessment> assessments;
   assessments.reserve(unit_count);
   std::vector<std::size_t> assessment_of(unit_count);

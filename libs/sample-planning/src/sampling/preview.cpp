@@ -406,10 +406,9 @@ struct Working {
   std::vector<bool> manual;
 
   explicit Working(const PopulationResult& population) : by_id(units_by_id(population)) {
-    ordered.reserve(population.units->size());
-    for (const auto& unit : population.units.get()) ordered.push_back(&unit);
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const PopulationUnit* a, const PopulationUnit* b) { return a->unit_id < b->unit_id; });
+    const auto& units = population.units.get();
+    ordered.reserve(units.size());
+    for (std::size_t at : unit_id_order(population)) ordered.push_back(&units[at]);
     position.reserve(ordered.size());
     for (std::size_t i = 0; i < ordered.size(); ++i) position.emplace(ordered[i]->unit_id, i);
     categories.assign(ordered.size(), 0);
@@ -492,6 +491,15 @@ Result<run::SelectionPreview, SamplingError> preview_from_evaluation(const Popul
     return fail(SamplingError::invalid_population("risk evaluation does not match population fingerprint"));
   }
   Working w(population);
+  // Each unit's assessment, the first the evaluation gives for its id, looked
+  // up once per selected unit.
+  std::unordered_map<std::string_view, const UnitRiskAssessment*> assessment_by_id;
+  assessment_by_id.reserve(evaluation.unit_assessments.size());
+  for (const auto& a : evaluation.unit_assessments) assessment_by_id.try_emplace(a.unit_id, &a);
+  const auto assessment_of = [&](std::string_view unit_id) -> const UnitRiskAssessment* {
+    const auto found = assessment_by_id.find(unit_id);
+    return found == assessment_by_id.end() ? nullptr : found->second;
+  };
 
   // Risk carve-outs, in the evaluation's order.
   for (const auto& assessment : evaluation.unit_assessments) {
@@ -527,7 +535,7 @@ Result<run::SelectionPreview, SamplingError> preview_from_evaluation(const Popul
     w.manual[i] = true;
     auto& reasons = w.reasons_of(i);
     reasons.emplace_back(plan::ManualAdditionReason{addition->actor, addition->reason, addition->added_at});
-    if (const auto* found = assessment(evaluation, addition->unit_id)) append_rule_reasons(reasons, found->matches);
+    if (const auto* found = assessment_of(addition->unit_id)) append_rule_reasons(reasons, found->matches);
   }
 
   // Material units held out as certainty items.
@@ -595,7 +603,7 @@ Result<run::SelectionPreview, SamplingError> preview_from_evaluation(const Popul
     } else {
       reasons.emplace_back(run::RandomDrawReason{version, draw.stratum_id, draw.draw_index});
     }
-    if (const auto* found = assessment(evaluation, draw.unit_id)) append_rule_reasons(reasons, found->matches);
+    if (const auto* found = assessment_of(draw.unit_id)) append_rule_reasons(reasons, found->matches);
   }
   // Monetary-unit reasons, one per hit.
   if (representative.mus_selection) {
@@ -616,7 +624,7 @@ Result<run::SelectionPreview, SamplingError> preview_from_evaluation(const Popul
             canonical_decimal(representative.mus_plan->sampling_interval), canonical_decimal(selection.random_start),
             certain.contains(hit.unit_id)});
       }
-      if (const auto* found = assessment(evaluation, hit.unit_id)) append_rule_reasons(reasons, found->matches);
+      if (const auto* found = assessment_of(hit.unit_id)) append_rule_reasons(reasons, found->matches);
     }
   }
 

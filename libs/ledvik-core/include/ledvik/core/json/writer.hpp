@@ -35,6 +35,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,7 +56,39 @@ constexpr std::array<bool, 256> make_plain_table() {
   return table;
 }
 inline constexpr std::array<bool, 256> kPlainByte = make_plain_table();
+
+// Whether none of the eight bytes in `w` needs attention: each is plain
+// printable ASCII, neither '"' nor '\\'.
+constexpr bool plain_word(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  const std::uint64_t control = (w - kOnes * 0x20) & ~w;  // a byte below 0x20 (or 0x80 and up)
+  const std::uint64_t quote = w ^ (kOnes * '"');
+  const std::uint64_t slash = w ^ (kOnes * '\\');
+  const std::uint64_t has_quote = (quote - kOnes) & ~quote;
+  const std::uint64_t has_slash = (slash - kOnes) & ~slash;
+  return ((control | has_quote | has_slash | w) & kHigh) == 0;
+}
+
+// The length of the leading run of plain bytes of `t` from `i`, eight bytes
+// at a time while it can.
+inline std::size_t plain_run_end(std::string_view t, std::size_t i) {
+  const char* s = t.data();
+  const std::size_t n = t.size();
+  while (i + 8 <= n) {
+    std::uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    if (!plain_word(w)) break;
+    i += 8;
+  }
+  while (i < n && kPlainByte[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
 }  // namespace detail
+
+// Whether every byte of `t` is written as it is, so that its JSON string is
+// `t` between two quotes.
+inline bool is_plain_text(std::string_view t) { return detail::plain_run_end(t, 0) == t.size(); }
 
 // Appends `t` to `out` as a JSON string, quoted and escaped by the rules
 // above, copying runs between escapes in one append. `out` is anything with
@@ -70,11 +103,9 @@ bool append_quoted_text(Out& out, std::string_view t) {
   std::size_t run = 0;
   std::size_t i = 0;
   while (i < n) {
+    i = detail::plain_run_end(t, i);
+    if (i == n) break;
     const unsigned char b = s[i];
-    if (detail::kPlainByte[b]) {
-      ++i;
-      continue;
-    }
     if (b >= 0x80) {
       const std::size_t length = text::utf8_sequence_length(t, i);
       if (length == 0) return false;

@@ -123,6 +123,10 @@ class CompactWriter {
   void end_array() { close(']'); }
   void key(std::string_view name) {
     if (failed_) return;
+    if (put_plain(need_comma_, name, ':')) {
+      need_comma_ = false;
+      return;
+    }
     if (need_comma_) put(",", 1);
     if (!json::append_quoted_text(*this, name)) {
       fail_with("member name is not valid UTF-8");
@@ -155,6 +159,11 @@ class CompactWriter {
     unsigned_integer(magnitude);
   }
   void text(std::string_view t) {
+    if (failed_) return;
+    if (put_plain(need_comma_, t, 0)) {
+      need_comma_ = true;
+      return;
+    }
     before_value();
     if (failed_) return;
     if (!json::append_quoted_text(*this, t)) fail_with("text is not valid UTF-8");
@@ -175,6 +184,23 @@ class CompactWriter {
   void put(const char* bytes, std::size_t n) {
     if (failed_) return;
     if (!sink_.append(bytes, n)) fail_with(std::string(sink_.error()));
+  }
+  // A short plain text (no byte to escape) goes to the sink in one write, with
+  // the comma before it and `after` (unless 0) behind it: the same bytes as
+  // writing them one by one. False, having written nothing, for any other text.
+  bool put_plain(bool comma, std::string_view t, char after) {
+    static constexpr std::size_t kStage = 256;
+    if (t.size() > kStage - 4 || !json::is_plain_text(t)) return false;
+    char stage[kStage];
+    std::size_t n = 0;
+    if (comma) stage[n++] = ',';
+    stage[n++] = '"';
+    if (!t.empty()) std::memcpy(stage + n, t.data(), t.size());
+    n += t.size();
+    stage[n++] = '"';
+    if (after != 0) stage[n++] = after;
+    put(stage, n);
+    return true;
   }
   void fail_with(std::string message) {
     if (failed_ && !error_.empty()) return;

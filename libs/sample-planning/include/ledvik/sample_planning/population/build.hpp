@@ -72,6 +72,10 @@ struct PopulationIntegrityError {
 [[nodiscard]] Result<void, PopulationIntegrityError> validate_integrity(
     const PopulationResult& population);
 
+// The places of the population's units ordered by their ids' bytes, units
+// with the same id in population order.
+[[nodiscard]] std::vector<std::size_t> unit_id_order(const PopulationResult& population);
+
 // The population fingerprint over the result's members (all but its stored
 // fingerprint), or the writer's message.
 [[nodiscard]] Result<std::string> population_fingerprint(const PopulationResult& population);
