@@ -100,6 +100,30 @@ describe('the launcher window', () => {
       await page.locator('[data-command="launch_loans"][data-availability="unavailable"]').waitFor();
       assert.equal(await loans.locator('.tile__state').textContent(), 'Unavailable');
 
+      // Every tile's mark is a line drawing shown at 44 by 44 with one accent,
+      // faded until the pointer is over it.
+      await page.mouse.move(0, 0);
+      const marks = await page.locator('.tile .tile__mark').evaluateAll((nodes) =>
+        nodes.map((n) => ({
+          tag: n.tagName.toLowerCase(),
+          box: [n.getBoundingClientRect().width, n.getBoundingClientRect().height],
+          viewBox: n.getAttribute('viewBox'),
+          accents: n.querySelectorAll('[data-accent]').length,
+          lines: n.querySelectorAll('path, rect, circle').length,
+          opacity: getComputedStyle(n).opacity,
+        })),
+      );
+      assert.equal(marks.length, 6);
+      for (const mark of marks) {
+        assert.deepEqual(
+          { tag: mark.tag, box: mark.box, viewBox: mark.viewBox, accents: mark.accents, opacity: mark.opacity },
+          { tag: 'svg', box: [44, 44], viewBox: '0 0 48 48', accents: 1, opacity: '0.85' },
+        );
+        assert.ok(mark.lines >= 3, 'a drawing, not a plain shape');
+      }
+      await lease.hover();
+      assert.equal(await lease.locator('.tile__mark').evaluate((n) => getComputedStyle(n).opacity), '1');
+
       await lease.click();
       await page.getByText('Starting Lease Schedules…').waitFor();
       const startedAt = Date.now();

@@ -4,6 +4,7 @@
 import { useState } from 'react';
 import { tileAvailability, tiles, type AvailabilityMap, type LaunchCommand, type Tile } from '../launcher/tiles';
 import { boldRuns, moveStep, stepButtons, supportAddress, wizardSteps } from '../launcher/wizard';
+import { ToolMark } from './ToolMark';
 
 interface Props {
   version: string;
@@ -65,7 +66,7 @@ function TileButton({ tile, index, props }: { tile: Tile; index: number; props: 
         onClick={() => props.onTile(tile)}
       >
         <span className="tile__number">{String(index + 1).padStart(2, '0')}</span>
-        <span className={`tile__mark tile__mark--${tile.key}`} aria-hidden="true" />
+        <ToolMark toolKey={tile.key} />
         <span className="tile__text">
           <span className="tile__title">{tile.title}</span>
           <span className="tile__description">{tile.description}</span>
