@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "trialbalance/testing/authority_fixture.hpp"
+#include "trialbalance/testing/authority_fixtures.hpp"
 
 namespace ledvik::sample_planning::section_scope {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "trialbalance/testing/authority_fixture.hpp"
+#include "trialbalance/testing/authority_fixtures.hpp"
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <stdexcept>
 
-#include "trialbalance/testing/authority_fixture.hpp"
+#include "trialbalance/testing/authority_fixtures.hpp"
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
