@@ -108,7 +108,7 @@ inline std::vector<core::SharedTrialBalanceLine> ppe_tb_lines() {
   return {{"1000", "Plant", "1500", "1000"}, {"1010", "Accumulated depreciation", "-300", "-200"}};
 }
 
-inline PpeSection ppe_section() {
+inline PpeSection ppe_section(std::vector<core::SharedTrialBalanceLine> tb_lines = ppe_tb_lines()) {
   PpeSection s;
   s.full = accepted(import_of(ppe_ledger_rows()));
   auto slice = slice_import_to_codes(s.full.import, {"1000", "1010"});
@@ -150,7 +150,7 @@ inline PpeSection ppe_section() {
   reading.year_end = std::string(kYearEnd);
   reading.source_path = "/papers/tb.xlsx";
   reading.sheet_name = "TB";
-  reading.lines = ppe_tb_lines();
+  reading.lines = std::move(tb_lines);
   reading.measure_evidence = closing_with_comparative();
   reading.origin = {"p1", "a1", "ppe", "opening_plus_movement", {"1000", "1010"},
                     core::Sha256Fingerprint{section.full_import_fingerprint}, "AB", std::string(kRecordedAt)};
