@@ -15,16 +15,6 @@ namespace t = testing;
 
 std::string describe(const ProjectError& e) { return e.code + "|" + e.message + "|" + e.field.value_or("-"); }
 
-OriginEngagement engagement_of(const t::PpeSection& s) {
-  OriginEngagement e;
-  e.engagement_id = "e1";
-  e.details = s.project.engagement.details;
-  e.ledger = s.scope.ledger;
-  OriginAccount other{"a0", "Revenue", {}, std::nullopt, std::nullopt};
-  OriginAccount ppe{"a1", "Property, plant and equipment", {"1000", "1010"}, s.scope.ppe_plan, s.project};
-  e.accounts = {other, ppe};
-  return e;
-}
 
 TEST(ReadingOrigin, TheOriginMustStillStandInTheEngagement) {
   const std::string stage = "AUDIT_TRIAL_BALANCE_STAGE_FAILED|";
@@ -59,7 +49,7 @@ TEST(ReadingOrigin, TheOriginMustStillStandInTheEngagement) {
     platform::testing::TempFolder folder;
     t::PpeSection s = t::ppe_section();
     t::write_sidecar(folder.path(), s.scope.ledger.sidecar_file_name, s.full);
-    OriginEngagement engagement = engagement_of(s);
+    OriginEngagement engagement = t::origin_engagement(s);
     c.change(engagement);
     section_scope::NativeScopeRegistry scopes;
     AcceptanceRegistry acceptances;

@@ -16,14 +16,6 @@ namespace fs = std::filesystem;
 
 using Status = trialbalance::HandoffStatus;
 
-OriginEngagement engagement_of(const t::PpeSection& s) {
-  OriginEngagement e;
-  e.engagement_id = "e1";
-  e.details = s.project.engagement.details;
-  e.ledger = s.scope.ledger;
-  e.accounts = {OriginAccount{"a1", "Property, plant and equipment", {"1000", "1010"}, s.scope.ppe_plan, s.project}};
-  return e;
-}
 
 // A managed engagement in a temporary papers root, its reading frozen and a
 // publication staged over whatever the shared slot held.
@@ -54,7 +46,7 @@ struct Staged {
     pending.document_name = "audit-engagement.json";
     pending.reference = import::read_trial_balance_packet(section.packet).value();
     if (slot) pending.expected_slot = core::source_sha256_hex(*slot).value();
-    const OriginEngagement engagement = engagement_of(section);
+    const OriginEngagement engagement = t::origin_engagement(section);
     context.load_engagement = [engagement](const fs::path&) -> Result<OriginEngagement> { return engagement; };
   }
   fs::path readings() const { return folder / "trial-balance-evidence" / "readings" / (section.packet.reading_id.hex + ".json"); }
@@ -141,8 +133,8 @@ TEST(PublishTrialBalanceReading, EachFailureLeavesTheSharedFileAsItWas) {
       {"a folder in the shared file's place", [](auto& s) { fs::create_directory(s.slot()); },
        "savedUnpublished|'trial-balance.v1.json' is not a regular file."},
       {"the origin no longer stands", [](auto& s) {
-         OriginEngagement changed = engagement_of(s.section);
-         changed.accounts[0].ppe_plan.reset();
+         OriginEngagement changed = t::origin_engagement(s.section);
+         changed.accounts[1].ppe_plan.reset();
          s.context.load_engagement = [changed](const fs::path&) -> Result<OriginEngagement> { return changed; };
        },
        "savedUnpublished|The confirmed PPE sampling plan changed. Prepare the section and sampling scope again."},

@@ -205,3 +205,21 @@ inline void write_sidecar(const std::filesystem::path& folder, const std::string
 }
 
 }  // namespace ledvik::sample_planning::testing
+
+#include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
+
+namespace ledvik::sample_planning::testing {
+
+// The engagement the section's project sits in: a revenue account without a
+// project, then the PPE account with the section's plan and project.
+inline native_trial_balance::OriginEngagement origin_engagement(const PpeSection& s) {
+  native_trial_balance::OriginEngagement e;
+  e.engagement_id = "e1";
+  e.details = s.project.engagement.details;
+  e.ledger = s.scope.ledger;
+  e.accounts = {{"a0", "Revenue", {}, std::nullopt, std::nullopt},
+                {"a1", "Property, plant and equipment", {"1000", "1010"}, s.scope.ppe_plan, s.project}};
+  return e;
+}
+
+}  // namespace ledvik::sample_planning::testing
