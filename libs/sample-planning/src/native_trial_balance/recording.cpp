@@ -240,19 +240,28 @@ Result<project::AuditProject, ProjectError> record_reconciliation(const project:
   }
   if (!result.acceptance_token) return stale("Reconcile a fresh native preview before recording.");
 
-  // The preview binding, under the store's lock only.
-  LEDVIK_TRY(json::Value context, section_context(project));
+  // The preview binding, under the store's lock only (nothing is read from
+  // disk while it is held).
   const TrialBalanceResult figures = preview_figures(result);
   enum class Binding { Unknown, Changed, Same } binding = Binding::Unknown;
+  std::optional<ProjectError> context_refusal;
   const bool available = state.previews.with([&](std::map<std::string, PreviewEntry>& entries) {
     const auto found = entries.find(*result.acceptance_token);
     if (found == entries.end()) return;
-    binding = found->second.context == context && preview_figures_equal(found->second.figures, figures)
+    auto context = section_context(project);
+    if (!context) {
+      context_refusal = std::move(context).error();
+      return;
+    }
+    binding = found->second.context == *context && preview_figures_equal(found->second.figures, figures)
                   ? Binding::Same
                   : Binding::Changed;
   });
   if (!available) return stale("Native preview is unavailable.");
-  if (binding == Binding::Unknown) return stale("This preview is obsolete or was not read in this native session.");
+  if (binding == Binding::Unknown && !context_refusal) {
+    return stale("This preview is obsolete or was not read in this native session.");
+  }
+  if (context_refusal) return fail(std::move(*context_refusal));
   if (binding == Binding::Changed) return stale("The native preview context or figures changed. Reconcile again.");
 
   if (!result.measure_evidence) return stale("Confirm the source measures before recording.");

@@ -172,6 +172,8 @@ TEST(RecordReconciliation, RefusesEachChangeSinceThePreview) {
       {"another purpose", [](auto& r) { r.project.details.purpose = "other-income"; }, changed},
       {"another accepted import",
        [](auto& r) { r.project.accepted_import->full_import_fingerprint = std::string(64, 'f'); }, changed},
+      {"the accepted import removed", [](auto& r) { r.project.accepted_import.reset(); },
+       stale + "Accept the ledger first." + field},
       {"the workbook changed on disk", [](auto& r) { write_trial_balance(r.folder / "tb.xlsx", "-151"); },
        stale + "The workbook changed after preview. Choose it again and review the measures." + field},
       {"the workbook removed", [](auto& r) { std::filesystem::remove(r.folder / "tb.xlsx"); },
