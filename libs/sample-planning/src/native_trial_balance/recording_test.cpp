@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <cctype>
 #include <functional>
 #include <stdexcept>
 
@@ -253,6 +254,47 @@ TEST(RecordReconciliation, PeriodScopeAndPurposeRules) {
     EXPECT_EQ(describe(r.record().error()),
               "AUDIT_TRIAL_BALANCE_RECON_STALE|Native preview is unavailable.|trialBalanceReconciliation");
   }
+}
+
+TEST(RecordReconciliation, RetainedBlankBalanceEvidenceMustBindTheReopenedWorkbook) {
+  struct Case {
+    std::string name;
+    std::uint8_t version;
+    std::function<std::string(std::string)> fingerprint;  // from the workbook's own
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"version 2", 2, [](std::string f) { return f; }, "The retained blank-balance evidence is invalid."},
+      {"one character different", 1,
+       [](std::string f) {
+         f.back() = f.back() == '0' ? '1' : '0';
+         return f;
+       },
+       "The retained blank-balance evidence is invalid."},
+      {"in upper case", 1,
+       [](std::string f) {
+         for (char& c : f) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         return f;
+       },
+       "The retained blank-balance evidence is invalid."},
+      {"bound, but the sheet no longer proves itself final", 1, [](std::string f) { return f; },
+       "The source no longer supports its retained blank-balance evidence."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recording r;
+    ASSERT_FALSE(r.result.measure_evidence->blank_balance_policy.has_value());
+    const std::string own = r.result.measure_evidence->selection.source_fingerprint.hex;
+    r.result.measure_evidence->blank_balance_policy =
+        core::BlankBalancePolicy{c.version, core::Sha256Fingerprint{c.fingerprint(own)}};
+    ASSERT_TRUE(r.bind());
+    EXPECT_EQ(describe(r.record().error()),
+              "AUDIT_TRIAL_BALANCE_RECON_STALE|" + c.message + "|trialBalanceReconciliation");
+  }
+  const core::BlankBalancePolicy bound{1, core::Sha256Fingerprint{std::string(64, 'A')}};
+  EXPECT_TRUE(import::is_blank_balance_evidence_bound(bound, std::string(64, 'A')));
+  EXPECT_FALSE(import::is_blank_balance_evidence_bound(bound, std::string(64, 'a')));
+  EXPECT_FALSE(import::is_blank_balance_evidence_bound({1, core::Sha256Fingerprint{"abc"}}, "abc"));
 }
 
 TEST(RecordReconciliation, RecordedTimesCarryTheLocalOffset) {
