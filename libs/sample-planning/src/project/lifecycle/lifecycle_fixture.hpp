@@ -1,0 +1,181 @@
+#pragma once
+// A small generated ledger and a project that works through its lifecycle:
+// sales on account 4000, credits and (where asked) debits, read by the
+// import engine so that the accepted import proves itself; engagement facts
+// whose materialities match the risk fixture's methodology; a reconciliation
+// that agrees for the ledger it is made for.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "import/testing/ledger_fixture.hpp"
+#include "import/testing/sheet_builders.hpp"
+#include "ledvik/sample_planning/import/run/import_run.hpp"
+#include "ledvik/sample_planning/project/fingerprints.hpp"
+#include "ledvik/sample_planning/project/lifecycle/finalise.hpp"
+#include "ledvik/sample_planning/project/lifecycle/method.hpp"
+#include "ledvik/sample_planning/project/lifecycle/operations.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "risk/risk_fixture.hpp"
+
+namespace ledvik::sample_planning::project::lifecycle_fixture {
+
+inline records::UtcInstant at(std::string_view text) { return *records::parse_rfc3339(text); }
+// Minute n of 2025-03-01 from 09:00 UTC.
+inline records::UtcInstant minute(std::int64_t n) { return records::UtcInstant{at("2025-03-01T09:00:00Z").seconds + 60 * n, 0}; }
+
+struct LedgerSpec {
+  std::uint32_t credits = 20;
+  std::uint32_t debits = 0;
+  ImportDecisionLedger decisions;
+};
+
+// Rows 2 onwards: the credits, then the debits, all on account 4000.
+inline ImportResult ledger(const LedgerSpec& spec = {}) {
+  using testing::row;
+  std::vector<SheetRow> rows{row(1, {"Date", "Journal", "Details", "Account", "Name", "Debit", "Credit"})};
+  std::uint32_t n = 2;
+  for (std::uint32_t i = 0; i < spec.credits; ++i, ++n) {
+    rows.push_back(row(n, {"2024-03-05", "J" + std::to_string(n), "Sale " + std::to_string(n), "4000", "Sales", "",
+                           std::to_string(100 + 37 * i) + ".25"}));
+  }
+  for (std::uint32_t i = 0; i < spec.debits; ++i, ++n) {
+    rows.push_back(row(n, {"2024-03-06", "J" + std::to_string(n), "Return " + std::to_string(n), "4000", "Sales",
+                           std::to_string(20 + 11 * i) + ".50", ""}));
+  }
+  testing::ExampleLedger example;
+  example.rows = std::move(rows);
+  example.refresh();
+  example.input.sheet_width = 7;
+  example.input.mapping.running_balance.reset();
+  example.input.mapping.custom_risk_columns.clear();
+  example.input.decisions = spec.decisions;
+  auto import = run_ledger_import(example.input);
+  EXPECT_TRUE(import.has_value()) << (import ? "" : import.error().display());
+  return import ? *import : ImportResult{};
+}
+
+inline ResolvedEngagementFacts facts() {
+  ResolvedEngagementFacts f;
+  f.engagement_id = "eng-1";
+  f.engagement_revision = 1;
+  f.details.entity_name = "Acme (Pty) Ltd";
+  f.details.financial_year_end = *Date::from_ymd(2025, 2, 28);
+  f.details.engagement_reference = "ACME-25";
+  f.details.preparer = "Ana";
+  f.details.overall_materiality = *Decimal::parse("1000");
+  f.details.performance_materiality = *Decimal::parse("600");
+  f.details.clearly_trivial = *Decimal::parse("50");
+  f.account_id = "acc-revenue";
+  f.account_name = "Revenue";
+  f.specific_materiality = *Decimal::parse("600");
+  return f;
+}
+
+// A project as creation leaves it: one creation event, both fingerprints.
+inline AuditProject new_project(std::string id = "p1") {
+  AuditProject p;
+  p.project_id = std::move(id);
+  p.details = {"GL 2025", "Revenue", "Occurrence of revenue", std::nullopt, std::string("revenue")};
+  p.engagement = facts();
+  p.created_at = minute(0);
+  p.last_modified_at = p.created_at;
+  p.history.push_back({1, HistoryEventKind::Created, p.created_at, "Ana", 1, std::string(project_created_note),
+                       std::nullopt, std::nullopt});
+  EXPECT_TRUE(refresh_history_fingerprint(p));
+  EXPECT_TRUE(refresh_project_fingerprint(p));
+  return p;
+}
+
+inline PopulationDefinition definition(SignScope side = SignScope::All) {
+  PopulationDefinition d;
+  d.sampling_unit = SamplingUnitKind::Line;
+  d.source_scope = side == SignScope::All ? SourceScope::FullGeneralLedger : SourceScope::AccountOrFilteredExtract;
+  d.control_total = ControlTotalUnavailable{};
+  d.account_codes = {"4000"};
+  d.sign_scope = side;
+  return d;
+}
+
+inline RiskConfig risk() { return risk_fixture::config(); }
+
+inline plan::SamplingPlan sampling_plan(std::uint64_t size = 5, char seed = '0') {
+  plan::SamplingPlan p;
+  p.plan_version = "audit-sampling-plan-ui-v1";
+  p.seed = std::string(64, seed);
+  p.algorithm = plan::SelectionAlgorithm::Sha256CounterFisherYatesV3;
+  p.method = plan::Random{size};
+  return p;
+}
+
+// An agreeing reconciliation of account 4000 for the project's accepted import.
+inline StoredTrialBalanceRecon reconciliation(const AuditProject& p) {
+  StoredTrialBalanceRecon r;
+  trialbalance::AccountComparison account;
+  account.account_code = "4000";
+  account.outcome = trialbalance::ComparisonOutcome::Agrees;
+  r.report.accounts = {account};
+  r.report.trial_balance_total = "0";
+  r.report.ledger_movement_total = "0";
+  r.report.difference_total = "0";
+  r.report.reconciles = true;
+  r.source_file = "tb.xlsx";
+  r.sheet_name = "TB";
+  r.reconciled_at = "2025-03-01T11:00:00+02:00";
+  r.actor = "Ana";
+  if (p.accepted_import) r.accepted_import_fingerprint = p.accepted_import->full_import_fingerprint;
+  r.scope_account_codes = std::vector<std::string>{"4000"};
+  return r;
+}
+
+// Accepted, reconciled and populated at minutes 1 and 2.
+inline AuditProject populated(const LedgerSpec& spec = {}, std::string id = "p1") {
+  AuditProject p = new_project(std::move(id));
+  EXPECT_TRUE(apply_accepted_import(p, ledger(spec), "Ana", minute(1)));
+  p.trial_balance_reconciliation = reconciliation(p);
+  EXPECT_TRUE(apply_population(p, definition(), "Ana", minute(2)));
+  return p;
+}
+
+// Risk and plan at minute 3, the preview at minute 4.
+inline AuditProject previewed(const LedgerSpec& spec = {}, std::string id = "p1") {
+  AuditProject p = populated(spec, std::move(id));
+  EXPECT_TRUE(update_risk_and_plan(p, risk(), sampling_plan(), "Ana", minute(3)));
+  auto made = create_current_preview(p, "Ana", minute(4));
+  EXPECT_TRUE(made) << (made ? "" : made.error().message);
+  return p;
+}
+
+inline sampling::FinalisationMetadata metadata(std::string run_id, records::UtcInstant when) {
+  return {std::move(run_id), "Ana", finalisation_time_text(when), std::nullopt};
+}
+
+// Finalised as run-1 at minute 5.
+inline AuditProject finalised(const LedgerSpec& spec = {}, std::string id = "p1") {
+  AuditProject p = previewed(spec, std::move(id));
+  auto done = finalise_selection(p, metadata("run-1", minute(5)), std::nullopt);
+  EXPECT_TRUE(done) << (done ? "" : done.error().message);
+  return p;
+}
+
+// Reopened and revised twice after run-1: runs 1 to 3, revision 3.
+inline AuditProject revised_twice(std::string id = "p1") {
+  AuditProject p = finalised({}, std::move(id));
+  for (int round = 0; round < 2; ++round) {
+    const std::int64_t base = 10 + 10 * round;
+    EXPECT_TRUE(reopen_project(p, "Ben", "New evidence", minute(base)));
+    EXPECT_TRUE(create_current_preview(p, "Ben", minute(base + 1)));
+    auto done = finalise_selection(p, metadata("run-" + std::to_string(round + 2), minute(base + 2)), std::nullopt);
+    EXPECT_TRUE(done) << (done ? "" : done.error().message);
+  }
+  return p;
+}
+
+inline void reseal(AuditProject& p) {
+  EXPECT_TRUE(refresh_history_fingerprint(p));
+  EXPECT_TRUE(refresh_project_fingerprint(p));
+}
+
+}  // namespace ledvik::sample_planning::project::lifecycle_fixture
