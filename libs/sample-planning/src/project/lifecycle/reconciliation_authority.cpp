@@ -8,7 +8,8 @@
 //     reconciliation codes; a scope never carries native authority;
 //   - codes are folded as plain text and taken from the report's accounts;
 //   - a reconciliation that does not agree is never waved through;
-//   - a legacy original source is never taken as unchanged.
+//   - a legacy original source is never taken as unchanged;
+//   - a trial-balance reading's measures are not judged for the section.
 #include <algorithm>
 #include <set>
 
@@ -98,7 +99,8 @@ const ReconciliationAuthority& reconciliation_authority() {
       },
       [](const core::LegacyPopulation&) -> std::optional<std::string> {
         return std::string("The legacy original source could not be checked against its proof.");
-      }};
+      },
+      [](const trialbalance::TrialBalanceSheetReading&) -> std::optional<std::string> { return std::nullopt; }};
   return authority;
 }
 

@@ -22,6 +22,7 @@
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
 #include "ledvik/sample_planning/project/audit_project.hpp"
+#include "ledvik/sample_planning/trialbalance/sheet_reading.hpp"
 
 namespace ledvik::sample_planning::project {
 
@@ -102,6 +103,9 @@ struct ReconciliationAuthority {
   // Nothing while the legacy original source still matches its proof, else
   // the reason it does not.
   std::function<std::optional<std::string>(const core::LegacyPopulation&)> recheck_legacy_original_source;
+  // A refusal note when the reading's measures do not suit a balance-sheet
+  // section, else nothing.
+  std::function<std::optional<std::string>(const trialbalance::TrialBalanceSheetReading&)> tie_out_basis_note;
 };
 
 [[nodiscard]] const ReconciliationAuthority& reconciliation_authority();
