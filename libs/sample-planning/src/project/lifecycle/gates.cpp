@@ -99,11 +99,6 @@ std::optional<std::string> describe_trial_balance_source(const std::optional<cor
          ", measure " + selection->current_measure_id + ")";
 }
 
-ValidationIssue require_project_state(std::string_view member) {
-  return field_error("AUDIT_PROJECT_STATE_REQUIRED", "Current project state is missing '" + std::string(member) + "'.",
-                     member);
-}
-
 Result<void, ValidationIssue> check_methodology(std::string_view audit_objective,
                                                 const ResolvedEngagementFacts& engagement,
                                                 const RiskConfig& risk_config) {

@@ -106,18 +106,10 @@ TEST(TrialBalanceGate, TheReconciliationMustCoverThisLedgerAndExactlyTheseAccoun
       {"no recorded codes", [](AuditProject& q) { q.trial_balance_reconciliation->scope_account_codes.reset(); }, codes,
        "AUDIT_TRIAL_BALANCE_RECON_STALE"},
       {"differences at the threshold",
-       [](AuditProject& q) {
-         q.trial_balance_reconciliation->report.reconciles = false;
-         q.trial_balance_reconciliation->report.difference_total = "75.00";
-       },
+       [](AuditProject& q) { q.trial_balance_reconciliation = reconciliation(q, "75.00"); },
        codes, "AUDIT_TRIAL_BALANCE_RECON_UNRESOLVED"},
       {"a scope without native authority",
-       [](AuditProject& q) {
-         SectionAccountScope s;
-         s.reconciliation_account_codes = {"4000"};
-         s.sampling_account_codes = {"4000"};
-         q.section_scope = s;
-       },
+       [](AuditProject& q) { q.section_scope = ppe_scope(); },
        codes, "AUDIT_SECTION_SCOPE_STALE"},
   };
   for (const auto& c : cases) {

@@ -18,6 +18,8 @@
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/trialbalance/account_comparison.hpp"
+#include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
 #include "risk/risk_fixture.hpp"
 
 namespace ledvik::sample_planning::project::lifecycle_fixture {
@@ -110,24 +112,42 @@ inline plan::SamplingPlan sampling_plan(std::uint64_t size = 5, char seed = '0')
   return p;
 }
 
-// An agreeing reconciliation of account 4000 for the project's accepted import.
-inline StoredTrialBalanceRecon reconciliation(const AuditProject& p) {
+// The reconciliation of account 4000 for the project's accepted import: the
+// trial balance states the ledger's movement, plus `offset`.
+inline StoredTrialBalanceRecon reconciliation(const AuditProject& p, std::string_view offset = "0") {
   StoredTrialBalanceRecon r;
-  trialbalance::AccountComparison account;
-  account.account_code = "4000";
-  account.outcome = trialbalance::ComparisonOutcome::Agrees;
-  r.report.accounts = {account};
-  r.report.trial_balance_total = "0";
-  r.report.ledger_movement_total = "0";
-  r.report.difference_total = "0";
-  r.report.reconciles = true;
+  const auto summaries = trialbalance::ordered_account_movements(p.accepted_import->import.rows.get());
+  EXPECT_TRUE(summaries.has_value());
+  std::vector<trialbalance::TrialBalanceAccountLine> lines;
+  for (const auto& s : summaries.value_or(std::vector<trialbalance::LedgerAccountSummary>{})) {
+    const Decimal movement = *Decimal::parse(s.net_movement);
+    lines.push_back({s.account_code, s.account_name, *movement.checked_add(*Decimal::parse(offset)), std::nullopt,
+                     false});
+  }
+  auto report = trialbalance::compare_trial_balance_accounts(*summaries, lines, {"4000"},
+                                                             trialbalance::ComparisonBasis::Movement, false);
+  EXPECT_TRUE(report.has_value());
+  r.report = report.value_or(trialbalance::TrialBalanceReport{});
   r.source_file = "tb.xlsx";
   r.sheet_name = "TB";
   r.reconciled_at = "2025-03-01T11:00:00+02:00";
   r.actor = "Ana";
-  if (p.accepted_import) r.accepted_import_fingerprint = p.accepted_import->full_import_fingerprint;
+  r.accepted_import_fingerprint = p.accepted_import->full_import_fingerprint;
   r.scope_account_codes = std::vector<std::string>{"4000"};
   return r;
+}
+
+// A PPE scope reconciling and sampling `codes`, each a confirmed cost account.
+inline SectionAccountScope ppe_scope(std::vector<std::string> codes = {"4000"}) {
+  SectionAccountScope scope;
+  scope.version = 2;
+  scope.reconciliation_account_codes = codes;
+  scope.ppe_plan.treatment = "include-accumulated-depreciation";
+  for (const auto& code : codes) scope.ppe_plan.accounts.push_back({code, "Plant " + code, "500", "cost", "cost", true});
+  auto eligible = validate_ppe_sampling_plan(scope.ppe_plan, codes, true);
+  EXPECT_TRUE(eligible.has_value()) << (eligible ? "" : eligible.error().message);
+  scope.sampling_account_codes = eligible.value_or(std::vector<std::string>{});
+  return scope;
 }
 
 // Accepted, reconciled and populated at minutes 1 and 2.

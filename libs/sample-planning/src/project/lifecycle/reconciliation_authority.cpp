@@ -1,106 +1,87 @@
-// The reconciliation authority of this build.
+// The reconciliation authority of this build: the section-scope checks and
+// the native scope registry, the saved-reconciliation checks and the
+// difference assessment of the trial-balance reconciliation code.
 //
-// The native scope registry, the reconciliation's code rules and its
-// difference assessment belong to the trial-balance reconciliation code;
-// until those land here, this authority answers only what the stored records
-// prove on their own and refuses what it cannot prove:
-//   - a scope is checked for its version and for sampling codes inside its
-//     reconciliation codes; a scope never carries native authority;
-//   - codes are folded as plain text and taken from the report's accounts;
-//   - a reconciliation that does not agree is never waved through;
-//   - a legacy original source is never taken as unchanged;
-//   - a trial-balance reading's measures are not judged for the section.
-#include <algorithm>
-#include <set>
-
-#include "ledvik/core/account_codes/canonical_account_codes.hpp"
-#include "ledvik/core/text/match_text.hpp"
+// The legacy original source is not re-read here yet: until its recheck is
+// built, a legacy-alignment ledger is never taken as unchanged, so its
+// selections are refused at finalisation rather than passed unchecked.
 #include "ledvik/sample_planning/project/lifecycle/gates.hpp"
+#include "ledvik/sample_planning/section_scope/scope_verification.hpp"
+#include "ledvik/sample_planning/trialbalance/difference_assessment.hpp"
+#include "ledvik/sample_planning/trialbalance/reading_reproduction.hpp"
+#include "ledvik/sample_planning/trialbalance/saved_checks.hpp"
 
 namespace ledvik::sample_planning::project {
 
 namespace {
 
-std::string fold(std::string_view code) { return text::fold_match_text(code, text::MatchFold::Plain); }
-
-std::set<std::string> folded(std::span<const std::string> codes) {
-  return core::canonical_account_codes(codes, text::MatchFold::Plain);
+template <class R>
+std::optional<ValidationIssue> refusal_of(R&& result) {
+  if (result) return std::nullopt;
+  return std::move(result).error();
 }
 
-ValidationIssue stale(std::string_view message) {
-  return field_error("AUDIT_SECTION_SCOPE_STALE", message, "sectionScope");
-}
-
-std::optional<ValidationIssue> verify_scope(const SectionAccountScope& scope) {
-  if (scope.version != 1 && scope.version != 2) return stale("This section scope version is unsupported.");
-  const auto reconciled = folded(scope.reconciliation_account_codes);
-  for (const auto& code : folded(scope.sampling_account_codes)) {
-    if (!reconciled.contains(code)) return stale("The PPE full reconciliation and eligible sampling scopes disagree.");
+GateOutcome outcome_of(trialbalance::AssessmentState state) {
+  using S = trialbalance::AssessmentState;
+  switch (state) {
+    case S::Exact: return GateOutcome::Agrees;
+    case S::IntegrityBlocked: return GateOutcome::AccountsUnreadable;
+    case S::ClearlyTrivialMissing: return GateOutcome::NoThreshold;
+    case S::AtOrAboveClearlyTrivial: return GateOutcome::AtOrAboveThreshold;
+    case S::ReviewRequired: return GateOutcome::ExceptionRequired;
+    case S::Accepted: return GateOutcome::ExceptionCovers;
+    case S::AcceptanceStale: return GateOutcome::ExceptionStale;
   }
-  return std::nullopt;
+  return GateOutcome::AccountsUnreadable;
 }
 
 }  // namespace
 
 const ReconciliationAuthority& reconciliation_authority() {
   static const ReconciliationAuthority authority{
-      verify_scope,
-      [](const SectionAccountScope& scope, std::span<const std::string> codes) -> std::optional<ValidationIssue> {
-        if (auto refused = verify_scope(scope)) return refused;
-        if (folded(scope.sampling_account_codes) != folded(codes)) {
-          return stale("The eligible PPE sampling accounts changed. Prepare the section again before sampling.");
+      [](const SectionAccountScope& scope) { return refusal_of(section_scope::verify_section_scope(scope)); },
+      [](const SectionAccountScope& scope, std::span<const std::string> codes) {
+        return refusal_of(trialbalance::verify_ppe_accounts_unchanged(scope, {codes.begin(), codes.end()}));
+      },
+      [](const AuditProject& project) { return refusal_of(trialbalance::require_native_section_scope(project)); },
+      [](const AuditProject& project) {
+        auto digest = section_scope::check_recorded_section_scope(project);
+        if (!digest) return;
+        // A poisoned registry is left as it is: nothing can be withdrawn from it.
+        (void)section_scope::native_scope_registry().with([&](auto& digests) { digests.erase(*digest); });
+      },
+      [](const StoredTrialBalanceRecon& recon) { return trialbalance::require_reconciliation(recon); },
+      [](const trialbalance::TrialBalanceReport& report, std::span<const std::string> codes, bool literal) {
+        return section_scope::canonical_codes_in_scope(report, {codes.begin(), codes.end()}, literal);
+      },
+      [](const AuditProject& project, const StoredTrialBalanceRecon& recon,
+         std::span<const std::string> codes) -> std::optional<ValidationIssue> {
+        if (auto refused = refusal_of(trialbalance::check_reconciliation_basis(
+                project, trialbalance::basis_for_purpose(project.details.purpose)))) {
+          return refused;
         }
-        return std::nullopt;
+        if (!project.accepted_import) return trialbalance::require_project_state("acceptedImport");
+        return refusal_of(trialbalance::check_trial_balance_report_complete(
+            recon, project.accepted_import->import.rows.get(), {codes.begin(), codes.end()}));
       },
-      [](const AuditProject& project) -> std::optional<ValidationIssue> {
-        if (!project.section_scope) return std::nullopt;
-        return stale(
-            "The section scope has no native source authority. Prepare it from the engagement GL and reviewed TB "
-            "source again.");
-      },
-      [](const AuditProject&) {},
-      [](const StoredTrialBalanceRecon& recon) -> Result<bool, ValidationIssue> {
-        if (recon.report.version != trialbalance::kTrialBalanceReportVersion) {
-          return fail(field_error("AUDIT_TRIAL_BALANCE_RECON_INVALID",
-                                  "The saved trial-balance reconciliation cannot be used.",
-                                  "trialBalanceReconciliation"));
-        }
-        return false;
-      },
-      [](const trialbalance::TrialBalanceReport& report, std::span<const std::string> codes, bool) {
-        std::vector<std::string> out;
-        for (const auto& code : codes) {
-          const std::string f = fold(code);
-          std::string taken = f;
-          for (const auto& account : report.accounts) {
-            if (fold(account.account_code) == f) {
-              taken = account.account_code;
-              break;
-            }
-          }
-          out.push_back(std::move(taken));
-        }
-        std::sort(out.begin(), out.end());
-        out.erase(std::unique(out.begin(), out.end()), out.end());
-        return out;
-      },
-      [](const AuditProject&, const StoredTrialBalanceRecon&, std::span<const std::string>)
-          -> std::optional<ValidationIssue> { return std::nullopt; },
       [](const StoredTrialBalanceRecon& recon, const ResolvedEngagementFacts& facts) {
+        const auto assessed = trialbalance::assess_reconciliation_difference(recon, facts);
         ReconciliationAssessment a;
-        a.total = recon.report.difference_total;
-        if (!facts.details.clearly_trivial) {
-          a.outcome = GateOutcome::NoThreshold;
-        } else {
-          a.threshold = facts.details.clearly_trivial->to_text();
-          a.outcome = GateOutcome::AtOrAboveThreshold;
-        }
+        a.outcome = outcome_of(assessed.state);
+        a.sentences = assessed.reasons;
+        a.total = assessed.absolute_guard;
+        a.threshold = assessed.clearly_trivial;
         return a;
       },
       [](const core::LegacyPopulation&) -> std::optional<std::string> {
         return std::string("The legacy original source could not be checked against its proof.");
       },
-      [](const trialbalance::TrialBalanceSheetReading&) -> std::optional<std::string> { return std::nullopt; }};
+      [](const trialbalance::TrialBalanceSheetReading& reading) -> std::optional<std::string> {
+        auto lines = trialbalance::tie_out_lines_for_basis(reading.lines, reading.measure_evidence,
+                                                           trialbalance::ComparisonBasis::OpeningPlusMovement);
+        if (!lines) return lines.error();
+        return std::nullopt;
+      }};
   return authority;
 }
 

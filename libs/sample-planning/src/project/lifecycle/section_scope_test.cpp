@@ -61,10 +61,9 @@ TEST(SectionScope, OnlyAccountsWithoutPostingsAreTbOnly) {
 TEST(SectionScope, RecordingAScopeReplacesItAndClearsThePreview) {
   AuditProject p = previewed();
   p.details.purpose = "ppe";
-  SectionAccountScope scope;
-  scope.reconciliation_account_codes = {"4000", "4100"};
-  scope.sampling_account_codes = {"4000"};
-  ASSERT_TRUE(record_section_scope(p, scope, "Ana", minute(5)));
+  const SectionAccountScope scope = ppe_scope({"4000", "4100"});
+  auto recorded = record_section_scope(p, scope, "Ana", minute(5));
+  ASSERT_TRUE(recorded) << recorded.error().message;
   EXPECT_EQ(p.section_scope, scope);
   EXPECT_FALSE(p.current_preview);
   EXPECT_EQ(p.history.back().note,

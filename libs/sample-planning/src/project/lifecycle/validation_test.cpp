@@ -14,14 +14,6 @@ ValidationIssue issue(std::string code, std::string message, std::optional<std::
   return ValidationIssue{std::move(code), std::move(message), std::move(field)};
 }
 
-SectionAccountScope scope_of_4000() {
-  SectionAccountScope s;
-  s.version = 2;
-  s.reconciliation_account_codes = {"4000"};
-  s.sampling_account_codes = {"4000"};
-  return s;
-}
-
 std::string described(const std::vector<ValidationIssue>& issues) {
   std::string out;
   for (const auto& i : issues) out += "{" + i.code + ", " + i.message + ", " + i.field.value_or("null") + "} ";
@@ -143,7 +135,7 @@ TEST(ProjectValidation, EachFindingIsReportedWithItsCodeFieldAndMessage) {
        {issue("AUDIT_FINALISED_SNAPSHOT_REQUIRED",
               "A finalised or reopened project requires an immutable prior snapshot.", "finalisedSnapshots")}},
       {"a scope once the purpose leaves ppe", Base::Populated,
-       [](AuditProject& p) { p.section_scope = scope_of_4000(); },
+       [](AuditProject& p) { p.section_scope = ppe_scope(); },
        {issue("AUDIT_SECTION_SCOPE_STALE", "The native PPE section scope belongs to a different working paper.",
               "sectionScope")}},
       {"a project as the lifecycle leaves it", Base::Populated, [](AuditProject&) {}, {}},
@@ -235,20 +227,18 @@ TEST(SnapshotReverification, TheFirstProblemOfASnapshotIsItsIssue) {
       {"PPE without its reconciliation",
        [](auto& s) {
          s.project_details.purpose = "ppe";
-         s.section_scope = scope_of_4000();
+         s.section_scope = ppe_scope();
          s.trial_balance_reconciliation.reset();
        },
        issue("AUDIT_SECTION_SCOPE_STALE", "The frozen full PPE comparison is missing.", "sectionScope")},
-      {"a scope under revenue", [](auto& s) { s.section_scope = scope_of_4000(); },
+      {"a scope under revenue", [](auto& s) { s.section_scope = ppe_scope(); },
        issue("AUDIT_SECTION_SCOPE_STALE",
              "The frozen PPE reconciliation and sampling scopes do not match their native section scope.",
              "sectionScope")},
       {"a PPE scope whose sampling accounts moved",
        [](auto& s) {
          s.project_details.purpose = "ppe";
-         s.section_scope = scope_of_4000();
-         s.section_scope->reconciliation_account_codes.push_back("4100");
-         s.section_scope->sampling_account_codes = {"4100"};
+         s.section_scope = ppe_scope({"4100"});
        },
        issue("AUDIT_SECTION_SCOPE_STALE",
              "The eligible PPE sampling accounts changed. Prepare the section again before sampling.", "sectionScope")},
@@ -281,7 +271,8 @@ TEST(SnapshotReverification, TheFirstProblemOfASnapshotIsItsIssue) {
   for (const auto& c : cases) {
     FinalisedSelectionSnapshot s = sound;
     c.change(s);
-    EXPECT_EQ(verify_finalised_snapshot(s), c.expected) << c.name;
+    const auto found = verify_finalised_snapshot(s);
+    EXPECT_EQ(found, c.expected) << c.name << ": " << (found ? described({*found}) : "sound");
   }
 }
 

@@ -22,6 +22,7 @@
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
 #include "ledvik/sample_planning/project/audit_project.hpp"
+#include "ledvik/sample_planning/trialbalance/saved_checks.hpp"
 #include "ledvik/sample_planning/trialbalance/sheet_reading.hpp"
 
 namespace ledvik::sample_planning::project {
@@ -113,7 +114,7 @@ struct ReconciliationAuthority {
 // ---- The gates -------------------------------------------------------------------------------
 
 // AUDIT_PROJECT_STATE_REQUIRED "Current project state is missing '{member}'.", field the member.
-[[nodiscard]] ValidationIssue require_project_state(std::string_view member);
+using trialbalance::require_project_state;
 
 // The stored reconciliation covers this accepted ledger and exactly the
 // selected accounts, and lets sampling go on.
