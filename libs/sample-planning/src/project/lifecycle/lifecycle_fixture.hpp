@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "import/testing/ledger_fixture.hpp"
-#include "import/testing/sheet_builders.hpp"
-#include "ledvik/sample_planning/import/run/import_run.hpp"
 #include "ledvik/sample_planning/project/fingerprints.hpp"
 #include "ledvik/sample_planning/project/lifecycle/finalise.hpp"
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
@@ -21,6 +19,7 @@
 #include "ledvik/sample_planning/trialbalance/account_comparison.hpp"
 #include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
 #include "risk/risk_fixture.hpp"
+#include "testing/generated_ledger.hpp"
 
 namespace ledvik::sample_planning::project::lifecycle_fixture {
 
@@ -28,33 +27,10 @@ inline records::UtcInstant at(std::string_view text) { return *records::parse_rf
 // Minute n of 2025-03-01 from 09:00 UTC.
 inline records::UtcInstant minute(std::int64_t n) { return records::UtcInstant{at("2025-03-01T09:00:00Z").seconds + 60 * n, 0}; }
 
-struct LedgerSpec {
-  std::uint32_t credits = 20;
-  std::uint32_t debits = 0;
-  ImportDecisionLedger decisions;
-};
+using LedgerSpec = testing::GeneratedLedger;
 
-// Rows 2 onwards: the credits, then the debits, all on account 4000.
 inline ImportResult ledger(const LedgerSpec& spec = {}) {
-  using testing::row;
-  std::vector<SheetRow> rows{row(1, {"Date", "Journal", "Details", "Account", "Name", "Debit", "Credit"})};
-  std::uint32_t n = 2;
-  for (std::uint32_t i = 0; i < spec.credits; ++i, ++n) {
-    rows.push_back(row(n, {"2024-03-05", "J" + std::to_string(n), "Sale " + std::to_string(n), "4000", "Sales", "",
-                           std::to_string(100 + 37 * i) + ".25"}));
-  }
-  for (std::uint32_t i = 0; i < spec.debits; ++i, ++n) {
-    rows.push_back(row(n, {"2024-03-06", "J" + std::to_string(n), "Return " + std::to_string(n), "4000", "Sales",
-                           std::to_string(20 + 11 * i) + ".50", ""}));
-  }
-  testing::ExampleLedger example;
-  example.rows = std::move(rows);
-  example.refresh();
-  example.input.sheet_width = 7;
-  example.input.mapping.running_balance.reset();
-  example.input.mapping.custom_risk_columns.clear();
-  example.input.decisions = spec.decisions;
-  auto import = run_ledger_import(example.input);
+  auto import = testing::generated_ledger_import(spec);
   EXPECT_TRUE(import.has_value()) << (import ? "" : import.error().display());
   return import ? *import : ImportResult{};
 }
