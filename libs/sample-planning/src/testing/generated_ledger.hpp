@@ -4,6 +4,7 @@
 // on account 4000, each its own journal, with the user's row decisions.
 //
 //   auto import = generated_ledger_import({300000, 0, {}});
+//   auto recon = ledger_reconciliation(accepted);     // the trial balance agrees
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,8 @@
 #include "import/testing/ledger_fixture.hpp"
 #include "import/testing/sheet_builders.hpp"
 #include "ledvik/sample_planning/import/run/import_run.hpp"
+#include "ledvik/sample_planning/trialbalance/account_comparison.hpp"
+#include "ledvik/sample_planning/trialbalance/recon_records.hpp"
 
 namespace ledvik::sample_planning::testing {
 
@@ -41,6 +44,33 @@ inline Result<ImportResult, ImportError> generated_ledger_import(const Generated
   example.input.mapping.custom_risk_columns.clear();
   example.input.decisions = spec.decisions;
   return run_ledger_import(example.input);
+}
+
+// The reconciliation of account 4000 to a trial balance stating the accepted
+// ledger's movement plus `offset`, recorded for that ledger.
+inline Result<trialbalance::StoredTrialBalanceRecon> ledger_reconciliation(const AcceptedImport& accepted,
+                                                                           std::string_view offset = "0") {
+  LEDVIK_TRY(const auto summaries, trialbalance::ordered_account_movements(accepted.import.rows.get()));
+  auto extra = Decimal::parse(offset);
+  if (!extra) return fail("The offset is not a decimal.");
+  std::vector<trialbalance::TrialBalanceAccountLine> lines;
+  for (const auto& s : summaries) {
+    auto movement = Decimal::parse(s.net_movement);
+    if (!movement) return fail("A movement is not a decimal.");
+    auto stated = movement->checked_add(*extra);
+    if (!stated) return fail("The stated balance is out of range.");
+    lines.push_back({s.account_code, s.account_name, *stated, std::nullopt, false});
+  }
+  trialbalance::StoredTrialBalanceRecon r;
+  LEDVIK_TRY(r.report, trialbalance::compare_trial_balance_accounts(summaries, lines, {"4000"},
+                                                                   trialbalance::ComparisonBasis::Movement, false));
+  r.source_file = "tb.xlsx";
+  r.sheet_name = "TB";
+  r.reconciled_at = "2025-03-01T11:00:00+02:00";
+  r.actor = "Ana";
+  r.accepted_import_fingerprint = accepted.full_import_fingerprint;
+  r.scope_account_codes = std::vector<std::string>{"4000"};
+  return r;
 }
 
 }  // namespace ledvik::sample_planning::testing

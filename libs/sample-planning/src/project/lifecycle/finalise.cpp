@@ -50,6 +50,20 @@ struct Side {
   const PopulationDefinition* definition;
 };
 
+// Whether the side has a population: an empty side is noted as skipped,
+// any other build failure refuses the pair.
+Result<bool, ValidationIssue> side_builds(const AuditProject& project, const Side& side, const ProjectEngines& engines,
+                                          std::vector<SkippedSide>& skipped) {
+  if (!project.accepted_import) return fail(require_project_state("acceptedImport"));
+  auto built = engines.build_population(project.accepted_import->import, *side.definition);
+  if (built) return true;
+  if (!side_is_empty(built.error())) {
+    return fail(field_error("AUDIT_POPULATION_BUILD_FAILED", built.error().message, "populationDefinition"));
+  }
+  skipped.push_back({std::string(side.name), "No " + std::string(side.name) + " population: " + built.error().message});
+  return false;
+}
+
 json::Value side_summary(const run::SelectionPreview& p) {
   json::Object o;
   o.emplace("population", p.population_fingerprint);
@@ -203,16 +217,8 @@ Result<std::vector<SkippedSide>, ValidationIssue> finalise_selection_pair(
   {
     PairedOperation paired;
     for (const Side side : {Side{"Debits", &debits}, Side{"Credits", &credits}}) {
-      if (!copy.accepted_import) return fail(require_project_state("acceptedImport"));
-      auto built = engines.build_population(copy.accepted_import->import, *side.definition);
-      if (!built) {
-        if (side_is_empty(built.error())) {
-          skipped.push_back({std::string(side.name), "No " + std::string(side.name) + " population: " +
-                                                         built.error().message});
-          continue;
-        }
-        return fail(field_error("AUDIT_POPULATION_BUILD_FAILED", built.error().message, "populationDefinition"));
-      }
+      LEDVIK_TRY(const bool built, side_builds(copy, side, engines, skipped));
+      if (!built) continue;
       if (finalised_one) {
         LEDVIK_TRY_VOID(reopen_project(copy, who, "Paired run " + pair_id + ": proceeding to the " +
                                                        std::string(side.name) + " side.",
@@ -249,16 +255,8 @@ Result<PairedReview, ValidationIssue> preview_selection_pair(const AuditProject&
   LEDVIK_TRY(const std::string who, require_nonblank_value("paired preview actor", actor));
   PairedReview review;
   for (const Side side : {Side{"Debits", &debits}, Side{"Credits", &credits}}) {
-    if (!project.accepted_import) return fail(require_project_state("acceptedImport"));
-    auto built = engines.build_population(project.accepted_import->import, *side.definition);
-    if (!built) {
-      if (side_is_empty(built.error())) {
-        review.skipped_sides.push_back(
-            {std::string(side.name), "No " + std::string(side.name) + " population: " + built.error().message});
-        continue;
-      }
-      return fail(field_error("AUDIT_POPULATION_BUILD_FAILED", built.error().message, "populationDefinition"));
-    }
+    LEDVIK_TRY(const bool built, side_builds(project, side, engines, review.skipped_sides));
+    if (!built) continue;
     AuditProject copy = project;
     LEDVIK_TRY_VOID(apply_population(copy, *side.definition, who, now, engines));
     LEDVIK_TRY_VOID(update_risk_and_plan(copy, risk_config, plan, who, now, engines));

@@ -16,7 +16,6 @@
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
-#include "ledvik/sample_planning/trialbalance/account_comparison.hpp"
 #include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
 #include "risk/risk_fixture.hpp"
 #include "testing/generated_ledger.hpp"
@@ -91,26 +90,9 @@ inline plan::SamplingPlan sampling_plan(std::uint64_t size = 5, char seed = '0')
 // The reconciliation of account 4000 for the project's accepted import: the
 // trial balance states the ledger's movement, plus `offset`.
 inline StoredTrialBalanceRecon reconciliation(const AuditProject& p, std::string_view offset = "0") {
-  StoredTrialBalanceRecon r;
-  const auto summaries = trialbalance::ordered_account_movements(p.accepted_import->import.rows.get());
-  EXPECT_TRUE(summaries.has_value());
-  std::vector<trialbalance::TrialBalanceAccountLine> lines;
-  for (const auto& s : summaries.value_or(std::vector<trialbalance::LedgerAccountSummary>{})) {
-    const Decimal movement = *Decimal::parse(s.net_movement);
-    lines.push_back({s.account_code, s.account_name, *movement.checked_add(*Decimal::parse(offset)), std::nullopt,
-                     false});
-  }
-  auto report = trialbalance::compare_trial_balance_accounts(*summaries, lines, {"4000"},
-                                                             trialbalance::ComparisonBasis::Movement, false);
-  EXPECT_TRUE(report.has_value());
-  r.report = report.value_or(trialbalance::TrialBalanceReport{});
-  r.source_file = "tb.xlsx";
-  r.sheet_name = "TB";
-  r.reconciled_at = "2025-03-01T11:00:00+02:00";
-  r.actor = "Ana";
-  r.accepted_import_fingerprint = p.accepted_import->full_import_fingerprint;
-  r.scope_account_codes = std::vector<std::string>{"4000"};
-  return r;
+  auto r = testing::ledger_reconciliation(*p.accepted_import, offset);
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+  return r.value_or(StoredTrialBalanceRecon{});
 }
 
 // A PPE scope reconciling and sampling `codes`, each a confirmed cost account.

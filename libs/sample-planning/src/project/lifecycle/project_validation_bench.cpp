@@ -21,7 +21,6 @@
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
-#include "ledvik/sample_planning/trialbalance/account_comparison.hpp"
 #include "testing/generated_ledger.hpp"
 #include "testing/step_measure.hpp"
 
@@ -81,22 +80,9 @@ AuditProject make_project(std::uint32_t rows, std::uint64_t sample) {
   must(refresh_project_fingerprint(p), "state");
   must(apply_accepted_import(p, std::move(*import), "Ana", minute(1)), "accept");
 
-  auto summaries = trialbalance::ordered_account_movements(p.accepted_import->import.rows.get());
-  if (!summaries) die("summaries: " + summaries.error());
-  std::vector<trialbalance::TrialBalanceAccountLine> lines;
-  for (const auto& s : *summaries) lines.push_back({s.account_code, s.account_name, *Decimal::parse(s.net_movement)});
-  auto report = trialbalance::compare_trial_balance_accounts(*summaries, lines, {"4000"},
-                                                             trialbalance::ComparisonBasis::Movement, false);
-  if (!report) die("report: " + report.error());
-  StoredTrialBalanceRecon recon;
-  recon.report = std::move(*report);
-  recon.source_file = "tb.xlsx";
-  recon.sheet_name = "TB";
-  recon.reconciled_at = "2025-03-01T11:00:00+02:00";
-  recon.actor = "Ana";
-  recon.accepted_import_fingerprint = p.accepted_import->full_import_fingerprint;
-  recon.scope_account_codes = std::vector<std::string>{"4000"};
-  p.trial_balance_reconciliation = std::move(recon);
+  auto recon = testing::ledger_reconciliation(*p.accepted_import);
+  if (!recon) die("reconciliation: " + recon.error());
+  p.trial_balance_reconciliation = std::move(*recon);
 
   PopulationDefinition definition;
   definition.control_total = ControlTotalUnavailable{};
