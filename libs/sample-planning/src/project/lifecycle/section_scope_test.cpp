@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ledvik/sample_planning/section_scope/tb_only_review.hpp"
 #include "lifecycle_fixture.hpp"
 
 namespace ledvik::sample_planning::project {
@@ -52,6 +53,16 @@ TEST(SectionScope, OnlyAccountsWithoutPostingsAreTbOnly) {
   };
   EXPECT_EQ(accounts, expected);
   EXPECT_EQ(tb_only_account_codes(accounts), (std::vector<std::string>{"PPE-100", "PPE-200", "PPE-300"}));
+
+  const std::vector<std::string> candidates = tb_only_account_codes(accounts);
+  section_scope::TbOnlyScopeReview review;
+  review.account_codes = {"ppe-300"};
+  auto other_case = section_scope::record_tb_only_review(true, review, candidates, "Ana", minute(9));
+  ASSERT_FALSE(other_case);
+  EXPECT_EQ(other_case.error().message,
+            "Keep the TB-only account identities exactly as the selected source states them.");
+  review.account_codes = {"PPE-300"};
+  EXPECT_TRUE(section_scope::record_tb_only_review(true, review, candidates, "Ana", minute(9)));
 
   const std::vector<std::string> typed{"ppe-300", "PPE-100"};
   EXPECT_EQ(select_reviewed_tb_only_codes(accounts, typed), (std::vector<std::string>{"PPE-100", "PPE-300"}))
