@@ -34,14 +34,6 @@ Result<EngagementAccount> read_engagement_account_argument(const json::Value& ac
 
 namespace {
 
-// The document as the fingerprint covers it: its own fingerprint emptied. The
-// copy shares the embedded projects' rows and units with the original.
-Engagement unsealed(const Engagement& engagement) {
-  Engagement copy = engagement;
-  copy.fingerprint.clear();
-  return copy;
-}
-
 ValidationIssue fingerprint_failed(std::string_view text) {
   return field_error("ENGAGEMENT_FINGERPRINT_FAILED", text, "fingerprint");
 }
@@ -49,15 +41,13 @@ ValidationIssue fingerprint_failed(std::string_view text) {
 }  // namespace
 
 Result<std::string, ValidationIssue> compute_engagement_fingerprint(const Engagement& engagement) {
-  const Engagement document = unsealed(engagement);
-  auto hex = framing::framed_digest({engagement_fingerprint_version, document.engagement_id}, document);
+  auto hex = framing::unsealed_digest(engagement_fingerprint_version, engagement.engagement_id, engagement);
   if (!hex) return fail(fingerprint_failed(hex.error()));
   return std::move(hex).value();
 }
 
 Result<std::string, ValidationIssue> engagement_fingerprint_input(const Engagement& engagement) {
-  const Engagement document = unsealed(engagement);
-  auto bytes = framing::framed_bytes({engagement_fingerprint_version, document.engagement_id}, document);
+  auto bytes = framing::unsealed_bytes(engagement_fingerprint_version, engagement.engagement_id, engagement);
   if (!bytes) return fail(fingerprint_failed(bytes.error()));
   return std::move(bytes).value();
 }

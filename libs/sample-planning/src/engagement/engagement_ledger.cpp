@@ -13,14 +13,6 @@ namespace r = records;
 
 namespace {
 
-// The document as the fingerprint covers it: its own fingerprint emptied. The
-// copy shares the import's rows with the ledger.
-EngagementLedger unsealed(const EngagementLedger& ledger) {
-  EngagementLedger copy = ledger;
-  copy.fingerprint.clear();
-  return copy;
-}
-
 ProjectError fingerprint_failed(std::string text) {
   return field_error("AUDIT_LEDGER_FINGERPRINT_FAILED", text, "fingerprint");
 }
@@ -34,15 +26,13 @@ std::uint32_t expected_ledger_schema_version(const AcceptedImport& accepted) noe
 }
 
 Result<std::string, ProjectError> engagement_ledger_fingerprint(const EngagementLedger& ledger) {
-  const EngagementLedger document = unsealed(ledger);
-  auto hex = framing::framed_digest({ledger_fingerprint_version, document.ledger_id}, document);
+  auto hex = framing::unsealed_digest(ledger_fingerprint_version, ledger.ledger_id, ledger);
   if (!hex) return fail(fingerprint_failed(std::move(hex).error()));
   return std::move(hex).value();
 }
 
 Result<std::string, ProjectError> engagement_ledger_fingerprint_input(const EngagementLedger& ledger) {
-  const EngagementLedger document = unsealed(ledger);
-  auto bytes = framing::framed_bytes({ledger_fingerprint_version, document.ledger_id}, document);
+  auto bytes = framing::unsealed_bytes(ledger_fingerprint_version, ledger.ledger_id, ledger);
   if (!bytes) return fail(fingerprint_failed(std::move(bytes).error()));
   return std::move(bytes).value();
 }

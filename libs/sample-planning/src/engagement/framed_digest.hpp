@@ -60,4 +60,20 @@ Result<std::string> framed_bytes(std::initializer_list<std::string_view> leading
   return std::move(buffer).take();
 }
 
+// A sealed document as its fingerprint covers it: the domain, its identity,
+// then its own text with `fingerprint` written as "" (a copy is emptied; lists
+// shared between holders stay shared).
+template <class Document>
+Result<std::string> unsealed_digest(std::string_view domain, std::string_view identity, const Document& document) {
+  Document copy = document;
+  copy.fingerprint.clear();
+  return framed_digest({domain, identity}, copy);
+}
+template <class Document>
+Result<std::string> unsealed_bytes(std::string_view domain, std::string_view identity, const Document& document) {
+  Document copy = document;
+  copy.fingerprint.clear();
+  return framed_bytes({domain, identity}, copy);
+}
+
 }  // namespace ledvik::sample_planning::engagement::framing
