@@ -49,7 +49,15 @@ struct EngagementAccount {
   SpecificMateriality specific_materiality;
   std::vector<mus::AssertionJudgement> judgements;
   std::optional<project::AuditProject> project;
-  friend bool operator==(const EngagementAccount&, const EngagementAccount&) = default;
+
+  // Compiled once, in the module's own source: an account holds a whole project.
+  EngagementAccount();
+  EngagementAccount(const EngagementAccount&);
+  EngagementAccount(EngagementAccount&&) noexcept;
+  EngagementAccount& operator=(const EngagementAccount&);
+  EngagementAccount& operator=(EngagementAccount&&) noexcept;
+  ~EngagementAccount();
+  friend bool operator==(const EngagementAccount&, const EngagementAccount&);
 };
 
 constexpr auto record_schema(records::For<EngagementAccount>) {

@@ -54,7 +54,15 @@ struct Engagement {
   std::optional<EngagementLedgerRef> ledger;
   std::string fingerprint_version = std::string(engagement_fingerprint_version);
   std::string fingerprint;  // empty only between building and sealing
-  friend bool operator==(const Engagement&, const Engagement&) = default;
+
+  // Compiled once, in the module's own source: the accounts hold whole projects.
+  Engagement();
+  Engagement(const Engagement&);
+  Engagement(Engagement&&) noexcept;
+  Engagement& operator=(const Engagement&);
+  Engagement& operator=(Engagement&&) noexcept;
+  ~Engagement();
+  friend bool operator==(const Engagement&, const Engagement&);
 };
 
 constexpr auto record_schema(records::For<Engagement>) {
