@@ -1,0 +1,257 @@
+#include "backup/backup_envelope.hpp"
+
+#include <argon2.h>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "backup/backup_archive.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/platform/environment/environment.hpp"
+#include "ledvik/platform/random/random_bytes.hpp"
+
+namespace ledvik::launcher {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t salt_size = 16;
+constexpr std::size_t nonce_size = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr std::size_t tag_size = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+static_assert(nonce_size == 24 && tag_size == 16);
+
+std::string errno_text(int code) { return std::strerror(code); }
+
+bool sodium_ready() {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
+
+// The reason libargon2 gives, in the launcher's words.
+std::string argon2_reason(int code) {
+  switch (code) {
+    case ARGON2_SALT_TOO_SHORT: return "salt is too short";
+    case ARGON2_SALT_TOO_LONG: return "salt is too long";
+    case ARGON2_PWD_TOO_LONG: return "password is too long";
+    case ARGON2_MEMORY_TOO_LITTLE: return "memory cost is too small";
+    case ARGON2_MEMORY_TOO_MUCH: return "memory cost is too large";
+    case ARGON2_TIME_TOO_SMALL: return "time cost is too small";
+    case ARGON2_TIME_TOO_LARGE: return "time cost is too large";
+    case ARGON2_LANES_TOO_FEW:
+    case ARGON2_THREADS_TOO_FEW: return "not enough threads";
+    case ARGON2_LANES_TOO_MANY:
+    case ARGON2_THREADS_TOO_MANY: return "too many threads";
+    case ARGON2_MEMORY_ALLOCATION_ERROR: return "memory allocation failed";
+    case ARGON2_THREAD_FAIL: return "threading failure";
+    default: return argon2_error_message(code);
+  }
+}
+
+Result<std::vector<std::uint8_t>> read_whole(int fd, std::uint64_t size, std::uint64_t limit) {
+  if (size > limit) return fail(std::string(open_too_large_message));
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) {
+      if (bytes.size() > limit) return fail(std::string(open_too_large_message));
+      bytes.resize(bytes.size() + 65536);
+    }
+    const ssize_t got = ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail("Cannot read backup file: " + errno_text(errno));
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
+}  // namespace
+
+BackupKey::BackupKey(BackupKey&& other) noexcept : bytes_(other.bytes_) { other.wipe(); }
+BackupKey::~BackupKey() { wipe(); }
+void BackupKey::wipe() noexcept { sodium_memzero(bytes_.data(), bytes_.size()); }
+
+Result<BackupKey> derive_backup_key(std::string_view passphrase, std::span<const std::uint8_t> salt,
+                                    std::uint32_t m_cost_kib, std::uint32_t t_cost, std::uint32_t p_cost) {
+  if (m_cost_kib < 8 || static_cast<std::uint64_t>(m_cost_kib) < 8ull * p_cost) {
+    return fail(std::string("KDF params: memory cost is too small"));
+  }
+  if (t_cost == 0) return fail(std::string("KDF params: time cost is too small"));
+  if (p_cost == 0) return fail(std::string("KDF params: not enough threads"));
+  BackupKey key;
+  const int status = argon2id_hash_raw(t_cost, m_cost_kib, p_cost, passphrase.data(), passphrase.size(),
+                                       salt.data(), salt.size(), key.bytes().data(), key.bytes().size());
+  if (status != ARGON2_OK) return fail("Key derivation failed: " + argon2_reason(status));
+  return key;
+}
+
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+  if (!sodium_ready()) return std::nullopt;
+  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0) {
+    return std::nullopt;
+  }
+  if (end != text.data() + text.size()) return std::nullopt;
+  out.resize(length);
+  return out;
+}
+
+std::string encode_base64(std::span<const std::uint8_t> bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);  // the terminating zero
+  return out;
+}
+
+Result<std::string> seal_archive_text(std::span<const std::uint8_t> archive, std::string_view passphrase) {
+  if (passphrase.empty()) return fail(std::string(passphrase_required_message));
+  if (archive.size() > sealed_archive_limit) return fail(std::string(seal_too_large_message));
+  if (!sodium_ready()) return fail(std::string("Encryption failed."));
+  std::array<std::uint8_t, salt_size> salt{};
+  std::array<std::uint8_t, nonce_size> nonce{};
+  if (auto drawn = platform::fill_random_bytes(salt); !drawn) return fail("Cannot draw random bytes: " + drawn.error());
+  if (auto drawn = platform::fill_random_bytes(nonce); !drawn) return fail("Cannot draw random bytes: " + drawn.error());
+  EncryptedEnvelope envelope;
+  LEDVIK_TRY(BackupKey key, derive_backup_key(passphrase, salt, envelope.m_cost_kib, envelope.t_cost, envelope.p_cost));
+  std::vector<std::uint8_t> sealed(archive.size() + tag_size);
+  unsigned long long sealed_size = 0;
+  const int status = crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data(), &sealed_size, archive.data(),
+                                                                archive.size(), nullptr, 0, nullptr, nonce.data(),
+                                                                key.bytes().data());
+  key.wipe();
+  if (status != 0) return fail(std::string("Encryption failed."));
+  sealed.resize(static_cast<std::size_t>(sealed_size));
+  envelope.salt_b64 = encode_base64(salt);
+  envelope.nonce_b64 = encode_base64(nonce);
+  envelope.ciphertext_b64 = encode_base64(sealed);
+  sealed = {};
+  auto text = records::to_compact_text(envelope);
+  if (!text) return fail("Envelope serialisation: " + text.error());
+  return std::move(*text);
+}
+
+Result<void> seal_backup_archive(std::span<const std::uint8_t> archive, const fs::path& destination,
+                                 std::string_view passphrase) {
+  LEDVIK_TRY(std::string text, seal_archive_text(archive, passphrase));
+  const fs::path staging = with_extension(destination, "ledvik-tmp-env");
+  const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return fail("Cannot write backup file: " + errno_text(errno));
+  std::size_t done = 0;
+  int code = 0;
+  while (done < text.size()) {
+    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      code = wrote < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  if (code == 0 && ::fsync(fd) != 0) code = errno;
+  ::close(fd);
+  if (code != 0) return fail("Cannot write backup file: " + errno_text(code));
+  if (::rename(staging.c_str(), destination.c_str()) != 0) {
+    code = errno;
+    std::error_code ignored;
+    fs::remove(staging, ignored);
+    return fail("Cannot finalise backup file: " + errno_text(code));
+  }
+  flush_path(destination.has_parent_path() ? destination.parent_path() : fs::path("."));
+  return ok();
+}
+
+Result<std::vector<std::uint8_t>> open_envelope_text(std::string_view text, const std::optional<std::string>& passphrase) {
+  if (!platform::is_valid_utf8(text)) return fail(std::string(not_a_backup_message));
+  const bool has_passphrase = passphrase && !passphrase->empty();
+  if (!has_passphrase) {
+    if (text.find(envelope_format) != std::string_view::npos) return fail(std::string(passphrase_needed_message));
+    return fail(std::string(not_a_backup_message));
+  }
+  auto envelope = records::read_record_from_text<EncryptedEnvelope>(text);
+  if (!envelope || envelope->format != envelope_format) return fail(std::string(not_an_envelope_message));
+  if (envelope->version > 1) return fail(std::string(newer_backup_message));
+  if (envelope->kdf != "argon2id") return fail(std::string(corrupt_envelope_message));
+  if (envelope->m_cost_kib > 262144 || envelope->t_cost > 16 || envelope->p_cost > 8) {
+    return fail(std::string(corrupt_envelope_message));
+  }
+  auto salt = decode_base64(envelope->salt_b64);
+  if (!salt) return fail(std::string(corrupt_envelope_message));
+  auto nonce = decode_base64(envelope->nonce_b64);
+  if (!nonce || nonce->size() != nonce_size) return fail(std::string(corrupt_envelope_message));
+  auto sealed = decode_base64(envelope->ciphertext_b64);
+  if (!sealed) return fail(std::string(corrupt_envelope_message));
+  envelope->ciphertext_b64 = {};
+  if (sealed->size() > sealed_archive_limit + tag_size) return fail(std::string(open_too_large_message));
+  LEDVIK_TRY(BackupKey key, derive_backup_key(*passphrase, *salt, envelope->m_cost_kib, envelope->t_cost,
+                                              envelope->p_cost));
+  if (sealed->size() < tag_size) return fail(std::string(wrong_passphrase_message));
+  std::vector<std::uint8_t> plain(sealed->size() - tag_size);
+  unsigned long long plain_size = 0;
+  const int status = crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &plain_size, nullptr, sealed->data(),
+                                                                sealed->size(), nullptr, 0, nonce->data(),
+                                                                key.bytes().data());
+  key.wipe();
+  if (status != 0) return fail(std::string(wrong_passphrase_message));
+  plain.resize(static_cast<std::size_t>(plain_size));
+  return plain;
+}
+
+OpenedBackup::OpenedBackup(OpenedBackup&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), plain_(std::move(other.plain_)) {}
+OpenedBackup& OpenedBackup::operator=(OpenedBackup&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    plain_ = std::move(other.plain_);
+  }
+  return *this;
+}
+OpenedBackup::~OpenedBackup() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<platform::ZipArchive> OpenedBackup::archive() const {
+  auto opened = fd_ >= 0 ? platform::ZipArchive::open_file(fd_) : platform::ZipArchive::open(plain_);
+  if (!opened) return fail(std::string(not_a_backup_message));
+  return std::move(*opened);
+}
+
+Result<OpenedBackup> open_backup_file(const fs::path& path, const std::optional<std::string>& passphrase) {
+  // Only a regular file: a pipe or device could block or never end.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail("Cannot read backup file: " + errno_text(errno));
+  OpenedBackup backup;
+  backup.fd_ = fd;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail("Cannot read backup file: " + errno_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail(std::string("Cannot read backup file: not a regular file"));
+  char head[2] = {};
+  ssize_t got = 0;
+  do {
+    got = ::pread(fd, head, 2, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return fail("Cannot read backup file: " + errno_text(errno));
+  if (got == 2 && head[0] == 'P' && head[1] == 'K') return backup;
+  // An envelope: base64 of at most the sealed limit, with room for its members.
+  const std::uint64_t envelope_limit = (sealed_archive_limit + tag_size + 2) / 3 * 4 + 65536;
+  LEDVIK_TRY(std::vector<std::uint8_t> bytes,
+             read_whole(fd, static_cast<std::uint64_t>(info.st_size), envelope_limit));
+  ::close(std::exchange(backup.fd_, -1));
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  LEDVIK_TRY(backup.plain_, open_envelope_text(text, passphrase));
+  return backup;
+}
+
+}  // namespace ledvik::launcher
