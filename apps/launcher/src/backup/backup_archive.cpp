@@ -57,7 +57,10 @@ Result<std::vector<std::uint8_t>> read_source_file(const fs::path& path, std::st
     zip_reason = "a single file of 4 GiB or more cannot be stored";
     return fail(std::string());
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+  // Room to see the end of the file without moving what was read.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size) + 65536);
+  bytes.resize(static_cast<std::size_t>(info.st_size));
   std::size_t have = 0;
   for (;;) {
     if (have == bytes.size()) {

@@ -103,7 +103,9 @@ TEST(BackupArchive, PythonReadsEveryEntryWithTheFixedSettingsInOrder) {
   const std::string again = python_listing(second, computer);
   EXPECT_EQ(again.substr(0, again.find("manifest.json ")), entries);
   const std::string a = platform::testing::read_text(first), b = platform::testing::read_text(second);
-  const std::size_t data_end = a.find("manifest.json");
+  // Everything before the manifest's local header (30 bytes before its name).
+  const std::size_t data_end = a.find("manifest.json") - 30;
+  ASSERT_EQ(a.substr(data_end, 4), std::string("PK\x03\x04", 4));
   EXPECT_EQ(a.substr(0, data_end), b.substr(0, data_end));
   EXPECT_EQ(a.substr(0, 2), "PK");
 }

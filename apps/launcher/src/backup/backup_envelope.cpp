@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -53,9 +54,12 @@ std::string argon2_reason(int code) {
   }
 }
 
-Result<std::vector<std::uint8_t>> read_whole(int fd, std::uint64_t size, std::uint64_t limit) {
+Result<std::string> read_whole(int fd, std::uint64_t size, std::uint64_t limit) {
   if (size > limit) return fail(std::string(open_too_large_message));
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  // Room to see the end of the file without moving what was read.
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(size) + 65536);
+  bytes.resize(static_cast<std::size_t>(size));
   std::size_t have = 0;
   for (;;) {
     if (have == bytes.size()) {
@@ -115,53 +119,79 @@ std::string encode_base64(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-Result<std::string> seal_archive_text(std::span<const std::uint8_t> archive, std::string_view passphrase) {
+Result<void> seal_into(std::span<std::uint8_t> buffer, std::size_t plain_size, std::string_view passphrase,
+                       const EnvelopeSink& emit) {
   if (passphrase.empty()) return fail(std::string(passphrase_required_message));
-  if (archive.size() > sealed_archive_limit) return fail(std::string(seal_too_large_message));
+  if (buffer.size() < plain_size + tag_size) return fail(std::string("Encryption failed."));
+  if (plain_size > sealed_archive_limit) return fail(std::string(seal_too_large_message));
   if (!sodium_ready()) return fail(std::string("Encryption failed."));
   std::array<std::uint8_t, salt_size> salt{};
   std::array<std::uint8_t, nonce_size> nonce{};
   if (auto drawn = platform::fill_random_bytes(salt); !drawn) return fail("Cannot draw random bytes: " + drawn.error());
   if (auto drawn = platform::fill_random_bytes(nonce); !drawn) return fail("Cannot draw random bytes: " + drawn.error());
-  EncryptedEnvelope envelope;
+  const EncryptedEnvelope envelope;
   LEDVIK_TRY(BackupKey key, derive_backup_key(passphrase, salt, envelope.m_cost_kib, envelope.t_cost, envelope.p_cost));
-  std::vector<std::uint8_t> sealed(archive.size() + tag_size);
+  // Sealed where it lies: the ciphertext replaces the archive, the tag follows.
+  std::uint8_t* archive = buffer.data();
   unsigned long long sealed_size = 0;
-  const int status = crypto_aead_xchacha20poly1305_ietf_encrypt(sealed.data(), &sealed_size, archive.data(),
-                                                                archive.size(), nullptr, 0, nullptr, nonce.data(),
+  const int status = crypto_aead_xchacha20poly1305_ietf_encrypt(archive, &sealed_size, archive,
+                                                                plain_size, nullptr, 0, nullptr, nonce.data(),
                                                                 key.bytes().data());
   key.wipe();
   if (status != 0) return fail(std::string("Encryption failed."));
-  sealed.resize(static_cast<std::size_t>(sealed_size));
-  envelope.salt_b64 = encode_base64(salt);
-  envelope.nonce_b64 = encode_base64(nonce);
-  envelope.ciphertext_b64 = encode_base64(sealed);
-  sealed = {};
-  auto text = records::to_compact_text(envelope);
-  if (!text) return fail("Envelope serialisation: " + text.error());
-  return std::move(*text);
+  // The members in their order, compact; base64 has nothing to escape, so
+  // the ciphertext is encoded a slice at a time straight into the output.
+  std::string head = "{\"format\":\"" + envelope.format + "\",\"version\":" + std::to_string(envelope.version) +
+                     ",\"kdf\":\"" + envelope.kdf + "\",\"mCostKib\":" + std::to_string(envelope.m_cost_kib) +
+                     ",\"tCost\":" + std::to_string(envelope.t_cost) + ",\"pCost\":" + std::to_string(envelope.p_cost) +
+                     ",\"saltB64\":\"" + encode_base64(salt) + "\",\"nonceB64\":\"" + encode_base64(nonce) +
+                     "\",\"ciphertextB64\":\"";
+  LEDVIK_TRY_VOID(emit(head));
+  constexpr std::size_t slice = 3 * 65536;
+  for (std::size_t at = 0; at < sealed_size; at += slice) {
+    const std::size_t n = std::min<std::size_t>(slice, static_cast<std::size_t>(sealed_size) - at);
+    LEDVIK_TRY_VOID(emit(encode_base64(std::span<const std::uint8_t>(archive + at, n))));
+  }
+  return emit("\"}");
 }
 
-Result<void> seal_backup_archive(std::span<const std::uint8_t> archive, const fs::path& destination,
+Result<std::string> seal_archive_text(std::span<const std::uint8_t> archive, std::string_view passphrase) {
+  std::vector<std::uint8_t> copy(archive.size() + tag_size);
+  std::copy(archive.begin(), archive.end(), copy.begin());
+  std::string text;
+  LEDVIK_TRY_VOID(seal_into(copy, archive.size(), passphrase, [&](std::string_view part) -> Result<void> {
+    text.append(part);
+    return ok();
+  }));
+  return text;
+}
+
+Result<void> seal_backup_archive(std::span<std::uint8_t> buffer, std::size_t plain_size, const fs::path& destination,
                                  std::string_view passphrase) {
-  LEDVIK_TRY(std::string text, seal_archive_text(archive, passphrase));
+  if (passphrase.empty()) return fail(std::string(passphrase_required_message));
   const fs::path staging = with_extension(destination, "ledvik-tmp-env");
-  const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail("Cannot write backup file: " + errno_text(errno));
-  std::size_t done = 0;
+  int fd = -1;
   int code = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) {
-      code = wrote < 0 ? errno : ENOSPC;
-      break;
+  auto sealed = seal_into(buffer, plain_size, passphrase, [&](std::string_view part) -> Result<void> {
+    if (fd < 0) {
+      fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) return fail("Cannot write backup file: " + errno_text(errno));
     }
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (code == 0 && ::fsync(fd) != 0) code = errno;
-  ::close(fd);
-  if (code != 0) return fail("Cannot write backup file: " + errno_text(code));
+    std::size_t done = 0;
+    while (done < part.size()) {
+      const ssize_t wrote = ::write(fd, part.data() + done, part.size() - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        code = wrote < 0 ? errno : ENOSPC;
+        return fail("Cannot write backup file: " + errno_text(code));
+      }
+      done += static_cast<std::size_t>(wrote);
+    }
+    return ok();
+  });
+  if (sealed && ::fsync(fd) != 0) sealed = fail("Cannot write backup file: " + errno_text(errno));
+  if (fd >= 0) ::close(fd);
+  if (!sealed) return sealed;
   if (::rename(staging.c_str(), destination.c_str()) != 0) {
     code = errno;
     std::error_code ignored;
@@ -173,6 +203,11 @@ Result<void> seal_backup_archive(std::span<const std::uint8_t> archive, const fs
 }
 
 Result<std::vector<std::uint8_t>> open_envelope_text(std::string_view text, const std::optional<std::string>& passphrase) {
+  std::string owned(text);
+  return open_envelope_text(std::move(owned), passphrase);
+}
+
+Result<std::vector<std::uint8_t>> open_envelope_text(std::string&& text, const std::optional<std::string>& passphrase) {
   if (!platform::is_valid_utf8(text)) return fail(std::string(not_a_backup_message));
   const bool has_passphrase = passphrase && !passphrase->empty();
   if (!has_passphrase) {
@@ -180,6 +215,7 @@ Result<std::vector<std::uint8_t>> open_envelope_text(std::string_view text, cons
     return fail(std::string(not_a_backup_message));
   }
   auto envelope = records::read_record_from_text<EncryptedEnvelope>(text);
+  text = std::string();
   if (!envelope || envelope->format != envelope_format) return fail(std::string(not_an_envelope_message));
   if (envelope->version > 1) return fail(std::string(newer_backup_message));
   if (envelope->kdf != "argon2id") return fail(std::string(corrupt_envelope_message));
@@ -197,15 +233,15 @@ Result<std::vector<std::uint8_t>> open_envelope_text(std::string_view text, cons
   LEDVIK_TRY(BackupKey key, derive_backup_key(*passphrase, *salt, envelope->m_cost_kib, envelope->t_cost,
                                               envelope->p_cost));
   if (sealed->size() < tag_size) return fail(std::string(wrong_passphrase_message));
-  std::vector<std::uint8_t> plain(sealed->size() - tag_size);
+  // Opened where it lies; nothing is released unless the tag matches.
   unsigned long long plain_size = 0;
-  const int status = crypto_aead_xchacha20poly1305_ietf_decrypt(plain.data(), &plain_size, nullptr, sealed->data(),
+  const int status = crypto_aead_xchacha20poly1305_ietf_decrypt(sealed->data(), &plain_size, nullptr, sealed->data(),
                                                                 sealed->size(), nullptr, 0, nonce->data(),
                                                                 key.bytes().data());
   key.wipe();
   if (status != 0) return fail(std::string(wrong_passphrase_message));
-  plain.resize(static_cast<std::size_t>(plain_size));
-  return plain;
+  sealed->resize(static_cast<std::size_t>(plain_size));
+  return std::move(*sealed);
 }
 
 OpenedBackup::OpenedBackup(OpenedBackup&& other) noexcept
@@ -246,11 +282,9 @@ Result<OpenedBackup> open_backup_file(const fs::path& path, const std::optional<
   if (got == 2 && head[0] == 'P' && head[1] == 'K') return backup;
   // An envelope: base64 of at most the sealed limit, with room for its members.
   const std::uint64_t envelope_limit = (sealed_archive_limit + tag_size + 2) / 3 * 4 + 65536;
-  LEDVIK_TRY(std::vector<std::uint8_t> bytes,
-             read_whole(fd, static_cast<std::uint64_t>(info.st_size), envelope_limit));
+  LEDVIK_TRY(std::string text, read_whole(fd, static_cast<std::uint64_t>(info.st_size), envelope_limit));
   ::close(std::exchange(backup.fd_, -1));
-  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  LEDVIK_TRY(backup.plain_, open_envelope_text(text, passphrase));
+  LEDVIK_TRY(backup.plain_, open_envelope_text(std::move(text), passphrase));
   return backup;
 }
 

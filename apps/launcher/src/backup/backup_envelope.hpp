@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -90,15 +91,26 @@ class BackupKey {
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
 [[nodiscard]] std::string encode_base64(std::span<const std::uint8_t> bytes);
 
-// The envelope text for `archive`, with fresh salt and nonce.
+inline constexpr std::size_t envelope_tag_size = 16;
+
+// Seals the archive (the first `plain_size` bytes of `buffer`, which has room
+// for the 16-byte tag after them) where it lies, and hands the envelope's
+// text to `emit` in order, a part at a time, with fresh salt and nonce.
+using EnvelopeSink = std::function<Result<void>(std::string_view)>;
+[[nodiscard]] Result<void> seal_into(std::span<std::uint8_t> buffer, std::size_t plain_size,
+                                     std::string_view passphrase, const EnvelopeSink& emit);
+// The envelope text for `archive` whole.
 [[nodiscard]] Result<std::string> seal_archive_text(std::span<const std::uint8_t> archive, std::string_view passphrase);
 
-// Seals `archive` into `destination` through its "ledvik-tmp-env" staging file.
-[[nodiscard]] Result<void> seal_backup_archive(std::span<const std::uint8_t> archive,
+// Seals `archive` into `destination` through its "ledvik-tmp-env" staging
+// file, holding no second copy of it.
+[[nodiscard]] Result<void> seal_backup_archive(std::span<std::uint8_t> buffer, std::size_t plain_size,
                                                const std::filesystem::path& destination, std::string_view passphrase);
 
 // The plain archive an envelope's text holds.
 [[nodiscard]] Result<std::vector<std::uint8_t>> open_envelope_text(std::string_view text,
+                                                                   const std::optional<std::string>& passphrase);
+[[nodiscard]] Result<std::vector<std::uint8_t>> open_envelope_text(std::string&& text,
                                                                    const std::optional<std::string>& passphrase);
 
 // A backup file opened for reading: a plain archive is read from the file

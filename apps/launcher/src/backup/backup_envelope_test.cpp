@@ -196,7 +196,9 @@ TEST(BackupEnvelope, PythonOpensOursAndWeOpenTheirs) {
   platform::testing::write_text(script, python_script);
   const std::string archive = "PK\x03\x04 made here";
   const fs::path ours = temp / "ours.ledvikbackup";
-  ASSERT_TRUE(seal_backup_archive(as_bytes(archive), ours, "pässword"));
+  std::vector<std::uint8_t> buffer(archive.begin(), archive.end());
+  buffer.resize(archive.size() + envelope_tag_size);
+  ASSERT_TRUE(seal_backup_archive(buffer, archive.size(), ours, "pässword"));
   EXPECT_FALSE(fs::exists(temp / "ours.ledvik-tmp-env"));
   const fs::path out = temp / "out.bin";
   const std::string open_command =

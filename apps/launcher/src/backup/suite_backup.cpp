@@ -49,46 +49,45 @@ std::optional<fs::path> asset_ledger_storage(const fs::path& default_folder) {
   return folder;
 }
 
-struct MemoryArchive {
-  Manifest manifest;
-  std::vector<std::uint8_t> bytes;
-};
+// The archive of a sealed backup in a memory file, mapped with room for the
+// tag: it never has a name on disk and is sealed where it lies.
+class MemoryArchive {
+ public:
+  MemoryArchive() = default;
+  MemoryArchive(const MemoryArchive&) = delete;
+  MemoryArchive& operator=(const MemoryArchive&) = delete;
+  ~MemoryArchive() {
+    if (map_ != nullptr) ::munmap(map_, mapped_);
+    if (fd_ >= 0) ::close(fd_);
+  }
 
-// The archive of the sources in a memory file, read back whole: it never
-// has a name on disk.
-Result<MemoryArchive> archive_in_memory(const std::vector<BackupSource>& sources, std::string_view machine) {
-  const int fd = ::memfd_create("ledvik-backup", MFD_CLOEXEC);
-  if (fd < 0) return fail("Cannot create backup file: " + std::string(std::strerror(errno)));
-  auto written = write_backup_archive_to(sources, fd, machine);
-  if (!written) {
-    ::close(fd);
-    return fail(written.error());
-  }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int code = errno;
-    ::close(fd);
-    return fail("Cannot read temp backup: " + std::string(std::strerror(code)));
-  }
-  if (static_cast<std::uint64_t>(info.st_size) > sealed_archive_limit) {
-    ::close(fd);
-    return fail(std::string(seal_too_large_message));
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-  std::size_t have = 0;
-  while (have < bytes.size()) {
-    const ssize_t got = ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      const int code = got < 0 ? errno : EIO;
-      ::close(fd);
-      return fail("Cannot read temp backup: " + std::string(std::strerror(code)));
+  Result<Manifest> write(const std::vector<BackupSource>& sources, std::string_view machine) {
+    fd_ = ::memfd_create("ledvik-backup", MFD_CLOEXEC);
+    if (fd_ < 0) return fail("Cannot create backup file: " + std::string(std::strerror(errno)));
+    LEDVIK_TRY(Manifest manifest, write_backup_archive_to(sources, fd_, machine));
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) return fail("Cannot read temp backup: " + std::string(std::strerror(errno)));
+    size_ = static_cast<std::size_t>(info.st_size);
+    if (size_ > sealed_archive_limit) return fail(std::string(seal_too_large_message));
+    mapped_ = size_ + envelope_tag_size;
+    if (::ftruncate(fd_, static_cast<off_t>(mapped_)) != 0) {
+      return fail("Cannot read temp backup: " + std::string(std::strerror(errno)));
     }
-    have += static_cast<std::size_t>(got);
+    void* map = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (map == MAP_FAILED) return fail("Cannot read temp backup: " + std::string(std::strerror(errno)));
+    map_ = map;
+    return manifest;
   }
-  ::close(fd);
-  return MemoryArchive{std::move(*written), std::move(bytes)};
-}
+
+  [[nodiscard]] std::span<std::uint8_t> buffer() { return {static_cast<std::uint8_t*>(map_), mapped_}; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+
+ private:
+  int fd_ = -1;
+  void* map_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t mapped_ = 0;
+};
 
 }  // namespace
 
@@ -169,9 +168,10 @@ Result<Manifest> write_suite_backup(const fs::path& root, const fs::path& audit_
   if (sources.empty()) return fail(std::string(nothing_to_back_up_message));
   if (saves_inside_sources(destination, sources)) return fail(std::string(save_inside_sources_message));
   if (!passphrase || passphrase->empty()) return write_backup_archive(sources, destination, machine);
-  LEDVIK_TRY(MemoryArchive archive, archive_in_memory(sources, machine));
-  LEDVIK_TRY_VOID(seal_backup_archive(archive.bytes, destination, *passphrase));
-  return std::move(archive.manifest);
+  MemoryArchive archive;
+  LEDVIK_TRY(Manifest manifest, archive.write(sources, machine));
+  LEDVIK_TRY_VOID(seal_backup_archive(archive.buffer(), archive.size(), destination, *passphrase));
+  return manifest;
 }
 
 std::string proposed_backup_name(bool sealed) {

@@ -43,25 +43,6 @@ bool plain_ascii(std::string_view name) {
   return true;
 }
 
-// Deflate at level 6, raw (no zlib wrapper), as a zip entry holds it.
-Result<void> deflate_into(std::span<const std::uint8_t> in, std::vector<std::uint8_t>& out) {
-  z_stream stream{};
-  if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    return fail(std::string("the compressor cannot start"));
-  }
-  out.resize(deflateBound(&stream, static_cast<uLong>(in.size())));
-  stream.next_in = const_cast<Bytef*>(in.data());
-  stream.avail_in = static_cast<uInt>(in.size());
-  stream.next_out = out.data();
-  stream.avail_out = static_cast<uInt>(out.size());
-  const int status = deflate(&stream, Z_FINISH);
-  const std::size_t produced = out.size() - stream.avail_out;
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) return fail(std::string("the compressor failed"));
-  out.resize(produced);
-  return ok();
-}
-
 }  // namespace
 
 Result<void> ZipWriter::write(std::span<const std::uint8_t> bytes) {
@@ -86,18 +67,13 @@ Result<void> ZipWriter::add(std::string_view name, std::span<const std::uint8_t>
     return fail(std::string("a single file of 4 GiB or more cannot be stored"));
   }
   if (name.size() > std::numeric_limits<std::uint16_t>::max()) return fail(std::string("the name is too long"));
-  // zlib takes at most 4 GiB at once, which the check above keeps.
-  LEDVIK_TRY_VOID(deflate_into(bytes, deflated_));
-  if (deflated_.size() >= classic_limit) {
-    return fail(std::string("a single file of 4 GiB or more cannot be stored"));
-  }
   Central entry;
   entry.name = std::string(name);
   entry.crc = static_cast<std::uint32_t>(crc32_z(0, bytes.data(), bytes.size()));
-  entry.compressed = deflated_.size();
   entry.size = bytes.size();
   entry.offset = position_;
 
+  // The header first, its compressed size filled in once the data is written.
   Bytes header;
   header.u32(0x04034b50);
   header.u16(version_needed);
@@ -106,14 +82,60 @@ Result<void> ZipWriter::add(std::string_view name, std::span<const std::uint8_t>
   header.u16(dos_time);
   header.u16(dos_date);
   header.u32(entry.crc);
-  header.u32(entry.compressed);
+  header.u32(0);
   header.u32(entry.size);
   header.u16(name.size());
   header.u16(0);
   header.text(name);
   LEDVIK_TRY_VOID(write(header.view()));
-  LEDVIK_TRY_VOID(write(deflated_));
+
+  // Deflate at level 6, raw, a chunk of output at a time.
+  z_stream stream{};
+  if (deflateInit2(&stream, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return fail(std::string("the compressor cannot start"));
+  }
+  deflated_.resize(256 * 1024);
+  stream.next_in = const_cast<Bytef*>(bytes.data());
+  stream.avail_in = static_cast<uInt>(bytes.size());
+  const std::uint64_t data_start = position_;
+  int status = Z_OK;
+  while (status != Z_STREAM_END) {
+    stream.next_out = deflated_.data();
+    stream.avail_out = static_cast<uInt>(deflated_.size());
+    status = deflate(&stream, Z_FINISH);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+      deflateEnd(&stream);
+      return fail(std::string("the compressor failed"));
+    }
+    const std::size_t produced = deflated_.size() - stream.avail_out;
+    if (auto wrote = write(std::span(deflated_.data(), produced)); !wrote) {
+      deflateEnd(&stream);
+      return wrote;
+    }
+  }
+  deflateEnd(&stream);
+  entry.compressed = position_ - data_start;
+  if (entry.compressed >= classic_limit) {
+    return fail(std::string("a single file of 4 GiB or more cannot be stored"));
+  }
+  Bytes size;
+  size.u32(entry.compressed);
+  LEDVIK_TRY_VOID(write_at(size.view(), entry.offset + 18));
   entries_.push_back(std::move(entry));
+  return ok();
+}
+
+Result<void> ZipWriter::write_at(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return fail(std::string(std::strerror(errno)));
+    }
+    if (wrote == 0) return fail(std::string("no bytes could be written"));
+    done += static_cast<std::size_t>(wrote);
+  }
   return ok();
 }
 

@@ -19,8 +19,8 @@ namespace ledvik::launcher {
 
 class ZipWriter {
  public:
-  // Writes at the descriptor's current position (the archive's first byte);
-  // the descriptor stays the caller's.
+  // Writes from the start of an empty file, which must allow writing at an
+  // offset (a regular or memory file); the descriptor stays the caller's.
   explicit ZipWriter(int fd) : fd_(fd) {}
 
   // Adds one entry holding `bytes`; fails with the reason only.
@@ -37,6 +37,7 @@ class ZipWriter {
     std::uint64_t offset = 0;
   };
   [[nodiscard]] Result<void> write(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] Result<void> write_at(std::span<const std::uint8_t> bytes, std::uint64_t offset);
 
   int fd_;
   std::uint64_t position_ = 0;
