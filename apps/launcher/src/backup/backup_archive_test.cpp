@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <set>
 
 #include "backup/backup_test_support.hpp"
 #include "backup/suite_backup.hpp"
@@ -177,6 +181,41 @@ TEST(BackupArchive, EmptyFoldersCountNothingAndFileNamesGetTheirExtension) {
   } names[] = {{"/a/b.zip", "/a/b.x"}, {"/a/.hidden", "/a/.hidden.x"}, {"/a/plain", "/a/plain.x"},
                {"/a/b.c.d", "/a/b.c.x"}};
   for (const auto& n : names) EXPECT_EQ(with_extension(n.path, "x").string(), n.want);
+}
+
+TEST(SuiteBackup, ASealedBackupNamesNoFileButItsEnvelopeAndTheBackup) {
+  Computer computer;
+  computer.fill();
+  const fs::path destination = computer.outside("Ledvik Backup.ledvikbackup");
+  std::vector<fs::path> watched = {destination.parent_path(), computer.root(), computer.audit(), computer.temp()};
+  for (std::string_view id : backup_tool_identifiers) watched.push_back(computer.tool(std::string(id)));
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  std::map<int, fs::path> folders;
+  for (const fs::path& folder : watched) {
+    const int wd = ::inotify_add_watch(watch, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+    ASSERT_GE(wd, 0) << folder;
+    folders[wd] = folder;
+  }
+  auto manifest = write_suite_backup(computer.root(), computer.audit(), destination, "pass words", "m");
+  ASSERT_TRUE(manifest) << manifest.error();
+  std::set<std::string> appeared;
+  alignas(inotify_event) char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(watch, buffer, sizeof buffer);
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      appeared.insert((folders[event->wd] / (event->len > 0 ? event->name : "")).string());
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  ::close(watch);
+  // The lock beside the papers root is the store's own token.
+  const std::string lock = computer.audit().string() + ".audit-store.lock";
+  appeared.erase(lock);
+  EXPECT_EQ(appeared, (std::set<std::string>{with_extension(destination, "ledvik-tmp-env").string(), destination.string()}));
+  EXPECT_EQ(manifest->tools.size(), 7u);
 }
 
 }  // namespace

@@ -149,6 +149,7 @@ TEST(Restore, RefusalsBeforeAnythingChangesLeaveNoSafetyCopy) {
   const Trees altered = data_of(c);
 
   papers::HeldLocks saving;
+  platform::FileLock backing_up, fuel_running;
   const struct {
     const char* name;
     fs::path path;
@@ -166,15 +167,27 @@ TEST(Restore, RefusalsBeforeAnythingChangesLeaveNoSafetyCopy) {
          saving = std::move(*locks);
        },
        std::string(papers::being_saved_message)},
-      {"fuel register running", sealed, "pw",
+      {"backup running", sealed, "pw",
        [&] {
          saving.release();
+         auto held = lock_audit_folder(c.audit());
+         ASSERT_TRUE(held) << held.error();
+         backing_up = std::move(*held);
+         // A second backup is refused the same way.
+         auto second = write_suite_backup(c.root(), c.audit(), c.outside("second.zip"), std::nullopt, "m");
+         ASSERT_FALSE(second);
+         EXPECT_EQ(second.error(), papers::being_saved_message);
+         EXPECT_FALSE(fs::exists(c.outside("second.zip")));
+       },
+       std::string(papers::being_saved_message)},
+      {"fuel register running", sealed, "pw",
+       [&] {
+         backing_up.release();
          c.write(c.tool("com.ledvik.fuelregister") / ".diesel-storage.lock", "");
          auto held = platform::try_lock_file(c.tool("com.ledvik.fuelregister") / ".diesel-storage.lock",
                                              platform::LockMode::Shared);
          ASSERT_TRUE(held);
-         static platform::FileLock keep;
-         keep = std::move(*held);
+         fuel_running = std::move(*held);
        },
        "Fuel Register appears to be running. Close it and try again."},
   };
