@@ -15,7 +15,7 @@ import {
   type Tile,
 } from '../launcher/tiles';
 import { dismissWizard, wizardShows } from '../launcher/wizard';
-import { BackupControls } from '../backup/BackupControls';
+import { BackupControls } from './BackupControls';
 import { LauncherScreen } from '../screens/LauncherScreen';
 
 export const startingHoldMs = 2800;

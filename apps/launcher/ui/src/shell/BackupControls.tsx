@@ -11,7 +11,7 @@ import {
   previewRow,
   type BackupManifest,
   type RestoreOutcome,
-} from './backupText';
+} from '../backup/backupText';
 
 type DialogState =
   | { kind: 'loading' }
