@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "backup/file_io.hpp"
 #include "backup/zip_writer.hpp"
 #include "ledvik/platform/environment/environment.hpp"
 #include "update_check/update_check.hpp"
@@ -46,41 +47,20 @@ struct Descriptor {
 
 // A source file's bytes: opened without following a link, regular files
 // only, refused at 4 GiB before anything is read.
-Result<std::vector<std::uint8_t>> read_source_file(const fs::path& path, std::string& zip_reason) {
+Result<std::string> read_source_file(const fs::path& path, std::string& zip_reason) {
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (file.fd < 0) return fail("Cannot read " + path.string() + ": " + errno_text(errno));
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return fail("Cannot read " + path.string() + ": " + errno_text(errno));
   if (!S_ISREG(info.st_mode)) return fail("Cannot read " + path.string() + ": not a regular file");
-  constexpr std::uint64_t limit = 0xFFFFFFFFull;
-  if (static_cast<std::uint64_t>(info.st_size) >= limit) {
+  ReadEnd end = ReadEnd::Complete;
+  auto bytes = read_to_end(file.fd, static_cast<std::uint64_t>(info.st_size), 0xFFFFFFFEull, end);
+  if (bytes) return bytes;
+  if (end == ReadEnd::TooLarge) {
     zip_reason = "a single file of 4 GiB or more cannot be stored";
     return fail(std::string());
   }
-  // Room to see the end of the file without moving what was read.
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size) + 65536);
-  bytes.resize(static_cast<std::size_t>(info.st_size));
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) {
-      // The file may have grown since it was measured.
-      if (bytes.size() >= limit) {
-        zip_reason = "a single file of 4 GiB or more cannot be stored";
-        return fail(std::string());
-      }
-      bytes.resize(std::min<std::uint64_t>(limit, bytes.size() + 65536));
-    }
-    const ssize_t got = ::read(file.fd, bytes.data() + have, bytes.size() - have);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail("Cannot read " + path.string() + ": " + errno_text(errno));
-    }
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
-  }
-  bytes.resize(have);
-  return bytes;
+  return fail("Cannot read " + path.string() + ": " + bytes.error());
 }
 
 Result<void> collect_into(const fs::path& folder, std::vector<fs::path>& out) {
@@ -205,7 +185,8 @@ Result<Manifest> write_backup_archive_to(const std::vector<BackupSource>& source
         if (!zip_reason.empty()) return fail("Zip write error: " + zip_reason);
         return fail(bytes.error());
       }
-      auto added = zip.add("data/" + source.identifier + "/" + relative, *bytes);
+      auto added = zip.add("data/" + source.identifier + "/" + relative,
+                           std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
       if (!added) return fail("Zip write error: " + added.error());
       tool.file_count += 1;
       tool.total_bytes += bytes->size();

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "backup/backup_archive.hpp"
+#include "backup/file_io.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/environment/environment.hpp"
 #include "ledvik/platform/random/random_bytes.hpp"
@@ -54,28 +55,30 @@ std::string argon2_reason(int code) {
   }
 }
 
-Result<std::string> read_whole(int fd, std::uint64_t size, std::uint64_t limit) {
-  if (size > limit) return fail(std::string(open_too_large_message));
-  // Room to see the end of the file without moving what was read.
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(size) + 65536);
-  bytes.resize(static_cast<std::size_t>(size));
-  std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) {
-      if (bytes.size() > limit) return fail(std::string(open_too_large_message));
-      bytes.resize(bytes.size() + 65536);
-    }
-    const ssize_t got = ::pread(fd, bytes.data() + have, bytes.size() - have, static_cast<off_t>(have));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail("Cannot read backup file: " + errno_text(errno));
-    }
-    if (got == 0) break;
-    have += static_cast<std::size_t>(got);
+// Where the ciphertext's characters stand in an envelope's text, when they can
+// be taken as they are: the text has no escape at all (so no text in it holds
+// a quote), names the member once, and its value holds no control character.
+std::optional<std::pair<std::size_t, std::size_t>> plain_ciphertext_range(std::string_view text) {
+  constexpr std::string_view key = "\"ciphertextB64\"";
+  if (text.find('\\') != std::string_view::npos) return std::nullopt;
+  const std::size_t at = text.find(key);
+  if (at == std::string_view::npos || text.find(key, at + 1) != std::string_view::npos) return std::nullopt;
+  std::size_t i = at + key.size();
+  auto skip_space = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  };
+  skip_space();
+  if (i >= text.size() || text[i] != ':') return std::nullopt;
+  ++i;
+  skip_space();
+  if (i >= text.size() || text[i] != '"') return std::nullopt;
+  const std::size_t start = i + 1;
+  const std::size_t end = text.find('"', start);
+  if (end == std::string_view::npos) return std::nullopt;
+  for (std::size_t k = start; k < end; ++k) {
+    if (static_cast<unsigned char>(text[k]) < 0x20) return std::nullopt;
   }
-  bytes.resize(have);
-  return bytes;
+  return std::pair{start, end};
 }
 
 }  // namespace
@@ -177,16 +180,8 @@ Result<void> seal_backup_archive(std::span<std::uint8_t> buffer, std::size_t pla
       fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (fd < 0) return fail("Cannot write backup file: " + errno_text(errno));
     }
-    std::size_t done = 0;
-    while (done < part.size()) {
-      const ssize_t wrote = ::write(fd, part.data() + done, part.size() - done);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) {
-        code = wrote < 0 ? errno : ENOSPC;
-        return fail("Cannot write backup file: " + errno_text(code));
-      }
-      done += static_cast<std::size_t>(wrote);
-    }
+    auto wrote = write_all(fd, part);
+    if (!wrote) return fail("Cannot write backup file: " + wrote.error());
     return ok();
   });
   if (sealed && ::fsync(fd) != 0) sealed = fail("Cannot write backup file: " + errno_text(errno));
@@ -214,8 +209,17 @@ Result<std::vector<std::uint8_t>> open_envelope_text(std::string&& text, const s
     if (text.find(envelope_format) != std::string_view::npos) return fail(std::string(passphrase_needed_message));
     return fail(std::string(not_a_backup_message));
   }
-  auto envelope = records::read_record_from_text<EncryptedEnvelope>(text);
-  text = std::string();
+  // The ciphertext is most of the text: where it stands as plain characters
+  // it is read in place, and the rest of the envelope is read without it.
+  const std::optional<std::pair<std::size_t, std::size_t>> raw = plain_ciphertext_range(text);
+  Result<EncryptedEnvelope> envelope = fail(std::string());
+  if (raw) {
+    std::string rest = text.substr(0, raw->first);
+    rest.append(text, raw->second);
+    envelope = records::read_record_from_text<EncryptedEnvelope>(rest);
+  } else {
+    envelope = records::read_record_from_text<EncryptedEnvelope>(text);
+  }
   if (!envelope || envelope->format != envelope_format) return fail(std::string(not_an_envelope_message));
   if (envelope->version > 1) return fail(std::string(newer_backup_message));
   if (envelope->kdf != "argon2id") return fail(std::string(corrupt_envelope_message));
@@ -226,7 +230,9 @@ Result<std::vector<std::uint8_t>> open_envelope_text(std::string&& text, const s
   if (!salt) return fail(std::string(corrupt_envelope_message));
   auto nonce = decode_base64(envelope->nonce_b64);
   if (!nonce || nonce->size() != nonce_size) return fail(std::string(corrupt_envelope_message));
-  auto sealed = decode_base64(envelope->ciphertext_b64);
+  auto sealed = decode_base64(raw ? std::string_view(text).substr(raw->first, raw->second - raw->first)
+                                  : std::string_view(envelope->ciphertext_b64));
+  text = std::string();
   if (!sealed) return fail(std::string(corrupt_envelope_message));
   envelope->ciphertext_b64 = {};
   if (sealed->size() > sealed_archive_limit + tag_size) return fail(std::string(open_too_large_message));
@@ -282,7 +288,13 @@ Result<OpenedBackup> open_backup_file(const fs::path& path, const std::optional<
   if (got == 2 && head[0] == 'P' && head[1] == 'K') return backup;
   // An envelope: base64 of at most the sealed limit, with room for its members.
   const std::uint64_t envelope_limit = (sealed_archive_limit + tag_size + 2) / 3 * 4 + 65536;
-  LEDVIK_TRY(std::string text, read_whole(fd, static_cast<std::uint64_t>(info.st_size), envelope_limit));
+  ReadEnd end = ReadEnd::Complete;
+  auto read = read_to_end(fd, static_cast<std::uint64_t>(info.st_size), envelope_limit, end);
+  if (!read) {
+    if (end == ReadEnd::TooLarge) return fail(std::string(open_too_large_message));
+    return fail("Cannot read backup file: " + read.error());
+  }
+  std::string text = std::move(*read);
   ::close(std::exchange(backup.fd_, -1));
   LEDVIK_TRY(backup.plain_, open_envelope_text(std::move(text), passphrase));
   return backup;

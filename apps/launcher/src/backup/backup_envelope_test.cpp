@@ -7,6 +7,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "backup/backup_test_support.hpp"
@@ -121,6 +122,19 @@ TEST(BackupEnvelope, RefusalsInTheOrderTheReaderChecks) {
        not_valid},
       {"salt with a blank", with([](Parts& p) { p.salt_text = "BwcHBwcHBwcH BwcHBwcHBw=="; }), "right horse",
        corrupt},
+      {"control character in the ciphertext", with([](Parts& p) { p.cipher_text = std::string("AAAA") + char(1) + "AAA"; }),
+       "right horse", not_valid},
+      {"ciphertext named twice", with([](Parts& p) { p.extra = ",\"x\":{\"ciphertextB64\":\"AAAA\"}"; }), "right horse",
+       ""},
+      {"ciphertext written with escapes",
+       [] {
+         std::string text = envelope(Parts{});
+         const std::size_t at = text.find("\"ciphertextB64\":\"") + 17;
+         char escape[8];
+         std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(text[at]));
+         return text.substr(0, at) + escape + text.substr(at + 1);
+       }(),
+       "right horse", ""},
       {"ciphertext not base64", with([](Parts& p) { p.cipher_text = "@@@@"; }), "right horse", corrupt},
       {"passes zero", with([](Parts& p) { p.t = "0"; }), "right horse", "KDF params: time cost is too small"},
       {"lanes zero", with([](Parts& p) { p.p = "0"; }), "right horse", "KDF params: not enough threads"},

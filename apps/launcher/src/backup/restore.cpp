@@ -11,6 +11,7 @@
 #include <set>
 
 #include "backup/backup_envelope.hpp"
+#include "backup/file_io.hpp"
 #include "backup/restore_journal.hpp"
 #include "backup/suite_backup.hpp"
 #include "ledvik/platform/environment/environment.hpp"
@@ -121,13 +122,8 @@ Result<void> copy_entry(platform::ZipEntryReader& reader, int fd, std::uint64_t 
     total += *got;
     // An entry never yields more than its directory says it holds.
     if (total > declared) return fail(std::string("Restore write error: the entry is larger than it declares"));
-    std::size_t done = 0;
-    while (done < *got) {
-      const ssize_t wrote = ::write(fd, buffer + done, *got - done);
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote < 0) return fail("Restore write error: " + errno_text(errno));
-      if (wrote == 0) return fail(std::string("Restore write error: no bytes could be written"));
-      done += static_cast<std::size_t>(wrote);
+    if (auto wrote = write_all(fd, std::string_view(buffer, *got)); !wrote) {
+      return fail("Restore write error: " + wrote.error());
     }
   }
   if (total != declared) return fail(std::string("Restore write error: the entry is shorter than it declares"));

@@ -1,5 +1,7 @@
 #include "backup/zip_writer.hpp"
 
+#include "backup/file_io.hpp"
+
 #include <unistd.h>
 #include <zlib.h>
 
@@ -46,18 +48,7 @@ bool plain_ascii(std::string_view name) {
 }  // namespace
 
 Result<void> ZipWriter::write(std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* at = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t wrote = ::write(fd_, at, left);
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return fail(std::string(std::strerror(errno)));
-    }
-    if (wrote == 0) return fail(std::string("no bytes could be written"));
-    at += wrote;
-    left -= static_cast<std::size_t>(wrote);
-  }
+  LEDVIK_TRY_VOID(write_all(fd_, bytes));
   position_ += bytes.size();
   return ok();
 }
