@@ -6,9 +6,17 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 #include <random>
 
 #include "backup/backup_envelope.hpp"
@@ -357,47 +365,45 @@ TEST(Restore, PreviewMessages) {
   }
 }
 
-TEST(Restore, AKilledRestoreLeavesEveryTargetOldOrNewAndTheNextOneSucceeds) {
+// A computer with an old and a new backup of its data, and what each looks
+// like restored.
+struct KillFixture {
   Computer c;
-  c.fill();
-  const fs::path old_backup = c.outside("old.zip");
-  ASSERT_TRUE(write_suite_backup(c.root(), c.audit(), old_backup, std::nullopt, "m"));
-  alter(c);
-  const fs::path new_backup = c.outside("new.zip");
-  ASSERT_TRUE(write_suite_backup(c.root(), c.audit(), new_backup, std::nullopt, "m"));
-  // Links are not stored: the restored forms hold none. The new backup has no
-  // lease folder, so restoring it keeps the lease folder there is.
-  ASSERT_TRUE(restore(c, old_backup));
-  ASSERT_TRUE(restore(c, new_backup));
-  const Trees new_restored = items_of(c);
-  ASSERT_TRUE(restore(c, old_backup));
-  const Trees old_restored = items_of(c);
-  // The lease tool has no folder in the new state: absent is its new form.
-  std::mt19937 random(20251227);
-  std::uniform_int_distribution<int> delay_us(0, 25000);
-  for (int round = 0; round < 200; ++round) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      auto outcome = restore(c, new_backup);
-      ::_exit(outcome ? 0 : 1);
-    }
-    ::usleep(static_cast<useconds_t>(delay_us(random)));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const Trees now = items_of(c);
-    for (const auto& [id, files] : now) {
+  fs::path old_backup;
+  fs::path new_backup;
+  Trees old_restored;
+  Trees new_restored;
+
+  KillFixture() {
+    c.fill();
+    old_backup = c.outside("old.zip");
+    EXPECT_TRUE(write_suite_backup(c.root(), c.audit(), old_backup, std::nullopt, "m"));
+    alter(c);
+    new_backup = c.outside("new.zip");
+    EXPECT_TRUE(write_suite_backup(c.root(), c.audit(), new_backup, std::nullopt, "m"));
+    // Links are not stored: the restored forms hold none. The new backup has
+    // no lease folder, so restoring it keeps the lease folder there is.
+    EXPECT_TRUE(restore(c, old_backup));
+    EXPECT_TRUE(restore(c, new_backup));
+    new_restored = items_of(c);
+    EXPECT_TRUE(restore(c, old_backup));
+    old_restored = items_of(c);
+  }
+
+  // After a restore of the new backup was killed: every target is whole, old
+  // or new; the next restore succeeds and leaves no stage; then the old data
+  // is put back for the next round.
+  void check_after_kill(const std::string& round) {
+    for (const auto& [id, files] : items_of(c)) {
       const bool whole = files == old_restored.at(id) || files == new_restored.at(id);
-      EXPECT_TRUE(whole) << "round " << round << ": " << id;
-      if (!whole) return;
+      ASSERT_TRUE(whole) << round << ": " << id;
     }
     auto again = restore(c, new_backup);
-    ASSERT_TRUE(again) << again.error();
-    for (const auto& row : again->tools) ASSERT_FALSE(row.error) << *row.error;
-    EXPECT_EQ(items_of(c), new_restored);
-    EXPECT_EQ(leftovers(c), std::vector<std::string>{}) << "round " << round;
-    ASSERT_TRUE(restore(c, old_backup));
+    ASSERT_TRUE(again) << round << ": " << again.error();
+    for (const auto& row : again->tools) ASSERT_FALSE(row.error) << round << ": " << *row.error;
+    ASSERT_EQ(items_of(c), new_restored) << round;
+    ASSERT_EQ(leftovers(c), std::vector<std::string>{}) << round;
+    ASSERT_TRUE(restore(c, old_backup)) << round;
     // Set-aside folders pile up by design; clear them so each round starts small.
     for (const fs::path& folder : {c.root(), c.audit()}) {
       for (const auto& entry : fs::directory_iterator(folder)) {
@@ -406,6 +412,98 @@ TEST(Restore, AKilledRestoreLeavesEveryTargetOldOrNewAndTheNextOneSucceeds) {
       }
     }
     fs::remove_all(c.snapshots());
+  }
+};
+
+TEST(Restore, AKilledRestoreLeavesEveryTargetOldOrNewAndTheNextOneSucceeds) {
+  KillFixture k;
+  std::mt19937 random(20251227);
+  std::uniform_int_distribution<int> delay_us(0, 25000);
+  for (int round = 0; round < 200; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto outcome = restore(k.c, k.new_backup);
+      ::_exit(outcome ? 0 : 1);
+    }
+    ::usleep(static_cast<useconds_t>(delay_us(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    k.check_after_kill("round " + std::to_string(round));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The steps of a restore: a name changed, made or removed, or a file flushed.
+constexpr std::uint32_t kRestoreSteps[] = {SYS_rename, SYS_renameat, SYS_renameat2, SYS_mkdir, SYS_mkdirat,
+                                           SYS_unlink, SYS_unlinkat, SYS_rmdir,     SYS_link,  SYS_linkat,
+                                           SYS_fsync,  SYS_fdatasync};
+
+// In the child: a filter that hands each step to the tracer and lets every
+// other call run untraced.
+bool trace_restore_steps() {
+  std::vector<sock_filter> filter;
+  filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+  for (const std::uint32_t call : kRestoreSteps) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Runs a restore of the new backup in a child that stops at each step; with
+// `kill_at` (from 1) the child is killed on entering that step, before the
+// call takes effect. The steps the child entered, or -1 when tracing failed.
+long traced_restore(KillFixture& k, std::size_t kill_at) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(2);
+    ::raise(SIGSTOP);
+    if (!trace_restore_steps()) ::_exit(3);
+    auto outcome = restore(k.c, k.new_backup);
+    ::_exit(outcome ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return -1;
+  const auto options = static_cast<std::intptr_t>(PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL);
+  if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(options)) != 0) return -1;
+  long steps = 0;
+  int deliver = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<std::intptr_t>(deliver))) != 0) {
+      return -1;
+    }
+    deliver = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? steps : -1;
+    if (WIFSIGNALED(status)) return -1;
+    if ((status >> 8) != (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8))) {
+      deliver = WSTOPSIG(status);  // the child's own signal, passed on
+      continue;
+    }
+    ++steps;
+    if (static_cast<std::size_t>(steps) == kill_at) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return steps;
+    }
+  }
+}
+
+TEST(Restore, ARestoreKilledAtEachOfItsStepsLeavesEveryTargetOldOrNew) {
+  KillFixture k;
+  const long steps = traced_restore(k, 0);
+  ASSERT_GT(steps, 10) << "the traced restore ran to its end";
+  k.check_after_kill("the whole restore");
+  for (long step = 1; step <= steps; ++step) {
+    ASSERT_EQ(traced_restore(k, static_cast<std::size_t>(step)), step);
+    k.check_after_kill("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+    if (HasFatalFailure()) return;
   }
 }
 
