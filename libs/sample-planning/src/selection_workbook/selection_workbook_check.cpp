@@ -392,7 +392,9 @@ bool sheet_order_admitted(const wb::Workbook& book, const std::vector<std::strin
   return at == present.size() || (at + 1 == present.size() && present[at] == amount_basis_sheet);
 }
 
-Result<wb::Workbook, CommandError> open_package(std::span<const std::uint8_t> bytes) {
+}  // namespace
+
+Result<wb::Workbook, CommandError> open_selection_workbook(std::span<const std::uint8_t> bytes) {
   constexpr std::string_view prefix = "The supplied bytes are not a readable XLSX workbook: ";
   auto book = wb::read_workbook(bytes, workbook::source_limits);
   if (!book) return fail(refusal("AUDIT_EXPORT_XLSX_INVALID", std::string(prefix) + book.error().description));
@@ -401,8 +403,6 @@ Result<wb::Workbook, CommandError> open_package(std::span<const std::uint8_t> by
   }
   return std::move(book).value();
 }
-
-}  // namespace
 
 std::string paired_sheet_prefix(std::string_view label) { return std::string(label) + " \u2014 "; }
 
@@ -495,7 +495,7 @@ Result<void, CommandError> verify_side_evidence_sheets(const wb::Workbook& book,
 
 Result<void, CommandError> verify_selection_workbook(std::span<const std::uint8_t> bytes,
                                                      const ExportExpectation& expected) {
-  LEDVIK_TRY(const wb::Workbook book, open_package(bytes));
+  LEDVIK_TRY(const wb::Workbook book, open_selection_workbook(bytes));
   return verify_selection_workbook(book, bytes, expected);
 }
 
@@ -551,7 +551,7 @@ Result<void, CommandError> verify_source_amount_basis_sheet(std::span<const Impo
     return row.normalized.source_amount_basis.has_value();
   });
   if (!qualified) return ok();
-  LEDVIK_TRY(const wb::Workbook book, open_package(bytes));
+  LEDVIK_TRY(const wb::Workbook book, open_selection_workbook(bytes));
   return verify_source_amount_basis_sheet(rows, book);
 }
 

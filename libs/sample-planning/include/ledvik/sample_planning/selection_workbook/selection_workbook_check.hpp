@@ -113,6 +113,11 @@ inline constexpr std::string_view amount_basis_sheet = "Source amount basis";
 // The core sheet list of an expectation (before any legacy source sheets).
 [[nodiscard]] std::vector<std::string> core_sheet_names(const ExportExpectation& expected);
 
+// The bytes opened as an xlsx package, or AUDIT_EXPORT_XLSX_INVALID with the
+// reader's description.
+[[nodiscard]] Result<import::workbook::Workbook, CommandError> open_selection_workbook(
+    std::span<const std::uint8_t> bytes);
+
 [[nodiscard]] Result<void, CommandError> verify_selection_workbook(std::span<const std::uint8_t> bytes,
                                                                    const ExportExpectation& expected);
 

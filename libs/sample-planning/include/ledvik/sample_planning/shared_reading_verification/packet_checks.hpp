@@ -1,0 +1,93 @@
+#pragma once
+// Proving a sample packet the page built against the engagement's own
+// finalised snapshots, before anything is written.
+//
+// Every side of the packet must name one project of the engagement and one
+// finalised run of that project, copy the run's identities, client, year end,
+// paper, side and pair exactly, carry a qualified amount basis whole, and
+// list the run's selected items and underlying lines as the run holds them.
+//
+//   EngagementView view{accounts, expense_plans};
+//   LEDVIK_TRY(auto runs, verify_sample_packet(view, packet, "revenue"));
+//   LEDVIK_TRY_VOID(verify_sample_workbook_evidence(runs, workbook_bytes));
+//
+// The engagement is taken as a view of its accounts (each with the project it
+// embeds, if any) and its expense plans; every refusal is one coded error
+// with no issues.
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/engagement/engagement_records.hpp"
+#include "ledvik/sample_planning/errors/coded_errors.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
+
+namespace ledvik::sample_planning::shared_reading_verification {
+
+inline constexpr std::string_view shared_context_invalid = "AUDIT_SHARED_READING_CONTEXT_INVALID";
+
+// One engagement account as the checks see it.
+struct EngagementAccountView {
+  std::string account_id;
+  const AuditProject* project = nullptr;  // none when the account holds no project
+};
+
+struct EngagementView {
+  std::vector<EngagementAccountView> accounts;
+  std::span<const engagement::ExpensePlan> expense_plans;
+};
+
+// One packet side resolved to the account and snapshot it came from.
+struct ResolvedFrozenRun {
+  const EngagementAccountView* account = nullptr;
+  const AuditProject* project = nullptr;  // the account's project
+  const FinalisedSelectionSnapshot* snapshot = nullptr;
+  std::string snapshot_project_id;
+};
+
+// The packet written as compact JSON, with the answer for each needle kept
+// for the rest of one verification.
+class PacketSearchText {
+ public:
+  explicit PacketSearchText(const json::Value& packet);
+  // Whether the text holds `needle` as the JSON text writes it (escaped,
+  // without quotes).
+  [[nodiscard]] bool holds_escaped(std::string_view needle);
+  // Whether the text holds these bytes as they stand.
+  [[nodiscard]] bool holds_raw(std::string_view needle);
+
+ private:
+  std::string text_;
+  std::map<std::string, bool, std::less<>> answers_;
+};
+
+// A qualified basis must be labelled ZAR or LCY and keep its raw cells.
+[[nodiscard]] Result<void, CommandError> check_qualified_amount_evidence(std::span<const ImportedRow> rows);
+
+// The packet must carry the basis, its qualifier and every raw cell.
+[[nodiscard]] Result<void, CommandError> check_qualified_basis_packet(std::span<const ImportedRow> rows,
+                                                                      PacketSearchText& packet);
+
+// The side's workbook model against the run's selection evidence.
+[[nodiscard]] Result<void, CommandError> verify_selection_evidence(std::string_view project_id,
+                                                                   const FinalisedSelectionSnapshot& snapshot,
+                                                                   const json::Value& workbook);
+
+[[nodiscard]] Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(
+    const EngagementView& engagement, const json::Value& packet, std::string_view destination);
+
+// The workbook against the resolved runs' evidence, and each run's amount
+// basis sheet.
+[[nodiscard]] Result<void, CommandError> verify_sample_workbook_evidence(std::span<const ResolvedFrozenRun> runs,
+                                                                         std::span<const std::uint8_t> workbook);
+
+// The `workbook.frozenTrialBalance` of the first side whose workbook holds one.
+[[nodiscard]] std::optional<json::Value> first_frozen_trial_balance(const json::Value& sides);
+
+}  // namespace ledvik::sample_planning::shared_reading_verification

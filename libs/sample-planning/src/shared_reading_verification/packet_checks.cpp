@@ -1,0 +1,419 @@
+#include "ledvik/sample_planning/shared_reading_verification/packet_checks.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "ledvik/core/decimal/decimal.hpp"
+#include "ledvik/core/expense_templates/expense_templates.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/import/sample_packets/legacy_sample_packet.hpp"
+
+namespace ledvik::sample_planning::shared_reading_verification {
+
+namespace sw = selection_workbook;
+
+namespace {
+
+constexpr std::string_view grouped_schema = "ledvik.auditSample.v2-expense-groups";
+constexpr std::string_view expense_destination = "operating-expenses";
+
+CommandError shared_error(std::string message) {
+  return CommandError(std::string(shared_context_invalid), std::move(message));
+}
+
+template <class T = void>
+Result<T, CommandError> refuse(std::string message) {
+  return fail(shared_error(std::move(message)));
+}
+
+const json::Value* member(const json::Value* value, std::string_view key) {
+  return value == nullptr ? nullptr : value->find(key);
+}
+
+const std::string* text_member(const json::Value* value, std::string_view key) {
+  const json::Value* found = member(value, key);
+  return found == nullptr ? nullptr : found->as_text();
+}
+
+bool text_equals(const json::Value* value, std::string_view key, std::string_view expected) {
+  const std::string* found = text_member(value, key);
+  return found != nullptr && *found == expected;
+}
+
+bool decimal_text_equals(const json::Value* value, std::string_view key, std::string_view expected) {
+  const std::string* found = text_member(value, key);
+  if (found == nullptr) return false;
+  const auto a = Decimal::parse(*found);
+  const auto b = Decimal::parse(expected);
+  return a && b && *a == *b;
+}
+
+// Present, and null when nothing is expected, else the expected text.
+bool optional_text_equals(const json::Value* value, std::string_view key, const std::optional<std::string>& expected) {
+  const json::Value* found = member(value, key);
+  if (found == nullptr) return false;
+  if (!expected) return found->is_null();
+  const std::string* text = found->as_text();
+  return text != nullptr && *text == *expected;
+}
+
+bool unsigned_equals(const json::Value* value, std::string_view key, std::uint64_t expected) {
+  const json::Value* found = member(value, key);
+  const std::uint64_t* number = found == nullptr ? nullptr : found->as_unsigned();
+  return number != nullptr && *number == expected;
+}
+
+json::Value continuation_value(const RowIdentity& identity) {
+  return records::list(records::u32).to_value(identity.continuation_rows);
+}
+
+bool source_matches(const json::Value* source, const RowIdentity& identity, std::string_view workbook_name) {
+  if (source == nullptr || !source->is_object()) return false;
+  if (!text_equals(source, "workbookName", workbook_name) || !text_equals(source, "worksheetName", identity.sheet_name) ||
+      !text_equals(source, "sourceRowId", identity.normalized_row_id) ||
+      !text_equals(source, "workbookFingerprint", identity.workbook_fingerprint.hex) ||
+      !unsigned_equals(source, "rowNumber", identity.original_row_number)) {
+    return false;
+  }
+  const json::Value* continuation = member(source, "continuationRows");
+  if (continuation == nullptr || *continuation != continuation_value(identity)) return false;
+  const json::Value* csv = member(source, "csvRecords");
+  if (identity.csv_records.empty()) return csv == nullptr;
+  return csv != nullptr && *csv == records::list(records::record<core::CsvRecordSource>).to_value(identity.csv_records);
+}
+
+bool texts_match(const json::Value* row, const std::optional<std::string>& account,
+                 const std::optional<std::string>& reference, const std::optional<std::string>& date,
+                 const std::optional<std::string>& description, std::string_view currency,
+                 const std::optional<std::string>& method) {
+  return optional_text_equals(row, "account", account) && optional_text_equals(row, "reference", reference) &&
+         optional_text_equals(row, "transactionDate", date) && optional_text_equals(row, "description", description) &&
+         text_equals(row, "currency", currency) && (!method || text_equals(row, "selectionMethod", *method));
+}
+
+std::string json_escaped(std::string_view text) {
+  std::string quoted;
+  json::append_quoted_text(quoted, text);
+  if (quoted.size() < 2) return quoted;
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+}  // namespace
+
+PacketSearchText::PacketSearchText(const json::Value& packet) {
+  auto text = json::to_compact_text(packet);
+  if (text) text_ = std::move(*text);
+}
+
+bool PacketSearchText::holds_raw(std::string_view needle) {
+  const auto known = answers_.find(needle);
+  if (known != answers_.end()) return known->second;
+  const bool found = text_.find(needle) != std::string::npos;
+  answers_.emplace(std::string(needle), found);
+  return found;
+}
+
+bool PacketSearchText::holds_escaped(std::string_view needle) { return holds_raw(json_escaped(needle)); }
+
+Result<void, CommandError> check_qualified_amount_evidence(std::span<const ImportedRow> rows) {
+  for (const ImportedRow& row : rows) {
+    const auto& basis = row.normalized.source_amount_basis;
+    if (!basis) continue;
+    if (basis->currency != "ZAR" && basis->currency != "LCY") {
+      return fail(CommandError("AUDIT_QUALIFIED_AMOUNT_EXPORT_UNSUPPORTED",
+                               "This frozen run's amount basis is labelled " + basis->currency +
+                                   ". This export only preserves explicit ZAR or LCY amounts as shown. Nothing is "
+                                   "converted. Keep the sealed Planner evidence."));
+    }
+    const auto& evidence = row.normalized.source_amount_evidence;
+    if (!evidence || evidence->cells.empty()) {
+      return fail(CommandError("AUDIT_QUALIFIED_AMOUNT_EVIDENCE_MISSING",
+                               "This frozen run is missing the raw source amount cells beside its selected basis. "
+                               "The export will not drop them."));
+    }
+  }
+  return ok();
+}
+
+Result<void, CommandError> check_qualified_basis_packet(std::span<const ImportedRow> rows, PacketSearchText& packet) {
+  constexpr std::string_view code = "AUDIT_QUALIFIED_BASIS_PACKET_INCOMPLETE";
+  for (const ImportedRow& row : rows) {
+    const auto& basis = row.normalized.source_amount_basis;
+    const auto& evidence = row.normalized.source_amount_evidence;
+    if (!basis || !evidence) continue;
+    if (!packet.holds_raw("\"sourceAmountBasis\"") || !packet.holds_raw("\"sourceAmountEvidence\"")) {
+      return fail(CommandError(std::string(code),
+                               "This frozen run's companion JSON must keep the selected amount basis and the raw "
+                               "source cells. The export will not drop them."));
+    }
+    if (!packet.holds_escaped(basis->currency)) {
+      return fail(CommandError(std::string(code),
+                               "The companion JSON does not name the selected qualifier " + basis->currency + "."));
+    }
+    for (const core::AmountCell& cell : evidence->cells) {
+      if (cell.text.empty()) continue;
+      if (!packet.holds_escaped(cell.text) || !packet.holds_escaped(cell.header)) {
+        return fail(CommandError(std::string(code), "The companion JSON is missing the raw source cell " + cell.header +
+                                                        " on row " + std::to_string(evidence->source_row) + " (" +
+                                                        cell.text + ")."));
+      }
+    }
+  }
+  return ok();
+}
+
+Result<void, CommandError> verify_selection_evidence(std::string_view project_id,
+                                                     const FinalisedSelectionSnapshot& snapshot,
+                                                     const json::Value& workbook) {
+  LEDVIK_TRY(const SelectionEvidence evidence, selection_evidence_rows(project_id, snapshot));
+  const auto differs = []() -> Result<void, CommandError> {
+    return fail(CommandError(std::string(selection_evidence_invalid),
+                             "The sample rows or source evidence differ from the intended frozen run."));
+  };
+  const std::string& workbook_name = snapshot.accepted_import.import.file_name;
+
+  const json::Value* legacy = member(&workbook, "legacyAlignmentPopulation");
+  if (evidence.side.legacy_population) {
+    if (legacy == nullptr || *legacy != records::record_to_value(*evidence.side.legacy_population)) return differs();
+  } else if (legacy != nullptr) {
+    return differs();
+  }
+
+  const json::Value* project = member(&workbook, "project");
+  if (project == nullptr || !text_equals(project, "sourceWorkbookName", evidence.source_workbook_name) ||
+      !text_equals(project, "sourceWorksheetName", evidence.source_worksheet_name) ||
+      !text_equals(project, "sourceWorkbookHash", evidence.source_workbook_hash)) {
+    return differs();
+  }
+  const sw::ManifestValues& manifest = evidence.side.manifest;
+  const json::Value* memo = member(&workbook, "selectionMemo");
+  if (memo == nullptr || !text_equals(memo, "selectionFingerprint", manifest.selection_fingerprint) ||
+      !text_equals(memo, "populationFingerprint", manifest.population_fingerprint) ||
+      !text_equals(memo, "mappingFingerprint", manifest.mapping_fingerprint)) {
+    return differs();
+  }
+  const json::Value* items_value = member(&workbook, "selectedItems");
+  const json::Value* lines_value = member(&workbook, "underlyingLines");
+  const json::Array* items = items_value == nullptr ? nullptr : items_value->as_array();
+  const json::Array* lines = lines_value == nullptr ? nullptr : lines_value->as_array();
+  if (items == nullptr || lines == nullptr || items->size() != evidence.side.selected_items.size() ||
+      lines->size() != evidence.side.underlying_lines.size()) {
+    return differs();
+  }
+  for (std::size_t k = 0; k < items->size(); ++k) {
+    const json::Value* row = &(*items)[k];
+    const sw::ExpectedSelectedItem& item = evidence.side.selected_items[k];
+    if (!text_equals(row, "selectedItemId", item.selected_item_id) ||
+        !text_equals(row, "populationItemId", item.population_item_id) ||
+        !decimal_text_equals(row, "amount", item.amount) ||
+        !texts_match(row, item.account, item.reference, item.transaction_date, item.description, item.currency,
+                     item.selection_method) ||
+        !unsigned_equals(row, "underlyingLineCount", evidence.item_line_counts[k]) ||
+        !source_matches(member(row, "source"), evidence.item_sources[k], workbook_name)) {
+      return differs();
+    }
+  }
+  for (std::size_t k = 0; k < lines->size(); ++k) {
+    const json::Value* row = &(*lines)[k];
+    const sw::ExpectedUnderlyingLine& line = evidence.side.underlying_lines[k];
+    if (!text_equals(row, "selectedItemId", line.selected_item_id) ||
+        !text_equals(row, "populationItemId", line.population_item_id) || !text_equals(row, "lineId", line.line_id) ||
+        !decimal_text_equals(row, "amount", line.amount) ||
+        !texts_match(row, line.account, line.reference, line.transaction_date, line.description, line.currency,
+                     std::nullopt) ||
+        !source_matches(member(row, "source"), evidence.line_sources[k], workbook_name)) {
+      return differs();
+    }
+  }
+  return ok();
+}
+
+namespace {
+
+struct PacketContext {
+  const EngagementView& engagement;
+  std::string_view destination;
+  std::optional<std::string> pair_id;
+  PacketSearchText search;
+  std::unordered_set<const FinalisedSelectionSnapshot*> resolved;
+};
+
+// One side; `given` is the originating account when the caller knows it.
+Result<ResolvedFrozenRun, CommandError> verify_side(PacketContext& context, const json::Value& side,
+                                                    const EngagementAccountView* given) {
+  const json::Value* workbook = side.is_object() ? side.find("workbook") : nullptr;
+  if (workbook == nullptr) return refuse<ResolvedFrozenRun>("The frozen workbook metadata is missing.");
+  const json::Value* project = member(workbook, "project");
+  const std::string* project_id = text_member(project, "projectId");
+  if (project_id == nullptr) return refuse<ResolvedFrozenRun>("The originating native project identity is missing.");
+
+  const EngagementAccountView* account = nullptr;
+  if (given != nullptr) {
+    if (given->project != nullptr && given->project->project_id == *project_id) account = given;
+  } else {
+    std::size_t matches = 0;
+    for (const EngagementAccountView& candidate : context.engagement.accounts) {
+      if (candidate.project != nullptr && candidate.project->project_id == *project_id) {
+        account = &candidate;
+        ++matches;
+      }
+    }
+    if (matches != 1) account = nullptr;
+  }
+  if (account == nullptr) return refuse<ResolvedFrozenRun>("The originating native project is missing or ambiguous.");
+
+  const json::Value* memo = member(workbook, "selectionMemo");
+  if (memo == nullptr) return refuse<ResolvedFrozenRun>("The frozen selection identity is missing.");
+  const std::string* run_id = text_member(memo, "runId");
+  if (run_id == nullptr) return refuse<ResolvedFrozenRun>("The native run identity is missing.");
+
+  const FinalisedSelectionSnapshot* snapshot = nullptr;
+  std::size_t runs = 0;
+  for (const FinalisedSelectionSnapshot& candidate : account->project->finalised_snapshots) {
+    if (candidate.sample_run.run_id == *run_id) {
+      snapshot = &candidate;
+      ++runs;
+    }
+  }
+  if (runs != 1) return refuse<ResolvedFrozenRun>("The intended native frozen run is missing or ambiguous.");
+
+  if (!text_equals(memo, "finalisedSnapshotFingerprint", snapshot->snapshot_fingerprint) ||
+      !text_equals(memo, "sampleRunRecordFingerprint", snapshot->sample_run.record_fingerprint)) {
+    return refuse<ResolvedFrozenRun>("The directed sample's native frozen identity changed.");
+  }
+  const auto& details = snapshot->engagement.details;
+  if (!text_equals(project, "entityName", details.entity_name) ||
+      !text_equals(project, "financialYearEnd", details.financial_year_end.to_iso())) {
+    return refuse<ResolvedFrozenRun>("The directed sample belongs to another client or reporting year.");
+  }
+  if (snapshot->project_details.purpose && *snapshot->project_details.purpose != context.destination) {
+    return refuse<ResolvedFrozenRun>("The frozen run is directed at another working paper.");
+  }
+  const bool credits = snapshot->population_definition.sign_scope == SignScope::Credits;
+  const std::string* side_name = text_member(&side, "side");
+  if (side_name == nullptr || !text::equals_ignore_ascii_case(*side_name, credits ? "credits" : "debits")) {
+    return refuse<ResolvedFrozenRun>("The directed sample side differs from its frozen run.");
+  }
+  if (context.pair_id != snapshot->pair_id || !context.resolved.insert(snapshot).second) {
+    return refuse<ResolvedFrozenRun>("The directed sample's native pair identity changed.");
+  }
+  const std::vector<ImportedRow>& rows = snapshot->accepted_import.import.rows.get();
+  LEDVIK_TRY_VOID(check_qualified_amount_evidence(rows));
+  LEDVIK_TRY_VOID(check_qualified_basis_packet(rows, context.search));
+  if (auto evidence = verify_selection_evidence(*project_id, *snapshot, *workbook); !evidence) {
+    return refuse<ResolvedFrozenRun>(std::move(evidence).error().message);
+  }
+  return ResolvedFrozenRun{account, account->project, snapshot, account->project->project_id};
+}
+
+}  // namespace
+
+Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(const EngagementView& engagement,
+                                                                          const json::Value& packet,
+                                                                          std::string_view destination) {
+  auto grouped = core::check_expense_groups_packet(packet);
+  if (!grouped) return refuse<std::vector<ResolvedFrozenRun>>(std::move(grouped).error());
+  if (grouped->has_value()) {
+    // The grouped expense paper is proved group by group from its overview.
+    return refuse<std::vector<ResolvedFrozenRun>>(
+        "Save the complete expense paper from its group overview; one group cannot replace the whole paper.");
+  }
+  const json::Value* sides_value = packet.find("sides");
+  const json::Array* sides = sides_value == nullptr ? nullptr : sides_value->as_array();
+
+  if (destination == expense_destination && sides != nullptr) {
+    std::unordered_set<std::string> group_projects;
+    for (const engagement::ExpensePlan& plan : engagement.expense_plans) {
+      group_projects.insert(plan.parent_account_id + "::expenses::general");
+      for (const engagement::ExpenseGroup& group : plan.groups) {
+        group_projects.insert(plan.parent_account_id + "::expenses::" + group.group_id);
+      }
+    }
+    for (const json::Value& side : *sides) {
+      const std::string* id = text_member(member(&side, "workbook") ? member(member(&side, "workbook"), "project") : nullptr,
+                                          "projectId");
+      if (id != nullptr && group_projects.contains(*id)) {
+        return refuse<std::vector<ResolvedFrozenRun>>(
+            "Save the complete expense paper from its group overview; one group cannot replace the whole paper.");
+      }
+    }
+  }
+  if (auto legacy = import::check_legacy_sample_packet(packet); !legacy) {
+    return refuse<std::vector<ResolvedFrozenRun>>(std::move(legacy).error());
+  }
+  if (sides == nullptr) return refuse<std::vector<ResolvedFrozenRun>>("The sample sides are missing.");
+  if (sides->empty()) return refuse<std::vector<ResolvedFrozenRun>>("The sample contains no frozen sides.");
+
+  std::optional<std::string> pair_id;
+  if (const json::Value* pair = packet.find("pairId"); pair != nullptr && !pair->is_null()) {
+    const std::string* text = pair->as_text();
+    if (text == nullptr || text::is_blank(*text)) {
+      return refuse<std::vector<ResolvedFrozenRun>>("The native pair identity is invalid.");
+    }
+    pair_id = *text;
+  }
+
+  PacketContext context{engagement, destination, pair_id, PacketSearchText(packet), {}};
+  std::vector<ResolvedFrozenRun> runs;
+  for (const json::Value& side : *sides) {
+    LEDVIK_TRY(ResolvedFrozenRun run, verify_side(context, side, nullptr));
+    runs.push_back(run);
+  }
+
+  if (pair_id) {
+    const std::string& project_id = runs.front().snapshot_project_id;
+    const AuditProject& project = *runs.front().project;
+    const bool one_project = std::all_of(runs.begin(), runs.end(), [&](const ResolvedFrozenRun& r) {
+      return r.snapshot_project_id == project_id;
+    });
+    std::vector<std::string> stored;
+    for (const FinalisedSelectionSnapshot& snapshot : project.finalised_snapshots) {
+      if (snapshot.pair_id == pair_id) stored.push_back(snapshot.snapshot_id);
+    }
+    if (!one_project || stored.size() != runs.size()) {
+      return refuse<std::vector<ResolvedFrozenRun>>(
+          "The directed sample does not contain the complete native frozen pair.");
+    }
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      if (runs[k].snapshot->snapshot_id != stored[k]) {
+        return refuse<std::vector<ResolvedFrozenRun>>("The directed pair order differs from the saved frozen pair.");
+      }
+    }
+  } else if (runs.size() != 1) {
+    return refuse<std::vector<ResolvedFrozenRun>>("An unpaired packet must identify one native frozen run.");
+  }
+  return runs;
+}
+
+Result<void, CommandError> verify_sample_workbook_evidence(std::span<const ResolvedFrozenRun> runs,
+                                                           std::span<const std::uint8_t> workbook) {
+  std::vector<SelectionEvidence> records;
+  for (const ResolvedFrozenRun& run : runs) {
+    LEDVIK_TRY(SelectionEvidence record, selection_evidence_rows(run.snapshot_project_id, *run.snapshot));
+    records.push_back(std::move(record));
+  }
+  // One unpaired run is checked without a prefix even when a later export
+  // would pair it; any other list is checked side by side.
+  sw::ExportExpectation expected = export_expectation(records);
+  LEDVIK_TRY(const import::workbook::Workbook book, sw::open_selection_workbook(workbook));
+  LEDVIK_TRY_VOID(sw::verify_selection_workbook(book, workbook, expected));
+  for (const ResolvedFrozenRun& run : runs) {
+    LEDVIK_TRY_VOID(sw::verify_source_amount_basis_sheet(run.snapshot->accepted_import.import.rows.get(), book));
+  }
+  return ok();
+}
+
+std::optional<json::Value> first_frozen_trial_balance(const json::Value& sides) {
+  const json::Array* list = sides.as_array();
+  if (list == nullptr) return std::nullopt;
+  for (const json::Value& side : *list) {
+    const json::Value* workbook = side.find("workbook");
+    if (workbook == nullptr || !workbook->is_object()) continue;
+    if (const json::Value* frozen = workbook->find("frozenTrialBalance")) return *frozen;
+  }
+  return std::nullopt;
+}
+
+}  // namespace ledvik::sample_planning::shared_reading_verification
