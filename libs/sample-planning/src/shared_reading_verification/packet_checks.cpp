@@ -7,6 +7,7 @@
 #include "ledvik/core/expense_templates/expense_templates.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/core/text/match_text.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/sample_packets/legacy_sample_packet.hpp"
 
@@ -16,7 +17,6 @@ namespace sw = selection_workbook;
 
 namespace {
 
-constexpr std::string_view grouped_schema = "ledvik.auditSample.v2-expense-groups";
 constexpr std::string_view expense_destination = "operating-expenses";
 
 CommandError shared_error(std::string message) {
@@ -310,39 +310,19 @@ Result<ResolvedFrozenRun, CommandError> verify_side(PacketContext& context, cons
 
 }  // namespace
 
-Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(const EngagementView& engagement,
-                                                                          const json::Value& packet,
-                                                                          std::string_view destination) {
-  auto grouped = core::check_expense_groups_packet(packet);
-  if (!grouped) return refuse<std::vector<ResolvedFrozenRun>>(std::move(grouped).error());
-  if (grouped->has_value()) {
-    // The grouped expense paper is proved group by group from its overview.
-    return refuse<std::vector<ResolvedFrozenRun>>(
-        "Save the complete expense paper from its group overview; one group cannot replace the whole paper.");
-  }
-  const json::Value* sides_value = packet.find("sides");
-  const json::Array* sides = sides_value == nullptr ? nullptr : sides_value->as_array();
+namespace {
 
-  if (destination == expense_destination && sides != nullptr) {
-    std::unordered_set<std::string> group_projects;
-    for (const engagement::ExpensePlan& plan : engagement.expense_plans) {
-      group_projects.insert(plan.parent_account_id + "::expenses::general");
-      for (const engagement::ExpenseGroup& group : plan.groups) {
-        group_projects.insert(plan.parent_account_id + "::expenses::" + group.group_id);
-      }
-    }
-    for (const json::Value& side : *sides) {
-      const std::string* id = text_member(member(&side, "workbook") ? member(member(&side, "workbook"), "project") : nullptr,
-                                          "projectId");
-      if (id != nullptr && group_projects.contains(*id)) {
-        return refuse<std::vector<ResolvedFrozenRun>>(
-            "Save the complete expense paper from its group overview; one group cannot replace the whole paper.");
-      }
-    }
-  }
+// Steps 3 on of the ordinary packet: the legacy check, the sides and the
+// pairing. `given` fixes the originating account (a group's inner packet).
+Result<std::vector<ResolvedFrozenRun>, CommandError> verify_ordinary_packet(const EngagementView& engagement,
+                                                                            const json::Value& packet,
+                                                                            std::string_view destination,
+                                                                            const EngagementAccountView* given) {
   if (auto legacy = import::check_legacy_sample_packet(packet); !legacy) {
     return refuse<std::vector<ResolvedFrozenRun>>(std::move(legacy).error());
   }
+  const json::Value* sides_value = packet.find("sides");
+  const json::Array* sides = sides_value == nullptr ? nullptr : sides_value->as_array();
   if (sides == nullptr) return refuse<std::vector<ResolvedFrozenRun>>("The sample sides are missing.");
   if (sides->empty()) return refuse<std::vector<ResolvedFrozenRun>>("The sample contains no frozen sides.");
 
@@ -358,7 +338,7 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(const 
   PacketContext context{engagement, destination, pair_id, PacketSearchText(packet), {}};
   std::vector<ResolvedFrozenRun> runs;
   for (const json::Value& side : *sides) {
-    LEDVIK_TRY(ResolvedFrozenRun run, verify_side(context, side, nullptr));
+    LEDVIK_TRY(ResolvedFrozenRun run, verify_side(context, side, given));
     runs.push_back(run);
   }
 
@@ -385,6 +365,225 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(const 
     return refuse<std::vector<ResolvedFrozenRun>>("An unpaired packet must identify one native frozen run.");
   }
   return runs;
+}
+
+const EngagementAccountView* find_account(const EngagementView& engagement, std::string_view account_id) {
+  for (const EngagementAccountView& account : engagement.accounts) {
+    if (account.account_id == account_id) return &account;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(const EngagementView& engagement,
+                                                                          const json::Value& packet,
+                                                                          std::string_view destination) {
+  auto grouped = core::check_expense_groups_packet(packet);
+  if (!grouped) return refuse<std::vector<ResolvedFrozenRun>>(std::move(grouped).error());
+  if (grouped->has_value()) return verify_expense_group_packet(engagement, packet, destination, **grouped);
+
+  if (destination == expense_destination) {
+    std::unordered_set<std::string> group_projects;
+    for (const engagement::ExpensePlan& plan : engagement.expense_plans) {
+      group_projects.insert(expense_group_account_id(plan.parent_account_id, general_group_id));
+      for (const engagement::ExpenseGroup& group : plan.groups) {
+        group_projects.insert(expense_group_account_id(plan.parent_account_id, group.group_id));
+      }
+    }
+    const json::Value* sides_value = packet.find("sides");
+    const json::Array* sides = sides_value == nullptr ? nullptr : sides_value->as_array();
+    for (const json::Value& side : sides == nullptr ? json::Array{} : *sides) {
+      const std::string* id = text_member(member(member(&side, "workbook"), "project"), "projectId");
+      if (id != nullptr && group_projects.contains(*id)) {
+        return refuse<std::vector<ResolvedFrozenRun>>(
+            "Save the complete expense paper from its group overview; one group cannot replace the whole paper.");
+      }
+    }
+  }
+  return verify_ordinary_packet(engagement, packet, destination, nullptr);
+}
+
+std::string expense_group_account_id(std::string_view parent_account_id, std::string_view group_id) {
+  return std::string(parent_account_id) + "::expenses::" + std::string(group_id);
+}
+
+Result<std::vector<PartitionGroup>> build_expense_partition(const engagement::ExpensePlan& plan,
+                                                            const EngagementView& engagement) {
+  const EngagementAccountView* parent = find_account(engagement, plan.parent_account_id);
+  if (parent == nullptr || parent->project == nullptr) return fail("The expense section is missing.");
+  text::MatchFold fold = text::MatchFold::Compact;
+  const auto& recon = parent->project->trial_balance_reconciliation;
+  if (recon && recon->reading_reference) {
+    const std::uint8_t version = recon->reading_reference->version;
+    if (version == 3) {
+      fold = text::MatchFold::Plain;
+    } else if (version != 2) {
+      return fail("The shared trial-balance schema or evidence version is unsupported.");
+    }
+  }
+  if (plan.version != 1 || text::is_blank(plan.parent_account_id)) return fail("This expense group plan is not supported.");
+  if (plan.selected_account_codes.empty()) return fail("Choose the expense accounts tested in this paper first.");
+  std::unordered_set<std::string> exact;
+  std::unordered_set<std::string> folded;
+  for (const std::string& code : plan.selected_account_codes) {
+    if (text::is_blank(code) || !exact.insert(code).second || !folded.insert(text::fold_match_text(code, fold)).second) {
+      return fail("Resolve blank, duplicate or ambiguous expense account codes before grouping.");
+    }
+  }
+  std::vector<PartitionGroup> partition;
+  std::unordered_set<std::string> ids;
+  std::unordered_set<std::string> names;
+  std::unordered_set<std::string> claimed;
+  for (const engagement::ExpenseGroup& group : plan.groups) {
+    if (group.procedure_template) LEDVIK_TRY_VOID(core::check_expense_template_choice(*group.procedure_template));
+    const bool id_ok = !group.group_id.empty() && group.group_id != general_group_id &&
+                       std::all_of(group.group_id.begin(), group.group_id.end(),
+                                   [](char c) { return text::is_ascii_alphanumeric(c) || c == '-'; }) &&
+                       ids.insert(group.group_id).second;
+    const std::string_view name = text::trim_white_space(group.name);
+    const bool name_ok = !name.empty() && !text::equals_ignore_ascii_case(name, general_group_name) &&
+                         names.insert(text::lower_case(name)).second;
+    if (!id_ok || !name_ok) return fail("Give each named expense group a distinct name and stable identity.");
+    for (const std::string& code : group.account_codes) {
+      if (!exact.contains(code) || !claimed.insert(code).second) {
+        return fail("Each selected account must belong to exactly one expense group.");
+      }
+    }
+    partition.push_back({group.group_id, group.name, group.account_codes, group.procedure_template});
+  }
+  PartitionGroup general{std::string(general_group_id), std::string(general_group_name), {}, std::nullopt};
+  for (const std::string& code : plan.selected_account_codes) {
+    if (!claimed.contains(code)) general.account_codes.push_back(code);
+  }
+  partition.push_back(std::move(general));
+  return partition;
+}
+
+Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet(
+    const EngagementView& engagement, const json::Value& packet, std::string_view destination,
+    const std::vector<core::ExpenseGroupEntry>& groups) {
+  using Runs = std::vector<ResolvedFrozenRun>;
+  const std::string* parent_id = packet.find("expenseParentAccountId") ? packet.find("expenseParentAccountId")->as_text() : nullptr;
+  if (parent_id == nullptr) return refuse<Runs>("The expense parent identity is missing.");
+  const engagement::ExpensePlan* plan = nullptr;
+  for (const engagement::ExpensePlan& candidate : engagement.expense_plans) {
+    if (candidate.parent_account_id == *parent_id) {
+      plan = &candidate;
+      break;
+    }
+  }
+  if (plan == nullptr) return refuse<Runs>("The saved expense partition is missing.");
+  const EngagementAccountView* parent = find_account(engagement, *parent_id);
+  if (parent == nullptr || parent->project == nullptr) return refuse<Runs>("The current expense scope is missing.");
+  const AuditProject& parent_project = *parent->project;
+  if (!parent_project.trial_balance_reconciliation) return refuse<Runs>("Reconcile the complete expense scope first.");
+  const auto& parent_recon = *parent_project.trial_balance_reconciliation;
+
+  PopulationDefinition expected;
+  if (parent_project.population_definition) {
+    expected.sampling_unit = parent_project.population_definition->sampling_unit;
+    expected.source_scope = parent_project.population_definition->source_scope;
+    expected.request_full_gl_balance_check = parent_project.population_definition->request_full_gl_balance_check;
+  } else {
+    expected.sampling_unit = parent_project.accepted_import ? parent_project.accepted_import->import.requirements.sampling_unit
+                                                            : SamplingUnitKind::Line;
+    expected.source_scope = SourceScope::AccountOrFilteredExtract;
+    expected.request_full_gl_balance_check = false;
+  }
+  if (!parent_project.accepted_import) return refuse<Runs>("Accept the expense ledger first.");
+
+  auto partition = build_expense_partition(*plan, engagement);
+  if (!partition) return refuse<Runs>(std::move(partition).error());
+  std::vector<const PartitionGroup*> populated;
+  for (const PartitionGroup& group : *partition) {
+    if (group.populated()) populated.push_back(&group);
+  }
+  const json::Value* codes = packet.find("accountCodes");
+  if (populated.size() != groups.size() || codes == nullptr ||
+      *codes != records::list(records::text).to_value(plan->selected_account_codes)) {
+    return refuse<Runs>("Finish every current expense group before final handoff.");
+  }
+
+  Runs result;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const core::ExpenseGroupEntry& entry = groups[g];
+    const PartitionGroup& group = *populated[g];
+    if (entry.identity.group_id != group.group_id || entry.identity.name != group.name ||
+        entry.identity.account_codes != group.account_codes ||
+        entry.identity.procedure_template != group.procedure_template) {
+      return refuse<Runs>("The expense partition changed; review the affected selections.");
+    }
+    const EngagementAccountView* account = find_account(engagement, expense_group_account_id(*parent_id, group.group_id));
+    if (account == nullptr) return refuse<Runs>("An expense group is missing.");
+    if (account->project == nullptr) return refuse<Runs>("Finish selection for every populated expense group.");
+    const AuditProject& project = *account->project;
+    if (project.status != project::ProjectStatus::Finalised || account->gl_account_codes != group.account_codes) {
+      return refuse<Runs>("An expense selection needs review.");
+    }
+    const json::Value* inner = entry.value.find("packet");
+    if (inner == nullptr) return refuse<Runs>("The expense partition changed; review the affected selections.");
+    LEDVIK_TRY(Runs runs, verify_ordinary_packet(engagement, *inner, destination, account));
+    if (project.finalised_snapshots.empty()) return refuse<Runs>("The finalised expense run is missing.");
+    const FinalisedSelectionSnapshot& latest = project.finalised_snapshots.back();
+    PopulationDefinition expected_group = expected;
+    expected_group.account_codes = group.account_codes;
+    for (const ResolvedFrozenRun& run : runs) {
+      const FinalisedSelectionSnapshot& snapshot = *run.snapshot;
+      const bool is_latest = latest.pair_id ? snapshot.pair_id == latest.pair_id : snapshot.snapshot_id == latest.snapshot_id;
+      if (!is_latest) return refuse<Runs>("Use the latest finalised expense selection, not a superseded run.");
+      const auto& recon = snapshot.trial_balance_reconciliation;
+      const auto selection_of = [](const std::optional<core::SelectedEvidence>& evidence) {
+        return evidence ? std::optional<core::Selection>(evidence->selection) : std::nullopt;
+      };
+      const auto version_of = [](const std::optional<import::ReadingReference>& reference) {
+        return reference ? std::optional<std::uint8_t>(reference->version) : std::nullopt;
+      };
+      if (snapshot.accepted_import.full_import_fingerprint != parent_project.accepted_import->full_import_fingerprint ||
+          !recon || selection_of(recon->measure_evidence) != selection_of(parent_recon.measure_evidence) ||
+          version_of(recon->reading_reference) != version_of(parent_recon.reading_reference)) {
+        return refuse<Runs>("The expense source or measure changed. Review affected selections before final handoff.");
+      }
+      const PopulationDefinition& actual = snapshot.population_definition;
+      if (actual.sampling_unit != expected_group.sampling_unit || actual.source_scope != expected_group.source_scope ||
+          actual.request_full_gl_balance_check != expected_group.request_full_gl_balance_check ||
+          !std::holds_alternative<ControlTotalUnavailable>(actual.control_total) ||
+          actual.account_codes != expected_group.account_codes) {
+        return refuse<Runs>(
+            "The expense population definition changed. Review affected selections before final handoff.");
+      }
+    }
+    result.insert(result.end(), runs.begin(), runs.end());
+  }
+  return result;
+}
+
+Result<void, CommandError> verify_expense_workbook_evidence(std::span<const ResolvedFrozenRun> runs,
+                                                            const std::vector<core::ExpenseGroupEntry>& groups,
+                                                            std::span<const std::uint8_t> workbook) {
+  std::vector<std::string> prefixes;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    const json::Value* sides = member(groups[g].value.find("packet"), "sides");
+    const json::Array* list = sides == nullptr ? nullptr : sides->as_array();
+    for (const json::Value& side : list == nullptr ? json::Array{} : *list) {
+      const std::string* name = text_member(&side, "side");
+      const bool credits = name != nullptr && text::equals_ignore_ascii_case(*name, "credits");
+      prefixes.push_back("G" + std::to_string(g + 1) + (credits ? "CR" : "DR"));
+    }
+  }
+  if (prefixes.size() != runs.size()) return fail(CommandError("EXPENSE_EXPORT_INVALID", "Expense evidence is incomplete."));
+  std::vector<sw::ExpectedSide> sides;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    LEDVIK_TRY(SelectionEvidence record, selection_evidence_rows(runs[k].snapshot_project_id, *runs[k].snapshot));
+    record.side.label = prefixes[k];
+    sides.push_back(std::move(record.side));
+  }
+  LEDVIK_TRY(const import::workbook::Workbook book, sw::open_selection_workbook(workbook));
+  LEDVIK_TRY_VOID(sw::verify_selection_workbook(book, workbook, sw::ExportExpectation{std::move(sides)}));
+  for (const ResolvedFrozenRun& run : runs) {
+    LEDVIK_TRY_VOID(sw::verify_source_amount_basis_sheet(run.snapshot->accepted_import.import.rows.get(), book));
+  }
+  return ok();
 }
 
 Result<void, CommandError> verify_sample_workbook_evidence(std::span<const ResolvedFrozenRun> runs,

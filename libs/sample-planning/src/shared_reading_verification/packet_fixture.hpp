@@ -165,7 +165,7 @@ struct Engagement {
   }
   [[nodiscard]] EngagementView view() const {
     EngagementView v;
-    for (std::size_t i = 0; i < projects.size(); ++i) v.accounts.push_back({account_ids[i], &projects[i]});
+    for (std::size_t i = 0; i < projects.size(); ++i) v.accounts.push_back({account_ids[i], &projects[i], {}});
     v.expense_plans = plans;
     return v;
   }

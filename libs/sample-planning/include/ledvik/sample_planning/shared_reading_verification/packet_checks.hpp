@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ledvik/core/expense_templates/expense_templates.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/engagement/engagement_records.hpp"
@@ -36,6 +37,7 @@ inline constexpr std::string_view shared_context_invalid = "AUDIT_SHARED_READING
 struct EngagementAccountView {
   std::string account_id;
   const AuditProject* project = nullptr;  // none when the account holds no project
+  std::vector<std::string> gl_account_codes;
 };
 
 struct EngagementView {
@@ -81,6 +83,37 @@ class PacketSearchText {
 
 [[nodiscard]] Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(
     const EngagementView& engagement, const json::Value& packet, std::string_view destination);
+
+// One group of an expense paper's partition.
+struct PartitionGroup {
+  std::string group_id;
+  std::string name;
+  std::vector<std::string> account_codes;
+  std::optional<core::ExpenseTemplateChoice> procedure_template;
+  [[nodiscard]] bool populated() const { return !account_codes.empty(); }
+};
+
+inline constexpr std::string_view general_group_id = "general";
+inline constexpr std::string_view general_group_name = "General expenses";
+
+// The account that holds a group's project: "<parent>::expenses::<group>".
+[[nodiscard]] std::string expense_group_account_id(std::string_view parent_account_id, std::string_view group_id);
+
+// The plan's named groups in order, then the general group of the selected
+// codes no named group claims; or the message that refuses the plan.
+[[nodiscard]] Result<std::vector<PartitionGroup>> build_expense_partition(const engagement::ExpensePlan& plan,
+                                                                          const EngagementView& engagement);
+
+// The grouped expense packet against the engagement's current partition: the
+// resolved runs of every group, in group order and side order.
+[[nodiscard]] Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet(
+    const EngagementView& engagement, const json::Value& packet, std::string_view destination,
+    const std::vector<core::ExpenseGroupEntry>& groups);
+
+// The grouped paper's workbook: sides G<n>DR / G<n>CR in packet order.
+[[nodiscard]] Result<void, CommandError> verify_expense_workbook_evidence(
+    std::span<const ResolvedFrozenRun> runs, const std::vector<core::ExpenseGroupEntry>& groups,
+    std::span<const std::uint8_t> workbook);
 
 // The workbook against the resolved runs' evidence, and each run's amount
 // basis sheet.
