@@ -8,7 +8,10 @@
 //
 // Rows and columns count from 0 (row 3 is the heading row).
 
+#include <unistd.h>
 #include <xlsxwriter.h>
+
+#include <filesystem>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,7 +26,6 @@
 #include <vector>
 
 #include "ledvik/core/json/writer.hpp"
-#include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/selection_workbook/selection_workbook_check.hpp"
 
 namespace ledvik::sample_planning::selection_workbook::testing {
@@ -63,8 +65,10 @@ struct PaperModel {
 };
 
 inline std::vector<std::uint8_t> write_paper(const PaperModel& paper) {
-  platform::testing::TempFolder folder;
-  const std::string path = (folder.path() / "paper.xlsx").string();
+  std::string path = (std::filesystem::temp_directory_path() / "ledvik-paper-XXXXXX").string();
+  const int fd = ::mkstemp(path.data());
+  if (fd < 0) std::abort();
+  ::close(fd);
   lxw_workbook_options options{};
   options.constant_memory = LXW_FALSE;
   lxw_workbook* book = workbook_new_opt(path.c_str(), &options);
@@ -88,7 +92,9 @@ inline std::vector<std::uint8_t> write_paper(const PaperModel& paper) {
   }
   if (workbook_close(book) != LXW_NO_ERROR) std::abort();
   std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  std::filesystem::remove(path);
+  return bytes;
 }
 
 inline constexpr std::string_view item_headings[] = {
