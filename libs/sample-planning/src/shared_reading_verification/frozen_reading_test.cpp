@@ -23,45 +23,10 @@ json::Array& array_of(json::Value& value) {
   return *array;
 }
 
-// A revenue project with one debit snapshot reconciled on movement against
-// reading "r" of two accounts.
 AuditProject reconciled_project() {
   AuditProject project;
   project.project_id = "revenue-project";
-  FinalisedSelectionSnapshot s = testing::snapshot_fixture("run-1", SignScope::Debits, std::nullopt, 2);
-  s.engagement.account_id = "revenue";
-  s.accepted_import.full_import_fingerprint = "full-1";
-  trialbalance::StoredTrialBalanceRecon recon;
-  import::ReadingReference reference;
-  reference.version = 3;
-  reference.reading_id = std::string(64, 'a');
-  reference.client_name = "Acme (Pty) Ltd";
-  reference.year_end = "2025-02-28";
-  reference.project_id = "revenue-project";
-  reference.account_id = "revenue";
-  reference.destination = "revenue";
-  reference.basis = "movement";
-  reference.scope_account_codes = {"4100", "4200"};
-  reference.accepted_import_fingerprint = "full-1";
-  recon.reading_reference = reference;
-  recon.measure_evidence = core::SelectedEvidence{};
-  recon.measure_evidence->selection.current_role = "movement";
-  recon.source_file = "tb.xlsx";
-  recon.sheet_name = "TB";
-  recon.actor = "AB";
-  recon.reconciled_at = "2025-03-10T09:00:00+02:00";
-  recon.accepted_import_fingerprint = "full-1";
-  recon.scope_account_codes = std::vector<std::string>{"4100", "4200"};
-  for (const char* code : {"4100", "4200"}) {
-    trialbalance::AccountComparison account;
-    account.account_code = code;
-    account.trial_balance = "-1000.00";
-    account.prior_balance = "-900.00";
-    account.ledger_movement = "-1000.00";
-    recon.report.accounts.push_back(account);
-  }
-  s.trial_balance_reconciliation = recon;
-  project.finalised_snapshots.push_back(s);
+  project.finalised_snapshots.push_back(testing::reconciled_snapshot("run-1", SignScope::Debits, std::nullopt));
   return project;
 }
 

@@ -145,6 +145,46 @@ inline json::Value side_for(const std::string& project_id, const FinalisedSelect
   return json::Object{{"side", credits ? "credits" : "debits"}, {"workbook", std::move(workbook)}};
 }
 
+// A snapshot of "revenue-project" reconciled on movement against reading
+// "aaa...a" (version 3) of accounts 4100 and 4200.
+inline FinalisedSelectionSnapshot reconciled_snapshot(const std::string& run_id, SignScope scope,
+                                                      std::optional<std::string> pair_id) {
+  FinalisedSelectionSnapshot s = snapshot_fixture(run_id, scope, std::move(pair_id), 2);
+  s.engagement.account_id = "revenue";
+  s.accepted_import.full_import_fingerprint = "full-1";
+  trialbalance::StoredTrialBalanceRecon recon;
+  import::ReadingReference reference;
+  reference.version = 3;
+  reference.reading_id = std::string(64, 'a');
+  reference.client_name = "Acme (Pty) Ltd";
+  reference.year_end = "2025-02-28";
+  reference.project_id = "revenue-project";
+  reference.account_id = "revenue";
+  reference.destination = "revenue";
+  reference.basis = "movement";
+  reference.scope_account_codes = {"4100", "4200"};
+  reference.accepted_import_fingerprint = "full-1";
+  recon.reading_reference = reference;
+  recon.measure_evidence = core::SelectedEvidence{};
+  recon.measure_evidence->selection.current_role = "movement";
+  recon.source_file = "tb.xlsx";
+  recon.sheet_name = "TB";
+  recon.actor = "AB";
+  recon.reconciled_at = "2025-03-10T09:00:00+02:00";
+  recon.accepted_import_fingerprint = "full-1";
+  recon.scope_account_codes = std::vector<std::string>{"4100", "4200"};
+  for (const char* code : {"4100", "4200"}) {
+    trialbalance::AccountComparison account;
+    account.account_code = code;
+    account.trial_balance = "-1000.00";
+    account.prior_balance = "-900.00";
+    account.ledger_movement = "-1000.00";
+    recon.report.accounts.push_back(account);
+  }
+  s.trial_balance_reconciliation = recon;
+  return s;
+}
+
 // Accounts with their projects, held at stable addresses.
 struct Engagement {
   std::deque<AuditProject> projects;
