@@ -116,7 +116,8 @@ Result<std::vector<BoundSide>, CommandError> verify_bound_packet(const Engagemen
   const json::Value* version_value = member(member(frozen_of(sides->front()), "readingReference"), "version");
   const std::uint64_t* version = version_value == nullptr ? nullptr : version_value->as_unsigned();
   if (version == nullptr || *version > 255) return refuse("Missing reading identity version.");
-  LEDVIK_TRY(const text::MatchFold fold, reading_version_fold(*version));
+  LEDVIK_TRY(const bool plain, reading_identity_version_flag(*version));
+  const text::MatchFold fold = plain ? text::MatchFold::Plain : text::MatchFold::Compact;
 
   std::set<std::string> packet_scope;
   for (const json::Value& code : *codes) {
@@ -196,12 +197,6 @@ Result<std::vector<BoundSide>, CommandError> verify_bound_packet(const Engagemen
 }
 
 }  // namespace
-
-Result<text::MatchFold, CommandError> reading_version_fold(std::uint64_t version) {
-  if (version == 3) return text::MatchFold::Plain;
-  if (version == 2) return text::MatchFold::Compact;
-  return refuse<text::MatchFold>("The shared trial-balance schema or evidence version is unsupported.");
-}
 
 Result<std::vector<BoundSide>, CommandError> verify_bound_sample(const EngagementView& engagement,
                                                                  const json::Value& packet,

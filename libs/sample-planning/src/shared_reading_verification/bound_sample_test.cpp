@@ -229,5 +229,20 @@ TEST(BoundSample, PassesUnboundPacketsAndRunsTheRetainedReadingCheckInOrder) {
   EXPECT_EQ(unsupported.error().message, "The shared trial-balance schema or evidence version is unsupported.");
 }
 
+TEST(ReadingIdentityVersion, SelectsThePlainFoldOnlyForVersionThree) {
+  const auto three = reading_identity_version_flag(3);
+  const auto two = reading_identity_version_flag(2);
+  ASSERT_TRUE(three);
+  ASSERT_TRUE(two);
+  EXPECT_TRUE(*three);
+  EXPECT_FALSE(*two);
+  for (std::uint64_t version : {0u, 1u, 4u, 255u}) {
+    const auto refused = reading_identity_version_flag(version);
+    ASSERT_FALSE(refused) << version;
+    EXPECT_EQ(refused.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                            "The shared trial-balance schema or evidence version is unsupported."));
+  }
+}
+
 }  // namespace
 }  // namespace ledvik::sample_planning::shared_reading_verification

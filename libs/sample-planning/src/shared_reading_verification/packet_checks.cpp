@@ -404,6 +404,12 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(const 
   return verify_ordinary_packet(engagement, packet, destination, nullptr);
 }
 
+Result<bool, CommandError> reading_identity_version_flag(std::uint64_t version) {
+  if (version == 3) return true;
+  if (version == 2) return false;
+  return fail(shared_error("The shared trial-balance schema or evidence version is unsupported."));
+}
+
 std::string expense_group_account_id(std::string_view parent_account_id, std::string_view group_id) {
   return std::string(parent_account_id) + "::expenses::" + std::string(group_id);
 }
@@ -415,12 +421,9 @@ Result<std::vector<PartitionGroup>> build_expense_partition(const engagement::Ex
   text::MatchFold fold = text::MatchFold::Compact;
   const auto& recon = parent->project->trial_balance_reconciliation;
   if (recon && recon->reading_reference) {
-    const std::uint8_t version = recon->reading_reference->version;
-    if (version == 3) {
-      fold = text::MatchFold::Plain;
-    } else if (version != 2) {
-      return fail("The shared trial-balance schema or evidence version is unsupported.");
-    }
+    auto plain = reading_identity_version_flag(recon->reading_reference->version);
+    if (!plain) return fail(std::move(plain).error().message);
+    if (*plain) fold = text::MatchFold::Plain;
   }
   if (plan.version != 1 || text::is_blank(plan.parent_account_id)) return fail("This expense group plan is not supported.");
   if (plan.selected_account_codes.empty()) return fail("Choose the expense accounts tested in this paper first.");

@@ -56,7 +56,4 @@ struct BoundSide {
                                                                                std::string_view destination,
                                                                                const BoundChecks& checks);
 
-// The fold a reading reference version selects: 2 compact, 3 plain.
-[[nodiscard]] Result<text::MatchFold, CommandError> reading_version_fold(std::uint64_t version);
-
 }  // namespace ledvik::sample_planning::shared_reading_verification

@@ -84,6 +84,11 @@ class PacketSearchText {
 [[nodiscard]] Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(
     const EngagementView& engagement, const json::Value& packet, std::string_view destination);
 
+// Whether a reading reference version compares account codes by the plain
+// fold (3: the trimmed text, ASCII lowered) rather than the compact one (2);
+// any other version is refused as unsupported.
+[[nodiscard]] Result<bool, CommandError> reading_identity_version_flag(std::uint64_t version);
+
 // One group of an expense paper's partition.
 struct PartitionGroup {
   std::string group_id;
