@@ -1,0 +1,131 @@
+#pragma once
+// Proving a sample packet the page built against the engagement's own
+// finalised snapshots, before anything is written.
+//
+// Every side of the packet must name one project of the engagement and one
+// finalised run of that project, copy the run's identities, client, year end,
+// paper, side and pair exactly, carry a qualified amount basis whole, and
+// list the run's selected items and underlying lines as the run holds them.
+//
+//   EngagementView view{accounts, expense_plans};
+//   LEDVIK_TRY(auto runs, verify_sample_packet(view, packet, "revenue"));
+//   LEDVIK_TRY_VOID(verify_sample_workbook_evidence(runs, workbook_bytes));
+//
+// The engagement is taken as a view of its accounts (each with the project it
+// embeds, if any) and its expense plans; every refusal is one coded error
+// with no issues.
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/expense_templates/expense_templates.hpp"
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/engagement/engagement_records.hpp"
+#include "ledvik/sample_planning/errors/coded_errors.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
+
+namespace ledvik::sample_planning::shared_reading_verification {
+
+inline constexpr std::string_view shared_context_invalid = "AUDIT_SHARED_READING_CONTEXT_INVALID";
+
+// One engagement account as the checks see it.
+struct EngagementAccountView {
+  std::string account_id;
+  const AuditProject* project = nullptr;  // none when the account holds no project
+  std::vector<std::string> gl_account_codes;
+};
+
+struct EngagementView {
+  std::vector<EngagementAccountView> accounts;
+  std::span<const engagement::ExpensePlan> expense_plans;
+};
+
+// One packet side resolved to the account and snapshot it came from.
+struct ResolvedFrozenRun {
+  const EngagementAccountView* account = nullptr;
+  const AuditProject* project = nullptr;  // the account's project
+  const FinalisedSelectionSnapshot* snapshot = nullptr;
+  std::string snapshot_project_id;
+};
+
+// The packet written as compact JSON, with the answer for each needle kept
+// for the rest of one verification.
+class PacketSearchText {
+ public:
+  explicit PacketSearchText(const json::Value& packet);
+  // Whether the text holds `needle` as the JSON text writes it (escaped,
+  // without quotes).
+  [[nodiscard]] bool holds_escaped(std::string_view needle);
+  // Whether the text holds these bytes as they stand.
+  [[nodiscard]] bool holds_raw(std::string_view needle);
+
+ private:
+  std::string text_;
+  std::map<std::string, bool, std::less<>> answers_;
+};
+
+// A qualified basis must be labelled ZAR or LCY and keep its raw cells.
+[[nodiscard]] Result<void, CommandError> check_qualified_amount_evidence(std::span<const ImportedRow> rows);
+
+// The packet must carry the basis, its qualifier and every raw cell.
+[[nodiscard]] Result<void, CommandError> check_qualified_basis_packet(std::span<const ImportedRow> rows,
+                                                                      PacketSearchText& packet);
+
+// The side's workbook model against the run's selection evidence.
+[[nodiscard]] Result<void, CommandError> verify_selection_evidence(std::string_view project_id,
+                                                                   const FinalisedSelectionSnapshot& snapshot,
+                                                                   const json::Value& workbook);
+
+[[nodiscard]] Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(
+    const EngagementView& engagement, const json::Value& packet, std::string_view destination);
+
+// Whether a reading reference version compares account codes by the plain
+// fold (3: the trimmed text, ASCII lowered) rather than the compact one (2);
+// any other version is refused as unsupported.
+[[nodiscard]] Result<bool, CommandError> reading_identity_version_flag(std::uint64_t version);
+
+// One group of an expense paper's partition.
+struct PartitionGroup {
+  std::string group_id;
+  std::string name;
+  std::vector<std::string> account_codes;
+  std::optional<core::ExpenseTemplateChoice> procedure_template;
+  [[nodiscard]] bool populated() const { return !account_codes.empty(); }
+};
+
+inline constexpr std::string_view general_group_id = "general";
+inline constexpr std::string_view general_group_name = "General expenses";
+
+// The account that holds a group's project: "<parent>::expenses::<group>".
+[[nodiscard]] std::string expense_group_account_id(std::string_view parent_account_id, std::string_view group_id);
+
+// The plan's named groups in order, then the general group of the selected
+// codes no named group claims; or the message that refuses the plan.
+[[nodiscard]] Result<std::vector<PartitionGroup>> build_expense_partition(const engagement::ExpensePlan& plan,
+                                                                          const EngagementView& engagement);
+
+// The grouped expense packet against the engagement's current partition: the
+// resolved runs of every group, in group order and side order.
+[[nodiscard]] Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet(
+    const EngagementView& engagement, const json::Value& packet, std::string_view destination,
+    const std::vector<core::ExpenseGroupEntry>& groups);
+
+// The grouped paper's workbook: sides G<n>DR / G<n>CR in packet order.
+[[nodiscard]] Result<void, CommandError> verify_expense_workbook_evidence(
+    std::span<const ResolvedFrozenRun> runs, const std::vector<core::ExpenseGroupEntry>& groups,
+    std::span<const std::uint8_t> workbook);
+
+// The workbook against the resolved runs' evidence, and each run's amount
+// basis sheet.
+[[nodiscard]] Result<void, CommandError> verify_sample_workbook_evidence(std::span<const ResolvedFrozenRun> runs,
+                                                                         std::span<const std::uint8_t> workbook);
+
+// The `workbook.frozenTrialBalance` of the first side whose workbook holds one.
+[[nodiscard]] std::optional<json::Value> first_frozen_trial_balance(const json::Value& sides);
+
+}  // namespace ledvik::sample_planning::shared_reading_verification
