@@ -8,10 +8,15 @@
 
 namespace ledvik::launcher {
 
-Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
+namespace {
+
+// Writes at the current position, or at `offset` when one is given.
+Result<void> write_from(int fd, std::span<const std::uint8_t> bytes, const std::uint64_t* offset) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t wrote =
+        offset == nullptr ? ::write(fd, bytes.data() + done, bytes.size() - done)
+                          : ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(*offset + done));
     if (wrote < 0) {
       if (errno == EINTR) continue;
       return fail(std::string(std::strerror(errno)));
@@ -20,6 +25,14 @@ Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
     done += static_cast<std::size_t>(wrote);
   }
   return ok();
+}
+
+}  // namespace
+
+Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) { return write_from(fd, bytes, nullptr); }
+
+Result<void> write_all_at(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) {
+  return write_from(fd, bytes, &offset);
 }
 
 Result<std::string> read_to_end(int fd, std::uint64_t expected, std::uint64_t limit, ReadEnd& end) {

@@ -15,6 +15,8 @@ enum class ReadEnd { Complete, TooLarge };
 
 // Every byte of `bytes`, at the current position.
 [[nodiscard]] Result<void> write_all(int fd, std::span<const std::uint8_t> bytes);
+// Every byte of `bytes`, at `offset`, the file position left as it was.
+[[nodiscard]] Result<void> write_all_at(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset);
 [[nodiscard]] inline Result<void> write_all(int fd, std::string_view text) {
   return write_all(fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }

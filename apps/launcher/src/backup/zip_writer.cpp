@@ -117,17 +117,7 @@ Result<void> ZipWriter::add(std::string_view name, std::span<const std::uint8_t>
 }
 
 Result<void> ZipWriter::write_at(std::span<const std::uint8_t> bytes, std::uint64_t offset) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t wrote = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (wrote < 0) {
-      if (errno == EINTR) continue;
-      return fail(std::string(std::strerror(errno)));
-    }
-    if (wrote == 0) return fail(std::string("no bytes could be written"));
-    done += static_cast<std::size_t>(wrote);
-  }
-  return ok();
+  return write_all_at(fd_, bytes, offset);
 }
 
 Result<void> ZipWriter::finish() {
