@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::sample_planning::project {
 
@@ -42,6 +43,30 @@ std::string ascii_lowered(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
+}
+
+// The path as messages show it, any invalid UTF-8 replaced.
+std::string shown_path(std::string_view path) { return platform::utf8_or_replacement(path); }
+
+// Nothing for a missing path or a regular file; else <prefix>_METADATA_FAILED,
+// _SYMLINK_REJECTED or _NOT_REGULAR_FILE, naming the file as `shown`. The last
+// component is examined without following a link.
+Result<void, ErrorRecord> inspect_without_following(std::string_view path, std::string_view code_prefix,
+                                                    const std::string& shown) {
+  const std::string prefix(code_prefix);
+  struct stat info {};
+  if (::lstat(std::string(path).c_str(), &info) != 0) {
+    const int error_number = errno;
+    if (error_number == ENOENT) return ok();
+    return fail(error_record(prefix + "_METADATA_FAILED", "Cannot inspect '" + shown + "': " + system_text(error_number)));
+  }
+  if (S_ISLNK(info.st_mode)) {
+    return fail(error_record(prefix + "_SYMLINK_REJECTED", "'" + shown + "' cannot be accessed through a symbolic link."));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    return fail(error_record(prefix + "_NOT_REGULAR_FILE", "'" + shown + "' is not a regular file."));
+  }
+  return ok();
 }
 
 Result<std::string, CommandError> workbook_failure(std::string_view suffix, std::string_view message) {
@@ -111,22 +136,55 @@ Result<std::string, CommandError> validate_workbook_path(std::string_view path) 
 }
 
 Result<void, ErrorRecord> path_error(std::string_view path, std::string_view code_prefix) {
-  const std::string label = file_label_or_default(path);
-  const std::string prefix(code_prefix);
-  struct stat info {};
-  if (::lstat(std::string(path).c_str(), &info) != 0) {
-    const int error_number = errno;
-    if (error_number == ENOENT) return ok();
-    return fail(error_record(prefix + "_METADATA_FAILED",
-                             "Cannot inspect '" + label + "': " + system_text(error_number)));
+  return inspect_without_following(path, code_prefix, file_label_or_default(path));
+}
+
+Result<std::string, CommandError> validate_local_document_path(std::string_view path, const DocumentKind& kind) {
+  const std::string prefix(kind.code_prefix);
+  const std::string name(kind.display_name);
+  const auto refuse = [&prefix](std::string_view suffix, std::string message) -> Result<std::string, CommandError> {
+    return fail(CommandError(prefix + std::string(suffix), std::move(message)));
+  };
+  if (path.empty() || path.front() != '/') {
+    return refuse("_PATH_MUST_BE_ABSOLUTE", "Choose an absolute local Sample Planner " + name + " path.");
   }
-  if (S_ISLNK(info.st_mode)) {
-    return fail(error_record(prefix + "_SYMLINK_REJECTED", "'" + label + "' cannot be accessed through a symbolic link."));
+  const std::vector<std::string_view> parts = components_of(path);
+  for (std::string_view part : parts) {
+    if (part == "..") return refuse("_PATH_TRAVERSAL_REJECTED", name + " paths must not contain traversal components.");
   }
-  if (!S_ISREG(info.st_mode)) {
-    return fail(error_record(prefix + "_NOT_REGULAR_FILE", "'" + label + "' is not a regular file."));
+  if (parts.empty() || !text::is_valid_utf8(parts.back())) {
+    return refuse("_FILE_NAME_INVALID", "The " + name + " file requires a valid local filename.");
   }
-  return ok();
+  const std::string_view file_name = parts.back();
+  const std::string lowered = ascii_lowered(file_name);
+  if (lowered.size() < 5 || lowered.compare(lowered.size() - 5, 5, ".json") != 0) {
+    return refuse("_FILE_EXTENSION_INVALID", "Sample Planner " + name + "s must use the .json extension.");
+  }
+  // An absolute path with a file name always has a parent: "/" at least.
+  std::string parent = "/";
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (parent.size() > 1) parent += '/';
+    parent.append(parts[i]);
+  }
+  char* resolved = ::realpath(parent.c_str(), nullptr);
+  if (resolved == nullptr) {
+    return refuse("_PARENT_UNAVAILABLE", "The selected " + name + " folder is unavailable: " + system_text(errno));
+  }
+  std::string folder(resolved);
+  std::free(resolved);
+  struct stat folder_info {};
+  if (::stat(folder.c_str(), &folder_info) != 0 || !S_ISDIR(folder_info.st_mode)) {
+    return refuse("_PARENT_NOT_DIRECTORY", "The selected " + name + " parent is not a directory.");
+  }
+  if (folder.back() != '/') folder += '/';
+  std::string document = folder + std::string(file_name);
+  const std::string backup = document + ".bak";
+  for (const auto& [checked, suffix] : {std::pair<const std::string&, std::string_view>{document, "_PATH"},
+                                        std::pair<const std::string&, std::string_view>{backup, "_BACKUP"}}) {
+    auto inspected = inspect_without_following(checked, prefix + std::string(suffix), shown_path(checked));
+    if (!inspected) return fail(CommandError(std::move(inspected).error()));
+  }
+  return document;
 }
 
 }  // namespace ledvik::sample_planning::project

@@ -138,5 +138,80 @@ TEST_F(WorkbookPaths, PathErrorRefusesLinksAndEverythingButRegularFilesNamingThe
   EXPECT_EQ(file_label_or_default("/a/b.json"), "b.json");
 }
 
+TEST_F(WorkbookPaths, DocumentPathsNameAnOrdinaryJsonFileWhoseBackupIsOrdinaryToo) {
+  const std::string books = (real / "books").string();
+  fs::create_directories(real / "client");
+  const std::string client = (real / "client").string();
+  write_text(real / "client" / "audit-engagement.JSON", "{}");
+  write_text(real / "client" / "audit-engagement.json.txt", "{}");
+  fs::create_directory(real / "client" / "folder.json");
+  fs::create_directory(real / "client" / "backed.json.bak");
+  fs::create_symlink(real / "client" / "audit-engagement.JSON", real / "client" / "link.json");
+  write_text(real / "client" / "target.json", "{}");
+  fs::create_symlink(real / "client" / "target.json", real / "client" / "linked.json.bak");
+  EXPECT_EQ(::mkfifo((real / "client" / "pipe.json").c_str(), 0600), 0);
+  EXPECT_EQ(::mkfifo((real / "client" / "piped.json.bak").c_str(), 0600), 0);
+  fs::create_directory_symlink(real / "client", real / "client-link");
+  struct Case {
+    std::string path;
+    std::string code;    // empty: accepted
+    std::string result;  // the accepted path, else the message
+  };
+  const Case cases[] = {
+      {client + "/audit-engagement.JSON", "", client + "/audit-engagement.JSON"},
+      {client + "/not-yet-written.json", "", client + "/not-yet-written.json"},
+      {client + "/.json", "", client + "/.json"},
+      {client + "/./audit-engagement.JSON", "", client + "/audit-engagement.JSON"},
+      {(real / "client-link" / "audit-engagement.JSON").string(), "", client + "/audit-engagement.JSON"},
+      {"clients/audit-engagement.json", "AUDIT_ENGAGEMENT_PATH_MUST_BE_ABSOLUTE",
+       "Choose an absolute local Sample Planner engagement path."},
+      {"", "AUDIT_ENGAGEMENT_PATH_MUST_BE_ABSOLUTE", "Choose an absolute local Sample Planner engagement path."},
+      {books + "/../client/audit-engagement.JSON", "AUDIT_ENGAGEMENT_PATH_TRAVERSAL_REJECTED",
+       "engagement paths must not contain traversal components."},
+      {"/", "AUDIT_ENGAGEMENT_FILE_NAME_INVALID", "The engagement file requires a valid local filename."},
+      {client + "/\xFF.json", "AUDIT_ENGAGEMENT_FILE_NAME_INVALID",
+       "The engagement file requires a valid local filename."},
+      {client + "/audit-engagement.json.txt", "AUDIT_ENGAGEMENT_FILE_EXTENSION_INVALID",
+       "Sample Planner engagements must use the .json extension."},
+      {client + "/missing/audit-engagement.json", "AUDIT_ENGAGEMENT_PARENT_UNAVAILABLE",
+       "The selected engagement folder is unavailable: No such file or directory"},
+      {client + "/target.json/audit-engagement.json", "AUDIT_ENGAGEMENT_PARENT_NOT_DIRECTORY",
+       "The selected engagement parent is not a directory."},
+      {client + "/folder.json", "AUDIT_ENGAGEMENT_PATH_NOT_REGULAR_FILE", "'" + client + "/folder.json' is not a regular file."},
+      {client + "/pipe.json", "AUDIT_ENGAGEMENT_PATH_NOT_REGULAR_FILE", "'" + client + "/pipe.json' is not a regular file."},
+      {client + "/link.json", "AUDIT_ENGAGEMENT_PATH_SYMLINK_REJECTED",
+       "'" + client + "/link.json' cannot be accessed through a symbolic link."},
+      {client + "/backed.json", "AUDIT_ENGAGEMENT_BACKUP_NOT_REGULAR_FILE",
+       "'" + client + "/backed.json.bak' is not a regular file."},
+      {client + "/piped.json", "AUDIT_ENGAGEMENT_BACKUP_NOT_REGULAR_FILE",
+       "'" + client + "/piped.json.bak' is not a regular file."},
+      {client + "/linked.json", "AUDIT_ENGAGEMENT_BACKUP_SYMLINK_REJECTED",
+       "'" + client + "/linked.json.bak' cannot be accessed through a symbolic link."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto checked = validate_local_document_path(c.path);
+    if (c.code.empty()) {
+      ASSERT_TRUE(checked) << checked.error().code;
+      EXPECT_EQ(*checked, c.result);
+      continue;
+    }
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(checked.error().code, c.code);
+    EXPECT_EQ(checked.error().message, c.result);
+    EXPECT_TRUE(checked.error().issues.empty());
+  }
+}
+
+TEST_F(WorkbookPaths, DocumentPathMessagesReplaceBytesThatAreNotText) {
+  const std::string folder_name = "bad\xFF";
+  fs::create_directory(real / folder_name);
+  fs::create_directory(real / folder_name / "doc.json");
+  auto checked = validate_local_document_path((real / folder_name / "doc.json").string());
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().code, "AUDIT_ENGAGEMENT_PATH_NOT_REGULAR_FILE");
+  EXPECT_EQ(checked.error().message, "'" + real.string() + "/bad\xEF\xBF\xBD/doc.json' is not a regular file.");
+}
+
 }  // namespace
 }  // namespace ledvik::sample_planning::project

@@ -8,6 +8,11 @@
 //                                                in a reachable folder; gives the
 //                                                folder's real path joined with
 //                                                the file name, which callers open
+//   validate_local_document_path(path)         an absolute .json path in an existing
+//                                                folder whose document and ".bak"
+//                                                copy are regular files or absent;
+//                                                gives the folder's real path joined
+//                                                with the file name
 //   path_error(path, "AUDIT_ENGAGEMENT_READ")    an existing path that is a link
 //                                                or anything but a regular file is
 //                                                refused before storage reads,
@@ -39,6 +44,24 @@ inline constexpr std::string_view default_file_label = "audit-project-evidence";
 // _FILE_NAME_INVALID, _FILE_TYPE_UNSUPPORTED, _PARENT_MISSING,
 // _PARENT_UNAVAILABLE, _UNAVAILABLE, _SYMLINK_REJECTED, _NOT_REGULAR_FILE.
 [[nodiscard]] Result<std::string, CommandError> validate_workbook_path(std::string_view path);
+
+// A kind of stored document as the path check names it: codes start with the
+// prefix, messages use the display name.
+struct DocumentKind {
+  std::string_view code_prefix;
+  std::string_view display_name;
+};
+inline constexpr DocumentKind engagement_document{"AUDIT_ENGAGEMENT", "engagement"};
+
+// The canonical folder joined with the file name, or the first of
+// <prefix>_PATH_MUST_BE_ABSOLUTE, _PATH_TRAVERSAL_REJECTED, _FILE_NAME_INVALID,
+// _FILE_EXTENSION_INVALID, _PARENT_MISSING, _PARENT_UNAVAILABLE,
+// _PARENT_NOT_DIRECTORY, then _PATH_ or _BACKUP_ followed by METADATA_FAILED,
+// SYMLINK_REJECTED or NOT_REGULAR_FILE (these three name the whole path).
+// Only reads metadata; a link in the folder part is resolved, a link at the
+// document or its backup is refused.
+[[nodiscard]] Result<std::string, CommandError> validate_local_document_path(
+    std::string_view path, const DocumentKind& kind = engagement_document);
 
 // Nothing for a missing path or a regular file; else <prefix>_METADATA_FAILED,
 // <prefix>_SYMLINK_REJECTED or <prefix>_NOT_REGULAR_FILE.
