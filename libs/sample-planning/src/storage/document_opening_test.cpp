@@ -15,7 +15,7 @@
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
-#include "storage/testing/sidecar_fixture.hpp"
+#include "storage/testing/sidecar_test_fixture.hpp"
 
 namespace ledvik::sample_planning::storage {
 namespace {

@@ -11,7 +11,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
-#include "storage/testing/sidecar_fixture.hpp"
+#include "storage/testing/sidecar_test_fixture.hpp"
 
 namespace ledvik::sample_planning::storage {
 namespace {

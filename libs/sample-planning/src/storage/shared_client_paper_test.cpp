@@ -95,6 +95,19 @@ TEST(SharedClientPaper, AMisplacedCopyIsDeletedMovedOrKeptWithoutReplacingAnythi
   }
 }
 
+TEST(SharedClientPaper, AFolderWithoutACopyHasNothingToSetAside) {
+  TempFolder folder;
+  write_text(folder / "engagement.json", paper);
+  EXPECT_TRUE(set_aside_shared_client_paper(folder / "audit-engagement.json", folder / "engagement.json"));
+  EXPECT_FALSE(fs::exists(folder / "audit-engagement.shared-clerk.json"));
+  // A folder where the copy should be cannot be read: refused.
+  fs::create_directory(folder / "audit-engagement.json");
+  auto refused = set_aside_shared_client_paper(folder / "audit-engagement.json", folder / "engagement.json");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "AUDIT_ENGAGEMENT_SHARED_READ_FAILED");
+  EXPECT_EQ(refused.error().message, "The shared client paper could not be read.");
+}
+
 TEST(SharedClientPaper, AFailedFolderCreationHasItsOwnSentence) {
   EXPECT_TRUE(create_engagement_folder({}));
   auto refused = create_engagement_folder(std::make_error_code(std::errc::permission_denied));
