@@ -109,7 +109,13 @@ Result<std::optional<papers::HeldLocks>, ErrorRecord> check_engagement_folder_id
   auto locks = papers::open_engagement_locks(folder);
   if (!locks) return fail(error_record(changed, locks.error()));
   auto bytes = platform::read_regular_file(folder / papers::engagement_document_name, project::stored_document_limit);
-  if (!bytes) return fail(error_record(changed, engagement_unreadable_message));
+  if (!bytes) {
+    if (bytes.error().kind == platform::ReadFailure::TooLarge) {
+      return fail(error_record(std::string(kind.code_prefix) + "_READ_FAILED",
+                               too_large_message(folder / papers::engagement_document_name)));
+    }
+    return fail(error_record(changed, engagement_unreadable_message));
+  }
   auto value = json::read_strict_json_value(*bytes);
   if (!value) return fail(error_record(changed, engagement_unreadable_message));
   if (expected) {

@@ -211,6 +211,13 @@ TEST(EngagementFolderIdentity, LocksAManagedFolderAndComparesItsClientExactly) {
   auto unmanaged = check_engagement_folder_identity(engagement_document, plain.engagement, EngagementIdentity{});
   ASSERT_TRUE(unmanaged);
   EXPECT_FALSE(unmanaged->has_value());
+  // An engagement.json over the stored-document limit (a sparse file) is
+  // refused as too large to read.
+  fs::resize_file(managed.folder / "engagement.json", (std::uintmax_t{1} << 30) + 1);
+  auto too_large = check_engagement_folder_identity(engagement_document, document, std::nullopt);
+  ASSERT_FALSE(too_large);
+  EXPECT_EQ(too_large.error(),
+            (ErrorRecord{"AUDIT_ENGAGEMENT_READ_FAILED", "Cannot read 'engagement.json': larger than 1073741824 bytes"}));
   // In a managed folder a missing engagement.json stops the open.
   fs::remove(managed.folder / "engagement.json");
   write_text(managed.path, managed.a_bytes);
