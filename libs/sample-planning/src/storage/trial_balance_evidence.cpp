@@ -134,6 +134,14 @@ Result<std::string, ErrorRecord> serialize_pending_publication(const PendingPubl
   return std::move(text).value();
 }
 
+bool section_scope_differs(const std::optional<section_scope::SectionAccountScope>& previous,
+                           const section_scope::SectionAccountScope& current) {
+  if (!previous) return true;
+  auto before = records::to_compact_text(*previous);
+  auto now = records::to_compact_text(current);
+  return !before || !now || *before != *now;
+}
+
 std::set<std::string> retained_reading_ids(const std::optional<import::ReadingReference>& reconciliation_reference,
                                            const std::vector<project::FinalisedSelectionSnapshot>& snapshots) {
   std::set<std::string> ids;
@@ -144,6 +152,21 @@ std::set<std::string> retained_reading_ids(const std::optional<import::ReadingRe
     }
   }
   return ids;
+}
+
+std::vector<PublicationOutcome> collect_saved_unpublished(const engagement::Engagement& engagement,
+                                                          std::string_view message) {
+  std::vector<PublicationOutcome> outcomes;
+  for (const engagement::EngagementAccount& account : engagement.accounts) {
+    if (!account.project) continue;
+    const project::AuditProject& project = *account.project;
+    std::optional<import::ReadingReference> reference;
+    if (project.trial_balance_reconciliation) reference = project.trial_balance_reconciliation->reading_reference;
+    for (const std::string& id : retained_reading_ids(reference, project.finalised_snapshots)) {
+      outcomes.push_back(publication_outcome(id, "savedUnpublished", message));
+    }
+  }
+  return outcomes;
 }
 
 }  // namespace ledvik::sample_planning::storage

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/storage/document_storage.hpp"
@@ -96,6 +97,35 @@ TEST(PendingPublication, IsCompactInItsOwnKeyOrderWithANullSlot) {
   EXPECT_EQ(text->substr(text->size() - end.size()), end);
 }
 
+TEST(SectionScopeDiffers, ComparesEveryMemberExactly) {
+  section_scope::SectionAccountScope scope;
+  scope.reconciliation_account_codes = {"1100", "1110"};
+  scope.sampling_account_codes = {"1100"};
+  scope.ppe_plan.treatment = "exclude-accumulated-depreciation";
+  scope.ledger.ledger_id = "ledger-1";
+  struct Case {
+    const char* what;
+    std::function<void(section_scope::SectionAccountScope&)> change;
+    bool differs;
+  };
+  const Case cases[] = {
+      {"the same", [](section_scope::SectionAccountScope&) {}, false},
+      {"the version", [](section_scope::SectionAccountScope& s) { s.version = 1; }, true},
+      {"codes in another order", [](section_scope::SectionAccountScope& s) { std::swap(s.reconciliation_account_codes[0], s.reconciliation_account_codes[1]); }, true},
+      {"a sampling code with a trailing blank", [](section_scope::SectionAccountScope& s) { s.sampling_account_codes = {"1100 "}; }, true},
+      {"the treatment", [](section_scope::SectionAccountScope& s) { s.ppe_plan.treatment = "include-accumulated-depreciation"; }, true},
+      {"the ledger", [](section_scope::SectionAccountScope& s) { s.ledger.ledger_id = "ledger-2"; }, true},
+      {"a review on one side", [](section_scope::SectionAccountScope& s) { s.tb_only_review.emplace(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    section_scope::SectionAccountScope changed = scope;
+    c.change(changed);
+    EXPECT_EQ(section_scope_differs(scope, changed), c.differs);
+  }
+  EXPECT_TRUE(section_scope_differs(std::nullopt, scope));
+}
+
 TEST(RetainedReadings, AreTheDistinctIdsOfTheReconciliationAndTheSnapshots) {
   import::ReadingReference reference;
   reference.reading_id = "r-2";
@@ -107,6 +137,25 @@ TEST(RetainedReadings, AreTheDistinctIdsOfTheReconciliationAndTheSnapshots) {
   }
   EXPECT_EQ(retained_reading_ids(reference, snapshots), (std::set<std::string>{"r-1", "r-2"}));
   EXPECT_TRUE(retained_reading_ids(std::nullopt, {}).empty());
+}
+
+TEST(SavedUnpublished, GivesEachRetainedReadingOfEveryProjectAccountByAccount) {
+  engagement::Engagement engagement;
+  for (const char* id : {"r-9", "r-1"}) {
+    engagement::EngagementAccount account;
+    account.project.emplace();
+    account.project->trial_balance_reconciliation.emplace();
+    account.project->trial_balance_reconciliation->reading_reference.emplace();
+    account.project->trial_balance_reconciliation->reading_reference->reading_id = id;
+    engagement.accounts.push_back(account);
+  }
+  engagement.accounts.emplace_back();  // no project
+  engagement.accounts[0].project->trial_balance_reconciliation->reading_reference.reset();  // no reference
+  engagement.accounts[0].project->finalised_snapshots.resize(1);
+  auto& frozen = engagement.accounts[0].project->finalised_snapshots[0].trial_balance_reconciliation.emplace();
+  frozen.reading_reference.emplace().reading_id = "r-5";
+  EXPECT_EQ(collect_saved_unpublished(engagement, "why"),
+            (std::vector<PublicationOutcome>{{"r-5", "savedUnpublished", "why"}, {"r-1", "savedUnpublished", "why"}}));
 }
 
 }  // namespace

@@ -28,8 +28,10 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/import/trial_balance_loader/trial_balance_loader.hpp"
+#include "ledvik/sample_planning/engagement/engagement_document.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
 #include "ledvik/sample_planning/project/snapshot.hpp"
+#include "ledvik/sample_planning/section_scope/scope_records.hpp"
 
 namespace ledvik::sample_planning::storage {
 
@@ -73,10 +75,23 @@ constexpr auto record_schema(records::For<PendingPublication>) {
 // Compact JSON, keys in the record's order.
 [[nodiscard]] Result<std::string, ErrorRecord> serialize_pending_publication(const PendingPublication& token);
 
+// True when `previous` is absent or any member of the two scopes differs
+// (version, both code lists, the PPE plan, the ledger reference, the TB-only
+// review, present on one side only included), compared exactly: as their
+// stored forms, byte for byte.
+[[nodiscard]] bool section_scope_differs(const std::optional<section_scope::SectionAccountScope>& previous,
+                                         const section_scope::SectionAccountScope& current);
+
 // The sorted, distinct reading IDs of the reconciliation's reading reference
 // and of every finalised snapshot's frozen reading.
 [[nodiscard]] std::set<std::string> retained_reading_ids(
     const std::optional<import::ReadingReference>& reconciliation_reference,
     const std::vector<project::FinalisedSelectionSnapshot>& snapshots);
+
+// One "savedUnpublished" outcome with `message` per retained reading ID of
+// every embedded project, account by account: what a save reports when the
+// saved engagement's evidence did not verify again.
+[[nodiscard]] std::vector<PublicationOutcome> collect_saved_unpublished(const engagement::Engagement& engagement,
+                                                                        std::string_view message);
 
 }  // namespace ledvik::sample_planning::storage
