@@ -1,0 +1,67 @@
+#pragma once
+// Loading an engagement-ledger sidecar from disk: the one way the planner
+// reads such a file.
+//
+//   LEDVIK_TRY(LoadedEngagementLedger loaded, load_engagement_ledger_file(path));
+//   use(loaded.ledger);            // decoded and its seal verified
+//   copy(loaded.bytes);            // the file exactly as read
+//
+// The load refuses a link or a folder at the path, reads the regular file (at
+// most 1 GiB), and hashes it. The same path with the same SHA-256 as the last
+// ledger decoded is answered from a one-slot cache; otherwise the file's
+// retention rule is checked, the evidence its writer moved into the
+// `evidenceStore` is put back, and the ledger is decoded and its fingerprint
+// recomputed (project/ledger_file_checks.hpp), and the result fills the slot.
+//
+// Failures are one message, with no code of the load's own (callers wrap it):
+//   "'{label}' cannot be accessed through a symbolic link." (and the other
+//                                path refusals of project/local_paths.hpp)
+//   "Cannot read '{label}': {system text}"
+//   the retention rule's text, the evidence restoration's text
+//   "CODE: message" of the decoder's issues, joined by "; "
+// The file is never written, and a failed load leaves the cache as it was.
+//
+// The cache's lock is held only to look the slot up or replace it, never
+// while reading or decoding. A poisoned lock is not an error: the lookup
+// finds nothing and the store is skipped.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
+
+namespace ledvik::sample_planning::engagement {
+
+struct LoadedEngagementLedger {
+  EngagementLedger ledger;
+  std::string bytes;  // the file's content as read
+};
+
+[[nodiscard]] Result<LoadedEngagementLedger, std::string> load_engagement_ledger_file(
+    const std::filesystem::path& path);
+
+// A copy of the cached ledger when the slot holds `path` (compared component
+// by component, "." components and doubled separators aside) with exactly
+// this digest.
+[[nodiscard]] std::optional<EngagementLedger> find_cached_engagement_ledger(const std::filesystem::path& path,
+                                                                            std::string_view digest);
+
+// Fills the slot, dropping what it held.
+void remember_engagement_ledger(const std::filesystem::path& path, std::string_view digest,
+                                const EngagementLedger& ledger);
+
+// Whether the slot's lock is poisoned (a holder failed while holding it).
+[[nodiscard]] bool lock_engagement_ledger_cache();
+
+namespace testing {
+// A holder of the cache's lock fails by an exception, which poisons the lock
+// for the rest of the process (for tests run in a child process).
+void poison_engagement_ledger_cache();
+// How many loads decoded the file rather than answering from the cache.
+[[nodiscard]] std::uint64_t engagement_ledger_decodes();
+}  // namespace testing
+
+}  // namespace ledvik::sample_planning::engagement

@@ -1,0 +1,66 @@
+#pragma once
+// Creating an engagement and keeping it consistent: its details validated
+// with every issue at once, its fingerprint refreshed after each change, a
+// ledger reference attached unless retained finalised evidence pins the
+// present one, and a materiality amount read from the shared client paper.
+//
+//   auto created = new_engagement(" eng-1 ", details);      // the issues, id first
+//   LEDVIK_TRY_VOID(attach_ledger_to_engagement(engagement, reference, revoke));
+//   LEDVIK_TRY(Decimal overall, read_shared_materiality(paper["materiality"]));
+//
+// Every operation that changes an engagement ends with
+// refresh_engagement_fingerprint; new_engagement and
+// attach_ledger_to_engagement call it themselves. They change only the record
+// in memory; callers save nothing after a failure.
+
+#include <functional>
+#include <vector>
+
+#include "ledvik/core/decimal/decimal.hpp"
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/engagement/engagement_document.hpp"
+#include "ledvik/sample_planning/errors/coded_errors.hpp"
+
+namespace ledvik::sample_planning::storage {
+
+using Issues = std::vector<ValidationIssue>;
+
+// Required texts (entity name, engagement reference, preparer), a reviewer
+// that is present but blank, the two materiality figures above zero, clearly
+// trivial neither negative nor above performance, performance not above
+// overall; one issue per failed check, in that order.
+[[nodiscard]] Issues validate_engagement_details(const engagement::EngagementDetails& details);
+
+// Schema 4, revision 1, the trimmed id, no accounts, plans or ledger, sealed;
+// or every issue, a blank id first.
+[[nodiscard]] Result<engagement::Engagement, Issues> new_engagement(std::string_view engagement_id,
+                                                                   engagement::EngagementDetails details);
+
+// A failure (ENGAGEMENT_FINGERPRINT_FAILED) keeps the old fingerprint.
+[[nodiscard]] Result<void, ValidationIssue> refresh_engagement_fingerprint(engagement::Engagement& engagement);
+
+// Takes away a project's native section-scope authority when the engagement
+// ledger changes.
+using SectionScopeRevoker = std::function<void(project::AuditProject&)>;
+
+// ENGAGEMENT_LEDGER_PINNED_BY_EVIDENCE (field `ledger`, naming the pinning
+// accounts) when a retained finalised snapshot was drawn from another
+// workbook, leaving the engagement unchanged. Otherwise a new or different
+// reference revokes every project's section scope (an identical one
+// revokes nothing), becomes the ledger, raises the revision and refreshes
+// the fingerprint.
+[[nodiscard]] Result<void, Issues> attach_ledger_to_engagement(engagement::Engagement& engagement,
+                                                               engagement::EngagementLedgerRef reference,
+                                                               const SectionScopeRevoker& revoke);
+
+// A JSON number or text read as an exact amount, every character but the
+// digits and the full stop dropped ("R1,250,000.00" is 1250000.00).
+// AUDIT_ENGAGEMENT_SHARED_MATERIALITY_INVALID: "... is missing a materiality
+// amount." for any other value; "... cannot be read." for text that does not
+// read, and for a decimal comma ("1 250 000,00": a comma followed by only one
+// or two final digits), which is refused rather than read as a hundred times
+// the amount.
+[[nodiscard]] Result<Decimal, CommandError> read_shared_materiality(const json::Value& value);
+
+}  // namespace ledvik::sample_planning::storage

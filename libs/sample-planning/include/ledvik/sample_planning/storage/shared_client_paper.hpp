@@ -1,0 +1,42 @@
+#pragma once
+// The engagement set-up program's shared client paper (`engagement.json`:
+// client name, year end, materiality, preparer), which the planner reads and
+// never writes: recognised, refused where the planner's own file is expected,
+// and a misplaced copy under `audit-engagement.json` moved out of the way
+// before the planner writes its engagement there.
+//
+//   LEDVIK_TRY_VOID(reject_shared_client_paper(chosen));
+//   LEDVIK_TRY_VOID(set_aside_shared_client_paper(folder / "audit-engagement.json", folder / "engagement.json"));
+//
+// The shared client paper is a JSON object without `schemaVersion` whose
+// `clientName` is a text not blank after trimming and whose `yearEnd` is a
+// text. A copy equal to engagement.json byte for byte is deleted; any other is
+// moved, never replacing anything, to `audit-engagement.shared-clerk.json`;
+// while one is kept there a second copy is refused
+// (AUDIT_ENGAGEMENT_SHARED_COPY_HELD) and the caller writes nothing.
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/errors/coded_errors.hpp"
+
+namespace ledvik::sample_planning::storage {
+
+inline constexpr std::string_view shared_copy_file_name = "audit-engagement.shared-clerk.json";
+
+[[nodiscard]] bool is_shared_client_paper(std::string_view bytes);
+
+// AUDIT_ENGAGEMENT_SHARED_CLIENT_FILE for the shared client paper; a file
+// that cannot be read passes (the caller's own reading reports it).
+[[nodiscard]] Result<void, CommandError> reject_shared_client_paper(const std::filesystem::path& path);
+
+[[nodiscard]] Result<void, CommandError> set_aside_shared_client_paper(const std::filesystem::path& engagement_path,
+                                                                       const std::filesystem::path& shared_paper_path);
+
+// AUDIT_ENGAGEMENT_FOLDER_CREATE_FAILED, "Cannot create the engagement
+// folder.", for a failed creation (the system's text is not kept).
+[[nodiscard]] Result<void, CommandError> create_engagement_folder(std::error_code outcome);
+
+}  // namespace ledvik::sample_planning::storage

@@ -1,0 +1,163 @@
+// Loading a sidecar from disk: the path refusals, the read, the one-slot
+// cache keyed by path and digest, and the decoding of the stored form.
+#include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engagement/testing/sealed_ledger.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/sample_planning/project/active_ledger_value.hpp"
+#include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
+
+namespace ledvik::sample_planning::engagement {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::read_text;
+using platform::testing::TempFolder;
+using platform::testing::write_text;
+
+// The sidecar as the storage writes it: compact, its rows in the evidence store.
+std::string stored_form(const EngagementLedger& ledger, const fs::path& scratch) {
+  auto text = write_engagement_ledger_json(ledger);
+  EXPECT_TRUE(text);
+  EXPECT_TRUE(write_engagement_ledger_body_json(scratch, *text));
+  return read_text(scratch);
+}
+
+TEST(EngagementLedgerFile, AnUnchangedFileIsDecodedOnceAndAChangedOneAgain) {
+  TempFolder folder;
+  const EngagementLedger ledger = sample_planning::testing::sealed_example_ledger();
+  const fs::path path = folder / "ledger.json";
+  const std::string bytes = stored_form(ledger, path);
+  ASSERT_NE(bytes.find("\"evidenceStore\""), std::string::npos);
+
+  const auto before = testing::engagement_ledger_decodes();
+  auto first = load_engagement_ledger_file(path);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->ledger, ledger);
+  EXPECT_EQ(first->bytes, bytes);
+  // The same file through a "." component and a doubled separator is the
+  // same path: answered from the cache, with the bytes of this read.
+  auto second = load_engagement_ledger_file(folder.path() / "." / "" / "ledger.json");
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(second->ledger, ledger);
+  EXPECT_EQ(second->bytes, bytes);
+  EXPECT_EQ(testing::engagement_ledger_decodes(), before + 1);
+
+  // The same bytes under another name are decoded again.
+  write_text(folder / "copy.json", bytes);
+  ASSERT_TRUE(load_engagement_ledger_file(folder / "copy.json"));
+  EXPECT_EQ(testing::engagement_ledger_decodes(), before + 2);
+
+  // One changed byte inside the sealed content: decoded again and refused.
+  std::string changed = bytes;
+  changed.replace(changed.find("sheet GL."), 9, "sheet GL!");
+  write_text(path, changed);
+  auto refused = load_engagement_ledger_file(path);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            "AUDIT_LEDGER_FINGERPRINT_MISMATCH: This engagement ledger no longer matches its fingerprint; it has "
+            "been changed outside Ledvik.");
+  EXPECT_EQ(testing::engagement_ledger_decodes(), before + 3);
+
+  // The failure left the slot as it was: copy.json is still answered from it.
+  ASSERT_TRUE(load_engagement_ledger_file(folder / "copy.json"));
+  EXPECT_EQ(testing::engagement_ledger_decodes(), before + 3);
+}
+
+TEST(EngagementLedgerFile, RefusesWithOneMessageAndNoCodeOfItsOwn) {
+  TempFolder folder;
+  const EngagementLedger ledger = sample_planning::testing::sealed_example_ledger();
+  const std::string bytes = stored_form(ledger, folder / "good.json");
+  fs::create_directory(folder / "folder.json");
+  fs::create_symlink(folder / "good.json", folder / "link.json");
+  // The store emptied: the document still refers to its rows by fingerprint.
+  json::Value value = *json::read_strict_json_value(bytes);
+  std::string fingerprint = ledger.accepted.full_import_fingerprint;
+  value.as_object()->insert_or_assign("evidenceStore", json::Value(json::Object{}));
+  write_text(folder / "incomplete.json", *json::to_compact_text(value));
+  write_text(folder / "broken.json", "{\"schemaVersion\":");
+
+  struct Case {
+    const char* name;
+    std::string message;  // the whole message, or its start with `prefix_only`
+    bool prefix_only = false;
+  };
+  const Case cases[] = {
+      {"folder.json", "'folder.json' is not a regular file."},
+      {"link.json", "'link.json' cannot be accessed through a symbolic link."},
+      {"missing.json", "Cannot read 'missing.json': No such file or directory"},
+      {"broken.json", "AUDIT_LEDGER_DECODE_FAILED: ", true},
+      {"incomplete.json", "AUDIT_STORED_EVIDENCE_MISSING: this file records imported rows under fingerprint " +
+                              fingerprint + ", but the file's own evidence store does not hold it. The file is "
+                              "incomplete; open the most recent backup instead."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto loaded = load_engagement_ledger_file(folder / c.name);
+    ASSERT_FALSE(loaded);
+    if (c.prefix_only) {
+      EXPECT_EQ(loaded.error().substr(0, c.message.size()), c.message);
+      EXPECT_GT(loaded.error().size(), c.message.size());
+    } else {
+      EXPECT_EQ(loaded.error(), c.message);
+    }
+  }
+}
+
+TEST(EngagementLedgerFile, APoisonedCacheStillLoadsEveryTime) {
+  TempFolder folder;
+  const EngagementLedger ledger = sample_planning::testing::sealed_example_ledger();
+  const fs::path path = folder / "ledger.json";
+  stored_form(ledger, path);
+  EXPECT_EXIT(
+      {
+        testing::poison_engagement_ledger_cache();
+        if (!lock_engagement_ledger_cache()) std::exit(2);
+        const auto before = testing::engagement_ledger_decodes();
+        for (int i = 0; i < 2; ++i) {
+          auto loaded = load_engagement_ledger_file(path);
+          if (!loaded || loaded->ledger != ledger) std::exit(3);
+        }
+        std::exit(testing::engagement_ledger_decodes() == before + 2 ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ActiveLedgerFromValue, DecodesAStoredValueAndReloadsAValueWithoutStore) {
+  TempFolder folder;
+  const EngagementLedger ledger = sample_planning::testing::sealed_example_ledger();
+  const fs::path path = folder / "ledger.json";
+  const std::string bytes = stored_form(ledger, path);
+
+  auto from_value = project::load_active_ledger_from_value(*json::read_strict_json_value(bytes), path);
+  ASSERT_TRUE(from_value) << from_value.error().message;
+  EXPECT_EQ(*from_value, ledger);
+
+  // Without a store the value is dropped and the file is loaded: here the
+  // file is damaged, so the loader's failure tells the two paths apart.
+  write_text(path, "[");
+  auto inline_value = *json::read_strict_json_value(*records::to_compact_text(ledger));
+  auto reloaded = project::load_active_ledger_from_value(std::move(inline_value), path);
+  ASSERT_FALSE(reloaded);
+  EXPECT_EQ(reloaded.error().code, "AUDIT_LEDGER_DECODE_FAILED");
+  EXPECT_EQ(reloaded.error().message.substr(0, 28), "AUDIT_LEDGER_DECODE_FAILED: ");
+
+  // A changed disclosure in a stored value: the seal's issue, in the loader's words.
+  json::Value changed = *json::read_strict_json_value(bytes);
+  (*changed.as_object())["readDisclosure"] = json::Value(json::Array{json::Value(std::string("other"))});
+  auto refused = project::load_active_ledger_from_value(std::move(changed), path);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "AUDIT_LEDGER_FINGERPRINT_MISMATCH");
+  EXPECT_EQ(refused.error().message,
+            "AUDIT_LEDGER_FINGERPRINT_MISMATCH: This engagement ledger no longer matches its fingerprint; it has "
+            "been changed outside Ledvik.");
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::engagement

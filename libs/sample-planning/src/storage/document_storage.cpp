@@ -1,0 +1,274 @@
+#include "ledvik/sample_planning/storage/document_storage.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <utility>
+
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
+#include "ledvik/sample_planning/import/hashing/digesting_reader.hpp"
+#include "ledvik/sample_planning/project/strict_json.hpp"
+#include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
+#include "ledvik/sample_planning/storage/document_opening.hpp"
+
+namespace ledvik::sample_planning::storage {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string code(const DocumentKind& kind, std::string_view suffix) {
+  return std::string(kind.code_prefix) + std::string(suffix);
+}
+
+ErrorRecord failure(const DocumentKind& kind, std::string_view suffix, std::string_view message) {
+  return error_record(code(kind, suffix), message);
+}
+
+std::string system_text(int error_number) { return std::strerror(error_number); }
+
+bool attributes_readable(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+std::mutex hook_mutex;
+testing::FaultHook& hook() {
+  static testing::FaultHook installed;
+  return installed;
+}
+
+}  // namespace
+
+namespace testing {
+void set_fault_hook(FaultHook next) {
+  std::lock_guard<std::mutex> lock(hook_mutex);
+  hook() = std::move(next);
+}
+}  // namespace testing
+
+std::optional<std::string> injected_fault(std::string_view step) {
+  testing::FaultHook current;
+  {
+    std::lock_guard<std::mutex> lock(hook_mutex);
+    current = hook();
+  }
+  if (!current) return std::nullopt;
+  return current(step);
+}
+
+Result<StorageHold, ErrorRecord> lock_document_storage(const DocumentKind& kind, std::string_view message) {
+  static locking::PoisonableLock<OpenDocumentRegistry> storage;
+  auto held = storage.take();
+  if (!held) return fail(failure(kind, "_STORAGE_LOCK_UNAVAILABLE", message));
+  return std::move(*held);
+}
+
+fs::path project_file_path(const fs::path& document, std::string_view extension) {
+  std::string name = document.filename().string();
+  if (name.empty() || !text::is_valid_utf8(name)) name = std::string(fallback_document_name);
+  return document.parent_path() / (name + "." + std::string(extension));
+}
+
+fs::path stale_temp_path(const fs::path& document) {
+  fs::path temp = document;
+  temp.replace_extension(".tmp");
+  return temp;
+}
+
+Result<platform::FileLock, ErrorRecord> take_document_lock(const DocumentKind& kind, const fs::path& path) {
+  auto lock = papers::acquire_document_lock(path, platform::LockMode::Exclusive);
+  if (!lock) return fail(failure(kind, "_STORAGE_LOCK_UNAVAILABLE", lock.error()));
+  return std::move(lock).value();
+}
+
+Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind, const fs::path& path) {
+  const auto read_failed = [&](std::string message) { return fail(failure(kind, "_READ_FAILED", message)); };
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return read_failed(system_text(errno));
+  DigestingReader reader(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return read_failed(system_text(errno));
+  if (!S_ISREG(info.st_mode)) return read_failed("not a regular file");
+  std::uint64_t total = 0;
+  char buffer[8192];
+  while (true) {
+    auto n = reader.read(buffer, sizeof buffer);
+    if (!n) {
+      if (n.error().error_number == EINTR) continue;
+      return read_failed(system_text(n.error().error_number));
+    }
+    if (*n == 0) break;
+    total += *n;
+    if (total > project::stored_document_limit) {
+      return read_failed("larger than " + std::to_string(project::stored_document_limit) + " bytes");
+    }
+  }
+  auto hex = reader.finalize();
+  if (!hex) return read_failed(hex.error());
+  return std::move(hex).value();
+}
+
+std::optional<std::string> digest_if_regular_file(const fs::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  auto digest = file_digest(ledger_document, path);
+  if (!digest) return std::nullopt;
+  return std::move(digest).value();
+}
+
+Result<void, ErrorRecord> remove_stale_temp(const DocumentKind& kind, const fs::path& path) {
+  const fs::path temp = stale_temp_path(path);
+  struct stat info {};
+  if (::lstat(temp.c_str(), &info) != 0) {
+    if (errno == ENOENT) return ok();
+    return fail(failure(kind, "_TEMP_METADATA_FAILED", "Cannot inspect the project temporary file: " + system_text(errno)));
+  }
+  LEDVIK_TRY_VOID(project::path_error(temp.native(), code(kind, "_TEMP")));
+  std::optional<std::string> refused = injected_fault("temp");
+  if (!refused && ::unlink(temp.c_str()) != 0) refused = system_text(errno);
+  if (refused) {
+    return fail(failure(kind, "_TEMP_CLEANUP_FAILED", "Cannot remove the stale project temporary file: " + *refused));
+  }
+  return ok();
+}
+
+Result<fs::path, ErrorRecord> preserve_damaged_file(const DocumentKind& kind, const fs::path& path) {
+  fs::path candidate = project_file_path(path, "corrupt");
+  for (int n = 1; attributes_readable(candidate); ++n) {
+    if (n > 10000) {
+      candidate = project_file_path(path, "corrupt.overflow");
+      break;
+    }
+    candidate = project_file_path(path, "corrupt." + std::to_string(n));
+  }
+  LEDVIK_TRY_VOID(project::path_error(candidate.native(), code(kind, "_CORRUPT_EVIDENCE")));
+  const auto refused = [&](const std::string& text) {
+    return fail(failure(kind, "_CORRUPT_PRESERVATION_FAILED", "Damaged project evidence could not be preserved: " + text));
+  };
+  if (auto injected = injected_fault("preserve")) return refused(*injected);
+  auto bytes = platform::read_regular_file(path, project::stored_document_limit);
+  if (!bytes) return refused(bytes.error().message);
+  if (auto copied = files::write_file_atomic(candidate, *bytes); !copied) return refused(copied.error());
+  return candidate;
+}
+
+Result<void, ErrorRecord> check_save_conflict(const DocumentKind& kind, const OpenDocumentRegistry& registry,
+                                              const fs::path& path) {
+  const auto entry = registry.find(path);
+  bool conflict = false;
+  if (attributes_readable(path)) {
+    LEDVIK_TRY(std::string digest, file_digest(kind, path));
+    conflict = entry == registry.end() || entry->second != digest;
+  } else {
+    conflict = entry != registry.end() || attributes_readable(project_file_path(path, "bak"));
+  }
+  if (conflict) return fail(failure(kind, "_SAVE_CONFLICT", save_conflict_message));
+  return ok();
+}
+
+Result<void, ErrorRecord> write_document_value(const DocumentKind& kind, const fs::path& path,
+                                               const json::Value& value) {
+  if (auto injected = injected_fault("write")) {
+    return fail(failure(kind, "_ATOMIC_WRITE_FAILED", "The project could not be written safely: " + *injected));
+  }
+  return write_ledger_json_atomically(path, value, kind.code_prefix);
+}
+
+Result<void, ErrorRecord> write_prepared_document(const DocumentKind& kind, const fs::path& path,
+                                                  PreparedJson prepared) {
+  if (auto* value = std::get_if<json::Value>(&prepared)) return write_document_value(kind, path, *value);
+  if (auto injected = injected_fault("write")) {
+    return fail(failure(kind, "_ATOMIC_WRITE_FAILED", "The project could not be written safely: " + *injected));
+  }
+  return write_engagement_ledger_body_json(path, std::get<std::string>(prepared), kind.code_prefix);
+}
+
+Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, const fs::path& path,
+                                              const DocumentSave& document,
+                                              std::optional<ExpectedPrior> expected_prior) {
+  const DocumentKind& kind = document.kind;
+  std::optional<std::string> prior;
+  if (expected_prior) {
+    const auto entry = registry.find(path);
+    if (entry != registry.end() && entry->second == expected_prior->digest) prior = std::move(expected_prior->bytes);
+  }
+  if (!prior) LEDVIK_TRY_VOID(json_preflight_errors(kind, path));
+  LEDVIK_TRY_VOID(remove_stale_temp(kind, path));
+  LEDVIK_TRY(PreparedJson prepared, document.prepare());
+  LEDVIK_TRY_VOID(check_save_conflict(kind, registry, path));
+
+  SaveResult result;
+  if (attributes_readable(path)) {
+    if (!prior) {
+      auto read = document.read_valid(path);
+      if (read) {
+        prior = std::move(read).value();
+      } else {
+        LEDVIK_TRY(fs::path copy, preserve_damaged_file(kind, path));
+        result.corrupt_active_preserved_as = project::file_label_or_default(copy.native());
+      }
+    }
+    if (prior) {
+      std::optional<std::string> refused = injected_fault("backup");
+      if (!refused) {
+        if (auto written = files::write_file_atomic(project_file_path(path, "bak"), *prior); !written) {
+          refused = written.error();
+        }
+      }
+      if (refused) {
+        return fail(failure(kind, "_BACKUP_WRITE_FAILED",
+                            "The prior valid backup was not written: The " + std::string(kind.display_name) +
+                                " could not be written safely: " + *refused));
+      }
+      result.prior_valid_backup_written = true;
+    }
+  }
+  LEDVIK_TRY_VOID(write_prepared_document(kind, path, std::move(prepared)));
+  if (auto injected = injected_fault("digest")) return fail(failure(kind, "_READ_FAILED", *injected));
+  LEDVIK_TRY(std::string digest, file_digest(kind, path));
+  registry.insert_or_assign(path, std::move(digest));
+  return result;
+}
+
+namespace {
+
+DocumentSave ledger_save(const engagement::EngagementLedger& ledger) {
+  return DocumentSave{
+      ledger_document,
+      [&ledger]() -> Result<PreparedJson, ErrorRecord> {
+        LEDVIK_TRY(std::string text, engagement::write_engagement_ledger_json(ledger));
+        return PreparedJson(std::move(text));
+      },
+      [](const fs::path& path) -> Result<std::string, std::string> {
+        LEDVIK_TRY(engagement::LoadedEngagementLedger loaded, engagement::load_engagement_ledger_file(path));
+        return std::move(loaded.bytes);
+      }};
+}
+
+}  // namespace
+
+Result<void, ErrorRecord> store_engagement_ledger(const fs::path& path, const engagement::EngagementLedger& ledger) {
+  LEDVIK_TRY(PreparedJson prepared, ledger_save(ledger).prepare());
+  return write_prepared_document(ledger_document, path, std::move(prepared));
+}
+
+Result<SaveResult, ErrorRecord> save_engagement_ledger(OpenDocumentRegistry& registry, const fs::path& path,
+                                                       const engagement::EngagementLedger& ledger) {
+  return save_document(registry, path, ledger_save(ledger), std::nullopt);
+}
+
+}  // namespace ledvik::sample_planning::storage

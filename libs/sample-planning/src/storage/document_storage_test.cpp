@@ -1,0 +1,199 @@
+// Saving a stored document: the conflict check, the backup of the prior
+// valid bytes, damaged copies set aside, the stale temporary file, the stored
+// form, and what survives a failure at each step.
+#include "ledvik/sample_planning/storage/document_storage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "storage/testing/sidecar_test_fixture.hpp"
+
+namespace ledvik::sample_planning::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::write_text;
+using sample_planning::testing::SidecarFolder;
+
+std::string digest_of(const std::string& bytes) { return *core::source_sha256_hex(bytes); }
+
+struct HookScope {
+  explicit HookScope(testing::FaultHook hook) { testing::set_fault_hook(std::move(hook)); }
+  ~HookScope() { testing::set_fault_hook(nullptr); }
+};
+
+testing::FaultHook failing_at(std::string step) {
+  return [step](std::string_view at) -> std::optional<std::string> {
+    if (at == step) return std::string("injected failure");
+    return std::nullopt;
+  };
+}
+
+TEST(SaveConflict, FollowsTheTableRowByRow) {
+  SidecarFolder f;
+  struct Row {
+    const char* what;
+    bool file;
+    const char* entry;  // "equal", "different" or "none"
+    bool backup;
+    bool conflict;
+  };
+  const Row rows[] = {
+      {"present, equal entry", true, "equal", false, false},
+      {"present, different entry", true, "different", false, true},
+      {"present, no entry", true, "none", false, true},
+      {"absent, an entry", false, "equal", false, true},
+      {"absent, no entry, a backup", false, "none", true, true},
+      {"absent, no entry, no backup", false, "none", false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove(f.path);
+    fs::remove(project_file_path(f.path, "bak"));
+    if (row.file) write_text(f.path, f.a_bytes);
+    if (row.backup) write_text(project_file_path(f.path, "bak"), f.a_bytes);
+    OpenDocumentRegistry registry;
+    if (std::string(row.entry) == "equal") registry[f.path] = digest_of(f.a_bytes);
+    if (std::string(row.entry) == "different") registry[f.path] = digest_of(f.b_bytes);
+    auto checked = check_save_conflict(ledger_document, registry, f.path);
+    EXPECT_EQ(checked.has_value(), !row.conflict);
+    if (!checked) {
+      EXPECT_EQ(checked.error(), (ErrorRecord{"AUDIT_LEDGER_SAVE_CONFLICT", std::string(save_conflict_message)}));
+    }
+  }
+}
+
+TEST(SaveDocument, WritesANewDocumentThenBacksUpTheOldBytesExactly) {
+  SidecarFolder f;
+  OpenDocumentRegistry registry;
+  auto first = save_engagement_ledger(registry, f.path, f.a);
+  ASSERT_TRUE(first) << first.error().message;
+  EXPECT_FALSE(first->prior_valid_backup_written);
+  EXPECT_FALSE(first->corrupt_active_preserved_as);
+  EXPECT_TRUE(first->trial_balance_handoff.empty());
+  EXPECT_FALSE(f.has("ledger.json.bak"));
+  EXPECT_EQ(f.text("ledger.json"), f.a_bytes);
+  EXPECT_EQ(registry.at(f.path), digest_of(f.a_bytes));
+
+  // The stored form: compact, keys in byte order, rows in the evidence store,
+  // no final line break.
+  const std::string stored = f.text("ledger.json");
+  auto value = json::read_strict_json_value(stored);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(*json::to_compact_text(*value), stored);
+  // Objects read back in key order, so equality also shows the keys were sorted.
+  EXPECT_EQ(stored.find('\n'), std::string::npos);
+  EXPECT_NE(stored.find("\"evidenceStore\":{"), std::string::npos);
+
+  // The second save finds the digest the first recorded.
+  auto second = save_engagement_ledger(registry, f.path, f.b);
+  ASSERT_TRUE(second) << second.error().message;
+  EXPECT_TRUE(second->prior_valid_backup_written);
+  EXPECT_EQ(f.text("ledger.json.bak"), f.a_bytes);
+  EXPECT_EQ(f.text("ledger.json"), f.b_bytes);
+}
+
+TEST(SaveDocument, SetsDamagedVersionsAsideUnderTheFirstFreeName) {
+  SidecarFolder f;
+  OpenDocumentRegistry registry;
+  const char* expected[] = {"ledger.json.corrupt", "ledger.json.corrupt.1", "ledger.json.corrupt.2"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i]);
+    // A document this process recorded that its reader now refuses.
+    const std::string damaged = "{\"damaged\":" + std::to_string(i) + "}";
+    write_text(f.path, damaged);
+    registry[f.path] = digest_of(damaged);
+    auto saved = save_engagement_ledger(registry, f.path, f.a);
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_EQ(saved->corrupt_active_preserved_as, std::string(expected[i]));
+    EXPECT_FALSE(saved->prior_valid_backup_written);
+    EXPECT_EQ(f.text(expected[i]), damaged);
+    EXPECT_EQ(f.text("ledger.json"), f.a_bytes);
+  }
+  EXPECT_FALSE(f.has("ledger.json.bak"));
+}
+
+TEST(SaveDocument, RemovesAStaleTemporaryFileAndRefusesAFolderOfThatName) {
+  SidecarFolder f;
+  write_text(f.folder / "ledger.tmp", "half a document");
+  OpenDocumentRegistry registry;
+  ASSERT_TRUE(save_engagement_ledger(registry, f.path, f.a));
+  EXPECT_FALSE(f.has("ledger.tmp"));
+
+  fs::create_directory(f.folder / "audit-engagement.tmp");
+  auto refused = remove_stale_temp(engagement_document, f.engagement);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), (ErrorRecord{"AUDIT_ENGAGEMENT_TEMP_NOT_REGULAR_FILE",
+                                          "'audit-engagement.tmp' is not a regular file."}));
+  EXPECT_TRUE(fs::is_directory(f.folder / "audit-engagement.tmp"));
+
+  // A name without an extension, and one whose only dot leads it.
+  EXPECT_EQ(stale_temp_path("/a/ledger"), fs::path("/a/ledger.tmp"));
+  EXPECT_EQ(stale_temp_path("/a/.ledger"), fs::path("/a/.ledger.tmp"));
+  EXPECT_EQ(project_file_path("/a/", "bak"), fs::path("/a/sample-planner-project.json.bak"));
+}
+
+TEST(SaveDocument, AFailureAtEachStepLeavesWhatTheSaveSaysSurvives) {
+  struct Case {
+    const char* step;
+    bool damaged;  // the document on disk is one the reader refuses
+    ErrorRecord error;
+    bool document_is_new;  // else it is as it was
+    const char* backup;    // "old", "none"
+  };
+  const Case cases[] = {
+      {"temp", false, {"AUDIT_LEDGER_TEMP_CLEANUP_FAILED", "Cannot remove the stale project temporary file: injected failure"},
+       false, "none"},
+      {"preserve", true, {"AUDIT_LEDGER_CORRUPT_PRESERVATION_FAILED", "Damaged project evidence could not be preserved: injected failure"},
+       false, "none"},
+      {"backup", false, {"AUDIT_LEDGER_BACKUP_WRITE_FAILED",
+                         "The prior valid backup was not written: The engagement ledger could not be written safely: "
+                         "injected failure"},
+       false, "none"},
+      {"write", false, {"AUDIT_LEDGER_ATOMIC_WRITE_FAILED", "The project could not be written safely: injected failure"},
+       false, "old"},
+      {"digest", false, {"AUDIT_LEDGER_READ_FAILED", "injected failure"}, true, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    SidecarFolder f;
+    const std::string old = c.damaged ? std::string("{\"damaged\":true}") : f.a_bytes;
+    write_text(f.path, old);
+    write_text(f.folder / "ledger.tmp", "stale");
+    OpenDocumentRegistry registry;
+    registry[f.path] = digest_of(old);
+    {
+      HookScope hook(failing_at(c.step));
+      auto saved = save_engagement_ledger(registry, f.path, f.b);
+      ASSERT_FALSE(saved);
+      EXPECT_EQ(saved.error(), c.error);
+    }
+    EXPECT_EQ(f.text("ledger.json"), c.document_is_new ? f.b_bytes : old);
+    if (std::string(c.backup) == "old") {
+      EXPECT_EQ(f.text("ledger.json.bak"), old);
+    } else {
+      EXPECT_FALSE(f.has("ledger.json.bak"));
+    }
+    EXPECT_FALSE(f.has("ledger.json.corrupt"));
+    // Nothing half-written is left beside the document.
+    for (const auto& entry : fs::directory_iterator(f.folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "ledger.json" || name == "ledger.json.bak" || name == "ledger.tmp") << name;
+    }
+    // The registry keeps the old digest: a save after a failed digest step
+    // reports a conflict, any other saves now.
+    auto again = save_engagement_ledger(registry, f.path, f.b);
+    EXPECT_EQ(again.has_value(), std::string(c.step) != "digest");
+    if (!again) {
+      EXPECT_EQ(again.error().code, "AUDIT_LEDGER_SAVE_CONFLICT");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::storage

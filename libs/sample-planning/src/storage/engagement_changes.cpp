@@ -1,0 +1,155 @@
+#include "ledvik/sample_planning/storage/engagement_changes.hpp"
+
+#include <charconv>
+#include <string>
+#include <utility>
+
+namespace ledvik::sample_planning::storage {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+ValidationIssue missing(std::string_view label, std::string_view field) {
+  return field_error("ENGAGEMENT_REQUIRED_VALUE_MISSING", "A nonblank " + std::string(label) + " is required.", field);
+}
+
+constexpr std::string_view materiality_code = "AUDIT_ENGAGEMENT_SHARED_MATERIALITY_INVALID";
+
+// A text ending in a comma and one or two digits uses a decimal comma.
+bool ends_in_decimal_comma(std::string_view text) {
+  text = trimmed(text);
+  std::size_t digits = 0;
+  while (digits < text.size() && digits < 3 && text[text.size() - 1 - digits] >= '0' &&
+         text[text.size() - 1 - digits] <= '9') {
+    ++digits;
+  }
+  return (digits == 1 || digits == 2) && text.size() > digits && text[text.size() - 1 - digits] == ',';
+}
+
+}  // namespace
+
+Issues validate_engagement_details(const engagement::EngagementDetails& details) {
+  Issues issues;
+  if (trimmed(details.entity_name).empty()) issues.push_back(missing("entity name", "details.entityName"));
+  if (trimmed(details.engagement_reference).empty()) {
+    issues.push_back(missing("engagement reference", "details.engagementReference"));
+  }
+  if (trimmed(details.preparer).empty()) issues.push_back(missing("preparer", "details.preparer"));
+  if (details.reviewer && trimmed(*details.reviewer).empty()) {
+    issues.push_back(field_error("ENGAGEMENT_REVIEWER_BLANK", "Leave the reviewer unset rather than blank.",
+                                 "details.reviewer"));
+  }
+  const Decimal zero;
+  const auto positive = [&](const Decimal& amount, std::string_view label, std::string_view field) {
+    if (!(amount > zero)) {
+      issues.push_back(field_error("ENGAGEMENT_MATERIALITY_NOT_POSITIVE",
+                                   "The " + std::string(label) + " must be greater than zero.", field));
+    }
+  };
+  positive(details.overall_materiality, "overall materiality", "details.overallMateriality");
+  positive(details.performance_materiality, "performance materiality", "details.performanceMateriality");
+  if (details.clearly_trivial) {
+    if (*details.clearly_trivial < zero) {
+      issues.push_back(field_error("ENGAGEMENT_CLEARLY_TRIVIAL_NEGATIVE",
+                                   "The clearly-trivial threshold cannot be negative.", "details.clearlyTrivial"));
+    } else if (details.performance_materiality > zero && *details.clearly_trivial > details.performance_materiality) {
+      issues.push_back(field_error("ENGAGEMENT_CLEARLY_TRIVIAL_ABOVE_PERFORMANCE",
+                                   "The clearly-trivial threshold cannot exceed performance materiality.",
+                                   "details.clearlyTrivial"));
+    }
+  }
+  if (details.overall_materiality > zero && details.performance_materiality > details.overall_materiality) {
+    issues.push_back(field_error("ENGAGEMENT_PERFORMANCE_ABOVE_OVERALL",
+                                 "Performance materiality cannot exceed overall materiality.",
+                                 "details.performanceMateriality"));
+  }
+  return issues;
+}
+
+Result<void, ValidationIssue> refresh_engagement_fingerprint(engagement::Engagement& engagement) {
+  return engagement::seal_engagement_fingerprint(engagement);
+}
+
+Result<engagement::Engagement, Issues> new_engagement(std::string_view engagement_id,
+                                                      engagement::EngagementDetails details) {
+  Issues issues;
+  const std::string_view id = trimmed(engagement_id);
+  if (id.empty()) issues.push_back(missing("engagement id", "engagementId"));
+  for (ValidationIssue& issue : validate_engagement_details(details)) issues.push_back(std::move(issue));
+  if (!issues.empty()) return fail(std::move(issues));
+  engagement::Engagement engagement;
+  engagement.engagement_id = std::string(id);
+  engagement.details = std::move(details);
+  if (auto sealed = refresh_engagement_fingerprint(engagement); !sealed) return fail(Issues{std::move(sealed).error()});
+  return engagement;
+}
+
+Result<void, Issues> attach_ledger_to_engagement(engagement::Engagement& engagement,
+                                                 engagement::EngagementLedgerRef reference,
+                                                 const SectionScopeRevoker& revoke) {
+  std::string names;
+  for (const engagement::EngagementAccount& account : engagement.accounts) {
+    if (!account.project) continue;
+    bool pins = false;
+    for (const project::FinalisedSelectionSnapshot& snapshot : account.project->finalised_snapshots) {
+      pins = pins || snapshot.accepted_import.import.workbook_fingerprint != reference.workbook_fingerprint;
+    }
+    if (pins) names += (names.empty() ? "" : ", ") + account.account_name;
+  }
+  if (!names.empty()) {
+    return fail(Issues{field_error(
+        "ENGAGEMENT_LEDGER_PINNED_BY_EVIDENCE",
+        "Retained finalised runs on " + names +
+            " require their original GL source. Reopening does not release that evidence. A different GL cannot "
+            "replace it in this engagement. Keep the current ledger; Replace GL can reread only the same unchanged "
+            "source required by those runs. Review the retained sections before deciding how to handle a revised "
+            "source.",
+        "ledger")});
+  }
+  if (!engagement.ledger || *engagement.ledger != reference) {
+    for (engagement::EngagementAccount& account : engagement.accounts) {
+      if (account.project) revoke(*account.project);
+    }
+  }
+  engagement.ledger = std::move(reference);
+  engagement.revision += 1;
+  if (auto sealed = refresh_engagement_fingerprint(engagement); !sealed) return fail(Issues{std::move(sealed).error()});
+  return ok();
+}
+
+Result<Decimal, CommandError> read_shared_materiality(const json::Value& value) {
+  std::string text;
+  if (const std::string* given = value.as_text()) {
+    if (ends_in_decimal_comma(*given)) {
+      return fail(coded_error(materiality_code, "The shared client paper has a materiality amount that cannot be read."));
+    }
+    text = *given;
+  } else if (const std::uint64_t* u = value.as_unsigned()) {
+    text = std::to_string(*u);
+  } else if (const std::int64_t* i = value.as_signed()) {
+    text = std::to_string(*i);
+  } else if (const double* d = value.as_float()) {
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, *d, std::chars_format::fixed);
+    text.assign(buffer, written.ec == std::errc() ? written.ptr : buffer);
+  } else {
+    return fail(coded_error(materiality_code, "The shared client paper is missing a materiality amount."));
+  }
+  std::string kept;
+  for (char c : text) {
+    if ((c >= '0' && c <= '9') || c == '.') kept += c;
+  }
+  auto amount = Decimal::parse(kept);
+  if (kept.empty() || !amount) {
+    return fail(coded_error(materiality_code, "The shared client paper has a materiality amount that cannot be read."));
+  }
+  return std::move(amount).value();
+}
+
+}  // namespace ledvik::sample_planning::storage

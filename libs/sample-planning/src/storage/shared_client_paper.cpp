@@ -1,0 +1,100 @@
+#include "ledvik/sample_planning/storage/shared_client_paper.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/sample_planning/project/strict_json.hpp"
+
+namespace ledvik::sample_planning::storage {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool blank_after_trimming(std::string_view text) {
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return false;
+  }
+  return true;
+}
+
+Result<void, CommandError> copy_held(std::string_view message) {
+  return fail(coded_error("AUDIT_ENGAGEMENT_SHARED_COPY_HELD", message));
+}
+
+// Moves `from` to `to` in one step unless something is already at `to`.
+int rename_without_replacing(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the flag: a hard link fails when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::unlink(from.c_str()) != 0) return errno;
+  return 0;
+}
+
+}  // namespace
+
+bool is_shared_client_paper(std::string_view bytes) {
+  auto value = json::read_strict_json_value(bytes);
+  if (!value) return false;
+  const json::Object* object = value->as_object();
+  if (object == nullptr || object->contains("schemaVersion")) return false;
+  const auto client = object->find("clientName");
+  const auto year_end = object->find("yearEnd");
+  if (client == object->end() || year_end == object->end()) return false;
+  const std::string* name = client->second.as_text();
+  return name != nullptr && !blank_after_trimming(*name) && year_end->second.is_text();
+}
+
+Result<void, CommandError> reject_shared_client_paper(const fs::path& path) {
+  auto bytes = platform::read_regular_file(path, project::stored_document_limit);
+  if (bytes && is_shared_client_paper(*bytes)) {
+    return fail(coded_error("AUDIT_ENGAGEMENT_SHARED_CLIENT_FILE",
+                            "That file is the shared client paper \u2014 the name, year end and materiality. The "
+                            "Sample Planner keeps its own work in audit-engagement.json in the same folder. Open or "
+                            "create that file, then import cleaned-gl.interchange.json."));
+  }
+  return ok();
+}
+
+Result<void, CommandError> set_aside_shared_client_paper(const fs::path& engagement_path,
+                                                         const fs::path& shared_paper_path) {
+  auto bytes = platform::read_regular_file(engagement_path, project::stored_document_limit);
+  if (!bytes) {
+    if (bytes.error().kind == platform::ReadFailure::NotFound) return ok();
+    return fail(coded_error("AUDIT_ENGAGEMENT_SHARED_READ_FAILED", "The shared client paper could not be read."));
+  }
+  if (!is_shared_client_paper(*bytes)) return ok();
+  auto shared = platform::read_regular_file(shared_paper_path, project::stored_document_limit,
+                                            platform::FollowLinks::No);
+  if (shared && *shared == *bytes) {
+    if (::unlink(engagement_path.c_str()) != 0) {
+      return copy_held("The shared client paper could not be moved aside, so the Planner engagement was not written.");
+    }
+    return ok();
+  }
+  const fs::path target = engagement_path.parent_path() / shared_copy_file_name;
+  struct stat info {};
+  const int moved = ::lstat(target.c_str(), &info) == 0 ? EEXIST : rename_without_replacing(engagement_path, target);
+  if (moved == EEXIST) {
+    return copy_held(
+        "A previous copy of the shared client paper is already kept beside the Planner work. Nothing was replaced.");
+  }
+  if (moved != 0) {
+    return copy_held("The shared client paper could not be moved aside, so the Planner engagement was not written.");
+  }
+  return ok();
+}
+
+Result<void, CommandError> create_engagement_folder(std::error_code outcome) {
+  if (outcome) return fail(coded_error("AUDIT_ENGAGEMENT_FOLDER_CREATE_FAILED", "Cannot create the engagement folder."));
+  return ok();
+}
+
+}  // namespace ledvik::sample_planning::storage

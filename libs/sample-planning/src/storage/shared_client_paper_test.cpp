@@ -1,0 +1,120 @@
+// Recognising, refusing and setting aside the shared client paper.
+#include "ledvik/sample_planning/storage/shared_client_paper.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ledvik/platform/testing/test_support.hpp"
+
+namespace ledvik::sample_planning::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::read_text;
+using platform::testing::TempFolder;
+using platform::testing::write_text;
+
+constexpr const char* paper = R"({"clientName":"Acme","yearEnd":"2025-02-28","materiality":"1,250,000.00"})";
+
+TEST(SharedClientPaper, IsAnObjectWithoutSchemaNamingAClientAndAYearEnd) {
+  struct Case {
+    const char* bytes;
+    bool shared;
+  };
+  const Case cases[] = {
+      {paper, true},
+      {R"({"clientName":"  ","yearEnd":"2025-02-28"})", false},
+      {R"({"clientName":"Acme","yearEnd":20250228})", false},
+      {R"({"schemaVersion":4,"clientName":"Acme","yearEnd":"2025-02-28"})", false},
+      {R"({"clientName":"Acme"})", false},
+      {R"([{"clientName":"Acme","yearEnd":"2025-02-28"}])", false},
+      {R"({"clientName":"Acme","clientName":"Acme","yearEnd":"x"})", false},
+      {"not json", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(is_shared_client_paper(c.bytes), c.shared);
+  }
+}
+
+TEST(SharedClientPaper, IsRefusedWhereThePlannersOwnFileIsExpected) {
+  TempFolder folder;
+  write_text(folder / "engagement.json", paper);
+  auto refused = reject_shared_client_paper(folder / "engagement.json");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "AUDIT_ENGAGEMENT_SHARED_CLIENT_FILE");
+  EXPECT_EQ(refused.error().message.substr(0, 37), "That file is the shared client paper ");
+  // A file that cannot be read passes: the caller's reading reports it.
+  EXPECT_TRUE(reject_shared_client_paper(folder / "missing.json"));
+  write_text(folder / "own.json", R"({"schemaVersion":4,"clientName":"Acme","yearEnd":"2025-02-28"})");
+  EXPECT_TRUE(reject_shared_client_paper(folder / "own.json"));
+}
+
+TEST(SharedClientPaper, AMisplacedCopyIsDeletedMovedOrKeptWithoutReplacingAnything) {
+  const std::string differing = std::string(paper).replace(std::string(paper).find("Acme"), 4, "Acmf");
+  struct Case {
+    const char* what;
+    std::string copy;                       // audit-engagement.json
+    std::optional<std::string> held;        // an earlier audit-engagement.shared-clerk.json
+    std::optional<std::string> code;        // the refusal
+    bool copy_stays;
+    std::optional<std::string> kept_aside;  // audit-engagement.shared-clerk.json afterwards
+  };
+  const Case cases[] = {
+      {"an identical copy", paper, std::nullopt, std::nullopt, false, std::nullopt},
+      {"a differing copy", differing, std::nullopt, std::nullopt, false, differing},
+      {"a differing copy with one already held", differing, std::string("earlier"),
+       std::string("AUDIT_ENGAGEMENT_SHARED_COPY_HELD"), true, std::string("earlier")},
+      {"the planner's own engagement", R"({"schemaVersion":4,"clientName":"Acme","yearEnd":"2025-02-28"})",
+       std::nullopt, std::nullopt, true, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    write_text(folder / "engagement.json", paper);
+    write_text(folder / "audit-engagement.json", c.copy);
+    if (c.held) write_text(folder / "audit-engagement.shared-clerk.json", *c.held);
+    auto done = set_aside_shared_client_paper(folder / "audit-engagement.json", folder / "engagement.json");
+    ASSERT_EQ(done.has_value(), !c.code);
+    if (c.code) {
+      EXPECT_EQ(done.error().code, *c.code);
+      EXPECT_EQ(done.error().message,
+                "A previous copy of the shared client paper is already kept beside the Planner work. Nothing was "
+                "replaced.");
+    }
+    EXPECT_EQ(fs::exists(folder / "audit-engagement.json"), c.copy_stays);
+    if (c.copy_stays) {
+      EXPECT_EQ(read_text(folder / "audit-engagement.json"), c.copy);
+    }
+    EXPECT_EQ(fs::exists(folder / "audit-engagement.shared-clerk.json"), c.kept_aside.has_value());
+    if (c.kept_aside) {
+      EXPECT_EQ(read_text(folder / "audit-engagement.shared-clerk.json"), *c.kept_aside);
+    }
+    EXPECT_EQ(read_text(folder / "engagement.json"), paper);  // never changed
+  }
+}
+
+TEST(SharedClientPaper, AFolderWithoutACopyHasNothingToSetAside) {
+  TempFolder folder;
+  write_text(folder / "engagement.json", paper);
+  EXPECT_TRUE(set_aside_shared_client_paper(folder / "audit-engagement.json", folder / "engagement.json"));
+  EXPECT_FALSE(fs::exists(folder / "audit-engagement.shared-clerk.json"));
+  // A folder where the copy should be cannot be read: refused.
+  fs::create_directory(folder / "audit-engagement.json");
+  auto refused = set_aside_shared_client_paper(folder / "audit-engagement.json", folder / "engagement.json");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "AUDIT_ENGAGEMENT_SHARED_READ_FAILED");
+  EXPECT_EQ(refused.error().message, "The shared client paper could not be read.");
+}
+
+TEST(SharedClientPaper, AFailedFolderCreationHasItsOwnSentence) {
+  EXPECT_TRUE(create_engagement_folder({}));
+  auto refused = create_engagement_folder(std::make_error_code(std::errc::permission_denied));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "AUDIT_ENGAGEMENT_FOLDER_CREATE_FAILED");
+  EXPECT_EQ(refused.error().message, "Cannot create the engagement folder.");
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::storage

@@ -1,0 +1,162 @@
+// Write-once trial-balance evidence: identical bytes accepted, different ones
+// refused and kept, folders that are links refused, and no partial file
+// after a failed write.
+#include "ledvik/sample_planning/storage/trial_balance_evidence.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/sample_planning/storage/document_storage.hpp"
+
+namespace ledvik::sample_planning::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::read_text;
+using platform::testing::TempFolder;
+using platform::testing::write_text;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ImmutableEvidence, SameBytesTwiceAreOneFileAndDifferentBytesAreRefusedAndKept) {
+  TempFolder engagement;
+  auto readings = evidence_folder(engagement.path(), "readings");
+  ASSERT_TRUE(readings);
+  EXPECT_EQ(*readings, engagement / "trial-balance-evidence" / "readings");
+  const fs::path file = *readings / "reading-1.json";
+  ASSERT_TRUE(write_immutable_evidence(file, R"({"readingId":"reading-1"})"));
+  ASSERT_TRUE(write_immutable_evidence(file, R"({"readingId":"reading-1"})"));
+  EXPECT_EQ(names_in(*readings), std::vector<std::string>{"reading-1.json"});
+  auto refused = write_immutable_evidence(file, R"({"readingId":"reading-2"})");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), error_record(stage_failed_code, evidence_differs_message));
+  EXPECT_EQ(read_text(file), R"({"readingId":"reading-1"})");
+}
+
+TEST(ImmutableEvidence, EvidenceFoldersMustBeOrdinaryFolders) {
+  TempFolder engagement;
+  TempFolder elsewhere;
+  fs::create_directory_symlink(elsewhere.path(), engagement / "trial-balance-evidence");
+  auto linked = evidence_folder(engagement.path(), "readings");
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error(), error_record(stage_failed_code, not_ordinary_folder_message));
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+
+  TempFolder other;
+  write_text(other / "trial-balance-evidence", "a file");
+  auto plain = evidence_folder(other.path(), "pending");
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(plain.error().message, not_ordinary_folder_message);
+
+  fs::create_directory(other / "target.json");
+  auto folder_target = write_immutable_evidence(other / "target.json", "x");
+  ASSERT_FALSE(folder_target);
+  EXPECT_EQ(folder_target.error(),
+            error_record(std::string_view("AUDIT_TRIAL_BALANCE_EVIDENCE_NOT_REGULAR_FILE"), "'target.json' is not a regular file."));
+}
+
+TEST(ImmutableEvidence, AFailedWriteLeavesNoFileAndTheRetryWritesIt) {
+  for (const char* step : {"evidence-flush", "evidence-link"}) {
+    SCOPED_TRACE(step);
+    TempFolder engagement;
+    auto pending = evidence_folder(engagement.path(), "pending");
+    ASSERT_TRUE(pending);
+    const fs::path file = *pending / "reading-1.json";
+    testing::set_fault_hook([step](std::string_view at) -> std::optional<std::string> {
+      if (at == step) return std::string("No space left on device");
+      return std::nullopt;
+    });
+    auto failed = write_immutable_evidence(file, "token");
+    testing::set_fault_hook(nullptr);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), error_record(stage_failed_code, "No space left on device"));
+    EXPECT_TRUE(names_in(*pending).empty());  // neither the file nor a temporary one
+    ASSERT_TRUE(write_immutable_evidence(file, "token"));
+    EXPECT_EQ(read_text(file), "token");
+  }
+}
+
+TEST(PendingPublication, IsCompactInItsOwnKeyOrderWithANullSlot) {
+  PendingPublication token;
+  token.engagement_id = "eng-1";
+  token.document_name = "audit-engagement.json";
+  token.reference.reading_id = "reading-1";
+  auto text = serialize_pending_publication(token);
+  ASSERT_TRUE(text);
+  const std::string start = R"({"version":1,"engagementId":"eng-1","documentName":"audit-engagement.json","reference":{)";
+  const std::string end = R"(},"expectedSlot":null})";
+  EXPECT_EQ(text->substr(0, start.size()), start);
+  EXPECT_EQ(text->substr(text->size() - end.size()), end);
+}
+
+TEST(SectionScopeDiffers, ComparesEveryMemberExactly) {
+  section_scope::SectionAccountScope scope;
+  scope.reconciliation_account_codes = {"1100", "1110"};
+  scope.sampling_account_codes = {"1100"};
+  scope.ppe_plan.treatment = "exclude-accumulated-depreciation";
+  scope.ledger.ledger_id = "ledger-1";
+  struct Case {
+    const char* what;
+    std::function<void(section_scope::SectionAccountScope&)> change;
+    bool differs;
+  };
+  const Case cases[] = {
+      {"the same", [](section_scope::SectionAccountScope&) {}, false},
+      {"the version", [](section_scope::SectionAccountScope& s) { s.version = 1; }, true},
+      {"codes in another order", [](section_scope::SectionAccountScope& s) { std::swap(s.reconciliation_account_codes[0], s.reconciliation_account_codes[1]); }, true},
+      {"a sampling code with a trailing blank", [](section_scope::SectionAccountScope& s) { s.sampling_account_codes = {"1100 "}; }, true},
+      {"the treatment", [](section_scope::SectionAccountScope& s) { s.ppe_plan.treatment = "include-accumulated-depreciation"; }, true},
+      {"the ledger", [](section_scope::SectionAccountScope& s) { s.ledger.ledger_id = "ledger-2"; }, true},
+      {"a review on one side", [](section_scope::SectionAccountScope& s) { s.tb_only_review.emplace(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    section_scope::SectionAccountScope changed = scope;
+    c.change(changed);
+    EXPECT_EQ(section_scope_differs(scope, changed), c.differs);
+  }
+  EXPECT_TRUE(section_scope_differs(std::nullopt, scope));
+}
+
+TEST(RetainedReadings, AreTheDistinctIdsOfTheReconciliationAndTheSnapshots) {
+  import::ReadingReference reference;
+  reference.reading_id = "r-2";
+  std::vector<project::FinalisedSelectionSnapshot> snapshots(3);
+  for (auto* s : {&snapshots[0], &snapshots[1]}) {
+    s->trial_balance_reconciliation.emplace();
+    s->trial_balance_reconciliation->reading_reference.emplace();
+    s->trial_balance_reconciliation->reading_reference->reading_id = "r-1";
+  }
+  EXPECT_EQ(retained_reading_ids(reference, snapshots), (std::set<std::string>{"r-1", "r-2"}));
+  EXPECT_TRUE(retained_reading_ids(std::nullopt, {}).empty());
+}
+
+TEST(SavedUnpublished, GivesEachRetainedReadingOfEveryProjectAccountByAccount) {
+  engagement::Engagement engagement;
+  for (const char* id : {"r-9", "r-1"}) {
+    engagement::EngagementAccount account;
+    account.project.emplace();
+    account.project->trial_balance_reconciliation.emplace();
+    account.project->trial_balance_reconciliation->reading_reference.emplace();
+    account.project->trial_balance_reconciliation->reading_reference->reading_id = id;
+    engagement.accounts.push_back(account);
+  }
+  engagement.accounts.emplace_back();  // no project
+  engagement.accounts[0].project->trial_balance_reconciliation->reading_reference.reset();  // no reference
+  engagement.accounts[0].project->finalised_snapshots.resize(1);
+  auto& frozen = engagement.accounts[0].project->finalised_snapshots[0].trial_balance_reconciliation.emplace();
+  frozen.reading_reference.emplace().reading_id = "r-5";
+  EXPECT_EQ(collect_saved_unpublished(engagement, "why"),
+            (std::vector<PublicationOutcome>{{"r-5", "savedUnpublished", "why"}, {"r-1", "savedUnpublished", "why"}}));
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::storage
