@@ -8,6 +8,7 @@
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/text/match_text.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 #include "ledvik/sample_planning/import/advice/headings.hpp"
 #include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
 #include "ledvik/sample_planning/import/trust/section_slice.hpp"
@@ -225,12 +226,12 @@ Result<void, ProjectError> verify_full_gl_sidecar(const std::filesystem::path& d
   if (!is_plain_file_name(name)) return stage_failure("The retained full GL sidecar name is invalid.");
   const std::filesystem::path sidecar = document_path.parent_path() / name;
   LEDVIK_TRY(std::filesystem::path located, resolve_project_location(sidecar.string()));
-  auto ledger = project::load_engagement_ledger_file(located);
-  if (!ledger) return stage_failure(ledger.error());
-  if (ledger->engagement_id != engagement_id) {
+  auto loaded = engagement::load_engagement_ledger_file(located);
+  if (!loaded) return stage_failure(loaded.error());
+  if (loaded->ledger.engagement_id != engagement_id) {
     return stage_failure("The reviewed full GL belongs to another engagement.");
   }
-  return check_section_import_reproduces(scope, section, ledger->accepted);
+  return check_section_import_reproduces(scope, section, loaded->ledger.accepted);
 }
 
 Result<std::string, ProjectError> check_recorded_section_scope(const project::AuditProject& project) {

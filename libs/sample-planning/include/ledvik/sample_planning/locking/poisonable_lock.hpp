@@ -8,8 +8,7 @@
 //
 // A holder that leaves its scope by an exception may have left the state half
 // changed, so from then on every `take` is refused at once, for the life of the
-// process; the exception itself goes on. `try_take` is the same without
-// waiting for the present holder.
+// process; the exception itself goes on. `with(fn)` runs a function held.
 
 #include <exception>
 #include <mutex>
@@ -54,6 +53,16 @@ class PoisonableLock {
     std::unique_lock<std::mutex> lock(mutex_);
     if (poisoned_) return std::nullopt;
     return Held(*this, std::move(lock));
+  }
+
+  // Runs `fn(state)` held: true when it ran, false (without calling it) once
+  // poisoned. An exception from `fn` poisons the state and goes on.
+  template <class Fn>
+  [[nodiscard]] bool with(Fn&& fn) {
+    auto held = take();
+    if (!held) return false;
+    std::forward<Fn>(fn)(**held);
+    return true;
   }
 
   [[nodiscard]] bool poisoned() {

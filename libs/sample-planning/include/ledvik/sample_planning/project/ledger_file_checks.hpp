@@ -34,11 +34,6 @@ using LedgerIssues = std::vector<ValidationIssue>;
 // evidence has been put back.
 [[nodiscard]] Result<engagement::EngagementLedger, LedgerIssues> decode_engagement_ledger(json::Value value);
 
-// The sidecar at `path` read (a regular file, a link at the path refused, at
-// most 1 GiB) and checked as above; "Cannot read '{file name}': {reason}" or
-// the issues joined as below.
-[[nodiscard]] Result<engagement::EngagementLedger> load_engagement_ledger_file(const std::filesystem::path& path);
-
 // Each issue as "CODE: message", joined by "; ".
 [[nodiscard]] std::string join_error_texts(const LedgerIssues& issues);
 
