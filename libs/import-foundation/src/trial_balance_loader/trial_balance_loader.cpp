@@ -212,6 +212,12 @@ Result<SelectedEvidence> retain_blank_balance_policy(SelectedEvidence evidence,
   return evidence;
 }
 
+bool is_blank_balance_evidence_bound(const core::BlankBalancePolicy& evidence,
+                                     std::string_view workbook_fingerprint) noexcept {
+  return evidence.version == 1 && is_hex_64(evidence.source_fingerprint.hex) &&
+         evidence.source_fingerprint.hex == workbook_fingerprint;
+}
+
 TrialBalanceResult<TrialBalanceReading> check_trial_balance_reading(TrialBalanceReading reading) {
   const SelectedEvidence& evidence = reading.measure_evidence;
   const auto& origin = reading.origin;

@@ -2,6 +2,8 @@
 
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/import/retention/retention.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/sample_planning/project/local_paths.hpp"
 
 namespace ledvik::sample_planning::project {
 
@@ -34,5 +36,16 @@ Result<engagement::EngagementLedger, LedgerIssues> check_engagement_ledger_file(
 }
 
 std::string join_error_texts(const LedgerIssues& issues) { return joined_issue_message(issues).value_or(""); }
+
+Result<engagement::EngagementLedger> load_engagement_ledger_file(const std::filesystem::path& path) {
+  constexpr std::uint64_t kSidecarLimit = std::uint64_t{1} << 30;
+  auto bytes = platform::read_regular_file(path, kSidecarLimit, platform::FollowLinks::No);
+  if (!bytes) {
+    return fail("Cannot read '" + file_label_or_default(path.string()) + "': " + bytes.error().message);
+  }
+  auto ledger = check_engagement_ledger_file(*bytes);
+  if (!ledger) return fail(join_error_texts(ledger.error()));
+  return std::move(ledger).value();
+}
 
 }  // namespace ledvik::sample_planning::project

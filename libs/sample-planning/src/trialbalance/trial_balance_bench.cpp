@@ -11,6 +11,13 @@
 //                   and the same with 400 subtotal rows
 //   (b) compare     ordered_account_movements over 300,000 imported rows of
 //                   those accounts + compare_trial_balance_accounts
+//   (c) record      record_reconciliation of that comparison, previewed for a
+//                   revenue section whose accepted import holds the 300,000
+//                   rows: the workbook reopened and reread, the comparison made
+//                   again, the reconciliation stored and its reading checked
+//                   and registered
+//   (c') history    append_history_event on that project alone (the step of
+//                   (c) that refreshes the project's fingerprints)
 //
 // Each figure is the best of three steady-clock timings inside this process;
 // the imported rows are built before their timing starts.
@@ -25,6 +32,8 @@
 #include <vector>
 
 #include "ledvik/import/testing/container_fixtures.hpp"
+#include "ledvik/sample_planning/native_trial_balance/recording.hpp"
+#include "ledvik/sample_planning/project/history.hpp"
 #include "ledvik/sample_planning/trialbalance/account_comparison.hpp"
 #include "ledvik/sample_planning/workbook/source_workbook.hpp"
 #include "trialbalance/testing/sheet_fixture.hpp"
@@ -179,11 +188,63 @@ int main(int argc, char** argv) {
   });
   if (!reconciles) stop("the generated trial balance does not reconcile with its ledger");
 
+  // (c): the same comparison previewed and recorded for a revenue section.
+  namespace ntb = ledvik::sample_planning::native_trial_balance;
+  ledvik::sample_planning::project::AuditProject project;
+  project.project_id = "p1";
+  project.details.purpose = "revenue";
+  project.engagement.engagement_id = "e1";
+  project.engagement.account_id = "a1";
+  project.engagement.details.entity_name = "Bench Ltd";
+  project.engagement.details.financial_year_end = *ledvik::parse_iso(kYearEnd);
+  project.accepted_import.emplace();
+  project.accepted_import->full_import_fingerprint = std::string(64, 'c');
+  project.accepted_import->import.rows = ledvik::sample_planning::SharedRows(std::move(rows));
+  ntb::TrialBalanceResult result;
+  {
+    auto sheet = spw::load_source_workbook(tb200, tb_sheet);
+    if (!sheet) stop(sheet.error().text());
+    const auto selection = tb::testing::select_measures(*sheet, kYearEnd, 3);
+    auto reading = tb::read_trial_balance_workbook(*sheet, selection, kYearEnd, true, true);
+    if (!reading) stop(reading.error());
+    auto summaries = tb::ordered_account_movements(project.accepted_import->import.rows.get());
+    if (!summaries) stop(summaries.error());
+    auto report =
+        tb::compare_trial_balance_accounts(*summaries, reading->lines, scope, tb::ComparisonBasis::Movement, true);
+    if (!report) stop(report.error());
+    result.path = tb200.string();
+    result.sheet_name = tb_sheet;
+    result.skipped_rows = reading->skipped_rows;
+    result.report = std::move(report).value();
+    result.period_info = reading->period_info;
+    result.measure_evidence = reading->measure_evidence;
+  }
+  if (auto bound = ntb::bind_trial_balance_preview(project, result); !bound) stop(bound.error().message);
+  // (c') the history event alone, whose refresh fingerprints the whole project.
+  const double history_seconds = best_of_three([&] {
+    auto copy = project;
+    namespace pr = ledvik::sample_planning::project;
+    if (!pr::append_history_event(copy, pr::HistoryEventKind::TrialBalanceReconciled, "Bench",
+                                  ledvik::records::UtcInstant{1741600800, 0}, "Recorded.")) {
+      stop("the history event was refused");
+    }
+  });
+  const double record_seconds = best_of_three([&] {
+    auto recorded = ntb::record_reconciliation(project, result, "Bench", ledvik::records::UtcInstant{1741600800, 0},
+                                               nullptr);
+    if (!recorded) stop(recorded.error().code + ": " + recorded.error().message);
+    if (!recorded->trial_balance_reconciliation->reading_reference) stop("no reading was made");
+  });
+
   std::printf("ledger read (load_source_workbook, 300,000 rows): %.3f s\n", ledger_seconds);
   std::printf("(a) trial balance read, 2,000 accounts, 200 subtotals: %.3f s\n", tb200_seconds);
   std::printf("(a') the same with 400 subtotals: %.3f s (%.2f x (a))\n", tb400_seconds, tb400_seconds / tb200_seconds);
   std::printf("(b) ordered_account_movements over 300,000 rows + compare: %.3f s\n", compare_seconds);
   std::printf("(a) + (b) = %.3f s = %.3f of the ledger read\n", tb200_seconds + compare_seconds,
               (tb200_seconds + compare_seconds) / ledger_seconds);
+  std::printf("(c) record_reconciliation, 300,000 rows, 2,000 accounts: %.3f s = %.3f of the ledger read\n",
+              record_seconds, record_seconds / ledger_seconds);
+  std::printf("(c') of which the history event's fingerprint refresh: %.3f s = %.3f of the ledger read\n",
+              history_seconds, history_seconds / ledger_seconds);
   return 0;
 }

@@ -100,4 +100,10 @@ inline constexpr std::string_view kMeasureEvidenceTag = "ledvik.measure-evidence
 [[nodiscard]] Result<core::SelectedEvidence> retain_blank_balance_policy(
     core::SelectedEvidence evidence, const std::optional<core::BlankBalancePolicy>& policy);
 
+// True when the retained convention is version 1 and names exactly this
+// workbook: 64 hexadecimal digits (either case) equal byte for byte to the
+// workbook's fingerprint text.
+[[nodiscard]] bool is_blank_balance_evidence_bound(const core::BlankBalancePolicy& evidence,
+                                                   std::string_view workbook_fingerprint) noexcept;
+
 }  // namespace ledvik::import

@@ -14,6 +14,7 @@
 //   SIGNED_SOURCE_INVALID       the retention rule's text
 //   and the seal's own issues (AUDIT_LEDGER_SCHEMA_UNSUPPORTED, ...)
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,11 @@ using LedgerIssues = std::vector<ValidationIssue>;
 // The same checks but the reading of the bytes, on a value whose stored
 // evidence has been put back.
 [[nodiscard]] Result<engagement::EngagementLedger, LedgerIssues> decode_engagement_ledger(json::Value value);
+
+// The sidecar at `path` read (a regular file, a link at the path refused, at
+// most 1 GiB) and checked as above; "Cannot read '{file name}': {reason}" or
+// the issues joined as below.
+[[nodiscard]] Result<engagement::EngagementLedger> load_engagement_ledger_file(const std::filesystem::path& path);
 
 // Each issue as "CODE: message", joined by "; ".
 [[nodiscard]] std::string join_error_texts(const LedgerIssues& issues);

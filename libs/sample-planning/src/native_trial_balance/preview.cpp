@@ -1,0 +1,87 @@
+#include "ledvik/sample_planning/native_trial_balance/preview.hpp"
+
+#include <utility>
+
+#include "ledvik/core/account_codes/canonical_account_codes.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/sample_planning/section_scope/scope_records.hpp"
+#include "ledvik/sample_planning/trialbalance/saved_checks.hpp"
+
+namespace ledvik::sample_planning::native_trial_balance {
+
+Result<TrialBalanceResult> read_trial_balance_result(const json::Value& value) {
+  return records::read_record_from_value<TrialBalanceResult>(value);
+}
+
+json::Value trial_balance_result_to_value(const TrialBalanceResult& result) { return records::record_to_value(result); }
+
+Result<json::Value, ProjectError> section_context(const project::AuditProject& project) {
+  if (!project.accepted_import) return fail(trialbalance::recon_stale("Accept the ledger first."));
+  json::Object context;
+  context.emplace("accountId", json::Value(project.engagement.account_id));
+  context.emplace("client", json::Value(project.engagement.details.entity_name));
+  context.emplace("engagementId", json::Value(project.engagement.engagement_id));
+  context.emplace("ledger", json::Value(project.accepted_import->full_import_fingerprint));
+  if (project.population_definition) {
+    json::Array scope;
+    for (const std::string& code :
+         core::canonical_account_codes(project.population_definition->account_codes, text::MatchFold::Plain)) {
+      scope.emplace_back(code);
+    }
+    context.emplace("populationScope", json::Value(std::move(scope)));
+  } else {
+    context.emplace("populationScope", json::Value(nullptr));
+  }
+  context.emplace("projectId", json::Value(project.project_id));
+  context.emplace("purpose", project.details.purpose ? json::Value(*project.details.purpose) : json::Value(nullptr));
+  context.emplace("sectionScope", section_scope::section_account_scope_to_value(project.section_scope));
+  context.emplace("yearEnd", json::Value(project.engagement.details.financial_year_end.to_iso()));
+  return json::Value(std::move(context));
+}
+
+TrialBalanceResult preview_figures(const TrialBalanceResult& result) {
+  TrialBalanceResult figures = result;
+  figures.acceptance_token.reset();
+  return figures;
+}
+
+bool preview_figures_equal(const TrialBalanceResult& stored, const TrialBalanceResult& figures) {
+  if (stored.acceptance_token) return false;
+  return stored.path == figures.path && stored.sheet_name == figures.sheet_name &&
+         stored.skipped_rows == figures.skipped_rows &&
+         trialbalance::trial_balance_reports_equal(stored.report, figures.report) &&
+         stored.tb_only_accounts == figures.tb_only_accounts && stored.measure_evidence == figures.measure_evidence &&
+         stored.period_info == figures.period_info;
+}
+
+PreviewStore& native_preview_store() {
+  static PreviewStore store;
+  return store;
+}
+
+Result<void, ProjectError> bind_trial_balance_preview(const project::AuditProject& project,
+                                                      TrialBalanceResult& result, PreviewStore& store) {
+  LEDVIK_TRY(json::Value context, section_context(project));
+  TrialBalanceResult figures = preview_figures(result);
+  json::Array bound;
+  bound.push_back(context);
+  bound.push_back(trial_balance_result_to_value(figures));
+  auto text = json::to_compact_text(json::Value(std::move(bound)));
+  if (!text) return fail(trialbalance::recon_stale(text.error()));
+  auto digest = core::source_sha256_hex(*text);
+  if (!digest) return fail(trialbalance::recon_stale(digest.error()));
+  std::string token = std::move(digest).value();
+  const bool available = store.with([&](std::map<std::string, PreviewEntry>& entries) {
+    std::erase_if(entries, [&](const auto& entry) {
+      return entry.second.project_id == project.project_id &&
+             entry.second.account_id == project.engagement.account_id;
+    });
+    entries.insert_or_assign(token, PreviewEntry{project.project_id, project.engagement.account_id, figures, context});
+  });
+  if (!available) return fail(trialbalance::recon_stale("Native preview is unavailable."));
+  result.acceptance_token = std::move(token);
+  return ok();
+}
+
+}  // namespace ledvik::sample_planning::native_trial_balance
