@@ -10,11 +10,13 @@
 //
 // Each is read from an object by member name or from an array of its members
 // in table order; an array with more elements than the record has members is
-// refused, unknown members are ignored. The project-creation input and the
-// reconciliation-exception input are declared with the project and the
-// trial-balance records (CreateAuditProjectInput, ExceptionInput); their
-// readers are named here too, so that the argument decoder has one place to
-// look.
+// refused, unknown members are ignored. The other argument records are
+// declared beside the code that uses them, and named here so that the
+// argument decoder has one place to look: the project-creation input with the
+// project, the exception input with the trial-balance records, the
+// trial-balance result (with its TB-only accounts and period) with the
+// trial-balance preview, and the pending publication (a retry token read back
+// from its stored text, not an argument) with the publication.
 //
 //   LEDVIK_TRY(ImportFileRequest request, read_import_file_request_from_ipc(value));
 //
@@ -29,6 +31,8 @@
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/native_trial_balance/preview.hpp"
+#include "ledvik/sample_planning/native_trial_balance/publication.hpp"
 #include "ledvik/sample_planning/project/audit_project.hpp"
 #include "ledvik/sample_planning/records/mapping/mapping.hpp"
 #include "ledvik/sample_planning/records/rows/rows.hpp"
@@ -38,6 +42,10 @@ namespace ledvik::sample_planner {
 
 using sample_planning::project::CreateAuditProjectInput;
 using sample_planning::trialbalance::ExceptionInput;
+using sample_planning::native_trial_balance::PendingPublication;
+using sample_planning::native_trial_balance::TbOnlyScopeAccount;
+using sample_planning::native_trial_balance::TrialBalanceResult;
+using sample_planning::trialbalance::TrialBalancePeriodInfo;
 
 // The reviewed import the user asks to run.
 struct ImportFileRequest {
@@ -105,7 +113,9 @@ constexpr auto record_schema(records::For<LegacyTransfer>) {
 [[nodiscard]] Result<FirmPolicyOverrideInput> read_firm_policy_override_input_from_ipc(const json::Value& value);
 [[nodiscard]] Result<LegacyTransfer> read_legacy_transfer_from_ipc(const json::Value& value);
 // CreateAuditProjectInput: project::read_create_audit_project_input_from_value;
-// ExceptionInput: trialbalance::read_exception_input_from_ipc.
+// ExceptionInput: trialbalance::read_exception_input_from_ipc;
+// TrialBalanceResult: native_trial_balance::read_trial_balance_result;
+// PendingPublication (from its text): native_trial_balance::read_pending_publication_from_text.
 
 }  // namespace ledvik::sample_planner
 

@@ -189,5 +189,141 @@ TEST(ArgumentRecords, LegacyTransferCarriesItsBytes) {
   }
 }
 
+// The movement basis is the report's default, left out when written.
+constexpr std::string_view report_json =
+    R"({"version":"audit-trial-balance-v1","accounts":[],"trialBalanceTotal":"0","ledgerMovementTotal":"0","differenceTotal":"0","reconciles":true})";
+
+std::string recording_args(std::string_view result) {
+  return R"({"project":{},"result":)" + std::string(result) + R"(,"actor":"AB"})";
+}
+
+TEST(ArgumentRecords, TrialBalanceResultReadsItsFormsAndRefusesNumbersForAmounts) {
+  const std::string report(report_json);
+  struct Case {
+    const char* what;
+    std::string result;
+    std::string error;  // empty: read
+  };
+  const Case cases[] = {
+      {"an object with a member it does not know",
+       R"({"path":"/tb.xlsx","sheetName":"TB","skippedRows":[3],"report":)" + report + R"(,"reviewedBy":"AB"})", ""},
+      {"seven elements, the first three null", R"([null,null,null,"/tb.xlsx","TB",[3],)" + report + "]", ""},
+      {"six elements", R"([null,null,null,"/tb.xlsx","TB",[3]])",
+       "invalid args `result` for command `record_trial_balance_reconciliation`: invalid length 6, expected struct "
+       "TrialBalanceResult with 8 elements at line 1 column 59"},
+      {"a closing balance given as a number",
+       R"({"tbOnlyAccounts":[{"accountCode":"1900","closingBalance":12.5,"noMovement":true}],"path":"/tb.xlsx","sheetName":"TB","skippedRows":[],"report":)" +
+           report + "}",
+       "invalid args `result` for command `record_trial_balance_reconciliation`: invalid type: floating point "
+       "`12.5`, expected a string at line 1 column 85"},
+      {"a TB-only account of four elements",
+       R"([null,[["1900",null,"12.50",null]],null,"/tb.xlsx","TB",[],)" + report + "]",
+       "invalid args `result` for command `record_trial_balance_reconciliation`: invalid length 4, expected struct "
+       "TbOnlyScopeAccount with 5 elements at line 1 column 56"},
+      {"a period of two elements", R"([null,null,null,"/tb.xlsx","TB",[],)" + report + R"(,["2025-02-28","2024-02-29"]])",
+       ""},
+      {"a period without its prior year end",
+       R"({"path":"/tb.xlsx","sheetName":"TB","skippedRows":[],"report":)" + report +
+           R"(,"periodInfo":{"currentYearEnd":"2025-02-28"}})",
+       "invalid args `result` for command `record_trial_balance_reconciliation`: missing field `priorYearEnd` at "
+       "line 1 column 270"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto decoded = decode("record_trial_balance_reconciliation", recording_args(c.result));
+    if (!c.error.empty()) {
+      ASSERT_FALSE(decoded);
+      EXPECT_EQ(decoded.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(decoded) << decoded.error();
+    const auto& result = argument<TrialBalanceResult>(*decoded, 1);
+    EXPECT_EQ(result.path, "/tb.xlsx");
+    EXPECT_EQ(result.sheet_name, "TB");
+    EXPECT_FALSE(result.acceptance_token.has_value());
+    EXPECT_TRUE(result.report.reconciles);
+  }
+  // The period's dates the source does not give read as none.
+  auto with_period = decode("record_trial_balance_reconciliation",
+                            recording_args(R"([null,null,null,"/tb.xlsx","TB",[],)" + report +
+                                           R"(,["2025-02-28","2024-02-29"]])"));
+  ASSERT_TRUE(with_period) << with_period.error();
+  EXPECT_EQ(argument<TrialBalanceResult>(*with_period, 1).period_info,
+            (TrialBalancePeriodInfo{"2025-02-28", "2024-02-29", std::nullopt, std::nullopt, std::nullopt}));
+  // A seven-element array has no period.
+  auto seven = decode("record_trial_balance_reconciliation",
+                      recording_args(R"(["tok",[["1900","Land","12.50",null,true]],null,"/tb.xlsx","TB",[3],)" + report + "]"));
+  ASSERT_TRUE(seven) << seven.error();
+  const auto& read = argument<TrialBalanceResult>(*seven, 1);
+  EXPECT_FALSE(read.period_info.has_value());
+  EXPECT_EQ(read.acceptance_token, std::optional<std::string>("tok"));
+  ASSERT_TRUE(read.tb_only_accounts.has_value());
+  EXPECT_EQ(read.tb_only_accounts->at(0),
+            (TbOnlyScopeAccount{"1900", std::string("Land"), std::nullopt, "12.50", true}));
+  EXPECT_EQ(read.skipped_rows, std::vector<std::uint32_t>{3});
+}
+
+TEST(ArgumentRecords, TrialBalanceResultIsWrittenInItsMemberOrder) {
+  auto report = records::read_record_text<sample_planning::trialbalance::TrialBalanceReport>(report_json);
+  ASSERT_TRUE(report) << report.error();
+  TrialBalanceResult result;
+  result.path = "/tb.xlsx";
+  result.sheet_name = "TB";
+  result.report = *report;
+  result.acceptance_token = "tok";
+  result.period_info = TrialBalancePeriodInfo{"2025-02-28", "2024-02-29", std::nullopt, std::string("2025-02-28"),
+                                              std::nullopt};
+  result.tb_only_accounts = std::vector<TbOnlyScopeAccount>{{"1900", std::nullopt, std::string("1.00"), "2.00", true}};
+  EXPECT_EQ(records::to_compact_text(result).value_or("?"),
+            R"({"acceptanceToken":"tok","tbOnlyAccounts":[{"accountCode":"1900","accountName":null,)"
+            R"("closingBalance":"2.00","openingBalance":"1.00","noMovement":true}],"path":"/tb.xlsx","sheetName":"TB",)"
+            R"("skippedRows":[],"report":)" + std::string(report_json) +
+                R"(,"periodInfo":{"currentYearEnd":"2025-02-28","priorYearEnd":"2024-02-29",)"
+                R"("sourceReportingDate":null,"currentColumnDate":"2025-02-28","priorColumnDate":null}})");
+}
+
+TEST(ArgumentRecords, PendingPublicationIsReadStrictlyFromItsText) {
+  const std::string reference =
+      R"({"version":3,"readingId":"r1","clientName":"Acme","yearEnd":"2025-02-28","projectId":"p1","accountId":"a1","destination":"ppe","basis":"movement","scopeAccountCodes":["1000"],"acceptedImportFingerprint":"f"})";
+  const std::string token = R"({"version":1,"engagementId":"e1","documentName":"audit-engagement.json","reference":)" +
+                            reference + R"(,"expectedSlot":null})";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string error;  // empty: read
+  };
+  const Case cases[] = {
+      {"as written", token, ""},
+      {"followed by white space", token + " \n\t", ""},
+      {"without expectedSlot", R"({"version":1,"engagementId":"e1","documentName":"audit-engagement.json","reference":)" +
+                                   reference + "}",
+       ""},
+      {"as an array of five", R"([1,"e1","audit-engagement.json",)" + reference + ",null]", ""},
+      {"followed by a second value", token + " {}", "trailing characters at line 1 column 314"},
+      {"with a member it does not know", token.substr(0, token.size() - 1) + R"(,"slot":"x"})",
+       "unknown field `slot`, expected one of `version`, `engagementId`, `documentName`, `reference`, "
+       "`expectedSlot` at line 1 column 318"},
+      {"as an array of four", R"([1,"e1","audit-engagement.json",)" + reference + "]",
+       "invalid length 4, expected struct PendingPublication with 5 elements at line 1 column 240"},
+      {"a version past 255", R"({"version":256})", "invalid value: integer `256`, expected u8 at line 1 column 14"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto read = sample_planning::native_trial_balance::read_pending_publication_from_text(c.text);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->version, 1u);
+    EXPECT_EQ(read->engagement_id, "e1");
+    EXPECT_EQ(read->reference.reading_id, "r1");
+    EXPECT_FALSE(read->expected_slot.has_value());
+    // The writer gives the token back with expectedSlot written as null.
+    EXPECT_EQ(sample_planning::native_trial_balance::write_pending_publication_json(*read).value_or("?"), token);
+  }
+}
+
 }  // namespace
 }  // namespace ledvik::sample_planner

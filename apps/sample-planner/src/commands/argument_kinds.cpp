@@ -59,13 +59,21 @@ constexpr auto text_list_codec = r::list(r::text);
 // The argument records read in full, by the name the table gives them; the
 // arguments of a command come as one parsed text, so a refusal carries the
 // position of the value it concerns.
-enum class Known { None, ImportFileRequest, CreateAuditProjectInput, ExceptionInput, FirmPolicyOverrideInput };
+enum class Known {
+  None,
+  ImportFileRequest,
+  CreateAuditProjectInput,
+  ExceptionInput,
+  FirmPolicyOverrideInput,
+  TrialBalanceResult
+};
 
 Known known_record(std::string_view name) {
   if (name == "ImportFileRequest") return Known::ImportFileRequest;
   if (name == "CreateAuditProjectInput") return Known::CreateAuditProjectInput;
   if (name == "ExceptionInput") return Known::ExceptionInput;
   if (name == "FirmPolicyOverrideInput") return Known::FirmPolicyOverrideInput;
+  if (name == "TrialBalanceResult") return Known::TrialBalanceResult;
   return Known::None;
 }
 
@@ -94,6 +102,7 @@ ArgumentValue read_named_record(program_kit::ArgumentReader& args, const Argumen
     case Known::CreateAuditProjectInput: return read_record_argument(args, spec, r::record<CreateAuditProjectInput>);
     case Known::ExceptionInput: return read_record_argument(args, spec, r::record<ExceptionInput>);
     case Known::FirmPolicyOverrideInput: return read_record_argument(args, spec, r::record<FirmPolicyOverrideInput>);
+    case Known::TrialBalanceResult: return read_record_argument(args, spec, r::record<TrialBalanceResult>);
     case Known::None: break;
   }
   return read_record_argument(args, spec, PendingRecordCodec{spec.record});

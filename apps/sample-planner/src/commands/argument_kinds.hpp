@@ -4,7 +4,8 @@
 // that fails is the call's rejection text.
 //
 // A named argument record this build reads (the import request, the
-// project-creation input, the exception input, the firm-policy override) is
+// project-creation input, the exception input, the firm-policy override, the
+// trial-balance result) is
 // read in full before the body runs. A named record whose reader this build
 // does not have yet is taken as the JSON object it must be and kept as it
 // stands; the command then answers NOT_AVAILABLE rather than running on an
@@ -36,7 +37,8 @@ using ArgumentValue =
     std::variant<std::monostate,  // an optional argument that was not given
                  std::string, std::vector<std::string>, std::vector<std::uint8_t>, bool,
                  std::map<std::string, std::string>, AppendMode, PendingRecord, std::vector<PendingRecord>,
-                 ImportFileRequest, CreateAuditProjectInput, ExceptionInput, FirmPolicyOverrideInput>;
+                 ImportFileRequest, CreateAuditProjectInput, ExceptionInput, FirmPolicyOverrideInput,
+                 TrialBalanceResult>;
 
 struct DecodedArguments {
   std::vector<ArgumentValue> values;  // one per argument, in the row's order

@@ -246,6 +246,7 @@ std::string well_formed(std::string_view record) {
   if (record == "CreateAuditProjectInput") text = records::to_compact_text(CreateAuditProjectInput{});
   if (record == "ExceptionInput") text = records::to_compact_text(ExceptionInput{});
   if (record == "FirmPolicyOverrideInput") text = records::to_compact_text(FirmPolicyOverrideInput{});
+  if (record == "TrialBalanceResult") text = records::to_compact_text(TrialBalanceResult{});
   EXPECT_TRUE(text) << text.error();
   return text ? *text : std::string();
 }
