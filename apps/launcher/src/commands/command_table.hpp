@@ -46,10 +46,6 @@ constexpr auto record_schema(ledvik::records::For<BackupPathArguments>) {
 // The page's module of the table, as ui/src/generated/commandTable.ts holds it.
 [[nodiscard]] std::string page_command_table();
 
-// The answer of the suite backup and restore commands in this version.
-inline constexpr std::string_view backup_not_available_text =
-    "Backing up and restoring are not available in this version of Ledvik Tools.";
-
 // Answers or hands on the call; false only when the name is not a command.
 bool dispatch_launcher_command(ledvik::platform::CommandCall& call);
 

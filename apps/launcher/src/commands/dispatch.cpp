@@ -1,5 +1,6 @@
 #include <utility>
 
+#include "backup/backup_commands.hpp"
 #include "commands/command_table.hpp"
 #include "commands/tool_launch.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
@@ -15,6 +16,13 @@ using platform::CommandCall;
 using platform::Responder;
 
 constexpr std::string_view update_check_failed_text = "Update check failed.";
+
+Result<std::string> stopped_text() { return fail(std::string(platform::step_stopped_message)); }
+
+void answer_text(const Responder& responder, const Result<std::string>& answer) {
+  if (answer) responder.resolve(*answer);
+  else responder.reject_text(answer.error());
+}
 
 void answer_launch(const Responder& responder, const Result<void, std::string>& launched) {
   if (launched) responder.resolve(platform::json_quote("launched"));
@@ -78,20 +86,29 @@ bool dispatch_launcher_command(CommandCall& call) {
     return true;
   }
   if (name == "backup_toolkit") {
-    run_task<PassphraseArguments>(call, [](const PassphraseArguments&, const Responder& reply) {
-      reply.reject_text(backup_not_available_text);
+    run_task<PassphraseArguments>(call, [](const PassphraseArguments& args, const Responder& reply) {
+      answer_text(reply, program_kit::on_blocking_pool_or([&] { return backup_toolkit(args.passphrase); },
+                                                          stopped_text()));
     });
     return true;
   }
   if (name == "restore_pick_backup") {
     run_task<program_kit::NoArguments>(call, [](const program_kit::NoArguments&, const Responder& reply) {
-      reply.reject_text(backup_not_available_text);
+      answer_text(reply, program_kit::on_blocking_pool_or([] { return restore_pick_backup(); }, stopped_text()));
     });
     return true;
   }
-  // restore_preview and restore_apply
-  run_task<BackupPathArguments>(call, [](const BackupPathArguments&, const Responder& reply) {
-    reply.reject_text(backup_not_available_text);
+  if (name == "restore_preview") {
+    run_task<BackupPathArguments>(call, [](const BackupPathArguments& args, const Responder& reply) {
+      answer_text(reply, program_kit::on_blocking_pool_or(
+                             [&] { return restore_preview_command(args.path, args.passphrase); }, stopped_text()));
+    });
+    return true;
+  }
+  // restore_apply
+  run_task<BackupPathArguments>(call, [](const BackupPathArguments& args, const Responder& reply) {
+    answer_text(reply, program_kit::on_blocking_pool_or(
+                           [&] { return restore_apply_command(args.path, args.passphrase); }, stopped_text()));
   });
   return true;
 }

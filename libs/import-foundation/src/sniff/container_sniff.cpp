@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "compound/compound_file.hpp"
-#include "package/zip_package.hpp"
+#include "ledvik/platform/zip/zip_archive.hpp"
 #include "sniff/package_walk.hpp"
 #include "xml/pull_scanner.hpp"
 
@@ -39,7 +39,7 @@ bool is_worksheet_name(std::string_view lower) {
 // and stops one byte past the budget.
 class BudgetedEntry final : public xml::ByteSource {
  public:
-  BudgetedEntry(package::ZipEntryReader& reader, std::uint64_t budget) : reader_(reader), budget_(budget) {}
+  BudgetedEntry(platform::ZipEntryReader& reader, std::uint64_t budget) : reader_(reader), budget_(budget) {}
 
   std::ptrdiff_t pull(char* buffer, std::size_t capacity) override {
     if (failed_ || over_) return -1;
@@ -79,7 +79,7 @@ class BudgetedEntry final : public xml::ByteSource {
   [[nodiscard]] std::uint64_t bytes_read() const noexcept { return read_; }
 
  private:
-  package::ZipEntryReader& reader_;
+  platform::ZipEntryReader& reader_;
   std::uint64_t budget_;
   std::uint64_t read_ = 0;
   bool failed_ = false;
@@ -91,7 +91,7 @@ class BudgetedEntry final : public xml::ByteSource {
 // budget are as for BudgetedEntry; the inflater stops one byte past it.
 class PipelinedEntry final : public xml::ByteSource {
  public:
-  PipelinedEntry(package::ZipEntryReader& reader, std::uint64_t budget) : reader_(reader), budget_(budget) {
+  PipelinedEntry(platform::ZipEntryReader& reader, std::uint64_t budget) : reader_(reader), budget_(budget) {
     for (auto& chunk : chunks_) chunk.data.resize(kChunk);
     inflater_ = std::thread([this] { inflate(); });
   }
@@ -189,7 +189,7 @@ class PipelinedEntry final : public xml::ByteSource {
     }
   }
 
-  package::ZipEntryReader& reader_;
+  platform::ZipEntryReader& reader_;
   std::uint64_t budget_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -671,7 +671,7 @@ bool parse_cell_reference(std::string_view text, std::uint32_t& row, std::uint32
 
 Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
                                                PackageVisitor* visitor) {
-  auto archive = package::ZipArchive::open(bytes);
+  auto archive = platform::ZipArchive::open(bytes);
   if (!archive) return fail(WorkbookRefusal::malformed);
   if (archive->entry_count() > kMaxEntries) return fail(WorkbookRefusal::resource_limit);
   if (archive->entry_count() == 0) return fail(WorkbookRefusal::unsupported);

@@ -20,7 +20,7 @@
 
 #include "ledvik/import/sniff/container_sniff.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
-#include "package/zip_package.hpp"
+#include "ledvik/platform/zip/zip_archive.hpp"
 #include "ledvik/import/testing/container_fixtures.hpp"
 
 namespace {
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
       // The parent's copy of the file is part of every child's resident
       // memory; the floor shows it with the inflating alone.
       auto floor = in_child([&] {
-        auto archive = ledvik::import::package::ZipArchive::open(file);
+        auto archive = ledvik::platform::ZipArchive::open(file);
         std::uint64_t total = 0;
         char chunk[1 << 16];
         for (std::size_t e = 0; archive && e < archive->entry_count(); ++e) {

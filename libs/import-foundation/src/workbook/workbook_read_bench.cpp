@@ -30,7 +30,7 @@
 #include "ledvik/import/csv/literal_csv.hpp"
 #include "ledvik/import/sniff/container_sniff.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
-#include "package/zip_package.hpp"
+#include "ledvik/platform/zip/zip_archive.hpp"
 #include "ledvik/import/testing/container_fixtures.hpp"
 
 namespace {
@@ -158,7 +158,7 @@ void generate(const fs::path& dir, long long rows) {
 // Inflates every entry and counts its tags by their opening brackets.
 int inflate_only(const std::string& path) {
   auto bytes = read_file(path);
-  auto archive = ledvik::import::package::ZipArchive::open(bytes);
+  auto archive = ledvik::platform::ZipArchive::open(bytes);
   if (!archive) return 1;
   long long tags = 0;
   std::vector<char> chunk(1 << 18);
@@ -184,7 +184,7 @@ int inflate_only(const std::string& path) {
 // Inflates every entry and runs expat over the XML parts counting start tags.
 int floor_scan(const std::string& path) {
   auto bytes = read_file(path);
-  auto archive = ledvik::import::package::ZipArchive::open(bytes);
+  auto archive = ledvik::platform::ZipArchive::open(bytes);
   if (!archive) return 1;
   long long tags = 0;
   std::vector<char> chunk(1 << 18);

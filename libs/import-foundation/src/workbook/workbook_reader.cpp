@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "package/zip_package.hpp"
+#include "ledvik/platform/zip/zip_archive.hpp"
 #include "workbook/xlsx_reader.hpp"
 
 namespace ledvik::import::workbook {
@@ -30,7 +30,7 @@ Result<Workbook, WorkbookReadFailure> read_workbook(std::span<const std::uint8_t
 }
 
 std::optional<std::uint64_t> declared_package_size(std::span<const std::uint8_t> bytes) {
-  auto archive = package::ZipArchive::open(bytes);
+  auto archive = platform::ZipArchive::open(bytes);
   if (!archive) return std::nullopt;
   std::uint64_t total = 0;
   for (std::size_t index = 0; index < archive->entry_count(); ++index) {

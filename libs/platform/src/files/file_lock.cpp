@@ -77,4 +77,22 @@ ledvik::Result<FileLock, LockError> try_lock_file(const std::filesystem::path& p
   return FileLock(fd, mode, path);
 }
 
+ledvik::Result<bool, LockError> file_lock_held_elsewhere(const std::filesystem::path& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return ledvik::fail(LockError{LockFailure::Other, os_error_text(errno)});
+  // An exclusive lock would conflict with every lock another handle holds.
+  struct flock range = whole_file(F_WRLCK);
+  int rc = -1;
+  do {
+    rc = ::fcntl(fd, F_OFD_GETLK, &range);
+  } while (rc < 0 && errno == EINTR);
+  const int error = errno;
+  ::close(fd);
+  if (rc < 0) return ledvik::fail(LockError{LockFailure::Other, os_error_text(error)});
+  return range.l_type != F_UNLCK;
+}
+
 }  // namespace ledvik::platform

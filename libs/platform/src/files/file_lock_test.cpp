@@ -96,6 +96,26 @@ TEST(FileLock, OtherFailuresAreNotReportedAsHeldElsewhere) {
   EXPECT_TRUE(fs::is_regular_file(folder / "created.lock"));
 }
 
+TEST(FileLock, TheProbeSeesEveryHolderAndChangesNothing) {
+  TempFolder folder;
+  const fs::path file = folder / "tool.lock";
+  EXPECT_EQ(file_lock_held_elsewhere(file).error().kind, LockFailure::Other);
+  EXPECT_FALSE(fs::exists(file));
+  testing::write_text(file, "");
+  ::chmod(file.c_str(), 0444);
+  EXPECT_FALSE(file_lock_held_elsewhere(file).value());
+  for (LockMode mode : {LockMode::Shared, LockMode::Exclusive}) {
+    SCOPED_TRACE(mode_name(mode));
+    auto held = try_lock_file(file, mode);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(file_lock_held_elsewhere(file).value());
+    held->release();
+    EXPECT_FALSE(file_lock_held_elsewhere(file).value());
+  }
+  EXPECT_TRUE(try_lock_file(file, LockMode::Exclusive));
+  EXPECT_EQ(fs::file_size(file), 0u);
+}
+
 // Run by the tests below in a child copy of this program: takes the lock
 // named in the environment, says so on descriptor 3, and holds it until its
 // standard input ends.

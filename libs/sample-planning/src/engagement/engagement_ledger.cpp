@@ -1,9 +1,9 @@
 #include "ledvik/sample_planning/engagement/engagement_records.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
 
-#include <array>
 #include <utility>
 
+#include "engagement/framed_digest.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/sample_planning/import/trust/validation.hpp"
 
@@ -12,39 +12,6 @@ namespace ledvik::sample_planning::engagement {
 namespace r = records;
 
 namespace {
-
-// The document as the fingerprint covers it: its own fingerprint emptied. The
-// copy shares the import's rows with the ledger.
-EngagementLedger unsealed(const EngagementLedger& ledger) {
-  EngagementLedger copy = ledger;
-  copy.fingerprint.clear();
-  return copy;
-}
-
-std::array<char, 8> length_frame(std::uint64_t n) {
-  std::array<char, 8> frame{};
-  for (int i = 7; i >= 0; --i) {
-    frame[static_cast<std::size_t>(i)] = static_cast<char>(n & 0xffU);
-    n >>= 8U;
-  }
-  return frame;
-}
-
-// The three framed parts into `sink`; the document's length comes from a
-// counting pass over the same writer.
-template <class Sink>
-Result<void> write_framed_parts(Sink& sink, const EngagementLedger& document) {
-  r::LengthCounter counter;
-  LEDVIK_TRY_VOID(r::write_compact(counter, document));
-  for (std::string_view part : {ledger_fingerprint_version, std::string_view(document.ledger_id)}) {
-    const auto frame = length_frame(part.size());
-    sink.append(frame.data(), frame.size());
-    sink.append(part.data(), part.size());
-  }
-  const auto frame = length_frame(counter.count());
-  sink.append(frame.data(), frame.size());
-  return r::write_compact(sink, document);
-}
 
 ProjectError fingerprint_failed(std::string text) {
   return field_error("AUDIT_LEDGER_FINGERPRINT_FAILED", text, "fingerprint");
@@ -59,23 +26,15 @@ std::uint32_t expected_ledger_schema_version(const AcceptedImport& accepted) noe
 }
 
 Result<std::string, ProjectError> engagement_ledger_fingerprint(const EngagementLedger& ledger) {
-  const EngagementLedger document = unsealed(ledger);
-  r::DigestStream digest;
-  if (auto written = write_framed_parts(digest, document); !written) {
-    return fail(fingerprint_failed(written.error()));
-  }
-  auto hex = digest.finish();
-  if (!hex) return fail(fingerprint_failed(hex.error()));
+  auto hex = framing::unsealed_digest(ledger_fingerprint_version, ledger.ledger_id, ledger);
+  if (!hex) return fail(fingerprint_failed(std::move(hex).error()));
   return std::move(hex).value();
 }
 
 Result<std::string, ProjectError> engagement_ledger_fingerprint_input(const EngagementLedger& ledger) {
-  const EngagementLedger document = unsealed(ledger);
-  r::TextBuffer buffer;
-  if (auto written = write_framed_parts(buffer, document); !written) {
-    return fail(fingerprint_failed(written.error()));
-  }
-  return std::move(buffer).take();
+  auto bytes = framing::unsealed_bytes(ledger_fingerprint_version, ledger.ledger_id, ledger);
+  if (!bytes) return fail(fingerprint_failed(std::move(bytes).error()));
+  return std::move(bytes).value();
 }
 
 Result<void, ProjectError> verify_engagement_ledger_fingerprint(const EngagementLedger& ledger) {

@@ -1,7 +1,7 @@
 // The launcher page: header, update notice, greeting, tiles, footer, the
 // VAT chooser and the welcome wizard. Data and callbacks come from the shell.
 
-import { useState } from 'react';
+import { useState, type ReactNode } from 'react';
 import { tileAvailability, tiles, type AvailabilityMap, type LaunchCommand, type Tile } from '../launcher/tiles';
 import { boldRuns, moveStep, stepButtons, supportAddress, wizardSteps } from '../launcher/wizard';
 import { ToolMark } from './ToolMark';
@@ -23,6 +23,8 @@ interface Props {
   onAudit(): void;
   wizardOpen: boolean;
   onCloseWizard(): void;
+  /** The header's backup and restore controls. */
+  backupControls?: ReactNode;
 }
 
 function BusyLine({ text }: { text: string }) {
@@ -185,7 +187,10 @@ export function LauncherScreen(props: Props) {
             <img src="/brand/ledvik-tools-mark.svg" alt="Ledvik" width="36" height="36" />
             <strong>Ledvik Tools</strong>
           </div>
-          <span className="version">v{props.version}</span>
+          <div className="header__end">
+            {props.backupControls}
+            <span className="version">v{props.version}</span>
+          </div>
         </header>
         <main>
           {props.update ? (

@@ -15,6 +15,7 @@ import {
   type Tile,
 } from '../launcher/tiles';
 import { dismissWizard, wizardShows } from '../launcher/wizard';
+import { BackupControls } from './BackupControls';
 import { LauncherScreen } from '../screens/LauncherScreen';
 
 export const startingHoldMs = 2800;
@@ -153,6 +154,7 @@ export function LauncherWindow({ commands }: { commands: LauncherCommands }) {
       onAudit={openAudit}
       wizardOpen={wizardOpen}
       onCloseWizard={closeWizard}
+      backupControls={<BackupControls commands={commands} disabled={inFlight !== null} />}
     />
   );
 }

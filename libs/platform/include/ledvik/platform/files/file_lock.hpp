@@ -65,4 +65,9 @@ class FileLock {
 ledvik::Result<FileLock, LockError> try_lock_file(const std::filesystem::path& path, LockMode mode,
                                                   bool create_if_missing = true);
 
+// Whether another handle holds any lock on the file, asked on a read-only
+// handle: the file is never created, changed or locked by the question.
+// Fails (Other) when the file cannot be opened.
+ledvik::Result<bool, LockError> file_lock_held_elsewhere(const std::filesystem::path& path);
+
 }  // namespace ledvik::platform

@@ -1,5 +1,6 @@
 #pragma once
-// A zip package held in memory, read entry by entry in directory order.
+// A zip archive held in memory or in an open file, read entry by entry in
+// directory order.
 //
 // Wraps libzip: the archive's directory is checked for consistency with the
 // local headers when it is opened; each entry is inflated on demand and its
@@ -16,8 +17,10 @@
 
 struct zip;
 struct zip_file;
+struct zip_source;
+struct zip_error;
 
-namespace ledvik::import::package {
+namespace ledvik::platform {
 
 struct ZipEntryInfo {
   std::string name;  // the stored name bytes, unchanged
@@ -43,6 +46,10 @@ class ZipArchive {
  public:
   // The bytes must outlive the archive. Fails when the directory cannot be read.
   [[nodiscard]] static Result<ZipArchive> open(std::span<const std::uint8_t> bytes);
+  // Reads the archive from an open file (a regular file or a memory file),
+  // from its first byte to its end; the descriptor stays the caller's and
+  // must stay open while the archive is used.
+  [[nodiscard]] static Result<ZipArchive> open_file(int fd);
   ZipArchive(ZipArchive&&) noexcept;
   ZipArchive& operator=(ZipArchive&&) noexcept;
   ~ZipArchive();
@@ -54,9 +61,10 @@ class ZipArchive {
   [[nodiscard]] Result<ZipEntryReader> open_entry(std::size_t index) const;
 
  private:
+  static Result<ZipArchive> from_source(zip_source* source, zip_error* error);
   explicit ZipArchive(zip* archive, std::size_t count) : archive_(archive), count_(count) {}
   zip* archive_ = nullptr;
   std::size_t count_ = 0;
 };
 
-}  // namespace ledvik::import::package
+}  // namespace ledvik::platform

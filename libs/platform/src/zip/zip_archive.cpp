@@ -1,11 +1,17 @@
-#include "package/zip_package.hpp"
+#include "ledvik/platform/zip/zip_archive.hpp"
 
 #include <zip.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
 #include <utility>
 
-namespace ledvik::import::package {
+namespace ledvik::platform {
 
 ZipEntryReader::ZipEntryReader(ZipEntryReader&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
 ZipEntryReader& ZipEntryReader::operator=(ZipEntryReader&& other) noexcept {
@@ -36,6 +42,29 @@ Result<ZipArchive> ZipArchive::open(std::span<const std::uint8_t> bytes) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  return from_source(source, &error);
+}
+
+Result<ZipArchive> ZipArchive::open_file(int fd) {
+  zip_error_t error;
+  zip_error_init(&error);
+  // libzip reads through a stream of its own, on a duplicate of the
+  // descriptor, so closing the archive leaves the caller's descriptor open.
+  int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return fail(std::string("zip package cannot be read: ") + std::strerror(errno));
+  std::FILE* stream = ::fdopen(own, "rb");
+  if (stream == nullptr) {
+    std::string text = std::strerror(errno);
+    ::close(own);
+    return fail("zip package cannot be read: " + text);
+  }
+  zip_source_t* source = zip_source_filep_create(stream, 0, -1, &error);
+  if (source == nullptr) std::fclose(stream);
+  return from_source(source, &error);
+}
+
+Result<ZipArchive> ZipArchive::from_source(zip_source_t* source, zip_error_t* error_ptr) {
+  zip_error_t& error = *error_ptr;
   if (source == nullptr) {
     std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
@@ -101,4 +130,4 @@ Result<ZipEntryReader> ZipArchive::open_entry(std::size_t index) const {
   return ZipEntryReader(file);
 }
 
-}  // namespace ledvik::import::package
+}  // namespace ledvik::platform

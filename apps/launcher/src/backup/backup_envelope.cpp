@@ -1,0 +1,303 @@
+#include "backup/backup_envelope.hpp"
+
+#include <argon2.h>
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "backup/backup_archive.hpp"
+#include "backup/file_io.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/platform/environment/environment.hpp"
+#include "ledvik/platform/random/random_bytes.hpp"
+
+namespace ledvik::launcher {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t salt_size = 16;
+constexpr std::size_t nonce_size = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr std::size_t tag_size = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+static_assert(nonce_size == 24 && tag_size == 16);
+
+std::string errno_text(int code) { return std::strerror(code); }
+
+bool sodium_ready() {
+  static const bool ready = sodium_init() >= 0;
+  return ready;
+}
+
+// The reason libargon2 gives, in the launcher's words.
+std::string argon2_reason(int code) {
+  switch (code) {
+    case ARGON2_SALT_TOO_SHORT: return "salt is too short";
+    case ARGON2_SALT_TOO_LONG: return "salt is too long";
+    case ARGON2_PWD_TOO_LONG: return "password is too long";
+    case ARGON2_MEMORY_TOO_LITTLE: return "memory cost is too small";
+    case ARGON2_MEMORY_TOO_MUCH: return "memory cost is too large";
+    case ARGON2_TIME_TOO_SMALL: return "time cost is too small";
+    case ARGON2_TIME_TOO_LARGE: return "time cost is too large";
+    case ARGON2_LANES_TOO_FEW:
+    case ARGON2_THREADS_TOO_FEW: return "not enough threads";
+    case ARGON2_LANES_TOO_MANY:
+    case ARGON2_THREADS_TOO_MANY: return "too many threads";
+    case ARGON2_MEMORY_ALLOCATION_ERROR: return "memory allocation failed";
+    case ARGON2_THREAD_FAIL: return "threading failure";
+    default: return argon2_error_message(code);
+  }
+}
+
+// Where the ciphertext's characters stand in an envelope's text, when they can
+// be taken as they are: the text has no escape at all (so no text in it holds
+// a quote), names the member once, and its value holds no control character.
+std::optional<std::pair<std::size_t, std::size_t>> plain_ciphertext_range(std::string_view text) {
+  constexpr std::string_view key = "\"ciphertextB64\"";
+  if (text.find('\\') != std::string_view::npos) return std::nullopt;
+  const std::size_t at = text.find(key);
+  if (at == std::string_view::npos || text.find(key, at + 1) != std::string_view::npos) return std::nullopt;
+  std::size_t i = at + key.size();
+  auto skip_space = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+  };
+  skip_space();
+  if (i >= text.size() || text[i] != ':') return std::nullopt;
+  ++i;
+  skip_space();
+  if (i >= text.size() || text[i] != '"') return std::nullopt;
+  const std::size_t start = i + 1;
+  const std::size_t end = text.find('"', start);
+  if (end == std::string_view::npos) return std::nullopt;
+  for (std::size_t k = start; k < end; ++k) {
+    if (static_cast<unsigned char>(text[k]) < 0x20) return std::nullopt;
+  }
+  return std::pair{start, end};
+}
+
+}  // namespace
+
+BackupKey::BackupKey(BackupKey&& other) noexcept : bytes_(other.bytes_) { other.wipe(); }
+BackupKey::~BackupKey() { wipe(); }
+void BackupKey::wipe() noexcept { sodium_memzero(bytes_.data(), bytes_.size()); }
+
+Result<BackupKey> derive_backup_key(std::string_view passphrase, std::span<const std::uint8_t> salt,
+                                    std::uint32_t m_cost_kib, std::uint32_t t_cost, std::uint32_t p_cost) {
+  if (m_cost_kib < 8 || static_cast<std::uint64_t>(m_cost_kib) < 8ull * p_cost) {
+    return fail(std::string("KDF params: memory cost is too small"));
+  }
+  if (t_cost == 0) return fail(std::string("KDF params: time cost is too small"));
+  if (p_cost == 0) return fail(std::string("KDF params: not enough threads"));
+  BackupKey key;
+  const int status = argon2id_hash_raw(t_cost, m_cost_kib, p_cost, passphrase.data(), passphrase.size(),
+                                       salt.data(), salt.size(), key.bytes().data(), key.bytes().size());
+  if (status != ARGON2_OK) return fail("Key derivation failed: " + argon2_reason(status));
+  return key;
+}
+
+std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
+  if (!sodium_ready()) return std::nullopt;
+  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0) {
+    return std::nullopt;
+  }
+  if (end != text.data() + text.size()) return std::nullopt;
+  out.resize(length);
+  return out;
+}
+
+std::string encode_base64(std::span<const std::uint8_t> bytes) {
+  std::string out(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);  // the terminating zero
+  return out;
+}
+
+Result<void> seal_into(std::span<std::uint8_t> buffer, std::size_t plain_size, std::string_view passphrase,
+                       const EnvelopeSink& emit) {
+  if (passphrase.empty()) return fail(std::string(passphrase_required_message));
+  if (buffer.size() < plain_size + tag_size) return fail(std::string("Encryption failed."));
+  if (plain_size > sealed_archive_limit) return fail(std::string(seal_too_large_message));
+  if (!sodium_ready()) return fail(std::string("Encryption failed."));
+  std::array<std::uint8_t, salt_size> salt{};
+  std::array<std::uint8_t, nonce_size> nonce{};
+  if (auto drawn = platform::fill_random_bytes(salt); !drawn) return fail("Cannot draw random bytes: " + drawn.error());
+  if (auto drawn = platform::fill_random_bytes(nonce); !drawn) return fail("Cannot draw random bytes: " + drawn.error());
+  const EncryptedEnvelope envelope;
+  LEDVIK_TRY(BackupKey key, derive_backup_key(passphrase, salt, envelope.m_cost_kib, envelope.t_cost, envelope.p_cost));
+  // Sealed where it lies: the ciphertext replaces the archive, the tag follows.
+  std::uint8_t* archive = buffer.data();
+  unsigned long long sealed_size = 0;
+  const int status = crypto_aead_xchacha20poly1305_ietf_encrypt(archive, &sealed_size, archive,
+                                                                plain_size, nullptr, 0, nullptr, nonce.data(),
+                                                                key.bytes().data());
+  key.wipe();
+  if (status != 0) return fail(std::string("Encryption failed."));
+  // The members in their order, compact; base64 has nothing to escape, so
+  // the ciphertext is encoded a slice at a time straight into the output.
+  std::string head = "{\"format\":\"" + envelope.format + "\",\"version\":" + std::to_string(envelope.version) +
+                     ",\"kdf\":\"" + envelope.kdf + "\",\"mCostKib\":" + std::to_string(envelope.m_cost_kib) +
+                     ",\"tCost\":" + std::to_string(envelope.t_cost) + ",\"pCost\":" + std::to_string(envelope.p_cost) +
+                     ",\"saltB64\":\"" + encode_base64(salt) + "\",\"nonceB64\":\"" + encode_base64(nonce) +
+                     "\",\"ciphertextB64\":\"";
+  LEDVIK_TRY_VOID(emit(head));
+  constexpr std::size_t slice = 3 * 65536;
+  for (std::size_t at = 0; at < sealed_size; at += slice) {
+    const std::size_t n = std::min<std::size_t>(slice, static_cast<std::size_t>(sealed_size) - at);
+    LEDVIK_TRY_VOID(emit(encode_base64(std::span<const std::uint8_t>(archive + at, n))));
+  }
+  return emit("\"}");
+}
+
+Result<std::string> seal_archive_text(std::span<const std::uint8_t> archive, std::string_view passphrase) {
+  std::vector<std::uint8_t> copy(archive.size() + tag_size);
+  std::copy(archive.begin(), archive.end(), copy.begin());
+  std::string text;
+  LEDVIK_TRY_VOID(seal_into(copy, archive.size(), passphrase, [&](std::string_view part) -> Result<void> {
+    text.append(part);
+    return ok();
+  }));
+  return text;
+}
+
+Result<void> seal_backup_archive(std::span<std::uint8_t> buffer, std::size_t plain_size, const fs::path& destination,
+                                 std::string_view passphrase) {
+  if (passphrase.empty()) return fail(std::string(passphrase_required_message));
+  const fs::path staging = with_extension(destination, "ledvik-tmp-env");
+  int fd = -1;
+  int code = 0;
+  auto sealed = seal_into(buffer, plain_size, passphrase, [&](std::string_view part) -> Result<void> {
+    if (fd < 0) {
+      fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0) return fail("Cannot write backup file: " + errno_text(errno));
+    }
+    auto wrote = write_all(fd, part);
+    if (!wrote) return fail("Cannot write backup file: " + wrote.error());
+    return ok();
+  });
+  if (sealed && ::fsync(fd) != 0) sealed = fail("Cannot write backup file: " + errno_text(errno));
+  if (fd >= 0) ::close(fd);
+  if (!sealed) return sealed;
+  if (::rename(staging.c_str(), destination.c_str()) != 0) {
+    code = errno;
+    std::error_code ignored;
+    fs::remove(staging, ignored);
+    return fail("Cannot finalise backup file: " + errno_text(code));
+  }
+  flush_path(destination.has_parent_path() ? destination.parent_path() : fs::path("."));
+  return ok();
+}
+
+Result<std::vector<std::uint8_t>> open_envelope_text(std::string_view text, const std::optional<std::string>& passphrase) {
+  std::string owned(text);
+  return open_envelope_text(std::move(owned), passphrase);
+}
+
+Result<std::vector<std::uint8_t>> open_envelope_text(std::string&& text, const std::optional<std::string>& passphrase) {
+  if (!platform::is_valid_utf8(text)) return fail(std::string(not_a_backup_message));
+  const bool has_passphrase = passphrase && !passphrase->empty();
+  if (!has_passphrase) {
+    if (text.find(envelope_format) != std::string_view::npos) return fail(std::string(passphrase_needed_message));
+    return fail(std::string(not_a_backup_message));
+  }
+  // The ciphertext is most of the text: where it stands as plain characters
+  // it is read in place, and the rest of the envelope is read without it.
+  const std::optional<std::pair<std::size_t, std::size_t>> raw = plain_ciphertext_range(text);
+  Result<EncryptedEnvelope> envelope = fail(std::string());
+  if (raw) {
+    std::string rest = text.substr(0, raw->first);
+    rest.append(text, raw->second);
+    envelope = records::read_record_from_text<EncryptedEnvelope>(rest);
+  } else {
+    envelope = records::read_record_from_text<EncryptedEnvelope>(text);
+  }
+  if (!envelope || envelope->format != envelope_format) return fail(std::string(not_an_envelope_message));
+  if (envelope->version > 1) return fail(std::string(newer_backup_message));
+  if (envelope->kdf != "argon2id") return fail(std::string(corrupt_envelope_message));
+  if (envelope->m_cost_kib > 262144 || envelope->t_cost > 16 || envelope->p_cost > 8) {
+    return fail(std::string(corrupt_envelope_message));
+  }
+  auto salt = decode_base64(envelope->salt_b64);
+  if (!salt) return fail(std::string(corrupt_envelope_message));
+  auto nonce = decode_base64(envelope->nonce_b64);
+  if (!nonce || nonce->size() != nonce_size) return fail(std::string(corrupt_envelope_message));
+  auto sealed = decode_base64(raw ? std::string_view(text).substr(raw->first, raw->second - raw->first)
+                                  : std::string_view(envelope->ciphertext_b64));
+  text = std::string();
+  if (!sealed) return fail(std::string(corrupt_envelope_message));
+  envelope->ciphertext_b64 = {};
+  if (sealed->size() > sealed_archive_limit + tag_size) return fail(std::string(open_too_large_message));
+  LEDVIK_TRY(BackupKey key, derive_backup_key(*passphrase, *salt, envelope->m_cost_kib, envelope->t_cost,
+                                              envelope->p_cost));
+  if (sealed->size() < tag_size) return fail(std::string(wrong_passphrase_message));
+  // Opened where it lies; nothing is released unless the tag matches.
+  unsigned long long plain_size = 0;
+  const int status = crypto_aead_xchacha20poly1305_ietf_decrypt(sealed->data(), &plain_size, nullptr, sealed->data(),
+                                                                sealed->size(), nullptr, 0, nonce->data(),
+                                                                key.bytes().data());
+  key.wipe();
+  if (status != 0) return fail(std::string(wrong_passphrase_message));
+  sealed->resize(static_cast<std::size_t>(plain_size));
+  return std::move(*sealed);
+}
+
+OpenedBackup::OpenedBackup(OpenedBackup&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), plain_(std::move(other.plain_)) {}
+OpenedBackup& OpenedBackup::operator=(OpenedBackup&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    plain_ = std::move(other.plain_);
+  }
+  return *this;
+}
+OpenedBackup::~OpenedBackup() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<platform::ZipArchive> OpenedBackup::archive() const {
+  auto opened = fd_ >= 0 ? platform::ZipArchive::open_file(fd_) : platform::ZipArchive::open(plain_);
+  if (!opened) return fail(std::string(not_a_backup_message));
+  return std::move(*opened);
+}
+
+Result<OpenedBackup> open_backup_file(const fs::path& path, const std::optional<std::string>& passphrase) {
+  // Only a regular file: a pipe or device could block or never end.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return fail("Cannot read backup file: " + errno_text(errno));
+  OpenedBackup backup;
+  backup.fd_ = fd;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail("Cannot read backup file: " + errno_text(errno));
+  if (!S_ISREG(info.st_mode)) return fail(std::string("Cannot read backup file: not a regular file"));
+  char head[2] = {};
+  ssize_t got = 0;
+  do {
+    got = ::pread(fd, head, 2, 0);
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return fail("Cannot read backup file: " + errno_text(errno));
+  if (got == 2 && head[0] == 'P' && head[1] == 'K') return backup;
+  // An envelope: base64 of at most the sealed limit, with room for its members.
+  const std::uint64_t envelope_limit = (sealed_archive_limit + tag_size + 2) / 3 * 4 + 65536;
+  ReadEnd end = ReadEnd::Complete;
+  auto read = read_to_end(fd, static_cast<std::uint64_t>(info.st_size), envelope_limit, end);
+  if (!read) {
+    if (end == ReadEnd::TooLarge) return fail(std::string(open_too_large_message));
+    return fail("Cannot read backup file: " + read.error());
+  }
+  std::string text = std::move(*read);
+  ::close(std::exchange(backup.fd_, -1));
+  LEDVIK_TRY(backup.plain_, open_envelope_text(std::move(text), passphrase));
+  return backup;
+}
+
+}  // namespace ledvik::launcher

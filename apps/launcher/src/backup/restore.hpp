@@ -1,0 +1,90 @@
+#pragma once
+// Restoring a suite backup: reading its manifest for the preview, then
+// putting it back tool by tool after a plain safety copy of the current data.
+//
+//   LEDVIK_TRY(RestoreOutcome outcome, apply_backup_restore(path, passphrase, root, audit, snapshots));
+//
+// Nothing is deleted first. Each tool folder, and each audit item, is written
+// whole under a staging name, flushed, and exchanged with the current one in
+// one step; the current data then takes its "pre-restore" aside name. A tool
+// whose backup is damaged or unsafe is refused alone and keeps its data.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backup/backup_archive.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/core/result.hpp"
+#include "ledvik/platform/zip/zip_archive.hpp"
+
+namespace ledvik::launcher {
+
+// A backup holds at most this many entries, and a manifest at most this many bytes.
+inline constexpr std::size_t backup_entry_limit = 1'000'000;
+inline constexpr std::uint64_t manifest_size_limit = 1u << 20;
+
+struct ToolRestoreResult {
+  std::string identifier;
+  std::uint64_t files_restored = 0;
+  std::optional<std::string> error;
+  friend bool operator==(const ToolRestoreResult&, const ToolRestoreResult&) = default;
+};
+constexpr auto record_schema(ledvik::records::For<ToolRestoreResult>) {
+  namespace r = ledvik::records;
+  using T = ToolRestoreResult;
+  return r::schema<T>("struct ToolRestoreResult", r::Unknown::Ignore, r::required("identifier", &T::identifier, r::text),
+                      r::required("filesRestored", &T::files_restored, r::u64),
+                      r::optional("error", &T::error, r::text, r::Absent::WriteNull));
+}
+
+struct RestoreOutcome {
+  std::vector<ToolRestoreResult> tools;
+  std::optional<std::string> snapshot_path;
+  friend bool operator==(const RestoreOutcome&, const RestoreOutcome&) = default;
+};
+constexpr auto record_schema(ledvik::records::For<RestoreOutcome>) {
+  namespace r = ledvik::records;
+  using T = RestoreOutcome;
+  return r::schema<T>("struct RestoreOutcome", r::Unknown::Ignore,
+                      r::required("tools", &T::tools, r::list(r::record<ToolRestoreResult>)),
+                      r::optional("snapshotPath", &T::snapshot_path, r::text, r::Absent::WriteNull));
+}
+
+// The checked manifest of an opened archive.
+[[nodiscard]] Result<Manifest> read_backup_manifest(const platform::ZipArchive& archive);
+
+// The preview: the manifest of the backup at `path`.
+[[nodiscard]] Result<Manifest> restore_preview(const std::filesystem::path& path,
+                                               const std::optional<std::string>& passphrase);
+
+// "YYYY-MM-DD-HH-MM-SS" in UTC.
+[[nodiscard]] std::string restore_stamp();
+[[nodiscard]] std::filesystem::path unique_snapshot_path(const std::filesystem::path& folder, std::string_view stamp);
+
+// Refuses while the fuel register or the loan book holds its lock file.
+[[nodiscard]] Result<void> check_fuel_register_lock(const std::filesystem::path& root);
+[[nodiscard]] Result<void> check_loan_book_lock(const std::filesystem::path& root);
+
+// Replaces `target` with the archive's files for `identifier`; the count of
+// files written (0: the archive holds none, nothing touched).
+[[nodiscard]] Result<std::uint64_t> restore_tool_folder(const platform::ZipArchive& archive,
+                                                        std::string_view identifier,
+                                                        const std::filesystem::path& target, std::string_view stamp);
+
+// Puts the audit items of the archive into the audit folder.
+[[nodiscard]] Result<std::uint64_t> restore_audit_papers(const platform::ZipArchive& archive,
+                                                         const std::filesystem::path& audit_folder,
+                                                         std::string_view stamp);
+
+// The whole restore, under the store lock.
+[[nodiscard]] Result<RestoreOutcome> apply_backup_restore(const std::filesystem::path& path,
+                                                          const std::optional<std::string>& passphrase,
+                                                          const std::filesystem::path& root,
+                                                          const std::filesystem::path& audit_folder,
+                                                          const std::filesystem::path& snapshot_folder);
+
+}  // namespace ledvik::launcher

@@ -1,0 +1,511 @@
+// Restoring: the whole road from backup to byte-identical data, the refusals
+// that cost nothing, one tool failing alone, and kills at random instants.
+
+#include "backup/restore.hpp"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+#include <random>
+
+#include "backup/backup_envelope.hpp"
+#include "backup/backup_test_support.hpp"
+#include "backup/suite_backup.hpp"
+#include "backup/zip_writer.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
+
+namespace ledvik::launcher {
+namespace {
+
+using testing::Computer;
+using testing::tree;
+namespace fs = std::filesystem;
+
+using Trees = std::map<std::string, std::map<std::string, std::string>>;
+
+// What a restore replaces: each tool's folder and the audit papers in scope.
+Trees data_of(const Computer& c) {
+  Trees out;
+  for (std::string_view id : backup_tool_identifiers) out[std::string(id)] = tree(c.tool(std::string(id)));
+  auto audit = tree(c.audit());
+  std::map<std::string, std::string> papers;
+  for (auto& [name, bytes] : audit) {
+    if (name.starts_with("engagements/") || name.starts_with("preparer.json") || name == "notes.txt") {
+      papers[name] = bytes;
+    }
+  }
+  out["audit"] = papers;
+  return out;
+}
+
+// The same, with the audit papers split into the items a restore swaps one by one.
+Trees items_of(const Computer& c) {
+  Trees out = data_of(c);
+  const auto papers = out.at("audit");
+  out.erase("audit");
+  for (const auto& [name, bytes] : papers) {
+    out["audit/" + name.substr(0, name.find('/'))][name] = bytes;
+  }
+  for (const char* item : {"audit/engagements", "audit/preparer.json", "audit/notes.txt"}) out[item];
+  return out;
+}
+
+void alter(const Computer& c) {
+  c.write(c.tool("com.ledvik.vatdesk") / "vat.json", "changed");
+  c.write(c.tool("com.ledvik.vatdesk") / "new.json", "new");
+  fs::remove_all(c.tool("com.ledvik.leaseschedules"));
+  fs::remove(c.tool("com.ledvik.assetledger") / "registers" / "main.json");
+  c.write(c.audit() / "engagements" / "Acme-2025-02-28" / "engagement.json", "{\"client\":\"Changed\"}");
+  c.write(c.audit() / "preparer.json", "{}");
+}
+
+// The tool data as the backup holds it: links are not stored.
+Trees as_restored(Trees trees) {
+  trees["com.ledvik.loanbook"].erase("link.json");
+  return trees;
+}
+
+std::vector<std::string> leftovers(const Computer& c) {
+  std::vector<std::string> out;
+  for (const fs::path& folder : {c.root(), c.audit()}) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("restore-stage") != std::string::npos || name.ends_with(".ledvik-tmp-part")) out.push_back(name);
+    }
+  }
+  return out;
+}
+
+Result<RestoreOutcome> restore(const Computer& c, const fs::path& backup, std::optional<std::string> passphrase = {}) {
+  return apply_backup_restore(backup, passphrase, c.root(), c.audit(), c.snapshots());
+}
+
+TEST(Restore, PlainAndSealedBackupsComeBackByteForByteWithAsideFoldersAndASafetyCopy) {
+  for (const std::optional<std::string>& passphrase : {std::optional<std::string>(), std::optional<std::string>("pw")}) {
+    Computer c;
+    c.fill();
+    const Trees before = data_of(c);
+    const fs::path backup = c.outside(passphrase ? "b.ledvikbackup" : "b.zip");
+    ASSERT_TRUE(write_suite_backup(c.root(), c.audit(), backup, passphrase, "m"));
+    alter(c);
+    const Trees altered = data_of(c);
+
+    auto preview = restore_preview(backup, passphrase);
+    ASSERT_TRUE(preview) << preview.error();
+    EXPECT_EQ(preview->tools.size(), 7u);
+
+    auto outcome = restore(c, backup, passphrase);
+    ASSERT_TRUE(outcome) << outcome.error();
+    ASSERT_EQ(outcome->tools.size(), 7u);
+    for (const auto& row : outcome->tools) EXPECT_FALSE(row.error) << row.identifier << ": " << *row.error;
+    EXPECT_EQ(outcome->tools[1], (ToolRestoreResult{"com.ledvik.leaseschedules", 2, std::nullopt}));
+    Trees now = data_of(c);
+    Trees want = as_restored(before);
+    want["audit"]["notes.txt"] = altered.at("audit").at("notes.txt");
+    want["audit"]["engagements/.locks/Acme.lock"] = "";
+    want["audit"]["engagements/Acme-2025-02-28/x.tmp"] = "tmp";
+    want["audit"].erase("engagements/.locks/Acme.lock");
+    want["audit"].erase("engagements/Acme-2025-02-28/x.tmp");
+    EXPECT_EQ(now, want);
+    EXPECT_EQ(leftovers(c), std::vector<std::string>{});
+
+    // The previous data is set aside beside each folder.
+    const std::string stamp_start = "com.ledvik.vatdesk.pre-restore-";
+    std::optional<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(c.root())) {
+      if (entry.path().filename().string().starts_with(stamp_start)) aside = entry.path();
+    }
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(tree(*aside), altered.at("com.ledvik.vatdesk"));
+    EXPECT_FALSE(fs::exists(c.root() / ("com.ledvik.leaseschedules.pre-restore-" + aside->filename().string().substr(stamp_start.size()))));
+
+    // The safety copy holds the altered data and restores it.
+    ASSERT_TRUE(outcome->snapshot_path);
+    EXPECT_EQ(fs::path(*outcome->snapshot_path).parent_path(), c.snapshots());
+    auto back = restore(c, *outcome->snapshot_path);
+    ASSERT_TRUE(back) << back.error();
+    Trees again = data_of(c);
+    Trees altered_restored = as_restored(altered);
+    EXPECT_EQ(again.at("com.ledvik.vatdesk"), altered_restored.at("com.ledvik.vatdesk"));
+    EXPECT_EQ(again.at("audit").at("preparer.json"), "{}");
+    EXPECT_EQ(again.at("com.ledvik.leaseschedules"), before.at("com.ledvik.leaseschedules"));
+  }
+}
+
+TEST(Restore, RefusalsBeforeAnythingChangesLeaveNoSafetyCopy) {
+  Computer c;
+  c.fill();
+  const fs::path sealed = c.outside("b.ledvikbackup");
+  ASSERT_TRUE(write_suite_backup(c.root(), c.audit(), sealed, "pw", "m"));
+  std::string flipped = platform::testing::read_text(sealed);
+  const std::size_t at = flipped.find("ciphertextB64") + 40;
+  flipped[at] = flipped[at] == 'A' ? 'B' : 'A';
+  const fs::path damaged = c.outside("damaged.ledvikbackup");
+  c.write(damaged, flipped);
+  alter(c);
+  const Trees altered = data_of(c);
+
+  papers::HeldLocks saving;
+  platform::FileLock backing_up, fuel_running;
+  const struct {
+    const char* name;
+    fs::path path;
+    std::optional<std::string> passphrase;
+    std::function<void()> arrange;
+    std::string message;
+  } cases[] = {
+      {"wrong passphrase", sealed, "pW", [] {}, std::string(wrong_passphrase_message)},
+      {"no passphrase", sealed, std::nullopt, [] {}, std::string(passphrase_needed_message)},
+      {"flipped ciphertext", damaged, "pw", [] {}, std::string(wrong_passphrase_message)},
+      {"engagement being saved", sealed, "pw",
+       [&] {
+         auto locks = papers::open_engagement_locks(c.audit() / "engagements" / "Acme-2025-02-28");
+         ASSERT_TRUE(locks) << locks.error();
+         saving = std::move(*locks);
+       },
+       std::string(papers::being_saved_message)},
+      {"backup running", sealed, "pw",
+       [&] {
+         saving.release();
+         auto held = lock_audit_folder(c.audit());
+         ASSERT_TRUE(held) << held.error();
+         backing_up = std::move(*held);
+         // A second backup is refused the same way.
+         auto second = write_suite_backup(c.root(), c.audit(), c.outside("second.zip"), std::nullopt, "m");
+         ASSERT_FALSE(second);
+         EXPECT_EQ(second.error(), papers::being_saved_message);
+         EXPECT_FALSE(fs::exists(c.outside("second.zip")));
+       },
+       std::string(papers::being_saved_message)},
+      {"fuel register running", sealed, "pw",
+       [&] {
+         backing_up.release();
+         c.write(c.tool("com.ledvik.fuelregister") / ".diesel-storage.lock", "");
+         auto held = platform::try_lock_file(c.tool("com.ledvik.fuelregister") / ".diesel-storage.lock",
+                                             platform::LockMode::Shared);
+         ASSERT_TRUE(held);
+         fuel_running = std::move(*held);
+       },
+       "Fuel Register appears to be running. Close it and try again."},
+  };
+  for (const auto& k : cases) {
+    k.arrange();
+    auto outcome = restore(c, k.path, k.passphrase);
+    ASSERT_FALSE(outcome) << k.name;
+    EXPECT_EQ(outcome.error(), k.message) << k.name;
+    Trees now = data_of(c);
+    now["com.ledvik.fuelregister"].erase(".diesel-storage.lock");
+    now["audit"].erase("engagements/.locks/Acme-2025-02-28.lock");
+    EXPECT_EQ(now, altered) << k.name;
+    EXPECT_FALSE(fs::exists(c.snapshots())) << k.name;
+  }
+  // The loan book's probe never creates its lock file.
+  EXPECT_FALSE(fs::exists(c.tool("com.ledvik.loanbook") / ".ledvik-loans.lock"));
+}
+
+// A backup built entry by entry, for damaged and hostile archives.
+struct Entry {
+  std::string name;
+  std::string bytes;
+};
+std::string zip_of(const std::vector<Entry>& entries) {
+  platform::testing::TempFolder temp;
+  const fs::path path = temp / "z.zip";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ZipWriter zip(fd);
+  for (const auto& e : entries) {
+    EXPECT_TRUE(zip.add(e.name, std::span(reinterpret_cast<const std::uint8_t*>(e.bytes.data()), e.bytes.size())));
+  }
+  EXPECT_TRUE(zip.finish());
+  ::close(fd);
+  return platform::testing::read_text(path);
+}
+
+std::string manifest_of(const std::vector<std::string>& ids) {
+  Manifest m;
+  m.created_at_utc = "2025-02-28T16:05:09Z";
+  m.machine = "m";
+  m.launcher_version = "1.1.1";
+  for (const auto& id : ids) m.tools.push_back({id, 0, 0});
+  return manifest_text(m).value();
+}
+
+// Sets the size both headers declare for the entry at `name` (a bomb declares little).
+void declare_size(std::string& zip, const std::string& name, std::uint32_t size) {
+  auto put = [&](std::size_t at) {
+    for (int i = 0; i < 4; ++i) zip[at + i] = static_cast<char>(size >> (8 * i));
+  };
+  std::size_t local = zip.find(std::string("PK\x03\x04", 4));
+  while (local != std::string::npos) {
+    if (zip.compare(local + 30, name.size(), name) == 0) put(local + 22);
+    local = zip.find(std::string("PK\x03\x04", 4), local + 4);
+  }
+  std::size_t central = zip.find(std::string("PK\x01\x02", 4));
+  while (central != std::string::npos) {
+    if (zip.compare(central + 46, name.size(), name) == 0) put(central + 24);
+    central = zip.find(std::string("PK\x01\x02", 4), central + 4);
+  }
+}
+
+TEST(Restore, ADamagedOrHostileToolFailsAloneAndKeepsItsData) {
+  const std::string vat = "data/com.ledvik.vatdesk/";
+  const std::string audit = "data/ledvik.audit-papers/";
+  const std::string good_fuel = "data/com.ledvik.fuelregister/fuel.json";
+  const struct {
+    const char* name;
+    std::string tool;
+    std::vector<Entry> entries;
+    std::function<void(std::string&)> damage;
+    std::string message;
+  } cases[] = {
+      {"flipped data byte", "com.ledvik.vatdesk", {{vat + "a.json", std::string(5000, 'a')}, {vat + "b.json", "b"}},
+       [](std::string& z) { z[z.find("data/com.ledvik.vatdesk/a.json") + 32] ^= 0x55; },
+       "Restore write error: "},
+      {"parent component", "com.ledvik.vatdesk", {{vat + "ok.json", "x"}, {vat + "../escape.json", "x"}}, {},
+       "Backup contains an unsafe path; restore aborted for this tool."},
+      {"drive letter", "com.ledvik.vatdesk", {{vat + "C:x", "x"}}, {},
+       "Backup contains an unsafe path; restore aborted for this tool."},
+      {"backslash", "com.ledvik.vatdesk", {{vat + "a\\b", "x"}}, {},
+       "Backup contains an unsafe path; restore aborted for this tool."},
+      {"rooted", "com.ledvik.vatdesk", {{vat + "/x", "x"}}, {},
+       "Backup contains an unsafe path; restore aborted for this tool."},
+      {"outside the audit scope", "ledvik.audit-papers", {{audit + "preparer.json", "p"}, {audit + "notes.txt", "n"}},
+       {}, "The audit backup contains a file outside the supported audit scope."},
+      {"lock file in the audit scope", "ledvik.audit-papers", {{audit + "engagements/C/x.lock", "l"}}, {},
+       "The audit backup contains a file outside the supported audit scope."},
+      {"bomb", "com.ledvik.vatdesk", {{vat + "bomb.json", std::string(4 << 20, '\0')}},
+       [](std::string& z) { declare_size(z, "data/com.ledvik.vatdesk/bomb.json", 1000); },
+       "Restore write error: the entry is larger than it declares The tool's previous data was put back."},
+  };
+  for (const auto& k : cases) {
+    Computer c;
+    c.fill();
+    const Trees before = data_of(c);
+    std::vector<Entry> entries = k.entries;
+    entries.push_back({good_fuel, "restored fuel"});
+    entries.push_back({"manifest.json", manifest_of({k.tool, "com.ledvik.fuelregister"})});
+    std::string zip = zip_of(entries);
+    if (k.damage) k.damage(zip);
+    const fs::path backup = c.outside("hostile.zip");
+    c.write(backup, zip);
+    auto outcome = restore(c, backup);
+    ASSERT_TRUE(outcome) << k.name << ": " << outcome.error();
+    ASSERT_EQ(outcome->tools.size(), 2u) << k.name;
+    ASSERT_TRUE(outcome->tools[0].error) << k.name;
+    EXPECT_EQ(outcome->tools[0].error->substr(0, k.message.size()), k.message) << k.name << ": " << *outcome->tools[0].error;
+    EXPECT_EQ(outcome->tools[0].files_restored, 0u);
+    EXPECT_EQ(outcome->tools[1], (ToolRestoreResult{"com.ledvik.fuelregister", 1, std::nullopt})) << k.name;
+    Trees now = data_of(c);
+    EXPECT_EQ(now.at("com.ledvik.fuelregister"), (std::map<std::string, std::string>{{"fuel.json", "restored fuel"}}));
+    now.erase("com.ledvik.fuelregister");
+    Trees want = before;
+    want.erase("com.ledvik.fuelregister");
+    EXPECT_EQ(now, want) << k.name;
+    EXPECT_EQ(leftovers(c), std::vector<std::string>{}) << k.name;
+    EXPECT_FALSE(fs::exists(c.root() / "escape.json"));
+  }
+}
+
+TEST(Restore, PreviewMessages) {
+  Computer c;
+  const std::string good = manifest_of({"com.ledvik.vatdesk"});
+  auto replace = [](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string file;
+    std::string message;  // empty: previews
+  } cases[] = {
+      {"plain", zip_of({{"manifest.json", good}}), ""},
+      {"empty tools", zip_of({{"manifest.json", manifest_of({})}}), ""},
+      {"extra member", zip_of({{"manifest.json", replace(good, "\"machine\"", "\"x\": [1], \"machine\"")}}), ""},
+      {"version 0", zip_of({{"manifest.json", replace(good, "\"version\": 1", "\"version\": 0")}}), ""},
+      {"not a zip", "PK not really", "This file is not a Ledvik backup."},
+      {"manifest in a folder", zip_of({{"x/manifest.json", good}}), "This file is not a Ledvik backup (no manifest)."},
+      {"encrypted format", zip_of({{"manifest.json", replace(good, "backup\"", "backup-encrypted\"")}}),
+       "This file is not a Ledvik backup."},
+      {"version 2", zip_of({{"manifest.json", replace(good, "\"version\": 1", "\"version\": 2")}}),
+       std::string(newer_backup_message)},
+      {"no machine", zip_of({{"manifest.json", replace(good, "\"machine\": \"m\",", "")}}),
+       "The backup manifest is damaged."},
+      {"byte-order mark", zip_of({{"manifest.json", "\xEF\xBB\xBF" + good}}), "The backup manifest is damaged."},
+      {"negative count", zip_of({{"manifest.json", replace(good, "\"fileCount\": 0", "\"fileCount\": -1")}}),
+       "The backup manifest is damaged."},
+      {"repeated member", zip_of({{"manifest.json", replace(good, "\"machine\"", "\"machine\": \"a\", \"machine\"")}}),
+       "The backup manifest is damaged."},
+      {"huge manifest", zip_of({{"manifest.json", replace(good, "\"m\"", "\"" + std::string(2 << 20, 'm') + "\"")}}),
+       "Cannot read backup manifest: the manifest is larger than 1 MiB"},
+  };
+  for (const auto& k : cases) {
+    const fs::path path = c.outside("p.zip");
+    c.write(path, k.file);
+    auto preview = restore_preview(path, std::nullopt);
+    if (k.message.empty()) {
+      EXPECT_TRUE(preview) << k.name << ": " << preview.error();
+    } else {
+      ASSERT_FALSE(preview) << k.name;
+      EXPECT_EQ(preview.error(), k.message) << k.name;
+      auto applied = restore(c, path);
+      ASSERT_FALSE(applied) << k.name;
+      EXPECT_EQ(applied.error(), k.message) << k.name;
+    }
+  }
+}
+
+// A computer with an old and a new backup of its data, and what each looks
+// like restored.
+struct KillFixture {
+  Computer c;
+  fs::path old_backup;
+  fs::path new_backup;
+  Trees old_restored;
+  Trees new_restored;
+
+  KillFixture() {
+    c.fill();
+    old_backup = c.outside("old.zip");
+    EXPECT_TRUE(write_suite_backup(c.root(), c.audit(), old_backup, std::nullopt, "m"));
+    alter(c);
+    new_backup = c.outside("new.zip");
+    EXPECT_TRUE(write_suite_backup(c.root(), c.audit(), new_backup, std::nullopt, "m"));
+    // Links are not stored: the restored forms hold none. The new backup has
+    // no lease folder, so restoring it keeps the lease folder there is.
+    EXPECT_TRUE(restore(c, old_backup));
+    EXPECT_TRUE(restore(c, new_backup));
+    new_restored = items_of(c);
+    EXPECT_TRUE(restore(c, old_backup));
+    old_restored = items_of(c);
+  }
+
+  // After a restore of the new backup was killed: every target is whole, old
+  // or new; the next restore succeeds and leaves no stage; then the old data
+  // is put back for the next round.
+  void check_after_kill(const std::string& round) {
+    for (const auto& [id, files] : items_of(c)) {
+      const bool whole = files == old_restored.at(id) || files == new_restored.at(id);
+      ASSERT_TRUE(whole) << round << ": " << id;
+    }
+    auto again = restore(c, new_backup);
+    ASSERT_TRUE(again) << round << ": " << again.error();
+    for (const auto& row : again->tools) ASSERT_FALSE(row.error) << round << ": " << *row.error;
+    ASSERT_EQ(items_of(c), new_restored) << round;
+    ASSERT_EQ(leftovers(c), std::vector<std::string>{}) << round;
+    ASSERT_TRUE(restore(c, old_backup)) << round;
+    // Set-aside folders pile up by design; clear them so each round starts small.
+    for (const fs::path& folder : {c.root(), c.audit()}) {
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("pre-restore-") != std::string::npos) fs::remove_all(entry.path());
+      }
+    }
+    fs::remove_all(c.snapshots());
+  }
+};
+
+TEST(Restore, AKilledRestoreLeavesEveryTargetOldOrNewAndTheNextOneSucceeds) {
+  KillFixture k;
+  std::mt19937 random(20251227);
+  std::uniform_int_distribution<int> delay_us(0, 25000);
+  for (int round = 0; round < 200; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto outcome = restore(k.c, k.new_backup);
+      ::_exit(outcome ? 0 : 1);
+    }
+    ::usleep(static_cast<useconds_t>(delay_us(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    k.check_after_kill("round " + std::to_string(round));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// The steps of a restore: a name changed, made or removed, or a file flushed.
+constexpr std::uint32_t kRestoreSteps[] = {SYS_rename, SYS_renameat, SYS_renameat2, SYS_mkdir, SYS_mkdirat,
+                                           SYS_unlink, SYS_unlinkat, SYS_rmdir,     SYS_link,  SYS_linkat,
+                                           SYS_fsync,  SYS_fdatasync};
+
+// In the child: a filter that hands each step to the tracer and lets every
+// other call run untraced.
+bool trace_restore_steps() {
+  std::vector<sock_filter> filter;
+  filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+  for (const std::uint32_t call : kRestoreSteps) {
+    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Runs a restore of the new backup in a child that stops at each step; with
+// `kill_at` (from 1) the child is killed on entering that step, before the
+// call takes effect. The steps the child entered, or -1 when tracing failed.
+long traced_restore(KillFixture& k, std::size_t kill_at) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) ::_exit(2);
+    ::raise(SIGSTOP);
+    if (!trace_restore_steps()) ::_exit(3);
+    auto outcome = restore(k.c, k.new_backup);
+    ::_exit(outcome ? 0 : 1);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return -1;
+  const auto options = static_cast<std::intptr_t>(PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL);
+  if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(options)) != 0) return -1;
+  long steps = 0;
+  int deliver = 0;
+  for (;;) {
+    if (::ptrace(PTRACE_CONT, child, nullptr, reinterpret_cast<void*>(static_cast<std::intptr_t>(deliver))) != 0) {
+      return -1;
+    }
+    deliver = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? steps : -1;
+    if (WIFSIGNALED(status)) return -1;
+    if ((status >> 8) != (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8))) {
+      deliver = WSTOPSIG(status);  // the child's own signal, passed on
+      continue;
+    }
+    ++steps;
+    if (static_cast<std::size_t>(steps) == kill_at) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      return steps;
+    }
+  }
+}
+
+TEST(Restore, ARestoreKilledAtEachOfItsStepsLeavesEveryTargetOldOrNew) {
+  KillFixture k;
+  const long steps = traced_restore(k, 0);
+  ASSERT_GT(steps, 10) << "the traced restore ran to its end";
+  k.check_after_kill("the whole restore");
+  for (long step = 1; step <= steps; ++step) {
+    ASSERT_EQ(traced_restore(k, static_cast<std::size_t>(step)), step);
+    k.check_after_kill("killed at step " + std::to_string(step) + " of " + std::to_string(steps));
+    if (HasFatalFailure()) return;
+  }
+}
+
+}  // namespace
+}  // namespace ledvik::launcher

@@ -1,0 +1,87 @@
+// The words of the backup and restore dialogs: tool names, sizes, failure
+// texts and the rows of a restore's result.
+
+export interface ManifestTool {
+  identifier: string;
+  fileCount: number;
+  totalBytes: number;
+}
+
+/** A backup's manifest as the preview answers it. */
+export interface BackupManifest {
+  format: string;
+  version: number;
+  createdAtUtc: string;
+  machine: string;
+  launcherVersion: string;
+  tools: ManifestTool[];
+}
+
+export interface ToolRestoreResult {
+  identifier: string;
+  filesRestored: number;
+  error: string | null;
+}
+
+export interface RestoreOutcome {
+  tools: ToolRestoreResult[];
+  snapshotPath: string | null;
+}
+
+const displayNames: Record<string, string> = {
+  'com.ledvik.assetledger': 'Asset Ledger',
+  'com.ledvik.leaseschedules': 'Lease Schedules',
+  'com.ledvik.taxreturnbuilder': 'Tax Return Builder',
+  'com.ledvik.vatdesk': 'VAT Desk',
+  'com.ledvik.fuelregister': 'Fuel Register',
+  'com.ledvik.loanbook': 'Loans',
+  'ledvik.audit-papers': 'Ledvik Audit papers',
+};
+
+/** The tool's name, or the identifier itself when it is not a known tool. */
+export function displayName(identifier: string): string {
+  return Object.prototype.hasOwnProperty.call(displayNames, identifier) ? displayNames[identifier]! : identifier;
+}
+
+/** "1.5 MB" from a mebibyte up, else kibibytes: "20 KB" from 10 KiB, "0.5 KB" below. */
+export function sizeText(bytes: number): string {
+  if (bytes >= 1048576) return `${(bytes / 1048576).toFixed(1)} MB`;
+  const kib = bytes / 1024;
+  return bytes >= 10240 ? `${kib.toFixed(0)} KB` : `${kib.toFixed(1)} KB`;
+}
+
+/** A failure's text: a text as it is, an error's message, else the fallback. */
+export function failureText(failure: unknown, fallback: string): string {
+  if (typeof failure === 'string') return failure;
+  if (failure instanceof Error) return failure.message;
+  return fallback;
+}
+
+/** Whether a failure asks for the backup's passphrase. */
+export function asksForPassphrase(text: string): boolean {
+  return text.toLowerCase().includes('passphrase');
+}
+
+/** The manifest's line: the UTC date of the backup, the machine and the version. */
+export function backupLine(manifest: BackupManifest): string {
+  const date = manifest.createdAtUtc.split('T')[0];
+  return `Backed up ${date} on ${manifest.machine} · Ledvik Tools v${manifest.launcherVersion}`;
+}
+
+export function previewRow(tool: ManifestTool): string {
+  return `${displayName(tool.identifier)} — ${tool.fileCount} files · ${sizeText(tool.totalBytes)}`;
+}
+
+/** A restore's rows: restored, nothing to restore, and failed, in reply order. */
+export function outcomeRows(outcome: RestoreOutcome): { restored: string[]; empty: string[]; failed: string[] } {
+  const restored: string[] = [];
+  const empty: string[] = [];
+  const failed: string[] = [];
+  for (const tool of outcome.tools) {
+    const name = displayName(tool.identifier);
+    if (tool.error !== null) failed.push(`${name}: ${tool.error}`);
+    else if (tool.filesRestored > 0) restored.push(`${name} — ${tool.filesRestored} files restored`);
+    else empty.push(`${name} — nothing to restore`);
+  }
+  return { restored, empty, failed };
+}

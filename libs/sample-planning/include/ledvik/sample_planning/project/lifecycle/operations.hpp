@@ -1,0 +1,90 @@
+#pragma once
+// The controlled changes of a project's working state: accepting an import,
+// building the population, creating the current preview, reopening,
+// refreshing the engagement facts and recording a section scope.
+//
+//   AuditProject copy = project;
+//   LEDVIK_TRY_VOID(apply_accepted_import(copy, std::move(import), actor, now));
+//   project = std::move(copy);        // a failure leaves the caller's project as it was
+//
+// Each refuses a finalised project (reopen_project is the one change it
+// takes), clears what depended on the state it replaces, moves a draft to
+// in_progress and records one history event (an import also records its
+// mapping change and row decisions).
+
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/records/instant.hpp"
+#include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/errors/coded_errors.hpp"
+#include "ledvik/sample_planning/project/audit_project.hpp"
+#include "ledvik/sample_planning/project/lifecycle/gates.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+
+namespace ledvik::sample_planning::project {
+
+// ---- Accepting an import ---------------------------------------------------------------
+
+[[nodiscard]] Result<void, ValidationIssue> apply_accepted_import(AuditProject& project, ImportResult import,
+                                                                  std::string_view actor, records::UtcInstant now);
+
+[[nodiscard]] bool header_values_equal(const std::vector<SourceValueSnapshot>& a,
+                                       const std::vector<SourceValueSnapshot>& b);
+
+// One row_excluded or row_restored event by the decision's actor, at its time,
+// with its reason.
+[[nodiscard]] Result<void, ValidationIssue> record_row_decision(AuditProject& project, HistoryEventKind kind,
+                                                                const RowDecision& decision);
+
+[[nodiscard]] std::optional<section_scope::ReviewedTbOnlyScope> copy_tb_only_review(const std::optional<SectionAccountScope>& scope);
+// The reviewed codes among the given ones (canonical forms compared), in
+// stored order; none when none remains.
+[[nodiscard]] std::optional<section_scope::ReviewedTbOnlyScope> restrict_tb_only_review(
+    const std::optional<section_scope::ReviewedTbOnlyScope>& review, std::span<const std::string> account_codes);
+
+// ---- Population and preview ------------------------------------------------------------
+
+[[nodiscard]] Result<void, ValidationIssue> apply_population(AuditProject& project, PopulationDefinition definition,
+                                                             std::string_view actor, records::UtcInstant now,
+                                                             const ProjectEngines& engines = project_engines());
+
+[[nodiscard]] Result<void, ValidationIssue> create_current_preview(
+    AuditProject& project, std::string_view actor, records::UtcInstant now,
+    const ProjectEngines& engines = project_engines(),
+    const ReconciliationAuthority& authority = reconciliation_authority());
+
+// ---- Reopening ---------------------------------------------------------------------------
+
+[[nodiscard]] Result<void, ValidationIssue> reopen_project(AuditProject& project, std::string_view actor,
+                                                           std::string_view reason, records::UtcInstant now,
+                                                           const ProjectEngines& engines = project_engines(),
+                                                           const ReconciliationAuthority& authority =
+                                                               reconciliation_authority());
+
+// ---- Engagement facts --------------------------------------------------------------------
+
+[[nodiscard]] Result<void, ValidationIssue> apply_engagement_facts(
+    AuditProject& project, ResolvedEngagementFacts facts, std::string_view actor, records::UtcInstant now,
+    const ReconciliationAuthority& authority = reconciliation_authority());
+
+[[nodiscard]] bool facts_source_equal(const engagement::SpecificMateriality& a,
+                                      const engagement::SpecificMateriality& b);
+// The amount normalised, or "not recorded".
+[[nodiscard]] std::string clearly_trivial_text(const std::optional<Decimal>& amount);
+
+// ---- Section scope -----------------------------------------------------------------------
+
+// Withdraws the native authority of the project's recorded scope; never fails.
+void revoke_native_section_scope(const AuditProject& project,
+                                 const ReconciliationAuthority& authority = reconciliation_authority());
+
+[[nodiscard]] Result<void, ValidationIssue> record_section_scope(
+    AuditProject& project, SectionAccountScope scope, std::string_view actor, records::UtcInstant now,
+    const ReconciliationAuthority& authority = reconciliation_authority());
+
+}  // namespace ledvik::sample_planning::project

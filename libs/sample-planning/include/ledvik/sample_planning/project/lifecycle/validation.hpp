@@ -1,0 +1,96 @@
+#pragma once
+// Validating a whole project, re-verifying its finalised snapshots, and the
+// cache that remembers a clean result.
+//
+//   std::vector<ValidationIssue> issues = validate_project_document(project);
+//   if (!issues.empty()) return command_error_from_issues(std::move(issues));
+//
+// Nothing stored is trusted: the population is rebuilt from the accepted
+// import, the preview regenerated, and every snapshot re-verified, and each
+// must come out equal member for member. Every check runs (a schema version
+// that does not fit the evidence stops at once) and all findings are returned
+// in the order found. A clean document's cache key is remembered, with the
+// keys of sound snapshots, in one process-wide queue of the 256 newest keys;
+// the queue's lock is held for one scan or one insertion, never during a
+// check.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/errors/coded_errors.hpp"
+#include "ledvik/sample_planning/population/build.hpp"
+#include "ledvik/sample_planning/project/audit_project.hpp"
+#include "ledvik/sample_planning/project/fingerprints.hpp"
+#include "ledvik/sample_planning/project/lifecycle/gates.hpp"
+#include "ledvik/sample_planning/sampling/finalise.hpp"
+
+namespace ledvik::sample_planning::project {
+
+// ---- The engines a validation repeats --------------------------------------------------
+
+struct ProjectEngines {
+  std::function<Result<PopulationResult, PopulationBuildError>(const ImportResult&, const PopulationDefinition&)>
+      build_population;
+  sampling::SelectionEngine selection;
+};
+
+// build_population and the selection engine of this build.
+[[nodiscard]] const ProjectEngines& project_engines();
+
+// ---- The validation cache ----------------------------------------------------------------
+
+inline constexpr std::size_t validation_cache_capacity = 256;
+
+[[nodiscard]] bool validation_cache_contains(const CacheKey& key);
+// Appends the key, dropping the oldest when 256 are held.
+void remember_validation(const CacheKey& key);
+
+// ---- Project validation ------------------------------------------------------------------
+
+// 10 with legacy-alignment evidence in the accepted import or any snapshot's,
+// else 9 with signed-source evidence, else 8.
+[[nodiscard]] std::uint32_t required_schema_version(const AuditProject& project);
+
+// One issue per blank member: projectId, glSourceDescription, accountOrCycle,
+// auditObjective, then a blank completeness description.
+[[nodiscard]] std::vector<ValidationIssue> validate_project_details(std::string_view project_id,
+                                                                    const AuditProjectDetails& details);
+
+[[nodiscard]] std::vector<ValidationIssue> validate_project_document(
+    const AuditProject& project, const ProjectEngines& engines = project_engines(),
+    const ReconciliationAuthority& authority = reconciliation_authority());
+
+inline constexpr std::string_view project_notice =
+    "Ledvik records the GL-to-TB population completeness conclusion separately from testing results. Agreement does "
+    "not establish that the underlying financial statement assertions are satisfied.";
+
+struct ProjectResponse {
+  AuditProject project;
+  std::vector<ValidationIssue> validation_issues;
+  std::string notice{project_notice};
+};
+
+[[nodiscard]] ProjectResponse project_response(AuditProject project);
+
+// ---- Finalised snapshots -----------------------------------------------------------------
+
+inline constexpr std::string_view sample_run_version = "audit-sample-run-v2";
+
+// The first problem of the snapshot, or nothing when it is sound.
+[[nodiscard]] std::optional<ValidationIssue> verify_finalised_snapshot(
+    const FinalisedSelectionSnapshot& snapshot, const ProjectEngines& engines = project_engines(),
+    const ReconciliationAuthority& authority = reconciliation_authority());
+
+// A finalised run re-verified against the population it was drawn from.
+[[nodiscard]] Result<void, sampling::FinalisationError> verify_sample_run(
+    const run::SampleRun& run, const PopulationResult& population, const ProjectEngines& engines = project_engines());
+
+// The instant as finalisation writes it: RFC 3339 with "+00:00".
+[[nodiscard]] std::string finalisation_time_text(records::UtcInstant at);
+
+}  // namespace ledvik::sample_planning::project

@@ -1,0 +1,226 @@
+#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+
+#include <map>
+#include <utility>
+
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/import/retention/retention.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/sample_planning/engagement/project_evidence.hpp"
+#include "ledvik/sample_planning/project/local_paths.hpp"
+#include "ledvik/sample_planning/project/strict_json.hpp"
+#include "ledvik/sample_planning/records/results/results.hpp"
+#include "ledvik/sample_planning/stored_evidence/stored_evidence.hpp"
+
+namespace ledvik::sample_planning::engagement {
+
+namespace r = records;
+
+namespace {
+
+constexpr std::string_view decode_failed = "AUDIT_ENGAGEMENT_DECODE_FAILED";
+
+std::vector<ValidationIssue> one_issue(std::string_view code, std::string_view message) {
+  return {field_error(code, message)};
+}
+
+// What every decoder does once the engagement is read: share, then verify.
+EngagementDecode settle(Engagement engagement, const ProjectValidator& validate) {
+  for (EngagementAccount& account : engagement.accounts) {
+    if (account.project) share_identical_project_evidence(*account.project);
+  }
+  if (auto verified = verify_engagement_fingerprint(engagement, validate); !verified) {
+    return fail(std::vector<ValidationIssue>{std::move(verified).error()});
+  }
+  return engagement;
+}
+
+std::optional<std::vector<ValidationIssue>> retention_refusal(const json::Value& document) {
+  if (auto retained = import::check_stored_import_retention(document); !retained) {
+    return one_issue("SIGNED_SOURCE_UNSUPPORTED", retained.error());
+  }
+  return std::nullopt;
+}
+
+bool free_of_markers(const json::Value& value) {
+  return core::refuse_signed_source_artifacts(value).has_value() && !holds_legacy_alignment_evidence(value);
+}
+
+std::string issues_text(const std::vector<ValidationIssue>& issues) {
+  return joined_issue_message(issues).value_or(std::string());
+}
+
+}  // namespace
+
+// ---- The load cache ---------------------------------------------------------------------------
+
+std::optional<Engagement> EngagementLoadCache::find(const std::filesystem::path& path, std::string_view digest) const {
+  const std::lock_guard lock(mutex_);
+  if (!path_ || *path_ != path || digest_ != digest || !engagement_) return std::nullopt;
+  return *engagement_;
+}
+
+void EngagementLoadCache::replace(std::filesystem::path path, std::string digest, const Engagement& engagement) {
+  Engagement copy = engagement;
+  const std::lock_guard lock(mutex_);
+  path_ = std::move(path);
+  digest_ = std::move(digest);
+  engagement_ = std::move(copy);
+}
+
+void EngagementLoadCache::count_decode() {
+  const std::lock_guard lock(mutex_);
+  ++decodes_;
+}
+
+std::uint64_t EngagementLoadCache::decodes() const {
+  const std::lock_guard lock(mutex_);
+  return decodes_;
+}
+
+EngagementLoadCache& engagement_load_cache() {
+  static EngagementLoadCache cache;
+  return cache;
+}
+
+// ---- Decoders ---------------------------------------------------------------------------------
+
+EngagementDecode decode_engagement_document(std::string_view text, const ProjectValidator& validate) {
+  auto parsed = json::read_strict_json_value(text);
+  if (!parsed) return fail(one_issue(decode_failed, parsed.error()));
+  if (auto refused = retention_refusal(*parsed)) return fail(std::move(*refused));
+  auto engagement = read_engagement_from_text(text);
+  if (!engagement) return fail(one_issue(decode_failed, engagement.error()));
+  return settle(std::move(engagement).value(), validate);
+}
+
+EngagementDecode decode_engagement_value(json::Value value, const ProjectValidator& validate) {
+  if (auto refused = retention_refusal(value)) return fail(std::move(*refused));
+  auto engagement = read_engagement_from_value(value);
+  if (!engagement) return fail(one_issue(decode_failed, engagement.error()));
+  return settle(std::move(engagement).value(), validate);
+}
+
+std::optional<Engagement> decode_engagement_with_evidence_store(const json::Value& document,
+                                                               const EvidenceStore& store,
+                                                               const ProjectValidator& validate) {
+  if (!free_of_markers(document)) return std::nullopt;
+  for (const auto& [fingerprint, entry] : store) {
+    if (!entry.is_array() || !free_of_markers(entry)) return std::nullopt;
+  }
+  json::Value copy = document;
+  std::vector<json::Value*> projects = collect_account_project_values(copy);
+  auto refs = collect_project_evidence_refs(projects);
+  if (!refs) return std::nullopt;
+  if (!count_compacted_evidence_references(copy).empty()) return std::nullopt;
+  for (const auto& project_refs : *refs) {
+    for (const ProjectEvidenceRef& ref : project_refs) {
+      if (ref.needed && store.find(ref.fingerprint) == store.end()) return std::nullopt;
+    }
+  }
+  auto read = read_engagement_from_value(copy);
+  if (!read) return std::nullopt;
+  Engagement engagement = std::move(read).value();
+
+  // Each stored list decoded once, whatever number of holders names it.
+  std::map<std::string, EvidenceList, std::less<>> decoded;
+  for (const auto& project_refs : *refs) {
+    for (const ProjectEvidenceRef& ref : project_refs) {
+      if (!ref.needed || decoded.contains(ref.fingerprint)) continue;
+      const json::Value& entry = store.find(ref.fingerprint)->second;
+      if (ref.kind == EvidenceKind::Rows) {
+        auto rows = r::read_from_value(shared_rows, entry);
+        if (!rows) return std::nullopt;
+        decoded.emplace(ref.fingerprint, EvidenceList(std::move(rows).value()));
+      } else {
+        auto units = r::read_from_value(units_codec, entry);
+        if (!units) return std::nullopt;
+        decoded.emplace(ref.fingerprint, EvidenceList(std::move(units).value()));
+      }
+    }
+  }
+
+  std::size_t next = 0;
+  for (EngagementAccount& account : engagement.accounts) {
+    if (!account.project) continue;
+    if (next == refs->size()) return std::nullopt;
+    const std::vector<ProjectEvidenceRef>& project_refs = (*refs)[next++];
+    std::vector<EvidenceSlot> slots = collect_project_evidence_slots(*account.project);
+    if (slots.size() != project_refs.size()) return std::nullopt;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      const ProjectEvidenceRef& ref = project_refs[i];
+      if (slots[i].kind != ref.kind || *slots[i].fingerprint != ref.fingerprint) return std::nullopt;
+      if (!ref.needed) continue;
+      const EvidenceList& list = decoded.find(ref.fingerprint)->second;
+      if (slots[i].rows != nullptr) {
+        const SharedRows* rows = std::get_if<SharedRows>(&list);
+        if (rows == nullptr) return std::nullopt;
+        *slots[i].rows = *rows;
+      } else {
+        const SharedUnits* units = std::get_if<SharedUnits>(&list);
+        if (units == nullptr) return std::nullopt;
+        *slots[i].units = *units;
+      }
+    }
+    share_identical_project_evidence(*account.project);
+  }
+  if (next != refs->size()) return std::nullopt;
+  if (!verify_engagement_fingerprint(engagement, validate)) return std::nullopt;
+  return engagement;
+}
+
+// ---- The loader -------------------------------------------------------------------------------
+
+Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& path, const ProjectValidator& validate,
+                                                  EngagementLoadCache& cache) {
+  const std::string text_path = path.string();
+  if (auto refused = project::path_error(text_path, "AUDIT_ENGAGEMENT_READ"); !refused) {
+    return fail(std::move(refused).error().message);
+  }
+  const std::string name = project::file_label_or_default(text_path);
+  auto read = platform::read_regular_file(path, project::stored_document_limit, platform::FollowLinks::No);
+  if (!read) {
+    if (read.error().kind == platform::ReadFailure::NotRegular) return fail("'" + name + "' is not a regular file.");
+    return fail("Cannot read '" + name + "': " + read.error().message);
+  }
+  std::string bytes = std::move(read).value();
+  LEDVIK_TRY(std::string digest, core::source_sha256_hex(bytes));
+  if (auto cached = cache.find(path, digest)) return LoadedEngagement{std::move(*cached), std::move(bytes)};
+
+  cache.count_decode();
+  EngagementDecode decoded = [&]() -> EngagementDecode {
+    auto parsed = json::read_strict_json_value(bytes);
+    if (!parsed) return fail(one_issue(decode_failed, parsed.error()));
+    json::Value document = std::move(parsed).value();
+    if (auto retained = import::check_stored_import_retention(document); !retained) {
+      return fail(one_issue("", retained.error()));
+    }
+    std::optional<EvidenceStore> store = read_evidence_store_ref(document);
+    if (!store) {
+      // Parsed and checked already: read the text itself, for the reader's positions.
+      auto engagement = read_engagement_from_text(bytes);
+      if (!engagement) return fail(one_issue(decode_failed, engagement.error()));
+      return settle(std::move(engagement).value(), validate);
+    }
+    if (auto engagement = decode_engagement_with_evidence_store(document, *store, validate)) {
+      return std::move(*engagement);
+    }
+    if (auto restored = restore_stored_evidence(document, *store); !restored) {
+      return fail(one_issue("", restored.error()));
+    }
+    store.reset();
+    return decode_engagement_value(std::move(document), validate);
+  }();
+  if (!decoded) {
+    const std::vector<ValidationIssue>& issues = decoded.error();
+    // The retention and store refusals are their own texts, without a code.
+    if (issues.size() == 1 && issues.front().code.empty()) return fail(issues.front().message);
+    return fail(issues_text(issues));
+  }
+  cache.replace(path, digest, *decoded);
+  return LoadedEngagement{std::move(decoded).value(), std::move(bytes)};
+}
+
+}  // namespace ledvik::sample_planning::engagement

@@ -1,0 +1,159 @@
+#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engagement/engagement_fixture.hpp"
+#include "ledvik/core/json/reader.hpp"
+
+namespace ledvik::sample_planning::engagement {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testing::sound;
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+struct Loading : ::testing::Test {
+  testing::Folder folder;
+  EngagementLoadCache cache;
+  Engagement engagement = testing::engagement();
+
+  Result<LoadedEngagement> load(const std::filesystem::path& path) {
+    return load_engagement_document(path, sound, cache);
+  }
+  std::filesystem::path stored(std::string_view name = "audit-engagement.json") {
+    return folder.write(name, testing::stored_text(engagement));
+  }
+};
+
+TEST_F(Loading, AnUnchangedFileDecodesOnceAndAChangedOneAgain) {
+  const std::filesystem::path path = stored();
+  auto first = load(path);
+  ASSERT_TRUE(first) << first.error();
+  auto second = load(path);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_EQ(cache.decodes(), 1u);
+  EXPECT_EQ(second->engagement, first->engagement);
+  EXPECT_EQ(second->bytes, first->bytes);
+  EXPECT_EQ(first->engagement, engagement);
+
+  folder.write("audit-engagement.json", replaced(first->bytes, "Acme (Pty) Ltd", "Acme (Pty) Ltc"));
+  auto tampered = load(path);
+  ASSERT_FALSE(tampered);
+  EXPECT_EQ(tampered.error(),
+            "ENGAGEMENT_FINGERPRINT_MISMATCH: This engagement no longer matches its fingerprint; it has been changed "
+            "outside Ledvik.");
+  EXPECT_EQ(cache.decodes(), 2u);
+
+  // The failure left the entry as it was: the original bytes still hit it.
+  folder.write("audit-engagement.json", first->bytes);
+  ASSERT_TRUE(load(path));
+  EXPECT_EQ(cache.decodes(), 2u);
+}
+
+TEST_F(Loading, TwoPathsWithTheSameBytesDoNotShareTheEntry) {
+  const std::filesystem::path a = stored("a.json");
+  const std::filesystem::path b = stored("b.json");
+  for (const auto& path : {a, b, a}) ASSERT_TRUE(load(path));
+  EXPECT_EQ(cache.decodes(), 3u);
+}
+
+TEST_F(Loading, RefusesWhatIsNotARegularFileByName) {
+  const std::filesystem::path target = stored();
+  const std::filesystem::path link = folder.path() / "link.json";
+  std::filesystem::create_symlink(target, link);
+  const std::filesystem::path fifo = folder.path() / "pipe.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directory(folder.path() / "folder.json");
+  const std::pair<std::filesystem::path, std::string> cases[] = {
+      {folder.path() / "missing.json", "Cannot read 'missing.json': No such file or directory"},
+      {link, "'link.json' cannot be accessed through a symbolic link."},
+      {fifo, "'pipe.json' is not a regular file."},
+      {folder.path() / "folder.json", "'folder.json' is not a regular file."},
+  };
+  for (const auto& [path, text] : cases) {
+    SCOPED_TRACE(text);
+    auto loaded = load(path);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.error(), text);
+  }
+  EXPECT_EQ(cache.decodes(), 0u);
+}
+
+TEST_F(Loading, ReportsTheStoreParserAndReaderFailures) {
+  const std::string text = testing::stored_text(engagement);
+  const std::string units_key = "\"" + std::string(64, 'd') + "\":";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a stored list missing", replaced(text, units_key, "\"" + std::string(64, 'e') + "\":"),
+       "AUDIT_STORED_EVIDENCE_MISSING: this file records population units under fingerprint " + std::string(64, 'd') +
+           ", but the file's own evidence store does not hold it. The file is incomplete; open the most recent "
+           "backup instead."},
+      {"a key repeated deep inside", replaced(text, R"("entityName":)", R"("preparer":"X","entityName":)"),
+       "AUDIT_ENGAGEMENT_DECODE_FAILED: Duplicate JSON object key is not supported"},
+      {"not JSON", text.substr(0, text.size() - 1), "AUDIT_ENGAGEMENT_DECODE_FAILED: EOF while parsing an object"},
+      {"a stored entry of the wrong kind", replaced(text, units_key + "[", units_key + "[5,"),
+       "AUDIT_ENGAGEMENT_DECODE_FAILED: invalid type: integer `5`, expected struct PopulationUnit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto loaded = load(folder.write("audit-engagement.json", c.bytes));
+    ASSERT_FALSE(loaded);
+    EXPECT_THAT(loaded.error(), StartsWith(c.expected));
+  }
+}
+
+TEST_F(Loading, AStringEvidenceStoreIsNoStore) {
+  const std::string inline_text = testing::stored_text(engagement, false);
+  auto with_inline_lists = load(folder.write("inline.json", replaced(inline_text, "{", R"({"evidenceStore":"x",)")));
+  ASSERT_TRUE(with_inline_lists) << with_inline_lists.error();
+  EXPECT_EQ(with_inline_lists->engagement, engagement);
+
+  json::Value counts = *json::read_strict_json_value(testing::stored_text(engagement));
+  counts.as_object()->insert_or_assign("evidenceStore", json::Value("x"));
+  const std::string counts_only = *json::to_compact_text(counts);
+  auto refused = load(folder.write("counts.json", counts_only));
+  ASSERT_FALSE(refused);
+  EXPECT_THAT(refused.error(), StartsWith("AUDIT_ENGAGEMENT_DECODE_FAILED: missing field `rows` at line 1 column "));
+}
+
+TEST_F(Loading, EqualListsShareOneInstanceAndUnnamedStoreEntriesAreDropped) {
+  const std::string text = testing::stored_text(engagement);
+  const std::string extra = replaced(text, R"("evidenceStore":{)", R"("evidenceStore":{"unused":[1,2,3],)");
+  auto loaded = load(folder.write("audit-engagement.json", extra));
+  ASSERT_TRUE(loaded) << loaded.error();
+  const project::AuditProject& p = *loaded->engagement.accounts.front().project;
+  ASSERT_EQ(p.finalised_snapshots.size(), 2u);
+  EXPECT_EQ(p.accepted_import->import.rows->size(), 3u);
+  EXPECT_TRUE(p.accepted_import->import.rows.shares_with(p.finalised_snapshots[0].accepted_import.import.rows));
+  EXPECT_TRUE(p.finalised_snapshots[0].accepted_import.import.rows.shares_with(
+      p.finalised_snapshots[1].accepted_import.import.rows));
+  EXPECT_TRUE(p.population->units.shares_with(p.finalised_snapshots[1].population.units));
+}
+
+TEST(EngagementDecoding, TheInlineFormDecodesToTheSameSharedEngagement) {
+  const Engagement engagement = testing::engagement();
+  auto decoded = decode_engagement_document(testing::stored_text(engagement, false), sound);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(*decoded, engagement);
+  const project::AuditProject& p = *decoded->accounts.front().project;
+  EXPECT_TRUE(p.accepted_import->import.rows.shares_with(p.finalised_snapshots[1].accepted_import.import.rows));
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::engagement

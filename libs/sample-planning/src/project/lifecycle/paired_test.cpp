@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "lifecycle_fixture.hpp"
+
+namespace ledvik::sample_planning::project {
+namespace {
+
+using namespace lifecycle_fixture;
+
+// Accepted and reconciled, nothing built yet.
+AuditProject accepted(const LedgerSpec& spec) {
+  AuditProject p = new_project();
+  EXPECT_TRUE(apply_accepted_import(p, ledger(spec), "Ana", minute(1)));
+  p.trial_balance_reconciliation = reconciliation(p);
+  return p;
+}
+
+const PopulationDefinition kDebits = definition(SignScope::Debits);
+const PopulationDefinition kCredits = definition(SignScope::Credits);
+
+TEST(PairedReview, ACreditsOnlySectionSkipsDebitsAndIsStableUntilTheSeedMoves) {
+  const AuditProject p = accepted({20, 0, {}});
+  auto review = preview_selection_pair(p, kDebits, kCredits, risk(), sampling_plan(), "Ana", minute(2));
+  ASSERT_TRUE(review) << review.error().message;
+  EXPECT_FALSE(review->debit);
+  ASSERT_TRUE(review->credit);
+  ASSERT_EQ(review->skipped_sides.size(), 1u);
+  EXPECT_EQ(review->skipped_sides[0].side, "Debits");
+  EXPECT_TRUE(review->skipped_sides[0].reason.starts_with("No Debits population: No eligible row carries a movement"))
+      << review->skipped_sides[0].reason;
+  EXPECT_EQ(review->review_fingerprint.size(), 64u);
+
+  auto again = preview_selection_pair(p, kDebits, kCredits, risk(), sampling_plan(), "Ben", minute(3));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->review_fingerprint, review->review_fingerprint);
+  auto reseeded = preview_selection_pair(p, kDebits, kCredits, risk(), sampling_plan(5, '1'), "Ana", minute(2));
+  ASSERT_TRUE(reseeded);
+  EXPECT_NE(reseeded->review_fingerprint, review->review_fingerprint);
+  EXPECT_NE(reseeded->credit->preview.selection_fingerprint, review->credit->preview.selection_fingerprint);
+}
+
+TEST(PairedReview, TheReviewChangesNothingAndPassesTheGateFirst) {
+  AuditProject p = accepted({20, 5, {}});
+  const AuditProject before = p;
+  auto review = preview_selection_pair(p, kDebits, kCredits, risk(), sampling_plan(), "Ana", minute(2));
+  ASSERT_TRUE(review);
+  EXPECT_TRUE(review->debit && review->credit);
+  EXPECT_TRUE(review->skipped_sides.empty());
+  EXPECT_EQ(p, before);
+
+  p.trial_balance_reconciliation->accepted_import_fingerprint = std::string(64, 'f');
+  auto stale = preview_selection_pair(p, kDebits, kCredits, risk(), sampling_plan(), " ", minute(2));
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error().code, "AUDIT_TRIAL_BALANCE_RECON_STALE");
+}
+
+TEST(PairedFinalisation, ACreditsOnlySectionFinalisesCreditsAsTheFirstRevision) {
+  AuditProject p = accepted({20, 0, {}});
+  auto skipped = finalise_selection_pair(p, kDebits, kCredits, risk(), sampling_plan(), "R1", "Ana", minute(5),
+                                         std::nullopt);
+  ASSERT_TRUE(skipped) << skipped.error().message;
+  ASSERT_EQ(skipped->size(), 1u);
+  EXPECT_EQ((*skipped)[0].side, "Debits");
+  ASSERT_EQ(p.finalised_snapshots.size(), 1u);
+  const auto& s = p.finalised_snapshots[0];
+  EXPECT_EQ(s.sample_run.run_id, "R1 \u2014 Credits");
+  EXPECT_EQ(s.sample_run.revision, 1u);
+  EXPECT_EQ(s.pair_id, "R1");
+  EXPECT_EQ(p.status, ProjectStatus::Finalised);
+  EXPECT_TRUE(validate_project_document(p).empty());
+}
+
+TEST(PairedFinalisation, WithBothSidesCreditsIsARevisionOfTheDebitsRun) {
+  AuditProject p = accepted({20, 6, {}});
+  auto skipped = finalise_selection_pair(p, kDebits, kCredits, risk(), sampling_plan(3), "R1", "Ana", minute(5),
+                                         std::nullopt);
+  ASSERT_TRUE(skipped) << skipped.error().message;
+  EXPECT_TRUE(skipped->empty());
+  ASSERT_EQ(p.finalised_snapshots.size(), 2u);
+  EXPECT_EQ(p.finalised_snapshots[0].sample_run.run_id, "R1 \u2014 Debits");
+  const auto& credits = p.finalised_snapshots[1].sample_run;
+  EXPECT_EQ(credits.run_id, "R1 \u2014 Credits");
+  EXPECT_EQ(credits.revision, 2u);
+  EXPECT_EQ(credits.prior_run_id, "R1 \u2014 Debits");
+  EXPECT_EQ(p.revision, 2u);
+  EXPECT_EQ(p.history.back().kind, HistoryEventKind::SelectionFinalised);
+  EXPECT_TRUE(validate_project_document(p).empty());
+}
+
+TEST(PairedFinalisation, RefusalsLeaveTheProjectAsItWas) {
+  AuditProject empty = accepted({20, 0, {}});
+  PopulationDefinition elsewhere = kCredits;
+  elsewhere.account_codes = {"9999"};
+  const AuditProject before = empty;
+  auto none = finalise_selection_pair(empty, kDebits, elsewhere, risk(), sampling_plan(), "R1", "Ana", minute(5),
+                                      std::nullopt);
+  ASSERT_FALSE(none);
+  // No debits in the ledger, no credits on an account it lacks: both sides empty.
+  EXPECT_EQ(none.error(), field_error("AUDIT_PAIR_BOTH_SIDES_EMPTY",
+                                      "Neither side of this section has a population to sample.",
+                                      "populationDefinition"));
+  EXPECT_EQ(empty, before);
+
+  auto blank = finalise_selection_pair(empty, kDebits, kCredits, risk(), sampling_plan(), " ", "Ana", minute(5),
+                                       std::nullopt);
+  ASSERT_FALSE(blank);
+  EXPECT_EQ(blank.error().message, "A nonblank paired finalisation run ID is required.");
+  EXPECT_EQ(empty, before);
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::project

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+
+#include "lifecycle_fixture.hpp"
+
+namespace ledvik::sample_planning::project {
+namespace {
+
+using namespace lifecycle_fixture;
+
+ValidationIssue issue(std::string code, std::string message, std::optional<std::string> field) {
+  return ValidationIssue{std::move(code), std::move(message), std::move(field)};
+}
+
+std::string described(const std::vector<ValidationIssue>& issues) {
+  std::string out;
+  for (const auto& i : issues) out += "{" + i.code + ", " + i.message + ", " + i.field.value_or("null") + "} ";
+  return out;
+}
+
+enum class Base { Populated, Previewed, Finalised, RevisedTwice };
+
+AuditProject base(Base b) {
+  switch (b) {
+    case Base::Populated: return populated();
+    case Base::Previewed: return previewed();
+    case Base::Finalised: return finalised();
+    case Base::RevisedTwice: return revised_twice();
+  }
+  return {};
+}
+
+TEST(ProjectValidation, EachFindingIsReportedWithItsCodeFieldAndMessage) {
+  const struct {
+    const char* name;
+    Base from;
+    std::function<void(AuditProject&)> change;
+    std::vector<ValidationIssue> expected;
+  } cases[] = {
+      {"the evidence needs schema 9, nothing else is judged", Base::Previewed,
+       [](AuditProject& p) {
+         p.accepted_import->import.signed_source_population = core::SignedPopulation{};
+         p.project_id = " ";
+         p.details.audit_objective = "";
+       },
+       {issue("AUDIT_PROJECT_SCHEMA_UNSUPPORTED", "Project schema 8 is unsupported; expected 9.", "schemaVersion")}},
+      {"four blank texts, in member order", Base::Populated,
+       [](AuditProject& p) {
+         p.project_id = " \t";
+         p.details.gl_source_description = "";
+         p.details.account_or_cycle = "\u3000";
+         p.details.audit_objective = " ";
+       },
+       {issue("AUDIT_PROJECT_REQUIRED_FIELD", "A nonblank project ID is required.", "projectId"),
+        issue("AUDIT_PROJECT_REQUIRED_FIELD", "A nonblank GL source description is required.",
+              "details.glSourceDescription"),
+        issue("AUDIT_PROJECT_REQUIRED_FIELD", "A nonblank account or cycle is required.", "details.accountOrCycle"),
+        issue("AUDIT_PROJECT_REQUIRED_FIELD", "A nonblank audit objective is required.", "details.auditObjective")}},
+      {"a completeness description of spaces", Base::Populated,
+       [](AuditProject& p) { p.details.completeness_population_description = "   "; },
+       {issue("AUDIT_COMPLETENESS_DESCRIPTION_INVALID",
+              "Completeness population description must be omitted or nonblank.",
+              "details.completenessPopulationDescription")}},
+      {"last modified one nanosecond late", Base::Populated,
+       [](AuditProject& p) { p.last_modified_at.nanoseconds += 1; },
+       {issue("AUDIT_PROJECT_LAST_MODIFIED_INVALID", "Last-modified time does not reconcile to the recorded history.",
+              "lastModifiedAt")}},
+      {"event 3 out of sequence; a later reopen still counts", Base::Previewed,
+       [](AuditProject& p) {
+         p.history[2].sequence = 4;
+         p.history[4].kind = HistoryEventKind::Reopened;
+       },
+       {issue("AUDIT_PROJECT_HISTORY_INVALID", "History event 3 is incomplete or out of sequence.", "history"),
+        issue("AUDIT_PROJECT_REVISION_HISTORY_MISMATCH",
+              "Project revision does not reconcile to controlled reopen history.", "revision")}},
+      {"a population without its definition", Base::Populated,
+       [](AuditProject& p) { p.population_definition.reset(); },
+       {issue("AUDIT_PROJECT_POPULATION_STATE_INVALID",
+              "Population definition and result must be stored together after an accepted import.", "population")}},
+      {"a population edited by hand and resealed", Base::Populated,
+       [](AuditProject& p) {
+         p.population->sheet_name = "Edited";
+         p.population->population_fingerprint = *population_fingerprint(*p.population);
+       },
+       {issue("AUDIT_PROJECT_POPULATION_TAMPERED",
+              "Stored population differs from an independent rebuild of the accepted import.", "population")}},
+      {"a preview without risk or plan", Base::Previewed,
+       [](AuditProject& p) {
+         p.risk_config.reset();
+         p.sampling_plan.reset();
+       },
+       {issue("AUDIT_PROJECT_STATE_REQUIRED", "Current project state is missing 'riskConfig'.", "riskConfig")}},
+      {"risk without a plan", Base::Previewed,
+       [](AuditProject& p) {
+         p.sampling_plan.reset();
+         p.current_preview.reset();
+       },
+       {issue("AUDIT_PROJECT_RISK_PLAN_STATE_INVALID", "Risk configuration and sampling plan must be stored together.",
+              "riskConfig")}},
+      {"a draft beside risk", Base::Previewed,
+       [](AuditProject& p) { p.method_draft = MethodDraft{1, risk(), sampling_plan()}; },
+       {issue("AUDIT_METHOD_DRAFT_STATE_INVALID", "A Method draft is separate from a validated or finalised sampling plan.",
+              "methodDraft")}},
+      {"a draft in a finalised project", Base::Finalised,
+       [](AuditProject& p) {
+         p.risk_config.reset();
+         p.sampling_plan.reset();
+         p.method_draft = MethodDraft{1, risk(), sampling_plan()};
+       },
+       {issue("AUDIT_METHOD_DRAFT_STATE_INVALID", "A Method draft is separate from a validated or finalised sampling plan.",
+              "methodDraft")}},
+      {"an unsupported draft", Base::Populated,
+       [](AuditProject& p) { p.method_draft = MethodDraft{2, risk(), sampling_plan()}; },
+       {issue("AUDIT_METHOD_DRAFT_INVALID", "This Method draft version is unsupported.", "methodDraft")}},
+      {"a repeated run ID", Base::RevisedTwice,
+       [](AuditProject& p) { p.finalised_snapshots[1] = p.finalised_snapshots[0]; },
+       {issue("AUDIT_RUN_ID_DUPLICATE", "Run ID 'run-1' occurs more than once.", "finalisedSnapshots"),
+        issue("AUDIT_RUN_REVISION_CHAIN_INVALID", "Finalised sample-run revisions are not a contiguous immutable chain.",
+              "finalisedSnapshots"),
+        issue("AUDIT_RUN_REVISION_CHAIN_INVALID", "Finalised sample-run revisions are not a contiguous immutable chain.",
+              "finalisedSnapshots"),
+        issue("AUDIT_PROJECT_SNAPSHOT_HISTORY_MISMATCH", "Immutable snapshots do not reconcile to finalisation history.",
+              "finalisedSnapshots")}},
+      {"a first snapshot at revision 2", Base::RevisedTwice,
+       [](AuditProject& p) { p.finalised_snapshots.erase(p.finalised_snapshots.begin()); },
+       {issue("AUDIT_RUN_REVISION_CHAIN_INVALID", "Finalised sample-run revisions are not a contiguous immutable chain.",
+              "finalisedSnapshots"),
+        issue("AUDIT_RUN_REVISION_CHAIN_INVALID", "Finalised sample-run revisions are not a contiguous immutable chain.",
+              "finalisedSnapshots"),
+        issue("AUDIT_PROJECT_SNAPSHOT_HISTORY_MISMATCH", "Immutable snapshots do not reconcile to finalisation history.",
+              "finalisedSnapshots")}},
+      {"finalised without snapshots", Base::Previewed, [](AuditProject& p) { p.status = ProjectStatus::Finalised; },
+       {issue("AUDIT_FINALISED_SNAPSHOT_REQUIRED",
+              "A finalised or reopened project requires an immutable prior snapshot.", "finalisedSnapshots")}},
+      {"a scope once the purpose leaves ppe", Base::Populated,
+       [](AuditProject& p) { p.section_scope = ppe_scope(); },
+       {issue("AUDIT_SECTION_SCOPE_STALE", "The native PPE section scope belongs to a different working paper.",
+              "sectionScope")}},
+      {"a project as the lifecycle leaves it", Base::Populated, [](AuditProject&) {}, {}},
+  };
+  for (const auto& c : cases) {
+    AuditProject p = base(c.from);
+    c.change(p);
+    reseal(p);
+    const auto found = validate_project_document(p);
+    EXPECT_EQ(found, c.expected) << c.name << ": " << described(found);
+  }
+}
+
+TEST(ProjectValidation, ARecordedHistoryOrStateChangedAfterwardsIsReported) {
+  AuditProject p = populated();
+  p.history[1].note = "Edited afterwards";
+  const auto issues = validate_project_document(p);
+  ASSERT_EQ(issues.size(), 2u);
+  EXPECT_EQ(issues[0].code, "AUDIT_PROJECT_HISTORY_FINGERPRINT_MISMATCH");
+  EXPECT_EQ(issues[1].code, "AUDIT_PROJECT_FINGERPRINT_MISMATCH");
+
+  AuditProject q = populated();
+  q.revision = 2;
+  EXPECT_EQ(validate_project_document(q).front().code, "AUDIT_PROJECT_FINGERPRINT_MISMATCH");
+}
+
+// The engines of this build, with the population builds counted.
+struct CountingEngines {
+  std::shared_ptr<std::atomic<int>> builds = std::make_shared<std::atomic<int>>(0);
+  ProjectEngines engines;
+  CountingEngines() {
+    engines = project_engines();
+    auto counter = builds;
+    engines.build_population = [counter](const ImportResult& import, const PopulationDefinition& definition) {
+      ++*counter;
+      return build_population(import, definition);
+    };
+  }
+};
+
+TEST(ProjectValidation, ACleanDocumentIsRebuiltOnceUntil256OtherKeysFollowIt) {
+  const AuditProject p = populated({}, "cache-probe");
+  CountingEngines counting;
+  EXPECT_TRUE(validate_project_document(p, counting.engines).empty());
+  EXPECT_TRUE(validate_project_document(p, counting.engines).empty());
+  EXPECT_EQ(*counting.builds, 1);
+
+  std::mt19937_64 random(38);
+  for (std::size_t i = 0; i < validation_cache_capacity; ++i) {
+    CacheKey key;
+    for (auto& b : key) b = static_cast<unsigned char>(random());
+    remember_validation(key);
+  }
+  EXPECT_TRUE(validate_project_document(p, counting.engines).empty());
+  EXPECT_EQ(*counting.builds, 2);
+}
+
+TEST(ProjectValidation, ADocumentWithFindingsIsNeverRemembered) {
+  AuditProject p = populated({}, "never-cached");
+  p.details.completeness_population_description = " ";
+  reseal(p);
+  CountingEngines counting;
+  EXPECT_FALSE(validate_project_document(p, counting.engines).empty());
+  EXPECT_FALSE(validate_project_document(p, counting.engines).empty());
+  EXPECT_EQ(*counting.builds, 2);
+}
+
+// ---- Snapshot re-verification --------------------------------------------------------------
+
+TEST(SnapshotReverification, TheFirstProblemOfASnapshotIsItsIssue) {
+  const AuditProject p = finalised({}, "reverify");
+  const FinalisedSelectionSnapshot sound = p.finalised_snapshots.front();
+  ASSERT_EQ(verify_finalised_snapshot(sound), std::nullopt);
+  ASSERT_FALSE(sound.selection_preview.selected_units.empty());
+  const std::string provenance = "Frozen import, risk, or sample-run provenance version is inconsistent.";
+  const struct {
+    const char* name;
+    std::function<void(FinalisedSelectionSnapshot&)> change;
+    ValidationIssue expected;
+  } cases[] = {
+      {"version v2", [](auto& s) { s.snapshot_version = "audit-finalised-snapshot-v2"; },
+       issue("AUDIT_SNAPSHOT_VERSION_UNSUPPORTED",
+             "Snapshot version 'audit-finalised-snapshot-v2' is unsupported; expected 'audit-finalised-snapshot-v1'.",
+             "finalisedSnapshots.snapshotVersion")},
+      {"blank finaliser", [](auto& s) { s.finalised_by = "  "; },
+       issue("AUDIT_REQUIRED_VALUE_MISSING", "A nonblank snapshot finaliser is required.", std::nullopt)},
+      {"the finaliser in other case", [](auto& s) { s.finalised_by = "ANA"; },
+       issue("AUDIT_SNAPSHOT_PROVENANCE_INVALID", provenance, "finalisedSnapshots")},
+      {"PPE without its reconciliation",
+       [](auto& s) {
+         s.project_details.purpose = "ppe";
+         s.section_scope = ppe_scope();
+         s.trial_balance_reconciliation.reset();
+       },
+       issue("AUDIT_SECTION_SCOPE_STALE", "The frozen full PPE comparison is missing.", "sectionScope")},
+      {"a scope under revenue", [](auto& s) { s.section_scope = ppe_scope(); },
+       issue("AUDIT_SECTION_SCOPE_STALE",
+             "The frozen PPE reconciliation and sampling scopes do not match their native section scope.",
+             "sectionScope")},
+      {"a PPE scope whose sampling accounts moved",
+       [](auto& s) {
+         s.project_details.purpose = "ppe";
+         s.section_scope = ppe_scope({"4100"});
+       },
+       issue("AUDIT_SECTION_SCOPE_STALE",
+             "The eligible PPE sampling accounts changed. Prepare the section again before sampling.", "sectionScope")},
+      {"a unit changed in the preview", [](auto& s) { s.selection_preview.selected_units.front().unit_id = "x"; },
+       issue("AUDIT_SNAPSHOT_PREVIEW_TAMPERED", "Frozen preview differs from deterministic regeneration.",
+             "finalisedSnapshots.selectionPreview")},
+      {"a unit changed only in the run", [](auto& s) { s.sample_run.selected_units.front().unit_id = "x"; },
+       issue("AUDIT_SNAPSHOT_SAMPLE_RUN_INVALID",
+             "Sample run verification failed: deterministic regeneration differs from stored selection",
+             "finalisedSnapshots.sampleRun")},
+      {"the disclaimer without its full stop",
+       [](auto& s) { s.sample_run.disclaimer.pop_back(); },
+       issue("AUDIT_SNAPSHOT_SAMPLE_RUN_INVALID",
+             "Sample run verification failed: provenance version, seed, selection engine, or disclaimer changed",
+             "finalisedSnapshots.sampleRun")},
+      {"finalisedAt ending in Z",
+       [](auto& s) {
+         s.sample_run.finalised_at = records::format_rfc3339(s.finalised_at);
+         s.sample_run.record_fingerprint = *run::sample_run_record_fingerprint(s.sample_run);
+       },
+       issue("AUDIT_SNAPSHOT_PROVENANCE_INVALID", provenance, "finalisedSnapshots")},
+      {"a population edited by hand", [](auto& s) { s.population.sheet_name = "Edited"; },
+       issue("AUDIT_SNAPSHOT_POPULATION_TAMPERED",
+             "Frozen population differs from an independent rebuild of its accepted import.",
+             "finalisedSnapshots.population")},
+      {"the fingerprint of other content", [](auto& s) { s.snapshot_id += "-copy"; },
+       issue("AUDIT_SNAPSHOT_FINGERPRINT_MISMATCH", "Frozen snapshot content no longer matches its fingerprint.",
+             "finalisedSnapshots.snapshotFingerprint")},
+  };
+  for (const auto& c : cases) {
+    FinalisedSelectionSnapshot s = sound;
+    c.change(s);
+    const auto found = verify_finalised_snapshot(s);
+    EXPECT_EQ(found, c.expected) << c.name << ": " << (found ? described({*found}) : "sound");
+  }
+}
+
+TEST(SnapshotReverification, ASoundSnapshotIsVerifiedInFullOnce) {
+  const AuditProject p = finalised({}, "reverify-once");
+  CountingEngines counting;
+  EXPECT_EQ(verify_finalised_snapshot(p.finalised_snapshots.front(), counting.engines), std::nullopt);
+  EXPECT_EQ(verify_finalised_snapshot(p.finalised_snapshots.front(), counting.engines), std::nullopt);
+  EXPECT_EQ(*counting.builds, 0) << "finalisation verified the snapshot and remembered it";
+  FinalisedSelectionSnapshot other = p.finalised_snapshots.front();
+  other.engagement.engagement_revision = 2;
+  EXPECT_EQ(verify_finalised_snapshot(other, counting.engines), std::nullopt);
+  EXPECT_EQ(verify_finalised_snapshot(other, counting.engines), std::nullopt);
+  EXPECT_EQ(*counting.builds, 1);
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::project

@@ -1,0 +1,155 @@
+// The launcher's backup and restore through the real program in Chromium,
+// with scripted save and open dialogs: six tool folders and audit papers
+// backed up plain and sealed, altered, restored byte for byte with their
+// previous data set aside, and the safety copy restored in turn.
+
+import assert from 'node:assert/strict';
+import { existsSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { describe, it } from 'node:test';
+import { startProgram } from './harness.mjs';
+
+const tools = [
+  'com.ledvik.assetledger',
+  'com.ledvik.leaseschedules',
+  'com.ledvik.taxreturnbuilder',
+  'com.ledvik.vatdesk',
+  'com.ledvik.fuelregister',
+  'com.ledvik.loanbook',
+];
+
+function put(path, text) {
+  mkdirSync(dirname(path), { recursive: true });
+  writeFileSync(path, text);
+}
+
+/** Every regular file under `folder` by its relative path, with its bytes as hex. */
+function tree(folder, prefix = '', out = {}) {
+  if (!existsSync(folder)) return out;
+  for (const name of readdirSync(folder).sort()) {
+    const path = join(folder, name);
+    const stat = lstatSync(path);
+    if (stat.isDirectory()) tree(path, `${prefix}${name}/`, out);
+    else if (stat.isFile()) out[`${prefix}${name}`] = readFileSync(path).toString('hex');
+  }
+  return out;
+}
+
+function state(local, papers) {
+  const out = {};
+  for (const id of tools) out[id] = tree(join(local, id));
+  out.engagements = tree(join(papers, 'engagements'));
+  out.preparer = existsSync(join(papers, 'preparer.json')) ? readFileSync(join(papers, 'preparer.json'), 'hex') : null;
+  return out;
+}
+
+describe('the launcher backup and restore', () => {
+  it('backs up plain and sealed, restores both and the safety copy', async () => {
+    const data = mkdtempSync(join(tmpdir(), 'ledvik-backup-'));
+    const local = join(data, 'local');
+    const papers = join(data, 'papers');
+    const out = join(data, 'out');
+    mkdirSync(out, { recursive: true });
+    put(join(local, 'com.ledvik.assetledger', 'registers', 'deep', 'main.json'), '{"assets":[1,2,3]}');
+    put(join(local, 'com.ledvik.leaseschedules', 'empty.txt'), '');
+    put(join(local, 'com.ledvik.taxreturnbuilder', 'Réturns', 'ñame é.json'), 'accented');
+    put(join(local, 'com.ledvik.vatdesk', 'vat.json'), 'vat');
+    put(join(local, 'com.ledvik.fuelregister', 'fuel.json'), Buffer.from([0, 1, 2, 255]));
+    put(join(local, 'com.ledvik.loanbook', 'loans.json'), 'loans');
+    symlinkSync(join(local, 'com.ledvik.vatdesk', 'vat.json'), join(local, 'com.ledvik.loanbook', 'link.json'));
+    put(join(papers, 'engagements', 'Acme-2025-02-28', 'engagement.json'), '{"client":"Acme"}');
+    put(join(papers, 'preparer.json'), '{"name":"Ana"}');
+    const original = state(local, papers);
+    delete original['com.ledvik.loanbook']['link.json'];
+
+    const plain = join(out, 'suite.zip');
+    const sealed = join(out, 'suite.ledvikbackup');
+    const program = await startProgram({
+      program: 'ledvik_launcher',
+      env: { LOCALAPPDATA: local, LEDVIK_PAPERS_ROOT: papers, LEDVIK_UPDATE_MANIFEST_URL: 'http://127.0.0.1:9/nothing' },
+      dialogAnswers: [plain, sealed, sealed, plain],
+    });
+    const { page } = program;
+    try {
+      await page.getByRole('button', { name: 'Close' }).click();
+      const backUp = page.getByRole('button', { name: 'Back up' });
+
+      await backUp.click();
+      const popover = page.getByRole('dialog', { name: 'Back up toolkit' });
+      await popover.getByRole('button', { name: 'Create backup' }).click();
+      await page.getByRole('status').getByText(`Backed up to ${plain}`).waitFor();
+      assert.equal(await popover.count(), 0);
+
+      await backUp.click();
+      await popover.getByLabel('Passphrase (optional)').fill('pässwörd ');
+      await popover.getByRole('button', { name: 'Create backup' }).click();
+      await page.getByRole('status').getByText(`Backed up to ${sealed}`).waitFor();
+      assert.equal(readFileSync(plain).subarray(0, 2).toString(), 'PK');
+      assert.match(readFileSync(sealed, 'utf8'), /^\{"format":"ledvik-toolkit-backup-encrypted","version":1,"kdf":"argon2id"/);
+      assert.deepEqual(readdirSync(out).sort(), ['suite.ledvikbackup', 'suite.zip'], 'no staging file stays');
+      const saves = program.dialogRequests().filter((r) => r.kind === 'save');
+      assert.deepEqual(
+        saves.map((r) => r.filters),
+        [[{ name: 'Zip archive', extensions: ['zip'] }], [{ name: 'Ledvik encrypted backup', extensions: ['ledvikbackup'] }]],
+      );
+      assert.ok(!program.stderr().includes('pässwörd'), 'the passphrase is never logged');
+
+      // The data changes after the backups.
+      put(join(local, 'com.ledvik.vatdesk', 'vat.json'), 'changed');
+      put(join(local, 'com.ledvik.vatdesk', 'new.json'), 'new');
+      rmSync(join(local, 'com.ledvik.taxreturnbuilder', 'Réturns'), { recursive: true });
+      put(join(papers, 'preparer.json'), '{}');
+      const altered = state(local, papers);
+      delete altered['com.ledvik.loanbook']['link.json'];
+
+      // Sealed: the prompt first, then a wrong passphrase, then the right one.
+      await page.getByRole('button', { name: 'Restore', exact: true }).click();
+      const dialog = page.getByRole('dialog', { name: 'Restore toolkit' });
+      await dialog.getByText('This backup is encrypted. Enter the passphrase to continue.').waitFor();
+      assert.equal(await dialog.getByRole('alert').count(), 0);
+      await dialog.getByLabel('Passphrase', { exact: true }).fill('pässwörd');
+      await dialog.getByRole('button', { name: 'Unlock' }).click();
+      await dialog.getByRole('alert').getByText('Wrong passphrase, or the backup file is damaged.').waitFor();
+      assert.equal(await dialog.getByLabel('Passphrase', { exact: true }).inputValue(), 'pässwörd');
+      assert.equal(existsSync(join(local, 'com.ledvik.tools', 'restore-snapshots')), false);
+      await dialog.getByLabel('Passphrase', { exact: true }).fill('pässwörd ');
+      await dialog.getByRole('button', { name: 'Unlock' }).click();
+      await dialog.getByText(/^Backed up \d{4}-\d\d-\d\d on .+ · Ledvik Tools v1\.1\.1$/).waitFor();
+      await dialog.getByText('Tax Return Builder — 1 files · 0.0 KB').waitFor();
+      await dialog.getByText('Ledvik Audit papers — 2 files · 0.0 KB').waitFor();
+      await dialog.getByRole('button', { name: "Replace this computer's data" }).click();
+      await dialog.getByText('VAT Desk — 1 files restored').waitFor();
+      await dialog.getByText('Ledvik Audit papers — 2 files restored').waitFor();
+      const safety = (await dialog.getByText(/^Safety copy: /).textContent()).slice('Safety copy: '.length);
+      assert.equal(dirname(safety), join(local, 'com.ledvik.tools', 'restore-snapshots'));
+      assert.deepEqual(state(local, papers), original);
+      const beside = readdirSync(local).filter((n) => n.startsWith('com.ledvik.vatdesk.pre-restore-'));
+      assert.equal(beside.length, 1);
+      assert.deepEqual(tree(join(local, beside[0])), altered['com.ledvik.vatdesk']);
+      await dialog.getByRole('button', { name: 'Close' }).click();
+
+      // Plain: straight to the preview.
+      put(join(local, 'com.ledvik.vatdesk', 'vat.json'), 'changed again');
+      await page.getByRole('button', { name: 'Restore', exact: true }).click();
+      await dialog.getByRole('button', { name: "Replace this computer's data" }).click();
+      await dialog.getByText('Fuel Register — 1 files restored').waitFor();
+      assert.deepEqual(state(local, papers), original);
+      await dialog.getByRole('button', { name: 'Close' }).click();
+
+      // The first safety copy brings the altered data back.
+      writeFileSync(program.env.LEDVIK_DIALOG_SCRIPT, JSON.stringify([plain, sealed, sealed, plain, safety]));
+      await page.getByRole('button', { name: 'Restore', exact: true }).click();
+      await dialog.getByRole('button', { name: "Replace this computer's data" }).click();
+      await dialog.getByText('VAT Desk — 2 files restored').waitFor();
+      const back = state(local, papers);
+      assert.deepEqual(back['com.ledvik.vatdesk'], altered['com.ledvik.vatdesk']);
+      assert.equal(back.preparer, altered.preparer);
+      await dialog.getByRole('button', { name: 'Close' }).click();
+      assert.equal(await dialog.count(), 0);
+    } finally {
+      await program.stop();
+      rmSync(data, { recursive: true, force: true });
+    }
+  });
+});
