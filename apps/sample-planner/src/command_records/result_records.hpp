@@ -17,11 +17,9 @@
 //   LayoutQuestion        {id, prompt, options}, LayoutQuestionOption {id, label}
 //
 // A changed project travels back to the page with its bulk evidence lists
-// already moved into the evidence cache and replaced by their counts: the
-// caller hands `ProjectCommandResult` that JSON value, the validation issues
-// of the changed project and the notice that goes with every project reply.
+// moved into the evidence cache and replaced by their counts:
 //
-//   ProjectCommandResult reply{std::move(detached_value), response.validation_issues, response.notice};
+//   LEDVIK_TRY(ProjectCommandResult reply, project_command_result(project_response(std::move(project))));
 //   LEDVIK_TRY(std::string text, write_project_command_result_json(reply));
 
 #include <cstdint>
@@ -34,10 +32,12 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/engagement/engagement_records.hpp"
+#include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
 #include "ledvik/sample_planning/import/advice/layout_proposal.hpp"
 #include "ledvik/sample_planning/ledger_reading/layout_reading.hpp"
 #include "ledvik/sample_planning/population/population.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/section_scope/scope_records.hpp"
 #include "ledvik/sample_planning/trialbalance/recon_records.hpp"
 
@@ -74,6 +74,15 @@ constexpr auto record_schema(records::For<ProjectCommandResult>) {
                       r::required("validationIssues", &P::validation_issues, r::list(r::record<ValidationIssue>)),
                       r::required("notice", &P::notice, r::text));
 }
+
+// The reply of a changed project: a copy of it with its lists detached into
+// the cache, its JSON value with each list replaced by its count, its issues
+// and notice. Fails, changing nothing but the cache, with "the project's
+// frozen evidence did not line up with its JSON" when a holder of the value
+// does not match the list detached at its place.
+[[nodiscard]] Result<ProjectCommandResult> project_command_result(
+    const sample_planning::project::ProjectResponse& response,
+    sample_planning::engagement::ProjectEvidenceCache& cache = sample_planning::engagement::project_evidence_cache());
 
 // ---- Engagement-ledger view ------------------------------------------------------
 

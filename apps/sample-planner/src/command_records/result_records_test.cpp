@@ -50,6 +50,35 @@ TEST(ResultRecords, ProjectCommandResultWritesTheProjectIssuesAndNotice) {
   EXPECT_FALSE(write_project_command_result_json(broken));
 }
 
+TEST(ResultRecords, AProjectReplyCarriesTheProjectValueItsIssuesAndTheNotice) {
+  sample_planning::project::ProjectResponse response;
+  response.project.project_id = "p-1";
+  response.validation_issues = {{"AUDIT_POPULATION_MISSING", "Build the population first.", std::nullopt}};
+  sample_planning::engagement::ProjectEvidenceCache cache;
+  auto reply = project_command_result(response, cache);
+  ASSERT_TRUE(reply) << reply.error();
+  // Without evidence lists the value is the project's own.
+  EXPECT_EQ(reply->project, sample_planning::project::write_audit_project_json(response.project));
+  EXPECT_EQ(reply->validation_issues, response.validation_issues);
+  EXPECT_EQ(reply->notice, notice);
+  EXPECT_EQ(cache.size(), 0u);
+
+  // The accepted import's rows leave the reply as their count and wait in the cache.
+  response.project.accepted_import.emplace();
+  response.project.accepted_import->full_import_fingerprint = "f00d";
+  response.project.accepted_import->import.rows = sample_planning::SharedRows(std::vector<sample_planning::ImportedRow>(3));
+  auto with_rows = project_command_result(response, cache);
+  ASSERT_TRUE(with_rows) << with_rows.error();
+  const json::Value* import = with_rows->project.find("acceptedImport")->find("import");
+  ASSERT_NE(import, nullptr);
+  EXPECT_EQ(import->find("rows"), nullptr);
+  ASSERT_NE(import->find("rowCount"), nullptr);
+  EXPECT_EQ(*import->find("rowCount"), json::Value(std::uint64_t{3}));
+  EXPECT_EQ(cache.size(), 1u);
+  // The response itself keeps its rows.
+  EXPECT_EQ(response.project.accepted_import->import.rows->size(), 3u);
+}
+
 TEST(ResultRecords, LedgerImportViewWritesEveryMemberInOrder) {
   LedgerImportView view;
   view.ledger = {"L1", "f00d", "beef", "GL 2025.xlsx", "audit-engagement.f00d.ledger.json",
