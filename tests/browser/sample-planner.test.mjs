@@ -61,9 +61,46 @@ function runEveryMethod(page, script) {
     const p = { projectId: 'p-1' };
     const e = { engagementId: 'e-1' };
     const bytes = new Uint8Array([80, 75, 3, 4]);
+    // The argument records the program reads in full before a body runs.
+    const facts = {
+      engagementId: 'e-1', engagementRevision: 1,
+      details: {
+        entityName: 'Acme', financialYearEnd: '2025-02-28', engagementReference: 'AC-25', preparer: 'AB',
+        reviewer: null, overallMateriality: '100000', performanceMateriality: '75000',
+      },
+      accountId: 'a', accountName: 'Revenue', samplingUnitDescription: 'Invoice', completenessConsideration: 'GL to TB',
+      misstatementDefinition: 'Overstatement', specificMateriality: '75000',
+      specificMaterialitySource: { source: 'inherited' }, judgements: [],
+    };
+    const projectInput = {
+      projectId: 'p-1',
+      details: { glSourceDescription: 'GL 2025', accountOrCycle: 'Revenue', auditObjective: 'Occurrence' },
+      engagement: facts, actor: 'AB',
+    };
+    const request = {
+      path: '/gl.xlsx', expectedWorkbookFingerprint: 'a'.repeat(64), sheetName: 'GL', headerRow: 1,
+      mapping: { amount: { mode: 'signed', amountColumn: 2, positiveIs: 'debit_positive' }, customRiskColumns: {} },
+      conventions: {
+        decimal: { decimalSeparator: '.' }, acceptedCurrencyTokens: ['R'],
+        dates: { convention: 'iso_only', outsideRangeAction: 'review' },
+      },
+      requirements: { samplingUnit: 'line', requireDescriptionOrReference: true },
+      decisions: { userExclusions: [], structuralInclusionOverrides: [] },
+    };
+    const tbResult = {
+      path: '/tb.xlsx', sheetName: 'TB', skippedRows: [],
+      report: {
+        version: 'audit-trial-balance-v1', accounts: [], trialBalanceTotal: '0', ledgerMovementTotal: '0',
+        differenceTotal: '0', reconciles: true,
+      },
+    };
+    const exception = {
+      investigation: 'Traced to a late journal.', unresolved: 'None', evidenceReference: 'WP 4.2',
+      suitability: 'Complete otherwise.', confirmsNotMoreThanTrivial: true, reliabilityDoubt: false,
+    };
     const calls = {
-      createProject: [{}], updateProjectDetails: [p, {}, 'AB'], setProjectPurpose: [p, 'Cut-off', 'AB'],
-      pickWorkbook: [], scanWorkbookPath: ['/w.xlsx'], importWorkbook: [{}], acceptImport: [p, {}, 'f'.repeat(64), 'AB'],
+      createProject: [projectInput], updateProjectDetails: [p, {}, 'AB'], setProjectPurpose: [p, 'Cut-off', 'AB'],
+      pickWorkbook: [], scanWorkbookPath: ['/w.xlsx'], importWorkbook: [request], acceptImport: [p, request, 'f'.repeat(64), 'AB'],
       buildPopulation: [p, {}, 'AB'], setRiskAndPlan: [p, {}, {}, 'AB'], saveMethodDraft: [p, {}, {}, 'AB'],
       generateSeed: [], createPreview: [p, 'AB'], finaliseSelection: [p, 'run-1', 'AB'],
       reviseSelection: [p, 'run-2', 'AB', { reason: 'r', policyReference: 'FP' }], reopenProject: [p, 'AB', 'More'],
@@ -73,8 +110,8 @@ function runEveryMethod(page, script) {
       retryTrialBalanceSharing: ['/e.json', 'r-1'], openEngagement: [], openLaunchEngagement: [], launchTarget: [],
       setAccountProject: [e, 'a', p], syncEngagementFacts: [p, e, 'AB'], summariseImportAccounts: [p],
       inspectTrialBalance: ['/tb.xlsx'], reconcileTrialBalance: [p, ['4000'], { path: '/tb.xlsx', selection: {} }, { engagement: e, engagementPath: '/e.json' }],
-      recordTrialBalanceReconciliation: [p, {}, 'AB'], assessTrialBalanceReconciliation: [p],
-      acceptTrialBalanceException: [p, {}, 'AB'], readAccountCodes: [], resolveAccountFacts: [e, 'a'],
+      recordTrialBalanceReconciliation: [p, tbResult, 'AB'], assessTrialBalanceReconciliation: [p],
+      acceptTrialBalanceException: [p, exception, 'AB'], readAccountCodes: [], resolveAccountFacts: [e, 'a'],
       proposeLayout: ['/gl.xlsx', 'GL'], confirmLedger: [[{}], 'continuation_sheets'],
       exportWorkbook: [p, bytes, 'p-selection-run-1.xlsx', 'AB', bytes], openSampleWorkingPaper: ['revenue', 'Acme', '2025-02-28'],
       saveToLedvikFolder: [new TextEncoder().encode('{}\n'), 'revenue', bytes], getMethodDisclosure: [],
@@ -215,7 +252,7 @@ describe('sample planner window', () => {
     }
   });
 
-  it('refuses a draftOnly word and an unknown appendMode as arguments, before any body runs', async () => {
+  it('refuses a draftOnly word, an unknown appendMode and a short override as arguments, before any body runs', async () => {
     const draft = await app.invoke('configure_audit_risk_and_plan', {
       project: {}, riskConfig: {}, samplingPlan: {}, actor: 'AB', draftOnly: 'yes',
     });
@@ -229,6 +266,14 @@ describe('sample planner window', () => {
     );
     const missing = await app.invoke('open_sample_working_paper', { destination: 'revenue', clientName: 'Acme' });
     assert.deepEqual(missing, { ok: false, error: 'command open_sample_working_paper missing required key yearEnd' });
+    const override = await app.invoke('finalise_audit_selection', {
+      project: {}, runId: 'run-1', actor: 'AB', firmPolicyOverride: ['Late trial balance'],
+    });
+    assert.equal(override.ok, false);
+    assert.match(
+      override.error,
+      /^invalid args `firmPolicyOverride` for command `finalise_audit_selection`: invalid length 1, expected struct FirmPolicyOverrideInput with 2 elements/,
+    );
   });
 });
 

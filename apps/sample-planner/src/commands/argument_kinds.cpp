@@ -56,6 +56,27 @@ constexpr auto append_mode_codec =
 constexpr auto bytes_codec = r::list(r::u8);
 constexpr auto text_list_codec = r::list(r::text);
 
+// The argument records read in full, by the name the table gives them; the
+// arguments of a command come as one parsed text, so a refusal carries the
+// position of the value it concerns.
+enum class Known {
+  None,
+  ImportFileRequest,
+  CreateAuditProjectInput,
+  ExceptionInput,
+  FirmPolicyOverrideInput,
+  TrialBalanceResult
+};
+
+Known known_record(std::string_view name) {
+  if (name == "ImportFileRequest") return Known::ImportFileRequest;
+  if (name == "CreateAuditProjectInput") return Known::CreateAuditProjectInput;
+  if (name == "ExceptionInput") return Known::ExceptionInput;
+  if (name == "FirmPolicyOverrideInput") return Known::FirmPolicyOverrideInput;
+  if (name == "TrialBalanceResult") return Known::TrialBalanceResult;
+  return Known::None;
+}
+
 template <class T>
 ArgumentValue given(std::optional<T> value) {
   if (!value) return std::monostate{};
@@ -66,6 +87,25 @@ template <class T>
 ArgumentValue maybe(std::optional<std::optional<T>> value) {
   if (!value || !*value) return std::monostate{};
   return ArgumentValue(std::move(**value));
+}
+
+// A named record argument, required or optional.
+template <class Codec>
+ArgumentValue read_record_argument(program_kit::ArgumentReader& args, const ArgumentSpec& spec, const Codec& codec) {
+  if (spec.kind == ArgKind::OptionalRecord) return maybe(args.optional(spec.key, codec));
+  return given(args.required(spec.key, codec));
+}
+
+ArgumentValue read_named_record(program_kit::ArgumentReader& args, const ArgumentSpec& spec) {
+  switch (known_record(spec.record)) {
+    case Known::ImportFileRequest: return read_record_argument(args, spec, r::record<ImportFileRequest>);
+    case Known::CreateAuditProjectInput: return read_record_argument(args, spec, r::record<CreateAuditProjectInput>);
+    case Known::ExceptionInput: return read_record_argument(args, spec, r::record<ExceptionInput>);
+    case Known::FirmPolicyOverrideInput: return read_record_argument(args, spec, r::record<FirmPolicyOverrideInput>);
+    case Known::TrialBalanceResult: return read_record_argument(args, spec, r::record<TrialBalanceResult>);
+    case Known::None: break;
+  }
+  return read_record_argument(args, spec, PendingRecordCodec{spec.record});
 }
 
 }  // namespace
@@ -89,8 +129,8 @@ Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const p
       case ArgKind::OptionalBoolean: value = maybe(args.optional(spec.key, r::boolean)); break;
       case ArgKind::Answers: value = given(args.required(spec.key, AnswersCodec{})); break;
       case ArgKind::AppendMode: value = given(args.required(spec.key, append_mode_codec)); break;
-      case ArgKind::Record: value = given(args.required(spec.key, PendingRecordCodec{spec.record})); break;
-      case ArgKind::OptionalRecord: value = maybe(args.optional(spec.key, PendingRecordCodec{spec.record})); break;
+      case ArgKind::Record:
+      case ArgKind::OptionalRecord: value = read_named_record(args, spec); break;
       case ArgKind::RecordList: value = given(args.required(spec.key, PendingListCodec{spec.record})); break;
       case ArgKind::OptionalRecordList:
         value = maybe(args.optional(spec.key, PendingListCodec{spec.record}));

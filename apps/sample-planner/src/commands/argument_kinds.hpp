@@ -3,9 +3,13 @@
 // the row's order, with the program kit's argument reader: the first key
 // that fails is the call's rejection text.
 //
-// A named record whose reader this build does not have yet is taken as the
-// JSON object it must be and kept as it stands; the command then answers
-// NOT_AVAILABLE rather than running on an unchecked document.
+// A named argument record this build reads (the import request, the
+// project-creation input, the exception input, the firm-policy override, the
+// trial-balance result) is
+// read in full before the body runs. A named record whose reader this build
+// does not have yet is taken as the JSON object it must be and kept as it
+// stands; the command then answers NOT_AVAILABLE rather than running on an
+// unchecked document.
 
 #include <cstdint>
 #include <map>
@@ -14,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "command_records/argument_records.hpp"
 #include "commands/command_table.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
@@ -31,7 +36,9 @@ struct PendingRecord {
 using ArgumentValue =
     std::variant<std::monostate,  // an optional argument that was not given
                  std::string, std::vector<std::string>, std::vector<std::uint8_t>, bool,
-                 std::map<std::string, std::string>, AppendMode, PendingRecord, std::vector<PendingRecord>>;
+                 std::map<std::string, std::string>, AppendMode, PendingRecord, std::vector<PendingRecord>,
+                 ImportFileRequest, CreateAuditProjectInput, ExceptionInput, FirmPolicyOverrideInput,
+                 TrialBalanceResult>;
 
 struct DecodedArguments {
   std::vector<ArgumentValue> values;  // one per argument, in the row's order

@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 
+#include "commands/argument_kinds.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/workers.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
@@ -237,6 +238,19 @@ TEST(PlannerDispatch, AnswersTheLaunchTargetFromTheEnvironmentThenTheAdoptedClie
 }
 
 // After the launch target test: it adopts a client of its own.
+// A well-formed value of a named record: a record this build reads, written
+// from its empty form; any other record, the object the body will read.
+std::string well_formed(std::string_view record) {
+  Result<std::string> text = std::string("{}");
+  if (record == "ImportFileRequest") text = records::to_compact_text(ImportFileRequest{});
+  if (record == "CreateAuditProjectInput") text = records::to_compact_text(CreateAuditProjectInput{});
+  if (record == "ExceptionInput") text = records::to_compact_text(ExceptionInput{});
+  if (record == "FirmPolicyOverrideInput") text = records::to_compact_text(FirmPolicyOverrideInput{});
+  if (record == "TrialBalanceResult") text = records::to_compact_text(TrialBalanceResult{});
+  EXPECT_TRUE(text) << text.error();
+  return text ? *text : std::string();
+}
+
 TEST(PlannerDispatch, AnswersEveryCommandWithAResultOrNotAvailable) {
   for (const auto& command : planner_commands()) {
     SCOPED_TRACE(std::string(command.name));
@@ -254,7 +268,7 @@ TEST(PlannerDispatch, AnswersEveryCommandWithAResultOrNotAvailable) {
         case ArgKind::OptionalBoolean: args += "true"; break;
         case ArgKind::Answers: args += "{\"q\":\"a\"}"; break;
         case ArgKind::AppendMode: args += "\"consecutive_periods\""; break;
-        case ArgKind::Record: case ArgKind::OptionalRecord: args += "{}"; break;
+        case ArgKind::Record: case ArgKind::OptionalRecord: args += well_formed(spec.record); break;
         case ArgKind::RecordList: case ArgKind::OptionalRecordList: args += "[{}]"; break;
       }
     }

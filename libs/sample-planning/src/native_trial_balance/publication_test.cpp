@@ -176,7 +176,7 @@ TEST(PublishTrialBalanceReading, PendingPublicationsReadBackStrictly) {
   EXPECT_EQ(read_pending_publication_from_text(text).value(), s.pending);
   EXPECT_FALSE(read_pending_publication_from_text(text.substr(0, text.size() - 1) + ",\"extra\":1}").has_value());
   s.pending.expected_slot.reset();
-  EXPECT_EQ(write_pending_publication_json(s.pending).value().find("expectedSlot"), std::string::npos);
+  EXPECT_NE(write_pending_publication_json(s.pending).value().find(",\"expectedSlot\":null}"), std::string::npos);
 }
 
 }  // namespace

@@ -34,12 +34,15 @@ namespace ledvik::sample_planning::trialbalance {
 constexpr auto record_schema(records::For<TrialBalancePeriodInfo>) {
   namespace r = records;
   using P = TrialBalancePeriodInfo;
-  return r::schema<P>("struct TrialBalancePeriodInfo", r::Unknown::Ignore,
-                      r::required("currentYearEnd", &P::current_year_end, r::text),
-                      r::required("priorYearEnd", &P::prior_year_end, r::text),
-                      r::optional("sourceReportingDate", &P::source_reporting_date, r::text, r::Absent::Omit),
-                      r::optional("currentColumnDate", &P::current_column_date, r::text, r::Absent::Omit),
-                      r::optional("priorColumnDate", &P::prior_column_date, r::text, r::Absent::Omit));
+  // The three dates the source may not give are written as null and may be
+  // left off the end of the array form.
+  return r::positional_schema<P>(
+      "struct TrialBalancePeriodInfo", r::Unknown::Ignore,
+      r::required("currentYearEnd", &P::current_year_end, r::text),
+      r::required("priorYearEnd", &P::prior_year_end, r::text),
+      r::optional("sourceReportingDate", &P::source_reporting_date, r::text, r::Absent::WriteNull).may_be_left_off(true),
+      r::optional("currentColumnDate", &P::current_column_date, r::text, r::Absent::WriteNull).may_be_left_off(true),
+      r::optional("priorColumnDate", &P::prior_column_date, r::text, r::Absent::WriteNull).may_be_left_off(true));
 }
 
 }  // namespace ledvik::sample_planning::trialbalance
@@ -74,27 +77,29 @@ struct TrialBalanceResult {
 constexpr auto record_schema(records::For<TbOnlyScopeAccount>) {
   namespace r = records;
   using A = TbOnlyScopeAccount;
-  return r::schema<A>("struct TbOnlyScopeAccount", r::Unknown::Ignore,
-                      r::required("accountCode", &A::account_code, r::text),
-                      r::optional("accountName", &A::account_name, r::text, r::Absent::WriteNull),
-                      r::optional("openingBalance", &A::opening_balance, r::text, r::Absent::WriteNull),
-                      r::required("closingBalance", &A::closing_balance, r::text),
-                      r::required("noMovement", &A::no_movement, r::boolean));
+  // Amounts are decimal texts, never JSON numbers; the array form holds all five.
+  return r::positional_schema<A>(
+      "struct TbOnlyScopeAccount", r::Unknown::Ignore, r::required("accountCode", &A::account_code, r::text),
+      r::optional("accountName", &A::account_name, r::text, r::Absent::WriteNull).may_be_left_off(false),
+      r::required("closingBalance", &A::closing_balance, r::text),
+      r::optional("openingBalance", &A::opening_balance, r::text, r::Absent::WriteNull).may_be_left_off(false),
+      r::required("noMovement", &A::no_movement, r::boolean));
 }
 
 constexpr auto record_schema(records::For<TrialBalanceResult>) {
   namespace r = records;
   using T = TrialBalanceResult;
-  return r::schema<T>(
-      "struct TrialBalanceResult", r::Unknown::Ignore, r::required("path", &T::path, r::text),
-      r::required("sheetName", &T::sheet_name, r::text),
+  // Absent optional members are left out. The array form holds the first
+  // seven (the first three may be null); periodInfo may be left off.
+  return r::positional_schema<T>(
+      "struct TrialBalanceResult", r::Unknown::Ignore,
+      r::optional("acceptanceToken", &T::acceptance_token, r::text, r::Absent::Omit),
+      r::optional("tbOnlyAccounts", &T::tb_only_accounts, r::list(r::record<TbOnlyScopeAccount>), r::Absent::Omit),
+      r::optional("measureEvidence", &T::measure_evidence, r::record<core::SelectedEvidence>, r::Absent::Omit),
+      r::required("path", &T::path, r::text), r::required("sheetName", &T::sheet_name, r::text),
       r::required("skippedRows", &T::skipped_rows, r::list(r::u32)),
       r::required("report", &T::report, r::record<trialbalance::TrialBalanceReport>),
-      r::optional("periodInfo", &T::period_info, r::record<trialbalance::TrialBalancePeriodInfo>, r::Absent::Omit),
-      r::optional("measureEvidence", &T::measure_evidence, r::record<core::SelectedEvidence>, r::Absent::Omit),
-      r::optional("acceptanceToken", &T::acceptance_token, r::text, r::Absent::Omit),
-      r::optional("tbOnlyAccounts", &T::tb_only_accounts, r::list(r::record<TbOnlyScopeAccount>),
-                  r::Absent::Omit));
+      r::optional("periodInfo", &T::period_info, r::record<trialbalance::TrialBalancePeriodInfo>, r::Absent::Omit));
 }
 
 // The command argument `result` (unknown members dropped, a repeated key refused).

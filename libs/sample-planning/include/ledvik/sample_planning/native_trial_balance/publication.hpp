@@ -51,11 +51,13 @@ struct PendingPublication {
 constexpr auto record_schema(records::For<PendingPublication>) {
   namespace r = records;
   using P = PendingPublication;
-  return r::schema<P>("struct PendingPublication", r::Unknown::Refuse, r::required("version", &P::version, r::u8),
-                      r::required("engagementId", &P::engagement_id, r::text),
-                      r::required("documentName", &P::document_name, r::text),
-                      r::required("reference", &P::reference, r::record<import::ReadingReference>),
-                      r::optional("expectedSlot", &P::expected_slot, r::text, r::Absent::Omit));
+  // expectedSlot is written as null without a slot and may be missing from
+  // an object; the array form holds all five members.
+  return r::positional_schema<P>(
+      "struct PendingPublication", r::Unknown::Refuse, r::required("version", &P::version, r::u8),
+      r::required("engagementId", &P::engagement_id, r::text), r::required("documentName", &P::document_name, r::text),
+      r::required("reference", &P::reference, r::record<import::ReadingReference>),
+      r::optional("expectedSlot", &P::expected_slot, r::text, r::Absent::WriteNull).may_be_left_off(false));
 }
 
 [[nodiscard]] Result<PendingPublication> read_pending_publication_from_text(std::string_view text);
