@@ -139,9 +139,11 @@ Result<std::vector<std::vector<ProjectEvidenceRef>>> collect_project_evidence_re
       ProjectEvidenceRef ref{std::move(identity.fingerprint), holder.kind, false};
       if (json::Object* lists = identity.list_holder; lists != nullptr) {
         const std::string_view list_key = evidence_list_key(holder.kind);
-        lists->erase(std::string(count_key(holder.kind)));
+        // A list left out is looked up only where its count stands in for
+        // it; with neither, the record reader refuses the holder.
+        const bool counted = lists->erase(std::string(count_key(holder.kind))) > 0;
         auto list = lists->find(list_key);
-        if (list == lists->end() || !list->second.is_array()) {
+        if (counted && (list == lists->end() || !list->second.is_array())) {
           lists->insert_or_assign(std::string(list_key), json::Value(json::Array{}));
           ref.needed = true;
         }
