@@ -104,7 +104,11 @@ function runEveryMethod(page, script) {
       buildPopulation: [p, {}, 'AB'], setRiskAndPlan: [p, {}, {}, 'AB'], saveMethodDraft: [p, {}, {}, 'AB'],
       generateSeed: [], createPreview: [p, 'AB'], finaliseSelection: [p, 'run-1', 'AB'],
       reviseSelection: [p, 'run-2', 'AB', { reason: 'r', policyReference: 'FP' }], reopenProject: [p, 'AB', 'More'],
-      createEngagement: ['e-1', {}], updateEngagementDetails: [e, {}], upsertEngagementAccount: [e, { accountId: 'a', project: p }],
+      createEngagement: ['e-1', {}], updateEngagementDetails: [e, {}], upsertEngagementAccount: [e, {
+        accountId: 'a', accountName: 'Revenue', auditObjective: 'Occurrence', samplingUnitDescription: 'Invoice',
+        completenessConsideration: '', misstatementDefinition: '', specificMateriality: { source: 'inherited' },
+        judgements: [],
+      }],
       configureExpenseGroups: [e, {}], removeEngagementAccount: ['a', '/e.json'], deriveAccountFactor: [e, 'a'],
       planAccountSample: [e, 'a', '100.00', [{}]], saveEngagement: [e, null, 'audit-engagement.json'],
       retryTrialBalanceSharing: ['/e.json', 'r-1'], openEngagement: [], openLaunchEngagement: [], launchTarget: [],

@@ -107,6 +107,23 @@ TEST(ArgumentRecords, TheBridgeReadsEachRecordInFullAndWrapsItsRefusal) {
       {"create_audit_project", R"({"input":["p1"]})",
        "invalid args `input` for command `create_audit_project`: invalid length 1, expected struct "
        "CreateAuditProjectInput with 4 elements at line 1 column 15"},
+      // An engagement account is read in full before the body: its refusals
+      // name the argument and the command.
+      {"upsert_audit_engagement_account",
+       R"({"engagement":{},"account":{"accountId":"a","accountName":"Revenue","auditObjective":"Occurrence",)"
+       R"("samplingUnitDescription":"Invoice","completenessConsideration":"","misstatementDefinition":"",)"
+       R"("specificMateriality":{"source":"inherited"},"judgements":[]}})",
+       "(read)"},
+      {"upsert_audit_engagement_account", R"({"engagement":{},"account":["a1"]})",
+       "invalid args `account` for command `upsert_audit_engagement_account`: invalid length 1, expected struct "
+       "EngagementAccount with 11 elements at line 1 column 33"},
+      // A member name in other case is passed over, so the account lacks its id.
+      {"upsert_audit_engagement_account", R"({"engagement":{},"account":{"AccountId":"a1"}})",
+       "invalid args `account` for command `upsert_audit_engagement_account`: missing field `accountId` at line 1 "
+       "column 45"},
+      {"upsert_audit_engagement_account", R"({"engagement":{},"account":null})",
+       "invalid args `account` for command `upsert_audit_engagement_account`: invalid type: null, expected struct "
+       "EngagementAccount at line 1 column 31"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

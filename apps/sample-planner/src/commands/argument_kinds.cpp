@@ -65,7 +65,8 @@ enum class Known {
   CreateAuditProjectInput,
   ExceptionInput,
   FirmPolicyOverrideInput,
-  TrialBalanceResult
+  TrialBalanceResult,
+  EngagementAccount
 };
 
 Known known_record(std::string_view name) {
@@ -74,6 +75,7 @@ Known known_record(std::string_view name) {
   if (name == "ExceptionInput") return Known::ExceptionInput;
   if (name == "FirmPolicyOverrideInput") return Known::FirmPolicyOverrideInput;
   if (name == "TrialBalanceResult") return Known::TrialBalanceResult;
+  if (name == "EngagementAccount") return Known::EngagementAccount;
   return Known::None;
 }
 
@@ -103,6 +105,8 @@ ArgumentValue read_named_record(program_kit::ArgumentReader& args, const Argumen
     case Known::ExceptionInput: return read_record_argument(args, spec, r::record<ExceptionInput>);
     case Known::FirmPolicyOverrideInput: return read_record_argument(args, spec, r::record<FirmPolicyOverrideInput>);
     case Known::TrialBalanceResult: return read_record_argument(args, spec, r::record<TrialBalanceResult>);
+    case Known::EngagementAccount:
+      return read_record_argument(args, spec, r::record<sample_planning::engagement::EngagementAccount>);
     case Known::None: break;
   }
   return read_record_argument(args, spec, PendingRecordCodec{spec.record});

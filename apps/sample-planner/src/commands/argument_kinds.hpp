@@ -20,6 +20,7 @@
 
 #include "command_records/argument_records.hpp"
 #include "commands/command_table.hpp"
+#include "ledvik/sample_planning/engagement/engagement_account.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
@@ -38,7 +39,7 @@ using ArgumentValue =
                  std::string, std::vector<std::string>, std::vector<std::uint8_t>, bool,
                  std::map<std::string, std::string>, AppendMode, PendingRecord, std::vector<PendingRecord>,
                  ImportFileRequest, CreateAuditProjectInput, ExceptionInput, FirmPolicyOverrideInput,
-                 TrialBalanceResult>;
+                 TrialBalanceResult, sample_planning::engagement::EngagementAccount>;
 
 struct DecodedArguments {
   std::vector<ArgumentValue> values;  // one per argument, in the row's order

@@ -247,6 +247,9 @@ std::string well_formed(std::string_view record) {
   if (record == "ExceptionInput") text = records::to_compact_text(ExceptionInput{});
   if (record == "FirmPolicyOverrideInput") text = records::to_compact_text(FirmPolicyOverrideInput{});
   if (record == "TrialBalanceResult") text = records::to_compact_text(TrialBalanceResult{});
+  if (record == "EngagementAccount") {
+    text = records::to_compact_text(sample_planning::engagement::EngagementAccount{});
+  }
   EXPECT_TRUE(text) << text.error();
   return text ? *text : std::string();
 }
