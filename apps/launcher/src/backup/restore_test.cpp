@@ -455,9 +455,14 @@ bool trace_restore_steps() {
          ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// What `traced_restore` gives when this system lets no process trace its child
+// or filter its calls.
+constexpr long kTracingNotPermitted = -2;
+
 // Runs a restore of the new backup in a child that stops at each step; with
 // `kill_at` (from 1) the child is killed on entering that step, before the
-// call takes effect. The steps the child entered, or -1 when tracing failed.
+// call takes effect. The steps the child entered, -1 when tracing failed, or
+// kTracingNotPermitted.
 long traced_restore(KillFixture& k, std::size_t kill_at) {
   const pid_t child = ::fork();
   if (child < 0) return -1;
@@ -469,7 +474,9 @@ long traced_restore(KillFixture& k, std::size_t kill_at) {
     ::_exit(outcome ? 0 : 1);
   }
   int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return -1;
+  if (::waitpid(child, &status, 0) != child) return -1;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 2) return kTracingNotPermitted;
+  if (!WIFSTOPPED(status)) return -1;
   const auto options = static_cast<std::intptr_t>(PTRACE_O_TRACESECCOMP | PTRACE_O_EXITKILL);
   if (::ptrace(PTRACE_SETOPTIONS, child, nullptr, reinterpret_cast<void*>(options)) != 0) return -1;
   long steps = 0;
@@ -480,7 +487,10 @@ long traced_restore(KillFixture& k, std::size_t kill_at) {
     }
     deliver = 0;
     if (::waitpid(child, &status, 0) != child) return -1;
-    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? steps : -1;
+    if (WIFEXITED(status)) {
+      if (WEXITSTATUS(status) == 3 && steps == 0) return kTracingNotPermitted;
+      return WEXITSTATUS(status) == 0 ? steps : -1;
+    }
     if (WIFSIGNALED(status)) return -1;
     if ((status >> 8) != (SIGTRAP | (PTRACE_EVENT_SECCOMP << 8))) {
       deliver = WSTOPSIG(status);  // the child's own signal, passed on
@@ -498,6 +508,7 @@ long traced_restore(KillFixture& k, std::size_t kill_at) {
 TEST(Restore, ARestoreKilledAtEachOfItsStepsLeavesEveryTargetOldOrNew) {
   KillFixture k;
   const long steps = traced_restore(k, 0);
+  if (steps == kTracingNotPermitted) GTEST_SKIP() << "this system lets no process trace a child's system calls";
   ASSERT_GT(steps, 10) << "the traced restore ran to its end";
   k.check_after_kill("the whole restore");
   for (long step = 1; step <= steps; ++step) {
