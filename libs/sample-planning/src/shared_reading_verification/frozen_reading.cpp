@@ -2,7 +2,12 @@
 
 #include <unordered_set>
 
+#include "ledvik/import/trial_balance_loader/trial_balance_loader.hpp"
+#include "ledvik/sample_planning/native_trial_balance/publication.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/packet_checks.hpp"
+#include "ledvik/sample_planning/storage/trial_balance_evidence.hpp"
+#include "ledvik/sample_planning/trialbalance/reading_reproduction.hpp"
+#include "ledvik/sample_planning/trialbalance/saved_checks.hpp"
 
 namespace ledvik::sample_planning::shared_reading_verification {
 
@@ -34,7 +39,47 @@ std::optional<std::string> unit_account(const PopulationUnit& unit) {
   return fields.account_code ? fields.account_code : fields.account_name;
 }
 
+Failure<ProjectError> stage_failure(std::string_view message) {
+  return fail(field_error(storage::stage_failed_code, message));
+}
+
+// The project as the snapshot froze it: the details, engagement facts,
+// ledger, section scope and population scope a reconciliation is checked
+// against. The ledger's rows are shared, not copied.
+AuditProject project_as_frozen(std::string_view project_id, const FinalisedSelectionSnapshot& snapshot) {
+  AuditProject frozen;
+  frozen.project_id = std::string(project_id);
+  frozen.details = snapshot.project_details;
+  frozen.engagement = snapshot.engagement;
+  frozen.accepted_import = snapshot.accepted_import;
+  frozen.section_scope = snapshot.section_scope;
+  frozen.population_definition = snapshot.population_definition;
+  frozen.trial_balance_reconciliation = snapshot.trial_balance_reconciliation;
+  return frozen;
+}
+
 }  // namespace
+
+Result<core::TrialBalanceV2Packet, ProjectError> verify_retained_reading_identity(
+    const std::filesystem::path& engagement_folder, std::string_view reading_id) {
+  if (!is_lower_sha256_hex(reading_id)) return stage_failure(retained_identity_invalid);
+  LEDVIK_TRY(std::string bytes, native_trial_balance::trial_balance_evidence_folder(
+                                    engagement_folder, "readings", std::string(reading_id) + ".json"));
+  auto packet = import::load_trial_balance_reading(bytes);
+  if (!packet) return stage_failure(import::fault_message(packet.error()));
+  if (packet->reading_id.hex != reading_id) return stage_failure(retained_reading_differs);
+  LEDVIK_TRY(std::string canonical, native_trial_balance::load_retained_reading(*packet));
+  if (canonical != bytes) return stage_failure(retained_reading_differs);
+  return std::move(packet).value();
+}
+
+Result<void, ProjectError> require_frozen_reconciliation(std::string_view project_id,
+                                                         const FinalisedSelectionSnapshot& snapshot,
+                                                         const core::TrialBalanceV2Packet& reading) {
+  if (!snapshot.trial_balance_reconciliation) return fail(trialbalance::recon_stale(frozen_reconciliation_missing));
+  return trialbalance::verify_saved_reconciliation(project_as_frozen(project_id, snapshot),
+                                                   *snapshot.trial_balance_reconciliation, reading);
+}
 
 Result<FrozenTrialBalanceEvidence> decode_frozen_reading_context(const json::Value& value) {
   return records::read_record<FrozenTrialBalanceEvidence>(value);

@@ -4,7 +4,16 @@
 // proved against the native snapshot it names.
 //
 //   auto evidence = require_valid_reading_context(decode_frozen_reading_context(value));
+//   LEDVIK_TRY(auto reading, verify_retained_reading_identity(folder, reference.reading_id.hex));
+//   LEDVIK_TRY_VOID(require_frozen_reconciliation(project.project_id, snapshot, reading));
 //   LEDVIK_TRY(auto rebuilt, verify_frozen_selection(project, *evidence, workbook, pair_id));
+//
+// The retained reading is the engagement's write-once evidence file
+// trial-balance-evidence/readings/<readingId>.json: it must be exactly the
+// reading its identifier names, in its canonical bytes, and the snapshot's
+// reconciliation must still reproduce from it. Those two checks report the
+// trial-balance codes (AUDIT_TRIAL_BALANCE_STAGE_FAILED, _RECON_STALE); a
+// caller proving a sample re-codes them as it needs.
 //
 // Every record is read as an object (an unknown key, a repeated key, a
 // missing required member or a member of the wrong type refused) or as the
@@ -12,6 +21,7 @@
 // the values are right is decided by the comparison with the snapshot.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,9 +30,11 @@
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/core/trial_balance/trial_balance_packet.hpp"
 #include "ledvik/core/trial_balance/measure_evidence.hpp"
 #include "ledvik/import/trial_balance_loader/trial_balance_loader.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
+#include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/sample_planning/project/audit_project.hpp"
 
 namespace ledvik::sample_planning::shared_reading_verification {
@@ -114,6 +126,24 @@ inline constexpr std::string_view frozen_reading_invalid = "The frozen reading m
 // reconciliation, reading reference or measure evidence is missing.
 [[nodiscard]] std::optional<FrozenTrialBalanceEvidence> frozen_evidence_of(std::string_view project_id,
                                                                           const project::FinalisedSelectionSnapshot& snapshot);
+
+inline constexpr std::string_view retained_identity_invalid = "The retained reading identity is invalid.";
+inline constexpr std::string_view retained_reading_differs =
+    "The immutable reading differs from its identity or canonical bytes.";
+inline constexpr std::string_view frozen_reconciliation_missing = "The frozen reconciliation is missing.";
+
+// The retained reading `reading_id` (64 lower-case hex digits) of the
+// engagement folder, parsed, once its packet names that identifier and its
+// file holds exactly the packet's canonical bytes.
+[[nodiscard]] Result<core::TrialBalanceV2Packet, ProjectError> verify_retained_reading_identity(
+    const std::filesystem::path& engagement_folder, std::string_view reading_id);
+
+// The snapshot's reconciliation, which must be there, reproduced from the
+// retained reading against the ledger, scope and details the snapshot was
+// finalised with; the saved-reconciliation check's refusal unchanged.
+[[nodiscard]] Result<void, ProjectError> require_frozen_reconciliation(
+    std::string_view project_id, const project::FinalisedSelectionSnapshot& snapshot,
+    const core::TrialBalanceV2Packet& reading);
 
 // The sample side's frozen evidence, project and selection metadata and
 // selected items against the native snapshot the evidence names; gives the
