@@ -10,9 +10,11 @@
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/sample_planning/native_trial_balance/recording.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
 #include "ledvik/sample_planning/storage/document_storage.hpp"
+#include "ledvik/sample_planning/trialbalance/reading_reproduction.hpp"
 #include "ledvik/sample_planning/trialbalance/saved_checks.hpp"
 
 namespace ledvik::sample_planning::storage {
@@ -179,6 +181,17 @@ Result<void, ProjectError> check_native_acceptance(const std::string& reading_id
     }
   }
   return ok();
+}
+
+Result<void, ProjectError> check_retained_reconciliation(const project::AuditProject& project,
+                                                        const core::TrialBalanceV2Packet& reading) {
+  std::vector<ValidationIssue> issues = project::validate_project_document(project);
+  if (!issues.empty()) return fail(std::move(issues.front()));
+  if (!project.trial_balance_reconciliation) {
+    return fail(trialbalance::recon_stale("The retained reconciliation is missing."));
+  }
+  if (!project.accepted_import) return fail(trialbalance::recon_stale("The originating ledger is missing."));
+  return trialbalance::verify_saved_reconciliation(project, *project.trial_balance_reconciliation, reading);
 }
 
 std::vector<PublicationOutcome> collect_saved_unpublished(const engagement::Engagement& engagement,

@@ -10,7 +10,10 @@
 
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/native_trial_balance/recording.hpp"
+#include "ledvik/sample_planning/project/fingerprints.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/storage/document_storage.hpp"
+#include "project/lifecycle/lifecycle_fixture.hpp"
 #include "trialbalance/testing/authority_fixtures.hpp"
 
 namespace ledvik::sample_planning::storage {
@@ -207,6 +210,62 @@ TEST(NativeAcceptance, StandsOnlyForAnEntryWhoseOriginIsUnchanged) {
       ASSERT_FALSE(checked.has_value());
       EXPECT_EQ(checked.error(),
                 (ProjectError{"AUDIT_TRIAL_BALANCE_RECON_STALE", c.message, "trialBalanceReconciliation"}));
+    }
+  }
+}
+
+TEST(RetainedReconciliation, StandsOnlyForAValidProjectWhoseReadingStillReproducesIt) {
+  const sample_planning::testing::PpeSection section = sample_planning::testing::ppe_section();
+  const auto stale = [](std::string message) {
+    return ProjectError{"AUDIT_TRIAL_BALANCE_RECON_STALE", std::move(message), "trialBalanceReconciliation"};
+  };
+  struct Case {
+    std::string name;
+    std::function<void(project::AuditProject&, core::TrialBalanceV2Packet&)> change;
+    std::optional<std::string> code;  // the refusal's code, none when it passes
+    std::optional<ProjectError> refusal;  // the exact refusal where this check words it
+  };
+  const std::vector<Case> cases = {
+      {"the saved reconciliation and its reading", [](auto&, auto&) {}, std::nullopt, std::nullopt},
+      {"an invalid project", [](project::AuditProject& p, auto&) { p.details.audit_objective.clear(); },
+       "AUDIT_PROJECT_REQUIRED_FIELD", std::nullopt},
+      {"no reconciliation", [](project::AuditProject& p, auto&) { p.trial_balance_reconciliation.reset(); },
+       "AUDIT_TRIAL_BALANCE_RECON_STALE", stale("The retained reconciliation is missing.")},
+      {"a reading with other figures",
+       [](auto&, core::TrialBalanceV2Packet& r) { r.reading.lines.front().balance = "1501"; },
+       "AUDIT_TRIAL_BALANCE_RECON_STALE", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The section's project as creation leaves it, with the engagement's figures.
+    project::AuditProject project = section.project;
+    const project::AuditProject created = project::lifecycle_fixture::new_project(project.project_id);
+    project.created_at = created.created_at;
+    project.last_modified_at = created.last_modified_at;
+    project.history = created.history;
+    const auto facts = project::lifecycle_fixture::facts();
+    project.engagement.engagement_revision = facts.engagement_revision;
+    project.engagement.details.engagement_reference = facts.details.engagement_reference;
+    project.engagement.details.preparer = facts.details.preparer;
+    project.engagement.details.overall_materiality = facts.details.overall_materiality;
+    project.engagement.details.performance_materiality = facts.details.performance_materiality;
+    project.engagement.specific_materiality = facts.specific_materiality;
+    core::TrialBalanceV2Packet reading = section.packet;
+    c.change(project, reading);
+    ASSERT_TRUE(project::refresh_history_fingerprint(project));
+    ASSERT_TRUE(project::refresh_project_fingerprint(project));
+    auto checked = check_retained_reconciliation(project, reading);
+    if (!c.code) {
+      EXPECT_TRUE(checked.has_value()) << checked.error().code << ": " << checked.error().message;
+      continue;
+    }
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error().code, *c.code);
+    if (c.refusal) {
+      EXPECT_EQ(checked.error(), *c.refusal);
+    }
+    if (c.name == "an invalid project") {
+      EXPECT_EQ(checked.error(), project::validate_project_document(project).front());
     }
   }
 }

@@ -97,6 +97,12 @@ constexpr auto record_schema(records::For<PendingPublication>) {
     const std::string& reading_id, const std::optional<project::AuditProject>& originating,
     native_trial_balance::AcceptanceRegistry& registry = native_trial_balance::native_acceptance_registry());
 
+// The project is valid (its first issue refuses), has its reconciliation and
+// the accepted section import it was made from, and `reading` still
+// reproduces that saved reconciliation.
+[[nodiscard]] Result<void, ProjectError> check_retained_reconciliation(const project::AuditProject& project,
+                                                                       const core::TrialBalanceV2Packet& reading);
+
 // One "savedUnpublished" outcome with `message` per retained reading ID of
 // every embedded project, account by account: what a save reports when the
 // saved engagement's evidence did not verify again.
