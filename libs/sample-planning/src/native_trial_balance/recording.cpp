@@ -79,17 +79,6 @@ Result<void, ProjectError> refuse_duplicate_accounts(const trialbalance::TrialBa
   return ok();
 }
 
-Result<json::Value, ProjectError> fresh_snapshot(const project::AuditProject& project) {
-  LEDVIK_TRY(json::Value context, section_context(project));
-  json::Object snapshot;
-  snapshot.emplace("context", std::move(context));
-  snapshot.emplace("reconciliation", project.trial_balance_reconciliation
-                                         ? trialbalance::stored_trial_balance_recon_to_value(
-                                               *project.trial_balance_reconciliation)
-                                         : json::Value(nullptr));
-  return json::Value(std::move(snapshot));
-}
-
 Result<json::Value, ProjectError> originating_snapshot(const project::AuditProject& project,
                                                        const ProjectValidator& validate, const NativeState& state) {
   const auto& saved = project.trial_balance_reconciliation;
@@ -105,7 +94,7 @@ Result<json::Value, ProjectError> originating_snapshot(const project::AuditProje
       return entry->originating_snapshot;
     }
   }
-  return fresh_snapshot(project);
+  return originating_identity(project);
 }
 
 core::TrialBalanceReading hand_off_reading(const project::AuditProject& project, const TrialBalanceResult& result,
@@ -203,6 +192,18 @@ Result<void, ProjectError> register_fresh_reading(const project::AuditProject& p
 }
 
 }  // namespace
+
+Result<json::Value, ProjectError> originating_identity(const project::AuditProject& project) {
+  LEDVIK_TRY(json::Value context, section_context(project));
+  json::Object snapshot;
+  snapshot.emplace("context", std::move(context));
+  snapshot.emplace("reconciliation", project.trial_balance_reconciliation
+                                         ? trialbalance::stored_trial_balance_recon_to_value(
+                                               *project.trial_balance_reconciliation)
+                                         : json::Value(nullptr));
+  return json::Value(std::move(snapshot));
+}
+
 
 std::optional<std::string> destination_of(const std::optional<std::string>& purpose) {
   if (!purpose) return std::nullopt;

@@ -9,9 +9,13 @@
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/sample_planning/native_trial_balance/recording.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
 #include "ledvik/sample_planning/storage/document_storage.hpp"
+#include "ledvik/sample_planning/trialbalance/reading_reproduction.hpp"
+#include "ledvik/sample_planning/trialbalance/saved_checks.hpp"
 
 namespace ledvik::sample_planning::storage {
 
@@ -152,6 +156,42 @@ std::set<std::string> retained_reading_ids(const std::optional<import::ReadingRe
     }
   }
   return ids;
+}
+
+Result<void, ProjectError> check_native_acceptance(const std::string& reading_id,
+                                                   const std::optional<project::AuditProject>& originating,
+                                                   native_trial_balance::AcceptanceRegistry& registry) {
+  auto held = registry.take();
+  if (!held) return fail(trialbalance::recon_stale(native_trial_balance::kAcceptanceUnavailable));
+  const auto entry = (*held)->find(reading_id);
+  if (entry == (*held)->end()) return fail(trialbalance::recon_stale("This acceptance is obsolete."));
+  const json::Value& remembered = entry->second.originating_snapshot;
+  if (originating) {
+    LEDVIK_TRY(json::Value now, native_trial_balance::originating_identity(*originating));
+    if (now != remembered) {
+      return fail(trialbalance::recon_stale(
+          "The saved originating section changed after this native preview. Reopen and reconcile again."));
+    }
+    return ok();
+  }
+  if (const json::Object* object = remembered.as_object()) {
+    const auto reconciliation = object->find("reconciliation");
+    if (reconciliation != object->end() && !reconciliation->second.is_null()) {
+      return fail(trialbalance::recon_stale("The expected saved originating reconciliation is missing."));
+    }
+  }
+  return ok();
+}
+
+Result<void, ProjectError> check_retained_reconciliation(const project::AuditProject& project,
+                                                        const core::TrialBalanceV2Packet& reading) {
+  std::vector<ValidationIssue> issues = project::validate_project_document(project);
+  if (!issues.empty()) return fail(std::move(issues.front()));
+  if (!project.trial_balance_reconciliation) {
+    return fail(trialbalance::recon_stale("The retained reconciliation is missing."));
+  }
+  if (!project.accepted_import) return fail(trialbalance::recon_stale("The originating ledger is missing."));
+  return trialbalance::verify_saved_reconciliation(project, *project.trial_balance_reconciliation, reading);
 }
 
 std::vector<PublicationOutcome> collect_saved_unpublished(const engagement::Engagement& engagement,

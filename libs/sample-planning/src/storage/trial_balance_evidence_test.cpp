@@ -9,7 +9,12 @@
 #include <functional>
 
 #include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/sample_planning/native_trial_balance/recording.hpp"
+#include "ledvik/sample_planning/project/fingerprints.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/storage/document_storage.hpp"
+#include "project/lifecycle/lifecycle_fixture.hpp"
+#include "trialbalance/testing/authority_fixtures.hpp"
 
 namespace ledvik::sample_planning::storage {
 namespace {
@@ -156,6 +161,113 @@ TEST(SavedUnpublished, GivesEachRetainedReadingOfEveryProjectAccountByAccount) {
   frozen.reading_reference.emplace().reading_id = "r-5";
   EXPECT_EQ(collect_saved_unpublished(engagement, "why"),
             (std::vector<PublicationOutcome>{{"r-5", "savedUnpublished", "why"}, {"r-1", "savedUnpublished", "why"}}));
+}
+
+
+TEST(NativeAcceptance, StandsOnlyForAnEntryWhoseOriginIsUnchanged) {
+  const sample_planning::testing::PpeSection section = sample_planning::testing::ppe_section();
+  const json::Value identity = native_trial_balance::originating_identity(section.project).value();
+  project::AuditProject moved = section.project;
+  moved.details.purpose = moved.details.purpose == std::optional<std::string>("ppe") ? "revenue" : "ppe";
+  json::Object with_reconciliation{{"reconciliation", json::Value("saved")}};
+  json::Object null_reconciliation{{"reconciliation", json::Value(nullptr)}};
+  struct Case {
+    std::string name;
+    std::optional<json::Value> stored;  // the entry under "reading-1", none for no entry
+    std::optional<project::AuditProject> originating;
+    bool poisoned;
+    std::string message;  // empty when it passes
+  };
+  const std::vector<Case> cases = {
+      {"the same origin", identity, section.project, false, ""},
+      {"a changed origin", identity, moved,
+       false, "The saved originating section changed after this native preview. Reopen and reconcile again."},
+      {"no entry", std::nullopt, section.project, false, "This acceptance is obsolete."},
+      {"a poisoned registry", identity, section.project, true, "Native acceptance is unavailable."},
+      {"no originating project, a saved reconciliation expected", json::Value(with_reconciliation), std::nullopt,
+       false, "The expected saved originating reconciliation is missing."},
+      {"no originating project, a null reconciliation", json::Value(null_reconciliation), std::nullopt, false, ""},
+      {"no originating project, accepted on retained bytes", json::Value(nullptr), std::nullopt, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    native_trial_balance::AcceptanceRegistry registry;
+    if (c.stored) {
+      ASSERT_TRUE(registry.with([&](auto& entries) {
+        native_trial_balance::AcceptanceEntry entry;
+        entry.originating_snapshot = *c.stored;
+        entries.emplace("reading-1", std::move(entry));
+      }));
+    }
+    if (c.poisoned) {
+      EXPECT_THROW((void)registry.with([](auto&) { throw std::runtime_error("injected failure"); }),
+                   std::runtime_error);
+    }
+    auto checked = check_native_acceptance("reading-1", c.originating, registry);
+    if (c.message.empty()) {
+      EXPECT_TRUE(checked.has_value()) << checked.error().message;
+    } else {
+      ASSERT_FALSE(checked.has_value());
+      EXPECT_EQ(checked.error(),
+                (ProjectError{"AUDIT_TRIAL_BALANCE_RECON_STALE", c.message, "trialBalanceReconciliation"}));
+    }
+  }
+}
+
+TEST(RetainedReconciliation, StandsOnlyForAValidProjectWhoseReadingStillReproducesIt) {
+  const sample_planning::testing::PpeSection section = sample_planning::testing::ppe_section();
+  const auto stale = [](std::string message) {
+    return ProjectError{"AUDIT_TRIAL_BALANCE_RECON_STALE", std::move(message), "trialBalanceReconciliation"};
+  };
+  struct Case {
+    std::string name;
+    std::function<void(project::AuditProject&, core::TrialBalanceV2Packet&)> change;
+    std::optional<std::string> code;  // the refusal's code, none when it passes
+    std::optional<ProjectError> refusal;  // the exact refusal where this check words it
+  };
+  const std::vector<Case> cases = {
+      {"the saved reconciliation and its reading", [](auto&, auto&) {}, std::nullopt, std::nullopt},
+      {"an invalid project", [](project::AuditProject& p, auto&) { p.details.audit_objective.clear(); },
+       "AUDIT_PROJECT_REQUIRED_FIELD", std::nullopt},
+      {"no reconciliation", [](project::AuditProject& p, auto&) { p.trial_balance_reconciliation.reset(); },
+       "AUDIT_TRIAL_BALANCE_RECON_STALE", stale("The retained reconciliation is missing.")},
+      {"a reading with other figures",
+       [](auto&, core::TrialBalanceV2Packet& r) { r.reading.lines.front().balance = "1501"; },
+       "AUDIT_TRIAL_BALANCE_RECON_STALE", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The section's project as creation leaves it, with the engagement's figures.
+    project::AuditProject project = section.project;
+    const project::AuditProject created = project::lifecycle_fixture::new_project(project.project_id);
+    project.created_at = created.created_at;
+    project.last_modified_at = created.last_modified_at;
+    project.history = created.history;
+    const auto facts = project::lifecycle_fixture::facts();
+    project.engagement.engagement_revision = facts.engagement_revision;
+    project.engagement.details.engagement_reference = facts.details.engagement_reference;
+    project.engagement.details.preparer = facts.details.preparer;
+    project.engagement.details.overall_materiality = facts.details.overall_materiality;
+    project.engagement.details.performance_materiality = facts.details.performance_materiality;
+    project.engagement.specific_materiality = facts.specific_materiality;
+    core::TrialBalanceV2Packet reading = section.packet;
+    c.change(project, reading);
+    ASSERT_TRUE(project::refresh_history_fingerprint(project));
+    ASSERT_TRUE(project::refresh_project_fingerprint(project));
+    auto checked = check_retained_reconciliation(project, reading);
+    if (!c.code) {
+      EXPECT_TRUE(checked.has_value()) << checked.error().code << ": " << checked.error().message;
+      continue;
+    }
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error().code, *c.code);
+    if (c.refusal) {
+      EXPECT_EQ(checked.error(), *c.refusal);
+    }
+    if (c.name == "an invalid project") {
+      EXPECT_EQ(checked.error(), project::validate_project_document(project).front());
+    }
+  }
 }
 
 }  // namespace

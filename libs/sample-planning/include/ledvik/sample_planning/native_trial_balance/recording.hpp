@@ -39,6 +39,10 @@ inline constexpr std::string_view kDestinations[] = {
 // "Z"), the fraction left out when zero.
 [[nodiscard]] std::string local_recorded_at(const records::UtcInstant& now);
 
+// What a fresh acceptance remembers of its originating project: the section
+// context and the saved reconciliation (null without one).
+[[nodiscard]] Result<json::Value, ProjectError> originating_identity(const project::AuditProject& project);
+
 struct RecordingState {
   NativeState native;
   PreviewStore& previews = native_preview_store();

@@ -29,6 +29,7 @@
 #include "ledvik/core/result.hpp"
 #include "ledvik/import/trial_balance_loader/trial_balance_loader.hpp"
 #include "ledvik/sample_planning/engagement/engagement_document.hpp"
+#include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
 #include "ledvik/sample_planning/project/snapshot.hpp"
 #include "ledvik/sample_planning/section_scope/scope_records.hpp"
@@ -87,6 +88,20 @@ constexpr auto record_schema(records::For<PendingPublication>) {
 [[nodiscard]] std::set<std::string> retained_reading_ids(
     const std::optional<import::ReadingReference>& reconciliation_reference,
     const std::vector<project::FinalisedSelectionSnapshot>& snapshots);
+
+// The reading's native acceptance still stands, checked holding the registry
+// throughout: an entry exists, and its remembered originating identity is the
+// originating project's now, or (without one) names no saved reconciliation.
+// Refusals are AUDIT_TRIAL_BALANCE_RECON_STALE on trialBalanceReconciliation.
+[[nodiscard]] Result<void, ProjectError> check_native_acceptance(
+    const std::string& reading_id, const std::optional<project::AuditProject>& originating,
+    native_trial_balance::AcceptanceRegistry& registry = native_trial_balance::native_acceptance_registry());
+
+// The project is valid (its first issue refuses), has its reconciliation and
+// the accepted section import it was made from, and `reading` still
+// reproduces that saved reconciliation.
+[[nodiscard]] Result<void, ProjectError> check_retained_reconciliation(const project::AuditProject& project,
+                                                                       const core::TrialBalanceV2Packet& reading);
 
 // One "savedUnpublished" outcome with `message` per retained reading ID of
 // every embedded project, account by account: what a save reports when the
