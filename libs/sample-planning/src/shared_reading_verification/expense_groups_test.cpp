@@ -13,17 +13,8 @@ namespace {
 
 using testing::snapshot_fixture;
 
-json::Object& object_of(json::Value& value) {
-  json::Object* object = value.as_object();
-  if (object == nullptr) std::abort();
-  return *object;
-}
-
-json::Array& array_of(json::Value& value) {
-  json::Array* array = value.as_array();
-  if (array == nullptr) std::abort();
-  return *array;
-}
+using testing::array_of;
+using testing::object_of;
 
 const std::vector<std::string> selected_codes = {"6100", "6200", "6300"};
 

@@ -11,17 +11,8 @@
 namespace ledvik::sample_planning::shared_reading_verification {
 namespace {
 
-json::Object& object_of(json::Value& value) {
-  json::Object* object = value.as_object();
-  if (object == nullptr) std::abort();
-  return *object;
-}
-
-json::Array& array_of(json::Value& value) {
-  json::Array* array = value.as_array();
-  if (array == nullptr) std::abort();
-  return *array;
-}
+using testing::array_of;
+using testing::object_of;
 
 AuditProject reconciled_project() {
   AuditProject project;

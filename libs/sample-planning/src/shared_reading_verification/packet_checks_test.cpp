@@ -13,18 +13,6 @@ namespace {
 
 using namespace testing;  // NOLINT: the fixture's builders
 
-json::Object& object_of(json::Value& value) {
-  json::Object* object = value.as_object();
-  if (object == nullptr) std::abort();
-  return *object;
-}
-
-json::Array& array_of(json::Value& value) {
-  json::Array* array = value.as_array();
-  if (array == nullptr) std::abort();
-  return *array;
-}
-
 json::Value& at(json::Value& value, std::initializer_list<std::string_view> path) {
   json::Value* v = &value;
   for (std::string_view key : path) {

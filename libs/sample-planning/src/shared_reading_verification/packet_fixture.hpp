@@ -16,6 +16,18 @@
 
 namespace ledvik::sample_planning::shared_reading_verification::testing {
 
+// A member or element the test knows is an object or array (aborts otherwise).
+inline json::Object& object_of(json::Value& value) {
+  json::Object* object = value.as_object();
+  if (object == nullptr) std::abort();
+  return *object;
+}
+inline json::Array& array_of(json::Value& value) {
+  json::Array* array = value.as_array();
+  if (array == nullptr) std::abort();
+  return *array;
+}
+
 RowIdentity row_identity(std::uint32_t row);
 PopulationLine line_fixture(std::uint32_t row, std::string amount, std::string description);
 
