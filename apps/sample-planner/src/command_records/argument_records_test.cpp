@@ -7,6 +7,7 @@
 
 #include "commands/argument_kinds.hpp"
 #include "commands/command_table.hpp"
+#include "testing/document_arguments.hpp"
 
 namespace ledvik::sample_planner {
 namespace {
@@ -33,9 +34,13 @@ constexpr std::string_view exception_object =
     R"({"investigation":"Traced the difference to a late journal.","unresolved":"None","evidenceReference":"WP 4.2","suitability":"The ledger is complete otherwise.","confirmsNotMoreThanTrivial":true,"reliabilityDoubt":false})";
 
 // The decoded arguments of `command`, or the bridge's rejection text.
+// Placeholder documents are filled in; a refusal's column is the written text's.
 Result<DecodedArguments> decode(std::string_view command, std::string args) {
-  platform::CommandCall call{std::string(command), std::move(args), platform::Responder([](auto) {})};
-  return decode_arguments(planner_command(command), call);
+  testing::DocumentArguments filled(args);
+  platform::CommandCall call{std::string(command), filled.text, platform::Responder([](auto) {})};
+  auto decoded = decode_arguments(planner_command(command), call);
+  if (!decoded) return fail(filled.as_written(decoded.error()));
+  return decoded;
 }
 
 std::string rejection(std::string_view command, std::string args) {

@@ -1,6 +1,10 @@
 #include "commands/argument_kinds.hpp"
 
+#include <array>
+#include <cstdlib>
+
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/program_kit/arguments.hpp"
 
 namespace ledvik::sample_planner {
@@ -25,29 +29,27 @@ struct AnswersCodec {
   }
 };
 
-// Any JSON object, kept for the body, under the record's name.
-struct PendingRecordCodec {
-  using type = PendingRecord;
-  std::string_view name;
+namespace sp = ledvik::sample_planning;
+
+// A project as the page sends it back: its lists counted, restored here from
+// the evidence cache before anything reads the project.
+struct ProjectArgumentCodec {
+  using type = sp::project::AuditProject;
   [[nodiscard]] Result<type> read(const json::Value& v) const {
-    if (!v.is_object()) return fail(r::invalid_type(v, "struct " + std::string(name)));
-    return PendingRecord{v};
+    json::Value value = v;
+    std::array<json::Value*, 1> one{&value};
+    LEDVIK_TRY(auto refs, sp::engagement::collect_project_evidence_refs(one));
+    LEDVIK_TRY(type project, r::record<type>.read(value));
+    LEDVIK_TRY_VOID(sp::engagement::restore_project_evidence(project, refs.front()));
+    sp::engagement::share_identical_project_evidence(project);
+    return project;
   }
 };
 
-struct PendingListCodec {
-  using type = std::vector<PendingRecord>;
-  std::string_view name;
+struct EngagementArgumentCodec {
+  using type = sp::engagement::Engagement;
   [[nodiscard]] Result<type> read(const json::Value& v) const {
-    const json::Array* array = v.as_array();
-    if (array == nullptr) return fail(r::invalid_type(v, "a sequence"));
-    type out;
-    out.reserve(array->size());
-    for (const json::Value& element : *array) {
-      if (!element.is_object()) return fail(r::invalid_type(element, "struct " + std::string(name)));
-      out.push_back(PendingRecord{element});
-    }
-    return out;
+    return sp::engagement::read_engagement_argument(v);
   }
 };
 
@@ -55,29 +57,6 @@ constexpr auto append_mode_codec =
     r::text_enum<AppendMode>("enum AppendMode", "continuation_sheets", "consecutive_periods");
 constexpr auto bytes_codec = r::list(r::u8);
 constexpr auto text_list_codec = r::list(r::text);
-
-// The argument records read in full, by the name the table gives them; the
-// arguments of a command come as one parsed text, so a refusal carries the
-// position of the value it concerns.
-enum class Known {
-  None,
-  ImportFileRequest,
-  CreateAuditProjectInput,
-  ExceptionInput,
-  FirmPolicyOverrideInput,
-  TrialBalanceResult,
-  EngagementAccount
-};
-
-Known known_record(std::string_view name) {
-  if (name == "ImportFileRequest") return Known::ImportFileRequest;
-  if (name == "CreateAuditProjectInput") return Known::CreateAuditProjectInput;
-  if (name == "ExceptionInput") return Known::ExceptionInput;
-  if (name == "FirmPolicyOverrideInput") return Known::FirmPolicyOverrideInput;
-  if (name == "TrialBalanceResult") return Known::TrialBalanceResult;
-  if (name == "EngagementAccount") return Known::EngagementAccount;
-  return Known::None;
-}
 
 template <class T>
 ArgumentValue given(std::optional<T> value) {
@@ -94,22 +73,51 @@ ArgumentValue maybe(std::optional<std::optional<T>> value) {
 // A named record argument, required or optional.
 template <class Codec>
 ArgumentValue read_record_argument(program_kit::ArgumentReader& args, const ArgumentSpec& spec, const Codec& codec) {
-  if (spec.kind == ArgKind::OptionalRecord) return maybe(args.optional(spec.key, codec));
+  if (spec.kind == ArgKind::OptionalRecord || spec.kind == ArgKind::OptionalRecordList) {
+    return maybe(args.optional(spec.key, codec));
+  }
   return given(args.required(spec.key, codec));
 }
 
+template <class T>
+ArgumentValue read_table(program_kit::ArgumentReader& args, const ArgumentSpec& spec) {
+  return read_record_argument(args, spec, r::record<T>);
+}
+
+template <class T>
+ArgumentValue read_table_list(program_kit::ArgumentReader& args, const ArgumentSpec& spec) {
+  return read_record_argument(args, spec, r::list(r::record<T>));
+}
+
+// The record the table names, read by its own table. The names are the
+// command table's; one it does not know is a fault of the table itself.
 ArgumentValue read_named_record(program_kit::ArgumentReader& args, const ArgumentSpec& spec) {
-  switch (known_record(spec.record)) {
-    case Known::ImportFileRequest: return read_record_argument(args, spec, r::record<ImportFileRequest>);
-    case Known::CreateAuditProjectInput: return read_record_argument(args, spec, r::record<CreateAuditProjectInput>);
-    case Known::ExceptionInput: return read_record_argument(args, spec, r::record<ExceptionInput>);
-    case Known::FirmPolicyOverrideInput: return read_record_argument(args, spec, r::record<FirmPolicyOverrideInput>);
-    case Known::TrialBalanceResult: return read_record_argument(args, spec, r::record<TrialBalanceResult>);
-    case Known::EngagementAccount:
-      return read_record_argument(args, spec, r::record<sample_planning::engagement::EngagementAccount>);
-    case Known::None: break;
-  }
-  return read_record_argument(args, spec, PendingRecordCodec{spec.record});
+  const std::string_view name = spec.record;
+  if (name == "AuditProject") return read_record_argument(args, spec, ProjectArgumentCodec{});
+  if (name == "Engagement") return read_record_argument(args, spec, EngagementArgumentCodec{});
+  if (name == "ImportFileRequest") return read_table<ImportFileRequest>(args, spec);
+  if (name == "CreateAuditProjectInput") return read_table<CreateAuditProjectInput>(args, spec);
+  if (name == "ExceptionInput") return read_table<ExceptionInput>(args, spec);
+  if (name == "FirmPolicyOverrideInput") return read_table<FirmPolicyOverrideInput>(args, spec);
+  if (name == "TrialBalanceResult") return read_table<TrialBalanceResult>(args, spec);
+  if (name == "EngagementAccount") return read_table<sp::engagement::EngagementAccount>(args, spec);
+  if (name == "RiskConfig") return read_table<sp::RiskConfig>(args, spec);
+  if (name == "SamplingPlan") return read_table<sp::plan::SamplingPlan>(args, spec);
+  if (name == "PopulationDefinition") return read_table<sp::PopulationDefinition>(args, spec);
+  if (name == "AuditProjectDetails") return read_table<sp::project::AuditProjectDetails>(args, spec);
+  if (name == "EngagementDetails") return read_table<sp::engagement::EngagementDetails>(args, spec);
+  if (name == "ExpensePlan") return read_table<sp::engagement::ExpensePlan>(args, spec);
+  if (name == "EngagementLedgerRef") return read_table<sp::engagement::EngagementLedgerRef>(args, spec);
+  if (name == "Selection") return read_table<core::Selection>(args, spec);
+  if (name == "TbOnlyScopeReview") return read_table<sp::section_scope::TbOnlyScopeReview>(args, spec);
+  std::abort();
+}
+
+ArgumentValue read_named_list(program_kit::ArgumentReader& args, const ArgumentSpec& spec) {
+  const std::string_view name = spec.record;
+  if (name == "AssertionJudgement") return read_table_list<sp::mus::AssertionJudgement>(args, spec);
+  if (name == "ImportResult") return read_table_list<sp::ImportResult>(args, spec);
+  std::abort();
 }
 
 }  // namespace
@@ -135,10 +143,8 @@ Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const p
       case ArgKind::AppendMode: value = given(args.required(spec.key, append_mode_codec)); break;
       case ArgKind::Record:
       case ArgKind::OptionalRecord: value = read_named_record(args, spec); break;
-      case ArgKind::RecordList: value = given(args.required(spec.key, PendingListCodec{spec.record})); break;
-      case ArgKind::OptionalRecordList:
-        value = maybe(args.optional(spec.key, PendingListCodec{spec.record}));
-        break;
+      case ArgKind::RecordList:
+      case ArgKind::OptionalRecordList: value = read_named_list(args, spec); break;
     }
     if (!args.ok()) return fail(args.error());
     decoded.values.push_back(std::move(value));

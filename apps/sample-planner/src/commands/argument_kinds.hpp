@@ -3,13 +3,14 @@
 // the row's order, with the program kit's argument reader: the first key
 // that fails is the call's rejection text.
 //
-// A named argument record this build reads (the import request, the
-// project-creation input, the exception input, the firm-policy override, the
-// trial-balance result) is
-// read in full before the body runs. A named record whose reader this build
-// does not have yet is taken as the JSON object it must be and kept as it
-// stands; the command then answers NOT_AVAILABLE rather than running on an
-// unchecked document.
+// Every named argument record is read in full before the body runs. A
+// `project` or `engagement` argument comes back from the page with its bulk
+// evidence lists as counts: they are restored from the evidence cache (and
+// equal lists shared) as part of reading it, so a project whose lists the
+// cache no longer holds is refused like any other bad argument.
+//
+//   const auto& project = args.get<project::AuditProject>(0);
+//   auto engagement = args.take<engagement::Engagement>(1);
 
 #include <cstdint>
 #include <map>
@@ -20,7 +21,18 @@
 
 #include "command_records/argument_records.hpp"
 #include "commands/command_table.hpp"
+#include "ledvik/core/trial_balance/measure_evidence.hpp"
 #include "ledvik/sample_planning/engagement/engagement_account.hpp"
+#include "ledvik/sample_planning/engagement/engagement_document.hpp"
+#include "ledvik/sample_planning/engagement/engagement_records.hpp"
+#include "ledvik/sample_planning/mus/judgement.hpp"
+#include "ledvik/sample_planning/plan/sampling_plan.hpp"
+#include "ledvik/sample_planning/population/population.hpp"
+#include "ledvik/sample_planning/project/audit_project.hpp"
+#include "ledvik/sample_planning/project/details.hpp"
+#include "ledvik/sample_planning/records/results/results.hpp"
+#include "ledvik/sample_planning/risk/risk_records.hpp"
+#include "ledvik/sample_planning/section_scope/scope_records.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
@@ -29,22 +41,41 @@ namespace ledvik::sample_planner {
 
 enum class AppendMode { ContinuationSheets, ConsecutivePeriods };
 
-// A record that only the command body will read.
-struct PendingRecord {
-  json::Value value;
-};
-
 using ArgumentValue =
     std::variant<std::monostate,  // an optional argument that was not given
                  std::string, std::vector<std::string>, std::vector<std::uint8_t>, bool,
-                 std::map<std::string, std::string>, AppendMode, PendingRecord, std::vector<PendingRecord>,
-                 ImportFileRequest, CreateAuditProjectInput, ExceptionInput, FirmPolicyOverrideInput,
-                 TrialBalanceResult, sample_planning::engagement::EngagementAccount>;
+                 std::map<std::string, std::string>, AppendMode, ImportFileRequest, CreateAuditProjectInput,
+                 ExceptionInput, FirmPolicyOverrideInput, TrialBalanceResult,
+                 sample_planning::engagement::EngagementAccount, sample_planning::project::AuditProject,
+                 sample_planning::engagement::Engagement, sample_planning::RiskConfig,
+                 sample_planning::plan::SamplingPlan, sample_planning::PopulationDefinition,
+                 sample_planning::project::AuditProjectDetails, sample_planning::engagement::EngagementDetails,
+                 sample_planning::engagement::ExpensePlan, sample_planning::engagement::EngagementLedgerRef,
+                 core::Selection, sample_planning::section_scope::TbOnlyScopeReview,
+                 std::vector<sample_planning::mus::AssertionJudgement>, std::vector<sample_planning::ImportResult>>;
 
 struct DecodedArguments {
   std::vector<ArgumentValue> values;  // one per argument, in the row's order
 
   [[nodiscard]] const std::string& text(std::size_t index) const { return std::get<std::string>(values[index]); }
+  // The argument at `index` as the type its row reads (the call aborts on
+  // another type: a body names its own row's kinds).
+  template <class T>
+  [[nodiscard]] const T& get(std::size_t index) const {
+    return std::get<T>(values[index]);
+  }
+  template <class T>
+  [[nodiscard]] T take(std::size_t index) {
+    return std::move(std::get<T>(values[index]));
+  }
+  // An optional argument: null when it was not given.
+  template <class T>
+  [[nodiscard]] const T* find(std::size_t index) const {
+    return std::get_if<T>(&values[index]);
+  }
+  [[nodiscard]] bool given(std::size_t index) const {
+    return !std::holds_alternative<std::monostate>(values[index]);
+  }
 };
 
 // The arguments of `command` in `call`, or the rejection text of the first

@@ -1,6 +1,14 @@
 #include "commands/dispatch.hpp"
 
+#include <array>
+
 #include "commands/argument_kinds.hpp"
+#include "commands/engagement_commands.hpp"
+#include "commands/handoff_commands.hpp"
+#include "commands/ledger_commands.hpp"
+#include "commands/project_commands.hpp"
+#include "commands/section_commands.hpp"
+#include "commands/source_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "commands/workers.hpp"
 #include "ledvik/program_kit/client_folder/current_client_watch.hpp"
@@ -24,10 +32,18 @@ CommandAnswer launcher_client_changed() {
   return program_kit::client_change_json(*changed);
 }
 
-CommandAnswer run_body(const PlannerCommand& command, const DecodedArguments& args) {
+using BodyGroup = std::optional<CommandAnswer> (*)(const PlannerCommand&, DecodedArguments&);
+
+constexpr std::array<BodyGroup, 6> body_groups{run_project_command, run_engagement_command, run_source_command,
+                                               run_section_command, run_ledger_command,    run_handoff_command};
+
+CommandAnswer run_body(const PlannerCommand& command, DecodedArguments& args) {
   if (command.name == "adopt_launcher_client") return adopt_launcher_client(args);
   if (command.name == "launcher_client_changed") return launcher_client_changed();
-  // Every other body, or the reader of its document arguments, comes later.
+  for (BodyGroup group : body_groups) {
+    if (auto answer = group(command, args)) return std::move(*answer);
+  }
+  // A command whose body this build does not have yet.
   return fail(not_available_error());
 }
 

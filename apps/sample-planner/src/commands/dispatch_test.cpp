@@ -14,6 +14,7 @@
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/sample_planning/disclosure/method_disclosure.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+#include "testing/document_arguments.hpp"
 
 namespace ledvik::platform {
 // Shows an answer readably in a failed expectation.
@@ -62,9 +63,24 @@ BridgeAnswer dispatch(CommandCall call, const Captured& captured) {
   return captured.wait();
 }
 
+// The risk configuration and sampling plan in their empty forms.
+std::string empty_record(std::string_view record) {
+  Result<std::string> text = std::string("{}");
+  if (record == "RiskConfig") text = records::to_compact_text(sample_planning::RiskConfig{});
+  if (record == "SamplingPlan") text = records::to_compact_text(sample_planning::plan::SamplingPlan{});
+  EXPECT_TRUE(text) << text.error();
+  return text ? *text : std::string();
+}
+
+// Placeholder documents are filled in; a refusal's column is the written text's.
 BridgeAnswer send(std::string name, std::string args = "{}") {
+  testing::DocumentArguments filled(args);
+  filled.fill("riskConfig", empty_record("RiskConfig"));
+  filled.fill("samplingPlan", empty_record("SamplingPlan"));
   Captured captured;
-  return dispatch(captured.call(std::move(name), std::move(args)), captured);
+  BridgeAnswer answer = dispatch(captured.call(std::move(name), filled.text), captured);
+  if (!answer.ok) answer.json = filled.as_written(answer.json);
+  return answer;
 }
 
 BridgeAnswer send_raw(std::string name, std::string bytes) {
@@ -105,7 +121,7 @@ TEST(PlannerDispatch, RefusesArgumentsWithTheShellTextsBeforeTheBody) {
       {"set_audit_project_purpose", R"({"purpose":"Cut-off","actor":"AB"})",
        R"("command set_audit_project_purpose missing required key project")"},
       {"set_audit_project_purpose", R"({"project":[],"purpose":"Cut-off","actor":"AB"})",
-       R"("invalid args `project` for command `set_audit_project_purpose`: invalid type: sequence, expected struct AuditProject at line 1 column 13")"},
+       R"("invalid args `project` for command `set_audit_project_purpose`: invalid length 0, expected struct AuditProject with 23 elements at line 1 column 13")"},
       {"save_gl_template", R"({"bytes":[1,256]})",
        R"("invalid args `bytes` for command `save_gl_template`: invalid value: integer `256`, expected u8 at line 1 column 15")"},
       {"read_engagement_ledger_path", R"({"path":"/gl.json","answers":{"q":1}})",
@@ -131,9 +147,14 @@ TEST(PlannerDispatch, RefusesArgumentsWithTheShellTextsBeforeTheBody) {
     }
   }
   // Optional arguments absent or null are not given; extra members are ignored.
-  EXPECT_EQ(send("inspect_trial_balance_measures", R"({"path":"/tb.xlsx"})"), (BridgeAnswer{false, not_available}));
-  EXPECT_EQ(send("inspect_trial_balance_measures", R"({"path":"/tb.xlsx","yearEnd":null,"extra":[1]})"),
-            (BridgeAnswer{false, not_available}));
+  for (const char* args : {R"({"path":"/tb.xlsx"})", R"({"path":"/tb.xlsx","yearEnd":null,"extra":[1]})"}) {
+    SCOPED_TRACE(args);
+    CommandCall call = Captured{}.call("inspect_trial_balance_measures", args);
+    auto decoded = decode_arguments(planner_command("inspect_trial_balance_measures"), call);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->text(0), "/tb.xlsx");
+    EXPECT_FALSE(decoded->given(1));
+  }
 }
 
 TEST(PlannerDispatch, RefusesRawBytesAtTheFirstKeyOfEveryKeyedCommand) {
@@ -149,7 +170,11 @@ TEST(PlannerDispatch, RefusesRawBytesAtTheFirstKeyOfEveryKeyedCommand) {
   const BridgeAnswer seed = send_raw("generate_audit_selection_seed", frame);
   EXPECT_TRUE(seed.ok);
   EXPECT_TRUE(std::regex_match(seed.json, std::regex("^\"[0-9a-f]{64}\"$"))) << seed.json;
-  EXPECT_EQ(send_raw("save_audit_sample_to_ledvik_folder", frame), (BridgeAnswer{false, not_available}));
+  // The sample save takes the frame itself, not named arguments.
+  CommandCall raw = Captured{}.raw_call("save_audit_sample_to_ledvik_folder", frame);
+  auto decoded = decode_arguments(planner_command("save_audit_sample_to_ledvik_folder"), raw);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_TRUE(decoded->values.empty());
 }
 
 TEST(PlannerDispatch, TheMethodDisclosureShowsThisBuildsModules) {
@@ -237,24 +262,34 @@ TEST(PlannerDispatch, AnswersTheLaunchTargetFromTheEnvironmentThenTheAdoptedClie
   EXPECT_EQ(send("planner_launch_target"), (BridgeAnswer{true, R"({"clientName":"Beta Ltd","yearEnd":"2026-06-30"})"}));
 }
 
-// After the launch target test: it adopts a client of its own.
-// A well-formed value of a named record: a record this build reads, written
-// from its empty form; any other record, the object the body will read.
+// A well-formed value of a named record, written from its empty form.
 std::string well_formed(std::string_view record) {
-  Result<std::string> text = std::string("{}");
+  namespace sp = sample_planning;
+  Result<std::string> text = fail(std::string("no empty form for ") + std::string(record));
+  if (record == "AuditProject") text = testing::minimal_project_json();
+  if (record == "Engagement") text = testing::minimal_engagement_json();
   if (record == "ImportFileRequest") text = records::to_compact_text(ImportFileRequest{});
   if (record == "CreateAuditProjectInput") text = records::to_compact_text(CreateAuditProjectInput{});
   if (record == "ExceptionInput") text = records::to_compact_text(ExceptionInput{});
   if (record == "FirmPolicyOverrideInput") text = records::to_compact_text(FirmPolicyOverrideInput{});
   if (record == "TrialBalanceResult") text = records::to_compact_text(TrialBalanceResult{});
-  if (record == "EngagementAccount") {
-    text = records::to_compact_text(sample_planning::engagement::EngagementAccount{});
-  }
+  if (record == "EngagementAccount") text = records::to_compact_text(sp::engagement::EngagementAccount{});
+  if (record == "RiskConfig" || record == "SamplingPlan") text = empty_record(record);
+  if (record == "PopulationDefinition") text = records::to_compact_text(sp::PopulationDefinition{});
+  if (record == "AuditProjectDetails") text = records::to_compact_text(sp::project::AuditProjectDetails{});
+  if (record == "EngagementDetails") text = records::to_compact_text(sp::engagement::EngagementDetails{});
+  if (record == "ExpensePlan") text = records::to_compact_text(sp::engagement::ExpensePlan{});
+  if (record == "EngagementLedgerRef") text = records::to_compact_text(sp::engagement::EngagementLedgerRef{});
+  if (record == "Selection") text = records::to_compact_text(core::Selection{});
+  if (record == "TbOnlyScopeReview") text = records::to_compact_text(sp::section_scope::TbOnlyScopeReview{});
   EXPECT_TRUE(text) << text.error();
   return text ? *text : std::string();
 }
 
-TEST(PlannerDispatch, AnswersEveryCommandWithAResultOrNotAvailable) {
+// After the launch target test: it adopts a client of its own. Arguments of
+// the right form always reach the body: the call resolves, or rejects with a
+// command error record (never the reader's plain text).
+TEST(PlannerDispatch, RunsTheBodyOfEveryCommandGivenWellFormedArguments) {
   for (const auto& command : planner_commands()) {
     SCOPED_TRACE(std::string(command.name));
     // Arguments of the right form for every kind of the row.
@@ -272,7 +307,7 @@ TEST(PlannerDispatch, AnswersEveryCommandWithAResultOrNotAvailable) {
         case ArgKind::Answers: args += "{\"q\":\"a\"}"; break;
         case ArgKind::AppendMode: args += "\"consecutive_periods\""; break;
         case ArgKind::Record: case ArgKind::OptionalRecord: args += well_formed(spec.record); break;
-        case ArgKind::RecordList: case ArgKind::OptionalRecordList: args += "[{}]"; break;
+        case ArgKind::RecordList: case ArgKind::OptionalRecordList: args += "[]"; break;
       }
     }
     args += "}";
@@ -282,7 +317,7 @@ TEST(PlannerDispatch, AnswersEveryCommandWithAResultOrNotAvailable) {
         command.name == "get_audit_method_disclosure") {
       EXPECT_TRUE(answer.ok) << answer.json;
     } else {
-      EXPECT_EQ(answer, (BridgeAnswer{false, not_available}));
+      EXPECT_TRUE(answer.ok || answer.json.starts_with("{\"code\":\"")) << answer.json;
     }
   }
 }

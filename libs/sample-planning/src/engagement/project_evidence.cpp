@@ -276,7 +276,8 @@ Result<json::Value> engagement_result_to_value(const Engagement& engagement, Pro
 Result<Engagement> read_engagement_argument(json::Value value, ProjectEvidenceCache& cache) {
   std::vector<json::Value*> projects = collect_account_project_values(value);
   LEDVIK_TRY(std::vector<std::vector<ProjectEvidenceRef>> refs, collect_project_evidence_refs(projects));
-  LEDVIK_TRY(Engagement engagement, read_engagement_from_value(value));
+  // Read where the value came from, so a refusal names its place in the call.
+  LEDVIK_TRY(Engagement engagement, records::record<Engagement>.read(value));
   std::size_t with_project = 0;
   for (const EngagementAccount& account : engagement.accounts) if (account.project) ++with_project;
   if (with_project != refs.size()) return fail(std::string(projects_not_lined_up));
