@@ -1,6 +1,8 @@
 // The sample-planner program in a real browser: its start-up refusal, its
 // window, its 55 commands reached through the page's own command API, and the
-// argument and raw-byte rules of its dispatcher.
+// argument and raw-byte rules of its dispatcher; its page: the welcome view,
+// the crash screen, the stage rail and the page without the desktop shell.
+// Screenshots go to test-results/sample-planner-ui/.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -8,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import ts from 'typescript';
-import { runToExit, startProgram } from './harness.mjs';
+import { buildUi, launchChromium, runToExit, serveFolder, startProgram } from './harness.mjs';
 
 const program = 'ledvik_sample_planner';
 const notAvailable = 'This step is not available in this version yet. Nothing was changed.';
@@ -167,12 +169,18 @@ describe('sample planner window', () => {
     await app?.stop();
   });
 
-  it('opens its page with its title and policy and says no client was chosen', async () => {
+  it('opens its page with its title and policy on the welcome view without a launch client', async () => {
     const { page } = app;
     assert.equal(await page.title(), 'Ledvik Sample Planner');
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
-    await page.getByRole('heading', { name: 'Ledvik Sample Planner' }).waitFor();
-    await page.getByText('No client was chosen when this window opened.').waitFor();
+    await page.getByRole('heading', { name: 'Start with the engagement' }).waitFor();
+    await page.getByText('Ledvik Tools · Sample Planner', { exact: true }).waitFor();
+    await page.getByRole('button', { name: 'Create a new engagement' }).waitFor();
+    await page.getByRole('button', { name: 'Open an existing engagement' }).waitFor();
+    assert.equal(await page.getByRole('button', { name: /from the Ledvik folder$/ }).count(), 0);
+    assert.equal(await page.getByTestId('planner-state').textContent(), 'No engagement');
+    assert.equal(await page.getByText('Desktop app required.').count(), 0);
+    assert.equal(await page.getByRole('navigation', { name: 'Sample Planner stages' }).count(), 0);
     const res = await fetch(`${app.origin}/index.html`);
     assert.equal(
       res.headers.get('content-security-policy'),
@@ -326,11 +334,313 @@ describe('sample planner launched for a client', () => {
     assert.deepEqual(await app.invoke('launcher_client_changed', {}), { ok: true, value: null });
   });
 
-  it('shows the trimmed launch client on its page', async () => {
-    await app.page.getByText('Acme Trading (Pty) Ltd, year end 2025-02-28').waitFor();
+  it('offers the trimmed launch client on its welcome view', async () => {
+    await app.page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder', exact: true }).waitFor();
+    await app.page.getByRole('button', { name: 'Create a new engagement' }).waitFor();
+    await app.page.getByRole('button', { name: 'Open a different engagement file' }).waitFor();
     assert.deepEqual(await app.invoke('planner_launch_target', {}), {
       ok: true,
       value: { clientName: 'Acme Trading (Pty) Ltd', yearEnd: '2025-02-28' },
     });
+  });
+});
+
+// ---- The page's views in the program's window.
+
+const shots = resolve(import.meta.dirname, '..', '..', 'test-results', 'sample-planner-ui');
+const sizes = [
+  { name: 'wide', width: 1180, height: 760 },
+  { name: 'minimum', width: 760, height: 620 },
+];
+
+async function screenshot(page, name) {
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+}
+
+/** Nothing on the page sticks out past the window's right edge. */
+async function assertNoSideways(page, label) {
+  const over = await page.evaluate(() => {
+    const width = document.documentElement.clientWidth;
+    return [...document.querySelectorAll('body *')]
+      .filter((el) => el.getBoundingClientRect().right > width + 1 && getComputedStyle(el).position !== 'fixed')
+      .map((el) => `${el.tagName.toLowerCase()}.${el.className}`)
+      .slice(0, 5);
+  });
+  assert.deepEqual(over, [], `${label}: wider than the window`);
+}
+
+/**
+ * Answers the named commands in the page's place, through the window's own
+ * bridge: a call to one of them gets the scripted value, every other call
+ * goes to the program. Gives the names answered so.
+ */
+async function scriptCommands(page, replies) {
+  const answered = [];
+  await page.route(
+    (url) => url.pathname === '/__ledvik/invoke',
+    async (route) => {
+      let name = null;
+      try {
+        name = JSON.parse(route.request().postData() ?? '').name;
+      } catch {
+        // raw bytes: the program's own
+      }
+      if (name !== null && Object.hasOwn(replies, name)) {
+        answered.push(name);
+        const value = typeof replies[name] === 'function' ? replies[name]() : replies[name];
+        await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
+        return;
+      }
+      await route.continue();
+    },
+  );
+  return answered;
+}
+
+const details = {
+  entityName: 'Acme Trading (Pty) Ltd',
+  financialYearEnd: '2025-02-28',
+  engagementReference: 'AC-25',
+  preparer: 'AB',
+  reviewer: null,
+  overallMateriality: '100000.00',
+  performanceMateriality: '75000.00',
+};
+const revenue = {
+  accountId: 'revenue',
+  accountName: 'Revenue',
+  auditObjective: 'Occurrence',
+  samplingUnitDescription: 'Invoice',
+  completenessConsideration: '',
+  misstatementDefinition: '',
+  glAccountCodes: ['4000'],
+  specificMateriality: { source: 'inherited' },
+  judgements: [],
+};
+const engagement = { engagementId: 'e-1', engagementRevision: 1, details, accounts: [revenue], ledger: null };
+const draftProject = {
+  projectId: 'revenue',
+  revision: 1,
+  status: 'draft',
+  details: { glSourceDescription: 'Recorded general ledger supplied by management', accountOrCycle: 'Revenue', auditObjective: 'Occurrence' },
+  engagement: { engagementId: 'e-1', accountId: 'revenue', details, specificMateriality: '75000.00' },
+  finalisedSnapshots: [],
+};
+
+describe('sample planner page in its window', () => {
+  let app;
+  const consoleErrors = [];
+  before(async () => {
+    app = await startProgram({
+      program,
+      env: { LEDVIK_ENGAGEMENT_CLIENT: 'Acme Trading (Pty) Ltd', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
+    });
+    app.page.on('console', (message) => message.type() === 'error' && consoleErrors.push(message.text()));
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('shows the welcome view at both window sizes', async () => {
+    const { page } = app;
+    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
+    await open.waitFor();
+    // The start-up open has finished: the buttons are free again.
+    await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+    for (const size of sizes) {
+      await page.setViewportSize(size);
+      await assertNoSideways(page, `welcome ${size.name}`);
+      await screenshot(page, `welcome-${size.name}`);
+    }
+    await page.getByText('Local files · deterministic rules · immutable runs.', { exact: false }).waitFor();
+    const fonts = await page.evaluate(() => ({
+      heading: getComputedStyle(document.querySelector('h1')).fontFamily,
+      body: getComputedStyle(document.body).fontFamily,
+      paper: getComputedStyle(document.body).backgroundColor,
+    }));
+    assert.match(fonts.heading, /^"Source Serif 4"/);
+    assert.match(fonts.body, /^"Source Sans 3"/);
+    assert.equal(fonts.paper, 'rgb(244, 243, 236)');
+  });
+
+  it('opens a section of the launch client on the stage rail in its first state', async () => {
+    const { page } = app;
+    const answered = await scriptCommands(page, {
+      open_launch_engagement: { engagement, path: '/papers/engagements/acme/audit-engagement.json', recoveryNotice: null },
+      resolve_audit_account_facts: draftProject.engagement,
+      create_audit_project: { project: draftProject, validationIssues: [], notice: '' },
+      set_audit_account_project: { ...engagement, accounts: [{ ...revenue, project: draftProject }] },
+      save_audit_engagement: { path: '/papers/engagements/acme/audit-engagement.json' },
+    });
+    try {
+      await page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' }).click();
+      await page.getByText('Opened this client from the Ledvik folder.').waitFor();
+      assert.equal(await page.getByTestId('planner-state').textContent(), 'Engagement open · no account selected');
+      await page.getByRole('button', { name: 'Open Revenue' }).click();
+      const rail = page.getByRole('navigation', { name: 'Sample Planner stages' });
+      await rail.waitFor();
+      assert.deepEqual(answered, [
+        'open_launch_engagement', 'resolve_audit_account_facts', 'create_audit_project', 'set_audit_account_project', 'save_audit_engagement',
+      ]);
+      const entries = await rail.locator('li').evaluateAll((items) =>
+        items.map((li) => [li.dataset.state, li.querySelector('.planner-rail__label').textContent, li.innerText.includes('Not ready yet')]),
+      );
+      assert.deepEqual(entries, [
+        ['current', 'Scope & risk', false],
+        ['waiting', 'Method & rules', true],
+        ['waiting', 'Populations & preview', true],
+        ['waiting', 'Finalised run', true],
+        ['waiting', 'Export', true],
+      ]);
+      assert.equal(await page.getByTestId('planner-state').textContent(), 'Draft · revision 1');
+      await page.getByRole('heading', { name: 'Scope & risk' }).waitFor();
+      for (const size of sizes) {
+        await page.setViewportSize(size);
+        await assertNoSideways(page, `stages ${size.name}`);
+        await screenshot(page, `stage-rail-${size.name}`);
+      }
+      // An unready draft: every later stage sends the user back to Scope & risk.
+      await rail.getByRole('button', { name: /Method & rules/ }).click();
+      assert.equal(await rail.locator('li[data-state="current"] .planner-rail__label').textContent(), 'Scope & risk');
+      assert.equal(await page.getByText('Complete the preceding stage first.').count(), 0);
+      // The engagement view and back.
+      await page.getByRole('button', { name: 'Engagement', exact: true }).click();
+      await page.getByRole('button', { name: 'Back to account' }).click();
+      await rail.waitFor();
+    } finally {
+      await page.unrouteAll({ behavior: 'wait' });
+    }
+  });
+
+  it('replaces the page with the crash screen when drawing fails, and copies its details', async () => {
+    const { page } = app;
+    await page.setViewportSize(sizes[0]);
+    await page.reload();
+    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
+    await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+    consoleErrors.length = 0;
+    // A reply the page cannot draw: an entity name that is not text.
+    await scriptCommands(page, {
+      open_launch_engagement: { engagement: { ...engagement, details: { ...details, entityName: { text: 'Acme' } } }, path: '/e.json' },
+    });
+    try {
+      await open.click();
+      await page.getByRole('heading', { name: 'Something went wrong', level: 1 }).waitFor();
+    } finally {
+      await page.unrouteAll({ behavior: 'wait' });
+    }
+    const panel = page.getByRole('region', { name: 'Something went wrong' });
+    await panel.getByText('This screen stopped unexpectedly, so Ledvik Tools did not continue with a partial display.').waitFor();
+    await panel.getByText('Saved data on disk remains available. Work that had not yet been saved may need to be entered again after reloading.').waitFor();
+    assert.equal(await page.locator('#root .planner-window').count(), 0);
+    // One reload button and no second action.
+    assert.deepEqual(await panel.locator('.ledvik-crash__actions button').allTextContents(), ['Reload Ledvik Tools']);
+    assert.ok(consoleErrors.some((e) => e.startsWith('[Ledvik Sample Planner] application render failed')), consoleErrors.join('\n'));
+    // The details start collapsed.
+    const detailsBox = page.locator('details.ledvik-crash__details');
+    assert.equal(await detailsBox.evaluate((d) => d.open), false);
+    await page.getByText('Technical details').click();
+    const report = (await page.getByLabel('Error details').textContent()).split('\n');
+    assert.deepEqual(report.slice(0, 3), ['Ledvik Tools error details', 'Tool: Ledvik Sample Planner', 'Error name: Error']);
+    assert.match(report[3], /^Message: \S/);
+    assert.ok(report.includes('JavaScript stack:') && report.includes('React component stack:'), report.join('\n'));
+    assert.match(report.at(-1), /\S/);
+
+    // Copying: a refusing clipboard fails without the fallback; without the
+    // clipboard interface the hidden text area copies and is removed, also when the copy fails.
+    const copy = page.getByRole('button', { name: 'Copy error details' });
+    const status = page.locator('.ledvik-crash__copy-status');
+    const cases = [
+      { clipboard: 'refuses', copyCommand: true, status: 'Copy failed. Select the details above and copy them manually.', areas: 0 },
+      { clipboard: 'missing', copyCommand: true, status: 'Error details copied.', areas: 1 },
+      { clipboard: 'missing', copyCommand: false, status: 'Copy failed. Select the details above and copy them manually.', areas: 1 },
+    ];
+    for (const c of cases) {
+      await page.evaluate(({ clipboard, copyCommand }) => {
+        window.__copyTrace = { areas: 0, commands: [] };
+        Object.defineProperty(navigator, 'clipboard', {
+          configurable: true,
+          value: clipboard === 'missing' ? undefined : { writeText: () => Promise.reject(new DOMException('denied', 'NotAllowedError')) },
+        });
+        const make = Document.prototype.createElement;
+        document.createElement = function (tag, ...rest) {
+          if (String(tag).toLowerCase() === 'textarea') window.__copyTrace.areas += 1;
+          return make.call(this, tag, ...rest);
+        };
+        document.execCommand = (name) => {
+          window.__copyTrace.commands.push(name);
+          return copyCommand;
+        };
+      }, c);
+      await status.evaluate((el) => (el.textContent = ''));
+      await copy.click();
+      await page.waitForFunction((el) => el.textContent !== '', await status.elementHandle());
+      assert.equal(await status.textContent(), c.status, JSON.stringify(c));
+      const trace = await page.evaluate(() => window.__copyTrace);
+      assert.equal(trace.areas, c.areas, JSON.stringify(c));
+      assert.deepEqual(trace.commands, c.areas ? ['copy'] : [], JSON.stringify(c));
+      assert.equal(await page.locator('textarea').count(), 0, JSON.stringify(c));
+    }
+
+    for (const size of [...sizes, { name: 'narrow', width: 320, height: 700 }]) {
+      await page.setViewportSize(size);
+      await assertNoSideways(page, `crash ${size.name}`);
+      await screenshot(page, `crash-${size.name}`);
+    }
+    // At 320 px the panel takes the width and the buttons stack at full width.
+    const narrow = await page.evaluate(() => {
+      const panel = document.querySelector('.ledvik-crash__panel').getBoundingClientRect();
+      const buttons = [...document.querySelectorAll('.ledvik-crash__button')].map((b) => b.getBoundingClientRect());
+      return { panel: panel.width, buttons: buttons.map((b) => Math.round(b.width)), inner: Math.round(panel.width - 32 - 2) };
+    });
+    assert.ok(narrow.panel >= 320 - 32 - 1, JSON.stringify(narrow));
+    for (const width of narrow.buttons) assert.ok(Math.abs(width - narrow.inner) <= 1, JSON.stringify(narrow));
+
+    // Reloading starts the page afresh.
+    await page.setViewportSize(sizes[0]);
+    await page.getByRole('button', { name: 'Reload Ledvik Tools' }).click();
+    await page.getByRole('heading', { name: 'Start with the engagement' }).waitFor();
+  });
+});
+
+describe('sample planner page without the desktop shell', () => {
+  let ui;
+  let site;
+  let browser;
+  before(async () => {
+    ui = await buildUi('apps/sample-planner/ui');
+    site = await serveFolder(ui);
+    browser = await launchChromium();
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.close();
+    if (ui) rmSync(ui, { recursive: true, force: true });
+  });
+
+  it('says the desktop app is required and calls no command', async () => {
+    const page = await browser.newPage({ viewport: sizes[0] });
+    const requests = [];
+    page.on('request', (request) => requests.push(`${request.method()} ${new URL(request.url()).pathname}`));
+    await page.goto(`${site.origin}/index.html`);
+    const banner = page.getByRole('note').filter({ hasText: 'Desktop app required.' });
+    await banner.waitFor();
+    assert.equal(
+      await banner.textContent(),
+      'Desktop app required. Browser mode is read-only and cannot open, calculate, persist, finalise or export client work.',
+    );
+    await page.getByRole('heading', { name: 'Start with the engagement' }).waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Open an existing engagement' }).isDisabled(), true);
+    // Time for any start-up call to go out.
+    await page.waitForTimeout(500);
+    assert.deepEqual(requests.filter((r) => !r.startsWith('GET ')), []);
+    assert.equal(await page.getByTestId('busy-overlay').count(), 0);
+    for (const size of sizes) {
+      await page.setViewportSize(size);
+      await assertNoSideways(page, `no bridge ${size.name}`);
+      await screenshot(page, `no-bridge-${size.name}`);
+    }
+    await page.close();
   });
 });

@@ -17,7 +17,7 @@ import { materialityWarning } from '../workflow/materiality';
 import { headerState } from '../workflow/notices';
 import { ErrorPanel, LockedStage, Notice, StageHeading, ValidationPanel } from '../workflow/StagePanel';
 import { StageRail } from '../workflow/StageRail';
-import { chooseStage, sectionReady, stageOf, stageUnlocked, type StageFacts, type StageId } from '../workflow/stages';
+import { chooseStage, openingStage, sectionReady, stageOf, stageUnlocked, type StageFacts, type StageId } from '../workflow/stages';
 import { WelcomeScreen, type LaunchClient } from '../workflow/WelcomeScreen';
 
 type View = 'welcome' | 'engagement' | 'stages';
@@ -28,6 +28,31 @@ export const launcherPollMs = 6000;
 export const desktopRequired = 'Desktop app required.';
 export const desktopRequiredDetail =
   ' Browser mode is read-only and cannot open, calculate, persist, finalise or export client work.';
+
+/** The engagement members the window itself shows. */
+interface EngagementHeading {
+  entityName: string;
+  financialYearEnd: string;
+  preparer: string;
+}
+
+interface AccountEntry {
+  accountId: string;
+  accountName: string;
+  auditObjective?: string;
+  glAccountCodes?: string[];
+  project?: AuditProject;
+}
+
+/** A project command's result, or a bare project where a command gives only that. */
+function projectResultOf(value: unknown): { project: AuditProject; validationIssues: JsonObject[]; notice: string } {
+  if (isObject(value) && isObject(value.project)) {
+    const issues = Array.isArray(value.validationIssues) ? value.validationIssues.filter(isObject) : [];
+    return { project: value.project, validationIssues: issues, notice: typeof value.notice === 'string' ? value.notice : '' };
+  }
+  if (isObject(value)) return { project: value, validationIssues: [], notice: '' };
+  throw new Error('The Sample Planner operation could not be completed.');
+}
 
 /** What the open commands answer with. */
 interface OpenedEngagement {
@@ -56,10 +81,11 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const [engagement, setEngagement] = useState<Engagement | null>(null);
   const [engagementPath, setEngagementPath] = useState<string | null>(null);
   const [project, setProject] = useState<AuditProject | null>(null);
-  const [purpose] = useState('');
-  const [sectionSaved] = useState(false);
-  const [preview] = useState<JsonObject | null>(null);
-  const [validationIssues] = useState<JsonObject[]>([]);
+  const [, setSelectedAccountId] = useState<string | null>(null);
+  const [purpose, setPurpose] = useState('');
+  const [sectionSaved, setSectionSaved] = useState(false);
+  const [preview, setPreview] = useState<JsonObject | null>(null);
+  const [validationIssues, setValidationIssues] = useState<JsonObject[]>([]);
   const [errors, setErrors] = useState<string[]>([]);
   const [notice, setNotice] = useState<string | null>(null);
   const [busy, setBusy] = useState<{ label: string | null; mode: BusyMode } | null>(null);
@@ -202,6 +228,75 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       else setNotice('No client paper came from the Ledvik folder. Create an engagement or open a file instead.');
     });
 
+  /** Stores the project in its account and saves the engagement; gives the saved engagement. */
+  const storeProject = async (accountId: string, next: AuditProject): Promise<void> => {
+    const current = engagementRef.current;
+    if (!current || !engagementPath) return;
+    const placed = (await api.setAccountProject(current, accountId, next)) as Engagement;
+    setEngagement(placed);
+    engagementRef.current = placed;
+    const saved = await api.saveEngagement(placed, engagementPath, 'audit-engagement.json');
+    if (saved === null || saved === undefined) throw new Error('The engagement was not saved. Retry before continuing.');
+    const path = typeof saved === 'string' ? saved : isObject(saved) && typeof saved.path === 'string' ? saved.path : engagementPath;
+    setEngagementPath(path);
+  };
+
+  const openAccount = (account: AccountEntry) =>
+    run(null, async () => {
+      const current = engagementRef.current;
+      if (!current) throw new Error('Open an engagement before continuing.');
+      const heading = current.details as EngagementHeading;
+      const preparer = heading.preparer === 'Not recorded' ? '' : heading.preparer;
+      setPreview(null);
+      let next: AuditProject;
+      let issues: JsonObject[] = [];
+      let message: string;
+      let landing: StageId;
+      if (account.project) {
+        next = account.project;
+        const recorded = isObject(next.engagement) ? next.engagement.details : null;
+        if (next.status !== 'finalised' && JSON.stringify(recorded) !== JSON.stringify(current.details)) {
+          const synced = projectResultOf(await api.syncEngagementFacts(next, current, preparer));
+          next = synced.project;
+          issues = synced.validationIssues;
+        }
+        await storeProject(account.accountId, next);
+        const saved = isObject(next.details) && typeof next.details.purpose === 'string' ? next.details.purpose : '';
+        setPurpose(saved);
+        setSectionSaved(saved.trim() !== '');
+        message = `${account.accountName} reopened where it was left.`;
+        landing = openingStage({ forceScope: false, finalisedSnapshots: snapshotsOf(next).length, readyExpenseGroup: false });
+      } else {
+        const resolved = await api.resolveAccountFacts(current, account.accountId);
+        const created = projectResultOf(
+          await api.createProject({
+            projectId: account.accountId,
+            details: {
+              glSourceDescription: 'Recorded general ledger supplied by management',
+              accountOrCycle: account.accountName,
+              auditObjective: account.auditObjective ?? '',
+              completenessPopulationDescription: null,
+            },
+            engagement: resolved,
+            actor: preparer,
+          }),
+        );
+        next = created.project;
+        issues = created.validationIssues;
+        await storeProject(account.accountId, next);
+        setPurpose('');
+        setSectionSaved(false);
+        message = created.notice || `${account.accountName} opened.`;
+        landing = 'project';
+      }
+      setProject(next);
+      setValidationIssues(issues);
+      setSelectedAccountId(account.accountId);
+      setStage(landing);
+      setNotice(message);
+      setView('stages');
+    });
+
   const openEngagementFile = () =>
     run('Opening the engagement…', async () => {
       const opened = (await api.openEngagement()) as OpenedEngagement | null;
@@ -226,7 +321,8 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const currentStage = stageOf(stage);
   const latestSnapshot = snapshots.length > 0 ? snapshots[snapshots.length - 1]! : null;
   const warning = materialityWarning(latestSnapshot, engagement);
-  const details = engagement ? (engagement.details as JsonObject) : null;
+  const details = engagement ? (engagement.details as EngagementHeading | undefined) : undefined;
+  const accounts = engagement && Array.isArray(engagement.accounts) ? (engagement.accounts as AccountEntry[]) : [];
 
   return (
     <div className="planner-window">
@@ -301,8 +397,20 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
           <Notice text={notice} />
           <section className="planner-engagement" aria-labelledby="planner-engagement-title">
             <p className="planner-eyebrow">Engagement</p>
-            <h1 id="planner-engagement-title">{details ? String(details.entityName) : 'New engagement'}</h1>
-            {details && <p className="planner-lede">Year end {String(details.financialYearEnd)}</p>}
+            <h1 id="planner-engagement-title">{details ? details.entityName : 'New engagement'}</h1>
+            {details && <p className="planner-lede">Year end {details.financialYearEnd}</p>}
+            {accounts.length > 0 && (
+              <ul className="planner-accounts" aria-label="Accounts">
+                {accounts.map((account) => (
+                  <li key={account.accountId}>
+                    <span>{account.accountName}</span>
+                    <button type="button" className="planner-button" disabled={isBusy} onClick={() => void openAccount(account)}>
+                      Open {account.accountName}
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            )}
           </section>
         </main>
       )}
