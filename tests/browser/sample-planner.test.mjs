@@ -13,7 +13,6 @@ import ts from 'typescript';
 import { buildUi, launchChromium, runToExit, serveFolder, startProgram } from './harness.mjs';
 
 const program = 'ledvik_sample_planner';
-const notAvailable = 'This step is not available in this version yet. Nothing was changed.';
 
 // The program's permission manifest, command by command.
 const plannerCommands = [
@@ -34,6 +33,24 @@ const plannerCommands = [
   'inspect_trial_balance_measures', 'configure_audit_expense_groups',
 ];
 
+// Every named record the page sends, in its empty form as the program writes
+// it (the project and engagement as drafts with every member at its default).
+const emptyRecords = {
+  AuditProject: "{\"acceptedImport\":null,\"createdAt\":\"1970-01-01T00:00:00Z\",\"currentPreview\":null,\"details\":{\"accountOrCycle\":\"\",\"auditObjective\":\"\",\"completenessPopulationDescription\":null,\"glSourceDescription\":\"\"},\"engagement\":{\"accountId\":\"\",\"accountName\":\"\",\"completenessConsideration\":\"\",\"details\":{\"engagementReference\":\"\",\"entityName\":\"\",\"financialYearEnd\":\"1970-01-01\",\"overallMateriality\":\"0\",\"performanceMateriality\":\"0\",\"preparer\":\"\",\"reviewer\":null},\"engagementId\":\"\",\"engagementRevision\":0,\"judgements\":[],\"misstatementDefinition\":\"\",\"samplingUnitDescription\":\"\",\"specificMateriality\":\"0\",\"specificMaterialitySource\":{\"source\":\"inherited\"}},\"finalisedSnapshots\":[],\"history\":[],\"historyFingerprint\":\"\",\"historyFingerprintVersion\":\"audit-project-history-v1\",\"lastModifiedAt\":\"1970-01-01T00:00:00Z\",\"population\":null,\"populationDefinition\":null,\"projectFingerprint\":\"\",\"projectFingerprintVersion\":\"audit-project-state-v1\",\"projectId\":\"\",\"revision\":1,\"riskConfig\":null,\"samplingPlan\":null,\"schemaVersion\":8,\"status\":\"draft\"}",
+  Engagement: "{\"accounts\":[],\"details\":{\"engagementReference\":\"\",\"entityName\":\"\",\"financialYearEnd\":\"1970-01-01\",\"overallMateriality\":\"0\",\"performanceMateriality\":\"0\",\"preparer\":\"\",\"reviewer\":null},\"engagementId\":\"\",\"fingerprint\":\"\",\"fingerprintVersion\":\"audit-engagement-fingerprint-v1\",\"ledger\":null,\"revision\":1,\"schemaVersion\":4}",
+  AuditProjectDetails: "{\"glSourceDescription\":\"\",\"accountOrCycle\":\"\",\"auditObjective\":\"\",\"completenessPopulationDescription\":null}",
+  EngagementDetails: "{\"entityName\":\"\",\"financialYearEnd\":\"1970-01-01\",\"engagementReference\":\"\",\"preparer\":\"\",\"reviewer\":null,\"overallMateriality\":\"0\",\"performanceMateriality\":\"0\"}",
+  PopulationDefinition: "{\"samplingUnit\":\"line\",\"sourceScope\":\"full_general_ledger\",\"requestFullGlBalanceCheck\":false,\"controlTotal\":{\"availability\":\"unavailable\"},\"signScope\":\"all\"}",
+  RiskConfig: "{\"configVersion\":\"\",\"methodology\":{\"auditObjective\":\"\",\"assertions\":[],\"assessedRiskLevel\":\"\",\"riskAssessmentReason\":\"\",\"controlsRelianceBasis\":null,\"materiality\":null,\"performanceMateriality\":null,\"expectedMisstatement\":null,\"sampleSizeBasis\":\"\",\"approvedMethodologySource\":null},\"rules\":[]}",
+  SamplingPlan: "{\"planVersion\":\"\",\"seed\":\"\",\"algorithm\":\"sha256_counter_fisher_yates_v3\",\"method\":{\"method\":\"entire_population\"},\"riskScoreTargetThreshold\":null,\"manualAdditions\":[]}",
+  ExpensePlan: "{\"version\":1,\"parentAccountId\":\"\",\"selectedAccountCodes\":[],\"groups\":[]}",
+  EngagementLedgerRef: "{\"ledgerId\":\"\",\"ledgerFingerprint\":\"\",\"workbookFingerprint\":\"\",\"sourceFileName\":\"\",\"sidecarFileName\":\"\",\"importedAt\":\"1970-01-01T00:00:00Z\",\"importedBy\":\"\",\"accountCount\":0,\"rowCount\":0}",
+  AssertionJudgement: "{\"assertion\":\"completeness\",\"rmm\":\"high\",\"assuranceObtained\":\"none\"}",
+  Selection: "{\"sourceFingerprint\":\"\",\"sheetName\":\"\",\"currentMeasureId\":\"\",\"currentRole\":\"\",\"currentDate\":\"\",\"periodStart\":null,\"priorMeasureId\":null,\"priorDate\":null,\"scopeConfirmed\":false}",
+  TbOnlyScopeReview: "{\"path\":\"\",\"selection\":{\"sourceFingerprint\":\"\",\"sheetName\":\"\",\"currentMeasureId\":\"\",\"currentRole\":\"\",\"currentDate\":\"\",\"periodStart\":null,\"priorMeasureId\":null,\"priorDate\":null,\"scopeConfirmed\":false},\"accountCodes\":[],\"sourceScope\":\"full_general_ledger\"}",
+  ImportResult: "{\"importVersion\":\"audit-import-preflight-v3\",\"fileName\":\"\",\"workbookFingerprint\":\"\",\"sheetName\":\"\",\"headerRow\":0,\"mapping\":{\"accountAssignment\":{\"mode\":\"columns\"},\"rowJoin\":{\"mode\":\"one_row_per_transaction\"},\"amount\":{\"mode\":\"debit_credit\",\"debitColumn\":0,\"creditColumn\":0,\"sign\":\"debit_positive\"},\"transactionDate\":null,\"postingDate\":null,\"documentDate\":null,\"journalNumber\":null,\"documentNumber\":null,\"batchNumber\":null,\"description\":null,\"accountCode\":null,\"accountName\":null,\"counterparty\":null,\"counterpartyCode\":null,\"preparer\":null,\"sourceType\":null,\"branch\":null,\"costCentre\":null,\"currency\":null,\"runningBalance\":null,\"customGroupKey\":null,\"customRiskColumns\":{}},\"conventions\":{\"decimal\":{\"decimalSeparator\":\".\",\"thousandsSeparator\":null},\"acceptedCurrencyTokens\":[],\"dates\":{\"convention\":\"auto_safe\",\"requiredField\":null,\"expectedFrom\":null,\"expectedTo\":null,\"outsideRangeAction\":\"review\"}},\"headerValues\":[],\"mappingFingerprint\":\"\",\"mappedFields\":[],\"requirements\":{\"samplingUnit\":\"line\",\"requireDescriptionOrReference\":true},\"decisions\":{\"userExclusions\":[],\"structuralInclusionOverrides\":[]},\"rows\":[],\"summary\":{\"sourceRows\":0,\"ready\":0,\"review\":0,\"blocked\":0,\"structuralExcluded\":0,\"userExcluded\":0},\"dateDistributionByMonth\":{}}",
+};
+
 /** The page's command module, compiled to a script that runs in the program's page. */
 function commandModuleScript() {
   const source = readFileSync(resolve(import.meta.dirname, '../../apps/sample-planner/ui/src/commands.ts'), 'utf8');
@@ -48,7 +65,7 @@ function commandModuleScript() {
  * method's outcome (its value, or the text it rejected with).
  */
 function runEveryMethod(page, script) {
-  return page.evaluate(async (code) => {
+  return page.evaluate(async ({ code, records }) => {
     const module = { exports: {} };
     const shared = { currentBridge: () => window.__LEDVIK__ };
     new Function('exports', 'require', 'module', code)(module.exports, () => shared, module);
@@ -60,8 +77,9 @@ function runEveryMethod(page, script) {
       },
     };
     const api = module.exports.createCommandApi(true, () => recorder);
-    const p = { projectId: 'p-1' };
-    const e = { engagementId: 'e-1' };
+    const r = Object.fromEntries(Object.entries(records).map(([name, text]) => [name, JSON.parse(text)]));
+    const p = r.AuditProject;
+    const e = r.Engagement;
     const bytes = new Uint8Array([80, 75, 3, 4]);
     // The argument records the program reads in full before a body runs.
     const facts = {
@@ -101,33 +119,36 @@ function runEveryMethod(page, script) {
       suitability: 'Complete otherwise.', confirmsNotMoreThanTrivial: true, reliabilityDoubt: false,
     };
     const calls = {
-      createProject: [projectInput], updateProjectDetails: [p, {}, 'AB'], setProjectPurpose: [p, 'Cut-off', 'AB'],
+      createProject: [projectInput], updateProjectDetails: [p, r.AuditProjectDetails, 'AB'], setProjectPurpose: [p, 'Cut-off', 'AB'],
       pickWorkbook: [], scanWorkbookPath: ['/w.xlsx'], importWorkbook: [request], acceptImport: [p, request, 'f'.repeat(64), 'AB'],
-      buildPopulation: [p, {}, 'AB'], setRiskAndPlan: [p, {}, {}, 'AB'], saveMethodDraft: [p, {}, {}, 'AB'],
+      buildPopulation: [p, r.PopulationDefinition, 'AB'], setRiskAndPlan: [p, r.RiskConfig, r.SamplingPlan, 'AB'],
+      saveMethodDraft: [p, r.RiskConfig, r.SamplingPlan, 'AB'],
       generateSeed: [], createPreview: [p, 'AB'], finaliseSelection: [p, 'run-1', 'AB'],
       reviseSelection: [p, 'run-2', 'AB', { reason: 'r', policyReference: 'FP' }], reopenProject: [p, 'AB', 'More'],
-      createEngagement: ['e-1', {}], updateEngagementDetails: [e, {}], upsertEngagementAccount: [e, {
+      createEngagement: ['e-1', r.EngagementDetails], updateEngagementDetails: [e, r.EngagementDetails], upsertEngagementAccount: [e, {
         accountId: 'a', accountName: 'Revenue', auditObjective: 'Occurrence', samplingUnitDescription: 'Invoice',
         completenessConsideration: '', misstatementDefinition: '', specificMateriality: { source: 'inherited' },
         judgements: [],
       }],
-      configureExpenseGroups: [e, {}], removeEngagementAccount: ['a', '/e.json'], deriveAccountFactor: [e, 'a'],
-      planAccountSample: [e, 'a', '100.00', [{}]], saveEngagement: [e, null, 'audit-engagement.json'],
+      configureExpenseGroups: [e, r.ExpensePlan], removeEngagementAccount: ['a', '/e.json'], deriveAccountFactor: [e, 'a'],
+      planAccountSample: [e, 'a', '100.00', [r.AssertionJudgement]], saveEngagement: [e, null, 'audit-engagement.json'],
       retryTrialBalanceSharing: ['/e.json', 'r-1'], openEngagement: [], openLaunchEngagement: [], launchTarget: [],
       setAccountProject: [e, 'a', p], syncEngagementFacts: [p, e, 'AB'], summariseImportAccounts: [p],
-      inspectTrialBalance: ['/tb.xlsx'], reconcileTrialBalance: [p, ['4000'], { path: '/tb.xlsx', selection: {} }, { engagement: e, engagementPath: '/e.json' }],
+      inspectTrialBalance: ['/tb.xlsx'], reconcileTrialBalance: [p, ['4000'], { path: '/tb.xlsx', selection: r.Selection }, { engagement: e, engagementPath: '/e.json' }],
       recordTrialBalanceReconciliation: [p, tbResult, 'AB'], assessTrialBalanceReconciliation: [p],
       acceptTrialBalanceException: [p, exception, 'AB'], readAccountCodes: [], resolveAccountFacts: [e, 'a'],
-      proposeLayout: ['/gl.xlsx', 'GL'], confirmLedger: [[{}], 'continuation_sheets'],
+      proposeLayout: ['/gl.xlsx', 'GL'], confirmLedger: [[r.ImportResult], 'continuation_sheets'],
       exportWorkbook: [p, bytes, 'p-selection-run-1.xlsx', 'AB', bytes], openSampleWorkingPaper: ['revenue', 'Acme', '2025-02-28'],
       saveToLedvikFolder: [new TextEncoder().encode('{}\n'), 'revenue', bytes], getMethodDisclosure: [],
       launcherClientChanged: [], adoptLauncherClient: [{ clientName: '  Beta Ltd ', yearEnd: ' 2026-06-30' }],
       importRows: [p], snapshotEvidence: [p, 's-1'], pickAndReadEngagementLedger: [],
       readEngagementLedgerPath: ['/gl.json', { q: 'a' }], importEngagementLedger: [e, '/e.json', '/gl.json', 'AB', {}],
-      getEngagementLedgerView: [{}, '/e.json'], removeEngagementLedger: [e, '/e.json'], saveGlTemplate: [bytes],
-      sliceEngagementLedgerToSection: [e, '/e.json', p, ['4000'], 'AB', {}],
-      previewSelectionPair: [p, {}, {}, {}, {}, 'AB'],
-      finaliseSelectionPair: [p, {}, {}, {}, {}, 'run-3', 'AB', null, 'e'.repeat(64)],
+      getEngagementLedgerView: [r.EngagementLedgerRef, '/e.json'], removeEngagementLedger: [e, '/e.json'], saveGlTemplate: [bytes],
+      sliceEngagementLedgerToSection: [e, '/e.json', p, ['4000'], 'AB', r.TbOnlyScopeReview],
+      previewSelectionPair: [p, r.PopulationDefinition, r.PopulationDefinition, r.RiskConfig, r.SamplingPlan, 'AB'],
+      finaliseSelectionPair: [
+        p, r.PopulationDefinition, r.PopulationDefinition, r.RiskConfig, r.SamplingPlan, 'run-3', 'AB', null, 'e'.repeat(64),
+      ],
     };
     const methods = Object.keys(api).filter((key) => key !== 'available');
     const outcomes = {};
@@ -143,7 +164,7 @@ function runEveryMethod(page, script) {
       }
     }
     return { methods, sent, outcomes };
-  }, script);
+  }, { code: script, records: emptyRecords });
 }
 
 describe('sample planner start-up', () => {
@@ -163,7 +184,8 @@ describe('sample planner start-up', () => {
 describe('sample planner window', () => {
   let app;
   before(async () => {
-    app = await startProgram({ program });
+    // Every dialog a body opens is cancelled.
+    app = await startProgram({ program, dialogAnswers: Array(64).fill(null) });
   });
   after(async () => {
     await app?.stop();
@@ -214,7 +236,9 @@ describe('sample planner window', () => {
         assert.match(outcome.value.musSource, /^\/\/ ==== include\/ledvik\/sample_planning\/mus\//);
         assert.match(outcome.value.samplingSourceSha256, /^[0-9a-f]{64}$/);
       } else {
-        assert.deepEqual(outcome, { rejected: notAvailable }, method);
+        // The arguments read, so the body ran: it answered with a value or its
+        // own error record, never the argument reader's text.
+        assert.ok('value' in outcome || !/^(invalid args|command |Command )/.test(outcome.rejected), `${method}: ${JSON.stringify(outcome)}`);
       }
     }
     // Adoption made the trimmed client this window's launch target.
@@ -266,11 +290,12 @@ describe('sample planner window', () => {
 
   it('refuses a draftOnly word, an unknown appendMode and a short override as arguments, before any body runs', async () => {
     const draft = await app.invoke('configure_audit_risk_and_plan', {
-      project: {}, riskConfig: {}, samplingPlan: {}, actor: 'AB', draftOnly: 'yes',
+      project: JSON.parse(emptyRecords.AuditProject), riskConfig: JSON.parse(emptyRecords.RiskConfig),
+      samplingPlan: JSON.parse(emptyRecords.SamplingPlan), actor: 'AB', draftOnly: 'yes',
     });
     assert.equal(draft.ok, false);
     assert.match(draft.error, /^invalid args `draftOnly` for command `configure_audit_risk_and_plan`: invalid type: string "yes", expected a boolean/);
-    const append = await app.invoke('confirm_audit_ledger', { sources: [{ path: '/missing.xlsx' }], appendMode: 'replace' });
+    const append = await app.invoke('confirm_audit_ledger', { sources: [], appendMode: 'replace' });
     assert.equal(append.ok, false);
     assert.match(
       append.error,
@@ -279,7 +304,8 @@ describe('sample planner window', () => {
     const missing = await app.invoke('open_sample_working_paper', { destination: 'revenue', clientName: 'Acme' });
     assert.deepEqual(missing, { ok: false, error: 'command open_sample_working_paper missing required key yearEnd' });
     const override = await app.invoke('finalise_audit_selection', {
-      project: {}, runId: 'run-1', actor: 'AB', firmPolicyOverride: ['Late trial balance'],
+      project: JSON.parse(emptyRecords.AuditProject), runId: 'run-1', actor: 'AB',
+      firmPolicyOverride: ['Late trial balance'],
     });
     assert.equal(override.ok, false);
     assert.match(
