@@ -384,16 +384,28 @@ async function screenshot(page, name) {
   await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
 }
 
-/** Nothing on the page sticks out past the window's right edge. */
+/**
+ * Nothing on the page sticks out past the window's right edge (or past the
+ * page's least width of 320 px, where a scroll bar leaves the window narrower).
+ */
 async function assertNoSideways(page, label) {
   const over = await page.evaluate(() => {
-    const width = document.documentElement.clientWidth;
+    const width = Math.max(document.documentElement.clientWidth, 320);
     return [...document.querySelectorAll('body *')]
       .filter((el) => el.getBoundingClientRect().right > width + 1 && getComputedStyle(el).position !== 'fixed')
       .map((el) => `${el.tagName.toLowerCase()}.${el.className}`)
       .slice(0, 5);
   });
   assert.deepEqual(over, [], `${label}: wider than the window`);
+}
+
+/** The command a routed bridge request calls; null for a raw-bytes call. */
+function commandNameOf(route) {
+  try {
+    return JSON.parse(route.request().postData() ?? '').name;
+  } catch {
+    return null;
+  }
 }
 
 /**
@@ -406,12 +418,7 @@ async function scriptCommands(page, replies) {
   await page.route(
     (url) => url.pathname === '/__ledvik/invoke',
     async (route) => {
-      let name = null;
-      try {
-        name = JSON.parse(route.request().postData() ?? '').name;
-      } catch {
-        // raw bytes: the program's own
-      }
+      const name = commandNameOf(route);
       if (name !== null && Object.hasOwn(replies, name)) {
         answered.push(name);
         const value = typeof replies[name] === 'function' ? replies[name]() : replies[name];
@@ -668,5 +675,97 @@ describe('sample planner page without the desktop shell', () => {
       await screenshot(page, `no-bridge-${size.name}`);
     }
     await page.close();
+  });
+});
+
+/** The busy overlay's lines, read from the page's own list. */
+function busyLinesOfPage() {
+  const source = readFileSync(resolve(import.meta.dirname, '../../apps/sample-planner/ui/src/workflow/busyLines.ts'), 'utf8');
+  const code = ts.transpileModule(source, { compilerOptions: { module: ts.ModuleKind.CommonJS, target: ts.ScriptTarget.ES2022 } }).outputText;
+  const module = { exports: {} };
+  new Function('exports', 'module', code)(module.exports, module);
+  return module.exports.busyLines;
+}
+
+describe('sample planner watching the Engagement Setup', () => {
+  let app;
+  const papers = mkdtempSync(join(tmpdir(), 'ledvik-planner-watch-'));
+  const current = join(papers, 'current-client.json');
+  before(async () => {
+    app = await startProgram({
+      program,
+      env: { LEDVIK_ENGAGEMENT_CLIENT: 'Acme Trading (Pty) Ltd', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28', LEDVIK_PAPERS_ROOT: papers },
+    });
+  });
+  after(async () => {
+    await app?.stop();
+    rmSync(papers, { recursive: true, force: true });
+  });
+
+  it('shows the switch banner within one poll, stays on request and switches on request', async () => {
+    const { page } = app;
+    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
+    await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+    const banner = page.getByRole('region', { name: 'Current client changed' });
+    assert.equal(await banner.count(), 0);
+
+    writeFileSync(current, JSON.stringify({ clientName: 'Beta Ltd', yearEnd: '2026-06-30' }));
+    // One poll every 6 seconds, and the time the poll takes.
+    await banner.waitFor({ timeout: 8000 });
+    assert.equal(
+      (await banner.locator('p').textContent()).replace(/\s+/g, ' '),
+      'The Engagement Setup is now on Beta Ltd 2026-06-30. This window is still on the account you opened.',
+    );
+    await banner.getByRole('button', { name: 'Stay on this one' }).click();
+    assert.equal(await banner.count(), 0);
+
+    writeFileSync(current, JSON.stringify({ clientName: 'Gamma Ltd', yearEnd: '2027-02-28' }));
+    await banner.waitFor({ timeout: 8000 });
+    await banner.getByRole('button', { name: 'Switch this window' }).click();
+    // The page reloads onto the adopted client.
+    await page.getByRole('button', { name: 'Open Gamma Ltd · 2027-02-28 from the Ledvik folder' }).waitFor();
+    assert.equal(await banner.count(), 0);
+    assert.deepEqual(await app.invoke('planner_launch_target', {}), { ok: true, value: { clientName: 'Gamma Ltd', yearEnd: '2027-02-28' } });
+  });
+
+  it('shows a busy line only from 4 seconds into a long step', async () => {
+    const { page } = app;
+    const lines = busyLinesOfPage();
+    assert.equal(new Set(lines).size, 21);
+    const open = page.getByRole('button', { name: /from the Ledvik folder$/ });
+    await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+    let release;
+    const held = new Promise((r) => (release = r));
+    await page.route(
+      (url) => url.pathname === '/__ledvik/invoke',
+      async (route) => {
+        if (commandNameOf(route) !== 'open_launch_engagement') return route.continue();
+        await held;
+        return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value: null }) });
+      },
+    );
+    try {
+      await open.click();
+      const overlay = page.getByTestId('busy-overlay');
+      await overlay.waitFor();
+      assert.equal(await overlay.locator('.ledvik-busy-text').textContent(), 'Opening this client…');
+      assert.equal(await overlay.getByRole('status').count(), 1);
+      const shownAt = Date.now();
+      await page.waitForTimeout(3000);
+      assert.equal(await overlay.locator('.ledvik-busy-joke').count(), 0, 'no line before 4 seconds');
+      const joke = overlay.locator('.ledvik-busy-joke');
+      await joke.waitFor({ timeout: 4000 });
+      assert.ok(Date.now() - shownAt >= 3900, 'the line came after 4 seconds');
+      assert.ok(lines.includes(await joke.textContent()), await joke.textContent());
+      for (const size of sizes) {
+        await page.setViewportSize(size);
+        await screenshot(page, `busy-${size.name}`);
+      }
+    } finally {
+      release();
+      await page.unrouteAll({ behavior: 'wait' });
+    }
+    await page.getByText('No client paper came from the Ledvik folder. Create an engagement or open a file instead.').waitFor();
+    assert.equal(await page.getByTestId('busy-overlay').count(), 0);
   });
 });

@@ -13,6 +13,7 @@ import { commandApi, type CommandApi } from '../commands';
 import type { AuditProject, CurrentClient, Engagement, JsonObject } from '../records';
 import { busyLines, overlayLabel } from '../workflow/busyLines';
 import { errorLines } from '../workflow/errorLines';
+import { chosenSharingOutcome, sharingNotice, type HandoffOutcome } from '../workflow/sharing';
 import { materialityWarning } from '../workflow/materiality';
 import { headerState } from '../workflow/notices';
 import { ErrorPanel, LockedStage, Notice, StageHeading, ValidationPanel } from '../workflow/StagePanel';
@@ -68,6 +69,13 @@ function snapshotsOf(project: AuditProject | null): JsonObject[] {
   return Array.isArray(list) ? list.filter(isObject) : [];
 }
 
+/** The reading id of a project's saved trial-balance reconciliation, if it has one. */
+function readingIdOf(project: AuditProject): string | null {
+  const recon = project.trialBalanceReconciliation;
+  const reference = isObject(recon) ? recon.readingReference : null;
+  return isObject(reference) && typeof reference.readingId === 'string' ? reference.readingId : null;
+}
+
 /** The launch target as the welcome screen names it; none without a client name. */
 function launchClientOf(target: unknown): LaunchClient | null {
   if (!isObject(target) || typeof target.clientName !== 'string' || target.clientName.trim() === '') return null;
@@ -91,6 +99,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const [busy, setBusy] = useState<{ label: string | null; mode: BusyMode } | null>(null);
   const [ledgerReading, setLedgerReading] = useState(false);
   const [launchClient, setLaunchClient] = useState<LaunchClient | null>(null);
+  const [sharing, setSharing] = useState<HandoffOutcome | null>(null);
   const [launcherMoved, setLauncherMoved] = useState<CurrentClient | null>(null);
   const [switching, setSwitching] = useState(false);
   const [, setLedgerView] = useState<unknown>(null);
@@ -121,6 +130,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const takeOpened = useCallback((opened: OpenedEngagement, fallbackNotice: string) => {
     setEngagement(opened.engagement);
     setEngagementPath(opened.path);
+    setSharing(null);
     setProject(null);
     setView('engagement');
     setLedgerReading(isObject(opened.engagement.ledger));
@@ -239,7 +249,15 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     if (saved === null || saved === undefined) throw new Error('The engagement was not saved. Retry before continuing.');
     const path = typeof saved === 'string' ? saved : isObject(saved) && typeof saved.path === 'string' ? saved.path : engagementPath;
     setEngagementPath(path);
+    setSharing(chosenSharingOutcome(saved, readingIdOf(next)));
   };
+
+  const retrySharing = (outcome: HandoffOutcome) =>
+    run(null, async () => {
+      if (!engagementPath) throw new Error('Open an engagement before continuing.');
+      const retried = (await api.retryTrialBalanceSharing(engagementPath, outcome.readingId)) as HandoffOutcome;
+      setSharing(retried);
+    });
 
   const openAccount = (account: AccountEntry) =>
     run(null, async () => {
@@ -250,7 +268,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       setPreview(null);
       let next: AuditProject;
       let issues: JsonObject[] = [];
-      let message: string;
+      let message: string | null;
       let landing: StageId;
       if (account.project) {
         next = account.project;
@@ -286,7 +304,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
         await storeProject(account.accountId, next);
         setPurpose('');
         setSectionSaved(false);
-        message = created.notice || `${account.accountName} opened.`;
+        message = created.notice || null;
         landing = 'project';
       }
       setProject(next);
@@ -317,6 +335,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   };
 
   const isBusy = busy !== null;
+  const shareNote = sharingNotice(sharing);
   const overlayShown = (busy !== null && busy.mode === 'window') || ledgerReading;
   const currentStage = stageOf(stage);
   const latestSnapshot = snapshots.length > 0 ? snapshots[snapshots.length - 1]! : null;
@@ -421,6 +440,17 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
           <main id="planner-stage-panel" className="planner-main planner-stage-panel" tabIndex={-1}>
             <ErrorPanel lines={errors} />
             <Notice text={notice} />
+            {shareNote && sharing && (
+              <div className="planner-sharing" role="status">
+                <p>{shareNote.text}</p>
+                {shareNote.detail && <p>{shareNote.detail}</p>}
+                {shareNote.retry && (
+                  <button type="button" className="planner-button" disabled={isBusy} onClick={() => void retrySharing(sharing)}>
+                    Retry sharing trial balance
+                  </button>
+                )}
+              </div>
+            )}
             <ValidationPanel issues={validationIssues} />
             {stageUnlocked(stage, facts) ? (
               <section className="planner-stage" aria-label={currentStage.label}>
