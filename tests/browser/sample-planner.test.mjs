@@ -546,6 +546,69 @@ describe('sample planner page in its window', () => {
     }
   });
 
+  it('opens a finalised section on its run, with the materiality warning, the evidence and the sharing notice', async () => {
+    const { page } = app;
+    await page.setViewportSize(sizes[0]);
+    await page.reload();
+    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
+    await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+    const side = (id) => ({
+      snapshotId: id,
+      snapshotFingerprint: `fp-${id}`,
+      pairId: 'run-1',
+      engagement: { engagementId: 'e-1', accountId: 'revenue', details, specificMateriality: '75000.00' },
+    });
+    const finalised = { ...draftProject, status: 'finalised', revision: 2, finalisedSnapshots: [side('dr'), side('cr')] };
+    const moved = { ...engagement, details: { ...details, performanceMateriality: '60000' } };
+    const withProject = { ...moved, accounts: [{ ...revenue, project: finalised }] };
+    const answered = await scriptCommands(page, {
+      open_launch_engagement: { engagement: withProject, path: '/papers/engagements/acme/audit-engagement.json' },
+      set_audit_account_project: withProject,
+      save_audit_engagement: {
+        path: '/papers/engagements/acme/audit-engagement.json',
+        trialBalanceHandoff: [{ readingId: 'r-1', status: 'savedUnpublished', message: 'The working paper is open elsewhere.' }],
+        priorValidBackupWritten: true,
+      },
+      audit_snapshot_evidence: { rows: [] },
+    });
+    try {
+      await open.click();
+      await page.getByRole('button', { name: 'Open Revenue' }).click();
+      const rail = page.getByRole('navigation', { name: 'Sample Planner stages' });
+      await rail.waitFor();
+      assert.equal(await rail.locator('li[data-state="current"] .planner-rail__label').textContent(), 'Finalised run');
+      assert.deepEqual(await rail.locator('li').evaluateAll((items) => items.map((li) => li.dataset.state)), [
+        'open', 'open', 'waiting', 'current', 'open',
+      ]);
+      await page.getByText('Revenue reopened where it was left.').waitFor();
+      await page.getByText('Materiality changed after this run was finalised.').waitFor();
+      await page
+        .getByText('Performance materiality: finalised R75000.00; current R60000. Section materiality: finalised R75000.00; current R60000.')
+        .waitFor();
+      await page.getByText('Engagement saved. Trial balance not shared.').waitFor();
+      await page.getByText('The working paper is open elsewhere.').waitFor();
+      await page.getByRole('button', { name: 'Retry sharing trial balance' }).waitFor();
+      // Both snapshots of the pair, one request each; a finalised project is not synced.
+      const deadline = Date.now() + 10000;
+      while (answered.filter((n) => n === 'audit_snapshot_evidence').length < 2 && Date.now() < deadline) await page.waitForTimeout(50);
+      assert.deepEqual(
+        answered.filter((n) => n !== 'open_launch_engagement'),
+        ['set_audit_account_project', 'save_audit_engagement', 'audit_snapshot_evidence', 'audit_snapshot_evidence'],
+      );
+      for (const size of sizes) {
+        await page.setViewportSize(size);
+        await assertNoSideways(page, `finalised ${size.name}`);
+        await screenshot(page, `finalised-run-${size.name}`);
+      }
+      // A finalised project opens Method & rules without a ready section.
+      await rail.getByRole('button', { name: /Method & rules/ }).click();
+      assert.equal(await rail.locator('li[data-state="current"] .planner-rail__label').textContent(), 'Method & rules');
+      await page.getByRole('heading', { name: 'Method & rules', level: 2 }).waitFor();
+    } finally {
+      await page.unrouteAll({ behavior: 'wait' });
+    }
+  });
+
   it('replaces the page with the crash screen when drawing fails, and copies its details', async () => {
     const { page } = app;
     await page.setViewportSize(sizes[0]);

@@ -13,6 +13,7 @@ import { commandApi, type CommandApi } from '../commands';
 import type { AuditProject, CurrentClient, Engagement, JsonObject } from '../records';
 import { busyLines, overlayLabel } from '../workflow/busyLines';
 import { errorLines } from '../workflow/errorLines';
+import { finalisedSnapshots, runOnShow, SnapshotEvidenceCache } from '../workflow/finalisedRun';
 import { chosenSharingOutcome, sharingNotice, type HandoffOutcome } from '../workflow/sharing';
 import { materialityWarning } from '../workflow/materiality';
 import { headerState } from '../workflow/notices';
@@ -63,11 +64,6 @@ interface OpenedEngagement {
 }
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
-
-function snapshotsOf(project: AuditProject | null): JsonObject[] {
-  const list = project?.finalisedSnapshots;
-  return Array.isArray(list) ? list.filter(isObject) : [];
-}
 
 /** The reading id of a project's saved trial-balance reconciliation, if it has one. */
 function readingIdOf(project: AuditProject): string | null {
@@ -204,12 +200,27 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     // The key stands for the ledger and the path.
   }, [api, ledgerKey]);
 
+  // The evidence of each snapshot of the run on show, fetched one at a time.
+  const evidenceCache = useMemo(() => new SnapshotEvidenceCache((p, id) => api.snapshotEvidence(p, id)), [api]);
+  const [, setEvidenceSeen] = useState(0);
+  const shownRun = runOnShow(project);
+  const runKey = JSON.stringify([project?.projectId ?? null, shownRun.map((s) => s.snapshotFingerprint ?? null)]);
+  useEffect(() => {
+    if (!desktop || !project || shownRun.length === 0) return;
+    let live = true;
+    void evidenceCache.request(project, shownRun, () => live && setEvidenceSeen((n) => n + 1));
+    return () => {
+      live = false;
+    };
+    // The key stands for the project and the run's snapshots.
+  }, [evidenceCache, runKey, desktop]);
+
   // The page starts at the top of every stage.
   useEffect(() => {
     window.scrollTo(0, 0);
   }, [stage]);
 
-  const snapshots = snapshotsOf(project);
+  const snapshots = finalisedSnapshots(project);
   const facts: StageFacts = useMemo(
     () => ({
       project: project ? { status: String(project.status ?? ''), finalisedSnapshots: snapshots.length } : null,
@@ -283,7 +294,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
         setPurpose(saved);
         setSectionSaved(saved.trim() !== '');
         message = `${account.accountName} reopened where it was left.`;
-        landing = openingStage({ forceScope: false, finalisedSnapshots: snapshotsOf(next).length, readyExpenseGroup: false });
+        landing = openingStage({ forceScope: false, finalisedSnapshots: finalisedSnapshots(next).length, readyExpenseGroup: false });
       } else {
         const resolved = await api.resolveAccountFacts(current, account.accountId);
         const created = projectResultOf(
