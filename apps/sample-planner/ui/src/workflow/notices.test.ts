@@ -8,6 +8,9 @@ import {
   finalisedNotice,
   headerState,
   importedNotice,
+  sampleClock,
+  sampleNotSaved,
+  savedToFolderNotice,
   validationHeading,
   validationMessage,
 } from './notices';
@@ -96,5 +99,26 @@ describe('action notices', () => {
     [headerState(null, false), 'No engagement'],
   ])('%j', (text, expected) => {
     expect(text).toBe(expected);
+  });
+});
+
+describe('the sample save panel', () => {
+  it.each([
+    [0, true, 'Elapsed: 0.0 s. Please wait for confirmation before opening the working paper.'],
+    [1549, true, 'Elapsed: 1.5 s. Please wait for confirmation before opening the working paper.'],
+    [12_999, false, 'Duration: 12.9 s.'],
+    [-20, false, 'Duration: 0.0 s.'],
+  ] as const)('%i ms, running %s: %s', (ms, running, text) => {
+    expect(sampleClock(ms, running)).toBe(text);
+  });
+
+  it('joins the failure lines before the retry advice', () => {
+    expect(sampleNotSaved(['The saved Planner context is busy.', 'Close the working paper.'])).toEqual({
+      heading: 'Sample not saved',
+      text: 'The saved Planner context is busy. Close the working paper. Retry Save to Ledvik Folder after resolving the reported problem. Your finalised selection remains available.',
+    });
+    expect(savedToFolderNotice('Revenue')).toBe(
+      "Saved to this client's Ledvik folder for the Revenue working paper. The Excel working paper sits beside the JSON. That working paper will pick up the sample and the trial balance when it is opened.",
+    );
   });
 });

@@ -88,3 +88,28 @@ export function headerState(project: { status: string; revision: number } | null
   }
   return engagementOpen ? 'Engagement open · no account selected' : 'No engagement';
 }
+
+// ---- Saving the sample to the Ledvik folder
+
+export const samplePreparing = 'Preparing the finalised sample and workbook…';
+export const sampleSaved = 'Sample and workbook saved to the selected working paper’s Ledvik folder.';
+
+/** The progress panel's clock: elapsed while the save runs, the duration once it ended. */
+export function sampleClock(elapsedMs: number, running: boolean): string {
+  const seconds = (Math.max(0, Math.floor(elapsedMs / 100)) / 10).toFixed(1);
+  return running
+    ? `Elapsed: ${seconds} s. Please wait for confirmation before opening the working paper.`
+    : `Duration: ${seconds} s.`;
+}
+
+/** What the progress panel says under "Sample not saved". */
+export function sampleNotSaved(lines: readonly string[]): { heading: string; text: string } {
+  return {
+    heading: 'Sample not saved',
+    text: `${lines.join(' ')} Retry Save to Ledvik Folder after resolving the reported problem. Your finalised selection remains available.`,
+  };
+}
+
+export function savedToFolderNotice(paperLabel: string): string {
+  return `Saved to this client's Ledvik folder for the ${paperLabel} working paper. The Excel working paper sits beside the JSON. That working paper will pick up the sample and the trial balance when it is opened.`;
+}
