@@ -502,7 +502,11 @@ describe('sample planner page in its window', () => {
     const answered = await scriptCommands(page, {
       open_launch_engagement: { engagement, path: '/papers/engagements/acme/audit-engagement.json', recoveryNotice: null },
       resolve_audit_account_facts: draftProject.engagement,
-      create_audit_project: { project: draftProject, validationIssues: [], notice: '' },
+      create_audit_project: {
+        project: draftProject,
+        validationIssues: [{ code: 'AUDIT_X', message: 'undefined', field: null }],
+        notice: '',
+      },
       set_audit_account_project: { ...engagement, accounts: [{ ...revenue, project: draftProject }] },
       save_audit_engagement: { path: '/papers/engagements/acme/audit-engagement.json' },
     });
@@ -528,6 +532,11 @@ describe('sample planner page in its window', () => {
       ]);
       assert.equal(await page.getByTestId('planner-state').textContent(), 'Draft · revision 1');
       await page.getByRole('heading', { name: 'Scope & risk' }).waitFor();
+      const checks = page.locator('details.planner-validation');
+      assert.equal(await checks.locator('summary').textContent(), '1 current project validation check');
+      assert.equal(await checks.evaluate((d) => d.open), false);
+      await checks.locator('summary').click();
+      await checks.getByText('This check did not include a message. Reopen the section and try again.').waitFor();
       for (const size of sizes) {
         await page.setViewportSize(size);
         await assertNoSideways(page, `stages ${size.name}`);
@@ -539,6 +548,12 @@ describe('sample planner page in its window', () => {
       assert.equal(await page.getByText('Complete the preceding stage first.').count(), 0);
       // The engagement view and back.
       await page.getByRole('button', { name: 'Engagement', exact: true }).click();
+      await page.getByRole('heading', { name: 'Acme Trading (Pty) Ltd', level: 1 }).waitFor();
+      for (const size of sizes) {
+        await page.setViewportSize(size);
+        await assertNoSideways(page, `engagement ${size.name}`);
+        await screenshot(page, `engagement-${size.name}`);
+      }
       await page.getByRole('button', { name: 'Back to account' }).click();
       await rail.waitFor();
     } finally {
@@ -599,6 +614,22 @@ describe('sample planner page in its window', () => {
         await page.setViewportSize(size);
         await assertNoSideways(page, `finalised ${size.name}`);
         await screenshot(page, `finalised-run-${size.name}`);
+      }
+      // Without a ledger the populations stay locked, finalised or not.
+      await rail.getByRole('button', { name: /Populations & preview/ }).click();
+      const locked = page.getByRole('region', { name: 'Populations & preview is locked' });
+      await locked.waitFor();
+      assert.deepEqual(await locked.locator('p, h2').allTextContents(), [
+        'Stage 03',
+        'Populations & preview',
+        'Both sides, built, reconciled and selected',
+        'Complete the preceding stage first.',
+        'The Sample Planner does not infer or skip missing audit evidence.',
+      ]);
+      for (const size of sizes) {
+        await page.setViewportSize(size);
+        await assertNoSideways(page, `locked ${size.name}`);
+        await screenshot(page, `locked-stage-${size.name}`);
       }
       // A finalised project opens Method & rules without a ready section.
       await rail.getByRole('button', { name: /Method & rules/ }).click();
