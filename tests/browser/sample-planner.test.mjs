@@ -640,6 +640,59 @@ describe('sample planner page in its window', () => {
     }
   });
 
+  it('reads the ledger view of an engagement with a ledger under the overlay, once', async () => {
+    const { page } = app;
+    await page.setViewportSize(sizes[0]);
+    await page.reload();
+    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
+    await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+    const ledger = { ledgerFingerprint: 'lf-1', path: '/papers/engagements/acme/audit-engagement.lf-1.ledger.json' };
+    const finalised = { ...draftProject, status: 'finalised', revision: 2, finalisedSnapshots: [{ snapshotId: 's', snapshotFingerprint: 'fs', pairId: null }] };
+    const withLedger = { ...engagement, ledger, accounts: [{ ...revenue, project: finalised }] };
+    let release;
+    const held = new Promise((r) => (release = r));
+    const sent = [];
+    await page.route(
+      (url) => url.pathname === '/__ledvik/invoke',
+      async (route) => {
+        const name = commandNameOf(route);
+        const reply = (value) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
+        if (name === 'get_engagement_ledger_view') {
+          sent.push(JSON.parse(route.request().postData()).args);
+          await held;
+          return reply({ ledger, readyRows: 3, reviewRows: 0, setAsideRows: 0, blockedRows: 0, blocked: false, accounts: [] });
+        }
+        if (name === 'open_launch_engagement') return reply({ engagement: withLedger, path: '/papers/engagements/acme/audit-engagement.json' });
+        if (name === 'set_audit_account_project') return reply(withLedger);
+        if (name === 'save_audit_engagement') return reply({ path: '/papers/engagements/acme/audit-engagement.json', priorValidBackupWritten: false });
+        if (name === 'audit_snapshot_evidence') return reply({});
+        return route.continue();
+      },
+    );
+    try {
+      await open.click();
+      const overlay = page.getByTestId('busy-overlay');
+      await page.waitForFunction(() => document.querySelector('.ledvik-busy-text')?.textContent === 'Reading the ledger…');
+      release();
+      await overlay.waitFor({ state: 'detached' });
+      assert.deepEqual(sent, [{ ledger, engagementPath: '/papers/engagements/acme/audit-engagement.json' }]);
+      await page.getByRole('button', { name: 'Open Revenue' }).click();
+      const rail = page.getByRole('navigation', { name: 'Sample Planner stages' });
+      await rail.waitFor();
+      // With a ledger the populations of a finalised section open; the same ledger is not read again.
+      assert.deepEqual(await rail.locator('li').evaluateAll((items) => items.map((li) => li.dataset.state)), [
+        'open', 'open', 'open', 'current', 'open',
+      ]);
+      await rail.getByRole('button', { name: /Populations & preview/ }).click();
+      await page.getByRole('heading', { name: 'Populations & preview', level: 2 }).waitFor();
+      assert.equal(await page.getByText('Complete the preceding stage first.').count(), 0);
+      assert.equal(sent.length, 1);
+    } finally {
+      release();
+      await page.unrouteAll({ behavior: 'wait' });
+    }
+  });
+
   it('replaces the page with the crash screen when drawing fails, and copies its details', async () => {
     const { page } = app;
     await page.setViewportSize(sizes[0]);
