@@ -431,6 +431,15 @@ async function scriptCommands(page, replies) {
   return answered;
 }
 
+/** Reloads the program's page at the wide size; gives its launch-client button once the start-up open has finished. */
+async function freshWelcome(page) {
+  await page.setViewportSize(sizes[0]);
+  await page.reload();
+  const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
+  await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+  return open;
+}
+
 const details = {
   entityName: 'Acme Trading (Pty) Ltd',
   financialYearEnd: '2025-02-28',
@@ -563,10 +572,7 @@ describe('sample planner page in its window', () => {
 
   it('opens a finalised section on its run, with the materiality warning, the evidence and the sharing notice', async () => {
     const { page } = app;
-    await page.setViewportSize(sizes[0]);
-    await page.reload();
-    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
-    await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+    const open = await freshWelcome(page);
     const side = (id) => ({
       snapshotId: id,
       snapshotFingerprint: `fp-${id}`,
@@ -642,10 +648,7 @@ describe('sample planner page in its window', () => {
 
   it('reads the ledger view of an engagement with a ledger under the overlay, once', async () => {
     const { page } = app;
-    await page.setViewportSize(sizes[0]);
-    await page.reload();
-    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
-    await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+    const open = await freshWelcome(page);
     const ledger = { ledgerFingerprint: 'lf-1', path: '/papers/engagements/acme/audit-engagement.lf-1.ledger.json' };
     const finalised = { ...draftProject, status: 'finalised', revision: 2, finalisedSnapshots: [{ snapshotId: 's', snapshotFingerprint: 'fs', pairId: null }] };
     const withLedger = { ...engagement, ledger, accounts: [{ ...revenue, project: finalised }] };
@@ -695,10 +698,7 @@ describe('sample planner page in its window', () => {
 
   it('replaces the page with the crash screen when drawing fails, and copies its details', async () => {
     const { page } = app;
-    await page.setViewportSize(sizes[0]);
-    await page.reload();
-    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
-    await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+    const open = await freshWelcome(page);
     consoleErrors.length = 0;
     // A reply the page cannot draw: an entity name that is not text.
     await scriptCommands(page, {
