@@ -441,6 +441,10 @@ TEST(AcceptImportCommand, ProvesTheWorkbookAndTheReviewedResultBeforeAccepting) 
   ASSERT_EQ(f.acceptance.size(), 64u);
   ImportFileRequest missing = f.request;
   missing.path = (f.folder.path() / "gone.xlsx").string();
+  ImportFileRequest number_headings = f.request;
+  number_headings.path = (f.folder.path() / "numbers.xlsx").string();
+  const auto bytes = pt::ledger_workbook(6, true);
+  platform::testing::write_text(number_headings.path, std::string(bytes.begin(), bytes.end()));
   ImportFileRequest resaved = f.request;
   resaved.expected_workbook_fingerprint = std::string(64, 'b');
   ImportFileRequest decided = f.request;
@@ -462,6 +466,7 @@ TEST(AcceptImportCommand, ProvesTheWorkbookAndTheReviewedResultBeforeAccepting) 
       {"a workbook that is gone", missing, f.acceptance, "AUDIT_WORKBOOK_UNAVAILABLE"},
       {"bytes other than those scanned", resaved, f.acceptance, "AUDIT_WORKBOOK_CHANGED_SINCE_SCAN"},
       {"a changed row decision", decided, f.acceptance, "AUDIT_IMPORT_PREVIEW_CHANGED"},
+      {"headings stored as numbers", number_headings, f.acceptance, "AUDIT_WORKBOOK_LOAD_FAILED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -470,6 +475,12 @@ TEST(AcceptImportCommand, ProvesTheWorkbookAndTheReviewedResultBeforeAccepting) 
     EXPECT_EQ(text_at(parsed(answer.json), {"code"}), c.code) << answer.json;
     if (c.code == malformed.code) {
       EXPECT_EQ(answer.json, command_error_json(malformed));
+    }
+    if (c.request.path == number_headings.path) {
+      // The reader's number-parse failure reaches the user as the headings advice.
+      EXPECT_EQ(answer.json, command_error_json(coded_error("AUDIT_WORKBOOK_LOAD_FAILED",
+                                                           "Cannot inspect workbook: " +
+                                                               std::string(sp::heading_advice))));
     }
   }
   const auto blank = f.accept(pt::new_project(), f.request, f.acceptance, " ");

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 
+#include "command_records/argument_records.hpp"
 #include "errors/audit_error.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "planner_testing/projects.hpp"
@@ -71,6 +72,19 @@ TEST(AssessReconciliation, StatesTheDifferencesAgainstClearlyTrivial) {
       call_planner("assess_trial_balance_reconciliation", arguments({{"project", page_project(pt::new_project())}}));
   EXPECT_TRUE(unsaved.ok);
   EXPECT_EQ(unsaved.json, "null");
+}
+
+TEST(RecordReconciliation, RefusesWithTheRecordersIssueAndChangesNothing) {
+  const auto answer = call_planner(
+      "record_trial_balance_reconciliation",
+      arguments({{"project", page_project(pt::accepted())},
+                 {"result", records::to_compact_text(TrialBalanceResult{}).value()},
+                 {"actor", json_text("  ")}}));
+  ASSERT_FALSE(answer.ok);
+  const json::Value error = parsed(answer.json);
+  EXPECT_EQ(text_at(error, {"code"}), "AUDIT_TRIAL_BALANCE_ACTOR_REQUIRED") << answer.json;
+  EXPECT_EQ(size_at(error, {"issues"}), 1u);
+  EXPECT_EQ(text_at(error, {"issues", "0", "code"}), text_at(error, {"code"}));
 }
 
 sp::trialbalance::ExceptionInput good_answers() {

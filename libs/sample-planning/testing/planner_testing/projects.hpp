@@ -77,9 +77,13 @@ inline AuditProject with_differences(const std::map<std::string, std::string>& o
 }
 
 // The generated ledger as a workbook (sheet "GL", amounts as numbers), and
-// the reviewed choices its import runs with.
-inline std::vector<std::uint8_t> ledger_workbook(std::uint32_t credits) {
-  ledger_reading::testing::TestSheet sheet{"GL", "", {{"Date", "Journal", "Details", "Account", "Name", "Debit", "Credit"}}, std::nullopt};
+// the reviewed choices its import runs with. With `number_headings` the
+// Debit and Credit headings are stored as number cells.
+inline std::vector<std::uint8_t> ledger_workbook(std::uint32_t credits, bool number_headings = false) {
+  const std::string debit = number_headings ? "n:Debit" : "Debit";
+  const std::string credit = number_headings ? "n:Credit" : "Credit";
+  ledger_reading::testing::TestSheet sheet{
+      "GL", "", {{"Date", "Journal", "Details", "Account", "Name", debit, credit}}, std::nullopt};
   for (std::uint32_t i = 0; i < credits; ++i) {
     const std::string n = std::to_string(i + 2);
     sheet.rows.push_back({"2024-03-05", "J" + n, "Sale " + n, "4000", "Sales", "",
