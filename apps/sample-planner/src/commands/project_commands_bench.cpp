@@ -19,7 +19,7 @@
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
 #include "planner_testing/projects.hpp"
 #include "testing/planner_calls.hpp"
-#include "testing/step_measure.hpp"
+#include "planner_testing/step_measure.hpp"
 
 namespace sp = ledvik::sample_planning;
 namespace pt = ledvik::sample_planning::planner_testing;
@@ -37,7 +37,12 @@ int main(int argc, char** argv) {
   }
   ps::ImportFileRequest request;
   request.path = path;
-  request.expected_workbook_fingerprint = sp::workbook::open_source_workbook(path).value().fingerprint;
+  auto opened = sp::workbook::open_source_workbook(path);
+  if (!opened) {
+    std::fprintf(stderr, "%s\n", opened.error().text().c_str());
+    return 1;
+  }
+  request.expected_workbook_fingerprint = opened->fingerprint;
   request.sheet_name = "GL";
   request.header_row = 1;
   request.mapping = pt::ledger_mapping();
@@ -81,8 +86,23 @@ int main(int argc, char** argv) {
               accepted.peak_mib, accepted.note);
   std::printf("acceptance / re-import: %.2fx\n", accepted.seconds / preflight.seconds);
 
+  // Where the acceptance spends what the re-import does not.
+  const auto fingerprint_only = measure([] {}, [&] { return sp::accepted_import_fingerprint(import).value(); });
+  const auto apply_only = measure([] {}, [&] {
+    pt::AuditProject p = pt::new_project();
+    return std::string(sp::project::apply_accepted_import(p, import, "Ana", pt::minute(1)) ? "applied" : "refused");
+  });
   pt::AuditProject project = pt::new_project();
   if (!sp::project::apply_accepted_import(project, std::move(import), "Ana", pt::minute(1))) return 1;
+  const auto validate_only = measure([] {}, [&] {
+    return std::to_string(sp::project::validate_project_document(project).size()) + " issues";
+  });
+  const auto reply_only = measure([] {}, [&] {
+    return std::to_string(ps::testing::page_project(project).size()) + " bytes";
+  });
+  std::printf("  of which: acceptance fingerprint %.3f s; apply_accepted_import %.3f s; validating the accepted "
+              "project %.3f s; the detached reply %.3f s\n",
+              fingerprint_only.seconds, apply_only.seconds, validate_only.seconds, reply_only.seconds);
   std::string rows_args;
   const auto straight = measure([&] { rows_args = arguments({{"project", ps::testing::page_project(project)}}); },
                                 [&] {

@@ -6,6 +6,7 @@
 #include "command_records/argument_records.hpp"
 #include "errors/audit_error.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/sample_planning/workbook/source_workbook.hpp"
 #include "planner_testing/projects.hpp"
 #include "testing/planner_calls.hpp"
 
@@ -287,6 +288,17 @@ TEST(TrialBalanceMeasures, ProposeOnlyForOneQualifyingSheetAndARealYearEnd) {
     EXPECT_EQ(at(inspection, {"proposal"}), nullptr);
     EXPECT_EQ(text_at(inspection, {"sourceFingerprint"}), text_at(inspect(c.path, "null"), {"sourceFingerprint"}));
   }
+  // A file over the source limit is refused from its first limit-plus-one
+  // bytes (the file is sparse: nothing is written to disk).
+  const auto large = books.folder.path() / "large.xlsx";
+  platform::testing::write_text(large, "PK");
+  std::filesystem::resize_file(large, sp::workbook::source_limits.max_source_bytes + 1024);
+  const auto refused = call_planner("inspect_trial_balance_measures", arguments({{"path", json_text(large.string())}}));
+  EXPECT_EQ(refused.json,
+            command_error_json(audit_error(
+                "AUDIT_TRIAL_BALANCE_SCAN_FAILED",
+                "Cannot inspect workbook: " +
+                    std::string(import::workbook_refusal_message(import::WorkbookRefusal::resource_limit)))));
   const auto csv = call_planner("inspect_trial_balance_measures",
                                 arguments({{"path", json_text((books.folder.path() / "tb.csv").string())}}));
   EXPECT_EQ(text_at(parsed(csv.json), {"code"}), "AUDIT_WORKBOOK_FILE_TYPE_UNSUPPORTED");
