@@ -381,6 +381,25 @@ TEST(EvidenceCommands, ASnapshotAlwaysHasItsEighteenMembersAndIsFoundByItsExactI
             p.finalised_snapshots[0].accepted_import.import.rows->size());
 }
 
+TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPairId) {
+  AuditProject p = pt::accepted({20, 5, {}});
+  ASSERT_TRUE(pj::finalise_selection_pair(p, pt::definition(sp::SignScope::Debits),
+                                          pt::definition(sp::SignScope::Credits), pt::risk(), pt::sampling_plan(),
+                                          "R1", "Ana", pt::minute(5), std::nullopt));
+  ASSERT_EQ(p.finalised_snapshots.size(), 2u);
+  const std::string project = page_project(p);
+  for (const auto& snapshot : p.finalised_snapshots) {
+    SCOPED_TRACE(snapshot.sample_run.run_id);
+    const auto answer = call_planner("audit_snapshot_evidence",
+                                     arguments({{"project", project}, {"snapshotId", json_text(snapshot.snapshot_id)}}));
+    ASSERT_TRUE(answer.ok) << answer.json;
+    const json::Value evidence = parsed(answer.json);
+    EXPECT_EQ(text_at(evidence, {"snapshotId"}), snapshot.snapshot_id);
+    EXPECT_EQ(text_at(evidence, {"pairId"}), "R1");
+    EXPECT_EQ(text_at(evidence, {"sampleRun", "runId"}), snapshot.sample_run.run_id);
+  }
+}
+
 TEST(EvidenceCommands, ImportRowsAreTheAcceptedRowsInStoredOrder) {
   const AuditProject p = pt::accepted({3, 2, {}});
   const auto answer = call_planner("audit_import_rows", arguments({{"project", page_project(p)}}));
