@@ -502,6 +502,9 @@ TEST(AcceptImportCommand, ProvesTheWorkbookAndTheReviewedResultBeforeAccepting) 
                                                                std::string(sp::heading_advice))));
     }
   }
+  const AuditProject broken = with_broken_fingerprint();
+  EXPECT_EQ(f.accept(broken, missing, f.acceptance.substr(1)).json,
+            command_error_json(command_error_from_issues(pj::validate_project_document(broken))));
   const auto blank = f.accept(pt::new_project(), f.request, f.acceptance, " ");
   EXPECT_EQ(text_at(parsed(blank.json), {"message"}), "A nonblank import acceptance actor is required.");
 
