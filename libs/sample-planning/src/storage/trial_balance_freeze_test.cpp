@@ -200,6 +200,19 @@ TEST(TrialBalanceFreeze, RefusalsBeforeStagingWriteNothing) {
          return f.engagement;
        },
        "AUDIT_TRIAL_BALANCE_RECON_STALE", std::string(no_fresh_acceptance_message)},
+      {"a new snapshot frozen on another scope than the live one",
+       [](FreezeFolder& f) {
+         Engagement changed = f.engagement;
+         project::AuditProject& p = *changed.accounts[0].project;
+         project::FinalisedSelectionSnapshot snapshot;
+         snapshot.snapshot_id = "s1";
+         snapshot.accepted_import = *p.accepted_import;
+         snapshot.section_scope = p.section_scope;
+         snapshot.section_scope->ledger.imported_by = "someone else";
+         p.finalised_snapshots.push_back(snapshot);
+         return changed;
+       },
+       std::string(stage_failed_code), "This new freeze does not match its live native PPE section scope."},
       {"a scope without native authority",
        [](FreezeFolder& f) {
          if (!f.scopes.with([](auto& digests) { digests.clear(); })) std::abort();
@@ -221,6 +234,28 @@ TEST(TrialBalanceFreeze, RefusalsBeforeStagingWriteNothing) {
     EXPECT_FALSE(fs::exists(f.path));
     EXPECT_FALSE(fs::exists(f.slot()));
   }
+}
+
+TEST(TrialBalanceFreeze, EvidenceStagedBeforeAFailedSaveStaysAndTheRetryRewritesNothing) {
+  FreezeFolder f;
+  storage::testing::set_fault_hook([](std::string_view step) -> std::optional<std::string> {
+    if (step == "write") return std::string("No space left on device");
+    return std::nullopt;
+  });
+  auto failed = f.freeze(f.engagement);
+  storage::testing::set_fault_hook(nullptr);
+  ASSERT_FALSE(failed);
+  EXPECT_FALSE(fs::exists(f.path));  // the document is untouched
+  const auto staged = tree(f.evidence());
+  const std::string id = f.reading_id();
+  ASSERT_TRUE(staged.contains("readings/" + id + ".json"));
+  ASSERT_TRUE(staged.contains("pending/" + id + ".json"));
+
+  auto retried = f.freeze(f.engagement);
+  ASSERT_TRUE(retried) << retried.error().code << ": " << retried.error().message;
+  ASSERT_EQ(retried->trial_balance_handoff.size(), 1u);
+  EXPECT_EQ(retried->trial_balance_handoff[0].status, "published");
+  EXPECT_EQ(tree(f.evidence()), staged);
 }
 
 TEST(TrialBalanceFreeze, AFailedVerificationAfterTheSaveKeepsItAndSharesNothing) {
