@@ -19,6 +19,7 @@
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 #include "ledvik/sample_planning/storage/trial_balance_evidence.hpp"
+#include "ledvik/sample_planning/trialbalance/saved_checks.hpp"
 #include "project/lifecycle/lifecycle_fixture.hpp"
 #include "trialbalance/testing/authority_fixtures.hpp"
 
@@ -280,6 +281,33 @@ TEST(TrialBalanceFreeze, AFailedVerificationAfterTheSaveKeepsItAndSharesNothing)
   ASSERT_TRUE(token);
   ASSERT_NE(token->find("expectedSlot"), nullptr);
   EXPECT_EQ(token->find("expectedSlot")->as_text() != nullptr ? *token->find("expectedSlot")->as_text() : "", digest);
+}
+
+TEST(RetainedEvidenceVerification, RenewsTheScopeAuthorityOnlyWhileTheAccountStillMatches) {
+  FreezeFolder f;
+  auto saved = f.freeze(f.engagement);
+  ASSERT_TRUE(saved) << saved.error().code << ": " << saved.error().message;
+  bool consumed = false;
+  ASSERT_TRUE(f.acceptances.with([&](auto& entries) { consumed = entries.at(f.reading_id()).retained; }));
+  EXPECT_TRUE(consumed);
+
+  // A restart forgets every native authority; the saved evidence brings the scope's back.
+  ASSERT_TRUE(f.scopes.with([](auto& digests) { digests.clear(); }));
+  ASSERT_TRUE(verify_retained_trial_balance_evidence(f.path, f.engagement, sound, f.state));
+  EXPECT_TRUE(trialbalance::require_native_section_scope(f.project, f.scopes));
+
+  // An account whose approved codes moved away from the scope loses it.
+  Engagement moved = f.engagement;
+  moved.accounts[0].gl_account_codes = {"1000"};
+  auto verified = verify_retained_trial_balance_evidence(f.path, moved, sound, f.state);
+  EXPECT_TRUE(verified) << verified.error().message;
+  EXPECT_FALSE(trialbalance::require_native_section_scope(f.project, f.scopes));
+
+  // A retained reading that is gone fails the verification.
+  fs::remove(f.evidence() / "readings" / (f.reading_id() + ".json"));
+  auto missing = verify_retained_trial_balance_evidence(f.path, f.engagement, sound, f.state);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, stage_failed_code);
 }
 
 }  // namespace
