@@ -21,6 +21,7 @@
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/storage/engagement_storage.hpp"
 #include "ledvik/sample_planning/storage/shared_client_paper.hpp"
+#include "ledvik/sample_planning/storage/trial_balance_freeze.hpp"
 
 namespace ledvik::sample_planner::engagement_bodies {
 
@@ -139,14 +140,12 @@ CommandAnswer opened_reply(const EngagementOpenResult& opened) {
 
 Result<sp::storage::SaveResult, CommandError> save_engagement_file(const fs::path& target,
                                                                    const Engagement& engagement) {
-  auto checked = sp::project::validate_local_document_path(target.native());
-  if (!checked) return fail(std::move(checked).error());
-  const fs::path path(std::move(checked).value());
-  auto held = sp::storage::hold_document(sp::storage::engagement_document, path, sp::storage::storage_busy_message,
-                                         sp::storage::engagement_identity(engagement));
-  if (!held) return fail(CommandError(held.error()));
-  auto saved = sp::storage::save_engagement_document(held->registry(), path, engagement, project_validator());
-  if (!saved) return fail(CommandError(saved.error()));
+  auto saved = sp::storage::freeze_trial_balance_reference(target, engagement, project_validator());
+  if (!saved) {
+    sp::ValidationIssue issue = std::move(saved).error();
+    if (!issue.field) return fail(CommandError(issue.code, issue.message));
+    return fail(issue_error(std::move(issue)));
+  }
   return std::move(saved).value();
 }
 

@@ -9,6 +9,7 @@
 #endif
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <utility>
@@ -21,8 +22,12 @@
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/sample_planning/interchange_import/interchange_import.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
+#include "ledvik/sample_planning/storage/ledger_adoption.hpp"
 #include "ledvik/sample_planning/storage/shared_client_paper.hpp"
+#include "ledvik/sample_planning/trialbalance/account_summaries.hpp"
 
 namespace ledvik::sample_planner::engagement_bodies {
 
@@ -32,9 +37,44 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view shared_paper_name = "engagement.json";
 constexpr std::string_view created_notice = "Opened this client from the Ledvik folder.";
+// What became of the automatic attachment, when it did not simply find no interchange.
 constexpr std::string_view identity_mismatch_notice =
     "The engagement identity does not match this launch folder, so its Ledger Tidy ledger was not attached "
     "automatically.";
+constexpr std::string_view changed_while_opening_notice =
+    "The engagement or Ledger Tidy files changed while opening. Reopen the engagement before importing the ledger.";
+constexpr std::string_view not_regular_notice =
+    "The Ledger Tidy interchange beside this engagement is not a regular local file, so it was not imported "
+    "automatically.";
+constexpr std::string_view unreadable_notice =
+    "A Ledger Tidy interchange is beside this engagement but could not be read. Review the General ledger section "
+    "before importing it.";
+constexpr std::string_view already_linked_notice =
+    "The saved Ledger Tidy interchange is already linked to this engagement. The existing accepted import was "
+    "retained, not reimported. To reread it explicitly, use Replace GL in General ledger and reconcile affected "
+    "unfinished sections again. Finalised evidence remains preserved.";
+constexpr std::string_view different_interchange_notice =
+    "A different Ledger Tidy interchange is beside this engagement. The existing ledger was kept; review and replace "
+    "it from the General ledger section if appropriate.";
+constexpr std::string_view invalid_notice =
+    "A Ledger Tidy interchange is beside this engagement but could not be validated. Review the General ledger "
+    "section before importing it.";
+constexpr std::string_view rows_failed_notice =
+    "A Ledger Tidy interchange is beside this engagement but its postings could not be imported. Review the General "
+    "ledger section before retrying.";
+constexpr std::string_view seal_failed_notice =
+    "A Ledger Tidy interchange is beside this engagement but could not be sealed. Review the General ledger section "
+    "before retrying.";
+constexpr std::string_view save_failed_notice =
+    "The Ledger Tidy interchange was found, but its sealed ledger could not be saved. Review the General ledger "
+    "section and retry.";
+
+records::UtcInstant utc_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
+  return records::UtcInstant{seconds.count(), static_cast<std::uint32_t>(nanos.count())};
+}
 
 bool regular_file_at(const fs::path& path) {
   struct stat info {};
@@ -71,15 +111,59 @@ struct LaunchClient {
   std::string year_end;
 };
 
-// The Ledger Tidy ledger beside the engagement, attached once; every
-// problem is a notice on the opened engagement.
-void attach_ledger_tidy_ledger(OpenedFile& opened, const LaunchClient& launch) {
+// The Ledger Tidy ledger beside the engagement, attached once: the notice
+// of what stopped it, nothing when there is no interchange, or the import's
+// counts. The adoption holds its locks from the preparation to the end.
+std::optional<std::string> adopt_ledger_tidy_ledger(OpenedFile& opened, const fs::path& folder) {
+  auto prepared = sp::storage::prepare_ledger_adoption(opened.result.path, opened.engagement,
+                                                       folder / std::string(sp::storage::tidy_workbook_name),
+                                                       project_validator());
+  if (!prepared) return std::string(changed_while_opening_notice);
+  sp::storage::LedgerAdoption& adoption = *prepared;
+  auto bytes = sp::storage::read_tidy_interchange(adoption, folder / std::string(sp::storage::tidy_interchange_name));
+  if (!bytes) {
+    if (bytes.error().code == "AUDIT_TIDY_PACKET_MISSING") return std::nullopt;
+    if (bytes.error().code == "AUDIT_TIDY_PACKET_SYMLINK_REJECTED") return std::string(not_regular_notice);
+    return std::string(unreadable_notice);
+  }
+  auto digest = core::source_sha256_hex(*bytes);
+  if (!digest) return std::string(unreadable_notice);
+  if (adoption.engagement.ledger) {
+    return std::string(adoption.engagement.ledger->workbook_fingerprint == *digest ? already_linked_notice
+                                                                                  : different_interchange_notice);
+  }
+  auto packet = sp::interchange_import::read_interchange_file(*bytes);
+  if (!packet) return std::string(invalid_notice);
+  auto import = sp::storage::ledger_rows_from_interchange(*packet, sp::storage::tidy_interchange_name, *digest);
+  if (!import) return std::string(rows_failed_notice);
+  auto accounts = sp::trialbalance::ordered_account_movements(import->rows.get());
+  if (!accounts) return std::string(rows_failed_notice);
+  auto ledger = sp::storage::build_engagement_ledger(adoption.engagement.engagement_id, *import,
+                                                     sp::storage::interchange_read_disclosure(*packet),
+                                                     adoption.engagement.details.preparer, utc_now());
+  if (!ledger) return std::string(seal_failed_notice);
+  auto sealed = sp::storage::seal_and_attach_ledger(adoption, *ledger, project_validator());
+  if (!sealed) return std::string(save_failed_notice);
+  auto value = engagement_value(adoption.engagement);
+  if (!value) return std::string(save_failed_notice);
+  opened.engagement = adoption.engagement;
+  opened.result.engagement = std::move(value).value();
+  return "Ledger Tidy interchange automatically imported: " + std::to_string(import->summary.source_rows) +
+         " postings across " + std::to_string(accounts->size()) + " accounts.";
+}
+
+// Only the launch client's own engagement takes the ledger beside it:
+// letter case of ASCII letters in the name aside, the year end exact.
+void attach_ledger_tidy_ledger(OpenedFile& opened, const fs::path& folder, const LaunchClient& launch) {
   const auto& details = opened.engagement.details;
+  std::optional<std::string> notice;
   if (!same_ignoring_ascii_case(text::trim_white_space(details.entity_name), launch.client_name) ||
       details.financial_year_end.to_iso() != launch.year_end) {
-    sp::working_paper::add_recovery_notice(opened.result, identity_mismatch_notice);
-    return;
+    notice = std::string(identity_mismatch_notice);
+  } else {
+    notice = adopt_ledger_tidy_ledger(opened, folder);
   }
+  if (notice) sp::working_paper::add_recovery_notice(opened.result, *notice);
 }
 
 // A new engagement from the shared client paper at `source`, written as `planner_file`.
@@ -137,7 +221,7 @@ Result<std::optional<OpenedFile>, CommandError> open_launch_client(const fs::pat
       opened = std::move(file);
     }
   }
-  attach_ledger_tidy_ledger(*opened, LaunchClient{*client, *year_end});
+  attach_ledger_tidy_ledger(*opened, *folder, LaunchClient{*client, *year_end});
   return opened;
 }
 
