@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "commands/engagement_commands.hpp"
 #include "commands/engagement_test_support.hpp"
 #include "ledvik/papers/client/launcher_client_watch.hpp"
+#include "ledvik/sample_planning/testing/tidy_packets.hpp"
 
 namespace ledvik::sample_planner {
 namespace {
@@ -211,6 +214,116 @@ TEST(LaunchEngagement, TheLedgerIsAttachedOnlyWhenTheEngagementIsTheLaunchClient
   const Answer moved = send("open_launch_engagement");
   ASSERT_TRUE(moved.ok) << moved.json;
   EXPECT_EQ(moved.text("recoveryNotice"), mismatch);
+}
+
+namespace packets = sample_planning::testing::tidy_packets;
+
+// The ledger tidy's interchange of `postings` (account code, amount) as it writes it.
+std::string interchange_bytes(const std::vector<std::pair<std::string, std::int64_t>>& postings) {
+  std::vector<core::interchange::GeneralLedgerRecord> records;
+  std::set<std::string> accounts;
+  for (std::size_t i = 0; i < postings.size(); ++i) {
+    core::interchange::GeneralLedgerRecord record = packets::posting(static_cast<std::uint32_t>(i + 2), postings[i].second);
+    record.account_code = postings[i].first;
+    record.account_name = "Account " + postings[i].first;
+    record.description = "Posting " + std::to_string(i + 2);
+    accounts.insert(postings[i].first);
+    records.push_back(std::move(record));
+  }
+  core::interchange::InterchangeFile file = packets::packet(core::interchange::version_plain, std::move(records));
+  file.summary.accounts = accounts.size();
+  auto bytes = core::interchange::write_interchange_packet(file);
+  EXPECT_TRUE(bytes.has_value());
+  return bytes ? *bytes : std::string();
+}
+
+const std::vector<std::pair<std::string, std::int64_t>> three_postings{{"1000", 150}, {"1000", -20}, {"4000", -130}};
+constexpr std::string_view imported_notice =
+    "Ledger Tidy interchange automatically imported: 3 postings across 2 accounts.";
+
+TEST(LaunchEngagement, TheLedgerTidysInterchangeIsAttachedOnceAndNeverReplaced) {
+  const LaunchedUser launched;
+  write_text(launched.paper(), shared_paper());
+  const fs::path interchange = launched.folder / "cleaned-gl.interchange.json";
+  write_text(interchange, interchange_bytes(three_postings));
+
+  const Answer created = send("open_launch_engagement");
+  ASSERT_TRUE(created.ok) << created.json;
+  EXPECT_EQ(created.text("recoveryNotice"), std::string(created_notice) + " " + std::string(imported_notice));
+  const json::Value ledger = created.at("engagement.ledger");
+  ASSERT_TRUE(ledger.is_object()) << created.json;
+  EXPECT_EQ(created.text("engagement.ledger.sourceFileName"), "cleaned-gl.interchange.json");
+  EXPECT_TRUE(fs::is_regular_file(launched.folder / created.text("engagement.ledger.sidecarFileName")));
+  EXPECT_EQ(read_text(interchange), interchange_bytes(three_postings)) << "the interchange is only read";
+
+  const Answer reopened = send("open_launch_engagement");
+  EXPECT_EQ(reopened.text("recoveryNotice"),
+            "The saved Ledger Tidy interchange is already linked to this engagement. The existing accepted import was "
+            "retained, not reimported. To reread it explicitly, use Replace GL in General ledger and reconcile "
+            "affected unfinished sections again. Finalised evidence remains preserved.")
+      << reopened.json;
+
+  write_text(interchange, interchange_bytes({{"1000", 150}, {"1000", -150}}));
+  const Answer other = send("open_launch_engagement");
+  EXPECT_EQ(other.text("recoveryNotice"),
+            "A different Ledger Tidy interchange is beside this engagement. The existing ledger was kept; review and "
+            "replace it from the General ledger section if appropriate.")
+      << other.json;
+  EXPECT_EQ(compact(other.at("engagement.ledger")), compact(ledger));
+}
+
+TEST(LaunchEngagement, AnInterchangeThatIsNoRegularFileIsANoticeOnTheOpenedEngagement) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& interchange, const fs::path& elsewhere)> place;
+    std::optional<std::string> notice;  // after the creation's
+  };
+  const Case cases[] = {
+      {"none", [](const fs::path&, const fs::path&) {}, std::nullopt},
+      {"a link",
+       [](const fs::path& interchange, const fs::path& elsewhere) {
+         write_text(elsewhere, interchange_bytes(three_postings));
+         fs::create_symlink(elsewhere, interchange);
+       },
+       "The Ledger Tidy interchange beside this engagement is not a regular local file, so it was not imported "
+       "automatically."},
+      {"a folder", [](const fs::path& interchange, const fs::path&) { fs::create_directories(interchange); },
+       "A Ledger Tidy interchange is beside this engagement but could not be read. Review the General ledger section "
+       "before importing it."},
+      {"not an interchange", [](const fs::path& interchange, const fs::path&) { write_text(interchange, "{}"); },
+       "A Ledger Tidy interchange is beside this engagement but could not be validated. Review the General ledger "
+       "section before importing it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LaunchedUser launched;
+    write_text(launched.paper(), shared_paper());
+    c.place(launched.folder / "cleaned-gl.interchange.json", launched.user.path() / "elsewhere.json");
+    const Answer opened = send("open_launch_engagement");
+    ASSERT_TRUE(opened.ok) << opened.json;
+    EXPECT_EQ(opened.text("recoveryNotice"), std::string(created_notice) + (c.notice ? " " + *c.notice : ""));
+    EXPECT_TRUE(opened.at("engagement.ledger").is_null());
+  }
+}
+
+TEST(LaunchEngagement, ARestoredEngagementKeepsItsRecoveryNoticeFirst) {
+  const LaunchedUser launched;
+  write_text(launched.paper(), shared_paper());
+  const Answer created = send("open_launch_engagement");
+  ASSERT_TRUE(created.ok) << created.json;
+  const Answer saved = send("save_audit_engagement", R"({"engagement":)" + compact(created.at("engagement")) +
+                                                         R"(,"currentPath":")" + launched.planner().string() +
+                                                         R"(","suggestedName":null})");
+  ASSERT_EQ(saved.at("priorValidBackupWritten"), json::Value(true)) << saved.json;
+  write_text(launched.planner(), "{\"schemaVersion\":4,");
+  write_text(launched.folder / "cleaned-gl.interchange.json", interchange_bytes(three_postings));
+  const Answer restored = send("open_launch_engagement");
+  ASSERT_TRUE(restored.ok) << restored.json;
+  EXPECT_EQ(restored.at("recoveredFromBackup"), json::Value(true));
+  EXPECT_EQ(restored.text("recoveryNotice"),
+            "The active project was damaged. Ledvik restored the last valid backup and preserved the damaged file as "
+            "'audit-engagement.json.corrupt'. " + std::string(imported_notice));
+  EXPECT_TRUE(restored.at("engagement.ledger").is_object());
 }
 
 TEST(LaunchEngagement, AStoppedOpeningIsAFailedStepThatChangedNothing) {
