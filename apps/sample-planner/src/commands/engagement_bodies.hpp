@@ -43,10 +43,9 @@ struct OpenedFile {
 // {"path","engagement","recoveryNotice","recoveredFromBackup","corruptEvidenceFileName"}
 [[nodiscard]] CommandAnswer opened_reply(const EngagementOpenResult& opened);
 
-// The engagement written to `target` by the storage layer's save: the path
-// checked, the storage, engagement-folder (identity against the engagement)
-// and document locks held, the file this process last opened or wrote
-// replaced with its backup kept.
+// The engagement written to `target` by the storage layer's freezing save
+// (the sections' trial-balance readings frozen and at most one shared); its
+// refusal as a coded error, the issue listed when it names a field.
 [[nodiscard]] Result<sp::storage::SaveResult, CommandError> save_engagement_file(const std::filesystem::path& target,
                                                                                  const Engagement& engagement);
 
