@@ -67,12 +67,16 @@ TEST(EngagementFiles, TheOpenDialogStartsInTheEngagementsFolderAndRefusesWhatIsN
   const Answer saved = send("save_audit_engagement", save_args(created_engagement(), quoted(planner), "null"));
   ASSERT_TRUE(saved.ok) << saved.json;
 
-  const ScriptedDialogs dialogs(user.path(), R"([null,"engagements/audit-engagement.json",")" +
+  // A picked item that is no local path (a relative path, a URI) is refused.
+  const ScriptedDialogs dialogs(user.path(), R"([null,"engagements/audit-engagement.json","file://)" +
+                                                 planner.string() + R"(",")" +
                                                  (work / "engagement.json").string() + R"(",")" + planner.string() +
                                                  R"("])");
   EXPECT_EQ(send("open_audit_engagement").json, "null");
-  EXPECT_EQ(send("open_audit_engagement").json,
-            error_record("AUDIT_ENGAGEMENT_OPEN_PATH_INVALID", "The selected engagement path is invalid."));
+  for (int not_local = 0; not_local < 2; ++not_local) {
+    EXPECT_EQ(send("open_audit_engagement").json,
+              error_record("AUDIT_ENGAGEMENT_OPEN_PATH_INVALID", "The selected engagement path is invalid."));
+  }
   EXPECT_EQ(send("open_audit_engagement").json, shared_client_file);
   const Answer opened = send("open_audit_engagement");
   ASSERT_TRUE(opened.ok) << opened.json;
@@ -82,7 +86,7 @@ TEST(EngagementFiles, TheOpenDialogStartsInTheEngagementsFolderAndRefusesWhatIsN
   EXPECT_EQ(opened.text("engagement.engagementId"), "eng-1");
 
   const std::vector<json::Value> requests = dialogs.requests();
-  ASSERT_EQ(requests.size(), 4u);
+  ASSERT_EQ(requests.size(), 5u);
   for (const json::Value& request : requests) {
     EXPECT_EQ(*request.find("kind")->as_text(), "open");
     EXPECT_EQ(*request.find("title")->as_text(), "Open Sample Planner engagement");

@@ -326,6 +326,16 @@ TEST(LaunchEngagement, ARestoredEngagementKeepsItsRecoveryNoticeFirst) {
   EXPECT_TRUE(restored.at("engagement.ledger").is_object());
 }
 
+TEST(LaunchEngagement, APapersRootThatCannotBeResolvedFailsTheOpeningWithTheResolversText) {
+  const LaunchedUser launched;
+  const platform::testing::ScopedVariable no_root("LEDVIK_PAPERS_ROOT", std::nullopt);
+  write_text(launched.user.path() / "local" / "Ledvik" / "Shared" / "papers-root.json", "{");
+  EXPECT_EQ(send("open_launch_engagement").json,
+            error_record("AUDIT_LEDVIK_FOLDER_UNAVAILABLE",
+                         "The Ledvik folder setting is damaged and its backup cannot be read. Choose the existing "
+                         "Ledvik folder again."));
+}
+
 TEST(LaunchEngagement, AStoppedOpeningIsAFailedStepThatChangedNothing) {
   auto stopped = run_worker([]() -> int { throw std::runtime_error("disk vanished"); });
   ASSERT_FALSE(stopped);
