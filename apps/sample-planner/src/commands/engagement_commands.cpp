@@ -1,10 +1,99 @@
 #include "commands/engagement_commands.hpp"
 
+#include <filesystem>
+#include <utility>
+
+#include "commands/engagement_bodies.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/program_kit/client_folder/current_client_watch.hpp"
+#include "ledvik/sample_planning/engagement/account_rules.hpp"
+#include "ledvik/sample_planning/project/lifecycle/operations.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/storage/engagement_changes.hpp"
+#include "ledvik/sample_planning/storage/engagement_storage.hpp"
+
 namespace ledvik::sample_planner {
 
+namespace {
+
+namespace fs = std::filesystem;
+namespace sp = sample_planning;
+using engagement_bodies::engagement_reply;
+using engagement_bodies::project_validator;
+using sp::engagement::Engagement;
+using Issues = std::vector<sp::ValidationIssue>;
+
+CommandAnswer refused(Issues issues) { return fail(command_error_from_issues(std::move(issues))); }
+
+CommandAnswer changed_reply(Result<void, Issues> change, const Engagement& engagement) {
+  if (!change) return refused(std::move(change).error());
+  return engagement_reply(engagement);
+}
+
+CommandAnswer create_audit_engagement(DecodedArguments& args) {
+  auto created = sp::storage::new_engagement(args.text(0), args.take<sp::engagement::EngagementDetails>(1));
+  if (!created) return refused(std::move(created).error());
+  return engagement_reply(*created);
+}
+
+CommandAnswer update_audit_engagement_details(DecodedArguments& args) {
+  auto engagement = args.take<Engagement>(0);
+  auto changed = sp::storage::update_engagement_details(engagement, args.take<sp::engagement::EngagementDetails>(1));
+  return changed_reply(std::move(changed), engagement);
+}
+
+// A changed code list or PPE plan takes away the stored project's native section scope.
+void revoke_section_scope_authority(const sp::project::AuditProject& project) {
+  sp::project::revoke_native_section_scope(project);
+}
+
+CommandAnswer upsert_audit_engagement_account(DecodedArguments& args) {
+  auto engagement = args.take<Engagement>(0);
+  auto changed = sp::engagement::upsert_engagement_account(
+      engagement, args.take<sp::engagement::EngagementAccount>(1), revoke_section_scope_authority);
+  return changed_reply(std::move(changed), engagement);
+}
+
+CommandAnswer set_audit_account_project(DecodedArguments& args) {
+  auto engagement = args.take<Engagement>(0);
+  auto changed = sp::engagement::set_account_project(engagement, args.text(1),
+                                                     args.take<sp::project::AuditProject>(2), project_validator());
+  return changed_reply(std::move(changed), engagement);
+}
+
+// Works on the saved file, not the page's copy: opened, changed, saved.
+CommandAnswer remove_audit_engagement_account(DecodedArguments& args) {
+  const std::string path(text::trim_white_space(args.text(0)));
+  if (path.empty()) {
+    return fail(coded_error("AUDIT_ENGAGEMENT_PATH_REQUIRED", "Save this engagement before removing a section."));
+  }
+  auto opened = sp::storage::open_project_with_recovery(path, project_validator());
+  if (!opened) return fail(CommandError(opened.error()));
+  Engagement engagement = std::move(opened->document);
+  auto removed = sp::storage::remove_engagement_account(engagement, args.text(1), fs::path(path).parent_path());
+  if (!removed) return refused(std::move(removed).error());
+  auto saved = engagement_bodies::save_engagement_file(path, engagement);
+  if (!saved) return fail(CommandError(saved.error().code, saved.error().message));
+  return engagement_reply(engagement);
+}
+
+}  // namespace
+
+papers::LauncherClientWatch& planner_client_watch() {
+  static papers::LauncherClientWatch watch(program_kit::watched_papers_root, papers::decode_current_client);
+  return watch;
+}
+
 std::optional<CommandAnswer> run_engagement_command(const PlannerCommand& command, DecodedArguments& args) {
-  (void)command;
-  (void)args;
+  const std::string_view name = command.name;
+  if (name == "create_audit_engagement") return create_audit_engagement(args);
+  if (name == "update_audit_engagement_details") return update_audit_engagement_details(args);
+  if (name == "upsert_audit_engagement_account") return upsert_audit_engagement_account(args);
+  if (name == "remove_audit_engagement_account") return remove_audit_engagement_account(args);
+  if (name == "set_audit_account_project") return set_audit_account_project(args);
+  if (name == "open_audit_engagement") return engagement_bodies::open_audit_engagement();
+  if (name == "save_audit_engagement") return engagement_bodies::save_audit_engagement(args);
+  if (name == "open_launch_engagement") return engagement_bodies::open_launch_engagement(command);
   return std::nullopt;
 }
 

@@ -95,13 +95,24 @@ std::optional<LaunchPair> launch_override() {
   return override_slot();
 }
 
+namespace {
+
+// An adopted text trimmed; none when nothing is left.
+std::optional<std::string> nonempty_trimmed(std::string_view text) {
+  std::string trimmed = trim_unicode_whitespace(text);
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+}  // namespace
+
 std::optional<std::string> launch_engagement_client() {
-  if (auto pair = launch_override()) return std::move(pair->client_name);
+  if (auto pair = launch_override()) return nonempty_trimmed(pair->client_name);
   return read_nonempty_env(engagement_client_variable);
 }
 
 std::optional<std::string> launch_engagement_year_end() {
-  if (auto pair = launch_override()) return std::move(pair->year_end);
+  if (auto pair = launch_override()) return nonempty_trimmed(pair->year_end);
   return read_nonempty_env(engagement_year_end_variable);
 }
 

@@ -45,16 +45,7 @@ void decision_is_kept_once_made();
 // The override and the test-session decision are kept once per process and
 // never cleared: the tests of them run in a fresh process of this test
 // binary, where both start empty whichever tests ran before.
-template <class Body>
-void in_fresh_process(Body body) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        body();
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
+using platform::testing::in_fresh_process;
 
 TEST(LaunchHandoff, OverrideWinsOverEnvironmentUntilReplaced) {
   in_fresh_process([] {
@@ -75,6 +66,12 @@ void overrides_win_over_the_environment() {
   set_launch_override({"Other", "not a date"});
   EXPECT_EQ(launch_engagement_client(), "Other");
   EXPECT_EQ(launch_engagement_year_end(), "not a date");
+  // An adopted blank client is no client, and the environment's does not come back.
+  set_launch_override({" Padded ", "\t"});
+  EXPECT_EQ(launch_engagement_client(), "Padded");
+  EXPECT_EQ(launch_engagement_year_end(), std::nullopt);
+  set_launch_override({"", ""});
+  EXPECT_EQ(launch_engagement_client(), std::nullopt);
 }
 
 TEST(TestIsolation, DecisionRefusesWheneverTheVariableExists) {

@@ -84,5 +84,34 @@ TEST(ClientDocumentsRoot, TakesAnAdoptedClientOverTheLaunchEnvironment) {
   EXPECT_EQ(*folder, root / "engagements/Beta-Ltd-2026-06-30");
 }
 
+TEST(SafeFileName, ProposesOnePlainNameWithTheExtension) {
+  struct Case {
+    std::string suggested;
+    std::string name;
+  };
+  const std::string long_stem(200, 'a');
+  const std::string accented = "\xC3\xA9";  // one character, two bytes
+  std::string many_accents;
+  for (int i = 0; i < 160; ++i) many_accents += accented;
+  std::string cut_accents;
+  for (int i = 0; i < 150; ++i) cut_accents += accented;
+  const Case cases[] = {
+      {"audit-engagement.json", "audit-engagement.json"},
+      {"Client: 2025?", "Client 2025.json"},
+      {"  a\tb  \x7f c\xC2\x90" "d ", "a b c d.json"},
+      {"report.JSON", "report.json"},
+      {"report.Json", "report.Json.json"},
+      {"<>|*\"/\\", "Sample Planner engagement.json"},
+      {".json", "Sample Planner engagement.json"},
+      {"", "Sample Planner engagement.json"},
+      {long_stem, std::string(150, 'a') + ".json"},
+      {many_accents, cut_accents + ".json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.suggested);
+    EXPECT_EQ(safe_file_name(c.suggested, "Sample Planner engagement", "json"), c.name);
+  }
+}
+
 }  // namespace
 }  // namespace ledvik::sample_planning

@@ -1,8 +1,13 @@
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <string>
 #include <utility>
+
+#include "ledvik/sample_planning/engagement/account_rules.hpp"
+#include "ledvik/sample_planning/sample_transfer/sample_destinations.hpp"
 
 namespace ledvik::sample_planning::storage {
 
@@ -21,15 +26,35 @@ ValidationIssue missing(std::string_view label, std::string_view field) {
 
 constexpr std::string_view materiality_code = "AUDIT_ENGAGEMENT_SHARED_MATERIALITY_INVALID";
 
-// A text ending in a comma and one or two digits uses a decimal comma.
-bool ends_in_decimal_comma(std::string_view text) {
-  text = trimmed(text);
+// The last comma followed by one or two digits and no full stop: a decimal
+// comma ("1 250 000,00"), never a thousands separator ("1,250,000.00").
+bool uses_decimal_comma(std::string_view text) {
+  const std::size_t comma = text.rfind(',');
+  if (comma == std::string_view::npos) return false;
   std::size_t digits = 0;
-  while (digits < text.size() && digits < 3 && text[text.size() - 1 - digits] >= '0' &&
-         text[text.size() - 1 - digits] <= '9') {
-    ++digits;
+  for (char c : text.substr(comma + 1)) {
+    if (c == '.') return false;
+    if (c >= '0' && c <= '9') ++digits;
   }
-  return (digits == 1 || digits == 2) && text.size() > digits && text[text.size() - 1 - digits] == ',';
+  return digits == 1 || digits == 2;
+}
+
+ValidationIssue account_issue(std::string_view code, std::string message) {
+  return field_error(code, message, "accountId");
+}
+
+bool regular_file_at(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A change raises the revision before it touches anything (at the limit the
+// engagement stays as it was) and refreshes the fingerprint after.
+Result<void, Issues> raise_revision(engagement::Engagement& engagement) {
+  if (auto raised = engagement::increment_engagement_revision(engagement); !raised) {
+    return fail(Issues{std::move(raised).error()});
+  }
+  return ok();
 }
 
 }  // namespace
@@ -76,6 +101,15 @@ Result<void, ValidationIssue> refresh_engagement_fingerprint(engagement::Engagem
   return engagement::seal_engagement_fingerprint(engagement);
 }
 
+namespace {
+
+Result<void, Issues> refresh_after_change(engagement::Engagement& engagement) {
+  if (auto sealed = refresh_engagement_fingerprint(engagement); !sealed) return fail(Issues{std::move(sealed).error()});
+  return ok();
+}
+
+}  // namespace
+
 Result<engagement::Engagement, Issues> new_engagement(std::string_view engagement_id,
                                                       engagement::EngagementDetails details) {
   Issues issues;
@@ -112,21 +146,55 @@ Result<void, Issues> attach_ledger_to_engagement(engagement::Engagement& engagem
             "source.",
         "ledger")});
   }
+  LEDVIK_TRY_VOID(raise_revision(engagement));
   if (!engagement.ledger || *engagement.ledger != reference) {
     for (engagement::EngagementAccount& account : engagement.accounts) {
       if (account.project) revoke(*account.project);
     }
   }
   engagement.ledger = std::move(reference);
-  engagement.revision += 1;
-  if (auto sealed = refresh_engagement_fingerprint(engagement); !sealed) return fail(Issues{std::move(sealed).error()});
-  return ok();
+  return refresh_after_change(engagement);
+}
+
+Result<void, Issues> update_engagement_details(engagement::Engagement& engagement,
+                                               engagement::EngagementDetails details) {
+  if (Issues issues = validate_engagement_details(details); !issues.empty()) return fail(std::move(issues));
+  LEDVIK_TRY_VOID(raise_revision(engagement));
+  engagement.details = std::move(details);
+  return refresh_after_change(engagement);
+}
+
+Result<void, Issues> remove_engagement_account(engagement::Engagement& engagement, std::string_view account_id,
+                                               const std::filesystem::path& engagement_folder) {
+  std::size_t position = 0;
+  while (position < engagement.accounts.size() && engagement.accounts[position].account_id != account_id) ++position;
+  if (position == engagement.accounts.size()) return fail(Issues{engagement::account_not_found(account_id)});
+  const engagement::EngagementAccount& account = engagement.accounts[position];
+  if (account.project && account.project->details.purpose) {
+    const auto packet = sample_transfer::sample_packet_file_name(*account.project->details.purpose);
+    if (packet && regular_file_at(engagement_folder / std::string(*packet))) {
+      return fail(Issues{account_issue("ACCOUNT_HAS_LINKED_WORKING_PAPER",
+                                       "'" + account.account_name +
+                                           "' cannot be removed. A sample has already been written for its working "
+                                           "paper (" + std::string(*packet) +
+                                           "). The section stays, and that file is left as it is.")});
+    }
+  }
+  if (account.project && !account.project->finalised_snapshots.empty()) {
+    return fail(Issues{account_issue("ACCOUNT_HAS_FINALISED_EVIDENCE",
+                                     "'" + account.account_name +
+                                         "' carries a finalised selection run. Removing it would delete immutable "
+                                         "audit evidence.")});
+  }
+  LEDVIK_TRY_VOID(raise_revision(engagement));
+  engagement.accounts.erase(engagement.accounts.begin() + static_cast<std::ptrdiff_t>(position));
+  return refresh_after_change(engagement);
 }
 
 Result<Decimal, CommandError> read_shared_materiality(const json::Value& value) {
   std::string text;
   if (const std::string* given = value.as_text()) {
-    if (ends_in_decimal_comma(*given)) {
+    if (uses_decimal_comma(*given)) {
       return fail(coded_error(materiality_code, "The shared client paper has a materiality amount that cannot be read."));
     }
     text = *given;

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::sample_planning::storage {
 namespace {
 
 using engagement::EngagementDetails;
+using platform::testing::TempFolder;
 
 Decimal amount(std::string_view text) { return *Decimal::parse(text); }
 
@@ -153,6 +155,34 @@ TEST(AttachLedger, RetainedEvidenceOfAnotherWorkbookPinsTheLedgerAndNamesTheAcco
   EXPECT_TRUE(attach_ledger_to_engagement(engagement, same, [](project::AuditProject&) {}));
 }
 
+// At the last revision a change is refused whole: no revocation, nothing replaced.
+TEST(EngagementChanges, AtTheLastRevisionEveryChangeLeavesTheEngagementAsItWas) {
+  auto engagement = *new_engagement("eng-1", sound_details());
+  engagement::EngagementAccount account;
+  account.account_id = "ppe";
+  account.account_name = "Property, plant and equipment";
+  account.project.emplace();
+  engagement.accounts.push_back(account);
+  engagement.revision = 4294967295u;
+  ASSERT_TRUE(refresh_engagement_fingerprint(engagement));
+  const auto before = engagement;
+  const Issues overflow{
+      field_error("ENGAGEMENT_REVISION_OVERFLOW", "Engagement revision cannot be incremented.", "revision")};
+  engagement::EngagementLedgerRef reference;
+  reference.workbook_fingerprint = std::string(64, 'a');
+  auto attached = attach_ledger_to_engagement(engagement, reference, [](project::AuditProject&) { FAIL(); });
+  ASSERT_FALSE(attached);
+  EXPECT_EQ(attached.error(), overflow);
+  auto updated = update_engagement_details(engagement, sound_details());
+  ASSERT_FALSE(updated);
+  EXPECT_EQ(updated.error(), overflow);
+  const TempFolder folder;
+  auto removed = remove_engagement_account(engagement, "ppe", folder.path());
+  ASSERT_FALSE(removed);
+  EXPECT_EQ(removed.error(), overflow);
+  EXPECT_EQ(engagement, before);
+}
+
 TEST(SharedMateriality, ReadsNumbersAndTextsAndRefusesADecimalComma) {
   const std::string missing = "The shared client paper is missing a materiality amount.";
   const std::string unreadable = "The shared client paper has a materiality amount that cannot be read.";
@@ -172,6 +202,9 @@ TEST(SharedMateriality, ReadsNumbersAndTextsAndRefusesADecimalComma) {
       {R"("1 250 000,00")", "", unreadable},
       {R"("1250,5")", "", unreadable},
       {R"("R 75 000,00 ")", "", unreadable},
+      {R"("R 12,5 ZAR")", "", unreadable},
+      {R"("1,250")", "1250", ""},
+      {R"("12,345.6")", "12345.6", ""},
       {"true", "", missing},
       {"null", "", missing},
       {R"({"amount":1})", "", missing},

@@ -7,9 +7,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "ledvik/core/date/date.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
+#include "ledvik/sample_planning/storage/engagement_changes.hpp"
 
 namespace ledvik::sample_planning::storage {
 
@@ -38,6 +42,25 @@ int rename_without_replacing(const fs::path& from, const fs::path& to) {
   return 0;
 }
 
+constexpr std::string_view shared_client_file_message =
+    "That file is the shared client paper \u2014 the name, year end and materiality. The Sample Planner keeps its "
+    "own work in audit-engagement.json in the same folder. Open or create that file, then import "
+    "cleaned-gl.interchange.json.";
+
+// The member's text trimmed; empty when it is missing or not a text.
+std::string trimmed_text(const json::Value* object, std::string_view key) {
+  const json::Value* member = object != nullptr ? object->find(key) : nullptr;
+  const std::string* text = member != nullptr ? member->as_text() : nullptr;
+  return text != nullptr ? std::string(text::trim_white_space(*text)) : std::string();
+}
+
+const json::Value null_value{nullptr};
+
+const json::Value& member_or_null(const json::Value* object, std::string_view key) {
+  const json::Value* member = object != nullptr && object->is_object() ? object->find(key) : nullptr;
+  return member != nullptr ? *member : null_value;
+}
+
 }  // namespace
 
 bool is_shared_client_paper(std::string_view bytes) {
@@ -55,10 +78,7 @@ bool is_shared_client_paper(std::string_view bytes) {
 Result<void, CommandError> reject_shared_client_paper(const fs::path& path) {
   auto bytes = platform::read_regular_file(path, project::stored_document_limit);
   if (bytes && is_shared_client_paper(*bytes)) {
-    return fail(coded_error("AUDIT_ENGAGEMENT_SHARED_CLIENT_FILE",
-                            "That file is the shared client paper \u2014 the name, year end and materiality. The "
-                            "Sample Planner keeps its own work in audit-engagement.json in the same folder. Open or "
-                            "create that file, then import cleaned-gl.interchange.json."));
+    return fail(coded_error("AUDIT_ENGAGEMENT_SHARED_CLIENT_FILE", shared_client_file_message));
   }
   return ok();
 }
@@ -90,6 +110,51 @@ Result<void, CommandError> set_aside_shared_client_paper(const fs::path& engagem
     return copy_held("The shared client paper could not be moved aside, so the Planner engagement was not written.");
   }
   return ok();
+}
+
+Result<engagement::Engagement, CommandError> engagement_from_shared_client_paper(std::string_view bytes) {
+  auto value = json::read_strict_json_value(bytes);
+  if (!value) {
+    return fail(audit_error("AUDIT_ENGAGEMENT_SHARED_READ_FAILED",
+                            "The shared client paper could not be read: " + value.error()));
+  }
+  if (!is_shared_client_paper(bytes)) {
+    return fail(coded_error("AUDIT_ENGAGEMENT_SHARED_CLIENT_FILE", shared_client_file_message));
+  }
+  const json::Value* paper = &*value;
+  const std::string client = trimmed_text(paper, "clientName");
+  const std::string year_end = trimmed_text(paper, "yearEnd");
+  const std::optional<Date> year_end_date = parse_iso(year_end);
+  if (!year_end_date) {
+    return fail(coded_error("AUDIT_ENGAGEMENT_SHARED_YEAR_END_INVALID",
+                            "The shared client paper needs a year end written YYYY-MM-DD."));
+  }
+  const json::Value* materiality = paper->find("materiality");
+  LEDVIK_TRY(Decimal overall, read_shared_materiality(member_or_null(materiality, "overall")));
+  LEDVIK_TRY(Decimal performance, read_shared_materiality(member_or_null(materiality, "performance")));
+  std::optional<Decimal> clearly_trivial;
+  if (materiality != nullptr && materiality->is_object() && materiality->find("clearlyTrivial") != nullptr) {
+    auto threshold = read_shared_materiality(*materiality->find("clearlyTrivial"));
+    if (threshold && !(*threshold < Decimal()) && !(*threshold > performance)) clearly_trivial = *threshold;
+  }
+  const json::Value* preparer = paper->find("preparer");
+  if (preparer != nullptr && !preparer->is_object()) preparer = nullptr;
+  std::string preparer_name = trimmed_text(preparer, "fullName");
+  if (preparer_name.empty()) preparer_name = trimmed_text(preparer, "initials");
+  if (preparer_name.empty()) preparer_name = "Not recorded";
+
+  const std::string id = papers::client_folder_slug(client) + "-" + year_end;
+  engagement::EngagementDetails details;
+  details.entity_name = client;
+  details.financial_year_end = *year_end_date;
+  details.engagement_reference = id;
+  details.preparer = std::move(preparer_name);
+  details.overall_materiality = std::move(overall);
+  details.performance_materiality = std::move(performance);
+  details.clearly_trivial = std::move(clearly_trivial);
+  auto created = new_engagement(id, std::move(details));
+  if (!created) return fail(command_error_from_issues(std::move(created).error()));
+  return std::move(created).value();
 }
 
 Result<void, CommandError> create_engagement_folder(std::error_code outcome) {

@@ -56,8 +56,9 @@ struct LaunchPair {
 void set_launch_override(LaunchPair pair);
 [[nodiscard]] std::optional<LaunchPair> launch_override();
 
-// The client name this process works for: the override's, else
-// read_nonempty_env(LEDVIK_ENGAGEMENT_CLIENT). Never fails.
+// The client name this process works for: the override's (trimmed; none
+// when that leaves nothing), else read_nonempty_env(LEDVIK_ENGAGEMENT_CLIENT).
+// Never fails.
 [[nodiscard]] std::optional<std::string> launch_engagement_client();
 // The same for the year end; the text is not checked as a date.
 [[nodiscard]] std::optional<std::string> launch_engagement_year_end();

@@ -93,6 +93,20 @@ class ScopedVariable {
   std::optional<std::string> previous_;
 };
 
+// Runs `body` in a fresh process of the test binary, which must end it
+// without a failure: for what a process keeps once and never clears,
+// whatever tests ran before in this one.
+template <class Body>
+void in_fresh_process(Body body) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        body();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // Polls `done` until it holds or `limit` passes; a guard against hanging, not a timing check.
 template <class Predicate>
 bool eventually(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(20)) {

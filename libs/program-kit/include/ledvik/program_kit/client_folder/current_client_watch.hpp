@@ -1,59 +1,43 @@
 #pragma once
-// Noticing that the engagement set-up program recorded another current
-// client, and moving this window over to it.
+// The ledger tidy's and the planner's side of the current-client watch
+// (papers/client/launcher_client_watch.hpp): the ledger tidy's own watch,
+// which reads `current-client.json` as an object only, and the two commands'
+// shared parts.
 //
-// launcher_client_changed compares `current-client.json` in the papers root
-// with the client this window works for (its baseline) and reports each new
-// client once; adopt_launcher_client makes a client the launch client of the
-// process and the watch's baseline. The file is read again only when its
-// size or last-write time changed.
+// adopt_launcher_client makes a client the launch client of the process and
+// the watch's baseline; client_change_json writes a poll's reply.
 
 #include <filesystem>
-#include <cstdint>
-#include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
-#include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/papers/client/launcher_client_watch.hpp"
 
 namespace ledvik::program_kit {
 
 using ClientPair = core::LaunchPair;
 
-class LauncherClientWatch {
+// {clientName, yearEnd}: both texts, other keys ignored, nothing else accepted.
+[[nodiscard]] std::optional<ClientPair> decode_current_client_object(std::string_view bytes);
+
+// The watch with the object-only reader.
+class LauncherClientWatch : public papers::LauncherClientWatch {
  public:
-  // `papers_root` resolves the root, or nothing when it cannot be resolved.
-  explicit LauncherClientWatch(std::function<std::optional<std::filesystem::path>()> papers_root);
-
-  // The new current client to report, or nothing.
-  [[nodiscard]] std::optional<ClientPair> changed();
-  // Sets the watch's baseline (when the watch exists) and clears the last announcement.
-  void adopt(const ClientPair& pair);
-
- private:
-  struct Stamp {
-    std::uintmax_t size = 0;
-    std::filesystem::file_time_type last_write;
-    friend bool operator==(const Stamp&, const Stamp&) = default;
-  };
-  struct State {
-    std::filesystem::path current_client_path;
-    std::optional<ClientPair> baseline;
-    std::optional<ClientPair> last_announced;
-    std::optional<Stamp> last_stamp;
-  };
-
-  std::function<std::optional<std::filesystem::path>()> papers_root_;
-  std::mutex mutex_;
-  std::optional<State> state_;
+  explicit LauncherClientWatch(papers::PapersRootSource papers_root)
+      : papers::LauncherClientWatch(std::move(papers_root), decode_current_client_object) {}
 };
 
-// The process's watch, resolving the papers root without legacy home names.
+// The papers root as the audit programs resolve it for the watch, without
+// legacy home names; nothing without a Documents folder or a root.
+[[nodiscard]] std::optional<std::filesystem::path> watched_papers_root();
+
+// The process's watch with the object-only reader.
 [[nodiscard]] LauncherClientWatch& program_client_watch();
 
 // adopt_launcher_client: trims both values, sets the launch override, then the watch.
-void adopt_launcher_client(LauncherClientWatch& watch, std::string_view client_name, std::string_view year_end);
+void adopt_launcher_client(papers::LauncherClientWatch& watch, std::string_view client_name,
+                           std::string_view year_end);
 
 // {"clientName":...,"yearEnd":...} or null.
 [[nodiscard]] std::string client_change_json(const std::optional<ClientPair>& pair);

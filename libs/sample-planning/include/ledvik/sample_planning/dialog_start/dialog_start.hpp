@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "ledvik/core/result.hpp"
@@ -25,5 +26,13 @@ inline constexpr std::string_view no_documents_folder_message = "The Documents f
 // naming message when the launch client cannot name one plain folder.
 [[nodiscard]] Result<std::filesystem::path> client_documents_root(
     const std::optional<std::filesystem::path>& documents);
+
+// The name a save dialog proposes: every " * / : < > ? \\ | and control
+// character (below 32, 127 to 159) a space, the words joined by single
+// spaces, a final "." and `extension` (in lower or upper case) taken off,
+// trimmed, `fallback_stem` when nothing is left, cut to 150 characters, then
+// "." and `extension` ("Client: 2025?" gives "Client 2025.json").
+[[nodiscard]] std::string safe_file_name(std::string_view suggested, std::string_view fallback_stem,
+                                         std::string_view extension);
 
 }  // namespace ledvik::sample_planning

@@ -13,7 +13,9 @@
 // attach_ledger_to_engagement call it themselves. They change only the record
 // in memory; callers save nothing after a failure.
 
+#include <filesystem>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "ledvik/core/decimal/decimal.hpp"
@@ -37,6 +39,23 @@ using Issues = std::vector<ValidationIssue>;
 [[nodiscard]] Result<engagement::Engagement, Issues> new_engagement(std::string_view engagement_id,
                                                                    engagement::EngagementDetails details);
 
+// The details checked (every finding refuses, the engagement untouched),
+// then put in place whole, the revision raised by one (also for unchanged
+// details) and the fingerprint refreshed.
+[[nodiscard]] Result<void, Issues> update_engagement_details(engagement::Engagement& engagement,
+                                                             engagement::EngagementDetails details);
+
+// Takes the account with exactly this id out of a saved engagement, its
+// project and section scope with it, raising the revision and refreshing the
+// fingerprint. Refused, in this order and with one issue on "accountId":
+// ACCOUNT_HAS_LINKED_WORKING_PAPER when its project's purpose names a sample
+// packet and a regular file of that name lies in `engagement_folder` (the
+// file is not read; a folder of that name does not count), ACCOUNT_NOT_FOUND,
+// ACCOUNT_HAS_FINALISED_EVIDENCE when its project holds finalised snapshots.
+[[nodiscard]] Result<void, Issues> remove_engagement_account(engagement::Engagement& engagement,
+                                                             std::string_view account_id,
+                                                             const std::filesystem::path& engagement_folder);
+
 // A failure (ENGAGEMENT_FINGERPRINT_FAILED) keeps the old fingerprint.
 [[nodiscard]] Result<void, ValidationIssue> refresh_engagement_fingerprint(engagement::Engagement& engagement);
 
@@ -55,12 +74,12 @@ using SectionScopeRevoker = std::function<void(project::AuditProject&)>;
                                                                const SectionScopeRevoker& revoke);
 
 // A JSON number or text read as an exact amount, every character but the
-// digits and the full stop dropped ("R1,250,000.00" is 1250000.00).
-// AUDIT_ENGAGEMENT_SHARED_MATERIALITY_INVALID: "... is missing a materiality
-// amount." for any other value; "... cannot be read." for text that does not
-// read, and for a decimal comma ("1 250 000,00": a comma followed by only one
-// or two final digits), which is refused rather than read as a hundred times
-// the amount.
+// digits and the full stop dropped ("R1,250,000.00" is 1250000.00, "-5000"
+// is 5000). AUDIT_ENGAGEMENT_SHARED_MATERIALITY_INVALID: "... is missing a
+// materiality amount." for any other value; "... cannot be read." for text
+// that does not read, and for a decimal comma ("1 250 000,00", "R 12,5 ZAR":
+// the last comma followed by one or two digits and no full stop), which is
+// refused rather than read as a hundred times the amount.
 [[nodiscard]] Result<Decimal, CommandError> read_shared_materiality(const json::Value& value);
 
 }  // namespace ledvik::sample_planning::storage

@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/engagement/engagement_document.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
 
 namespace ledvik::sample_planning::storage {
@@ -34,6 +35,18 @@ inline constexpr std::string_view shared_copy_file_name = "audit-engagement.shar
 
 [[nodiscard]] Result<void, CommandError> set_aside_shared_client_paper(const std::filesystem::path& engagement_path,
                                                                        const std::filesystem::path& shared_paper_path);
+
+// A new planner engagement made from the shared client paper's bytes: the
+// trimmed client name as entity, the year end (exactly YYYY-MM-DD), overall
+// and performance materiality (read_shared_materiality), a clearly-trivial
+// threshold only when it reads and lies from zero to performance, the
+// preparer's full name or initials ("Not recorded" without either), and the
+// id and reference "<client folder slug>-<year end as written>". Refused with
+// AUDIT_ENGAGEMENT_SHARED_READ_FAILED (not JSON),
+// AUDIT_ENGAGEMENT_SHARED_CLIENT_FILE (not a shared client paper),
+// AUDIT_ENGAGEMENT_SHARED_YEAR_END_INVALID, the materiality refusals, or the
+// new engagement's issues.
+[[nodiscard]] Result<engagement::Engagement, CommandError> engagement_from_shared_client_paper(std::string_view bytes);
 
 // AUDIT_ENGAGEMENT_FOLDER_CREATE_FAILED, "Cannot create the engagement
 // folder.", for a failed creation (the system's text is not kept).
