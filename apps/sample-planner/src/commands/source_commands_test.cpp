@@ -24,6 +24,9 @@ using platform::testing::ScopedVariable;
 using platform::testing::TempFolder;
 using testing::json_text;
 using testing::send_call;
+using testing::import_of;
+using testing::imported;
+using testing::project_with_import;
 
 std::string error_json(std::string_view code, std::string_view message) {
   return R"({"code":")" + std::string(code) + R"(","message":)" + json_text(message) + R"(,"issues":[])" + "}";
@@ -155,13 +158,6 @@ TEST(SourceLayoutProposal, ProposesFromTheExactSheetOrSaysWhatIsUnresolved) {
             refused("AUDIT_WORKBOOK_PATH_MUST_BE_ABSOLUTE", "Choose an absolute local file path."));
 }
 
-// The run's import member read back.
-sp::ImportResult import_of(const BridgeAnswer& run) {
-  auto read = records::read_record_from_text<sp::ImportResult>(testing::member_text(run.json, "import"));
-  EXPECT_TRUE(read) << (read ? "" : read.error());
-  return read.value_or(sp::ImportResult{});
-}
-
 TEST(SourceImportRun, ImportsExactlyTheScannedBytes) {
   TempFolder folder;
   const fs::path book = folder / "ledger.xlsx";
@@ -226,27 +222,6 @@ TEST(SourceImportRun, RefusesWithTheEngineAndLoaderSentences) {
   }
 }
 
-// A project as creation leaves it, holding `import` as its accepted import.
-std::string project_with_import(const sp::ImportResult& import) {
-  sp::project::AuditProject p;
-  p.project_id = "p1";
-  p.details = {"GL 2025", "Revenue", "Occurrence of revenue", std::nullopt, std::string("revenue")};
-  p.engagement.engagement_id = "eng-1";
-  p.engagement.engagement_revision = 1;
-  p.engagement.details.entity_name = "Acme (Pty) Ltd";
-  p.engagement.details.financial_year_end = *Date::from_ymd(2025, 2, 28);
-  p.engagement.account_id = "acc-revenue";
-  p.created_at = *records::parse_rfc3339("2025-03-01T09:00:00Z");
-  p.last_modified_at = p.created_at;
-  p.history.push_back({1, sp::project::HistoryEventKind::Created, p.created_at, "Ana", 1,
-                       std::string(sp::project::project_created_note), std::nullopt, std::nullopt});
-  EXPECT_TRUE(sp::project::refresh_history_fingerprint(p));
-  EXPECT_TRUE(sp::project::refresh_project_fingerprint(p));
-  auto accepted = sp::project::apply_accepted_import(p, import, "Ana", *records::parse_rfc3339("2025-03-01T09:01:00Z"));
-  EXPECT_TRUE(accepted) << (accepted ? "" : accepted.error().message);
-  return json::to_compact_text(sp::project::write_audit_project_json(p)).value();
-}
-
 TEST(SourceAccountSummary, ListsBlockedAccountsAndLeavesOutExcludedOnes) {
   TempFolder folder;
   const fs::path book = folder / "ledger.xlsx";
@@ -271,17 +246,6 @@ TEST(SourceAccountSummary, ListsBlockedAccountsAndLeavesOutExcludedOnes) {
                           R"({"accountCode":"6000","accountName":"Account 6000","rowCount":1,"debitTotal":"9","creditTotal":"0","netMovement":"9","absoluteMonetaryValue":"9"}])"}));
   EXPECT_EQ(send_call("summarise_audit_import_accounts", R"({"project":{}})"),
             refused("AUDIT_IMPORT_NOT_ACCEPTED", "Accept an import before scoping the population to its accounts."));
-}
-
-// The import member of a run over `postings` in a workbook named `name`.
-std::string imported(const TempFolder& folder, const std::string& name, std::vector<testing::Words> postings,
-                     bool with_balance = false) {
-  const fs::path book = folder / name;
-  testing::write_workbook(book, {testing::ledger_sheet(std::move(postings))});
-  const BridgeAnswer run = send_call("run_audit_import_from_file",
-                                     testing::request_json(testing::ledger_request(book, testing::file_sha256(book), with_balance)));
-  EXPECT_TRUE(run.ok) << run.json;
-  return testing::member_text(run.json, "import");
 }
 
 BridgeAnswer confirm(const std::vector<std::string>& sources, std::string_view mode) {

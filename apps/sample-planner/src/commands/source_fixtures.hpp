@@ -11,11 +11,18 @@
 #include <vector>
 
 #include "command_records/argument_records.hpp"
+#include "ledvik/sample_planning/import/run/fingerprints.hpp"
+#include "ledvik/sample_planning/project/fingerprints.hpp"
+#include "ledvik/sample_planning/project/lifecycle/operations.hpp"
+#include "testing/call_fixtures.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/import/testing/container_fixtures.hpp"
+#include "ledvik/import/measures/measure_dating.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/sample_planning/trialbalance/cells_and_labels.hpp"
+#include "ledvik/sample_planning/workbook/source_workbook.hpp"
 
 namespace ledvik::sample_planner::testing {
 
@@ -140,6 +147,88 @@ inline std::string member_text(const std::string& reply, std::string_view key) {
   const auto found = object.find(key);
   if (found == object.end()) return {};
   return json::to_compact_text(found->second).value();
+}
+
+namespace sp = sample_planning;
+namespace fs = std::filesystem;
+
+// The run's import member read back.
+inline sp::ImportResult import_of(const platform::BridgeAnswer& run) {
+  auto read = records::read_record_from_text<sp::ImportResult>(member_text(run.json, "import"));
+  EXPECT_TRUE(read) << (read ? "" : read.error());
+  return read.value_or(sp::ImportResult{});
+}
+
+// A project as creation leaves it, holding `import` as its accepted import.
+inline std::string project_with_import(const sp::ImportResult& import, std::string purpose = "revenue") {
+  sp::project::AuditProject p;
+  p.project_id = "p1";
+  p.details = {"GL 2025", "Revenue", "Occurrence of revenue", std::nullopt, std::move(purpose)};
+  p.engagement.engagement_id = "eng-1";
+  p.engagement.engagement_revision = 1;
+  p.engagement.details.entity_name = "Acme (Pty) Ltd";
+  p.engagement.details.financial_year_end = *Date::from_ymd(2025, 2, 28);
+  p.engagement.account_id = "acc-revenue";
+  p.created_at = *records::parse_rfc3339("2025-03-01T09:00:00Z");
+  p.last_modified_at = p.created_at;
+  p.history.push_back({1, sp::project::HistoryEventKind::Created, p.created_at, "Ana", 1,
+                       std::string(sp::project::project_created_note), std::nullopt, std::nullopt});
+  EXPECT_TRUE(sp::project::refresh_history_fingerprint(p));
+  EXPECT_TRUE(sp::project::refresh_project_fingerprint(p));
+  auto accepted = sp::project::apply_accepted_import(p, import, "Ana", *records::parse_rfc3339("2025-03-01T09:01:00Z"));
+  EXPECT_TRUE(accepted) << (accepted ? "" : accepted.error().message);
+  return json::to_compact_text(sp::project::write_audit_project_json(p)).value();
+}
+
+// The import member of a run over `postings` in a workbook named `name`.
+inline std::string imported(const platform::testing::TempFolder& folder, const std::string& name, std::vector<Words> postings,
+                     bool with_balance = false) {
+  const fs::path book = folder / name;
+  write_workbook(book, {ledger_sheet(std::move(postings))});
+  const platform::BridgeAnswer run = send_call("run_audit_import_from_file",
+                                     request_json(ledger_request(book, file_sha256(book), with_balance)));
+  EXPECT_TRUE(run.ok) << run.json;
+  return member_text(run.json, "import");
+}
+
+// ---- Trial balances -------------------------------------------------------------------
+
+// A trial balance at 28 February 2025 on the sheet "TB": code, name, closing
+// and, when `with_prior`, the closing of the year before; each line its words.
+inline SheetSpec trial_balance_sheet(std::vector<Words> lines, bool with_prior = false) {
+  std::vector<Words> rows{{"Trial balance as at 28 February 2025"}};
+  Words heading{"Code", "Account name", "Closing 28 Feb 2025"};
+  if (with_prior) heading.push_back("Closing 28 Feb 2024");
+  rows.push_back(std::move(heading));
+  for (auto& line : lines) rows.push_back(std::move(line));
+  return SheetSpec{"TB", std::move(rows), ""};
+}
+
+// The measures a user confirms on that sheet: the closing column (3) and,
+// when asked, the prior closing (4).
+inline core::Selection confirmed_selection(const std::filesystem::path& path, bool with_prior = false) {
+  namespace sp = sample_planning;
+  auto sheet = sp::workbook::load_source_workbook(path, "TB");
+  EXPECT_TRUE(sheet) << (sheet ? "" : sheet.error().text());
+  if (!sheet) return {};
+  const auto evidence = import::read_measure_headings(sp::trialbalance::top_of_sheet_cells(sheet->rows), "TB", "2025-02-28");
+  core::Selection selection;
+  selection.source_fingerprint = core::Sha256Fingerprint{sheet->workbook_fingerprint};
+  selection.sheet_name = "TB";
+  selection.current_role = "closing";
+  selection.current_date = "2025-02-28";
+  selection.scope_confirmed = true;
+  for (const auto& m : evidence.measures) {
+    if (m.columns.empty()) continue;
+    const auto colons = std::count(m.id.begin(), m.id.end(), ':');
+    if (m.columns.front() == 3 && colons == 3) selection.current_measure_id = m.id;
+    if (with_prior && m.columns.front() == 4 && !m.interpretation) {
+      selection.prior_measure_id = m.id;
+      selection.prior_date = m.as_of;
+    }
+  }
+  EXPECT_FALSE(selection.current_measure_id.empty());
+  return selection;
 }
 
 }  // namespace ledvik::sample_planner::testing
