@@ -7,8 +7,10 @@
 
 #include "ledvik/core/date/date.hpp"
 #include "ledvik/core/decimal/decimal.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/sample_planning/import/advice/cell_values.hpp"
+#include "ledvik/sample_planning/records/ledger/confirmed_ledger_records.hpp"
 
 namespace ledvik::sample_planning::ledger_reading {
 namespace {
@@ -317,6 +319,23 @@ Result<AssembledLedger, ProjectError> assemble_ledger(std::span<const ImportResu
     }
   }
   return ledger;
+}
+
+Result<std::string> write_confirmed_ledger_json(const AssembledLedger& ledger) {
+  namespace r = records;
+  json::TextWriter out(json::TextStyle::Compact);
+  out.begin_object();
+  out.key("summary");
+  r::write_record(out, ledger.summary);
+  out.key("reconciliation");
+  r::list(r::record<AccountReconciliation>).write(out, ledger.reconciliation);
+  out.key("periodWarnings");
+  r::list(period_warning_codec).write(out, ledger.period_warnings);
+  out.key("sources");
+  r::list(r::record<SourceSummary>).write(out, ledger.sources);
+  write_confirmed_ledger_records(out, ledger.records);
+  out.end_object();
+  return std::move(out).finish();
 }
 
 }  // namespace ledvik::sample_planning::ledger_reading

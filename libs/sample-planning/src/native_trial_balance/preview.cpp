@@ -5,7 +5,12 @@
 #include "ledvik/core/account_codes/canonical_account_codes.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/section_scope/scope_records.hpp"
+#include "ledvik/sample_planning/trialbalance/account_comparison.hpp"
+#include "ledvik/sample_planning/trialbalance/reading_reproduction.hpp"
+#include "ledvik/sample_planning/trialbalance/sheet_reading.hpp"
+#include "ledvik/sample_planning/workbook/source_workbook.hpp"
 #include "ledvik/sample_planning/trialbalance/saved_checks.hpp"
 
 namespace ledvik::sample_planning::native_trial_balance {
@@ -82,6 +87,64 @@ Result<void, ProjectError> bind_trial_balance_preview(const project::AuditProjec
   if (!available) return fail(trialbalance::recon_stale("Native preview is unavailable."));
   result.acceptance_token = std::move(token);
   return ok();
+}
+
+Result<TrialBalanceResult, ProjectError> build_trial_balance_preview(
+    const std::string& checked_path, std::string_view year_end,
+    const std::vector<trialbalance::LedgerAccountSummary>& movements,
+    const std::optional<std::vector<std::string>>& account_codes, const core::Selection& selection,
+    bool balance_sheet) {
+  const auto measure_invalid = [](std::string message) {
+    return fail(field_error("AUDIT_TRIAL_BALANCE_MEASURE_INVALID", message));
+  };
+  auto sheet = workbook::load_source_workbook(checked_path, selection.sheet_name);
+  if (!sheet) return fail(field_error("AUDIT_TRIAL_BALANCE_LOAD_FAILED", sheet.error().text()));
+  auto reading = trialbalance::read_trial_balance_workbook(*sheet, selection, year_end, true, true);
+  if (!reading) return measure_invalid(std::move(reading).error());
+  const trialbalance::ComparisonBasis basis =
+      balance_sheet ? trialbalance::ComparisonBasis::OpeningPlusMovement : trialbalance::ComparisonBasis::Movement;
+  auto lines = trialbalance::tie_out_lines_for_basis(reading->lines, reading->measure_evidence, basis);
+  if (!lines) return measure_invalid(std::move(lines).error());
+  std::vector<std::string> codes;
+  if (account_codes && !account_codes->empty()) {
+    codes = *account_codes;
+  } else {
+    codes.reserve(movements.size());
+    for (const auto& movement : movements) codes.push_back(movement.account_code);
+  }
+  auto report = trialbalance::compare_trial_balance_accounts(movements, *lines, codes, basis, true);
+  if (!report) return measure_invalid(std::move(report).error());
+  TrialBalanceResult result;
+  result.path = checked_path;
+  result.sheet_name = sheet->sheet_name;
+  result.skipped_rows = std::move(reading->skipped_rows);
+  result.report = std::move(report).value();
+  result.period_info = std::move(reading->period_info);
+  result.measure_evidence = std::move(reading->measure_evidence);
+  return result;
+}
+
+Result<TrialBalanceResult, ProjectError> bind_trial_balance_preview(
+    const project::AuditProject& project, std::string_view path, const core::Selection& selection,
+    const std::optional<std::vector<std::string>>& account_codes, const ProjectValidator& validate,
+    PreviewStore& store) {
+  if (validate) {
+    std::vector<ValidationIssue> issues = validate(project);
+    if (!issues.empty()) return fail(std::move(issues.front()));
+  }
+  LEDVIK_TRY_VOID(trialbalance::require_native_section_scope(project));
+  if (!project.accepted_import) return fail(trialbalance::recon_stale("Accept the ledger first."));
+  auto movements = trialbalance::ordered_account_movements(project.accepted_import->import.rows.get());
+  if (!movements) return fail(field_error("AUDIT_TRIAL_BALANCE_MEASURE_INVALID", movements.error()));
+  auto checked = project::validate_workbook_path(path);
+  if (!checked) return fail(field_error(checked.error().code, checked.error().message));
+  const bool balance_sheet =
+      project.details.purpose && trialbalance::is_balance_sheet_destination(*project.details.purpose);
+  LEDVIK_TRY(TrialBalanceResult result,
+             build_trial_balance_preview(*checked, project.engagement.details.financial_year_end.to_iso(),
+                                         *movements, account_codes, selection, balance_sheet));
+  LEDVIK_TRY_VOID(bind_trial_balance_preview(project, result, store));
+  return result;
 }
 
 }  // namespace ledvik::sample_planning::native_trial_balance

@@ -7,6 +7,7 @@
 //   ledger.summary.balanced;         // debits equal credits
 //   ledger.reconciliation[0];        // the first account's running-balance outcome
 //   ledger.period_warnings;          // sources without dates, gaps between periods
+//   LEDVIK_TRY(std::string reply, write_confirmed_ledger_json(ledger));
 //
 // The sources must share one sign convention, and consecutive periods must
 // not overlap. The summary is the interchange summary; one interchange record
@@ -15,6 +16,12 @@
 // printed at the scale the arithmetic produced. A ledger whose rows carry
 // typed source amount evidence is refused: it must keep its versioned tidy
 // packet. A pure function of its inputs.
+//
+// JSON (the confirmation's reply, compact, written straight from the
+// records): {summary, reconciliation: [{accountKey, outcome}], periodWarnings:
+// [{warning: "source_has_no_dates", fileName, sheetName} | {warning: "gap",
+// after, before}], sources: [{fileName, sheetName, workbookFingerprint, rows,
+// periodFrom|null, periodTo|null}], records}.
 //
 // Refusals: AUDIT_LEDGER_ASSEMBLY_FAILED (no source, mixed conventions,
 // overlapping periods, totals beyond the decimal range) and
@@ -29,6 +36,7 @@
 #include <vector>
 
 #include "ledvik/core/interchange/interchange.hpp"
+#include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/sample_planning/import/trust/running_balance.hpp"
@@ -80,5 +88,45 @@ struct AssembledLedger {
 
 [[nodiscard]] Result<AssembledLedger, ProjectError> assemble_ledger(std::span<const ImportResult> sources,
                                                                     AppendMode mode);
+
+// ---- Schemas ------------------------------------------------------------------------
+
+constexpr auto record_schema(records::For<AccountReconciliation>) {
+  using A = AccountReconciliation;
+  namespace r = records;
+  return r::schema<A>("struct AccountReconciliation", r::Unknown::Ignore,
+                      r::required("accountKey", &A::account_key, r::text),
+                      r::required("outcome", &A::outcome, running_balance_outcome_codec));
+}
+constexpr auto record_schema(records::For<SourceHasNoDates>) {
+  using S = SourceHasNoDates;
+  namespace r = records;
+  return r::schema<S>("struct SourceHasNoDates", r::Unknown::Ignore, r::required("fileName", &S::file_name, r::text),
+                      r::required("sheetName", &S::sheet_name, r::text));
+}
+constexpr auto record_schema(records::For<PeriodGap>) {
+  using G = PeriodGap;
+  namespace r = records;
+  return r::schema<G>("struct Gap", r::Unknown::Ignore, r::required("after", &G::after, r::text),
+                      r::required("before", &G::before, r::text));
+}
+inline constexpr auto period_warning_codec = records::internally_tagged<PeriodWarning>(
+    "internally tagged enum PeriodWarning", "warning", records::struct_variant<SourceHasNoDates>("source_has_no_dates"),
+    records::struct_variant<PeriodGap>("gap"));
+constexpr auto record_schema(records::For<SourceSummary>) {
+  using S = SourceSummary;
+  namespace r = records;
+  return r::schema<S>("struct LedgerSourceSummary", r::Unknown::Ignore,
+                      r::required("fileName", &S::file_name, r::text),
+                      r::required("sheetName", &S::sheet_name, r::text),
+                      r::required("workbookFingerprint", &S::workbook_fingerprint, r::text),
+                      r::required("rows", &S::rows, r::u64),
+                      r::optional("periodFrom", &S::period_from, r::text, r::Absent::WriteNull),
+                      r::optional("periodTo", &S::period_to, r::text, r::Absent::WriteNull));
+}
+
+// The confirmed ledger as its compact JSON reply; fails only when a text is
+// not well-formed UTF-8.
+[[nodiscard]] Result<std::string> write_confirmed_ledger_json(const AssembledLedger& ledger);
 
 }  // namespace ledvik::sample_planning::ledger_reading

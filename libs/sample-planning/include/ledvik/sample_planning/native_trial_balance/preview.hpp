@@ -3,8 +3,15 @@
 // the project section and the figures it was made for, so that recording it
 // later can prove that neither changed.
 //
-//   LEDVIK_TRY_VOID(bind_trial_balance_preview(project, result));  // sets result.acceptance_token
+//   LEDVIK_TRY(TrialBalanceResult result, bind_trial_balance_preview(project, path, selection, codes, validate));
 //   ... record_reconciliation(project, result, actor, now) checks the binding
+//
+// The comparison itself (`build_trial_balance_preview`) opens the workbook at
+// the selection's sheet (AUDIT_TRIAL_BALANCE_LOAD_FAILED), reads the trial
+// balance under the confirmed measures and prepares its lines for the
+// section's tie-out basis (AUDIT_TRIAL_BALANCE_MEASURE_INVALID), then compares
+// the given account codes, or without any every code the ledger moves, in the
+// ledger's order.
 //
 // The section context is a JSON object of nine members (accountId, client,
 // engagementId, ledger, populationScope, projectId, purpose, sectionScope,
@@ -24,8 +31,10 @@
 #include "ledvik/core/result.hpp"
 #include "ledvik/core/trial_balance/measure_evidence.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
+#include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
 #include "ledvik/sample_planning/native_trial_balance/guarded_state.hpp"
 #include "ledvik/sample_planning/project/audit_project.hpp"
+#include "ledvik/sample_planning/trialbalance/account_summaries.hpp"
 #include "ledvik/sample_planning/trialbalance/report_records.hpp"
 #include "ledvik/sample_planning/trialbalance/sheet_reading.hpp"
 
@@ -137,5 +146,25 @@ using PreviewStore = GuardedState<std::map<std::string, PreviewEntry>>;
 [[nodiscard]] Result<void, ProjectError> bind_trial_balance_preview(const project::AuditProject& project,
                                                                     TrialBalanceResult& result,
                                                                     PreviewStore& store = native_preview_store());
+
+// ---- Reading and comparing ------------------------------------------------------------
+
+// The unbound comparison (no acceptance token, no TB-only accounts) of the
+// trial balance at an already checked path with the ledger's movements;
+// `balance_sheet` ties out on opening balance plus movement.
+[[nodiscard]] Result<TrialBalanceResult, ProjectError> build_trial_balance_preview(
+    const std::string& checked_path, std::string_view year_end,
+    const std::vector<trialbalance::LedgerAccountSummary>& movements,
+    const std::optional<std::vector<std::string>>& account_codes, const core::Selection& selection,
+    bool balance_sheet);
+
+// A section's reconciliation, bound: the project's first validation issue,
+// its native section scope, its accepted import, the path check (its own
+// code and message), the comparison on the purpose's basis, then the binding
+// above.
+[[nodiscard]] Result<TrialBalanceResult, ProjectError> bind_trial_balance_preview(
+    const project::AuditProject& project, std::string_view path, const core::Selection& selection,
+    const std::optional<std::vector<std::string>>& account_codes, const ProjectValidator& validate,
+    PreviewStore& store = native_preview_store());
 
 }  // namespace ledvik::sample_planning::native_trial_balance

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "commands/source_fixtures.hpp"
+#include "ledvik/sample_planning/engagement/engagement_document.hpp"
+#include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
+#include "ledvik/sample_planning/native_trial_balance/preview.hpp"
+#include "ledvik/sample_planning/native_trial_balance/recording.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/storage/document_storage.hpp"
+#include "testing/call_fixtures.hpp"
+
+namespace ledvik::sample_planner {
+namespace {
+
+namespace fs = std::filesystem;
+namespace sp = sample_planning;
+namespace ntb = sample_planning::native_trial_balance;
+using platform::BridgeAnswer;
+using platform::testing::TempFolder;
+using testing::json_text;
+using testing::send_call;
+
+// The record of a code and message alone, or (with `field`, "null" for none)
+// of one issue.
+std::string error_json(std::string_view code, std::string_view message, std::string_view field = {}) {
+  std::string issues = "[]";
+  if (!field.empty()) {
+    issues = R"([{"code":")" + std::string(code) + R"(","message":)" + json_text(message) + R"(,"field":)" +
+             (field == "null" ? std::string("null") : json_text(field)) + "}]";
+  }
+  return R"({"code":")" + std::string(code) + R"(","message":)" + json_text(message) + R"(,"issues":)" + issues + "}";
+}
+BridgeAnswer refused(std::string_view code, std::string_view message, std::string_view field = {}) {
+  return BridgeAnswer{false, error_json(code, message, field)};
+}
+BridgeAnswer scope_stale(std::string_view message) { return refused("AUDIT_SECTION_SCOPE_STALE", message, "sectionScope"); }
+
+// A section: its ledger (4000 sales of 150, 5000 fees of 12.50) imported from
+// a workbook, and a trial balance beside it.
+struct Section {
+  TempFolder folder;
+  sp::ImportResult import;
+  fs::path tb = folder / "tb.xlsx";
+
+  explicit Section(std::vector<testing::Words> tb_lines = {{"4000", "Sales", "#-150"}, {"5000", "Bank charges", "#12.50"}},
+                   bool with_prior = false) {
+    const std::string text =
+        testing::imported(folder, "gl.xlsx",
+                          {testing::posting("2024-03-01", "J1", "4000", "", "#100.00"),
+                           testing::posting("2024-03-02", "J2", "4000", "", "#50.00"),
+                           testing::posting("2024-03-03", "J3", "5000", "#12.50", "")});
+    import = records::read_record_from_text<sp::ImportResult>(text).value();
+    testing::write_workbook(tb, {testing::trial_balance_sheet(std::move(tb_lines), with_prior)});
+  }
+};
+
+struct Call {
+  std::string project;
+  std::optional<std::string> path;
+  std::optional<core::Selection> selection;
+  std::string extra;  // further members, each starting with a comma
+};
+
+BridgeAnswer reconcile(const Call& c) {
+  std::string args = R"({"project":)" + c.project;
+  if (c.path) args += R"(,"path":)" + json_text(*c.path);
+  if (c.selection) args += R"(,"selection":)" + records::to_compact_text(*c.selection).value();
+  args += c.extra + "}";
+  return send_call("pick_and_reconcile_trial_balance", args);
+}
+
+TEST(SourceTrialBalanceReconciliation, AsksForTheWorkbookAndMeasuresThenChecksThePath) {
+  Section s;
+  const core::Selection selection = testing::confirmed_selection(s.tb);
+  fs::create_directory(s.folder / "folder.xlsx");
+  fs::create_symlink(s.tb, s.folder / "linked.xlsx");
+  const BridgeAnswer required = refused("AUDIT_TRIAL_BALANCE_SELECTION_REQUIRED",
+                                        "Choose a workbook and confirm its accounting measures before reconciling.");
+  struct Case {
+    std::optional<std::string> path;
+    bool with_selection;
+    BridgeAnswer answer;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, true, required},
+      // Nothing is checked before the selection: not even a legacy path.
+      {(s.folder / "tb.xls").string(), false, required},
+      {(s.folder / "tb.xls").string(), true,
+       refused("AUDIT_WORKBOOK_FILE_TYPE_UNSUPPORTED", "Only native .xlsx workbooks are supported.")},
+      {(s.folder / "folder.xlsx").string(), true,
+       refused("AUDIT_WORKBOOK_NOT_REGULAR_FILE", "The selected workbook is not a regular file.")},
+      {(s.folder / "linked.xlsx").string(), true,
+       refused("AUDIT_WORKBOOK_SYMLINK_REJECTED", "The workbook cannot be accessed through a symbolic link.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.value_or("no path"));
+    Call call{R"({})", c.path, std::nullopt, ""};
+    if (c.with_selection) call.selection = selection;
+    EXPECT_EQ(reconcile(call), c.answer);
+  }
+  // An engagement path without the engagement is no TB-only review.
+  EXPECT_EQ(reconcile({testing::project_with_import(s.import), s.tb.string(), selection,
+                       R"(,"tbOnlyEngagementPath":)" + json_text((s.folder / "audit-engagement.json").string())}),
+            scope_stale("A TB-only review needs its native engagement context."));
+}
+
+TEST(SourceTrialBalanceReconciliation, BindsTheComparisonAndASecondReconciliationReplacesIt) {
+  Section s;
+  const core::Selection selection = testing::confirmed_selection(s.tb);
+  const std::string project = testing::project_with_import(s.import);
+  const BridgeAnswer first = reconcile({project, s.tb.string(), selection, ""});
+  ASSERT_TRUE(first.ok) << first.json;
+  EXPECT_TRUE(std::regex_search(first.json, std::regex(R"(^\{"acceptanceToken":"[0-9a-f]{64}","measureEvidence":\{)")))
+      << first.json.substr(0, 200);
+  EXPECT_EQ(first.json.find("tbOnlyAccounts"), std::string::npos);
+  const std::string canonical = (fs::canonical(s.folder.path()) / "tb.xlsx").string();
+  EXPECT_NE(first.json.find(R"(,"path":)" + json_text(canonical) + R"(,"sheetName":"TB","skippedRows":[],"report":{)"),
+            std::string::npos)
+      << first.json;
+  auto first_result = ntb::read_trial_balance_result(json::read_strict_json_value(first.json).value()).value();
+  EXPECT_TRUE(first_result.report.reconciles);
+  ASSERT_EQ(first_result.report.accounts.size(), 2u);
+
+  // Absent, null and empty codes compare every ledger account; a list, exactly its codes.
+  for (const char* codes : {R"(,"accountCodes":null)", R"(,"accountCodes":[])"}) {
+    SCOPED_TRACE(codes);
+    const BridgeAnswer again = reconcile({project, s.tb.string(), selection, codes});
+    ASSERT_TRUE(again.ok) << again.json;
+    EXPECT_EQ(testing::member_text(again.json, "report"), testing::member_text(first.json, "report"));
+  }
+  const BridgeAnswer chosen = reconcile({project, s.tb.string(), selection, R"(,"accountCodes":["5000"])"});
+  ASSERT_TRUE(chosen.ok) << chosen.json;
+  auto chosen_result = ntb::read_trial_balance_result(json::read_strict_json_value(chosen.json).value()).value();
+  ASSERT_EQ(chosen_result.report.accounts.size(), 1u);
+
+  // Only the latest binding of the section is known to the recording.
+  auto decoded = sp::project::read_audit_project_from_text(project);
+  ASSERT_TRUE(decoded) << decoded.error();
+  const auto validate = [](const sp::project::AuditProject& p) { return sp::project::validate_project_document(p); };
+  const auto now = *records::parse_rfc3339("2025-03-10T10:00:00Z");
+  auto stale = ntb::record_reconciliation(*decoded, first_result, "Ana", now, validate);
+  ASSERT_FALSE(stale);
+  EXPECT_EQ(stale.error().message, "This preview is obsolete or was not read in this native session.");
+  auto recorded = ntb::record_reconciliation(*decoded, chosen_result, "Ana", now, validate);
+  EXPECT_TRUE(recorded) << (recorded ? "" : recorded.error().message);
+}
+
+TEST(SourceTrialBalanceReconciliation, RefusesAnUnreadableOrChangedWorkbook) {
+  Section s;
+  const core::Selection selection = testing::confirmed_selection(s.tb);
+  const std::string project = testing::project_with_import(s.import);
+  // The measures were confirmed on other bytes.
+  testing::write_workbook(s.tb, {testing::trial_balance_sheet({{"4000", "Sales", "#-151"}, {"5000", "Bank charges", "#12.50"}})});
+  const BridgeAnswer changed = reconcile({project, s.tb.string(), selection, ""});
+  EXPECT_FALSE(changed.ok);
+  EXPECT_TRUE(changed.json.starts_with(R"({"code":"AUDIT_TRIAL_BALANCE_MEASURE_INVALID","message":")")) << changed.json;
+  platform::testing::write_text(s.tb, "not a workbook");
+  const BridgeAnswer unreadable = reconcile({project, s.tb.string(), selection, ""});
+  EXPECT_EQ(unreadable,
+            refused("AUDIT_TRIAL_BALANCE_LOAD_FAILED",
+                    "Cannot inspect workbook: This workbook format is not supported. Export a native .xlsx or OLE .xls workbook.",
+                    "null"));
+}
+
+// An engagement whose ledger, sealed from `import`, lies beside its saved path.
+struct EngagementWithLedger {
+  fs::path path;
+  std::string json;
+};
+
+EngagementWithLedger engagement_with_ledger(const fs::path& folder, const sp::ImportResult& import,
+                                            std::string engagement_id = "eng-1",
+                                            std::string ledger_engagement_id = "eng-1") {
+  sp::engagement::EngagementLedger ledger;
+  ledger.ledger_id = "ledger-" + import.workbook_fingerprint.substr(0, 16);
+  ledger.engagement_id = std::move(ledger_engagement_id);
+  ledger.accepted.accepted_at = *records::parse_rfc3339("2025-03-01T09:01:00Z");
+  ledger.accepted.accepted_by = "Ana";
+  ledger.accepted.full_import_fingerprint = sp::accepted_import_fingerprint(import).value();
+  ledger.accepted.import = import;
+  ledger.fingerprint = sp::engagement::engagement_ledger_fingerprint(ledger).value();
+  sp::engagement::EngagementLedgerRef ref;
+  ref.ledger_id = ledger.ledger_id;
+  ref.ledger_fingerprint = ledger.accepted.full_import_fingerprint;
+  ref.workbook_fingerprint = import.workbook_fingerprint;
+  ref.source_file_name = import.file_name;
+  ref.sidecar_file_name = ledger.ledger_id + ".json";
+  ref.imported_at = ledger.accepted.accepted_at;
+  ref.imported_by = "Ana";
+  EXPECT_TRUE(sp::storage::store_engagement_ledger(folder / ref.sidecar_file_name, ledger));
+  sp::engagement::Engagement engagement;
+  engagement.engagement_id = std::move(engagement_id);
+  engagement.ledger = ref;
+  return {folder / "audit-engagement.json", json::to_compact_text(sp::engagement::engagement_to_value(engagement)).value()};
+}
+
+std::string tb_only(const EngagementWithLedger& e, bool with_path = true) {
+  std::string extra = R"(,"tbOnlyEngagement":)" + e.json;
+  if (with_path) extra += R"(,"tbOnlyEngagementPath":)" + json_text(e.path.string());
+  return extra;
+}
+
+TEST(SourceTrialBalanceReconciliation, ListsTheTrialBalanceAccountsTheLedgerNeverPosts) {
+  // 1000 to 1200 have no postings: no opening and nil, 100 to 100, 100 to 90.
+  Section s({{"4000", "Sales", "#-150", "#-150"},
+             {"5000", "Bank charges", "#12.50", "#12.50"},
+             {"1000", "Plant", "#0", ""},
+             {"1100", "Vehicles", "#100", "#100"},
+             {"1200", "Furniture", "#90", "#100"}},
+            true);
+  const core::Selection selection = testing::confirmed_selection(s.tb, true);
+  const auto e = engagement_with_ledger(s.folder.path(), s.import);
+  const BridgeAnswer review = reconcile({testing::project_with_import(s.import, "ppe"), s.tb.string(), selection, tb_only(e)});
+  ASSERT_TRUE(review.ok) << review.json;
+  EXPECT_TRUE(review.json.starts_with(
+      R"({"tbOnlyAccounts":[{"accountCode":"1000","accountName":"Plant","closingBalance":"0","openingBalance":null,"noMovement":true},)"
+      R"({"accountCode":"1100","accountName":"Vehicles","closingBalance":"100","openingBalance":"100","noMovement":true},)"
+      R"({"accountCode":"1200","accountName":"Furniture","closingBalance":"90","openingBalance":"100","noMovement":false}],"measureEvidence":{)"))
+      << review.json.substr(0, 600);
+
+  // Every trial-balance account posted: the list is there, and empty.
+  Section posted({{"4000", "Sales", "#-150", "#0"}, {"5000", "Bank charges", "#12.50", "#0"}}, true);
+  const auto e2 = engagement_with_ledger(posted.folder.path(), posted.import);
+  const BridgeAnswer none = reconcile({testing::project_with_import(posted.import, "ppe"), posted.tb.string(),
+                                       testing::confirmed_selection(posted.tb, true), tb_only(e2)});
+  ASSERT_TRUE(none.ok) << none.json;
+  EXPECT_TRUE(none.json.starts_with(R"({"tbOnlyAccounts":[],"measureEvidence":{)")) << none.json.substr(0, 200);
+}
+
+TEST(SourceTrialBalanceReconciliation, RefusesATrialBalanceOnlyReviewOutsideItsSection) {
+  Section s({{"4000", "Sales", "#-150", "#0"}, {"5000", "Bank charges", "#12.50", "#0"}}, true);
+  const core::Selection selection = testing::confirmed_selection(s.tb, true);
+  const auto ours = engagement_with_ledger(s.folder.path(), s.import);
+  const std::string ppe = testing::project_with_import(s.import, "ppe");
+  fs::create_directory(s.folder / "other");
+  const auto foreign = engagement_with_ledger(s.folder / "other", s.import, "eng-1", "eng-2");
+  struct Case {
+    const char* name;
+    std::string project;
+    std::string extra;
+    BridgeAnswer answer;
+  };
+  const std::vector<Case> cases = {
+      // Before its path is looked at: there is none.
+      {"another engagement", ppe, tb_only(engagement_with_ledger(s.folder.path(), s.import, "eng-2"), false),
+       scope_stale("The TB-only review belongs to another engagement.")},
+      {"an unsaved engagement", ppe, tb_only(ours, false),
+       scope_stale("Save the engagement before reviewing TB-only accounts.")},
+      {"a ledger of another engagement", ppe, tb_only(foreign),
+       scope_stale("The TB-only source belongs to another engagement.")},
+      {"the cash-and-bank route", testing::project_with_import(s.import, "cash-and-bank"), tb_only(ours),
+       scope_stale("TB-only section accounts are supported on the PPE route.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(reconcile({c.project, s.tb.string(), selection, c.extra}), c.answer);
+  }
+  sp::engagement::Engagement no_ledger;
+  no_ledger.engagement_id = "eng-1";
+  EXPECT_EQ(reconcile({ppe, s.tb.string(), selection,
+                       R"(,"tbOnlyEngagement":)" + json::to_compact_text(sp::engagement::engagement_to_value(no_ledger)).value() +
+                           R"(,"tbOnlyEngagementPath":)" + json_text(ours.path.string())}),
+            scope_stale("Import the engagement GL first."));
+
+  // The same unreadable or changed workbook as the ordinary mode, under the scope's code.
+  testing::write_workbook(s.tb, {testing::trial_balance_sheet({{"4000", "Sales", "#-151", "#0"}}, true)});
+  const BridgeAnswer changed = reconcile({ppe, s.tb.string(), selection, tb_only(ours)});
+  EXPECT_TRUE(changed.json.starts_with(R"({"code":"AUDIT_SECTION_SCOPE_STALE","message":")")) << changed.json;
+  EXPECT_FALSE(changed.ok);
+  platform::testing::write_text(s.tb, "not a workbook");
+  EXPECT_EQ(reconcile({ppe, s.tb.string(), selection, tb_only(ours)}),
+            scope_stale("Cannot inspect workbook: This workbook format is not supported. Export a native .xlsx or OLE .xls workbook."));
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planner
