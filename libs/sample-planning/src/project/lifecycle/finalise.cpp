@@ -22,13 +22,6 @@ ValidationIssue chronology(std::string_view message, std::string_view field) {
   return field_error("AUDIT_FINALISATION_CHRONOLOGY_INVALID", message, field);
 }
 
-records::UtcInstant utc_now() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
-  return records::UtcInstant{seconds.count(), static_cast<std::uint32_t>(nanos.count())};
-}
-
 // A stamp that must parse and must not be later than the finalisation.
 Result<void, ValidationIssue> not_after(std::string_view stamp, records::UtcInstant finalised,
                                         std::string_view code, std::string_view unparsed,
@@ -76,6 +69,13 @@ json::Value side_summary(const run::SelectionPreview& p) {
 }
 
 }  // namespace
+
+records::UtcInstant utc_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
+  return records::UtcInstant{seconds.count(), static_cast<std::uint32_t>(nanos.count())};
+}
 
 bool run_id_already_finalised(const std::vector<FinalisedSelectionSnapshot>& snapshots, std::string_view run_id) {
   return std::any_of(snapshots.begin(), snapshots.end(),
