@@ -1,7 +1,17 @@
-// Storing an operating-expenses section's group plan, through the dispatcher.
+// Storing an operating-expenses section's group plan and preparing a group
+// for review, through the dispatcher.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+
 #include "commands/section_test_support.hpp"
+#include "ledvik/import/measures/measure_dating.hpp"
+#include "ledvik/import/testing/container_fixtures.hpp"
+#include "ledvik/sample_planning/native_trial_balance/recording.hpp"
+#include "ledvik/sample_planning/native_trial_balance/section_preview.hpp"
+#include "ledvik/sample_planning/trialbalance/cells_and_labels.hpp"
+#include "ledvik/sample_planning/workbook/source_workbook.hpp"
 
 namespace ledvik::sample_planner {
 namespace {
@@ -204,6 +214,177 @@ TEST(SectionExpenseGroups, AMovedCodeReopensTheFinalisedGroupsItLeftAndJoined) {
   EXPECT_EQ(*account_of(moved, "opex::expenses::rent").project, rent_before);
   // The parent, three groups, two reopened projects and the plan.
   EXPECT_EQ(moved.revision, e.revision + 7);
+}
+
+// ---- Review ----------------------------------------------------------------------------------
+
+std::string text_cell(const std::string& ref, const std::string& text) {
+  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+// A reconciled parent section: its ledger (6100 1000, 6200 2000, 6300 300 in
+// debits) accepted and populated, its trial balance in a workbook stating
+// those closing figures, read and recorded natively, and a method draft.
+struct ReviewedParent {
+  platform::testing::TempFolder folder;
+  std::string tb_path = (folder / "tb.xlsx").string();
+  Engagement engagement = expenses_engagement();
+  core::Selection selection;
+
+  ReviewedParent() {
+    std::string rows = "<row r=\"1\">" + text_cell("A1", "Trial balance as at 28 February 2025") + "</row>";
+    rows += "<row r=\"2\">" + text_cell("A2", "Code") + text_cell("B2", "Account name") +
+            text_cell("C2", "Closing 28 Feb 2025") + "</row>";
+    const std::pair<const char*, const char*> lines[] = {{"6100", "1000"}, {"6200", "2000"}, {"6300", "300"}};
+    std::uint32_t n = 3;
+    for (const auto& [code, closing] : lines) {
+      const std::string r = std::to_string(n++);
+      rows += "<row r=\"" + r + "\">" + text_cell("A" + r, code) + text_cell("B" + r, "Expense " + std::string(code)) +
+              "<c r=\"C" + r + "\"><v>" + closing + "</v></c></row>";
+    }
+    const auto zip = import::testing::build_zip(import::testing::xlsx_entries({import::testing::worksheet_xml(rows)}));
+    std::ofstream(tb_path, std::ios::binary).write(reinterpret_cast<const char*>(zip.data()),
+                                                   static_cast<std::streamsize>(zip.size()));
+    auto sheet = sp::workbook::load_source_workbook(tb_path, "Sheet1");
+    EXPECT_TRUE(sheet) << (sheet ? "" : sheet.error().text());
+    if (!sheet) return;
+    selection.source_fingerprint = core::Sha256Fingerprint{sheet->workbook_fingerprint};
+    selection.sheet_name = "Sheet1";
+    selection.current_role = "closing";
+    selection.current_date = "2025-02-28";
+    selection.scope_confirmed = true;
+    const auto measures = import::read_measure_headings(sp::trialbalance::top_of_sheet_cells(sheet->rows), "Sheet1",
+                                                        "2025-02-28");
+    for (const auto& m : measures.measures) {
+      if (!m.columns.empty() && m.columns.front() == 3 && std::count(m.id.begin(), m.id.end(), ':') == 3) {
+        selection.current_measure_id = m.id;
+      }
+    }
+    AuditProject parent = *account_of(engagement, "opex").project;
+    populate(parent,
+             {{"6100", "Rent", "600", ""}, {"6100", "Rent", "400", ""}, {"6200", "Travel", "1500", ""},
+              {"6200", "Travel", "500", ""}, {"6300", "Stationery", "300", ""}},
+             {"6100", "6200", "6300"});
+    parent.trial_balance_reconciliation.reset();
+    reconcile(parent, {"6100", "6200", "6300"});
+    EXPECT_TRUE(sp::project::save_method_draft(parent, risk(), sampling_plan(), "Ana", minute(4)));
+    store_project(engagement, "opex", std::move(parent));
+  }
+
+  void reconcile(AuditProject& p, std::vector<std::string> codes) const {
+    const auto validate = [](const AuditProject& q) { return sp::project::validate_project_document(q); };
+    auto preview = sp::native_trial_balance::bind_trial_balance_preview(p, tb_path, selection, codes, validate);
+    ASSERT_TRUE(preview) << (preview ? "" : preview.error().code + ": " + preview.error().message);
+    auto recorded = sp::native_trial_balance::record_reconciliation(p, *preview, "Ana", minute(3), validate);
+    ASSERT_TRUE(recorded) << (recorded ? "" : recorded.error().code + ": " + recorded.error().message);
+    p = std::move(*recorded);
+  }
+
+  [[nodiscard]] const AuditProject& parent_project() const { return *account_of(engagement, "opex").project; }
+};
+
+std::string review_required(std::string_view message) {
+  const std::string m(message);
+  return R"({"code":"EXPENSE_GROUP_REVIEW_REQUIRED","message":")" + m +
+         R"(","issues":[{"code":"EXPENSE_GROUP_REVIEW_REQUIRED","message":")" + m + R"(","field":"expensePlans"}]})";
+}
+
+TEST(SectionExpenseGroupReview, AFirstReviewPreparesTheGroupFromTheParentsEvidence) {
+  const ReviewedParent r;
+  ASSERT_TRUE(r.parent_project().trial_balance_reconciliation &&
+              r.parent_project().trial_balance_reconciliation->reading_reference);
+  const Engagement reviewed = engagement_of(configure(r.engagement, travel_plan, R"(,"reviewGroupId":"travel")"));
+  const AuditProject& parent = r.parent_project();
+  const EngagementAccount& travel = account_of(reviewed, "opex::expenses::travel");
+  ASSERT_TRUE(travel.project);
+  const AuditProject& p = *travel.project;
+  EXPECT_EQ(p.project_id, "opex::expenses::travel");
+  EXPECT_EQ(p.details.account_or_cycle, "Operating Expenses / Travel");
+  EXPECT_EQ(p.details.purpose, "operating-expenses");
+  EXPECT_EQ(p.engagement.account_id, "opex::expenses::travel");
+  EXPECT_EQ(p.engagement.judgements, account_of(reviewed, "opex::expenses::travel").judgements);
+  ASSERT_TRUE(p.accepted_import);
+  EXPECT_EQ(p.accepted_import->full_import_fingerprint, parent.accepted_import->full_import_fingerprint);
+  ASSERT_TRUE(p.population_definition);
+  EXPECT_EQ(p.population_definition->account_codes, (std::vector<std::string>{"6200"}));
+  EXPECT_EQ(p.population_definition->sampling_unit, parent.population_definition->sampling_unit);
+  EXPECT_EQ(p.population_definition->source_scope, parent.population_definition->source_scope);
+  EXPECT_TRUE(std::holds_alternative<sp::ControlTotalUnavailable>(p.population_definition->control_total));
+  ASSERT_TRUE(p.trial_balance_reconciliation);
+  EXPECT_EQ(p.trial_balance_reconciliation->measure_evidence, parent.trial_balance_reconciliation->measure_evidence);
+  EXPECT_EQ(p.trial_balance_reconciliation->scope_account_codes, (std::vector<std::string>{"6200"}));
+  EXPECT_TRUE(p.trial_balance_reconciliation->report.reconciles);
+  EXPECT_EQ(p.method_draft, parent.method_draft);
+  EXPECT_EQ(p.history.front().kind, HistoryEventKind::Created);
+  EXPECT_EQ(p.history.back().kind, HistoryEventKind::MethodDraftSaved);
+  EXPECT_TRUE(sp::project::validate_project_document(p).empty());
+  // The general group is not reviewed by a review of Travel.
+  EXPECT_FALSE(account_of(reviewed, "opex::expenses::general").project);
+
+  // Finalised on that evidence, a second review finds it current and leaves it.
+  Engagement finalised = reviewed;
+  AuditProject done = p;
+  const records::UtcInstant later = sp::project::utc_now();
+  ASSERT_TRUE(sp::project::update_risk_and_plan(done, risk(), sampling_plan(), "Ana", later));
+  ASSERT_TRUE(sp::project::create_current_preview(done, "Ana", later));
+  finalise(done, later);
+  store_project(finalised, "opex::expenses::travel", done);
+  const Engagement again = engagement_of(configure(finalised, travel_plan, R"(,"reviewGroupId":"travel")"));
+  EXPECT_EQ(*account_of(again, "opex::expenses::travel").project, done);
+  EXPECT_EQ(again.revision, finalised.revision + 4) << "the plan was stored again; the group was left";
+}
+
+TEST(SectionExpenseGroupReview, AFinalisedGroupOnOtherEvidenceIsReopenedAndBroughtUpToDate) {
+  const ReviewedParent r;
+  Engagement e = engagement_of(configure(r.engagement, travel_plan));
+  // Finalised on a ledger and population of its own, not the parent's.
+  finalise_group(e, "opex::expenses::travel");
+  const AuditProject before = *account_of(e, "opex::expenses::travel").project;
+  const Engagement reviewed = engagement_of(configure(e, travel_plan, R"(,"reviewGroupId":"travel")"));
+  const AuditProject& p = *account_of(reviewed, "opex::expenses::travel").project;
+  EXPECT_EQ(p.status, ProjectStatus::Reopened);
+  EXPECT_EQ(p.finalised_snapshots, before.finalised_snapshots) << "its run is kept";
+  const auto reopened = std::find_if(p.history.begin(), p.history.end(),
+                                     [](const auto& event) { return event.kind == HistoryEventKind::Reopened; });
+  ASSERT_NE(reopened, p.history.end());
+  EXPECT_EQ(reopened->note, "Project reopened: The expense source or selected measure changed; review this group.");
+  EXPECT_EQ(p.accepted_import->full_import_fingerprint, r.parent_project().accepted_import->full_import_fingerprint);
+  EXPECT_EQ(p.population_definition->account_codes, (std::vector<std::string>{"6200"}));
+  EXPECT_EQ(p.trial_balance_reconciliation->measure_evidence,
+            r.parent_project().trial_balance_reconciliation->measure_evidence);
+  EXPECT_EQ(p.method_draft, before.method_draft) << "a draft is copied only into a new group project";
+  EXPECT_TRUE(sp::project::validate_project_document(p).empty());
+}
+
+TEST(SectionExpenseGroupReview, RefusesAGroupItCannotPrepare) {
+  const ReviewedParent r;
+  Engagement unreconciled = r.engagement;
+  AuditProject bare = r.parent_project();
+  bare.trial_balance_reconciliation.reset();
+  store_project(unreconciled, "opex", bare);
+  struct Case {
+    const char* label;
+    const Engagement* engagement;
+    ExpensePlan plan;
+    const char* review;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"an empty general group", &r.engagement,
+       plan_of({"6100", "6200", "6300"}, {group("all", "All", {"6100", "6200", "6300"})}), "general",
+       "Choose a populated expense group."},
+      {"an id of no group", &r.engagement, travel_plan, "Travel", "Choose a populated expense group."},
+      {"a parent not reconciled", &unreconciled, travel_plan, "travel",
+       "Reconcile the complete selected expense scope once before reviewing group selections."},
+      {"a selection the reconciliation did not cover", &r.engagement,
+       plan_of({"6100", "6200"}, {group("travel", "Travel", {"6200"})}), "travel",
+       "The selected expense scope changed. Reconcile it again before reviewing groups."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(configure(*c.engagement, c.plan, R"(,"reviewGroupId":")" + std::string(c.review) + "\""),
+              (BridgeAnswer{false, review_required(c.message)}));
+  }
 }
 
 }  // namespace

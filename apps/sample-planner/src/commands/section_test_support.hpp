@@ -304,10 +304,10 @@ inline void preview(AuditProject& p) {
   ASSERT_TRUE(made) << (made ? "" : made.error().message);
 }
 
-// Finalised as `run_id` at minute 5.
-inline void finalise(AuditProject& p, std::string run_id = "run-1") {
+// Finalised as run-1 at minute 5, or at `when`.
+inline void finalise(AuditProject& p, records::UtcInstant when = minute(5)) {
   auto done = sp::project::finalise_selection(
-      p, {std::move(run_id), "Ana", sp::project::finalisation_time_text(minute(5)), std::nullopt}, std::nullopt);
+      p, {"run-1", "Ana", sp::project::finalisation_time_text(when), std::nullopt}, std::nullopt);
   ASSERT_TRUE(done) << (done ? "" : done.error().message);
 }
 
