@@ -3,15 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "commands/section_test_support.hpp"
-#include "ledvik/import/measures/measure_dating.hpp"
-#include "ledvik/import/testing/container_fixtures.hpp"
 #include "ledvik/sample_planning/native_trial_balance/recording.hpp"
 #include "ledvik/sample_planning/native_trial_balance/section_preview.hpp"
-#include "ledvik/sample_planning/trialbalance/cells_and_labels.hpp"
-#include "ledvik/sample_planning/workbook/source_workbook.hpp"
 
 namespace ledvik::sample_planner {
 namespace {
@@ -218,10 +213,6 @@ TEST(SectionExpenseGroups, AMovedCodeReopensTheFinalisedGroupsItLeftAndJoined) {
 
 // ---- Review ----------------------------------------------------------------------------------
 
-std::string text_cell(const std::string& ref, const std::string& text) {
-  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
-}
-
 // A reconciled parent section: its ledger (6100 1000, 6200 2000, 6300 300 in
 // debits) accepted and populated, its trial balance in a workbook stating
 // those closing figures, read and recorded natively, and a method draft.
@@ -232,34 +223,11 @@ struct ReviewedParent {
   core::Selection selection;
 
   ReviewedParent() {
-    std::string rows = "<row r=\"1\">" + text_cell("A1", "Trial balance as at 28 February 2025") + "</row>";
-    rows += "<row r=\"2\">" + text_cell("A2", "Code") + text_cell("B2", "Account name") +
-            text_cell("C2", "Closing 28 Feb 2025") + "</row>";
-    const std::pair<const char*, const char*> lines[] = {{"6100", "1000"}, {"6200", "2000"}, {"6300", "300"}};
-    std::uint32_t n = 3;
-    for (const auto& [code, closing] : lines) {
-      const std::string r = std::to_string(n++);
-      rows += "<row r=\"" + r + "\">" + text_cell("A" + r, code) + text_cell("B" + r, "Expense " + std::string(code)) +
-              "<c r=\"C" + r + "\"><v>" + closing + "</v></c></row>";
-    }
-    const auto zip = import::testing::build_zip(import::testing::xlsx_entries({import::testing::worksheet_xml(rows)}));
-    std::ofstream(tb_path, std::ios::binary).write(reinterpret_cast<const char*>(zip.data()),
-                                                   static_cast<std::streamsize>(zip.size()));
-    auto sheet = sp::workbook::load_source_workbook(tb_path, "Sheet1");
-    EXPECT_TRUE(sheet) << (sheet ? "" : sheet.error().text());
-    if (!sheet) return;
-    selection.source_fingerprint = core::Sha256Fingerprint{sheet->workbook_fingerprint};
-    selection.sheet_name = "Sheet1";
-    selection.current_role = "closing";
-    selection.current_date = "2025-02-28";
-    selection.scope_confirmed = true;
-    const auto measures = import::read_measure_headings(sp::trialbalance::top_of_sheet_cells(sheet->rows), "Sheet1",
-                                                        "2025-02-28");
-    for (const auto& m : measures.measures) {
-      if (!m.columns.empty() && m.columns.front() == 3 && std::count(m.id.begin(), m.id.end(), ':') == 3) {
-        selection.current_measure_id = m.id;
-      }
-    }
+    write_trial_balance(tb_path, {{"6100", "1000"}, {"6200", "2000"}, {"6300", "300"}});
+    auto confirmed = closing_selection(tb_path);
+    EXPECT_TRUE(confirmed) << (confirmed ? "" : confirmed.error());
+    if (!confirmed) return;
+    selection = std::move(*confirmed);
     AuditProject parent = *account_of(engagement, "opex").project;
     populate(parent,
              {{"6100", "Rent", "600", ""}, {"6100", "Rent", "400", ""}, {"6200", "Travel", "1500", ""},

@@ -20,6 +20,7 @@
 
 #include "command_records/result_records.hpp"
 #include "commands/dispatch.hpp"
+#include "commands/section_test_fixtures.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/json/writer.hpp"
@@ -99,38 +100,7 @@ inline std::string text_at(const json::Value& value, std::initializer_list<std::
   return text != nullptr ? *text : std::string("<not text>");
 }
 
-// ---- Times -------------------------------------------------------------------------------
-
-inline records::UtcInstant minute(std::int64_t n) {
-  return records::UtcInstant{records::parse_rfc3339("2025-03-01T09:00:00Z")->seconds + 60 * n, 0};
-}
-
 // ---- Engagements ---------------------------------------------------------------------------
-
-inline Decimal amount(std::string_view text) { return Decimal::parse(text).value(); }
-
-inline sp::engagement::EngagementDetails details() {
-  sp::engagement::EngagementDetails d;
-  d.entity_name = "Acme (Pty) Ltd";
-  d.financial_year_end = *Date::from_ymd(2025, 2, 28);
-  d.engagement_reference = "ACME-25";
-  d.preparer = "Ana";
-  d.overall_materiality = amount("1000");
-  d.performance_materiality = amount("600");
-  return d;
-}
-
-inline EngagementAccount account(std::string id, std::string name, std::vector<std::string> codes = {"4000"}) {
-  EngagementAccount a;
-  a.account_id = std::move(id);
-  a.account_name = std::move(name);
-  a.audit_objective = "Occurrence of revenue";
-  a.sampling_unit_description = "Invoice lines";
-  a.completeness_consideration = "Cut-off tested";
-  a.misstatement_definition = "Any difference";
-  a.gl_account_codes = std::move(codes);
-  return a;
-}
 
 inline void forget_nothing(const AuditProject&) {}
 
@@ -181,53 +151,8 @@ inline AuditProject new_project(const ResolvedEngagementFacts& facts, std::strin
   return made ? std::move(*made) : AuditProject{};
 }
 
-struct Posting {
-  std::string code;
-  std::string name;
-  std::string debit;
-  std::string credit;
-};
-
-inline workbook::SheetRow sheet_row(std::uint32_t number, std::initializer_list<std::string> texts) {
-  workbook::SheetRow r;
-  r.original_row_number = number;
-  for (const std::string& t : texts) {
-    workbook::SheetCell c;
-    c.kind = t.empty() ? workbook::SheetCellKind::empty : workbook::SheetCellKind::text;
-    c.text = t;
-    r.cells.push_back(std::move(c));
-  }
-  return r;
-}
-
-// The postings read by the import engine, one journal each, dated in March 2024.
 inline ImportResult ledger(const std::vector<Posting>& postings) {
-  std::vector<workbook::SheetRow> rows{sheet_row(1, {"Date", "Journal", "Details", "Account", "Name", "Debit", "Credit"})};
-  std::uint32_t n = 2;
-  for (const Posting& p : postings) {
-    rows.push_back(sheet_row(n, {"2024-03-05", "J" + std::to_string(n), "Posting " + std::to_string(n), p.code, p.name,
-                                 p.debit, p.credit}));
-    ++n;
-  }
-  sp::ImportRunInput input;
-  input.file_name = "ledger.xlsx";
-  input.workbook_fingerprint = std::string(64, 'a');
-  input.sheet_name = "GL";
-  input.header_row = 1;
-  input.sheet_width = 7;
-  input.scanned_rows = rows;
-  input.mapping.amount = sp::DebitCreditAmounts{5, 6, sp::PositiveSide::DebitPositive};
-  input.mapping.transaction_date = 0;
-  input.mapping.journal_number = 1;
-  input.mapping.description = 2;
-  input.mapping.account_code = 3;
-  input.mapping.account_name = 4;
-  input.conventions.decimal = sp::DecimalConvention{U'.', std::nullopt};
-  input.conventions.accepted_currency_tokens = {"R", "ZAR"};
-  input.conventions.dates.convention = sp::DateConvention::AutoSafe;
-  input.conventions.dates.required_field = sp::DateField::Transaction;
-  input.requirements = sp::ImportRequirements{sp::SamplingUnitKind::Line, true};
-  auto import = sp::run_ledger_import(input);
+  auto import = ledger_import(postings);
   EXPECT_TRUE(import) << (import ? "" : import.error().display());
   return import ? std::move(*import) : ImportResult{};
 }
@@ -255,38 +180,6 @@ inline sp::trialbalance::StoredTrialBalanceRecon agreeing_reconciliation(const s
   r.accepted_import_fingerprint = accepted.full_import_fingerprint;
   r.scope_account_codes = codes;
   return r;
-}
-
-inline sp::PopulationDefinition definition(std::vector<std::string> codes = {"4000"}) {
-  sp::PopulationDefinition d;
-  d.sampling_unit = sp::SamplingUnitKind::Line;
-  d.source_scope = sp::SourceScope::FullGeneralLedger;
-  d.control_total = sp::ControlTotalUnavailable{};
-  d.account_codes = std::move(codes);
-  return d;
-}
-
-inline sp::RiskConfig risk() {
-  sp::RiskConfig c;
-  c.config_version = "audit-risk-config-ui-v1";
-  sp::ProfessionalJudgementInputs& m = c.methodology;
-  m.audit_objective = "Occurrence of revenue";
-  m.assertions = {"existence_and_occurrence"};
-  m.assessed_risk_level = "high";
-  m.risk_assessment_reason = "Cut-off pressure";
-  m.materiality = "1000";
-  m.performance_materiality = "600";
-  m.sample_size_basis = "Firm table";
-  return c;
-}
-
-inline sp::plan::SamplingPlan sampling_plan() {
-  sp::plan::SamplingPlan p;
-  p.plan_version = "audit-sampling-plan-ui-v1";
-  p.seed = std::string(64, '0');
-  p.algorithm = sp::plan::SelectionAlgorithm::Sha256CounterFisherYatesV3;
-  p.method = sp::plan::Random{5};
-  return p;
 }
 
 // Accepted, reconciled and populated at minutes 1 and 2.
