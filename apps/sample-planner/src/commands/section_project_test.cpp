@@ -8,6 +8,7 @@
 #include "commands/section_commands.hpp"
 #include "commands/section_test_support.hpp"
 #include "errors/audit_error.hpp"
+#include "ledvik/sample_planning/trialbalance/saved_checks.hpp"
 
 namespace ledvik::sample_planner {
 namespace {
@@ -354,6 +355,7 @@ TEST(SectionFactsSync, AMovedYearEndClearsTheScopeAndReconciliation) {
   AuditProject p = previewed_project();
   record_ppe_scope(p);
   ASSERT_TRUE(p.section_scope && p.trial_balance_reconciliation);
+  ASSERT_TRUE(sp::trialbalance::require_native_section_scope(p)) << "the scope was prepared natively";
   sp::engagement::EngagementDetails moved = details();
   moved.financial_year_end = *Date::from_ymd(2025, 6, 30);
   const BridgeAnswer answer = send("sync_audit_engagement_facts", sync_args(p, revenue_engagement(moved)));
@@ -366,8 +368,11 @@ TEST(SectionFactsSync, AMovedYearEndClearsTheScopeAndReconciliation) {
   EXPECT_EQ(synced.history.back().note,
             "Engagement financial year end changed; reconcile the trial balance for the new reporting period before "
             "sampling.");
-  // The next section step refuses it until the section is reconciled again.
+  // The next section steps refuse it until the section is prepared and reconciled again.
   EXPECT_FALSE(sp::project::create_current_preview(synced, "Ana", minute(9)));
+  auto revoked = sp::trialbalance::require_native_section_scope(p);
+  ASSERT_FALSE(revoked) << "the old scope's native authority was withdrawn";
+  EXPECT_EQ(revoked.error().code, "AUDIT_SECTION_SCOPE_STALE");
 }
 
 TEST(SectionFactsSync, RefusesInItsOrder) {

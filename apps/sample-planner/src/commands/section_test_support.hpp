@@ -33,6 +33,7 @@
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/section_scope/scope_verification.hpp"
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 #include "ledvik/sample_planning/trialbalance/account_comparison.hpp"
 #include "ledvik/sample_planning/trialbalance/account_summaries.hpp"
@@ -205,7 +206,7 @@ inline void finalise(AuditProject& p, records::UtcInstant when = minute(5)) {
 }
 
 // A PPE section scope over `codes`, each a confirmed cost account, recorded
-// at minute 5 (the project's purpose becomes "ppe").
+// at minute 5 and vouched for natively (the project's purpose becomes "ppe").
 inline void record_ppe_scope(AuditProject& p, std::vector<std::string> codes = {"4000"}) {
   p.details.purpose = "ppe";
   sp::project::SectionAccountScope scope;
@@ -218,6 +219,8 @@ inline void record_ppe_scope(AuditProject& p, std::vector<std::string> codes = {
   scope.sampling_account_codes = *eligible;
   auto recorded = sp::project::record_section_scope(p, std::move(scope), "Ana", minute(5));
   ASSERT_TRUE(recorded) << (recorded ? "" : recorded.error().message);
+  // As preparing the section from the engagement ledger vouches for it.
+  ASSERT_TRUE(sp::section_scope::require_native_scope_verification(p));
 }
 
 // The project as a command sends it: its evidence lists as counts.
