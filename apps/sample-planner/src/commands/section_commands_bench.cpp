@@ -9,7 +9,7 @@
 //            of that review alone on the same engagement.
 // Reported: each median and the ratio command / baseline.
 //
-//   build/bin/section_commands_bench [rows]
+//   build/bin/section_commands_bench [rows] [factor]   ("factor": that one only)
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +25,7 @@
 
 #include <unistd.h>
 
+#include "commands/argument_kinds.hpp"
 #include "commands/dispatch.hpp"
 #include "commands/section_test_fixtures.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -137,8 +138,17 @@ void factor_bench(std::uint32_t rows) {
   const double parse = median_seconds(9, [&] {
     if (!json::read_strict_json_value(args)) die("parse");
   });
-  std::printf("factor   20 sections x %u rows, %zu argument bytes: command %.6f s, strict parse %.6f s, ratio %.2f\n",
-              rows, args.size(), command, parse, command / parse);
+  // Where the difference goes: the dispatcher's reading of the arguments alone.
+  const platform::CommandCall decoding{"derive_audit_account_factor", args, platform::Responder([](platform::BridgeAnswer) {})};
+  const double decode = median_seconds(9, [&] {
+    if (!sample_planner::decode_arguments(sample_planner::planner_command("derive_audit_account_factor"), decoding)) {
+      die("decode");
+    }
+  });
+  std::printf(
+      "factor   20 sections x %u rows, %zu argument bytes: command %.6f s, strict parse %.6f s, ratio %.2f "
+      "(argument decoding alone %.6f s)\n",
+      rows, args.size(), command, parse, command / parse, decode);
 }
 
 void review_bench(std::uint32_t rows) {
@@ -222,6 +232,6 @@ void review_bench(std::uint32_t rows) {
 int main(int argc, char** argv) {
   const std::uint32_t rows = argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 300000;
   factor_bench(rows);
-  review_bench(rows);
+  if (argc <= 2 || std::string(argv[2]) != "factor") review_bench(rows);
   return 0;
 }
