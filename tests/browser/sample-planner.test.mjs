@@ -12,6 +12,11 @@ import { runToExit, startProgram } from './harness.mjs';
 
 const program = 'ledvik_sample_planner';
 const notAvailable = 'This step is not available in this version yet. Nothing was changed.';
+// The page methods of the section commands, whose bodies are built.
+const sectionMethods = new Set([
+  'createProject', 'updateProjectDetails', 'setProjectPurpose', 'configureExpenseGroups',
+  'deriveAccountFactor', 'planAccountSample', 'syncEngagementFacts', 'resolveAccountFacts',
+]);
 
 // The program's permission manifest, command by command.
 const plannerCommands = [
@@ -205,6 +210,9 @@ describe('sample planner window', () => {
         assert.equal(outcome.value.selectionAlgorithmVersion, 'sha256-counter-fisher-yates-v3');
         assert.match(outcome.value.musSource, /^\/\/ ==== include\/ledvik\/sample_planning\/mus\//);
         assert.match(outcome.value.samplingSourceSha256, /^[0-9a-f]{64}$/);
+      } else if (sectionMethods.has(method)) {
+        // Built bodies: an answer, or a refusal of their own, never the placeholder.
+        assert.ok('value' in outcome || ('rejected' in outcome && outcome.rejected !== notAvailable), method);
       } else {
         assert.deepEqual(outcome, { rejected: notAvailable }, method);
       }
