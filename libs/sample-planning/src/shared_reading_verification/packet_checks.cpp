@@ -463,6 +463,41 @@ Result<std::vector<PartitionGroup>> build_expense_partition(const engagement::Ex
   return partition;
 }
 
+EngagementView engagement_view(const engagement::Engagement& engagement) {
+  EngagementView view;
+  view.accounts.reserve(engagement.accounts.size());
+  for (const engagement::EngagementAccount& account : engagement.accounts) {
+    view.accounts.push_back({account.account_id, account.project ? &*account.project : nullptr, account.gl_account_codes});
+  }
+  view.expense_plans = engagement.expense_plans;
+  return view;
+}
+
+PopulationDefinition expected_group_definition(const AuditProject& parent_project, std::vector<std::string> group_codes) {
+  PopulationDefinition expected;
+  if (parent_project.population_definition) {
+    expected.sampling_unit = parent_project.population_definition->sampling_unit;
+    expected.source_scope = parent_project.population_definition->source_scope;
+    expected.request_full_gl_balance_check = parent_project.population_definition->request_full_gl_balance_check;
+  } else {
+    expected.sampling_unit = parent_project.accepted_import ? parent_project.accepted_import->import.requirements.sampling_unit
+                                                            : SamplingUnitKind::Line;
+    expected.source_scope = SourceScope::AccountOrFilteredExtract;
+    expected.request_full_gl_balance_check = false;
+  }
+  expected.control_total = ControlTotalUnavailable{};
+  expected.account_codes = std::move(group_codes);
+  expected.sign_scope = SignScope::All;
+  return expected;
+}
+
+bool matches_group_definition(const PopulationDefinition& actual, const PopulationDefinition& expected) {
+  return actual.sampling_unit == expected.sampling_unit && actual.source_scope == expected.source_scope &&
+         actual.request_full_gl_balance_check == expected.request_full_gl_balance_check &&
+         std::holds_alternative<ControlTotalUnavailable>(actual.control_total) &&
+         actual.account_codes == expected.account_codes;
+}
+
 Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet(
     const EngagementView& engagement, const json::Value& packet, std::string_view destination,
     const std::vector<core::ExpenseGroupEntry>& groups) {
@@ -483,17 +518,6 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet
   if (!parent_project.trial_balance_reconciliation) return refuse<Runs>("Reconcile the complete expense scope first.");
   const auto& parent_recon = *parent_project.trial_balance_reconciliation;
 
-  PopulationDefinition expected;
-  if (parent_project.population_definition) {
-    expected.sampling_unit = parent_project.population_definition->sampling_unit;
-    expected.source_scope = parent_project.population_definition->source_scope;
-    expected.request_full_gl_balance_check = parent_project.population_definition->request_full_gl_balance_check;
-  } else {
-    expected.sampling_unit = parent_project.accepted_import ? parent_project.accepted_import->import.requirements.sampling_unit
-                                                            : SamplingUnitKind::Line;
-    expected.source_scope = SourceScope::AccountOrFilteredExtract;
-    expected.request_full_gl_balance_check = false;
-  }
   if (!parent_project.accepted_import) return refuse<Runs>("Accept the expense ledger first.");
 
   auto partition = build_expense_partition(*plan, engagement);
@@ -529,8 +553,7 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet
     LEDVIK_TRY(Runs runs, verify_ordinary_packet(engagement, *inner, destination, account));
     if (project.finalised_snapshots.empty()) return refuse<Runs>("The finalised expense run is missing.");
     const FinalisedSelectionSnapshot& latest = project.finalised_snapshots.back();
-    PopulationDefinition expected_group = expected;
-    expected_group.account_codes = group.account_codes;
+    const PopulationDefinition expected_group = expected_group_definition(parent_project, group.account_codes);
     for (const ResolvedFrozenRun& run : runs) {
       const FinalisedSelectionSnapshot& snapshot = *run.snapshot;
       const bool is_latest = latest.pair_id ? snapshot.pair_id == latest.pair_id : snapshot.snapshot_id == latest.snapshot_id;
@@ -547,11 +570,7 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet
           version_of(recon->reading_reference) != version_of(parent_recon.reading_reference)) {
         return refuse<Runs>("The expense source or measure changed. Review affected selections before final handoff.");
       }
-      const PopulationDefinition& actual = snapshot.population_definition;
-      if (actual.sampling_unit != expected_group.sampling_unit || actual.source_scope != expected_group.source_scope ||
-          actual.request_full_gl_balance_check != expected_group.request_full_gl_balance_check ||
-          !std::holds_alternative<ControlTotalUnavailable>(actual.control_total) ||
-          actual.account_codes != expected_group.account_codes) {
+      if (!matches_group_definition(snapshot.population_definition, expected_group)) {
         return refuse<Runs>(
             "The expense population definition changed. Review affected selections before final handoff.");
       }

@@ -49,6 +49,37 @@ Result<void, ValidationIssue> record_dropped(AuditProject& project, HistoryEvent
 
 }  // namespace
 
+// ---- Details and purpose ---------------------------------------------------------------
+
+Result<void, ValidationIssue> update_project_details(AuditProject& project, AuditProjectDetails details,
+                                                     std::string_view actor, records::UtcInstant now) {
+  if (project.status == ProjectStatus::Finalised) return fail(finalised_immutable());
+  LEDVIK_TRY_VOID(require_nonblank_value("change actor", actor));
+  if (auto findings = validate_project_details(project.project_id, details); !findings.empty()) {
+    return fail(std::move(findings.front()));
+  }
+  project.details = std::move(details);
+  project.risk_config.reset();
+  project.sampling_plan.reset();
+  project.current_preview.reset();
+  to_in_progress(project);
+  return append_history_event(project, HistoryEventKind::DetailsUpdated, actor, now,
+                              "Project details changed; risk, plan, and preview must be configured again.");
+}
+
+Result<void, ValidationIssue> set_project_purpose(AuditProject& project, std::string_view purpose,
+                                                  std::string_view actor, records::UtcInstant now) {
+  if (project.status == ProjectStatus::Finalised) return fail(finalised_immutable());
+  LEDVIK_TRY_VOID(require_nonblank_value("change actor", actor));
+  LEDVIK_TRY(std::string chosen, require_nonblank_value("sample purpose", purpose));
+  if (project.details.purpose == chosen) return ok();
+  const std::string note = "Sample purpose set to " + chosen + ".";
+  project.details.purpose = std::move(chosen);
+  project.section_scope.reset();
+  to_in_progress(project);
+  return append_history_event(project, HistoryEventKind::PurposeChosen, actor, now, note);
+}
+
 // ---- Accepting an import ---------------------------------------------------------------
 
 bool header_values_equal(const std::vector<SourceValueSnapshot>& a, const std::vector<SourceValueSnapshot>& b) {

@@ -25,6 +25,7 @@
 #include "ledvik/core/expense_templates/expense_templates.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/engagement/engagement_document.hpp"
 #include "ledvik/sample_planning/engagement/engagement_records.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
@@ -44,6 +45,9 @@ struct EngagementView {
   std::vector<EngagementAccountView> accounts;
   std::span<const engagement::ExpensePlan> expense_plans;
 };
+
+// The view of an engagement document, borrowing its projects and plans.
+[[nodiscard]] EngagementView engagement_view(const engagement::Engagement& engagement);
 
 // One packet side resolved to the account and snapshot it came from.
 struct ResolvedFrozenRun {
@@ -108,6 +112,16 @@ inline constexpr std::string_view general_group_name = "General expenses";
 // codes no named group claims; or the message that refuses the plan.
 [[nodiscard]] Result<std::vector<PartitionGroup>> build_expense_partition(const engagement::ExpensePlan& plan,
                                                                           const EngagementView& engagement);
+
+// The population definition an expense group is sampled under: the parent
+// project's sampling unit, source scope and balance-check request (without a
+// parent definition, the accepted import's unit over a filtered extract and
+// no balance check), the group's codes in order, no control total, every sign.
+[[nodiscard]] PopulationDefinition expected_group_definition(const AuditProject& parent_project,
+                                                             std::vector<std::string> group_codes);
+
+// Whether a group's definition is the expected one, its sign scope aside.
+[[nodiscard]] bool matches_group_definition(const PopulationDefinition& actual, const PopulationDefinition& expected);
 
 // The grouped expense packet against the engagement's current partition: the
 // resolved runs of every group, in group order and side order.

@@ -1,7 +1,8 @@
 #pragma once
-// The controlled changes of a project's working state: accepting an import,
-// building the population, creating the current preview, reopening,
-// refreshing the engagement facts and recording a section scope.
+// The controlled changes of a project's working state: replacing its details
+// or choosing its sample purpose, accepting an import, building the
+// population, creating the current preview, reopening, refreshing the
+// engagement facts and recording a section scope.
 //
 //   AuditProject copy = project;
 //   LEDVIK_TRY_VOID(apply_accepted_import(copy, std::move(import), actor, now));
@@ -28,6 +29,22 @@
 #include "ledvik/sample_planning/trialbalance/command_records.hpp"
 
 namespace ledvik::sample_planning::project {
+
+// ---- Details and purpose ---------------------------------------------------------------
+
+// The details replaced whole (purpose included, not compared with the old
+// ones), risk, plan and preview dropped, one details_updated event. Refuses a
+// finalised project, then a blank actor ("change actor"), then the first
+// finding of validate_project_details on the stored id and the new details.
+[[nodiscard]] Result<void, ValidationIssue> update_project_details(AuditProject& project, AuditProjectDetails details,
+                                                                   std::string_view actor, records::UtcInstant now);
+
+// The trimmed purpose stored and the section scope dropped, with one
+// purpose_chosen event; a purpose equal byte for byte to the stored one
+// changes nothing. Refuses a finalised project, a blank actor ("change
+// actor"), then a blank purpose ("sample purpose").
+[[nodiscard]] Result<void, ValidationIssue> set_project_purpose(AuditProject& project, std::string_view purpose,
+                                                                std::string_view actor, records::UtcInstant now);
 
 // ---- Accepting an import ---------------------------------------------------------------
 
