@@ -1,11 +1,11 @@
 #include "ledvik/sample_planning/project/lifecycle/finalise.hpp"
 
-#include <chrono>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/sample_planning/population/population.hpp"
+#include "ledvik/sample_planning/project/clock.hpp"
 #include "ledvik/sample_planning/project/history.hpp"
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
@@ -20,13 +20,6 @@ constexpr std::string_view metadata_time_field = "finalisationMetadata.finalised
 
 ValidationIssue chronology(std::string_view message, std::string_view field) {
   return field_error("AUDIT_FINALISATION_CHRONOLOGY_INVALID", message, field);
-}
-
-records::UtcInstant utc_now() {
-  const auto since = std::chrono::system_clock::now().time_since_epoch();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
-  return records::UtcInstant{seconds.count(), static_cast<std::uint32_t>(nanos.count())};
 }
 
 // A stamp that must parse and must not be later than the finalisation.
