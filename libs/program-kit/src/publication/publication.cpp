@@ -9,10 +9,14 @@
 #include <system_error>
 #include <utility>
 
-#include "ledvik/program_kit/publication/publication_lock.hpp"
+#include "ledvik/papers/publication/publication_lock.hpp"
 
 namespace ledvik::program_kit {
 namespace {
+
+using papers::lock_publication;
+using papers::LockRefusal;
+using papers::PublicationLock;
 
 namespace fs = std::filesystem;
 
@@ -161,11 +165,7 @@ fs::path staging_folder_for(const fs::path& workbook_path) {
   return folder_of(workbook_path) / ("." + workbook_path.filename().string() + ".publication");
 }
 
-fs::path lock_path_for(const fs::path& workbook_path) {
-  fs::path lock = workbook_path;
-  lock += ".lock";
-  return lock;
-}
+fs::path lock_path_for(const fs::path& workbook_path) { return papers::publication_lock_path(workbook_path); }
 
 Result<void> write_synced_file(const fs::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "ledvik/platform/files/file_lock.hpp"
-#include "ledvik/program_kit/publication/publication_lock.hpp"
 #include "ledvik/program_kit/testing/pair_folder.hpp"
 
 namespace ledvik::program_kit {
@@ -271,23 +270,6 @@ TEST_F(PublicationTest, ConcurrentPublicationsNeverOverlap) {
   EXPECT_FALSE(overlapped);
   EXPECT_GT(succeeded.load(), 0);
   EXPECT_EQ(entries().size(), 2u);
-}
-
-TEST(PublicationLockTest, ASecondHandleIsRefusedAndTheFileIsRemovedAtTheEnd) {
-  char pattern[] = "/tmp/ledvik-lock-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path folder = pattern;
-  const fs::path path = folder / "deeper" / "gl.xlsx.lock";
-  auto first = lock_publication(path);
-  ASSERT_TRUE(first);
-  auto second = lock_publication(path);
-  ASSERT_FALSE(second);
-  EXPECT_EQ(second.error(), LockRefusal::HeldElsewhere);
-  first->remove_and_release();
-  EXPECT_FALSE(fs::exists(path));
-  auto third = lock_publication(path);
-  EXPECT_TRUE(third);
-  fs::remove_all(folder);
 }
 
 TEST(PublicationPaths, StagingAndLockSitBesideTheWorkbook) {

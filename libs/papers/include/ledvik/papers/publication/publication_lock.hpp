@@ -1,6 +1,8 @@
 #pragma once
 // The exclusive, non-waiting lock a publication holds on the workbook path
-// followed by ".lock".
+// followed by ".lock". The ledger tidy takes it while it publishes its cleaned
+// workbook and packet, and the sample planner takes the same lock while it
+// adopts them, so the two exclude each other.
 //
 // The lock file is deleted when a publication finishes, so a plain lock on
 // "whatever file the name opened" is not enough: a second publication could
@@ -9,12 +11,13 @@
 // must still be the one the path names (same device and inode); otherwise the
 // lock is dropped and the name is opened again.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "ledvik/core/result.hpp"
 
-namespace ledvik::program_kit {
+namespace ledvik::papers {
 
 enum class LockRefusal : std::uint8_t { HeldElsewhere, Other };
 
@@ -41,8 +44,11 @@ class PublicationLock {
   std::filesystem::path path_;
 };
 
+// The workbook path with ".lock" appended: "cleaned-gl.xlsx.lock".
+[[nodiscard]] std::filesystem::path publication_lock_path(const std::filesystem::path& workbook_path);
+
 // Opens or creates the lock file (and the folder above it) and locks it at
 // once, or refuses: HeldElsewhere when another process or handle holds it.
 [[nodiscard]] Result<PublicationLock, LockRefusal> lock_publication(const std::filesystem::path& lock_path);
 
-}  // namespace ledvik::program_kit
+}  // namespace ledvik::papers

@@ -1,4 +1,4 @@
-#include "ledvik/program_kit/publication/publication_lock.hpp"
+#include "ledvik/papers/publication/publication_lock.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-namespace ledvik::program_kit {
+namespace ledvik::papers {
 namespace {
 
 // A finishing publication deletes the file between our open and our lock at
@@ -45,6 +45,12 @@ void PublicationLock::remove_and_release() noexcept {
   if (fd_ < 0) return;
   (void)::unlink(path_.c_str());
   release();
+}
+
+std::filesystem::path publication_lock_path(const std::filesystem::path& workbook_path) {
+  std::filesystem::path lock = workbook_path;
+  lock += ".lock";
+  return lock;
 }
 
 Result<PublicationLock, LockRefusal> lock_publication(const std::filesystem::path& lock_path) {
@@ -84,4 +90,4 @@ Result<PublicationLock, LockRefusal> lock_publication(const std::filesystem::pat
   return fail(LockRefusal::Other);
 }
 
-}  // namespace ledvik::program_kit
+}  // namespace ledvik::papers
