@@ -5,6 +5,7 @@
 
 #include "command_records/result_records.hpp"
 #include "commands/dialog_start.hpp"
+#include "commands/ledger_import.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
@@ -20,6 +21,7 @@
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 #include "ledvik/sample_planning/storage/engagement_storage.hpp"
 #include "ledvik/sample_planning/storage/shared_client_paper.hpp"
+#include "ledvik/sample_planning/storage/trial_balance_freeze.hpp"
 
 namespace ledvik::sample_planner {
 
@@ -43,15 +45,7 @@ Result<std::string, CommandError> checked_source(std::string_view path) {
   return sp::project::validate_ledger_source_path(path);
 }
 
-// Every embedded project must pass the project check when an engagement is saved.
-sp::engagement::ProjectValidator project_validator() {
-  return [](const AuditProject& project) { return sp::project::validate_project_document(project); };
-}
-
-CommandAnswer write_reply(Result<std::string> text) {
-  if (!text) return fail(coded_error(sp::project_error_code, sp::project_error_message));
-  return std::move(text).value();
-}
+CommandAnswer write_reply(Result<std::string> text) { return ledger_reply(std::move(text)); }
 
 // The reader on the blocking pool; its refusal is answered as it stands.
 CommandAnswer read_source(const PlannerCommand& command, const std::string& checked,
@@ -126,8 +120,8 @@ CommandAnswer remove_engagement_ledger(const PlannerCommand& command, DecodedArg
     if (auto detached = sp::storage::detach_ledger_from_engagement(engagement, revoke); !detached) {
       return fail(command_error_from_issues(std::move(detached).error()));
     }
-    auto saved = sp::storage::save_engagement_file(engagement_path, engagement, project_validator());
-    if (!saved) return fail(CommandError(saved.error().code, saved.error().message));
+    auto saved = sp::storage::freeze_trial_balance_reference(engagement_path, engagement, planner_project_validator());
+    if (!saved) return fail(ledger_refusal(std::move(saved).error()));
     return ok();
   });
   if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
@@ -187,6 +181,7 @@ std::optional<CommandAnswer> run_ledger_command(const PlannerCommand& command, D
   const std::string_view name = command.name;
   if (name == "pick_and_read_engagement_ledger") return pick_and_read_engagement_ledger(command);
   if (name == "read_engagement_ledger_path") return read_engagement_ledger_path(command, args);
+  if (name == "import_engagement_ledger") return import_engagement_ledger(command, args);
   if (name == "get_engagement_ledger_view") return get_engagement_ledger_view(command, args);
   if (name == "remove_engagement_ledger") return remove_engagement_ledger(command, args);
   if (name == "slice_engagement_ledger_to_section") return slice_engagement_ledger_to_section(command, args);

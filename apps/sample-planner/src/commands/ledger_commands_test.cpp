@@ -22,12 +22,16 @@
 #include "ledvik/sample_planning/storage/document_storage.hpp"
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 #include "ledvik/sample_planning/storage/engagement_storage.hpp"
+#include "ledvik/sample_planning/storage/trial_balance_freeze.hpp"
 #include "ledvik/sample_planning/testing/lifecycle_fixture.hpp"
 #include "ledvik/sample_planning/testing/packet_fixtures.hpp"
 #include "ledvik/sample_planning/testing/workbook_fixtures.hpp"
+#include "command_records/argument_records.hpp"
 #include "command_records/result_records.hpp"
 #include "ledvik/sample_planning/import/run/import_run.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/sample_planning/ledger_reading/layout_reading.hpp"
 #include "testing/document_arguments.hpp"
 
 namespace ledvik::sample_planner {
@@ -382,7 +386,7 @@ StoredEngagement stored_engagement(const fs::path& folder, const sp::ImportResul
   auto created = sp::storage::new_engagement("eng-1", engagement_details());
   EXPECT_TRUE(created);
   stored.engagement = created ? *created : sp::engagement::Engagement{};
-  auto first = sp::storage::save_engagement_file(stored.path, stored.engagement, validator());
+  auto first = sp::storage::freeze_trial_balance_reference(stored.path, stored.engagement, validator());
   EXPECT_TRUE(first) << (first ? "" : first.error().message);
 
   auto accepted = sp::accept_import_record(import, "Ana", fixture::minute(30));
@@ -408,7 +412,7 @@ StoredEngagement stored_engagement(const fs::path& folder, const sp::ImportResul
   r.row_count = static_cast<std::uint32_t>(import.summary.source_rows);
   r.account_count = 1;
   EXPECT_TRUE(sp::storage::attach_ledger_to_engagement(stored.engagement, r, [](auto&) {}));
-  auto second = sp::storage::save_engagement_file(stored.path, stored.engagement, validator());
+  auto second = sp::storage::freeze_trial_balance_reference(stored.path, stored.engagement, validator());
   EXPECT_TRUE(second) << (second ? "" : second.error().message);
   return stored;
 }
@@ -554,6 +558,173 @@ TEST_F(LedgerCommands, ASectionTakesItsCodesFromTheEngagementLedger) {
                                project_argument(fixture::new_project()) + R"(,"actor":"Ana","codes":["4000"]})");
   EXPECT_EQ(none.json, refusal("AUDIT_LEDGER_NOT_IMPORTED",
                                "Import the engagement's general ledger before scoping a section to it."));
+}
+
+// ---- Importing the engagement ledger --------------------------------------------------------
+
+// An engagement without a ledger, saved by this process.
+sp::engagement::Engagement saved_engagement(const fs::path& path) {
+  auto created = sp::storage::new_engagement("eng-1", engagement_details());
+  EXPECT_TRUE(created);
+  auto saved = sp::storage::freeze_trial_balance_reference(path, created.value_or(sp::engagement::Engagement{}),
+                                                           validator());
+  EXPECT_TRUE(saved) << (saved ? "" : saved.error().message);
+  return created.value_or(sp::engagement::Engagement{});
+}
+
+std::vector<fs::path> sidecars_in(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".ledger.json")) found.push_back(entry.path().filename());
+  }
+  return found;
+}
+
+TEST_F(LedgerCommands, AnInterchangeBecomesTheSealedEngagementLedger) {
+  const fs::path engagement_path = work / "audit-engagement.json";
+  const sp::engagement::Engagement engagement = saved_engagement(engagement_path);
+  platform::testing::write_text(work / "cleaned-gl.interchange.json", interchange_bytes());
+  const auto import_call = [&](const sp::engagement::Engagement& e) {
+    return send("import_engagement_ledger", R"({"engagement":)" + engagement_argument(e) + R"(,"engagementPath":)" +
+                                                quoted(engagement_path.string()) + R"(,"path":)" +
+                                                quoted((work / "cleaned-gl.interchange.json").string()) +
+                                                R"(,"actor":"Ana","answers":{}})");
+  };
+  const json::Value first = parsed(import_call(engagement));
+  const std::vector<fs::path> sidecars = sidecars_in(work);
+  ASSERT_EQ(sidecars.size(), 1u);
+  const std::string name = sidecars.front().string();
+  EXPECT_TRUE(name.starts_with("audit-engagement.") && name.size() == 17 + 64 + 12) << name;
+  const json::Value& reference = member(member(first, "engagement"), "ledger");
+  EXPECT_EQ(text_of(member(reference, "sidecarFileName")), name);
+  EXPECT_EQ(text_of(member(reference, "sourceFileName")), "cleaned-gl.interchange.json");
+  EXPECT_EQ(text_of(member(reference, "importedBy")), "Ana");
+  EXPECT_EQ(number_of(member(reference, "rowCount")), 2u);
+  EXPECT_EQ(number_of(member(reference, "accountCount")), 1u);
+  EXPECT_EQ(name, "audit-engagement." + text_of(member(reference, "ledgerFingerprint")) + ".ledger.json");
+  const json::Value& view = member(first, "view");
+  EXPECT_EQ(json::to_compact_text(member(view, "ledger")).value_or(""), json::to_compact_text(reference).value_or("-"));
+  EXPECT_EQ(number_of(member(view, "readyRows")) + number_of(member(view, "reviewRows")), 2u);
+  EXPECT_EQ(number_of(member(view, "blockedRows")), 0u);
+  EXPECT_EQ(items(member(view, "accounts")).size(), 1u);
+  EXPECT_FALSE(items(member(view, "disclosure")).empty());
+  EXPECT_EQ(number_of(member(member(first, "engagement"), "revision")), engagement.revision + 1u);
+
+  // A second import of the same source reuses the sidecar as it is.
+  const std::string sealed = platform::testing::read_text(work / name);
+  auto reopened = sp::engagement::read_engagement_argument(member(first, "engagement"));
+  ASSERT_TRUE(reopened) << reopened.error();
+  const json::Value second = parsed(import_call(*reopened));
+  EXPECT_EQ(sidecars_in(work), sidecars);
+  EXPECT_EQ(platform::testing::read_text(work / name), sealed);
+  EXPECT_EQ(text_of(member(member(member(second, "engagement"), "ledger"), "sidecarFileName")), name);
+
+  // Another window saved the engagement meanwhile: refused, nothing written.
+  const std::string on_disk = platform::testing::read_text(engagement_path);
+  const Answer stale = import_call(engagement);
+  EXPECT_EQ(stale.json, refusal("AUDIT_ENGAGEMENT_SAVE_CONFLICT",
+                                "This engagement changed after it was opened. Reopen it before importing the ledger; "
+                                "saved evidence was not replaced."));
+  EXPECT_EQ(platform::testing::read_text(engagement_path), on_disk);
+
+  // Another sealed ledger under that name is never replaced.
+  auto current = sp::engagement::read_engagement_argument(member(second, "engagement"));
+  ASSERT_TRUE(current);
+  const std::string other = stored_engagement(root.path(), imported_ledger({{"4000", 2, 0}})).sidecar_bytes;
+  platform::testing::write_text(work / name, other);
+  const Answer conflict = import_call(*current);
+  EXPECT_EQ(conflict.json, refusal("AUDIT_LEDGER_SIDECAR_CONFLICT",
+                                   "A different sealed ledger already uses this immutable sidecar name. Existing "
+                                   "evidence was preserved."));
+  EXPECT_EQ(platform::testing::read_text(work / name), other);
+}
+
+TEST_F(LedgerCommands, TheImportRefusesInItsOrder) {
+  using Rows = std::vector<std::vector<std::string>>;
+  const fs::path engagement_path = work / "audit-engagement.json";
+  const sp::engagement::Engagement engagement = saved_engagement(engagement_path);
+  const Rows rows = {{"Date", "Account code", "Account name", "Description", "Debit", "Credit"},
+                     {"13/04/2024", "1000", "Bank", "Rent", "1,250.00", ""},
+                     {"14/04/2024", "1000", "Bank", "Rent", "", "1,250.00"}};
+  const Rows ambiguous = {{"Date", "Account code", "Account name", "Description", "Debit", "Credit"},
+                          {"03/04/2024", "1000", "Bank", "Rent", "1,250.00", ""}};
+  platform::testing::write_text(work / "gl.xlsx", workbook_bytes({{"GL", "", rows, {}}}));
+  platform::testing::write_text(work / "ambiguous.xlsx", workbook_bytes({{"GL", "", ambiguous, {}}}));
+  platform::testing::write_text(work / "broken.json", "{not an interchange");
+
+  // The adjust panel's request for gl.xlsx as it was scanned.
+  auto reading = sp::ledger_reading::read_engagement_ledger_source(work / "gl.xlsx", {});
+  ASSERT_TRUE(reading && reading->read.mapping);
+  const std::string bytes = platform::testing::read_text(work / "gl.xlsx");
+  const std::string fingerprint =
+      core::source_sha256_hex({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}).value_or("");
+  const auto manual = [&](std::string expected) {
+    ImportFileRequest request{(work / "gl.xlsx").string(), std::move(expected), reading->read.sheet_name,
+                              reading->read.header_row, *reading->read.mapping, reading->read.conventions,
+                              reading->read.requirements, {}};
+    return records::to_compact_text(request).value_or("");
+  };
+  std::string upper = fingerprint;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+  const std::string unresolved = "The reader still has an open question; answer it (or use the adjust panel) before importing.";
+  struct Case {
+    std::string name;
+    std::string engagement_path;
+    std::string path;
+    std::string extra;  // more arguments
+    std::string refused;
+  };
+  const std::string w = work.string();
+  const std::string no_adjust =
+      "A Ledger Tidy interchange has no layout to adjust. Import its original JSON with a compatible Planner. A "
+      "template copy cannot preserve a qualified source amount basis.";
+  const Case cases[] = {
+      {"source path first", w + "/never-saved.json", w + "/../gl.xlsx", "",
+       refusal("AUDIT_WORKBOOK_PATH_TRAVERSAL_REJECTED", "Local file paths must not contain traversal components.")},
+      {"no engagement file", w + "/never-saved.json", w + "/gl.xlsx", "",
+       refusal("AUDIT_ENGAGEMENT_PATH_MISSING",
+               "Save the engagement before importing its ledger, so the ledger has somewhere to live.")},
+      {"manual with an interchange", engagement_path.string(), w + "/broken.json", R"(,"manual":)" + manual(fingerprint),
+       refusal("AUDIT_INTERCHANGE_NO_ADJUST", no_adjust)},
+      {"an unreadable interchange", engagement_path.string(), w + "/broken.json", "",
+       refusal("AUDIT_INTERCHANGE_INVALID", "That file is not JSON.")},
+      {"fingerprint case differs", engagement_path.string(), w + "/gl.xlsx", R"(,"manual":)" + manual(upper),
+       refusal("AUDIT_WORKBOOK_CHANGED_SINCE_SCAN",
+               "The source workbook changed after its structure was reviewed. Read it again before importing.")},
+      {"an unanswered date order", engagement_path.string(), w + "/ambiguous.xlsx", "",
+       refusal("AUDIT_LEDGER_READ_UNRESOLVED", unresolved)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer answer = send("import_engagement_ledger",
+                               R"({"engagement":)" + engagement_argument(engagement) + R"(,"engagementPath":)" +
+                                   quoted(c.engagement_path) + R"(,"path":)" + quoted(c.path) +
+                                   R"(,"actor":"Ana","answers":{})" + c.extra + "}");
+    EXPECT_EQ(answer.json, c.refused);
+  }
+  EXPECT_TRUE(sidecars_in(work).empty());
+
+  // One byte of the workbook changed after the scan.
+  platform::testing::write_text(work / "gl.xlsx", workbook_bytes({{"GL", "", {rows[0], rows[1]}, {}}}));
+  const Answer after = send("import_engagement_ledger", R"({"engagement":)" + engagement_argument(engagement) +
+                                                            R"(,"engagementPath":)" + quoted(engagement_path.string()) +
+                                                            R"(,"path":)" + quoted(w + "/gl.xlsx") +
+                                                            R"(,"actor":"Ana","answers":{},"manual":)" +
+                                                            manual(fingerprint) + "}");
+  EXPECT_EQ(after.json, refusal("AUDIT_WORKBOOK_CHANGED_SINCE_SCAN",
+                                "The source workbook changed after its structure was reviewed. Read it again before "
+                                "importing."));
+
+  // Answered, the same workbook imports.
+  const json::Value imported = parsed(send("import_engagement_ledger",
+                                           R"({"engagement":)" + engagement_argument(engagement) +
+                                               R"(,"engagementPath":)" + quoted(engagement_path.string()) +
+                                               R"(,"path":)" + quoted(w + "/ambiguous.xlsx") +
+                                               R"(,"actor":"Ana","answers":{"date_order":"day_month_year"}})"));
+  EXPECT_EQ(text_of(member(member(member(imported, "engagement"), "ledger"), "sourceFileName")), "ambiguous.xlsx");
+  EXPECT_EQ(sidecars_in(work).size(), 1u);
 }
 
 }  // namespace

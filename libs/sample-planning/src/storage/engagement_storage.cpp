@@ -55,16 +55,6 @@ Result<SaveResult, ErrorRecord> save_engagement_document(OpenDocumentRegistry& r
   return save_document(registry, path, save, std::move(expected_prior));
 }
 
-Result<SaveResult, ErrorRecord> save_engagement_file(const fs::path& path, const Engagement& engagement,
-                                                     const ProjectValidator& validate) {
-  auto checked = project::validate_local_document_path(path.native(), engagement_document);
-  if (!checked) return fail(ErrorRecord{checked.error().code, checked.error().message});
-  const fs::path document(std::move(checked).value());
-  LEDVIK_TRY(DocumentHold held, hold_document(engagement_document, document, engagement_storage_busy_message,
-                                              engagement_identity(engagement)));
-  return save_engagement_document(held.registry(), document, engagement, validate);
-}
-
 EngagementIdentity engagement_identity(const Engagement& engagement) {
   return {engagement.details.entity_name, engagement.details.financial_year_end.to_iso()};
 }

@@ -42,18 +42,6 @@ namespace ledvik::sample_planning::storage {
     OpenDocumentRegistry& registry, const std::filesystem::path& path, const engagement::Engagement& engagement,
     const engagement::ProjectValidator& validate, std::optional<ExpectedPrior> expected_prior = std::nullopt);
 
-inline constexpr std::string_view engagement_storage_busy_message = "Document storage is busy.";
-
-// The engagement save as a command makes it: the path check, then the
-// storage lock (AUDIT_ENGAGEMENT_STORAGE_LOCK_UNAVAILABLE with
-// engagement_storage_busy_message), the engagement folder's identity against
-// the engagement, the document lock and save_engagement_document. The save
-// conflict check refuses a file this process did not open or that changed
-// since.
-[[nodiscard]] Result<SaveResult, ErrorRecord> save_engagement_file(const std::filesystem::path& path,
-                                                                   const engagement::Engagement& engagement,
-                                                                   const engagement::ProjectValidator& validate);
-
 // The engagement's identity as its folder's engagement.json names it.
 [[nodiscard]] EngagementIdentity engagement_identity(const engagement::Engagement& engagement);
 
