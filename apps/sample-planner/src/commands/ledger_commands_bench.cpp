@@ -16,7 +16,9 @@
 //                    ten accounts through the dispatcher: the arguments read,
 //                    the sidecar opened, the cut accepted into the project and
 //                    the project written back
-// and the two ratios.
+//   slice, opened    the same once the ledger card has opened the sidecar, so
+//                    the loader's slot holds the decoded ledger
+// and the ratios.
 //
 //   build/bin/ledger_commands_bench [postings]
 
@@ -42,6 +44,7 @@
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/import/trust/section_slice.hpp"
 #include "ledvik/sample_planning/interchange_import/interchange_import.hpp"
+#include "ledvik/sample_planning/storage/document_opening.hpp"
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 #include "ledvik/sample_planning/storage/ledger_adoption.hpp"
 #include "ledvik/sample_planning/storage/ledger_import.hpp"
@@ -189,6 +192,10 @@ int main(int argc, char** argv) {
       R"(,"engagementPath":)" + quoted(path.string()) + R"(,"project":)" +
       json::to_compact_text(project->project).value() + R"(,"codes":[)" + code_list + R"(],"actor":"Ana"})";
   const Measure sliced = best_of_three([] {}, [&] { return dispatched("slice_engagement_ledger_to_section", slice_args); });
+  // As the program runs it once the ledger card was shown: the sidecar was
+  // opened already and its decoded ledger is in the loader's slot.
+  if (!sp::storage::load_active_ledger(path, *attached->engagement.ledger)) return 1;
+  const Measure warm = best_of_three([] {}, [&] { return dispatched("slice_engagement_ledger_to_section", slice_args); });
 
   print("read + write", baseline);
   print("import", imported);
@@ -196,6 +203,8 @@ int main(int argc, char** argv) {
   print("slice alone", slice_alone);
   print("slice", sliced);
   std::printf("ratio slice / slice alone = %.2f\n", sliced.seconds / slice_alone.seconds);
+  print("slice, opened", warm);
+  std::printf("ratio slice, opened / slice alone = %.2f\n", warm.seconds / slice_alone.seconds);
   fs::remove_all(root);
   return 0;
 }
