@@ -39,6 +39,7 @@
 #include "ledvik/sample_planning/population/population.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/section_scope/scope_records.hpp"
+#include "ledvik/sample_planning/storage/ledger_view.hpp"
 #include "ledvik/sample_planning/trialbalance/recon_records.hpp"
 
 namespace ledvik::sample_planner {
@@ -86,43 +87,9 @@ constexpr auto record_schema(records::For<ProjectCommandResult>) {
 
 // ---- Engagement-ledger view ------------------------------------------------------
 
-struct BlockedLedgerRow {
-  std::uint32_t row_number = 0;
-  std::string message;
-  friend bool operator==(const BlockedLedgerRow&, const BlockedLedgerRow&) = default;
-};
-
-constexpr auto record_schema(records::For<BlockedLedgerRow>) {
-  namespace r = records;
-  using B = BlockedLedgerRow;
-  return r::schema<B>("struct BlockedLedgerRow", r::Unknown::Ignore, r::required("rowNumber", &B::row_number, r::u32),
-                      r::required("message", &B::message, r::text));
-}
-
-struct LedgerImportView {
-  sample_planning::engagement::EngagementLedgerRef ledger;
-  std::vector<std::string> disclosure;
-  std::uint64_t ready_rows = 0;
-  std::uint64_t review_rows = 0;
-  std::uint64_t set_aside_rows = 0;
-  std::uint64_t blocked_rows = 0;
-  std::vector<BlockedLedgerRow> blocked;
-  std::vector<sample_planning::ImportAccountSummary> accounts;
-  friend bool operator==(const LedgerImportView&, const LedgerImportView&) = default;
-};
-
-constexpr auto record_schema(records::For<LedgerImportView>) {
-  namespace r = records;
-  using V = LedgerImportView;
-  return r::schema<V>(
-      "struct LedgerImportView", r::Unknown::Ignore,
-      r::required("ledger", &V::ledger, r::record<sample_planning::engagement::EngagementLedgerRef>),
-      r::required("disclosure", &V::disclosure, r::list(r::text)),
-      r::required("readyRows", &V::ready_rows, r::u64), r::required("reviewRows", &V::review_rows, r::u64),
-      r::required("setAsideRows", &V::set_aside_rows, r::u64), r::required("blockedRows", &V::blocked_rows, r::u64),
-      r::required("blocked", &V::blocked, r::list(r::record<BlockedLedgerRow>)),
-      r::required("accounts", &V::accounts, r::list(r::record<sample_planning::ImportAccountSummary>)));
-}
+// Built by the engagement storage; written here as the page reads it.
+using BlockedLedgerRow = sample_planning::storage::BlockedLedgerRow;
+using LedgerImportView = sample_planning::storage::LedgerView;
 
 // ---- Paired selection ----------------------------------------------------------------
 

@@ -17,9 +17,9 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
-#include "planner_testing/projects.hpp"
+#include "ledvik/sample_planning/testing/projects.hpp"
 #include "testing/planner_calls.hpp"
-#include "planner_testing/step_measure.hpp"
+#include "ledvik/sample_planning/testing/step_measure.hpp"
 
 namespace sp = ledvik::sample_planning;
 namespace pt = ledvik::sample_planning::planner_testing;

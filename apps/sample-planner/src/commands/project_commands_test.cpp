@@ -10,7 +10,7 @@
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
-#include "planner_testing/projects.hpp"
+#include "ledvik/sample_planning/testing/projects.hpp"
 #include "testing/planner_calls.hpp"
 
 namespace ledvik::sample_planner {

@@ -7,7 +7,7 @@
 #include "errors/audit_error.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/workbook/source_workbook.hpp"
-#include "planner_testing/projects.hpp"
+#include "ledvik/sample_planning/testing/projects.hpp"
 #include "testing/planner_calls.hpp"
 
 namespace ledvik::sample_planner {

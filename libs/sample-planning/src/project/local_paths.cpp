@@ -6,10 +6,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <vector>
 
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/sample_planning/interchange_import/interchange_import.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::sample_planning::project {
@@ -95,17 +97,31 @@ Result<void, CommandError> require_absolute_local_path(std::string_view path, st
   return ok();
 }
 
-Result<std::string, CommandError> validate_workbook_path(std::string_view path) {
-  if (auto absolute = require_absolute_local_path(path, "WORKBOOK"); !absolute) return fail(std::move(absolute).error());
-  const std::vector<std::string_view> parts = components_of(path);
-  if (parts.empty() || !text::is_valid_utf8(parts.back())) {
-    return workbook_failure("FILE_NAME_INVALID", "The workbook requires a valid local filename.");
-  }
-  const std::string_view name = parts.back();
-  const std::string lowered = ascii_lowered(name);
-  if (lowered.size() < 5 || lowered.compare(lowered.size() - 5, 5, ".xlsx") != 0) {
-    return workbook_failure("FILE_TYPE_UNSUPPORTED", "Only native .xlsx workbooks are supported.");
-  }
+namespace {
+
+// What the shared part of a local file check calls its file and folder.
+struct LocalFileTexts {
+  std::string_view code_prefix;     // "AUDIT_WORKBOOK"
+  std::string_view folder_missing;  // "The selected workbook folder is unavailable: "
+  std::string_view file_missing;    // "The selected workbook is unavailable: "
+  std::string_view link;
+  std::string_view not_regular;
+};
+
+constexpr LocalFileTexts workbook_texts{"AUDIT_WORKBOOK", "The selected workbook folder is unavailable: ",
+                                        "The selected workbook is unavailable: ",
+                                        "The workbook cannot be accessed through a symbolic link.",
+                                        "The selected workbook is not a regular file."};
+constexpr LocalFileTexts interchange_texts{"AUDIT_INTERCHANGE", "The selected interchange folder is unavailable: ",
+                                           "The selected interchange file is unavailable: ",
+                                           "The interchange file cannot be accessed through a symbolic link.",
+                                           "The selected interchange file is not a regular file."};
+
+// The parent folder made canonical, joined with the file name as given; the
+// file itself must be a regular file, examined without following a link.
+Result<std::string, CommandError> resolve_local_file(const std::vector<std::string_view>& parts,
+                                                     const LocalFileTexts& texts) {
+  const std::string prefix(texts.code_prefix);
   // An absolute path with a file name always has a parent; "/" itself stands
   // for the root.
   std::string parent = "/";
@@ -115,24 +131,45 @@ Result<std::string, CommandError> validate_workbook_path(std::string_view path) 
   }
   char* resolved = ::realpath(parent.c_str(), nullptr);
   if (resolved == nullptr) {
-    return fail(audit_error("AUDIT_WORKBOOK_PARENT_UNAVAILABLE",
-                            "The selected workbook folder is unavailable: " + system_text(errno)));
+    return fail(audit_error(prefix + "_PARENT_UNAVAILABLE", std::string(texts.folder_missing) + system_text(errno)));
   }
   std::string candidate(resolved);
   std::free(resolved);
   if (candidate.empty() || candidate.back() != '/') candidate += '/';
-  candidate.append(name);
+  candidate.append(parts.back());
   struct stat info {};
   if (::lstat(candidate.c_str(), &info) != 0) {
-    return fail(audit_error("AUDIT_WORKBOOK_UNAVAILABLE", "The selected workbook is unavailable: " + system_text(errno)));
+    return fail(audit_error(prefix + "_UNAVAILABLE", std::string(texts.file_missing) + system_text(errno)));
   }
-  if (S_ISLNK(info.st_mode)) {
-    return workbook_failure("SYMLINK_REJECTED", "The workbook cannot be accessed through a symbolic link.");
-  }
-  if (!S_ISREG(info.st_mode)) {
-    return workbook_failure("NOT_REGULAR_FILE", "The selected workbook is not a regular file.");
-  }
+  if (S_ISLNK(info.st_mode)) return fail(coded_error(prefix + "_SYMLINK_REJECTED", texts.link));
+  if (!S_ISREG(info.st_mode)) return fail(coded_error(prefix + "_NOT_REGULAR_FILE", texts.not_regular));
   return candidate;
+}
+
+}  // namespace
+
+Result<std::string, CommandError> validate_workbook_path(std::string_view path) {
+  if (auto absolute = require_absolute_local_path(path, "WORKBOOK"); !absolute) return fail(std::move(absolute).error());
+  const std::vector<std::string_view> parts = components_of(path);
+  if (parts.empty() || !text::is_valid_utf8(parts.back())) {
+    return workbook_failure("FILE_NAME_INVALID", "The workbook requires a valid local filename.");
+  }
+  const std::string lowered = ascii_lowered(parts.back());
+  if (lowered.size() < 5 || lowered.compare(lowered.size() - 5, 5, ".xlsx") != 0) {
+    return workbook_failure("FILE_TYPE_UNSUPPORTED", "Only native .xlsx workbooks are supported.");
+  }
+  return resolve_local_file(parts, workbook_texts);
+}
+
+Result<std::string, CommandError> validate_ledger_source_path(std::string_view path) {
+  if (!interchange_import::is_interchange_path(std::filesystem::path(std::string(path)))) {
+    return validate_workbook_path(path);
+  }
+  if (auto absolute = require_absolute_local_path(path, "INTERCHANGE"); !absolute) {
+    return fail(std::move(absolute).error());
+  }
+  // The name ends in ".json", so there is a last component.
+  return resolve_local_file(components_of(path), interchange_texts);
 }
 
 Result<void, ErrorRecord> path_error(std::string_view path, std::string_view code_prefix) {

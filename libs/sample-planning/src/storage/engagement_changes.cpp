@@ -124,27 +124,45 @@ Result<engagement::Engagement, Issues> new_engagement(std::string_view engagemen
   return engagement;
 }
 
-Result<void, Issues> attach_ledger_to_engagement(engagement::Engagement& engagement,
-                                                 engagement::EngagementLedgerRef reference,
-                                                 const SectionScopeRevoker& revoke) {
+namespace {
+
+// The names of the accounts, in account order, whose project holds a retained
+// finalised snapshot that `pins`, joined by ", ".
+template <class Pins>
+std::string pinning_account_names(const engagement::Engagement& engagement, Pins pins) {
   std::string names;
   for (const engagement::EngagementAccount& account : engagement.accounts) {
     if (!account.project) continue;
-    bool pins = false;
+    bool pinned = false;
     for (const project::FinalisedSelectionSnapshot& snapshot : account.project->finalised_snapshots) {
-      pins = pins || snapshot.accepted_import.import.workbook_fingerprint != reference.workbook_fingerprint;
+      pinned = pinned || pins(snapshot);
     }
-    if (pins) names += (names.empty() ? "" : ", ") + account.account_name;
+    if (pinned) names += (names.empty() ? "" : ", ") + account.account_name;
   }
+  return names;
+}
+
+// The refusal naming the pinning accounts, the rest of the sentence after them.
+Issues pinned_by_evidence(const std::string& names, std::string_view rest) {
+  return Issues{field_error("ENGAGEMENT_LEDGER_PINNED_BY_EVIDENCE",
+                            "Retained finalised runs on " + names + std::string(rest), "ledger")};
+}
+
+}  // namespace
+
+Result<void, Issues> attach_ledger_to_engagement(engagement::Engagement& engagement,
+                                                 engagement::EngagementLedgerRef reference,
+                                                 const SectionScopeRevoker& revoke) {
+  const std::string names = pinning_account_names(engagement, [&](const project::FinalisedSelectionSnapshot& snapshot) {
+    return snapshot.accepted_import.import.workbook_fingerprint != reference.workbook_fingerprint;
+  });
   if (!names.empty()) {
-    return fail(Issues{field_error(
-        "ENGAGEMENT_LEDGER_PINNED_BY_EVIDENCE",
-        "Retained finalised runs on " + names +
-            " require their original GL source. Reopening does not release that evidence. A different GL cannot "
-            "replace it in this engagement. Keep the current ledger; Replace GL can reread only the same unchanged "
-            "source required by those runs. Review the retained sections before deciding how to handle a revised "
-            "source.",
-        "ledger")});
+    return fail(pinned_by_evidence(
+        names,
+        " require their original GL source. Reopening does not release that evidence. A different GL cannot "
+        "replace it in this engagement. Keep the current ledger; Replace GL can reread only the same unchanged "
+        "source required by those runs. Review the retained sections before deciding how to handle a revised "
+        "source."));
   }
   LEDVIK_TRY_VOID(raise_revision(engagement));
   if (!engagement.ledger || *engagement.ledger != reference) {
@@ -218,6 +236,26 @@ Result<Decimal, CommandError> read_shared_materiality(const json::Value& value) 
     return fail(coded_error(materiality_code, "The shared client paper has a materiality amount that cannot be read."));
   }
   return std::move(amount).value();
+}
+
+Result<void, Issues> detach_ledger_from_engagement(engagement::Engagement& engagement,
+                                                   const SectionScopeRevoker& revoke) {
+  const std::string names =
+      pinning_account_names(engagement, [](const project::FinalisedSelectionSnapshot&) { return true; });
+  if (!names.empty()) {
+    return fail(pinned_by_evidence(
+        names,
+        " require this GL source, so it cannot be removed. Reopening does not release that evidence. Keep the "
+        "current ledger and review the retained sections; Replace GL can reread only the same unchanged source "
+        "required by those runs."));
+  }
+  for (engagement::EngagementAccount& account : engagement.accounts) {
+    if (account.project) revoke(*account.project);
+  }
+  engagement.ledger.reset();
+  engagement.revision += 1;
+  if (auto sealed = refresh_engagement_fingerprint(engagement); !sealed) return fail(Issues{std::move(sealed).error()});
+  return ok();
 }
 
 }  // namespace ledvik::sample_planning::storage

@@ -436,4 +436,20 @@ Result<ImportResult, ImportError> run_ledger_import(const ImportRunInput& in) {
   return result;
 }
 
+Result<ImportResult, ImportError> run_workbook_import(const workbook::SourceSheet& sheet,
+                                                     const WorkbookImportRequest& request) {
+  ImportRunInput input;
+  input.file_name = sheet.file_name;
+  input.workbook_fingerprint = sheet.workbook_fingerprint;
+  input.sheet_name = sheet.sheet_name;
+  input.header_row = request.header_row;
+  input.sheet_width = sheet.column_count;
+  input.scanned_rows = sheet.rows;
+  input.mapping = request.mapping;
+  input.conventions = request.conventions;
+  input.requirements = request.requirements;
+  input.decisions = request.decisions;
+  return run_ledger_import(input);
+}
+
 }  // namespace ledvik::sample_planning

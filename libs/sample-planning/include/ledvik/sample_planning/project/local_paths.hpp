@@ -4,6 +4,8 @@
 //
 //   require_absolute_local_path(path, "EXPORT")  absolute (a leading "/"), no
 //                                                ".." component ("." is dropped)
+//   validate_ledger_source_path(path)            the same for an interchange
+//                                                (".json") or a workbook
 //   validate_workbook_path(path)                 an existing .xlsx regular file
 //                                                in a reachable folder; gives the
 //                                                folder's real path joined with
@@ -44,6 +46,11 @@ inline constexpr std::string_view default_file_label = "audit-project-evidence";
 // _FILE_NAME_INVALID, _FILE_TYPE_UNSUPPORTED, _PARENT_MISSING,
 // _PARENT_UNAVAILABLE, _UNAVAILABLE, _SYMLINK_REJECTED, _NOT_REGULAR_FILE.
 [[nodiscard]] Result<std::string, CommandError> validate_workbook_path(std::string_view path);
+
+// A ledger source: a name ending in ".json" (ASCII case ignored) is a ledger
+// tidy interchange, checked like a workbook but under AUDIT_INTERCHANGE_*
+// and with any extension; any other name is checked as a workbook.
+[[nodiscard]] Result<std::string, CommandError> validate_ledger_source_path(std::string_view path);
 
 // A kind of stored document as the path check names it: codes start with the
 // prefix, messages use the display name.

@@ -73,6 +73,15 @@ using SectionScopeRevoker = std::function<void(project::AuditProject&)>;
                                                                engagement::EngagementLedgerRef reference,
                                                                const SectionScopeRevoker& revoke);
 
+// ENGAGEMENT_LEDGER_PINNED_BY_EVIDENCE (field `ledger`, naming the accounts)
+// while any project holds a retained finalised snapshot, whatever its source,
+// leaving the engagement unchanged. Otherwise every project's section scope
+// is revoked, the ledger reference cleared, the revision raised and the
+// fingerprint refreshed; a failure there leaves the scopes revoked. The
+// sidecar is never touched.
+[[nodiscard]] Result<void, Issues> detach_ledger_from_engagement(engagement::Engagement& engagement,
+                                                                 const SectionScopeRevoker& revoke);
+
 // A JSON number or text read as an exact amount, every character but the
 // digits and the full stop dropped ("R1,250,000.00" is 1250000.00, "-5000"
 // is 5000). AUDIT_ENGAGEMENT_SHARED_MATERIALITY_INVALID: "... is missing a

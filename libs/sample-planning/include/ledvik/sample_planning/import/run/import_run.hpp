@@ -17,6 +17,7 @@
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/import/run/classify.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
+#include "ledvik/sample_planning/workbook/sheet_cells.hpp"
 
 namespace ledvik::sample_planning {
 
@@ -37,6 +38,20 @@ struct ImportError {
 };
 
 [[nodiscard]] Result<ImportResult, ImportError> run_ledger_import(const ImportRunInput& input);
+
+// What the user settled for one worksheet of a workbook.
+struct WorkbookImportRequest {
+  std::uint32_t header_row = 0;
+  ColumnMapping mapping;
+  ImportConventions conventions;
+  ImportRequirements requirements;
+  ImportDecisionLedger decisions;
+};
+
+// The import run over a sheet as the workbook reader loaded it (its file
+// name, fingerprint, name, width and rows).
+[[nodiscard]] Result<ImportResult, ImportError> run_workbook_import(const workbook::SourceSheet& sheet,
+                                                                    const WorkbookImportRequest& request);
 
 // The row groups of the data rows (every row its own group, or continuation
 // rows joined to the transaction above them).

@@ -1,0 +1,177 @@
+#include "ledvik/sample_planning/section_scope/section_preparation.hpp"
+
+#include <algorithm>
+#include <set>
+#include <span>
+
+#include "ledvik/core/account_codes/canonical_account_codes.hpp"
+#include "ledvik/core/text/match_text.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
+#include "ledvik/sample_planning/import/trust/section_slice.hpp"
+#include "ledvik/sample_planning/project/lifecycle/operations.hpp"
+#include "ledvik/sample_planning/project/lifecycle/section_scope.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/section_scope/scope_verification.hpp"
+#include "ledvik/sample_planning/storage/document_opening.hpp"
+
+namespace ledvik::sample_planning::section_scope {
+
+namespace {
+
+using engagement::EngagementLedger;
+using project::AuditProject;
+
+constexpr std::string_view stale_code = "AUDIT_SECTION_SCOPE_STALE";
+
+CommandError stale(std::string_view message) { return issue_error(field_error(stale_code, message, "sectionScope")); }
+
+std::set<std::string> canonical(std::span<const std::string> codes) {
+  return core::canonical_account_codes(codes, text::MatchFold::Plain);
+}
+
+Result<void, CommandError> validated(const AuditProject& project) {
+  std::vector<ValidationIssue> issues = project::validate_project_document(project);
+  if (!issues.empty()) return fail(command_error_from_issues(std::move(issues)));
+  return ok();
+}
+
+template <class T>
+Result<void, CommandError> passed(Result<T, ValidationIssue> outcome) {
+  if (!outcome) return fail(issue_error(std::move(outcome).error()));
+  return ok();
+}
+
+Result<void, CommandError> ordinary_road(AuditProject& project, const EngagementLedger& ledger,
+                                         const SectionRequest& request) {
+  if (request.tb_only_review != nullptr) return fail(stale("The explicit TB-only route is for PPE section scope."));
+  const std::set<std::string> codes(request.codes.begin(), request.codes.end());
+  auto cut = slice_import_to_codes(ledger.accepted.import, codes);
+  if (!cut) return fail(audit_error("AUDIT_SECTION_SLICE_FAILED", missing_account_code_message(cut.error())));
+  LEDVIK_TRY_VOID(validated(project));
+  AuditProject changed = project;
+  LEDVIK_TRY_VOID(passed(project::apply_accepted_import(changed, std::move(cut).value(), request.actor, request.now)));
+  project = std::move(changed);
+  return ok();
+}
+
+// The review a new TB-only review records, after proving it against its source.
+Result<ReviewedTbOnlyScope, CommandError> new_review(const AuditProject& project, const EngagementLedger& ledger,
+                                                     const TbOnlyScopeReview& review, const SectionRequest& request) {
+  if (review.source_scope != SourceScope::FullGeneralLedger) {
+    return fail(stale(
+        "A filtered GL extract cannot establish no postings for TB-only accounts. Confirm that the imported GL covers "
+        "these accounts and this year."));
+  }
+  auto accounts = project::read_tb_only_accounts(project, ledger.accepted.import.rows.get(), review.path,
+                                                 review.selection);
+  if (!accounts) return fail(issue_error(std::move(accounts).error()));
+  const std::set<std::string> source = canonical(project::tb_only_account_codes(*accounts));
+  const std::set<std::string> chosen = canonical(review.account_codes);
+  if (review.account_codes.empty() || !std::includes(source.begin(), source.end(), chosen.begin(), chosen.end())) {
+    return fail(stale("Choose TB-only accounts from the confirmed source; an unknown code is not accepted."));
+  }
+  if (project::select_reviewed_tb_only_codes(*accounts, review.account_codes) != review.account_codes) {
+    return fail(stale("Keep the TB-only account identities exactly as the selected source states them."));
+  }
+  return ReviewedTbOnlyScope{review, std::string(text::trim_white_space(request.actor)),
+                             records::format_rfc3339_with_offset(request.now, 0)};
+}
+
+// The retained review, kept only while the GL, the scope version and the
+// saved reconciliation still match it.
+Result<void, CommandError> check_retained_review(const AuditProject& project, const EngagementLedger& ledger,
+                                                 const ReviewedTbOnlyScope& retained,
+                                                 const engagement::EngagementLedgerRef& reference) {
+  const SectionAccountScope& stored = *project.section_scope;
+  if (stored.version != 2) {
+    return fail(stale("Review the TB-only source again before preparing a new literal-identity scope."));
+  }
+  if (!project.accepted_import) return fail(stale("Accept the section GL first."));
+  if (auto reproduced = check_section_import_reproduces(stored, *project.accepted_import, ledger.accepted);
+      !reproduced) {
+    return fail(issue_error(std::move(reproduced).error()));
+  }
+  if (stored.ledger != reference) return fail(stale("The GL changed. Review the TB-only account source coverage again."));
+  if (!project.trial_balance_reconciliation) {
+    return fail(stale("Review the TB-only source again before reconciling this unfinished scope."));
+  }
+  const auto& evidence = project.trial_balance_reconciliation->measure_evidence;
+  if (!evidence || evidence->selection != retained.review.selection) {
+    return fail(stale("The retained TB-only review needs a saved matching native reading."));
+  }
+  return ok();
+}
+
+Result<void, CommandError> ppe_road(AuditProject& project, const EngagementLedger& ledger,
+                                    const SectionRequest& request) {
+  LEDVIK_TRY_VOID(validated(project));
+  const engagement::Engagement& engagement = request.engagement;
+  if (engagement.engagement_id != project.engagement.engagement_id ||
+      engagement.engagement_id != ledger.engagement_id) {
+    return fail(stale("The section and GL belong to different engagements."));
+  }
+  const auto account = std::find_if(engagement.accounts.begin(), engagement.accounts.end(), [&](const auto& a) {
+    return a.account_id == project.engagement.account_id;
+  });
+  if (account == engagement.accounts.end()) return fail(stale("The originating section was removed."));
+  if (canonical(account->gl_account_codes) != canonical(request.codes)) {
+    return fail(stale("Save the full approved section account scope before preparing it."));
+  }
+  if (!account->ppe_plan) return fail(stale("Confirm the PPE sampling plan first."));
+  auto eligible = validate_ppe_sampling_plan(*account->ppe_plan, request.codes, true);
+  if (!eligible) return fail(issue_error(std::move(eligible).error()));
+
+  const std::optional<ReviewedTbOnlyScope> retained = project::restrict_tb_only_review(
+      project.section_scope ? project.section_scope->tb_only_review : std::nullopt, request.codes);
+  std::optional<ReviewedTbOnlyScope> recorded;
+  if (request.tb_only_review != nullptr) {
+    LEDVIK_TRY(ReviewedTbOnlyScope fresh, new_review(project, ledger, *request.tb_only_review, request));
+    recorded = std::move(fresh);
+  } else if (retained) {
+    LEDVIK_TRY_VOID(check_retained_review(project, ledger, *retained, *engagement.ledger));
+    recorded = retained;
+  }
+  const std::set<std::string> tb_only =
+      recorded ? canonical(recorded->review.account_codes) : std::set<std::string>{};
+  auto section = check_section_accounts_posted(ledger.accepted, request.codes, tb_only, true);
+  if (!section) return fail(issue_error(std::move(section).error()));
+
+  SectionAccountScope scope;
+  scope.version = 2;
+  scope.reconciliation_account_codes = request.codes;
+  scope.sampling_account_codes = std::move(eligible).value();
+  scope.ppe_plan = *account->ppe_plan;
+  scope.ledger = *engagement.ledger;
+  scope.tb_only_review = std::move(recorded);
+  if (auto verified = verify_section_scope(scope); !verified) return fail(issue_error(std::move(verified).error()));
+
+  // The old key leaves the register first: a refusal from here on leaves the
+  // section to be prepared again.
+  project::revoke_native_section_scope(project);
+  AuditProject changed = project;
+  LEDVIK_TRY_VOID(
+      passed(project::apply_accepted_import(changed, std::move(section).value(), request.actor, request.now)));
+  LEDVIK_TRY_VOID(passed(project::record_section_scope(changed, std::move(scope), request.actor, request.now)));
+  if (auto registered = require_native_scope_verification(changed); !registered) {
+    return fail(issue_error(std::move(registered).error()));
+  }
+  project = std::move(changed);
+  return ok();
+}
+
+}  // namespace
+
+Result<void, CommandError> slice_engagement_ledger_to_section(AuditProject& project, const SectionRequest& request) {
+  if (!request.engagement.ledger) {
+    return fail(coded_error(ledger_not_imported_code,
+                            "Import the engagement's general ledger before scoping a section to it."));
+  }
+  auto opened = storage::load_active_ledger(request.engagement_path, *request.engagement.ledger);
+  if (!opened) return fail(CommandError(opened.error().code, opened.error().message));
+  const EngagementLedger& ledger = opened->document;
+  if (project.details.purpose && *project.details.purpose == "ppe") return ppe_road(project, ledger, request);
+  return ordinary_road(project, ledger, request);
+}
+
+}  // namespace ledvik::sample_planning::section_scope
