@@ -1,13 +1,35 @@
 #include "commands/handoff_commands.hpp"
 
+#include <set>
+#include <span>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "commands/dialog_start.hpp"
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "ledvik/core/expense_templates/expense_templates.hpp"
+#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/core/text/match_text.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/import/sample_packets/signed_sample_packet.hpp"
+#include "ledvik/import/sample_workbook/sample_workbook_read_back.hpp"
+#include "ledvik/papers/sample_handoff/sample_handoff.hpp"
+#include "ledvik/program_kit/publication/publication.hpp"
+#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/project/local_paths.hpp"
+#include "ledvik/sample_planning/sample_transfer/sample_transfer.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/bound_sample.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/packet_checks.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/process/child_process.hpp"
 #include "ledvik/sample_planning/working_paper/working_paper_opening.hpp"
@@ -16,6 +38,7 @@ namespace ledvik::sample_planner {
 
 namespace fs = std::filesystem;
 namespace wp = sample_planning::working_paper;
+namespace srv = sample_planning::shared_reading_verification;
 
 namespace {
 
@@ -64,6 +87,397 @@ CommandAnswer open_sample_working_paper(const PlannerCommand& command, const Dec
   return std::string("\"") + launched->value() + "\"";
 }
 
+// ---- Saving a sample ------------------------------------------------------------------
+
+constexpr std::string_view transfer_invalid = "AUDIT_SAMPLE_TRANSFER_INVALID";
+constexpr std::string_view write_failed = "AUDIT_LEDVIK_SAMPLE_WRITE_FAILED";
+constexpr std::string_view context_busy = "The saved Planner context is busy.";
+
+CommandError context_error(std::string message) {
+  return audit_error(srv::shared_context_invalid, std::move(message));
+}
+CommandError write_error(std::string message) { return audit_error(write_failed, std::move(message)); }
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Every element a whole number from 0 to 255.
+std::optional<std::vector<std::uint8_t>> byte_values(const json::Value& value) {
+  const json::Array* array = value.as_array();
+  if (array == nullptr) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(array->size());
+  for (const json::Value& element : *array) {
+    const std::uint64_t* n = element.as_unsigned();
+    if (n == nullptr || *n > 255) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(*n));
+  }
+  return bytes;
+}
+
+Result<SampleTransferParts, CommandError> read_frame(std::span<const std::uint8_t> frame) {
+  auto decoded = sample_planning::sample_transfer::decode_sample_transfer(frame);
+  if (!decoded) return fail(audit_error(transfer_invalid, std::move(decoded).error()));
+  return SampleTransferParts{decoded->destination, {decoded->json.begin(), decoded->json.end()},
+                             {decoded->workbook.begin(), decoded->workbook.end()}};
+}
+
+Result<SampleTransferParts, CommandError> read_legacy_transfer(const json::Object& object) {
+  const auto refused = [] { return coded_error(transfer_invalid, "Invalid legacy sample transfer."); };
+  const json::Value* destination = object.contains("destination") ? &object.at("destination") : nullptr;
+  const json::Value* packet = object.contains("jsonBytes") ? &object.at("jsonBytes") : nullptr;
+  const json::Value* workbook = object.contains("xlsxBytes") ? &object.at("xlsxBytes") : nullptr;
+  if (destination == nullptr || destination->as_text() == nullptr || packet == nullptr || workbook == nullptr) {
+    return fail(refused());
+  }
+  auto packet_bytes = byte_values(*packet);
+  auto workbook_bytes = byte_values(*workbook);
+  if (!packet_bytes || !workbook_bytes) return fail(refused());
+  return SampleTransferParts{*destination->as_text(), std::move(*packet_bytes), std::move(*workbook_bytes)};
+}
+
+// The account view the packet checks read.
+srv::EngagementView engagement_view(const sample_planning::engagement::Engagement& engagement) {
+  srv::EngagementView view;
+  for (const auto& account : engagement.accounts) {
+    view.accounts.push_back({account.account_id, account.project ? &*account.project : nullptr, account.gl_account_codes});
+  }
+  view.expense_plans = engagement.expense_plans;
+  return view;
+}
+
+sample_planning::engagement::ProjectValidator project_validator() {
+  return [](const sample_planning::project::AuditProject& project) {
+    return sample_planning::project::validate_project_document(project);
+  };
+}
+
+struct HeldEngagement {
+  papers::HeldLocks locks;
+  sample_planning::engagement::Engagement engagement;
+};
+
+// The engagement's locks (waiting while another window saves it), its
+// identity, its document path and the document itself.
+Result<HeldEngagement, CommandError> hold_engagement(const fs::path& root, std::string_view client,
+                                                     std::string_view year_end, const SampleSaveLimits& limits) {
+  auto folder = papers::engagement_folder(root, client, year_end);
+  if (!folder) return fail(context_error(std::move(folder).error()));
+  auto locks = core::wait_for_document_lock(*folder, limits.lock_wait);
+  if (!locks) return fail(context_error(std::string(context_busy)));
+  if (auto same = papers::check_engagement_identity(root, client, year_end); !same) {
+    return fail(context_error(std::move(same).error()));
+  }
+  LEDVIK_TRY(std::string path, sample_planning::project::validate_local_document_path(
+                                   (*folder / "audit-engagement.json").string()));
+  auto loaded = sample_planning::engagement::load_engagement_document(path, project_validator());
+  if (!loaded) return fail(context_error(std::move(loaded).error()));
+  return HeldEngagement{std::move(*locks), std::move(loaded->engagement)};
+}
+
+Result<void, CommandError> recoded(Result<void, CommandError> checked) {
+  if (!checked) return fail(context_error(std::move(checked).error().message));
+  return ok();
+}
+
+// The retained reading behind a snapshot's reconciliation, reproduced.
+Result<void, CommandError> retained_reading_check(const fs::path& folder, const srv::EngagementAccountView& account,
+                                                  const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
+                                                  const srv::FrozenTrialBalanceEvidence& evidence) {
+  auto reading = srv::verify_retained_reading_identity(folder, evidence.reading_reference.reading_id);
+  if (!reading) return fail(context_error(reading.error().message));
+  const std::string project_id = account.project != nullptr ? account.project->project_id : evidence.context.project_id;
+  if (auto frozen = srv::require_frozen_reconciliation(project_id, snapshot, *reading); !frozen) {
+    return fail(context_error(frozen.error().message));
+  }
+  return ok();
+}
+
+// The packet's PPE sampling scope and plan against the ones frozen with the snapshot.
+Result<void, CommandError> ppe_scope_check(const json::Value& packet,
+                                           const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
+                                           const std::set<std::string>& /*packet_scope*/, text::MatchFold fold) {
+  const auto& scope = *snapshot.section_scope;
+  const json::Value* codes = packet.find("samplingAccountCodes");
+  if (codes == nullptr || codes->as_array() == nullptr) {
+    return fail(context_error("The directed PPE sample needs its separate sampling scope."));
+  }
+  LEDVIK_TRY(auto sampling, srv::read_sampling_account_codes(*codes->as_array()));
+  const auto folded = [&](const std::vector<std::string>& list) {
+    std::set<std::string> out;
+    for (const auto& code : list) out.insert(text::fold_match_text(code, fold));
+    return out;
+  };
+  if (folded(sampling) != folded(scope.sampling_account_codes)) {
+    return fail(context_error("The directed PPE sampling accounts differ from the frozen native scope."));
+  }
+  const json::Value* plan = packet.find("ppe");
+  if (plan == nullptr || plan->is_null()) {
+    return fail(context_error("The directed PPE sample is missing its frozen sampling plan."));
+  }
+  auto read = records::read_record_from_value<sample_planning::PpeSamplingPlan>(*plan);
+  if (!read || !(*read == scope.ppe_plan)) {
+    return fail(context_error("The directed PPE treatment or account classifications differ from the frozen native plan."));
+  }
+  return ok();
+}
+
+// The packet proved against the engagement's own finalised evidence; nothing is written.
+Result<void, CommandError> verify_against_engagement(const fs::path& root, const SampleTransferParts& transfer,
+                                                     const SampleSaveLimits& limits) {
+  auto parsed = json::read_strict_json_value(as_text(transfer.packet));
+  if (!parsed) return fail(context_error("The sample JSON is invalid."));
+  const json::Value& packet = *parsed;
+  if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) {
+    return fail(context_error(std::move(clean).error()));
+  }
+  const json::Value* sides = packet.find("sides");
+  const json::Value* first = sides != nullptr && sides->as_array() != nullptr && !sides->as_array()->empty()
+                                 ? &sides->as_array()->front()
+                                 : nullptr;
+  const json::Value* workbook = first != nullptr ? first->find("workbook") : nullptr;
+  if (workbook == nullptr) return fail(context_error("The native directed sample identity is missing."));
+  const json::Value* project = workbook->find("project");
+  if (project == nullptr) return fail(context_error("The originating native project identity is missing."));
+  const auto nonblank = [&](std::string_view key) -> const std::string* {
+    const json::Value* value = project->find(key);
+    const std::string* text = value != nullptr ? value->as_text() : nullptr;
+    return text != nullptr && !text::is_blank(*text) ? text : nullptr;
+  };
+  const std::string* client = nonblank("entityName");
+  if (client == nullptr) return fail(context_error("The originating client identity is missing."));
+  const std::string* year_end = nonblank("financialYearEnd");
+  if (year_end == nullptr) return fail(context_error("The originating reporting year is missing."));
+
+  LEDVIK_TRY(HeldEngagement held, hold_engagement(root, *client, *year_end, limits));
+  const srv::EngagementView view = engagement_view(held.engagement);
+  auto groups = core::check_expense_groups_packet(packet);
+  const bool grouped = groups && groups->has_value();
+  auto runs = grouped ? srv::verify_expense_group_packet(view, packet, transfer.destination, **groups)
+                      : srv::verify_sample_packet(view, packet, transfer.destination);
+  if (!runs) return fail(std::move(runs).error());
+  if (!groups) return fail(context_error(std::move(groups).error()));
+  const std::span<const std::uint8_t> bytes(transfer.workbook);
+  LEDVIK_TRY_VOID(recoded(grouped ? srv::verify_expense_workbook_evidence(*runs, **groups, bytes)
+                                  : srv::verify_sample_workbook_evidence(*runs, bytes)));
+
+  const auto frozen = srv::first_frozen_trial_balance(*sides);
+  if (!frozen) return ok();
+  LEDVIK_TRY(srv::FrozenTrialBalanceEvidence evidence,
+             srv::require_valid_reading_context(srv::decode_frozen_reading_context(*frozen)));
+  const auto& reference = evidence.reading_reference;
+  auto sample_folder = papers::engagement_folder(root, *client, *year_end);
+  auto reading_folder = papers::engagement_folder(root, reference.client_name, reference.year_end);
+  if (!sample_folder || !reading_folder) return fail(context_error("The frozen reading metadata is invalid or unsupported."));
+  const auto bound = [&](const srv::EngagementView& reading_view, const fs::path& folder) {
+    const srv::BoundChecks checks{
+        [&](const srv::EngagementAccountView& account, const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
+            const srv::FrozenTrialBalanceEvidence& frozen_evidence) {
+          return retained_reading_check(folder, account, snapshot, frozen_evidence);
+        },
+        ppe_scope_check};
+    return srv::verify_bound_sample(reading_view, packet, transfer.destination, checks);
+  };
+  if (*reading_folder == *sample_folder) {
+    if (auto same = papers::check_engagement_identity(root, reference.client_name, reference.year_end); !same) {
+      return fail(context_error(std::move(same).error()));
+    }
+    LEDVIK_TRY(auto checked, bound(view, *sample_folder));
+    (void)checked;
+    return ok();
+  }
+  // The reading belongs to another engagement: only that engagement is held while it is checked.
+  papers::release_file_locks(held.locks);
+  LEDVIK_TRY(HeldEngagement reading, hold_engagement(root, reference.client_name, reference.year_end, limits));
+  LEDVIK_TRY(auto checked, bound(engagement_view(reading.engagement), *reading_folder));
+  (void)checked;
+  return ok();
+}
+
+struct SampleFileName {
+  std::string_view destination;
+  std::string_view packet_file;
+};
+
+constexpr SampleFileName sample_files[] = {
+    {"revenue", "audit-sample.v1.json"},
+    {"ppe", "audit-sample.ppe.v1.json"},
+    {"operating-expenses", "audit-sample.operating-expenses.v1.json"},
+    {"cost-of-sales", "audit-sample.cost-of-sales.v1.json"},
+    {"finance-cost", "audit-sample.finance-cost.v1.json"},
+    {"operating-gains", "audit-sample.operating-gains.v1.json"},
+    {"investment-income", "audit-sample.investment-income.v1.json"},
+    {"other-income", "audit-sample.other-income.v1.json"},
+    {"cash-and-bank", "audit-sample.cash-and-bank.v1.json"},
+};
+
+Result<std::string, CommandError> sample_packet_file(std::string_view destination) {
+  const std::string_view trimmed = text::trim_white_space(destination);
+  if (trimmed.empty()) return fail(coded_error(write_failed, "Choose which working paper this sample is for."));
+  for (const auto& file : sample_files) {
+    if (file.destination == trimmed) return std::string(file.packet_file);
+  }
+  return fail(write_error(
+      "That sample cannot go to " + std::string(trimmed) +
+      " yet. Choose the Revenue, Other income, Investment income, Operating gains, Finance cost, Cost of sales or "
+      "Property, plant and equipment working paper, or Cash and bank."));
+}
+
+std::string text_member(const json::Value* value, std::string_view key) {
+  const json::Value* member = value != nullptr ? value->find(key) : nullptr;
+  const std::string* text = member != nullptr ? member->as_text() : nullptr;
+  return text != nullptr ? std::string(text::trim_white_space(*text)) : std::string();
+}
+
+// The client and year end the packet's first side names.
+Result<std::pair<std::string, std::string>, CommandError> packet_identity(const json::Value& packet) {
+  const auto missing = [] {
+    return coded_error("AUDIT_LEDVIK_SAMPLE_IDENTITY_MISSING",
+                       "This sample has no client and year end, so it cannot go into a Ledvik folder.");
+  };
+  const json::Value* sides = packet.find("sides");
+  if (sides == nullptr || sides->as_array() == nullptr || sides->as_array()->empty()) return fail(missing());
+  const json::Value* workbook = sides->as_array()->front().find("workbook");
+  if (workbook == nullptr) return fail(missing());
+  const json::Value* project = workbook->is_object() ? workbook->find("project") : nullptr;
+  const json::Value* source = project != nullptr ? project : workbook;
+  std::string client = text_member(source, "entityName");
+  if (client.empty() && (source->find("entityName") == nullptr || source->find("entityName")->as_text() == nullptr)) {
+    client = text_member(workbook, "entityName");
+  }
+  std::string year_end = text_member(source, "financialYearEnd");
+  if (client.empty() || year_end.empty()) return fail(missing());
+  return std::pair{std::move(client), std::move(year_end)};
+}
+
+std::string error_text(const std::error_code& error) { return error.message(); }
+
+}  // namespace
+
+Result<SampleTransferParts, CommandError> read_sample_request(
+    const std::variant<std::vector<std::uint8_t>, std::string>& body) {
+  if (const auto* frame = std::get_if<std::vector<std::uint8_t>>(&body)) return read_frame(*frame);
+  auto value = json::read_strict_json_value(std::get<std::string>(body));
+  if (value && value->is_array()) {
+    auto bytes = byte_values(*value);
+    if (!bytes) return fail(coded_error(transfer_invalid, "Invalid sample transfer bytes."));
+    return read_frame(*bytes);
+  }
+  if (value && value->is_object()) return read_legacy_transfer(*value->as_object());
+  return fail(coded_error(transfer_invalid, "Invalid legacy sample transfer."));
+}
+
+Result<std::string, CommandError> write_sample_files(const fs::path& root, const SampleTransferParts& transfer,
+                                                     const SampleSaveLimits& limits) {
+  LEDVIK_TRY(std::string packet_file, sample_packet_file(transfer.destination));
+  auto packet = json::read_strict_json_value(as_text(transfer.packet));
+  if (!packet) return fail(write_error("The sample JSON packet could not be read: " + packet.error()));
+  auto signed_population = import::check_signed_sample_packet(*packet);
+  if (!signed_population) return fail(write_error(std::move(signed_population).error()));
+  auto groups = core::check_expense_groups_packet(*packet);
+  if (!groups) return fail(write_error(std::move(groups).error()));
+  if (!signed_population->has_value() && !groups->has_value()) {
+    const json::Value* schema = packet->find("schema");
+    const std::string* tag = schema != nullptr ? schema->as_text() : nullptr;
+    if (tag == nullptr || (*tag != "ledvik.auditSample.v1" && *tag != "ledvik.auditSample.v3-legacy-alignment")) {
+      return fail(write_error("The sample JSON packet must use schema ledvik.auditSample.v1."));
+    }
+  }
+  LEDVIK_TRY(auto identity, packet_identity(*packet));
+  const auto& [client, year_end] = identity;
+
+  if (transfer.workbook.empty()) return fail(write_error("The sample Excel workbook is empty."));
+  if (auto read_back = import::read_back_sample_workbook(transfer.workbook, *packet); !read_back) {
+    return fail(write_error(std::move(read_back).error()));
+  }
+  auto folder = papers::engagement_folder(root, client, year_end);
+  if (!folder) return fail(write_error(std::move(folder).error()));
+  auto locks = core::wait_for_document_lock(*folder, limits.lock_wait);
+  if (!locks) return fail(write_error(std::move(locks).error()));
+  if (auto same = papers::check_engagement_identity(root, client, year_end); !same) {
+    return fail(write_error(std::move(same).error()));
+  }
+  const fs::path packet_path = *folder / packet_file;
+  if (auto replaceable = import::check_sample_replacement(packet_path, *packet); !replaceable) {
+    return fail(write_error(std::move(replaceable).error()));
+  }
+  fs::path workbook_path = packet_path;
+  workbook_path.replace_extension("xlsx");
+
+  // A stored packet is at most a stored document's size.
+  constexpr std::uint64_t stored_packet_limit = std::uint64_t{1} << 30;
+  std::optional<std::string> previous;
+  if (auto kept = platform::read_regular_file(packet_path, stored_packet_limit, platform::FollowLinks::No); kept) {
+    previous = std::move(*kept);
+  } else if (kept.error().kind != platform::ReadFailure::NotFound) {
+    return fail(write_error("The saved sample could not be read before replacing it: " + kept.error().message));
+  }
+  const fs::path staged = core::staged_workbook_path(workbook_path);
+  if (auto staged_write = files::write_file_atomic(staged, as_text(transfer.workbook)); !staged_write) {
+    return fail(write_error(*core::sample_workbook_write_error(staged_write.error())));
+  }
+  const auto remove_staged = [&] {
+    std::error_code ignored;
+    fs::remove(staged, ignored);
+  };
+  if (auto written = files::write_json_atomic(packet_path, *packet); !written) {
+    remove_staged();
+    return fail(write_error(std::move(written).error()));
+  }
+  std::error_code renamed;
+  fs::rename(staged, workbook_path, renamed);
+  if (!renamed) {
+    (void)program_kit::sync_folder(*folder);
+    return packet_path.string();
+  }
+  remove_staged();
+  std::optional<std::string> rollback_error;
+  if (previous) {
+    if (auto restored = files::write_file_atomic(packet_path, *previous); !restored) rollback_error = restored.error();
+  } else {
+    std::error_code removed;
+    fs::remove(packet_path, removed);
+    if (removed) rollback_error = error_text(removed);
+  }
+  if (!rollback_error) {
+    return fail(write_error("The sample Excel workbook could not be written, so nothing was saved: " + error_text(renamed)));
+  }
+  return fail(write_error("The sample Excel workbook could not be written (" + error_text(renamed) +
+                          "), and the previous sample could not be put back (" + *rollback_error + "). Check " +
+                          packet_path.string() + " before opening the working paper."));
+}
+
+Result<std::string, CommandError> save_sample_in_documents(const fs::path& documents, const SampleTransferParts& transfer,
+                                                           const SampleSaveLimits& limits) {
+  auto root = papers::resolve_papers_root(documents, {});
+  if (!root) return fail(audit_error(folder_unavailable_code, std::move(root).error()));
+  LEDVIK_TRY_VOID(verify_against_engagement(*root, transfer, limits));
+  return write_sample_files(*root, transfer, limits);
+}
+
+namespace {
+
+CommandAnswer save_audit_sample(const PlannerCommand& command, DecodedArguments& args) {
+  std::variant<std::vector<std::uint8_t>, std::string> body;
+  if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&args.values.at(0))) {
+    body = std::move(*bytes);
+  } else {
+    body = std::get<std::string>(args.values.at(0));
+  }
+  LEDVIK_TRY(SampleTransferParts transfer, read_sample_request(body));
+  const auto documents = platform::documents_folder();
+  if (!documents) return fail(coded_error(folder_unavailable_code, ledvik_folder_missing));
+  auto saved = run_worker([&] { return save_sample_in_documents(*documents, transfer); });
+  if (!saved) return worker_stopped_answer(command.worker, saved.error());
+  if (!*saved) return fail(saved->error());
+  json::Object result;
+  result.emplace("path", json::Value(saved->value()));
+  auto text = json::to_compact_text(json::Value(std::move(result)));
+  if (!text) return fail(audit_error(write_failed, std::move(text).error()));
+  return std::move(text).value();
+}
+
 }  // namespace
 
 Result<std::string, CommandError> launch_working_paper(std::string_view destination, std::string_view client_name,
@@ -106,6 +520,7 @@ Result<std::string, CommandError> launch_working_paper(std::string_view destinat
 
 std::optional<CommandAnswer> run_handoff_command(const PlannerCommand& command, DecodedArguments& args) {
   if (command.name == "open_sample_working_paper") return open_sample_working_paper(command, args);
+  if (command.name == "save_audit_sample_to_ledvik_folder") return save_audit_sample(command, args);
   return std::nullopt;
 }
 

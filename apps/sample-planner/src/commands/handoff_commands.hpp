@@ -1,9 +1,14 @@
 #pragma once
 // The sample hand-off commands: saving a finalised sample into the engagement
 // folder, exporting its workbook and opening its working paper.
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "commands/argument_kinds.hpp"
 #include "commands/command_table.hpp"
@@ -23,5 +28,37 @@ inline constexpr std::string_view workpapers_program_name = "ledvik_workpapers";
 [[nodiscard]] Result<std::string, CommandError> launch_working_paper(
     std::string_view destination, std::string_view client_name, std::string_view year_end,
     const Result<std::filesystem::path>& own_folder);
+
+// ---- Saving a sample into the engagement folder ------------------------------------
+
+// What a save carries, whatever form the page sent it in.
+struct SampleTransferParts {
+  std::string destination;
+  std::vector<std::uint8_t> packet;
+  std::vector<std::uint8_t> workbook;
+};
+
+// The raw frame, the frame as a JSON array of bytes, or the older object
+// {destination, jsonBytes, xlsxBytes}; AUDIT_SAMPLE_TRANSFER_INVALID otherwise.
+[[nodiscard]] Result<SampleTransferParts, CommandError> read_sample_request(
+    const std::variant<std::vector<std::uint8_t>, std::string>& body);
+
+struct SampleSaveLimits {
+  // How long a save waits for another window's hold on an engagement.
+  std::chrono::milliseconds lock_wait = std::chrono::milliseconds(120'000);
+};
+
+// The whole save after the request is read: the papers root from the
+// Documents folder, every check against the engagement, then the files.
+// Gives the written packet's path.
+[[nodiscard]] Result<std::string, CommandError> save_sample_in_documents(const std::filesystem::path& documents,
+                                                                         const SampleTransferParts& transfer,
+                                                                         const SampleSaveLimits& limits = {});
+
+// The writing stage alone: the file name from the destination, the packet
+// checks, and the packet and workbook written with roll-back.
+[[nodiscard]] Result<std::string, CommandError> write_sample_files(const std::filesystem::path& papers_root,
+                                                                   const SampleTransferParts& transfer,
+                                                                   const SampleSaveLimits& limits = {});
 
 }  // namespace ledvik::sample_planner

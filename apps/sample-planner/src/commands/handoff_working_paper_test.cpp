@@ -18,11 +18,6 @@ using platform::testing::write_text;
 
 constexpr std::string_view launch_failed = "AUDIT_WORKING_PAPER_LAUNCH_FAILED";
 
-std::string error_json(std::string_view code, std::string_view message) {
-  return std::string(R"({"code":")") + std::string(code) + R"(","message":")" + std::string(message) +
-         R"(","issues":[]})";
-}
-
 // A papers root holding the engagement Acme / 2025-02-28, and a stub
 // workpapers program that writes the environment it was started with.
 class WorkingPaperLaunch : public ::testing::Test {
@@ -66,17 +61,17 @@ TEST_F(WorkingPaperLaunch, RefusesAPaperOrEngagementBeforeLookingForTheProgram) 
   };
   const Case cases[] = {
       {R"({"destination":"Revenue","clientName":"Acme","yearEnd":"2025-02-28"})",
-       error_json("AUDIT_WORKING_PAPER_DESTINATION_UNSUPPORTED", "Choose one of the supported working papers.")},
+       testing::error_json("AUDIT_WORKING_PAPER_DESTINATION_UNSUPPORTED", "Choose one of the supported working papers.")},
       {R"({"destination":"cost of sales","clientName":"Acme","yearEnd":"2025-02-28"})",
-       error_json("AUDIT_WORKING_PAPER_DESTINATION_UNSUPPORTED", "Choose one of the supported working papers.")},
+       testing::error_json("AUDIT_WORKING_PAPER_DESTINATION_UNSUPPORTED", "Choose one of the supported working papers.")},
       {R"({"destination":"revenue","clientName":"Acme","yearEnd":"2025-2-28"})",
-       error_json(launch_failed, "Choose a valid saved engagement before opening its working paper.")},
+       testing::error_json(launch_failed, "Choose a valid saved engagement before opening its working paper.")},
       {R"({"destination":"revenue","clientName":"Acme","yearEnd":" 2025-02-28"})",
-       error_json(launch_failed, "Choose a valid saved engagement before opening its working paper.")},
+       testing::error_json(launch_failed, "Choose a valid saved engagement before opening its working paper.")},
       {R"({"destination":"revenue","clientName":"   ","yearEnd":"2025-02-28"})",
-       error_json(launch_failed, "Choose a valid saved engagement before opening its working paper.")},
+       testing::error_json(launch_failed, "Choose a valid saved engagement before opening its working paper.")},
       {R"({"destination":"revenue","clientName":"Beta","yearEnd":"2025-02-28"})",
-       error_json(launch_failed,
+       testing::error_json(launch_failed,
                   "The saved engagement is no longer in this Ledvik folder. Reopen the correct client from Ledvik Audit.")},
   };
   for (const Case& c : cases) {
@@ -92,10 +87,10 @@ TEST_F(WorkingPaperLaunch, WithoutADocumentsFolderOnlyTheDestinationIsChecked) {
   const auto refused = testing::call_planner("open_sample_working_paper",
                                              R"({"destination":"Revenue","clientName":"Acme","yearEnd":"2025-02-28"})");
   EXPECT_EQ(refused.json,
-            error_json("AUDIT_WORKING_PAPER_DESTINATION_UNSUPPORTED", "Choose one of the supported working papers."));
+            testing::error_json("AUDIT_WORKING_PAPER_DESTINATION_UNSUPPORTED", "Choose one of the supported working papers."));
   const auto missing = testing::call_planner("open_sample_working_paper",
                                              R"({"destination":"revenue","clientName":"Acme","yearEnd":"2025-02-28"})");
-  EXPECT_EQ(missing.json, error_json("AUDIT_LEDVIK_FOLDER_UNAVAILABLE", "The Ledvik folder could not be found."));
+  EXPECT_EQ(missing.json, testing::error_json("AUDIT_LEDVIK_FOLDER_UNAVAILABLE", "The Ledvik folder could not be found."));
 }
 
 TEST_F(WorkingPaperLaunch, StartsThePaperWithTheEngagementInItsEnvironment) {

@@ -12,12 +12,19 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "commands/dispatch.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::sample_planner::testing {
+
+// A refusal without issues as the page receives it (the texts need no escaping).
+inline std::string error_json(std::string_view code, std::string_view message) {
+  return std::string(R"({"code":")") + std::string(code) + R"(","message":")" + std::string(message) +
+         R"(","issues":[]})";
+}
 
 // The call's answer, whole: resolved or rejected, with its JSON text.
 inline platform::BridgeAnswer dispatch_and_wait(platform::CommandCall call,
