@@ -1,12 +1,23 @@
 #include "commands/handoff_commands.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <set>
 #include <span>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "command_records/result_records.hpp"
 #include "commands/dialog_start.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/platform/dialogs/dialogs.hpp"
+#include "ledvik/sample_planning/project/history.hpp"
+#include "ledvik/sample_planning/selection_workbook/selection_workbook_check.hpp"
+#include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/expense_templates/expense_templates.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
@@ -480,6 +491,359 @@ CommandAnswer save_audit_sample(const PlannerCommand& command, DecodedArguments&
 
 }  // namespace
 
+// ---- Exporting the selection workbook ----------------------------------------------------
+
+namespace {
+
+namespace project_ns = sample_planning::project;
+
+CommandError export_error(std::string_view code, std::string message) { return audit_error(code, std::move(message)); }
+
+bool is_forbidden_in_name(char32_t c) {
+  switch (c) {
+    case U'"': case U'*': case U'/': case U':': case U'<': case U'>': case U'?': case U'\\': case U'|':
+      return true;
+    default:
+      return c < 32 || (c >= 127 && c <= 159);
+  }
+}
+
+// The code points of valid UTF-8 text, each with its bytes.
+std::vector<std::pair<char32_t, std::string_view>> code_points(std::string_view text) {
+  std::vector<std::pair<char32_t, std::string_view>> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t length = text::utf8_sequence_length(text, i);
+    if (length == 0) length = 1;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    char32_t c = length == 1 ? byte : byte & (0xFFu >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    out.emplace_back(c, text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+std::string trimmed_copy(std::string_view text) { return std::string(text::trim_white_space(text)); }
+
+records::UtcInstant utc_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
+  return records::UtcInstant{seconds.count(), static_cast<std::uint32_t>(nanos.count())};
+}
+
+const project_ns::FinalisedSelectionSnapshot* find_snapshot(const project_ns::AuditProject& project, std::string_view id) {
+  for (const auto& snapshot : project.finalised_snapshots) {
+    if (snapshot.snapshot_id == id) return &snapshot;
+  }
+  return nullptr;
+}
+
+constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
+
+// The packet against the project's newest frozen selection: every side names
+// one of its finalised runs exactly, and a bound side's reading context and
+// PPE scope are the frozen ones.
+Result<void, CommandError> verify_export_packet(const project_ns::AuditProject& project, const json::Value& packet) {
+  const auto& newest = project.finalised_snapshots.back();
+  const std::string purpose = newest.project_details.purpose.value_or(std::string());
+  srv::EngagementView view;
+  view.accounts.push_back({project.engagement.account_id, &project, {}});
+  auto runs = srv::verify_sample_packet(view, packet, purpose);
+  if (!runs) return fail(context_error(std::move(runs).error().message));
+  LEDVIK_TRY(std::vector<std::string> intended, srv::intended_export_snapshot_ids(project));
+  std::vector<std::string> matched;
+  for (const auto& run : *runs) matched.push_back(run.snapshot->snapshot_id);
+  if (matched != intended) {
+    return fail(context_error("The directed export differs from its intended newest frozen selection."));
+  }
+  const json::Value* sides = packet.find("sides");
+  if (!srv::first_frozen_trial_balance(*sides)) {
+    for (const auto& id : intended) {
+      const auto* snapshot = find_snapshot(project, id);
+      if (snapshot != nullptr && snapshot->trial_balance_reconciliation &&
+          snapshot->trial_balance_reconciliation->reading_reference) {
+        return fail(context_error("A newly bound native export is missing its frozen reading metadata."));
+      }
+    }
+    return ok();
+  }
+  const srv::BoundChecks checks{
+      [](const srv::EngagementAccountView&, const project_ns::FinalisedSelectionSnapshot&,
+         const srv::FrozenTrialBalanceEvidence&) -> Result<void, CommandError> { return ok(); },
+      ppe_scope_check};
+  LEDVIK_TRY(auto bound, srv::verify_bound_sample(view, packet, purpose, checks));
+  (void)bound;
+  return ok();
+}
+
+// Steps that run before the dialog and again before writing.
+Result<void, CommandError> export_checks(const project_ns::AuditProject& project, std::span<const std::uint8_t> workbook,
+                                         std::string_view actor, const std::vector<std::uint8_t>* packet) {
+  if (auto issues = project_ns::validate_project_document(project); !issues.empty()) {
+    return fail(command_error_from_issues(std::move(issues)));
+  }
+  if (project.status != project_ns::ProjectStatus::Finalised || project.finalised_snapshots.empty()) {
+    return fail(coded_error("AUDIT_EXPORT_REQUIRES_FINALISED_SELECTION", export_requires_finalised));
+  }
+  if (text::is_blank(actor)) return fail(coded_error("AUDIT_EXPORT_ACTOR_REQUIRED", "A nonblank export actor is required."));
+  LEDVIK_TRY(std::vector<std::string> ids, srv::intended_export_snapshot_ids(project));
+  const auto missing = [] {
+    return coded_error("AUDIT_EXPORT_SELECTION_EVIDENCE_INVALID", "The intended frozen snapshot is missing.");
+  };
+  for (const auto& id : ids) {
+    const auto* snapshot = find_snapshot(project, id);
+    if (snapshot == nullptr) return fail(missing());
+    const auto& rows = snapshot->accepted_import.import.rows.get();
+    LEDVIK_TRY_VOID(srv::check_qualified_amount_evidence(rows));
+    const bool qualified = std::any_of(rows.begin(), rows.end(), [](const auto& row) {
+      return row.normalized.source_amount_basis.has_value();
+    });
+    if (qualified && packet == nullptr) {
+      return fail(coded_error("AUDIT_QUALIFIED_BASIS_PACKET_INCOMPLETE",
+                              "This frozen run's companion JSON must keep the selected amount basis and the raw source "
+                              "cells. The export will not drop them."));
+    }
+  }
+  LEDVIK_TRY(auto evidence, srv::intended_selection_evidence(project));
+  LEDVIK_TRY_VOID(sample_planning::selection_workbook::verify_selection_workbook(workbook, srv::export_expectation(evidence)));
+  for (const auto& id : ids) {
+    const auto* snapshot = find_snapshot(project, id);
+    if (snapshot == nullptr) return fail(missing());
+    LEDVIK_TRY_VOID(sample_planning::selection_workbook::verify_source_amount_basis_sheet(
+        snapshot->accepted_import.import.rows.get(), workbook));
+  }
+  if (packet != nullptr) {
+    auto parsed = json::read_strict_json_value(as_text(*packet));
+    if (!parsed) return fail(context_error("The sample JSON is invalid."));
+    if (auto clean = core::refuse_signed_source_artifacts(*parsed); !clean) {
+      return fail(context_error(std::move(clean).error()));
+    }
+    LEDVIK_TRY_VOID(verify_export_packet(project, *parsed));
+  }
+  return ok();
+}
+
+// The packet as it will be written beside the workbook, read and its schema
+// checked before the workbook is created.
+Result<json::Value, CommandError> export_packet_value(const std::vector<std::uint8_t>& packet) {
+  auto parsed = json::read_strict_json_value(as_text(packet));
+  if (!parsed) {
+    return fail(export_error("AUDIT_EXPORT_JSON_INVALID", "The sample JSON packet could not be read: " + parsed.error()));
+  }
+  const json::Value* schema = parsed->is_object() ? parsed->find("schema") : nullptr;
+  if (schema == nullptr || schema->as_text() == nullptr || *schema->as_text() != "ledvik.auditSample.v1") {
+    return fail(coded_error("AUDIT_EXPORT_JSON_SCHEMA_INVALID", "The sample JSON packet must use schema ledvik.auditSample.v1."));
+  }
+  return std::move(parsed).value();
+}
+
+// An error whose one issue names the project's history (or `field`).
+CommandError history_error(std::string_view code, std::string_view message, std::string_view field = "history") {
+  return CommandError(std::string(code), std::string(message),
+                      {field_issue(std::string(code), std::string(message), std::string(field))});
+}
+
+Result<void, CommandError> record_export_history(project_ns::AuditProject& project, std::string_view actor,
+                                                 std::string_view file_name, std::string_view fingerprint,
+                                                 records::UtcInstant at) {
+  if (project.status != project_ns::ProjectStatus::Finalised || project.finalised_snapshots.empty()) {
+    return fail(history_error("AUDIT_EXPORT_REQUIRES_FINALISED_SELECTION", export_requires_finalised, "status"));
+  }
+  const auto required = [](std::string_view value, std::string_view label) -> Result<std::string, CommandError> {
+    if (text::is_blank(value)) {
+      return fail(history_error("AUDIT_REQUIRED_VALUE_MISSING", "A nonblank " + std::string(label) + " is required."));
+    }
+    return trimmed_copy(value);
+  };
+  LEDVIK_TRY(std::string who, required(actor, "export actor"));
+  LEDVIK_TRY(std::string name, required(file_name, "export filename"));
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
+    return fail(history_error("AUDIT_EXPORT_FILENAME_INVALID",
+                              "Export history records a filename only, never a confidential absolute path."));
+  }
+  if (!sample_planning::is_lower_sha256_hex(fingerprint)) {
+    return fail(history_error("AUDIT_EXPORT_FINGERPRINT_INVALID",
+                              "Export history requires the lowercase SHA-256 fingerprint of the written workbook."));
+  }
+  const std::string note = "Finalised working paper '" + name + "' generated with SHA-256 " + std::string(fingerprint) + ".";
+  auto appended = project_ns::append_history_event(project, project_ns::HistoryEventKind::ExportGenerated, who, at, note,
+                                                   std::nullopt, project.finalised_snapshots.back().sample_run.run_id);
+  if (!appended) return fail(issue_error(std::move(appended).error()));
+  return ok();
+}
+
+Result<std::optional<fs::path>, CommandError> native_export_dialog(const std::string& proposed_name) {
+  platform::SaveDialogOptions options;
+  options.title = "Export Sample Planner working paper";
+  options.filters = {{"Excel working paper", {"xlsx"}}};
+  auto start = resolve_documents_client_root();
+  if (!start) return fail(std::move(start).error());
+  options.default_path = *start / proposed_name;
+  auto chosen = platform::save_dialog(options);
+  if (!chosen) return fail(coded_error("AUDIT_EXPORT_PATH_INVALID", "The selected export path is invalid."));
+  return std::move(chosen).value();
+}
+
+CommandAnswer export_audit_selection(DecodedArguments& args) {
+  const auto* packet = args.find<std::vector<std::uint8_t>>(4);
+  return export_selection_workbook(args.take<project_ns::AuditProject>(0), args.get<std::vector<std::uint8_t>>(1),
+                                   args.text(2), args.text(3), packet, native_export_dialog);
+}
+
+}  // namespace
+
+std::string export_default_file_name(std::string_view suggested, std::string_view fallback, std::string_view extension) {
+  std::string spaced;
+  for (const auto& [c, bytes] : code_points(suggested)) {
+    if (is_forbidden_in_name(c)) {
+      spaced.push_back(' ');
+    } else {
+      spaced.append(bytes);
+    }
+  }
+  std::string collapsed;
+  for (const auto& [c, bytes] : code_points(spaced)) {
+    const bool space = text::is_blank(bytes);
+    if (space) {
+      if (!collapsed.empty() && collapsed.back() != ' ') collapsed.push_back(' ');
+    } else {
+      collapsed.append(bytes);
+    }
+  }
+  std::string stem = trimmed_copy(collapsed);
+  for (std::string_view ending : {".xlsx", ".XLSX"}) {
+    if (stem.size() >= ending.size() && stem.compare(stem.size() - ending.size(), ending.size(), ending) == 0) {
+      stem = trimmed_copy(std::string_view(stem).substr(0, stem.size() - ending.size()));
+      break;
+    }
+  }
+  if (stem.empty()) stem = std::string(fallback);
+  std::string cut;
+  std::size_t count = 0;
+  for (const auto& [c, bytes] : code_points(stem)) {
+    if (count++ == 150) break;
+    cut.append(bytes);
+  }
+  return cut + "." + std::string(extension);
+}
+
+Result<fs::path, CommandError> check_export_destination(std::string_view path) {
+  LEDVIK_TRY_VOID(project_ns::require_absolute_local_path(path, "EXPORT"));
+  const fs::path given(path);
+  const std::string name = given.filename().string();
+  if (name.empty() || !text::is_valid_utf8(name)) {
+    return fail(coded_error("AUDIT_EXPORT_FILE_NAME_INVALID", "The export requires a valid local filename."));
+  }
+  std::string lowered = name;
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  if (lowered.size() < 5 || !lowered.ends_with(".xlsx")) {
+    return fail(coded_error("AUDIT_EXPORT_FILE_TYPE_INVALID", "Sample Planner working papers must use the .xlsx extension."));
+  }
+  if (!given.has_parent_path() || given.parent_path() == given) {
+    return fail(coded_error("AUDIT_EXPORT_PARENT_MISSING", "The export path must have a parent folder."));
+  }
+  std::error_code error;
+  const fs::path parent = fs::canonical(given.parent_path(), error);
+  if (error) {
+    return fail(export_error("AUDIT_EXPORT_PARENT_UNAVAILABLE", "The selected export folder is unavailable: " + error.message()));
+  }
+  const fs::path destination = parent / name;
+  const fs::file_status status = fs::symlink_status(destination, error);
+  if (status.type() == fs::file_type::not_found) return destination;
+  if (error) {
+    return fail(export_error("AUDIT_EXPORT_METADATA_FAILED", "The export destination cannot be inspected: " + error.message()));
+  }
+  if (status.type() == fs::file_type::symlink) {
+    return fail(coded_error("AUDIT_EXPORT_SYMLINK_REJECTED", "The export cannot replace a symbolic link."));
+  }
+  if (status.type() == fs::file_type::directory) {
+    return fail(coded_error("AUDIT_EXPORT_NOT_REGULAR_FILE", "The selected export destination is not a regular file."));
+  }
+  return fail(coded_error("AUDIT_EXPORT_DESTINATION_EXISTS",
+                          "Sample Planner exports create new files only; choose a destination that does not already exist."));
+}
+
+Result<void, CommandError> write_new_export_file(const fs::path& destination, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int opened = errno;
+    if (opened == EEXIST) {
+      return fail(coded_error("AUDIT_EXPORT_DESTINATION_EXISTS",
+                              "Sample Planner exports create new files only; choose a destination that does not already exist."));
+    }
+    return fail(export_error("AUDIT_EXPORT_WRITE_FAILED",
+                             "Cannot create the Sample Planner export: " + std::generic_category().message(opened)));
+  }
+  std::size_t done = 0;
+  int failure = 0;
+  while (done < bytes.size() && failure == 0) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+    } else if (wrote < 0 && errno == EINTR) {
+      continue;
+    } else {
+      failure = wrote < 0 ? errno : EIO;
+    }
+  }
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  ::close(fd);
+  if (failure != 0) {
+    ::unlink(destination.c_str());
+    return fail(export_error("AUDIT_EXPORT_WRITE_FAILED",
+                             "Cannot write the Sample Planner export safely: " + std::generic_category().message(failure)));
+  }
+  return ok();
+}
+
+Result<std::string, CommandError> export_selection_workbook(project_ns::AuditProject project,
+                                                            std::span<const std::uint8_t> workbook,
+                                                            std::string_view suggested_name, std::string_view actor,
+                                                            const std::vector<std::uint8_t>* packet,
+                                                            const ExportDialog& dialog) {
+  LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet));
+  const std::string proposed = export_default_file_name(suggested_name, export_fallback_stem, "xlsx");
+  LEDVIK_TRY(std::optional<fs::path> chosen, dialog(proposed));
+  if (!chosen) return std::string("null");
+  const records::UtcInstant exported_at = utc_now();
+
+  LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet));
+  LEDVIK_TRY(fs::path destination, check_export_destination(chosen->native()));
+  std::optional<json::Value> packet_value;
+  if (packet != nullptr) {
+    LEDVIK_TRY(json::Value value, export_packet_value(*packet));
+    packet_value = std::move(value);
+  }
+  LEDVIK_TRY_VOID(write_new_export_file(destination, workbook));
+  if (packet_value) {
+    fs::path beside = destination;
+    beside.replace_extension("json");
+    if (auto written = files::write_json_atomic(beside, *packet_value); !written) {
+      return fail(export_error("AUDIT_EXPORT_JSON_WRITE_FAILED",
+                               "The JSON packet beside the workbook could not be written: " + written.error()));
+    }
+  }
+  (void)program_kit::sync_folder(destination.parent_path());
+  const std::string file_name = destination.filename().string();
+  if (!text::is_valid_utf8(file_name)) {
+    return fail(coded_error("AUDIT_EXPORT_FILE_NAME_INVALID", "The written export has no valid local filename."));
+  }
+  auto fingerprint = core::source_sha256_hex(as_text(workbook));
+  if (!fingerprint) return fail(export_error("AUDIT_EXPORT_FINGERPRINT_INVALID", std::move(fingerprint).error()));
+  LEDVIK_TRY_VOID(record_export_history(project, actor, file_name, *fingerprint, exported_at));
+
+  auto reply = project_command_result(project_ns::project_response(std::move(project)));
+  if (!reply) return fail(audit_error(project_error_code, std::move(reply).error()));
+  auto workspace = write_project_command_result_json(*reply);
+  if (!workspace) return fail(audit_error(project_error_code, std::move(workspace).error()));
+  auto path_text = json::to_compact_text(json::Value(destination.string()));
+  if (!path_text) return fail(audit_error(project_error_code, std::move(path_text).error()));
+  return "{\"path\":" + *path_text + ",\"workspace\":" + *workspace + "}";
+}
+
 Result<std::string, CommandError> launch_working_paper(std::string_view destination, std::string_view client_name,
                                                        std::string_view year_end,
                                                        const Result<fs::path>& own_folder) {
@@ -521,6 +885,7 @@ Result<std::string, CommandError> launch_working_paper(std::string_view destinat
 std::optional<CommandAnswer> run_handoff_command(const PlannerCommand& command, DecodedArguments& args) {
   if (command.name == "open_sample_working_paper") return open_sample_working_paper(command, args);
   if (command.name == "save_audit_sample_to_ledvik_folder") return save_audit_sample(command, args);
+  if (command.name == "export_audit_selection_workbook") return export_audit_selection(args);
   return std::nullopt;
 }
 

@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -60,5 +62,36 @@ struct SampleSaveLimits {
 [[nodiscard]] Result<std::string, CommandError> write_sample_files(const std::filesystem::path& papers_root,
                                                                    const SampleTransferParts& transfer,
                                                                    const SampleSaveLimits& limits = {});
+
+// ---- Exporting the selection workbook ---------------------------------------------
+
+inline constexpr std::string_view export_fallback_stem = "Sample Planner working paper";
+
+// The dialog's proposed name: forbidden and control characters as spaces,
+// white space collapsed, a trailing ".xlsx" (or ".XLSX") dropped, the fallback
+// for nothing left, the stem cut to 150 characters, then "." and `extension`.
+[[nodiscard]] std::string export_default_file_name(std::string_view suggested, std::string_view fallback,
+                                                   std::string_view extension);
+
+// The chosen path as the canonical folder joined with its name, refused
+// unless it names a new .xlsx file in an existing folder.
+[[nodiscard]] Result<std::filesystem::path, CommandError> check_export_destination(std::string_view path);
+
+// Creates the file new (never replacing one), writes every byte and flushes
+// it; a failed write leaves no file behind.
+[[nodiscard]] Result<void, CommandError> write_new_export_file(const std::filesystem::path& destination,
+                                                               std::span<const std::uint8_t> bytes);
+
+// Where the export dialog's answer comes from: the chosen path, or nothing
+// when the user cancelled.
+using ExportDialog = std::function<Result<std::optional<std::filesystem::path>, CommandError>(
+    const std::string& proposed_name)>;
+
+// The export after its arguments are read: checks, the dialog, the files and
+// the history event; null for a cancelled dialog, else {path, workspace}.
+[[nodiscard]] Result<std::string, CommandError> export_selection_workbook(
+    sample_planning::project::AuditProject project, std::span<const std::uint8_t> workbook,
+    std::string_view suggested_name, std::string_view actor, const std::vector<std::uint8_t>* packet,
+    const ExportDialog& dialog);
 
 }  // namespace ledvik::sample_planner
