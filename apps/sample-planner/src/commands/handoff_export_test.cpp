@@ -9,6 +9,7 @@
 #include "commands/handoff_commands.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
 #include "ledvik/sample_planning/testing/handoff_fixtures.hpp"
@@ -190,13 +191,38 @@ TEST_F(SelectionExport, RefusesBeforeTheDialogWhatItWouldRefuseAfter) {
   EXPECT_EQ(unfinalised.error().code, "AUDIT_EXPORT_REQUIRES_FINALISED_SELECTION");
 }
 
-TEST_F(SelectionExport, APacketWithAnotherSchemaIsRefusedBeforeTheWorkbookIsCreated) {
-  // The packet checks come first; a packet that names no side never reaches the schema check.
+TEST_F(SelectionExport, WritesThePacketBesideTheWorkbookReplacingAnOldOne) {
+  const json::Value packet = sample_planning::shared_reading_verification::testing::packet_for(
+      project, {project.finalised_snapshots.back().sample_run.run_id});
+  const std::string text = json::to_compact_text(packet).value();
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  write_text(temp / "Paper.json", "an older packet");
+  auto exported = export_selection_workbook(project, workbook, "p1", "A. Auditor", &bytes, answering(temp / "Paper.xlsx"));
+  ASSERT_TRUE(exported) << exported.error().message;
+  EXPECT_EQ(read_text(temp / "Paper.json"), json::to_pretty_text(packet).value());
+  EXPECT_EQ(entries(), (std::vector<std::string>{"Paper.json", "Paper.xlsx"}));
+}
+
+TEST_F(SelectionExport, APacketUnderAnotherSchemaLeavesNoWorkbook) {
+  json::Value packet = sample_planning::shared_reading_verification::testing::packet_for(
+      project, {project.finalised_snapshots.back().sample_run.run_id});
+  (*packet.as_object())["schema"] = json::Value("ledvik.auditSample.v2");
+  const std::string text = json::to_compact_text(packet).value();
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+  auto refused = export_selection_workbook(project, workbook, "p1", "A. Auditor", &bytes, answering(temp / "Paper.xlsx"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "AUDIT_EXPORT_JSON_SCHEMA_INVALID");
+  EXPECT_EQ(refused.error().message, "The sample JSON packet must use schema ledvik.auditSample.v1.");
+  EXPECT_TRUE(entries().empty());
+}
+
+TEST_F(SelectionExport, APacketThatNamesNoSideIsRefusedBeforeTheDialog) {
   const std::string not_a_packet = R"({"schema":"ledvik.auditSample.v2","sides":[]})";
   const std::vector<std::uint8_t> bytes(not_a_packet.begin(), not_a_packet.end());
   auto refused = export_selection_workbook(project, workbook, "p1", "A. Auditor", &bytes, answering(temp / "x.xlsx"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "AUDIT_SHARED_READING_CONTEXT_INVALID");
+  EXPECT_TRUE(proposed.empty());
   EXPECT_TRUE(entries().empty());
 }
 
