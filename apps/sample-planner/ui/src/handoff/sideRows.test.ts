@@ -1,0 +1,104 @@
+import { describe, expect, it } from 'vitest';
+import { lineTexts, sideRows } from './sideRows';
+
+const identity = (row: number, id: string) => ({
+  workbookFingerprint: { algorithm: 'sha256', hex: 'f'.repeat(64) },
+  sheetName: 'GL',
+  originalRowNumber: row,
+  continuationRows: row === 9 ? [10] : [],
+  normalizedRowId: id,
+});
+
+const line = (row: number, id: string, fields: Record<string, unknown>, source?: ReturnType<typeof identity>) => ({
+  identity: identity(row, id),
+  normalized: { dates: {}, customRisk: {}, ...(source ? { sourceRowIdentity: source } : {}), ...fields },
+});
+
+function snapshot() {
+  return {
+    sampleRun: {
+      runId: 'R7',
+      selectedUnits: [
+        {
+          unitId: 'U2',
+          categories: ['individually_significant', 'risk_targeted'],
+          absoluteExposure: '1500.00',
+          reasons: [
+            { reason_type: 'material_entry', absoluteExposure: '1500.00', performanceMateriality: '1000.00' },
+            { reason_type: 'risk_rule', matched: { ruleId: 'ROUND', category: 'risk_targeted', reason: 'Round sum' } },
+          ],
+        },
+        {
+          unitId: 'U1',
+          categories: ['representative'],
+          absoluteExposure: '40.50',
+          reasons: [{ reason_type: 'random_draw', algorithmVersion: 'sha256-v1', stratumId: 'high', drawIndex: 2 }],
+        },
+      ],
+    },
+    samplingPlan: { method: { method: 'stratified' } },
+    acceptedImport: { import: { fileName: 'ledger.xlsx' } },
+    population: {
+      units: [
+        {
+          unitId: 'U1',
+          underlyingLines: [
+            line(9, 'r9', { currency: 'ZAR', description: 'Cash', documentNumber: null, journalNumber: 'J1', accountName: 'Sales', dates: { posting: '2024-07-02', document: '2024-07-01' }, amount: { signedAmount: '-40.50' } }),
+          ],
+        },
+        {
+          unitId: 'U2',
+          underlyingLines: [
+            line(5, 'r5', { accountCode: '4000', documentNumber: 'INV-1', dates: { transaction: '2024-06-30' }, amount: { signedAmount: '-1000.00' } }),
+            line(6, 'r6', { accountCode: '4000', amount: null }, identity(30, 'src-30')),
+          ],
+        },
+      ],
+    },
+  };
+}
+
+describe('the rows of a side', () => {
+  it('lists the selected units in selection order with their first line texts', () => {
+    const { selectedItems } = sideRows(snapshot());
+    expect(selectedItems.map((i) => [i.sampleReference, i.selectedItemId, i.selectionMethod, i.stratum, i.underlyingLineCount])).toEqual([
+      ['R7-001', 'R7-U2', 'material', null, 2],
+      ['R7-002', 'R7-U1', 'stratified', 'high', 1],
+    ]);
+    expect(selectedItems[0]).toMatchObject({ amount: '1500.00', currency: 'Source currency', account: '4000', reference: 'INV-1', transactionDate: '2024-06-30' });
+    expect(selectedItems[0].overlappingRuleIds).toEqual(['ROUND']);
+    expect(selectedItems[0].selectionReasons[1]).toBe('Round sum');
+    expect(selectedItems[1]).toMatchObject({ currency: 'ZAR', account: 'Sales', reference: 'J1', transactionDate: '2024-07-02' });
+    expect(selectedItems[1].source).toEqual({
+      workbookName: 'ledger.xlsx',
+      worksheetName: 'GL',
+      rowNumber: 9,
+      sourceRowId: 'r9',
+      workbookFingerprint: 'f'.repeat(64),
+      continuationRows: [10],
+    });
+  });
+
+  it('gives every source line, its signed amount and its source row', () => {
+    const { underlyingLines } = sideRows(snapshot());
+    expect(underlyingLines.map((l) => [l.selectedItemId, l.lineId, l.amount, l.source.rowNumber, l.source.sourceRowId])).toEqual([
+      ['R7-U2', 'r5', '-1000.00', 5, 'r5'],
+      ['R7-U2', 'r6', '0.00', 30, 'src-30'],
+      ['R7-U1', 'r9', '-40.50', 9, 'r9'],
+    ]);
+  });
+
+  it.each([
+    [(s: ReturnType<typeof snapshot>) => s.population.units.splice(0, 1), "Finalised selected unit 'U1' is absent from the frozen population."],
+    [(s: ReturnType<typeof snapshot>) => (s.population.units[1].underlyingLines = []), "Selected unit 'U2' has no underlying source line."],
+  ])('stops on a unit it cannot show', (spoil, message) => {
+    const s = snapshot();
+    spoil(s);
+    expect(() => sideRows(s)).toThrow(message);
+  });
+
+  it('dates a line by its transaction, else posting, else document date', () => {
+    expect(lineTexts({ dates: { document: '2024-01-03', posting: '2024-01-02' } }).transactionDate).toBe('2024-01-02');
+    expect(lineTexts({ dates: {} }).transactionDate).toBeNull();
+  });
+});

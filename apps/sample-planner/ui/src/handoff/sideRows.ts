@@ -1,0 +1,125 @@
+// The selected items and underlying lines of a side model, read from the
+// finalised snapshot the project holds: one item per selected unit in
+// selection order, one line per source row of each unit. These are the rows
+// the native checks compare with the same snapshot, so every text is taken
+// exactly as the snapshot stores it.
+import type { JsonObject } from '../records';
+import { itemSelectionMethod, planMethod, sampleReference, selectionReasonText, type SelectionReason } from './packet';
+import type { SelectedItemRow, SourcePosition, UnderlyingLineRow } from './sideModel';
+
+type Json = JsonObject;
+
+const obj = (v: unknown): Json => (v && typeof v === 'object' && !Array.isArray(v) ? (v as Json) : {});
+const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
+const text = (v: unknown): string | null => (typeof v === 'string' ? v : null);
+
+interface LineTexts {
+  currency: string;
+  transactionDate: string | null;
+  account: string | null;
+  reference: string | null;
+  description: string | null;
+}
+
+/** The texts an item or line shows from a row's normalised fields. */
+export function lineTexts(normalized: Json): LineTexts {
+  const dates = obj(normalized.dates);
+  return {
+    currency: text(normalized.currency) ?? 'Source currency',
+    transactionDate: text(dates.transaction) ?? text(dates.posting) ?? text(dates.document),
+    account: text(normalized.accountCode) ?? text(normalized.accountName),
+    reference: text(normalized.documentNumber) ?? text(normalized.journalNumber),
+    description: text(normalized.description),
+  };
+}
+
+function sourceOf(line: Json, workbookName: string): SourcePosition {
+  const normalized = obj(line.normalized);
+  const identity = obj(normalized.sourceRowIdentity ?? line.identity);
+  const position: SourcePosition = {
+    workbookName,
+    worksheetName: text(identity.sheetName) ?? '',
+    rowNumber: Number(identity.originalRowNumber),
+    sourceRowId: text(identity.normalizedRowId) ?? '',
+    workbookFingerprint: text(obj(identity.workbookFingerprint).hex) ?? '',
+    continuationRows: list(identity.continuationRows).map(Number),
+  };
+  const csv = list(identity.csvRecords);
+  if (csv.length > 0) position.csvRecords = csv;
+  return position;
+}
+
+/** The plan's method key: its `method` member's tag (a bare tag for a method without settings). */
+function methodKey(plan: Json): string {
+  const method = plan.method;
+  if (typeof method === 'string') return method;
+  return text(obj(method).method) ?? 'monetary_unit';
+}
+
+export interface SideRows {
+  selectedItems: SelectedItemRow[];
+  underlyingLines: UnderlyingLineRow[];
+}
+
+/** The rows of one finalised snapshot, or the build's refusal for a unit it cannot show. */
+export function sideRows(snapshot: Json, operatingExpenses = false): SideRows {
+  const run = obj(snapshot.sampleRun);
+  const runId = text(run.runId) ?? '';
+  const population = obj(snapshot.population);
+  const imported = obj(obj(snapshot.acceptedImport).import ?? snapshot.acceptedImport);
+  const workbookName = text(imported.fileName) ?? '';
+  const method = planMethod(methodKey(obj(snapshot.samplingPlan)));
+  const units = new Map<string, Json>();
+  for (const unit of list(population.units)) units.set(text(obj(unit).unitId) ?? '', obj(unit));
+
+  const selectedItems: SelectedItemRow[] = [];
+  const underlyingLines: UnderlyingLineRow[] = [];
+  list(run.selectedUnits).forEach((value, index) => {
+    const selected = obj(value);
+    const unitId = text(selected.unitId) ?? '';
+    const unit = units.get(unitId);
+    if (!unit) throw new Error(`Finalised selected unit '${unitId}' is absent from the frozen population.`);
+    const lines = list(unit.underlyingLines).map(obj);
+    if (lines.length === 0) throw new Error(`Selected unit '${unitId}' has no underlying source line.`);
+    const reasons = list(selected.reasons) as SelectionReason[];
+    const itemId = `${runId}-${unitId}`;
+    const categories = list(selected.categories).map(String);
+    const rules = reasons.flatMap((r) => (r.reason_type === 'risk_rule' ? [r.matched.ruleId] : []));
+    const texts = reasons.map((r) => selectionReasonText(r, operatingExpenses));
+    const draw = reasons.find((r) => r.reason_type === 'random_draw');
+    const manual = reasons.find((r) => r.reason_type === 'manual_addition');
+    const first = lines[0];
+    const firstTexts = lineTexts(obj(first.normalized));
+    selectedItems.push({
+      selectionOrder: index + 1,
+      sampleReference: sampleReference(runId, index + 1),
+      selectedItemId: itemId,
+      populationItemId: unitId,
+      selectionMethod: itemSelectionMethod(reasons, method),
+      stratum: draw && draw.reason_type === 'random_draw' ? draw.stratumId : null,
+      amount: text(selected.absoluteExposure) ?? '0.00',
+      ...firstTexts,
+      categories,
+      overlappingRuleIds: rules,
+      selectionReasons: texts,
+      manualReason: manual && manual.reason_type === 'manual_addition' ? manual.reason : null,
+      underlyingLineCount: lines.length,
+      source: sourceOf(first, workbookName),
+    });
+    for (const line of lines) {
+      const normalized = obj(line.normalized);
+      underlyingLines.push({
+        selectedItemId: itemId,
+        populationItemId: unitId,
+        lineId: text(obj(line.identity).normalizedRowId) ?? '',
+        amount: text(obj(normalized.amount).signedAmount) ?? '0.00',
+        ...lineTexts(normalized),
+        categories,
+        overlappingRuleIds: rules,
+        reasons: texts,
+        source: sourceOf(line, workbookName),
+      });
+    }
+  });
+  return { selectedItems, underlyingLines };
+}
