@@ -85,7 +85,7 @@ describe('the single workbook', () => {
     expect(formulas).toBe(0);
     expect(items.views[0]).toMatchObject({ state: 'frozen', xSplit: 1, ySplit: 4 });
     expect(items.autoFilter).toBeTruthy();
-    expect(items.headerFooter.oddFooter).toBe('Ledvik Sample Planner | Page &P of &N');
+    expect(items.headerFooter.oddFooter).toBe('&CLedvik Sample Planner | Page &P of &N');
     expect(book.getWorksheet('Start Here')!.properties.tabColor).toEqual({ argb: 'FF0F766E' });
     expect(book.creator).toBe('Ledvik Sample Planner');
     expect(book.title).toBe('Revenue selection — Audit selection working paper');

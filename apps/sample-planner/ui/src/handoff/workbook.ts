@@ -29,7 +29,8 @@ const red = 'FF9B3727';
 const amountFormat = '#,##0.00;(#,##0.00);"-"';
 const dateFormat = 'yyyy-mm-dd';
 const dateTimeFormat = 'yyyy-mm-dd hh:mm';
-const footer = 'Ledvik Sample Planner | Page &P of &N';
+// Centred (&C): a footer without a section code is not read by every spreadsheet program.
+const footer = '&CLedvik Sample Planner | Page &P of &N';
 
 export const scopeStatementOpinion =
   'The population completeness conclusion concerns sample selection only. It does not express an audit opinion on the underlying financial assertions or establish that unrecorded transactions do not exist.';
