@@ -263,10 +263,12 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
 
   LEDVIK_TRY(HeldEngagement held, hold_engagement(root, *client, *year_end, limits));
   const srv::EngagementView view = engagement_view(held.engagement);
+  // The paper is named as the file will be: " ppe " is the PPE paper here too.
+  const std::string_view destination = text::trim_white_space(transfer.destination);
   auto groups = core::check_expense_groups_packet(packet);
   const bool grouped = groups && groups->has_value();
-  auto runs = grouped ? srv::verify_expense_group_packet(view, packet, transfer.destination, **groups)
-                      : srv::verify_sample_packet(view, packet, transfer.destination);
+  auto runs = grouped ? srv::verify_expense_group_packet(view, packet, destination, **groups)
+                      : srv::verify_sample_packet(view, packet, destination);
   if (!runs) return fail(std::move(runs).error());
   if (!groups) return fail(context_error(std::move(groups).error()));
   const std::span<const std::uint8_t> bytes(transfer.workbook);
@@ -288,7 +290,7 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
           return retained_reading_check(folder, account, snapshot, frozen_evidence);
         },
         ppe_scope_check};
-    return srv::verify_bound_sample(reading_view, packet, transfer.destination, checks);
+    return srv::verify_bound_sample(reading_view, packet, destination, checks);
   };
   if (*reading_folder == *sample_folder) {
     if (auto same = papers::check_engagement_identity(root, reference.client_name, reference.year_end); !same) {

@@ -11,7 +11,11 @@
 #include "commands/handoff_commands.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
+#include "ledvik/sample_planning/storage/engagement_storage.hpp"
+#include "ledvik/sample_planning/testing/handoff_fixtures.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "testing/planner_calls.hpp"
 
@@ -261,6 +265,86 @@ TEST_F(SampleSave, WaitsForAnotherWindowsSaveToEnd) {
   ASSERT_TRUE(saved) << saved.error().message;
   EXPECT_GE(waited, std::chrono::seconds(4));
   EXPECT_TRUE(fs::exists(engagement / "audit-sample.v1.xlsx"));
+}
+
+// An engagement whose revenue account holds a project finalised by the
+// planning library's lifecycle, saved where the papers root expects it.
+class FinalisedSampleSave : public ::testing::Test {
+ protected:
+  TempFolder temp;
+  ScopedVariable profile{"USERPROFILE", (temp.path() / "profile").string()};
+  ScopedVariable papers{"LEDVIK_PAPERS_ROOT", (temp.path() / "papers").string()};
+  fs::path root = temp.path() / "papers";
+  sample_planning::project::AuditProject project = sample_planning::project::lifecycle_fixture::finalised();
+  fs::path folder;
+  std::string packet;
+  std::string workbook;
+
+  void SetUp() override {
+    const auto& details = project.engagement.details;
+    const std::string client = details.entity_name;
+    const std::string year_end = details.financial_year_end.to_iso();
+    folder = papers::engagement_folder(root, client, year_end).value();
+    write_text(folder / "engagement.json", R"({"clientName":")" + client + R"(","yearEnd":")" + year_end + R"("})");
+    sample_planning::engagement::Engagement engagement;
+    engagement.engagement_id = project.engagement.engagement_id;
+    engagement.revision = project.engagement.engagement_revision;
+    engagement.details = details;
+    sample_planning::engagement::EngagementAccount account;
+    account.account_id = project.engagement.account_id;
+    account.account_name = project.engagement.account_name;
+    account.audit_objective = "Occurrence of revenue";
+    account.sampling_unit_description = "One invoice line";
+    account.project = project;
+    engagement.accounts.push_back(std::move(account));
+    ASSERT_TRUE(sample_planning::engagement::seal_engagement_fingerprint(engagement));
+    auto stored = sample_planning::storage::store_engagement_document(
+        folder / "audit-engagement.json", engagement,
+        [](const sample_planning::project::AuditProject& p) { return sample_planning::project::validate_project_document(p); });
+    ASSERT_TRUE(stored) << stored.error().message;
+    packet = json::to_compact_text(sample_planning::shared_reading_verification::testing::packet_for(
+                                       project, {project.finalised_snapshots.back().sample_run.run_id}))
+                 .value();
+    auto evidence = sample_planning::shared_reading_verification::intended_selection_evidence(project);
+    ASSERT_TRUE(evidence) << evidence.error().message;
+    const auto bytes = sample_planning::selection_workbook::testing::write_paper(
+        sample_planning::selection_workbook::testing::paper_for(
+            sample_planning::shared_reading_verification::export_expectation(*evidence)));
+    workbook.assign(bytes.begin(), bytes.end());
+  }
+};
+
+TEST_F(FinalisedSampleSave, ProvesTheSampleAgainstTheEngagementAndSavesIt) {
+  const auto answer = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", frame(" revenue ", packet, workbook));
+  ASSERT_TRUE(answer.ok) << answer.json;
+  EXPECT_EQ(answer.json, R"({"path":")" + (folder / "audit-sample.v1.json").string() + R"("})");
+  EXPECT_EQ(read_text(folder / "audit-sample.v1.xlsx"), workbook);
+  auto parsed = json::read_strict_json_value(packet);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(read_text(folder / "audit-sample.v1.json"), json::to_pretty_text(*parsed).value());
+}
+
+TEST_F(FinalisedSampleSave, RefusesASampleTheEngagementDoesNotHold) {
+  std::string changed = packet;
+  const std::string run_id = project.finalised_snapshots.back().sample_run.run_id;
+  changed.replace(changed.find("\"" + run_id + "\""), run_id.size() + 2, "\"another-run\"");
+  const std::string half_workbook = workbook.substr(0, workbook.size() / 2);
+  struct Case {
+    const char* what;
+    std::string frame;
+  };
+  const Case cases[] = {
+      {"another run", frame("revenue", changed, workbook)},
+      {"a workbook that is not the run's", frame("revenue", packet, half_workbook)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto answer = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", c.frame);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.json.find(R"("code":"AUDIT_SHARED_READING_CONTEXT_INVALID")"), std::string::npos) << answer.json;
+  }
+  EXPECT_FALSE(fs::exists(folder / "audit-sample.v1.json"));
+  EXPECT_FALSE(fs::exists(folder / "audit-sample.v1.xlsx"));
 }
 
 }  // namespace
