@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { lineTexts, sideRows } from './sideRows';
+import { lineTexts, runIdentity, sideProject, sideRows } from './sideRows';
 
 const identity = (row: number, id: string) => ({
   workbookFingerprint: { algorithm: 'sha256', hex: 'f'.repeat(64) },
@@ -100,5 +100,46 @@ describe('the rows of a side', () => {
   it('dates a line by its transaction, else posting, else document date', () => {
     expect(lineTexts({ dates: { document: '2024-01-03', posting: '2024-01-02' } }).transactionDate).toBe('2024-01-02');
     expect(lineTexts({ dates: {} }).transactionDate).toBeNull();
+  });
+});
+
+describe('the identities of a side', () => {
+  const s = {
+    ...snapshot(),
+    snapshotFingerprint: 'snap-fp',
+    projectDetails: { accountOrCycle: 'Revenue', glSourceDescription: 'Sage GL', purpose: 'revenue' },
+    engagement: { details: { entityName: 'Acme (Pty) Ltd', financialYearEnd: '2025-02-28', engagementReference: 'ACME-25', preparer: 'Ana' } },
+  };
+  s.sampleRun = { ...s.sampleRun, ...{ recordFingerprint: 'rec-fp', selectionFingerprint: 'sel-fp', finalisedAt: '2025-04-01T09:30:00Z', seed: 'ab', selectionEngineVersion: 'v3' } };
+  s.population = { ...s.population, ...{ populationFingerprint: 'pop-fp', sheetName: 'GL', sourceWorkbookFingerprint: 'wb-fp' } };
+
+  it('names the project, its client and its source as the snapshot froze them', () => {
+    expect(sideProject('p1', s)).toMatchObject({
+      purpose: 'revenue',
+      projectId: 'p1',
+      projectName: 'Revenue selection',
+      entityName: 'Acme (Pty) Ltd',
+      financialYearEnd: '2025-02-28',
+      sourceGeneralLedger: 'Sage GL',
+      reviewer: null,
+      sourceWorkbookName: 'ledger.xlsx',
+      sourceWorksheetName: 'GL',
+      sourceWorkbookHash: 'wb-fp',
+    });
+  });
+
+  it('pins the run by its fingerprints', () => {
+    expect(runIdentity(s)).toEqual({
+      runId: 'R7',
+      status: 'finalised',
+      finalisedAt: '2025-04-01T09:30:00Z',
+      finalisedSnapshotFingerprint: 'snap-fp',
+      sampleRunRecordFingerprint: 'rec-fp',
+      selectionFingerprint: 'sel-fp',
+      populationFingerprint: 'pop-fp',
+      mappingFingerprint: null,
+      seed: 'ab',
+      algorithmVersion: 'v3',
+    });
   });
 });

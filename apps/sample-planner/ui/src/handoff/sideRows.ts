@@ -1,8 +1,8 @@
-// The selected items and underlying lines of a side model, read from the
-// finalised snapshot the project holds: one item per selected unit in
-// selection order, one line per source row of each unit. These are the rows
-// the native checks compare with the same snapshot, so every text is taken
-// exactly as the snapshot stores it.
+// The members of a side model that the native checks compare with the
+// finalised snapshot the project holds: the project and run identities, and
+// the selected items and underlying lines (one item per selected unit in
+// selection order, one line per source row of each unit). Every text is
+// taken exactly as the snapshot stores it.
 import type { JsonObject } from '../records';
 import { itemSelectionMethod, planMethod, sampleReference, selectionReasonText, type SelectionReason } from './packet';
 import type { SelectedItemRow, SourcePosition, UnderlyingLineRow } from './sideModel';
@@ -122,4 +122,48 @@ export function sideRows(snapshot: Json, operatingExpenses = false): SideRows {
     }
   });
   return { selectedItems, underlyingLines };
+}
+
+/** The side model's `project` member. */
+export function sideProject(projectId: string, snapshot: Json): Json {
+  const details = obj(obj(snapshot.engagement).details);
+  const project = obj(snapshot.projectDetails);
+  const population = obj(snapshot.population);
+  const imported = obj(obj(snapshot.acceptedImport).import ?? snapshot.acceptedImport);
+  const accountOrCycle = text(project.accountOrCycle) ?? '';
+  return {
+    purpose: text(project.purpose),
+    projectId,
+    projectName: `${accountOrCycle} selection`,
+    entityName: text(details.entityName),
+    accountOrCycle,
+    sourceGeneralLedger: text(project.glSourceDescription),
+    engagementReference: text(details.engagementReference),
+    financialYearEnd: text(details.financialYearEnd),
+    currency: text(details.currency) ?? 'Source currency',
+    unitScale: 'Source currency units',
+    preparer: text(details.preparer),
+    reviewer: text(details.reviewer),
+    sourceWorkbookName: text(imported.fileName),
+    sourceWorksheetName: text(population.sheetName),
+    sourceWorkbookHash: text(population.sourceWorkbookFingerprint),
+  };
+}
+
+/** The run identities at the head of the side model's `selectionMemo`. */
+export function runIdentity(snapshot: Json): Json {
+  const run = obj(snapshot.sampleRun);
+  const imported = obj(obj(snapshot.acceptedImport).import ?? snapshot.acceptedImport);
+  return {
+    runId: text(run.runId),
+    status: 'finalised',
+    finalisedAt: text(run.finalisedAt),
+    finalisedSnapshotFingerprint: text(snapshot.snapshotFingerprint),
+    sampleRunRecordFingerprint: text(run.recordFingerprint),
+    selectionFingerprint: text(run.selectionFingerprint),
+    populationFingerprint: text(obj(snapshot.population).populationFingerprint),
+    mappingFingerprint: text(imported.mappingFingerprint),
+    seed: text(run.seed),
+    algorithmVersion: text(run.selectionEngineVersion),
+  };
 }
