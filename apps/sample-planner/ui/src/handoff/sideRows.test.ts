@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { lineTexts, runIdentity, sideProject, sideRows } from './sideRows';
 
 const identity = (row: number, id: string) => ({
-  workbookFingerprint: { algorithm: 'sha256', hex: 'f'.repeat(64) },
+  workbookFingerprint: 'f'.repeat(64),
   sheetName: 'GL',
   originalRowNumber: row,
   continuationRows: row === 9 ? [10] : [],
@@ -43,13 +43,13 @@ function snapshot() {
         {
           unitId: 'U1',
           underlyingLines: [
-            line(9, 'r9', { currency: 'ZAR', description: 'Cash', documentNumber: null, journalNumber: 'J1', accountName: 'Sales', dates: { posting: '2024-07-02', document: '2024-07-01' }, amount: { signedAmount: '-40.50' } }),
+            line(9, 'r9', { currency: 'ZAR', description: 'Cash', documentNumber: null, journalNumber: 'J1', accountName: 'Sales', dates: { posting: '2024-07-02', document: '2024-07-01' }, amount: { signed: '-40.50' } }),
           ],
         },
         {
           unitId: 'U2',
           underlyingLines: [
-            line(5, 'r5', { accountCode: '4000', documentNumber: 'INV-1', dates: { transaction: '2024-06-30' }, amount: { signedAmount: '-1000.00' } }),
+            line(5, 'r5', { accountCode: '4000', documentNumber: 'INV-1', dates: { transaction: '2024-06-30' }, amount: { signed: '-1000.00' } }),
             line(6, 'r6', { accountCode: '4000', amount: null }, identity(30, 'src-30')),
           ],
         },

@@ -41,7 +41,7 @@ function sourceOf(line: Json, workbookName: string): SourcePosition {
     worksheetName: text(identity.sheetName) ?? '',
     rowNumber: Number(identity.originalRowNumber),
     sourceRowId: text(identity.normalizedRowId) ?? '',
-    workbookFingerprint: text(obj(identity.workbookFingerprint).hex) ?? '',
+    workbookFingerprint: text(identity.workbookFingerprint) ?? text(obj(identity.workbookFingerprint).hex) ?? '',
     continuationRows: list(identity.continuationRows).map(Number),
   };
   const csv = list(identity.csvRecords);
@@ -112,7 +112,7 @@ export function sideRows(snapshot: Json, operatingExpenses = false): SideRows {
         selectedItemId: itemId,
         populationItemId: unitId,
         lineId: text(obj(line.identity).normalizedRowId) ?? '',
-        amount: text(obj(normalized.amount).signedAmount) ?? '0.00',
+        amount: text(obj(normalized.amount).signed) ?? '0.00',
         ...lineTexts(normalized),
         categories,
         overlappingRuleIds: rules,
