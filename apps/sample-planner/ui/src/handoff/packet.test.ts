@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { sideModelFixture } from './fixture';
 import {
+  buildGroupedPacket,
   buildSamplePacket,
   itemSelectionMethod,
   packetAccountCodes,
@@ -115,5 +116,43 @@ describe('selected items', () => {
     ],
   ])('%j reads as its sentence', (reason, expenses, text) => {
     expect(selectionReasonText(reason, expenses)).toBe(text);
+  });
+});
+
+describe('the grouped expenses packet', () => {
+  const inner = (run: string) => buildSamplePacket(input({ sides: [{ side: 'Debits', workbook: { ...sideModelFixture(), selectionMemo: { ...sideModelFixture().selectionMemo, runId: run } } }] }));
+  const group = (id: string, codes: string[], overrides = {}) => ({
+    groupId: id,
+    name: id,
+    accountCodes: codes,
+    finalisedWithCurrentMembership: true,
+    packet: codes.length > 0 ? inner(`run-${id}`) : null,
+    ...overrides,
+  });
+
+  it('joins every populated group in order, each inner packet directed at the expense paper', () => {
+    const packet = buildGroupedPacket({
+      exportedAt: '2025-04-02T08:00:00Z',
+      expenseParentAccountId: 'opex',
+      selectedAccountCodes: ['6000', '6100'],
+      groups: [group('travel', ['6100']), group('empty', []), group('general', ['6000'], { procedureTemplate: { templateId: 't', templateVersion: 1 } })],
+    });
+    expect(Object.keys(packet)).toEqual(['schema', 'destination', 'exportedAt', 'pairId', 'skippedSides', 'expenseParentAccountId', 'accountCodes', 'sides', 'expenseGroups']);
+    expect(packet.schema).toBe('ledvik.auditSample.v2-expense-groups');
+    const groups = packet.expenseGroups as { groupId: string; procedureTemplate?: unknown; packet: { destination: string; accountCodes: string[] } }[];
+    expect(groups.map((g) => g.groupId)).toEqual(['travel', 'general']);
+    expect(groups[0].packet.destination).toBe('operating-expenses');
+    expect(groups[0].packet.accountCodes).toEqual(['6100']);
+    expect(groups[0].procedureTemplate).toBeUndefined();
+    expect(groups[1].procedureTemplate).toEqual({ templateId: 't', templateVersion: 1 });
+    const sides = packet.sides as { workbook: { selectionMemo: { runId: string } } }[];
+    expect(sides.map((s) => s.workbook.selectionMemo.runId)).toEqual(['run-travel', 'run-general']);
+  });
+
+  it.each([
+    [group('travel', ['6100'], { finalisedWithCurrentMembership: false }), 'Finalise every populated group using its current account membership before saving the complete paper.'],
+    [group('travel', ['6100'], { packet: { ...inner('r'), schema: 'ledvik.auditSample.v2-signed-source' } }), 'Grouped Expenses requires the standard verified source contract in this build.'],
+  ])('refuses a group that is not ready', (g, message) => {
+    expect(() => buildGroupedPacket({ exportedAt: 'x', expenseParentAccountId: 'opex', selectedAccountCodes: [], groups: [g] })).toThrow(message);
   });
 });

@@ -201,3 +201,51 @@ export function selectionReasonText(reason: SelectionReason, operatingExpenses =
       return `Manual addition by ${reason.actor}: ${reason.reason}`;
   }
 }
+
+// ---- Grouped operating expenses ---------------------------------------------------------
+
+export interface ExpenseGroupPacket {
+  groupId: string;
+  name: string;
+  accountCodes: string[];
+  procedureTemplate?: JsonObject | null;
+  /** Whether the group's latest run was finalised with the group's current accounts. */
+  finalisedWithCurrentMembership: boolean;
+  /** The group's inner packet, built as an ordinary packet from that run. */
+  packet: JsonObject | null;
+}
+
+export interface GroupedPacketInput {
+  exportedAt: string;
+  expenseParentAccountId: string;
+  selectedAccountCodes: string[];
+  groups: ExpenseGroupPacket[];
+}
+
+/** The complete operating-expenses paper: every populated group's packet, and their sides in group order. */
+export function buildGroupedPacket(input: GroupedPacketInput): JsonObject {
+  const populated = input.groups.filter((g) => g.accountCodes.length > 0);
+  if (populated.some((g) => !g.finalisedWithCurrentMembership || g.packet === null)) {
+    throw new Error('Finalise every populated group using its current account membership before saving the complete paper.');
+  }
+  if (populated.some((g) => g.packet!.schema !== schemaOrdinary)) {
+    throw new Error('Grouped Expenses requires the standard verified source contract in this build.');
+  }
+  const groups = populated.map((g) => {
+    const entry: JsonObject = { groupId: g.groupId, name: g.name, accountCodes: [...g.accountCodes] };
+    if (g.procedureTemplate) entry.procedureTemplate = g.procedureTemplate;
+    entry.packet = { ...g.packet!, destination: 'operating-expenses', accountCodes: [...g.accountCodes] };
+    return entry;
+  });
+  return {
+    schema: schemaExpenseGroups,
+    destination: 'operating-expenses',
+    exportedAt: input.exportedAt,
+    pairId: null,
+    skippedSides: [],
+    expenseParentAccountId: input.expenseParentAccountId,
+    accountCodes: [...input.selectedAccountCodes],
+    sides: populated.flatMap((g) => (g.packet!.sides as unknown[]) ?? []),
+    expenseGroups: groups,
+  };
+}
