@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { lineTexts, runIdentity, sideProject, sideRows } from './sideRows';
+import { auditTrail, exclusionsAndBlockedRows, lineTexts, overallSummaryRow, runIdentity, sideProject, sideRows } from './sideRows';
 
 const identity = (row: number, id: string) => ({
   workbookFingerprint: 'f'.repeat(64),
@@ -141,5 +141,83 @@ describe('the identities of a side', () => {
       seed: 'ab',
       algorithmVersion: 'v3',
     });
+  });
+});
+
+describe('the report members of a side', () => {
+  const metrics = (rows: number, value: string) => ({ rowCount: rows, absoluteMonetaryValue: value });
+  const s = {
+    ...snapshot(),
+    population: {
+      ...snapshot().population,
+      populationFingerprint: 'pop-fp',
+      sheetName: 'GL',
+      sourceWorkbookFingerprint: 'wb-fp',
+      bridge: {
+        sourceRows: metrics(12, '5000.5'),
+        structuralExclusions: metrics(2, '10'),
+        userExclusions: metrics(1, '0.25'),
+        blockedRowsNotAdmitted: metrics(1, '4'),
+        eligibleRows: metrics(8, '4986.25'),
+      },
+    },
+  };
+
+  it('bridges the source rows to the selection in the overall row', () => {
+    const { selectedItems } = sideRows(s);
+    expect(overallSummaryRow(s, selectedItems)).toEqual({
+      summaryType: 'overall',
+      label: 'Overall finalised population',
+      populationItems: 12,
+      populationAmount: '5000.5',
+      eligibleItems: 2,
+      eligibleAmount: '4986.25',
+      excludedItems: 3,
+      excludedAmount: '10.25',
+      blockedItems: 1,
+      blockedAmount: '4.00',
+      selectedItems: 2,
+      selectedAmount: '1540.50',
+      notes: 'Population fingerprint pop-fp. Categories can overlap and must not be added together.',
+    });
+  });
+
+  it('lists every history event, a row event with its source row', () => {
+    const trail = auditTrail('p1', [
+      { sequence: 1, at: '2025-03-01T09:00:00Z', actor: 'Ana', kind: 'import_accepted', note: 'Accepted.', rowNumber: null, runId: null },
+      { sequence: 2, at: '2025-03-01T09:05:00Z', actor: 'Ana', kind: 'row_excluded', note: 'Duplicate.', rowNumber: 14, runId: 'R6' },
+    ], s);
+    expect(trail[0]).toEqual({ eventId: 'history-1', occurredAt: '2025-03-01T09:00:00Z', actor: 'Ana', action: 'Import accepted', runId: 'R7', objectType: 'Audit project', objectId: 'p1', details: 'Accepted.' });
+    expect(trail[1]).toMatchObject({ runId: 'R6', objectType: 'Source row', objectId: '14' });
+    expect(trail[1].source).toMatchObject({ workbookName: 'ledger.xlsx', worksheetName: 'GL', rowNumber: 14, sourceRowId: 'source-row-14' });
+  });
+
+  it('lists the rows that were not admitted, with the user reason over the issues', () => {
+    const row = (id: string, classification: string, extra: Record<string, unknown> = {}) => ({
+      ...line(20, id, { accountCode: '4000' }),
+      classification,
+      issues: [{ code: 'AMOUNT_BLANK', message: 'No amount.', severity: 'error', field: 'amount' }],
+      userExclusionDecision: null,
+      ...extra,
+    });
+    const withRows = {
+      ...s,
+      acceptedImport: {
+        import: {
+          fileName: 'ledger.xlsx',
+          rows: [
+            row('a', 'ready'),
+            row('b', 'blocked'),
+            row('c', 'user_excluded', { userExclusionDecision: { rowNumber: 20, reason: 'Reversed in March', actor: 'Ana', decidedAt: 'x' } }),
+            row('d', 'structural_excluded', { issues: [] }),
+          ],
+        },
+      },
+    };
+    expect(exclusionsAndBlockedRows(withRows).map((r) => [r.populationItemId, r.state, r.reasonCode, r.reason, r.amount])).toEqual([
+      ['b', 'blocked', 'AMOUNT_BLANK', 'No amount.', '0.00'],
+      ['c', 'excluded', 'AMOUNT_BLANK', 'Reversed in March', '0.00'],
+      ['d', 'excluded', 'Structural excluded', '', '0.00'],
+    ]);
   });
 });

@@ -5,7 +5,9 @@
 // taken exactly as the snapshot stores it.
 import type { JsonObject } from '../records';
 import { itemSelectionMethod, planMethod, sampleReference, selectionReasonText, type SelectionReason } from './packet';
-import type { SelectedItemRow, SourcePosition, UnderlyingLineRow } from './sideModel';
+import { readableWord } from './cells';
+import type { PopulationSummaryRow, SelectedItemRow, SourcePosition, UnderlyingLineRow } from './sideModel';
+import { summarySum } from './sideModel';
 
 type Json = JsonObject;
 
@@ -166,4 +168,99 @@ export function runIdentity(snapshot: Json): Json {
     seed: text(run.seed),
     algorithmVersion: text(run.selectionEngineVersion),
   };
+}
+
+// ---- Report members -----------------------------------------------------------------------
+
+function metricCount(metrics: unknown): number {
+  return Number(obj(metrics).rowCount ?? 0);
+}
+function metricAmount(metrics: unknown): string {
+  return text(obj(metrics).absoluteMonetaryValue) ?? '0';
+}
+
+/** The overall row of the population summary: the bridge from the source rows to what was selected. */
+export function overallSummaryRow(snapshot: Json, selectedItems: readonly SelectedItemRow[]): PopulationSummaryRow {
+  const population = obj(snapshot.population);
+  const bridge = obj(population.bridge);
+  return {
+    summaryType: 'overall',
+    label: 'Overall finalised population',
+    populationItems: metricCount(bridge.sourceRows),
+    populationAmount: metricAmount(bridge.sourceRows),
+    eligibleItems: list(population.units).length,
+    eligibleAmount: metricAmount(bridge.eligibleRows),
+    excludedItems: metricCount(bridge.structuralExclusions) + metricCount(bridge.userExclusions),
+    excludedAmount: summarySum([metricAmount(bridge.structuralExclusions), metricAmount(bridge.userExclusions)]),
+    blockedItems: metricCount(bridge.blockedRowsNotAdmitted),
+    blockedAmount: summarySum([metricAmount(bridge.blockedRowsNotAdmitted)]),
+    selectedItems: selectedItems.length,
+    selectedAmount: summarySum(selectedItems.map((i) => i.amount)),
+    notes: `Population fingerprint ${text(population.populationFingerprint) ?? ''}. Categories can overlap and must not be added together.`,
+  };
+}
+
+/** One row per project history event, as the audit trail sheet prints it. */
+export function auditTrail(projectId: string, history: readonly unknown[], snapshot: Json): Json[] {
+  const run = obj(snapshot.sampleRun);
+  const population = obj(snapshot.population);
+  const imported = obj(obj(snapshot.acceptedImport).import ?? snapshot.acceptedImport);
+  return history.map((value) => {
+    const event = obj(value);
+    const row = typeof event.rowNumber === 'number' ? event.rowNumber : null;
+    const entry: Json = {
+      eventId: `history-${event.sequence}`,
+      occurredAt: text(event.at),
+      actor: text(event.actor),
+      action: readableWord(text(event.kind) ?? ''),
+      runId: text(event.runId) ?? text(run.runId),
+      objectType: row === null ? 'Audit project' : 'Source row',
+      objectId: row === null ? projectId : String(row),
+      details: text(event.note),
+    };
+    if (row !== null) {
+      entry.source = {
+        workbookName: text(imported.fileName) ?? '',
+        worksheetName: text(population.sheetName) ?? '',
+        rowNumber: row,
+        sourceRowId: `source-row-${row}`,
+        workbookFingerprint: text(population.sourceWorkbookFingerprint) ?? '',
+        continuationRows: [],
+      };
+    }
+    return entry;
+  });
+}
+
+const notAdmitted: Record<string, string> = { blocked: 'blocked', structural_excluded: 'excluded', user_excluded: 'excluded' };
+
+/** Every import row that was blocked or excluded, in import order. */
+export function exclusionsAndBlockedRows(snapshot: Json): Json[] {
+  const imported = obj(obj(snapshot.acceptedImport).import ?? snapshot.acceptedImport);
+  const workbookName = text(imported.fileName) ?? '';
+  return list(imported.rows)
+    .map(obj)
+    .filter((row) => notAdmitted[text(row.classification) ?? ''] !== undefined)
+    .map((row) => {
+      const classification = text(row.classification) ?? '';
+      const issues = list(row.issues).map(obj);
+      const normalized = obj(row.normalized);
+      const decision = obj(row.userExclusionDecision);
+      const texts = lineTexts(normalized);
+      return {
+        populationItemId: text(obj(row.identity).normalizedRowId),
+        state: notAdmitted[classification],
+        reasonCode: issues.length > 0 ? issues.map((i) => text(i.code) ?? '').join('; ') : readableWord(classification),
+        reason: text(decision.reason) ?? issues.map((i) => text(i.message) ?? '').join('; '),
+        amount: text(obj(normalized.amount).signed) ?? '0.00',
+        currency: texts.currency,
+        transactionDate: texts.transactionDate,
+        account: texts.account,
+        reference: texts.reference,
+        description: texts.description,
+        categories: [readableWord(classification)],
+        matchedRuleIds: [],
+        source: sourceOf(row, workbookName),
+      };
+    });
 }
