@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { auditTrail, exclusionsAndBlockedRows, lineTexts, overallSummaryRow, runIdentity, sideProject, sideRows } from './sideRows';
+import { conclusionComplete, conclusionNotVerified } from './sideModel';
+import { auditTrail, completeness, completenessAccounts, exclusionsAndBlockedRows, lineTexts, overallSummaryRow, plainSummary, runIdentity, sideProject, sideRows } from './sideRows';
 
 const identity = (row: number, id: string) => ({
   workbookFingerprint: 'f'.repeat(64),
@@ -219,5 +220,88 @@ describe('the report members of a side', () => {
       ['c', 'excluded', 'AMOUNT_BLANK', 'Reversed in March', '0.00'],
       ['d', 'excluded', 'Structural excluded', '', '0.00'],
     ]);
+  });
+});
+
+describe('the tie-out and summary of a side', () => {
+  const report = (accounts: Record<string, unknown>[]) => ({
+    accounts,
+    trialBalanceTotal: '-9035',
+    ledgerMovementTotal: '-9035',
+    differenceTotal: '0',
+    reconciles: true,
+    version: 'audit-trial-balance-v1',
+  });
+  const tied = (overrides: Record<string, unknown> = {}) => ({
+    engagement: { details: { entityName: 'Acme (Pty) Ltd', financialYearEnd: '2025-02-28', reviewer: null } },
+    projectDetails: { accountOrCycle: 'Revenue', auditObjective: 'Occurrence of revenue', completenessPopulationDescription: null },
+    acceptedImport: { fullImportFingerprint: 'import-2', import: { rows: [] } },
+    populationDefinition: { accountCodes: ['4000'] },
+    population: { bridge: {}, balanceCheck: { status: 'passed' }, controlTotal: { status: 'not_provided' } },
+    samplingPlan: { method: { method: 'random', requestedSize: 5 } },
+    selectionPreview: {
+      accountSummaries: [{ accountCode: '4000', grossCredits: '9035', grossDebits: '10', materialGrossCredits: '4264.5', materialGrossDebits: '0' }],
+    },
+    sampleRun: {
+      actor: 'Ana',
+      finalisedAt: '2025-03-01T10:00:00Z',
+      selectionEngineVersion: 'sha256-counter-fisher-yates-v3',
+      materialStratum: { absoluteTotal: '4264.5', performanceMateriality: '600', residualAbsoluteTotal: '4770.5', residualUnitCount: 14, unitCount: 6 },
+      coverage: { eligiblePopulation: { absoluteValue: '9035', unitCount: 20 }, uniqueSelected: { absoluteValue: '5394.75', unitCount: 11 }, valueCoveragePercent: '59.7095' },
+    },
+    trialBalanceReconciliation: {
+      acceptedImportFingerprint: 'import-2',
+      actor: 'Ana',
+      reconciledAt: '2025-03-01T11:00:00+02:00',
+      report: report([{ accountCode: '4000', accountName: 'Sales', difference: '0', ledgerMovement: '-9035', outcome: 'agrees', trialBalance: '-9035' }]),
+      scopeAccountCodes: ['4000'],
+      sheetName: 'TB',
+      sourceFile: 'tb.xlsx',
+    },
+    ...overrides,
+  });
+
+  it('sets each account summary beside its report account, and adds the report accounts nothing sampled', () => {
+    const s = tied();
+    s.trialBalanceReconciliation.report.accounts.push({ accountCode: '3999', accountName: 'Other', difference: '0', ledgerMovement: '0', outcome: 'no_postings_no_movement', trialBalance: '0' });
+    const rows = completenessAccounts(s);
+    expect(rows.map((r) => [r.accountCode, r.outcome, r.populationNet, r.nonMaterialCredits])).toEqual([
+      ['3999', 'No postings — no movement', '0', '0'],
+      ['4000', 'Agrees', '-9025', '4770.5'],
+    ]);
+    expect(rows[1]).toMatchObject({ accountName: 'Sales', trialBalance: '-9035', ledgerMovement: '-9035', materialCredits: '4264.5' });
+  });
+
+  it('matches a ledger code under version 3, and says when nothing matched', () => {
+    const v3 = tied();
+    Object.assign(v3.trialBalanceReconciliation, { readingReference: { version: 3 } });
+    v3.trialBalanceReconciliation.report.accounts = [{ accountCode: 'TB-4000', ledgerAccountCode: '4000', accountName: 'Sales', difference: '0', ledgerMovement: '-9035', outcome: 'agrees', trialBalance: '-9035' }];
+    expect(completenessAccounts(v3).map((r) => r.accountCode)).toEqual(['TB-4000']);
+    const unread = tied({ trialBalanceReconciliation: undefined });
+    expect(completenessAccounts(unread)[0]).toMatchObject({ accountCode: '4000', outcome: 'Not on the trial balance read', trialBalance: null });
+  });
+
+  it.each([
+    ['the same import', tied(), conclusionComplete],
+    ['an earlier import', tied({ acceptedImport: { fullImportFingerprint: 'import-3', import: { rows: [] } } }), conclusionNotVerified],
+  ])('concludes on a reconciliation saved against %s', (_, s, conclusion) => {
+    expect(completeness(s).populationConclusion).toBe(conclusion);
+  });
+
+  it('summarises the run with its material stratum held out', () => {
+    expect(plainSummary(tied())).toMatchObject({
+      preparer: 'Ana',
+      populationItems: 20,
+      materialTestApplied: true,
+      performanceMateriality: '600',
+      materialItems: 6,
+      sampledFromItems: 14,
+      sampledFromAmount: '4770.5',
+      method: 'random',
+      samplingInterval: null,
+      selectedItems: 11,
+      coveragePercent: '59.7095',
+      controlTotalStatement: 'Balance check: Passed. Control total: Not provided.',
+    });
   });
 });

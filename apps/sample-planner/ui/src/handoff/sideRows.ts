@@ -5,9 +5,10 @@
 // taken exactly as the snapshot stores it.
 import type { JsonObject } from '../records';
 import { itemSelectionMethod, planMethod, sampleReference, selectionReasonText, type SelectionReason } from './packet';
-import { readableWord } from './cells';
-import type { PopulationSummaryRow, SelectedItemRow, SourcePosition, UnderlyingLineRow } from './sideModel';
-import { summarySum } from './sideModel';
+import { readableWord, subtractDecimals } from './cells';
+import { scopeStatementRetainedEarnings } from './scopeTexts';
+import type { Completeness, CompletenessAccountRow, PlainSummary, PopulationSummaryRow, SelectedItemRow, SourcePosition, StoredRecon, UnderlyingLineRow } from './sideModel';
+import { accountCodeFold, controlTotalStatement, populationConclusion, readableOutcome, sortAccountRows, summarySum } from './sideModel';
 
 type Json = JsonObject;
 
@@ -263,4 +264,158 @@ export function exclusionsAndBlockedRows(snapshot: Json): Json[] {
         source: sourceOf(row, workbookName),
       };
     });
+}
+
+/** The plain-language summary the cover sheet prints. */
+export function plainSummary(snapshot: Json): PlainSummary {
+  const details = obj(obj(snapshot.engagement).details);
+  const project = obj(snapshot.projectDetails);
+  const run = obj(snapshot.sampleRun);
+  const coverage = obj(run.coverage);
+  const eligible = obj(coverage.eligiblePopulation);
+  const selected = obj(coverage.uniqueSelected);
+  const material = run.materialStratum ? obj(run.materialStratum) : null;
+  const population = obj(snapshot.population);
+  return {
+    entityName: text(details.entityName) ?? '',
+    financialYearEnd: text(details.financialYearEnd) ?? '',
+    accountOrCycle: text(project.accountOrCycle) ?? '',
+    auditObjective: text(project.auditObjective) ?? '',
+    preparer: text(run.actor) ?? '',
+    reviewer: text(details.reviewer),
+    finalisedAt: text(run.finalisedAt) ?? '',
+    populationItems: Number(eligible.unitCount ?? 0),
+    populationAmount: text(eligible.absoluteValue) ?? '0',
+    materialTestApplied: text(run.selectionEngineVersion) !== 'sha256-counter-fisher-yates-v1',
+    performanceMateriality: material ? text(material.performanceMateriality) : null,
+    materialItems: material ? Number(material.unitCount ?? 0) : 0,
+    materialAmount: material ? (text(material.absoluteTotal) ?? '0') : '0',
+    sampledFromItems: material ? Number(material.residualUnitCount ?? 0) : Number(eligible.unitCount ?? 0),
+    sampledFromAmount: material ? (text(material.residualAbsoluteTotal) ?? '0') : (text(eligible.absoluteValue) ?? '0'),
+    method: planMethod(methodKey(obj(snapshot.samplingPlan))),
+    samplingInterval: text(obj(run.musPlan).samplingInterval),
+    selectedItems: Number(selected.unitCount ?? 0),
+    selectedAmount: text(selected.absoluteValue) ?? '0',
+    coveragePercent: text(coverage.valueCoveragePercent),
+    completenessDescription: text(project.completenessPopulationDescription),
+    controlTotalStatement: controlTotalStatement(text(obj(population.balanceCheck).status) ?? '', text(obj(population.controlTotal).status) ?? ''),
+  };
+}
+
+/** The account rows of the tie-out: the preview's account summaries beside the report accounts they match. */
+export function completenessAccounts(snapshot: Json): CompletenessAccountRow[] {
+  const recon = snapshot.trialBalanceReconciliation ? obj(snapshot.trialBalanceReconciliation) : null;
+  const version = Number(obj(recon?.readingReference).version ?? 2);
+  const fold = accountCodeFold(version);
+  const report = obj(recon?.report);
+  const accounts = list(report.accounts).map(obj);
+  const covered = new Set<Json>();
+  const matchOf = (code: string): Json | undefined => {
+    const folded = fold(code);
+    const direct = accounts.find((a) => fold(text(a.accountCode) ?? '') === folded);
+    if (direct || version !== 3) return direct;
+    const byLedger = accounts.filter((a) => typeof a.ledgerAccountCode === 'string' && fold(a.ledgerAccountCode) === folded);
+    return byLedger.length === 1 ? byLedger[0] : undefined;
+  };
+  const figures = (a: Json | undefined) => {
+    const row: Partial<CompletenessAccountRow> = {
+      accountName: a ? text(a.accountName) : null,
+      ledgerMovement: a ? text(a.ledgerMovement) : null,
+      trialBalance: a ? text(a.trialBalance) : null,
+      priorBalance: a ? text(a.priorBalance) : null,
+      difference: a ? text(a.difference) : null,
+      outcome: a ? readableOutcome(text(a.outcome) ?? '') : 'Not on the trial balance read',
+    };
+    if (a?.openingBlankReadAsNil === true) row.openingBlankReadAsNil = true;
+    if (a && typeof a.expectedClosing === 'string') row.expectedClosing = a.expectedClosing;
+    return row;
+  };
+  const rows: CompletenessAccountRow[] = [];
+  for (const summary of list(obj(snapshot.selectionPreview).accountSummaries).map(obj)) {
+    const code = text(summary.accountCode) ?? '(several accounts)';
+    const match = matchOf(code);
+    if (match) covered.add(match);
+    const gd = text(summary.grossDebits) ?? '0';
+    const gc = text(summary.grossCredits) ?? '0';
+    const md = text(summary.materialGrossDebits) ?? '0';
+    const mc = text(summary.materialGrossCredits) ?? '0';
+    rows.push({
+      accountCode: version === 3 && match ? (text(match.accountCode) ?? code) : code,
+      materialDebits: md,
+      materialCredits: mc,
+      nonMaterialDebits: subtractDecimals(gd, md) ?? gd,
+      nonMaterialCredits: subtractDecimals(gc, mc) ?? gc,
+      populationDebits: gd,
+      populationCredits: gc,
+      populationNet: subtractDecimals(gd, gc) ?? '0',
+      ...figures(match),
+    } as CompletenessAccountRow);
+  }
+  for (const account of accounts) {
+    if (covered.has(account)) continue;
+    rows.push({
+      accountCode: text(account.accountCode) ?? '',
+      materialDebits: '0',
+      materialCredits: '0',
+      nonMaterialDebits: '0',
+      nonMaterialCredits: '0',
+      populationDebits: '0',
+      populationCredits: '0',
+      populationNet: '0',
+      ...figures(account),
+    } as CompletenessAccountRow);
+  }
+  return sortAccountRows(rows);
+}
+
+/** The tie-out member: account rows, the reconciliation summary, its conclusion and the bridge. */
+export function completeness(snapshot: Json): Completeness {
+  const recon = snapshot.trialBalanceReconciliation ? obj(snapshot.trialBalanceReconciliation) : null;
+  const report = obj(recon?.report);
+  const accepted = obj(snapshot.acceptedImport);
+  const imported = obj(accepted.import ?? accepted);
+  const scope = snapshot.sectionScope ? obj(snapshot.sectionScope) : null;
+  const definitionCodes = list(obj(snapshot.populationDefinition).accountCodes).map(String);
+  const admittedCodes = list(imported.rows)
+    .map(obj)
+    .filter((r) => text(r.classification) !== 'structural_excluded' && text(r.classification) !== 'user_excluded')
+    .map((r) => (text(obj(r.normalized).accountCode) ?? '').trim())
+    .filter((c) => c !== '');
+  const scopeCodes = scope
+    ? list(scope.reconciliationAccountCodes).map(String)
+    : definitionCodes.length > 0
+      ? definitionCodes
+      : [...new Set(admittedCodes)];
+  const opening = text(report.basis) === 'opening_plus_movement';
+  const bridge = obj(obj(snapshot.population).bridge);
+  return {
+    accounts: completenessAccounts(snapshot),
+    scopeNote: scopeStatementRetainedEarnings,
+    populationConclusion: populationConclusion({
+      recon: recon as StoredRecon | null,
+      fullImportFingerprint: text(accepted.fullImportFingerprint),
+      scopeCodes,
+    }),
+    recon: recon
+      ? {
+          reconciles: report.reconciles === true,
+          sourceFile: text(recon.sourceFile) ?? '',
+          measure: null,
+          sheetName: text(recon.sheetName) ?? '',
+          reconciledAt: text(recon.reconciledAt) ?? '',
+          actor: text(recon.actor) ?? '',
+          ...(opening
+            ? { basis: 'opening_plus_movement', openingBalanceTotal: text(report.openingBalanceTotal) ?? undefined, expectedClosingTotal: text(report.expectedClosingTotal) ?? undefined }
+            : {}),
+          trialBalanceTotal: text(report.trialBalanceTotal) ?? '',
+          ledgerMovementTotal: text(report.ledgerMovementTotal) ?? '',
+          differenceTotal: text(report.differenceTotal) ?? '',
+          ...(recon.exception ? { exception: obj(recon.exception) } : {}),
+        }
+      : null,
+    bridge: {
+      excludedAmount: summarySum([metricAmount(bridge.structuralExclusions), metricAmount(bridge.userExclusions)]),
+      blockedAmount: summarySum([metricAmount(bridge.blockedRowsNotAdmitted)]),
+    },
+  };
 }

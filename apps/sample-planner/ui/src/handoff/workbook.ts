@@ -15,6 +15,7 @@ import {
   sumDecimals,
 } from './cells';
 import type { CompletenessAccountRow, SideModel, SourcePosition } from './sideModel';
+import { scopeStatementOpinion, scopeStatementRetainedEarnings } from './scopeTexts';
 import { conclusionComplete, conclusionNoRecon, conclusionNotEstablished, conclusionNotVerified, sortAccountRows } from './sideModel';
 
 const navy = 'FF10243E';
@@ -32,10 +33,6 @@ const dateTimeFormat = 'yyyy-mm-dd hh:mm';
 // Centred (&C): a footer without a section code is not read by every spreadsheet program.
 const footer = '&CLedvik Sample Planner | Page &P of &N';
 
-export const scopeStatementOpinion =
-  'The population completeness conclusion concerns sample selection only. It does not express an audit opinion on the underlying financial assertions or establish that unrecorded transactions do not exist.';
-export const scopeStatementRetainedEarnings =
-  "Only the selected accounts are reconciled here. Retained earnings is not sampled and is not part of this tie-out: ledger exports such as Business Central's G/L entries do not include the automatic year-end closing entry, so its movement is not expected to agree to the ledger.";
 const basisMovement = 'Compared on ledger movement: what the ledger moved for each account is compared with the trial balance.';
 const basisOpening =
   "Compared on opening balance plus ledger movement: for a balance-sheet account, the trial balance's prior-year closing balance plus what the ledger moved is compared with the trial balance's closing balance.";
