@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { conclusionComplete, conclusionNotVerified } from './sideModel';
-import { auditTrail, completeness, completenessAccounts, exclusionsAndBlockedRows, lineTexts, overallSummaryRow, plainSummary, runIdentity, sideProject, sideRows } from './sideRows';
+import { auditTrail, buildSideModel, categorySummaryRows, completeness, completenessAccounts, exclusionsAndBlockedRows, lineTexts, overallSummaryRow, plainSummary, riskMatches, runIdentity, selectionMemo, sideProject, sideRows } from './sideRows';
 
 const identity = (row: number, id: string) => ({
   workbookFingerprint: 'f'.repeat(64),
@@ -303,5 +303,68 @@ describe('the tie-out and summary of a side', () => {
       coveragePercent: '59.7095',
       controlTotalStatement: 'Balance check: Passed. Control total: Not provided.',
     });
+  });
+});
+
+describe('the whole side model', () => {
+  const finalised = () => ({ ...snapshot(), sampleRun: { ...snapshot().sampleRun, state: 'finalised' }, acceptedImport: { import: { fileName: 'ledger.xlsx', rows: [] } } });
+
+  it.each([
+    ['a run that is only a preview', () => ({ ...finalised(), sampleRun: { ...finalised().sampleRun, state: 'preview' } }), 'Only an immutable finalised Sample Planner run can be exported.'],
+    [
+      'rows that were not loaded',
+      () => ({ ...finalised(), acceptedImport: { import: { fileName: 'ledger.xlsx', rows: 3 } } }),
+      "This finalised run's rows and population are not loaded, so the workbook cannot be built. Reopen the account and export again.",
+    ],
+  ])('refuses %s', (_, make, message) => {
+    expect(() => buildSideModel({ projectId: 'p1', history: [] }, make(), '2025-04-02T08:00:00Z')).toThrow(message);
+  });
+
+  it('puts the overall row before the four categories', () => {
+    const model = buildSideModel({ projectId: 'p1', history: [] }, finalised(), '2025-04-02T08:00:00Z');
+    expect(model.populationSummary.map((r) => r.label)).toEqual([
+      'Overall finalised population',
+      'Individually significant',
+      'Risk-targeted',
+      'Representative',
+      'Manual additions',
+    ]);
+    expect(model.selectedItems.map((i) => i.sampleReference)).toEqual(['R7-001', 'R7-002']);
+  });
+
+  it('counts each category from the coverage', () => {
+    const s = { ...snapshot(), selectionPreview: { coverage: { riskTargeted: { unitCount: 3, absoluteValue: '75.10' } } } };
+    const rows = categorySummaryRows(s);
+    expect(rows[1]).toMatchObject({ label: 'Risk-targeted', selectedItems: 3, selectedAmount: '75.10', populationItems: 2, excludedAmount: '0.00' });
+    expect(rows[0]).toMatchObject({ selectedItems: 0, selectedAmount: '0.00' });
+  });
+
+  it('lists each rule match with the other rules that matched the same unit', () => {
+    const s = {
+      ...snapshot(),
+      riskConfig: { methodology: { assessedRiskLevel: 'high', riskAssessmentReason: 'Cut-off pressure' }, rules: [{ control: { ruleId: 'ROUND', purpose: 'Round sums' }, definition: { kind: 'round_amount' } }] },
+      selectionPreview: {
+        riskEvaluation: {
+          unitAssessments: [
+            { unitId: 'U2', matches: [{ ruleId: 'ROUND', ruleName: 'Round', category: 'risk_targeted', reason: 'R1,500.00 is round', affectedSourceRows: [] }, { ruleId: 'LATE', ruleName: 'Late', category: 'flag_only', reason: 'Posted late', affectedSourceRows: [] }] },
+          ],
+        },
+      },
+    };
+    const rows = riskMatches(s);
+    expect(rows.map((r) => [r.ruleId, r.ruleType, r.userMethodology, r.selected, r.overlappingRuleIds])).toEqual([
+      ['ROUND', 'Round amount', 'Round sums', true, ['LATE']],
+      ['LATE', 'Risk rule', 'Cut-off pressure', true, ['ROUND']],
+    ]);
+    expect(rows[0]).toMatchObject({ riskLevel: 'High', category: 'Risk targeted', ruleDefinition: '{"kind":"round_amount"}' });
+    expect(rows[1].ruleDefinition).toBe('{}');
+  });
+
+  it('words the limitations as an opinion the paper does not express', () => {
+    const s = { ...snapshot(), sampleRun: { ...snapshot().sampleRun, disclaimer: 'Ledvik makes no audit conclusion.' }, samplingPlan: { method: { method: 'random', requestedSize: 4 } } };
+    const memo = selectionMemo(s);
+    expect(String(memo.limitations).startsWith('Ledvik does not express an audit opinion on the underlying financial assertions. · The population completeness')).toBe(true);
+    expect(memo.requestedSampleSize).toBe(4);
+    expect(memo.keyItemRule).toBe('No individually significant rule configured');
   });
 });

@@ -6,8 +6,8 @@
 import type { JsonObject } from '../records';
 import { itemSelectionMethod, planMethod, sampleReference, selectionReasonText, type SelectionReason } from './packet';
 import { readableWord, subtractDecimals } from './cells';
-import { scopeStatementRetainedEarnings } from './scopeTexts';
-import type { Completeness, CompletenessAccountRow, PlainSummary, PopulationSummaryRow, SelectedItemRow, SourcePosition, StoredRecon, UnderlyingLineRow } from './sideModel';
+import { scopeStatementOpinion, scopeStatementRetainedEarnings } from './scopeTexts';
+import type { Completeness, CompletenessAccountRow, PlainSummary, PopulationSummaryRow, SelectedItemRow, SelectionMemo, SideModel, SourcePosition, StoredRecon, UnderlyingLineRow } from './sideModel';
 import { accountCodeFold, controlTotalStatement, populationConclusion, readableOutcome, sortAccountRows, summarySum } from './sideModel';
 
 type Json = JsonObject;
@@ -417,5 +417,191 @@ export function completeness(snapshot: Json): Completeness {
       excludedAmount: summarySum([metricAmount(bridge.structuralExclusions), metricAmount(bridge.userExclusions)]),
       blockedAmount: summarySum([metricAmount(bridge.blockedRowsNotAdmitted)]),
     },
+  };
+}
+
+const categoryRows: [string, string][] = [
+  ['individuallySignificant', 'Individually significant'],
+  ['riskTargeted', 'Risk-targeted'],
+  ['representativeSelected', 'Representative'],
+  ['manualAdditions', 'Manual additions'],
+];
+
+/** The four category rows of the population summary, from the run's coverage. */
+export function categorySummaryRows(snapshot: Json): PopulationSummaryRow[] {
+  const population = obj(snapshot.population);
+  const coverage = obj(obj(snapshot.selectionPreview).coverage ?? obj(snapshot.sampleRun).coverage);
+  const units = list(population.units).length;
+  const eligible = metricAmount(obj(population.bridge).eligibleRows);
+  return categoryRows.map(([key, label]) => {
+    const category = obj(coverage[key]);
+    return {
+      summaryType: 'category',
+      label,
+      populationItems: units,
+      populationAmount: eligible,
+      eligibleItems: units,
+      eligibleAmount: eligible,
+      excludedItems: 0,
+      excludedAmount: '0.00',
+      blockedItems: 0,
+      blockedAmount: '0.00',
+      selectedItems: Number(category.unitCount ?? 0),
+      selectedAmount: text(category.absoluteValue) ?? '0.00',
+      notes: 'A unit may appear in more than one selection category.',
+    };
+  });
+}
+
+/** One row per rule match of the preview's risk evaluation. */
+export function riskMatches(snapshot: Json): Json[] {
+  const config = obj(snapshot.riskConfig);
+  const methodology = obj(config.methodology);
+  const rules = new Map<string, Json>();
+  for (const rule of list(config.rules).map(obj)) rules.set(text(obj(rule.control).ruleId) ?? '', rule);
+  const selected = new Set(list(obj(snapshot.sampleRun).selectedUnits).map((u) => text(obj(u).unitId)));
+  const units = new Map<string, Json>();
+  for (const unit of list(obj(snapshot.population).units).map(obj)) units.set(text(unit.unitId) ?? '', unit);
+  const workbookName = text(obj(obj(snapshot.acceptedImport).import).fileName) ?? '';
+  const rows: Json[] = [];
+  for (const assessment of list(obj(obj(snapshot.selectionPreview).riskEvaluation).unitAssessments).map(obj)) {
+    const unitId = text(assessment.unitId) ?? '';
+    const matches = list(assessment.matches).map(obj);
+    for (const match of matches) {
+      const ruleId = text(match.ruleId) ?? '';
+      const rule = rules.get(ruleId);
+      const definition = rule ? obj(rule.definition) : null;
+      const affected = list(match.affectedSourceRows).map(obj)[0];
+      const firstLine = list(units.get(unitId)?.underlyingLines).map(obj)[0];
+      rows.push({
+        ruleId,
+        ruleName: text(match.ruleName),
+        category: readableWord(text(match.category) ?? ''),
+        riskLevel: readableWord(text(methodology.assessedRiskLevel) ?? ''),
+        ruleType: definition ? readableWord(text(definition.kind) ?? '') : 'Risk rule',
+        ruleDefinition: JSON.stringify(definition ?? {}),
+        userMethodology: text(obj(rule?.control).purpose) ?? text(methodology.riskAssessmentReason),
+        matchReason: text(match.reason),
+        populationItemId: unitId,
+        selected: selected.has(unitId),
+        overlappingRuleIds: matches.map((m) => text(m.ruleId) ?? '').filter((id) => id !== ruleId),
+        source: affected
+          ? sourceOf({ identity: affected }, workbookName)
+          : firstLine
+            ? sourceOf(firstLine, workbookName)
+            : undefined,
+      });
+    }
+  }
+  return rows;
+}
+
+const conclusionWords: [RegExp, string][] = [
+  [/makes no audit conclusion/gi, 'does not express an audit opinion on the underlying financial assertions'],
+  [/or make an audit conclusion/gi, 'or express an audit opinion on the underlying financial assertions'],
+  [/no audit conclusion is expressed or implied/gi, 'no audit opinion on the underlying financial assertions is expressed or implied'],
+];
+
+/** The selection memo's texts. */
+export function selectionMemo(snapshot: Json): SelectionMemo {
+  const run = obj(snapshot.sampleRun);
+  const plan = obj(snapshot.samplingPlan);
+  const methodValue = obj(plan.method);
+  const method = planMethod(methodKey(plan));
+  const config = obj(snapshot.riskConfig);
+  const methodology = obj(config.methodology);
+  const facts = obj(snapshot.engagement);
+  const details = obj(facts.details);
+  const project = obj(snapshot.projectDetails);
+  const population = obj(snapshot.population);
+  const bridge = obj(population.bridge);
+  const rules = list(config.rules).map(obj);
+  const strata = list(run.strata).map(obj);
+  const stratified = method === 'stratified' ? list(methodValue.strata).map(obj) : [];
+  const requested = (() => {
+    switch (method) {
+      case 'entire_population':
+        return strata.reduce((n, st) => n + Number(st.requestedCount ?? 0), 0);
+      case 'material_entries_only':
+        return 0;
+      case 'random':
+        return Number(methodValue.requestedSize ?? 0);
+      case 'stratified':
+        return stratified.reduce((n, st) => n + Number(st.sampleSize ?? 0), 0);
+      default:
+        return Number(obj(run.musPlan).sampleSize ?? 0);
+    }
+  })();
+  const warnings = list(run.issues).map((i) => text(obj(i).message) ?? '');
+  const disclaimer = conclusionWords.reduce((t, [from, to]) => t.replace(from, to), text(run.disclaimer) ?? '');
+  const samplingUnit = readableWord(text(population.samplingUnit) ?? '');
+  const keyItems = rules.filter((r) => text(obj(r.definition).kind) === 'individually_significant');
+  const targeted = rules.filter((r) => text(obj(r.control).selectionBehavior) === 'risk_targeted');
+  const controlStatement = controlTotalStatement(text(obj(population.balanceCheck).status) ?? '', text(obj(population.controlTotal).status) ?? '');
+  return {
+    ...runIdentity(snapshot),
+    runId: text(run.runId) ?? '',
+    finalisedAt: text(run.finalisedAt) ?? '',
+    method,
+    requestedSampleSize: requested,
+    stratifiedResidualRequestedCounts: stratified.map((st) => ({
+      stratumId: text(st.stratumId) ?? '',
+      name: text(st.name) ?? '',
+      requested: Number(st.sampleSize ?? 0),
+    })),
+    auditObjective: text(project.auditObjective),
+    assertions: list(methodology.assertions).map((a) => readableWord(String(a))),
+    riskAssessment: readableWord(text(methodology.assessedRiskLevel) ?? ''),
+    riskAssessmentRationale: text(methodology.riskAssessmentReason),
+    keyItemRule:
+      keyItems.length > 0
+        ? keyItems.map((r) => `${text(obj(r.control).name) ?? ''}: ${JSON.stringify(r.definition)}`).join(' · ')
+        : 'No individually significant rule configured',
+    riskTargetedRules: targeted.map((r) => `${text(obj(r.control).name) ?? ''}: ${text(obj(r.control).purpose) ?? ''}`),
+    sampleSizeBasis: text(methodology.sampleSizeBasis),
+    samplingUnit,
+    samplingUnitDescription: text(facts.samplingUnitDescription),
+    completenessConsideration: text(facts.completenessConsideration),
+    misstatementDefinition: text(facts.misstatementDefinition),
+    musDerivation: null,
+    completenessPopulation: text(project.completenessPopulationDescription),
+    populationReconciliation: controlStatement,
+    materiality: text(details.overallMateriality),
+    performanceMateriality: text(details.performanceMateriality),
+    outstandingWarnings: warnings,
+    riskMethodology: [text(methodology.approvedMethodologySource), text(methodology.riskAssessmentReason)].filter((t) => t).join(' · '),
+    selectionRationale: text(methodology.sampleSizeBasis),
+    limitations: [disclaimer, scopeStatementOpinion, scopeStatementRetainedEarnings, ...warnings].filter((t) => t).join(' · '),
+    populationDefinition: `${samplingUnit} sampling units from ${readableWord(text(obj(snapshot.populationDefinition).sourceScope) ?? '')}; ${text(project.auditObjective) ?? ''}`,
+    exclusionPolicy: `${metricCount(bridge.structuralExclusions)} structural rows, ${metricCount(bridge.userExclusions)} user exclusions and ${metricCount(bridge.blockedRowsNotAdmitted)} blocked rows were not admitted.`,
+  };
+}
+
+/** The side model of one finalised snapshot, as the packet carries it and the workbook prints it. */
+export function buildSideModel(project: Json, snapshot: Json, generatedAt: string): SideModel {
+  if (text(obj(snapshot.sampleRun).state) !== 'finalised') {
+    throw new Error('Only an immutable finalised Sample Planner run can be exported.');
+  }
+  const units = obj(snapshot.population).units;
+  const rows = obj(obj(snapshot.acceptedImport).import).rows;
+  if (!Array.isArray(units) || !Array.isArray(rows)) {
+    throw new Error("This finalised run's rows and population are not loaded, so the workbook cannot be built. Reopen the account and export again.");
+  }
+  const projectId = text(project.projectId) ?? '';
+  const expenses = text(obj(snapshot.projectDetails).purpose) === 'operating-expenses';
+  const { selectedItems, underlyingLines } = sideRows(snapshot, expenses);
+  return {
+    plainSummary: plainSummary(snapshot),
+    completeness: completeness(snapshot),
+    project: sideProject(projectId, snapshot) as SideModel['project'],
+    selectionMemo: selectionMemo(snapshot),
+    populationSummary: [overallSummaryRow(snapshot, selectedItems), ...categorySummaryRows(snapshot)],
+    selectedItems,
+    underlyingLines,
+    riskRulesAndMatches: riskMatches(snapshot),
+    mappingAndImportIssues: [],
+    exclusionsAndBlockedRows: exclusionsAndBlockedRows(snapshot),
+    selectionRunAuditTrail: auditTrail(projectId, list(project.history), snapshot),
+    generatedAt,
   };
 }
