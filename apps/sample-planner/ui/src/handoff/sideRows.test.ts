@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { conclusionComplete, conclusionNotVerified } from './sideModel';
-import { auditTrail, buildSideModel, categorySummaryRows, completeness, completenessAccounts, exclusionsAndBlockedRows, lineTexts, overallSummaryRow, plainSummary, riskMatches, runIdentity, selectionMemo, sideProject, sideRows } from './sideRows';
+import { auditTrail, buildSideModel, mappingAndImportIssues, categorySummaryRows, completeness, completenessAccounts, exclusionsAndBlockedRows, lineTexts, overallSummaryRow, plainSummary, riskMatches, runIdentity, selectionMemo, sideProject, sideRows } from './sideRows';
 
 const identity = (row: number, id: string) => ({
   workbookFingerprint: 'f'.repeat(64),
@@ -366,5 +366,49 @@ describe('the whole side model', () => {
     expect(String(memo.limitations).startsWith('Ledvik does not express an audit opinion on the underlying financial assertions. · The population completeness')).toBe(true);
     expect(memo.requestedSampleSize).toBe(4);
     expect(memo.keyItemRule).toBe('No individually significant rule configured');
+  });
+});
+
+describe('the mapping and import issues of a side', () => {
+  it('keeps the mapping, each mapped column with its heading, each header and each row issue', () => {
+    const s = {
+      acceptedImport: {
+        import: {
+          fileName: 'ledger.xlsx',
+          sheetName: 'GL',
+          headerRow: 1,
+          workbookFingerprint: 'a'.repeat(64),
+          mappingFingerprint: 'map-fp',
+          mapping: { amount: { mode: 'debit_credit', debitColumn: 5, creditColumn: 6 }, transactionDate: 0, description: 2, accountCode: 9, customRiskColumns: {} },
+          conventions: { dateOrder: 'dmy' },
+          requirements: {},
+          headerValues: [
+            { raw: 'Date', kind: 'text', formula: null },
+            { raw: 'Journal', kind: 'text', formula: null },
+            { raw: '', kind: 'empty', formula: null },
+            { raw: 'x', kind: 'text', formula: null },
+            { raw: 'x', kind: 'text', formula: null },
+            { raw: 'Debit', kind: 'number', formula: '=A1' },
+            { raw: 'Credit', kind: 'text', formula: null },
+          ],
+          rows: [{ ...line(7, 'r7', {}), classification: 'review', issues: [{ code: 'date_unreadable', severity: 'warning', field: 'transactionDate', message: 'The date could not be read.' }] }],
+        },
+      },
+    };
+    const rows = mappingAndImportIssues(s);
+    expect(rows.map((r) => r.issueId)).toEqual([
+      'mapping-definition', 'import-conventions', 'import-requirements',
+      'mapping-1', 'mapping-2', 'mapping-3', 'mapping-4', 'mapping-5',
+      'header-1', 'header-2', 'header-3', 'header-4', 'header-5', 'header-6', 'header-7',
+      'r7-issue-1',
+    ]);
+    expect(rows[1].message).toBe('{"dateOrder":"dmy"}');
+    expect(rows.slice(3, 8).map((r) => [r.mappedField, r.sourceHeading])).toEqual([
+      ['debitAmount', 'Debit'], ['creditAmount', 'Credit'], ['transactionDate', 'Date'], ['description', '(blank header)'], ['accountCode', '(header unavailable)'],
+    ]);
+    expect(rows[3].message).toBe('debitAmount mapped to zero-based column 5 (Excel column 6); mapping fingerprint map-fp.');
+    expect(rows[13].message).toBe('Zero-based column 5 (Excel column 6); source kind number; source formula =A1.');
+    expect(rows[15]).toMatchObject({ severity: 'Warning', issueType: 'Date unreadable', mappedField: 'transactionDate', resolutionStatus: 'Review' });
+    expect(rows[0].source).toMatchObject({ rowNumber: 1, sourceRowId: 'header-row-1' });
   });
 });

@@ -599,9 +599,113 @@ export function buildSideModel(project: Json, snapshot: Json, generatedAt: strin
     selectedItems,
     underlyingLines,
     riskRulesAndMatches: riskMatches(snapshot),
-    mappingAndImportIssues: [],
+    mappingAndImportIssues: mappingAndImportIssues(snapshot),
     exclusionsAndBlockedRows: exclusionsAndBlockedRows(snapshot),
     selectionRunAuditTrail: auditTrail(projectId, list(project.history), snapshot),
     generatedAt,
   };
+}
+
+const mappedColumns = [
+  'transactionDate', 'postingDate', 'documentDate', 'journalNumber', 'documentNumber', 'batchNumber', 'description',
+  'accountCode', 'accountName', 'counterparty', 'counterpartyCode', 'preparer', 'sourceType', 'branch', 'costCentre',
+  'currency', 'runningBalance', 'customGroupKey',
+];
+
+/** The amount columns of a mapping, in the order the paper lists them. */
+function amountColumns(amount: Json): [string, number][] {
+  const pairs: [string, unknown][] = [
+    ['debitAmount', amount.debitColumn],
+    ['creditAmount', amount.creditColumn],
+    ['signedAmount', amount.signedColumn ?? (text(amount.mode) === 'signed' ? amount.column : undefined)],
+    ['amount', text(amount.mode) === 'signed' ? undefined : amount.amountColumn ?? amount.column],
+    ['debitCreditIndicator', amount.indicatorColumn],
+  ];
+  return pairs.filter((p): p is [string, number] => typeof p[1] === 'number');
+}
+
+/** The mapping, conventions and requirements the import kept, its columns and headers, and every row issue. */
+export function mappingAndImportIssues(snapshot: Json): Json[] {
+  const imported = obj(obj(snapshot.acceptedImport).import);
+  const headerRow = Number(imported.headerRow ?? 0);
+  const header: SourcePosition = {
+    workbookName: text(imported.fileName) ?? '',
+    worksheetName: text(imported.sheetName) ?? '',
+    rowNumber: headerRow,
+    sourceRowId: `header-row-${headerRow}`,
+    workbookFingerprint: text(imported.workbookFingerprint) ?? '',
+    continuationRows: [],
+  };
+  const fixed = (issueId: string, issueType: string, mappedField: string, userDecision: string, value: unknown): Json => ({
+    issueId,
+    severity: 'Information',
+    issueType,
+    sourceHeading: null,
+    mappedField,
+    userDecision,
+    resolutionStatus: 'Retained',
+    message: JSON.stringify(value ?? null),
+    source: header,
+  });
+  const rows: Json[] = [
+    fixed('mapping-definition', 'Exact mapping definition', 'Column mapping', 'Accepted in the finalised mapping', imported.mapping),
+    fixed('import-conventions', 'Exact import conventions', 'Parsing conventions', 'Accepted in the finalised import', imported.conventions),
+    fixed('import-requirements', 'Exact import requirements', 'Population import requirements', 'Accepted in the finalised import', imported.requirements),
+  ];
+  const headers = list(imported.headerValues).map(obj);
+  const mapping = obj(imported.mapping);
+  const columns: [string, number][] = [
+    ...amountColumns(obj(mapping.amount)),
+    ...mappedColumns.flatMap((field): [string, number][] => (typeof mapping[field] === 'number' ? [[field, mapping[field] as number]] : [])),
+    ...Object.entries(obj(mapping.customRiskColumns)).flatMap(([field, c]): [string, number][] => (typeof c === 'number' ? [[field, c]] : [])),
+  ];
+  columns.forEach(([field, column], n) => {
+    const heading = column < headers.length ? text(headers[column].raw) : null;
+    rows.push({
+      issueId: `mapping-${n + 1}`,
+      severity: 'Information',
+      issueType: 'Explicit column mapping',
+      sourceHeading: column >= headers.length ? '(header unavailable)' : heading ? heading : '(blank header)',
+      mappedField: field,
+      userDecision: 'Accepted',
+      resolutionStatus: 'Accepted',
+      message: `${field} mapped to zero-based column ${column} (Excel column ${column + 1}); mapping fingerprint ${text(imported.mappingFingerprint) ?? ''}.`,
+      source: header,
+    });
+  });
+  headers.forEach((h, c) => {
+    const formula = text(h.formula);
+    rows.push({
+      issueId: `header-${c + 1}`,
+      severity: 'Information',
+      issueType: 'Retained source header',
+      sourceHeading: text(h.raw),
+      mappedField: null,
+      userDecision: 'Captured by native import',
+      resolutionStatus: 'Retained',
+      message: `Zero-based column ${c} (Excel column ${c + 1}); source kind ${text(h.kind) ?? ''}${formula ? `; source formula ${formula}` : ''}.`,
+      source: header,
+    });
+  });
+  const workbookName = text(imported.fileName) ?? '';
+  for (const row of list(imported.rows).map(obj)) {
+    const id = text(obj(row.identity).normalizedRowId) ?? '';
+    const decision = text(obj(row.userExclusionDecision).reason) ?? text(obj(row.structuralInclusionOverride).reason);
+    list(row.issues)
+      .map(obj)
+      .forEach((issue, n) => {
+        rows.push({
+          issueId: `${id}-issue-${n + 1}`,
+          severity: readableWord(text(issue.severity) ?? ''),
+          issueType: readableWord(text(issue.code) ?? ''),
+          sourceHeading: null,
+          mappedField: text(issue.field),
+          userDecision: decision,
+          resolutionStatus: readableWord(text(row.classification) ?? ''),
+          message: text(issue.message),
+          source: sourceOf(row, workbookName),
+        });
+      });
+  }
+  return rows;
 }
