@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { conclusionComplete, conclusionNotVerified } from './sideModel';
-import { auditTrail, buildSideModel, mappingAndImportIssues, categorySummaryRows, completeness, completenessAccounts, exclusionsAndBlockedRows, lineTexts, overallSummaryRow, plainSummary, riskMatches, runIdentity, selectionMemo, sideProject, sideRows } from './sideRows';
+import { auditTrail, buildSideModel, mappingAndImportIssues, stratumSummaryRows, categorySummaryRows, completeness, completenessAccounts, exclusionsAndBlockedRows, lineTexts, overallSummaryRow, plainSummary, riskMatches, runIdentity, selectionMemo, sideProject, sideRows } from './sideRows';
 
 const identity = (row: number, id: string) => ({
   workbookFingerprint: 'f'.repeat(64),
@@ -329,6 +329,7 @@ describe('the whole side model', () => {
       'Representative',
       'Manual additions',
     ]);
+    expect(model.populationSummary).toHaveLength(5);
     expect(model.selectedItems.map((i) => i.sampleReference)).toEqual(['R7-001', 'R7-002']);
   });
 
@@ -410,5 +411,42 @@ describe('the mapping and import issues of a side', () => {
     expect(rows[13].message).toBe('Zero-based column 5 (Excel column 6); source kind number; source formula =A1.');
     expect(rows[15]).toMatchObject({ severity: 'Warning', issueType: 'Date unreadable', mappedField: 'transactionDate', resolutionStatus: 'Review' });
     expect(rows[0].source).toMatchObject({ rowNumber: 1, sourceRowId: 'header-row-1' });
+  });
+});
+
+describe('the strata of a side', () => {
+  const stratum = (id: string, extra: Record<string, unknown> = {}) => ({
+    stratumId: id,
+    name: id === 'representative' ? 'Residual eligible population' : id,
+    availableCount: 14,
+    requestedCount: 5,
+    selectedCount: 5,
+    selectedAbsoluteValue: '1130.25',
+    shortfall: 0,
+    ...extra,
+  });
+  const withStrata = (strata: unknown[], run: Record<string, unknown> = {}) => ({
+    selectionPreview: { strata },
+    sampleRun: { coverage: { residualBeforeRepresentativeSelection: { absoluteValue: '4770.5', unitCount: 14 } }, ...run },
+  });
+
+  it.each([
+    ['the only representative stratum takes the residual value', withStrata([stratum('representative')]), '4770.5', ''],
+    [
+      'a stratum among others has no frozen value',
+      withStrata([stratum('high', { shortfall: 2 }), stratum('low')]),
+      null,
+      'Requested-count shortfall: 2. Available value was not frozen for this stratum; population and eligible amounts are unavailable, not zero.',
+    ],
+    ['the monetary-unit stratum agrees with its plan', withStrata([stratum('monetary-unit')], { musPlan: { populationAmount: '4770.50' } }), '4770.5', ''],
+  ])('%s', (_, s, amount, notes) => {
+    const [row] = stratumSummaryRows(s);
+    expect(row).toMatchObject({ summaryType: 'stratum', populationItems: 14, populationAmount: amount, eligibleAmount: amount, selectedItems: 5, selectedAmount: '1130.25', notes });
+  });
+
+  it('stops when the monetary-unit values disagree', () => {
+    expect(() => stratumSummaryRows(withStrata([stratum('monetary-unit')], { musPlan: { populationAmount: '4770.51' } }))).toThrow(
+      'Frozen MUS available values do not reconcile.',
+    );
   });
 });

@@ -5,7 +5,7 @@
 // taken exactly as the snapshot stores it.
 import type { JsonObject } from '../records';
 import { itemSelectionMethod, planMethod, sampleReference, selectionReasonText, type SelectionReason } from './packet';
-import { readableWord, subtractDecimals } from './cells';
+import { figuresEqual, readableWord, subtractDecimals } from './cells';
 import { scopeStatementOpinion, scopeStatementRetainedEarnings } from './scopeTexts';
 import type { Completeness, CompletenessAccountRow, PlainSummary, PopulationSummaryRow, SelectedItemRow, SelectionMemo, SideModel, SourcePosition, StoredRecon, UnderlyingLineRow } from './sideModel';
 import { accountCodeFold, controlTotalStatement, populationConclusion, readableOutcome, sortAccountRows, summarySum } from './sideModel';
@@ -595,7 +595,7 @@ export function buildSideModel(project: Json, snapshot: Json, generatedAt: strin
     completeness: completeness(snapshot),
     project: sideProject(projectId, snapshot) as SideModel['project'],
     selectionMemo: selectionMemo(snapshot),
-    populationSummary: [overallSummaryRow(snapshot, selectedItems), ...categorySummaryRows(snapshot)],
+    populationSummary: [overallSummaryRow(snapshot, selectedItems), ...categorySummaryRows(snapshot), ...stratumSummaryRows(snapshot)],
     selectedItems,
     underlyingLines,
     riskRulesAndMatches: riskMatches(snapshot),
@@ -708,4 +708,44 @@ export function mappingAndImportIssues(snapshot: Json): Json[] {
       });
   }
   return rows;
+}
+
+/** One population summary row per stratum the preview drew from. */
+export function stratumSummaryRows(snapshot: Json): PopulationSummaryRow[] {
+  const preview = obj(snapshot.selectionPreview);
+  const run = obj(snapshot.sampleRun);
+  const strata = list(preview.strata).map(obj);
+  const residual = obj(obj(run.coverage).residualBeforeRepresentativeSelection);
+  const musAmount = text(obj(run.musPlan).populationAmount);
+  return strata.map((stratum) => {
+    const id = text(stratum.stratumId) ?? '';
+    const available = Number(stratum.availableCount ?? 0);
+    const alone = strata.length === 1 && (id === 'monetary-unit' || id === 'representative') && Number(residual.unitCount) === available;
+    const residualValue = alone ? text(residual.absoluteValue) : null;
+    const musValue = id === 'monetary-unit' ? musAmount : null;
+    if (residualValue !== null && musValue !== null && !figuresEqual(residualValue, musValue)) {
+      throw new Error('Frozen MUS available values do not reconcile.');
+    }
+    const value = residualValue ?? musValue;
+    const shortfall = Number(stratum.shortfall ?? 0);
+    const notes = [
+      shortfall > 0 ? `Requested-count shortfall: ${shortfall}.` : null,
+      value === null ? 'Available value was not frozen for this stratum; population and eligible amounts are unavailable, not zero.' : null,
+    ].filter((n): n is string => n !== null);
+    return {
+      summaryType: 'stratum',
+      label: text(stratum.name) ?? id,
+      populationItems: available,
+      populationAmount: value,
+      eligibleItems: available,
+      eligibleAmount: value,
+      excludedItems: 0,
+      excludedAmount: '0.00',
+      blockedItems: 0,
+      blockedAmount: '0.00',
+      selectedItems: Number(stratum.selectedCount ?? 0),
+      selectedAmount: text(stratum.selectedAbsoluteValue) ?? '0.00',
+      notes: notes.join(' '),
+    };
+  });
 }
