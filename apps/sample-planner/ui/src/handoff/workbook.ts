@@ -120,6 +120,17 @@ interface Column {
 
 type CellInput = string | number | null | undefined | Date;
 
+const dataFont: Partial<ExcelJS.Font> = { name: 'Aptos', size: 10 };
+const dataAlignment: Partial<ExcelJS.Alignment> = { vertical: 'top', wrapText: true };
+const amountAlignment: Partial<ExcelJS.Alignment> = { vertical: 'top', wrapText: true, horizontal: 'right' };
+const dataBorder: Partial<ExcelJS.Borders> = { bottom: { style: 'hair', color: { argb: hairline } } };
+const plainStyle: Partial<ExcelJS.Style> = { font: dataFont, alignment: dataAlignment, border: dataBorder };
+const testingFill: ExcelJS.Fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: paleYellow } };
+const stripedStyle: Partial<ExcelJS.Style> = {
+  ...plainStyle,
+  fill: { type: 'pattern', pattern: 'solid', fgColor: { argb: stripe } },
+};
+
 function writeCell(cell: ExcelJS.Cell, kind: ColumnKind, value: CellInput, label: string): void {
   if (value === null || value === undefined) return;
   switch (kind) {
@@ -128,17 +139,16 @@ function writeCell(cell: ExcelJS.Cell, kind: ColumnKind, value: CellInput, label
       if (v === null) return;
       // A decimal text too precise for a number stays text; a text cell is never read as a formula.
       cell.value = v;
-      cell.numFmt = amountFormat;
-      cell.alignment = { ...cell.alignment, horizontal: 'right' };
+      cell.style = { ...cell.style, numFmt: amountFormat, alignment: amountAlignment };
       return;
     }
     case 'date':
       cell.value = value instanceof Date ? value : dateCellValue(label, String(value));
-      cell.numFmt = dateFormat;
+      cell.style = { ...cell.style, numFmt: dateFormat };
       return;
     case 'dateTime':
       cell.value = value instanceof Date ? value : dateTimeCellValue(label, String(value));
-      cell.numFmt = dateTimeFormat;
+      cell.style = { ...cell.style, numFmt: dateTimeFormat };
       return;
     case 'count':
       cell.value = typeof value === 'number' ? value : Number(value);
@@ -217,10 +227,8 @@ function addListSheet(workbook: ExcelJS.Workbook, spec: ListSheet): ExcelJS.Work
     row.height = 32;
     spec.columns.forEach((column, i) => {
       const cell = row.getCell(i + 1);
-      cell.font = { name: 'Aptos', size: 10 };
-      cell.alignment = { vertical: 'top', wrapText: true };
-      cell.border = { bottom: { style: 'hair', color: { argb: hairline } } };
-      if (r % 2 === 1) cell.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: stripe } };
+      // One style object per kind of cell, shared by every cell of that kind.
+      cell.style = r % 2 === 1 ? stripedStyle : plainStyle;
       writeCell(cell, column.kind ?? 'text', values[i], column.heading);
     });
   });
@@ -404,8 +412,7 @@ function addSideSheets(workbook: ExcelJS.Workbook, model: SideModel, prefix: str
     decorate: (sheet) => {
       const overall = sheet.getRow(5);
       overall.eachCell({ includeEmpty: true }, (cell) => {
-        cell.font = { ...cell.font, bold: true };
-        cell.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: lightTeal } };
+        cell.style = { ...cell.style, font: { ...cell.font, bold: true }, fill: { type: 'pattern', pattern: 'solid', fgColor: { argb: lightTeal } } };
       });
     },
   });
@@ -466,7 +473,8 @@ function addSideSheets(workbook: ExcelJS.Workbook, model: SideModel, prefix: str
       for (let c = 13; c <= 23; c++) {
         sheet.getRow(4).getCell(c).fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: navy } };
         for (let r = 5; r < 5 + model.selectedItems.length; r++) {
-          sheet.getRow(r).getCell(c).fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: paleYellow } };
+          const cell = sheet.getRow(r).getCell(c);
+          cell.style = { ...cell.style, fill: testingFill };
         }
       }
     },
