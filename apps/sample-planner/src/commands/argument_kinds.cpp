@@ -124,7 +124,12 @@ ArgumentValue read_named_list(program_kit::ArgumentReader& args, const ArgumentS
 
 Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const platform::CommandCall& call) {
   DecodedArguments decoded;
-  if (command.raw_frame) return decoded;
+  if (command.raw_frame) {  // the body itself: its bytes, or its JSON text
+    const auto bytes = call.bytes();
+    decoded.values.emplace_back(call.bytes_payload() ? ArgumentValue(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))
+                                                     : ArgumentValue(call.args_json));
+    return decoded;
+  }
   program_kit::ArgumentReader args(command.name, call.args_json,
                                    call.bytes_payload() ? program_kit::Payload::Bytes : program_kit::Payload::Json);
   for (const ArgumentSpec& spec : command.arguments) {

@@ -79,7 +79,8 @@ struct DecodedArguments {
 };
 
 // The arguments of `command` in `call`, or the rejection text of the first
-// that fails. A raw frame command takes no named arguments.
+// that fails. A raw frame command takes no named arguments: its one value is
+// the body's bytes, or its JSON text when the call carried JSON.
 [[nodiscard]] Result<DecodedArguments> decode_arguments(const PlannerCommand& command,
                                                         const platform::CommandCall& call);
 

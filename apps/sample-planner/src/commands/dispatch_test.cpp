@@ -174,7 +174,8 @@ TEST(PlannerDispatch, RefusesRawBytesAtTheFirstKeyOfEveryKeyedCommand) {
   CommandCall raw = Captured{}.raw_call("save_audit_sample_to_ledvik_folder", frame);
   auto decoded = decode_arguments(planner_command("save_audit_sample_to_ledvik_folder"), raw);
   ASSERT_TRUE(decoded) << decoded.error();
-  EXPECT_TRUE(decoded->values.empty());
+  ASSERT_EQ(decoded->values.size(), 1u);
+  EXPECT_EQ(decoded->get<std::vector<std::uint8_t>>(0), std::vector<std::uint8_t>(frame.begin(), frame.end()));
 }
 
 TEST(PlannerDispatch, TheMethodDisclosureShowsThisBuildsModules) {

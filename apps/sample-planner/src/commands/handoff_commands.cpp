@@ -1,10 +1,893 @@
 #include "commands/handoff_commands.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <span>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "command_records/result_records.hpp"
+#include "commands/dialog_start.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/platform/dialogs/dialogs.hpp"
+#include "ledvik/sample_planning/project/history.hpp"
+#include "ledvik/sample_planning/selection_workbook/selection_workbook_check.hpp"
+#include "ledvik/sample_planning/import/run/tallies.hpp"
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "ledvik/core/expense_templates/expense_templates.hpp"
+#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/core/text/match_text.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/import/sample_packets/signed_sample_packet.hpp"
+#include "ledvik/import/sample_workbook/sample_workbook_read_back.hpp"
+#include "ledvik/papers/sample_handoff/sample_handoff.hpp"
+#include "ledvik/program_kit/publication/publication.hpp"
+#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/project/local_paths.hpp"
+#include "ledvik/sample_planning/sample_transfer/sample_transfer.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/bound_sample.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/packet_checks.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/papers/root/papers_root.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/platform/process/child_process.hpp"
+#include "ledvik/sample_planning/working_paper/working_paper_opening.hpp"
+
 namespace ledvik::sample_planner {
 
+namespace fs = std::filesystem;
+namespace wp = sample_planning::working_paper;
+namespace srv = sample_planning::shared_reading_verification;
+
+namespace {
+
+constexpr std::string_view launch_failed = "AUDIT_WORKING_PAPER_LAUNCH_FAILED";
+constexpr std::string_view ledvik_folder_missing = "The Ledvik folder could not be found.";
+
+CommandError launch_error(std::string message) { return audit_error(launch_failed, std::move(message)); }
+
+// The folder the workpapers program is installed in: beside the planner, or
+// the sibling "release" folder of a "debug" build when that holds it.
+fs::path installed_folder(const fs::path& own_folder) {
+  const fs::path parent = own_folder.parent_path();
+  if (own_folder.filename() == "debug" && !parent.empty() && parent != own_folder) {
+    std::error_code error;
+    if (fs::is_regular_file(parent / "release" / workpapers_program_name, error)) return parent / "release";
+  }
+  return own_folder;
+}
+
+// The canonical executable, once it is a file that resolves inside its installed folder.
+Result<fs::path, CommandError> installed_program(const fs::path& own_folder) {
+  const fs::path folder = installed_folder(own_folder);
+  const fs::path program = folder / workpapers_program_name;
+  std::error_code error;
+  if (!fs::is_regular_file(program, error)) {
+    return fail(launch_error(
+        "The working-paper application is not installed beside Sample Planner. Open it from Ledvik Audit after "
+        "installing the working-paper application."));
+  }
+  const fs::path canonical_folder = fs::canonical(folder, error);
+  if (error) return fail(launch_error("The working-paper application folder could not be read."));
+  const fs::path canonical_program = fs::canonical(program, error);
+  if (error) return fail(launch_error("The working-paper application could not be read."));
+  if (canonical_program.parent_path() != canonical_folder) {
+    return fail(launch_error("The working-paper application resolves outside its installed folder."));
+  }
+  return canonical_program;
+}
+
+CommandAnswer open_sample_working_paper(const PlannerCommand& command, const DecodedArguments& args) {
+  auto launched = run_worker([&] {
+    return launch_working_paper(args.text(0), args.text(1), args.text(2), platform::current_exe_dir());
+  });
+  if (!launched) return worker_stopped_answer(command.worker, launched.error());
+  if (!*launched) return fail(launched->error());
+  return std::string("\"") + launched->value() + "\"";
+}
+
+// ---- Saving a sample ------------------------------------------------------------------
+
+constexpr std::string_view transfer_invalid = "AUDIT_SAMPLE_TRANSFER_INVALID";
+constexpr std::string_view write_failed = "AUDIT_LEDVIK_SAMPLE_WRITE_FAILED";
+constexpr std::string_view context_busy = "The saved Planner context is busy.";
+
+CommandError context_error(std::string message) {
+  return audit_error(srv::shared_context_invalid, std::move(message));
+}
+CommandError write_error(std::string message) { return audit_error(write_failed, std::move(message)); }
+
+std::string_view as_text(std::span<const std::uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Every element a whole number from 0 to 255.
+std::optional<std::vector<std::uint8_t>> byte_values(const json::Value& value) {
+  const json::Array* array = value.as_array();
+  if (array == nullptr) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(array->size());
+  for (const json::Value& element : *array) {
+    const std::uint64_t* n = element.as_unsigned();
+    if (n == nullptr || *n > 255) return std::nullopt;
+    bytes.push_back(static_cast<std::uint8_t>(*n));
+  }
+  return bytes;
+}
+
+Result<SampleTransferParts, CommandError> read_frame(std::span<const std::uint8_t> frame) {
+  auto decoded = sample_planning::sample_transfer::decode_sample_transfer(frame);
+  if (!decoded) return fail(audit_error(transfer_invalid, std::move(decoded).error()));
+  return SampleTransferParts{decoded->destination, {decoded->json.begin(), decoded->json.end()},
+                             {decoded->workbook.begin(), decoded->workbook.end()}};
+}
+
+Result<SampleTransferParts, CommandError> read_legacy_transfer(const json::Object& object) {
+  const auto refused = [] { return coded_error(transfer_invalid, "Invalid legacy sample transfer."); };
+  const json::Value* destination = object.contains("destination") ? &object.at("destination") : nullptr;
+  const json::Value* packet = object.contains("jsonBytes") ? &object.at("jsonBytes") : nullptr;
+  const json::Value* workbook = object.contains("xlsxBytes") ? &object.at("xlsxBytes") : nullptr;
+  if (destination == nullptr || destination->as_text() == nullptr || packet == nullptr || workbook == nullptr) {
+    return fail(refused());
+  }
+  auto packet_bytes = byte_values(*packet);
+  auto workbook_bytes = byte_values(*workbook);
+  if (!packet_bytes || !workbook_bytes) return fail(refused());
+  return SampleTransferParts{*destination->as_text(), std::move(*packet_bytes), std::move(*workbook_bytes)};
+}
+
+// The account view the packet checks read.
+srv::EngagementView engagement_view(const sample_planning::engagement::Engagement& engagement) {
+  srv::EngagementView view;
+  for (const auto& account : engagement.accounts) {
+    view.accounts.push_back({account.account_id, account.project ? &*account.project : nullptr, account.gl_account_codes});
+  }
+  view.expense_plans = engagement.expense_plans;
+  return view;
+}
+
+sample_planning::engagement::ProjectValidator project_validator() {
+  return [](const sample_planning::project::AuditProject& project) {
+    return sample_planning::project::validate_project_document(project);
+  };
+}
+
+struct HeldEngagement {
+  papers::HeldLocks locks;
+  sample_planning::engagement::Engagement engagement;
+};
+
+// The engagement's locks (waiting while another window saves it), its
+// identity, its document path and the document itself.
+Result<HeldEngagement, CommandError> hold_engagement(const fs::path& root, std::string_view client,
+                                                     std::string_view year_end, const SampleSaveLimits& limits) {
+  auto folder = papers::engagement_folder(root, client, year_end);
+  if (!folder) return fail(context_error(std::move(folder).error()));
+  auto locks = core::wait_for_document_lock(*folder, limits.lock_wait);
+  if (!locks) return fail(context_error(std::string(context_busy)));
+  if (auto same = papers::check_engagement_identity(root, client, year_end); !same) {
+    return fail(context_error(std::move(same).error()));
+  }
+  LEDVIK_TRY(std::string path, sample_planning::project::validate_local_document_path(
+                                   (*folder / "audit-engagement.json").string()));
+  auto loaded = sample_planning::engagement::load_engagement_document(path, project_validator());
+  if (!loaded) return fail(context_error(std::move(loaded).error()));
+  return HeldEngagement{std::move(*locks), std::move(loaded->engagement)};
+}
+
+Result<void, CommandError> recoded(Result<void, CommandError> checked) {
+  if (!checked) return fail(context_error(std::move(checked).error().message));
+  return ok();
+}
+
+// The retained reading behind a snapshot's reconciliation, reproduced.
+Result<void, CommandError> retained_reading_check(const fs::path& folder, const srv::EngagementAccountView& account,
+                                                  const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
+                                                  const srv::FrozenTrialBalanceEvidence& evidence) {
+  auto reading = srv::verify_retained_reading_identity(folder, evidence.reading_reference.reading_id);
+  if (!reading) return fail(context_error(reading.error().message));
+  const std::string project_id = account.project != nullptr ? account.project->project_id : evidence.context.project_id;
+  if (auto frozen = srv::require_frozen_reconciliation(project_id, snapshot, *reading); !frozen) {
+    return fail(context_error(frozen.error().message));
+  }
+  return ok();
+}
+
+// The packet's PPE sampling scope and plan against the ones frozen with the snapshot.
+Result<void, CommandError> ppe_scope_check(const json::Value& packet,
+                                           const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
+                                           const std::set<std::string>& /*packet_scope*/, text::MatchFold fold) {
+  const auto& scope = *snapshot.section_scope;
+  const json::Value* codes = packet.find("samplingAccountCodes");
+  if (codes == nullptr || codes->as_array() == nullptr) {
+    return fail(context_error("The directed PPE sample needs its separate sampling scope."));
+  }
+  LEDVIK_TRY(auto sampling, srv::read_sampling_account_codes(*codes->as_array()));
+  const auto folded = [&](const std::vector<std::string>& list) {
+    std::set<std::string> out;
+    for (const auto& code : list) out.insert(text::fold_match_text(code, fold));
+    return out;
+  };
+  if (folded(sampling) != folded(scope.sampling_account_codes)) {
+    return fail(context_error("The directed PPE sampling accounts differ from the frozen native scope."));
+  }
+  const json::Value* plan = packet.find("ppe");
+  if (plan == nullptr || plan->is_null()) {
+    return fail(context_error("The directed PPE sample is missing its frozen sampling plan."));
+  }
+  auto read = records::read_record_from_value<sample_planning::PpeSamplingPlan>(*plan);
+  if (!read || !(*read == scope.ppe_plan)) {
+    return fail(context_error("The directed PPE treatment or account classifications differ from the frozen native plan."));
+  }
+  return ok();
+}
+
+// The packet proved against the engagement's own finalised evidence; nothing is written.
+Result<void, CommandError> verify_against_engagement(const fs::path& root, const SampleTransferParts& transfer,
+                                                     const SampleSaveLimits& limits) {
+  auto parsed = json::read_strict_json_value(as_text(transfer.packet));
+  if (!parsed) return fail(context_error("The sample JSON is invalid."));
+  const json::Value& packet = *parsed;
+  if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) {
+    return fail(context_error(std::move(clean).error()));
+  }
+  const json::Value* sides = packet.find("sides");
+  const json::Value* first = sides != nullptr && sides->as_array() != nullptr && !sides->as_array()->empty()
+                                 ? &sides->as_array()->front()
+                                 : nullptr;
+  const json::Value* workbook = first != nullptr ? first->find("workbook") : nullptr;
+  if (workbook == nullptr) return fail(context_error("The native directed sample identity is missing."));
+  const json::Value* project = workbook->find("project");
+  if (project == nullptr) return fail(context_error("The originating native project identity is missing."));
+  const auto nonblank = [&](std::string_view key) -> const std::string* {
+    const json::Value* value = project->find(key);
+    const std::string* text = value != nullptr ? value->as_text() : nullptr;
+    return text != nullptr && !text::is_blank(*text) ? text : nullptr;
+  };
+  const std::string* client = nonblank("entityName");
+  if (client == nullptr) return fail(context_error("The originating client identity is missing."));
+  const std::string* year_end = nonblank("financialYearEnd");
+  if (year_end == nullptr) return fail(context_error("The originating reporting year is missing."));
+
+  LEDVIK_TRY(HeldEngagement held, hold_engagement(root, *client, *year_end, limits));
+  const srv::EngagementView view = engagement_view(held.engagement);
+  // The paper is named as the file will be: " ppe " is the PPE paper here too.
+  const std::string_view destination = text::trim_white_space(transfer.destination);
+  auto groups = core::check_expense_groups_packet(packet);
+  const bool grouped = groups && groups->has_value();
+  auto runs = grouped ? srv::verify_expense_group_packet(view, packet, destination, **groups)
+                      : srv::verify_sample_packet(view, packet, destination);
+  if (!runs) return fail(std::move(runs).error());
+  if (!groups) return fail(context_error(std::move(groups).error()));
+  const std::span<const std::uint8_t> bytes(transfer.workbook);
+  LEDVIK_TRY_VOID(recoded(grouped ? srv::verify_expense_workbook_evidence(*runs, **groups, bytes)
+                                  : srv::verify_sample_workbook_evidence(*runs, bytes)));
+
+  const auto frozen = srv::first_frozen_trial_balance(*sides);
+  if (!frozen) return ok();
+  LEDVIK_TRY(srv::FrozenTrialBalanceEvidence evidence,
+             srv::require_valid_reading_context(srv::decode_frozen_reading_context(*frozen)));
+  const auto& reference = evidence.reading_reference;
+  auto sample_folder = papers::engagement_folder(root, *client, *year_end);
+  auto reading_folder = papers::engagement_folder(root, reference.client_name, reference.year_end);
+  if (!sample_folder || !reading_folder) return fail(context_error("The frozen reading metadata is invalid or unsupported."));
+  const auto bound = [&](const srv::EngagementView& reading_view, const fs::path& folder) {
+    const srv::BoundChecks checks{
+        [&](const srv::EngagementAccountView& account, const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
+            const srv::FrozenTrialBalanceEvidence& frozen_evidence) {
+          return retained_reading_check(folder, account, snapshot, frozen_evidence);
+        },
+        ppe_scope_check};
+    return srv::verify_bound_sample(reading_view, packet, destination, checks);
+  };
+  if (*reading_folder == *sample_folder) {
+    if (auto same = papers::check_engagement_identity(root, reference.client_name, reference.year_end); !same) {
+      return fail(context_error(std::move(same).error()));
+    }
+    LEDVIK_TRY(auto checked, bound(view, *sample_folder));
+    (void)checked;
+    return ok();
+  }
+  // The reading belongs to another engagement: only that engagement is held while it is checked.
+  papers::release_file_locks(held.locks);
+  LEDVIK_TRY(HeldEngagement reading, hold_engagement(root, reference.client_name, reference.year_end, limits));
+  LEDVIK_TRY(auto checked, bound(engagement_view(reading.engagement), *reading_folder));
+  (void)checked;
+  return ok();
+}
+
+struct SampleFileName {
+  std::string_view destination;
+  std::string_view packet_file;
+};
+
+constexpr SampleFileName sample_files[] = {
+    {"revenue", "audit-sample.v1.json"},
+    {"ppe", "audit-sample.ppe.v1.json"},
+    {"operating-expenses", "audit-sample.operating-expenses.v1.json"},
+    {"cost-of-sales", "audit-sample.cost-of-sales.v1.json"},
+    {"finance-cost", "audit-sample.finance-cost.v1.json"},
+    {"operating-gains", "audit-sample.operating-gains.v1.json"},
+    {"investment-income", "audit-sample.investment-income.v1.json"},
+    {"other-income", "audit-sample.other-income.v1.json"},
+    {"cash-and-bank", "audit-sample.cash-and-bank.v1.json"},
+};
+
+Result<std::string, CommandError> sample_packet_file(std::string_view destination) {
+  const std::string_view trimmed = text::trim_white_space(destination);
+  if (trimmed.empty()) return fail(coded_error(write_failed, "Choose which working paper this sample is for."));
+  for (const auto& file : sample_files) {
+    if (file.destination == trimmed) return std::string(file.packet_file);
+  }
+  return fail(write_error(
+      "That sample cannot go to " + std::string(trimmed) +
+      " yet. Choose the Revenue, Other income, Investment income, Operating gains, Finance cost, Cost of sales or "
+      "Property, plant and equipment working paper, or Cash and bank."));
+}
+
+std::string text_member(const json::Value* value, std::string_view key) {
+  const json::Value* member = value != nullptr ? value->find(key) : nullptr;
+  const std::string* text = member != nullptr ? member->as_text() : nullptr;
+  return text != nullptr ? std::string(text::trim_white_space(*text)) : std::string();
+}
+
+// The client and year end the packet's first side names.
+Result<std::pair<std::string, std::string>, CommandError> packet_identity(const json::Value& packet) {
+  const auto missing = [] {
+    return coded_error("AUDIT_LEDVIK_SAMPLE_IDENTITY_MISSING",
+                       "This sample has no client and year end, so it cannot go into a Ledvik folder.");
+  };
+  const json::Value* sides = packet.find("sides");
+  if (sides == nullptr || sides->as_array() == nullptr || sides->as_array()->empty()) return fail(missing());
+  const json::Value* workbook = sides->as_array()->front().find("workbook");
+  if (workbook == nullptr) return fail(missing());
+  const json::Value* project = workbook->is_object() ? workbook->find("project") : nullptr;
+  const json::Value* source = project != nullptr ? project : workbook;
+  std::string client = text_member(source, "entityName");
+  if (client.empty() && (source->find("entityName") == nullptr || source->find("entityName")->as_text() == nullptr)) {
+    client = text_member(workbook, "entityName");
+  }
+  std::string year_end = text_member(source, "financialYearEnd");
+  if (client.empty() || year_end.empty()) return fail(missing());
+  return std::pair{std::move(client), std::move(year_end)};
+}
+
+std::string error_text(const std::error_code& error) { return error.message(); }
+
+}  // namespace
+
+Result<SampleTransferParts, CommandError> read_sample_request(
+    const std::variant<std::vector<std::uint8_t>, std::string>& body) {
+  if (const auto* frame = std::get_if<std::vector<std::uint8_t>>(&body)) return read_frame(*frame);
+  auto value = json::read_strict_json_value(std::get<std::string>(body));
+  if (value && value->is_array()) {
+    auto bytes = byte_values(*value);
+    if (!bytes) return fail(coded_error(transfer_invalid, "Invalid sample transfer bytes."));
+    return read_frame(*bytes);
+  }
+  if (value && value->is_object()) return read_legacy_transfer(*value->as_object());
+  return fail(coded_error(transfer_invalid, "Invalid legacy sample transfer."));
+}
+
+Result<std::string, CommandError> write_sample_files(const fs::path& root, const SampleTransferParts& transfer,
+                                                     const SampleSaveLimits& limits) {
+  LEDVIK_TRY(std::string packet_file, sample_packet_file(transfer.destination));
+  auto packet = json::read_strict_json_value(as_text(transfer.packet));
+  if (!packet) return fail(write_error("The sample JSON packet could not be read: " + packet.error()));
+  auto signed_population = import::check_signed_sample_packet(*packet);
+  if (!signed_population) return fail(write_error(std::move(signed_population).error()));
+  auto groups = core::check_expense_groups_packet(*packet);
+  if (!groups) return fail(write_error(std::move(groups).error()));
+  if (!signed_population->has_value() && !groups->has_value()) {
+    const json::Value* schema = packet->find("schema");
+    const std::string* tag = schema != nullptr ? schema->as_text() : nullptr;
+    if (tag == nullptr || (*tag != "ledvik.auditSample.v1" && *tag != "ledvik.auditSample.v3-legacy-alignment")) {
+      return fail(write_error("The sample JSON packet must use schema ledvik.auditSample.v1."));
+    }
+  }
+  LEDVIK_TRY(auto identity, packet_identity(*packet));
+  const auto& [client, year_end] = identity;
+
+  if (transfer.workbook.empty()) return fail(write_error("The sample Excel workbook is empty."));
+  if (auto read_back = import::read_back_sample_workbook(transfer.workbook, *packet); !read_back) {
+    return fail(write_error(std::move(read_back).error()));
+  }
+  auto folder = papers::engagement_folder(root, client, year_end);
+  if (!folder) return fail(write_error(std::move(folder).error()));
+  auto locks = core::wait_for_document_lock(*folder, limits.lock_wait);
+  if (!locks) return fail(write_error(std::move(locks).error()));
+  if (auto same = papers::check_engagement_identity(root, client, year_end); !same) {
+    return fail(write_error(std::move(same).error()));
+  }
+  const fs::path packet_path = *folder / packet_file;
+  if (auto replaceable = import::check_sample_replacement(packet_path, *packet); !replaceable) {
+    return fail(write_error(std::move(replaceable).error()));
+  }
+  fs::path workbook_path = packet_path;
+  workbook_path.replace_extension("xlsx");
+
+  // A stored packet is at most a stored document's size.
+  constexpr std::uint64_t stored_packet_limit = std::uint64_t{1} << 30;
+  std::optional<std::string> previous;
+  if (auto kept = platform::read_regular_file(packet_path, stored_packet_limit, platform::FollowLinks::No); kept) {
+    previous = std::move(*kept);
+  } else if (kept.error().kind != platform::ReadFailure::NotFound) {
+    return fail(write_error("The saved sample could not be read before replacing it: " + kept.error().message));
+  }
+  const fs::path staged = core::staged_workbook_path(workbook_path);
+  if (auto staged_write = files::write_file_atomic(staged, as_text(transfer.workbook)); !staged_write) {
+    return fail(write_error(*core::sample_workbook_write_error(staged_write.error())));
+  }
+  const auto remove_staged = [&] {
+    std::error_code ignored;
+    fs::remove(staged, ignored);
+  };
+  if (auto written = files::write_json_atomic(packet_path, *packet); !written) {
+    remove_staged();
+    return fail(write_error(std::move(written).error()));
+  }
+  std::error_code renamed;
+  fs::rename(staged, workbook_path, renamed);
+  if (!renamed) {
+    (void)program_kit::sync_folder(*folder);
+    return packet_path.string();
+  }
+  remove_staged();
+  std::optional<std::string> rollback_error;
+  if (previous) {
+    if (auto restored = files::write_file_atomic(packet_path, *previous); !restored) rollback_error = restored.error();
+  } else {
+    std::error_code removed;
+    fs::remove(packet_path, removed);
+    if (removed) rollback_error = error_text(removed);
+  }
+  if (!rollback_error) {
+    return fail(write_error("The sample Excel workbook could not be written, so nothing was saved: " + error_text(renamed)));
+  }
+  return fail(write_error("The sample Excel workbook could not be written (" + error_text(renamed) +
+                          "), and the previous sample could not be put back (" + *rollback_error + "). Check " +
+                          packet_path.string() + " before opening the working paper."));
+}
+
+Result<std::string, CommandError> save_sample_in_documents(const fs::path& documents, const SampleTransferParts& transfer,
+                                                           const SampleSaveLimits& limits) {
+  auto root = papers::resolve_papers_root(documents, {});
+  if (!root) return fail(audit_error(folder_unavailable_code, std::move(root).error()));
+  LEDVIK_TRY_VOID(verify_against_engagement(*root, transfer, limits));
+  return write_sample_files(*root, transfer, limits);
+}
+
+namespace {
+
+CommandAnswer save_audit_sample(const PlannerCommand& command, DecodedArguments& args) {
+  std::variant<std::vector<std::uint8_t>, std::string> body;
+  if (auto* bytes = std::get_if<std::vector<std::uint8_t>>(&args.values.at(0))) {
+    body = std::move(*bytes);
+  } else {
+    body = std::get<std::string>(args.values.at(0));
+  }
+  LEDVIK_TRY(SampleTransferParts transfer, read_sample_request(body));
+  const auto documents = platform::documents_folder();
+  if (!documents) return fail(coded_error(folder_unavailable_code, ledvik_folder_missing));
+  auto saved = run_worker([&] { return save_sample_in_documents(*documents, transfer); });
+  if (!saved) return worker_stopped_answer(command.worker, saved.error());
+  if (!*saved) return fail(saved->error());
+  json::Object result;
+  result.emplace("path", json::Value(saved->value()));
+  auto text = json::to_compact_text(json::Value(std::move(result)));
+  if (!text) return fail(audit_error(write_failed, std::move(text).error()));
+  return std::move(text).value();
+}
+
+}  // namespace
+
+// ---- Exporting the selection workbook ----------------------------------------------------
+
+namespace {
+
+namespace project_ns = sample_planning::project;
+
+CommandError export_error(std::string_view code, std::string message) { return audit_error(code, std::move(message)); }
+
+bool is_forbidden_in_name(char32_t c) {
+  switch (c) {
+    case U'"': case U'*': case U'/': case U':': case U'<': case U'>': case U'?': case U'\\': case U'|':
+      return true;
+    default:
+      return c < 32 || (c >= 127 && c <= 159);
+  }
+}
+
+// The code points of valid UTF-8 text, each with its bytes.
+std::vector<std::pair<char32_t, std::string_view>> code_points(std::string_view text) {
+  std::vector<std::pair<char32_t, std::string_view>> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t length = text::utf8_sequence_length(text, i);
+    if (length == 0) length = 1;
+    const auto byte = static_cast<unsigned char>(text[i]);
+    char32_t c = length == 1 ? byte : byte & (0xFFu >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    out.emplace_back(c, text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
+std::string trimmed_copy(std::string_view text) { return std::string(text::trim_white_space(text)); }
+
+records::UtcInstant utc_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
+  return records::UtcInstant{seconds.count(), static_cast<std::uint32_t>(nanos.count())};
+}
+
+const project_ns::FinalisedSelectionSnapshot* find_snapshot(const project_ns::AuditProject& project, std::string_view id) {
+  for (const auto& snapshot : project.finalised_snapshots) {
+    if (snapshot.snapshot_id == id) return &snapshot;
+  }
+  return nullptr;
+}
+
+constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
+
+// The packet against the project's newest frozen selection: every side names
+// one of its finalised runs exactly, and a bound side's reading context and
+// PPE scope are the frozen ones.
+Result<void, CommandError> verify_export_packet(const project_ns::AuditProject& project, const json::Value& packet) {
+  const auto& newest = project.finalised_snapshots.back();
+  const std::string purpose = newest.project_details.purpose.value_or(std::string());
+  srv::EngagementView view;
+  view.accounts.push_back({project.engagement.account_id, &project, {}});
+  auto runs = srv::verify_sample_packet(view, packet, purpose);
+  if (!runs) return fail(context_error(std::move(runs).error().message));
+  LEDVIK_TRY(std::vector<std::string> intended, srv::intended_export_snapshot_ids(project));
+  std::vector<std::string> matched;
+  for (const auto& run : *runs) matched.push_back(run.snapshot->snapshot_id);
+  if (matched != intended) {
+    return fail(context_error("The directed export differs from its intended newest frozen selection."));
+  }
+  const json::Value* sides = packet.find("sides");
+  if (!srv::first_frozen_trial_balance(*sides)) {
+    for (const auto& id : intended) {
+      const auto* snapshot = find_snapshot(project, id);
+      if (snapshot != nullptr && snapshot->trial_balance_reconciliation &&
+          snapshot->trial_balance_reconciliation->reading_reference) {
+        return fail(context_error("A newly bound native export is missing its frozen reading metadata."));
+      }
+    }
+    return ok();
+  }
+  const srv::BoundChecks checks{
+      [](const srv::EngagementAccountView&, const project_ns::FinalisedSelectionSnapshot&,
+         const srv::FrozenTrialBalanceEvidence&) -> Result<void, CommandError> { return ok(); },
+      ppe_scope_check};
+  LEDVIK_TRY(auto bound, srv::verify_bound_sample(view, packet, purpose, checks));
+  (void)bound;
+  return ok();
+}
+
+// Steps that run before the dialog and again before writing.
+Result<void, CommandError> export_checks(const project_ns::AuditProject& project, std::span<const std::uint8_t> workbook,
+                                         std::string_view actor, const std::vector<std::uint8_t>* packet) {
+  if (auto issues = project_ns::validate_project_document(project); !issues.empty()) {
+    return fail(command_error_from_issues(std::move(issues)));
+  }
+  if (project.status != project_ns::ProjectStatus::Finalised || project.finalised_snapshots.empty()) {
+    return fail(coded_error("AUDIT_EXPORT_REQUIRES_FINALISED_SELECTION", export_requires_finalised));
+  }
+  if (text::is_blank(actor)) return fail(coded_error("AUDIT_EXPORT_ACTOR_REQUIRED", "A nonblank export actor is required."));
+  LEDVIK_TRY(std::vector<std::string> ids, srv::intended_export_snapshot_ids(project));
+  const auto missing = [] {
+    return coded_error("AUDIT_EXPORT_SELECTION_EVIDENCE_INVALID", "The intended frozen snapshot is missing.");
+  };
+  for (const auto& id : ids) {
+    const auto* snapshot = find_snapshot(project, id);
+    if (snapshot == nullptr) return fail(missing());
+    const auto& rows = snapshot->accepted_import.import.rows.get();
+    LEDVIK_TRY_VOID(srv::check_qualified_amount_evidence(rows));
+    const bool qualified = std::any_of(rows.begin(), rows.end(), [](const auto& row) {
+      return row.normalized.source_amount_basis.has_value();
+    });
+    if (qualified && packet == nullptr) {
+      return fail(coded_error("AUDIT_QUALIFIED_BASIS_PACKET_INCOMPLETE",
+                              "This frozen run's companion JSON must keep the selected amount basis and the raw source "
+                              "cells. The export will not drop them."));
+    }
+  }
+  LEDVIK_TRY(auto evidence, srv::intended_selection_evidence(project));
+  LEDVIK_TRY_VOID(sample_planning::selection_workbook::verify_selection_workbook(workbook, srv::export_expectation(evidence)));
+  for (const auto& id : ids) {
+    const auto* snapshot = find_snapshot(project, id);
+    if (snapshot == nullptr) return fail(missing());
+    LEDVIK_TRY_VOID(sample_planning::selection_workbook::verify_source_amount_basis_sheet(
+        snapshot->accepted_import.import.rows.get(), workbook));
+  }
+  if (packet != nullptr) {
+    auto parsed = json::read_strict_json_value(as_text(*packet));
+    if (!parsed) return fail(context_error("The sample JSON is invalid."));
+    if (auto clean = core::refuse_signed_source_artifacts(*parsed); !clean) {
+      return fail(context_error(std::move(clean).error()));
+    }
+    LEDVIK_TRY_VOID(verify_export_packet(project, *parsed));
+  }
+  return ok();
+}
+
+// The packet as it will be written beside the workbook, read and its schema
+// checked before the workbook is created.
+Result<json::Value, CommandError> export_packet_value(const std::vector<std::uint8_t>& packet) {
+  auto parsed = json::read_strict_json_value(as_text(packet));
+  if (!parsed) {
+    return fail(export_error("AUDIT_EXPORT_JSON_INVALID", "The sample JSON packet could not be read: " + parsed.error()));
+  }
+  const json::Value* schema = parsed->is_object() ? parsed->find("schema") : nullptr;
+  if (schema == nullptr || schema->as_text() == nullptr || *schema->as_text() != "ledvik.auditSample.v1") {
+    return fail(coded_error("AUDIT_EXPORT_JSON_SCHEMA_INVALID", "The sample JSON packet must use schema ledvik.auditSample.v1."));
+  }
+  return std::move(parsed).value();
+}
+
+// An error whose one issue names the project's history (or `field`).
+CommandError history_error(std::string_view code, std::string_view message, std::string_view field = "history") {
+  return CommandError(std::string(code), std::string(message),
+                      {field_issue(std::string(code), std::string(message), std::string(field))});
+}
+
+Result<void, CommandError> record_export_history(project_ns::AuditProject& project, std::string_view actor,
+                                                 std::string_view file_name, std::string_view fingerprint,
+                                                 records::UtcInstant at) {
+  if (project.status != project_ns::ProjectStatus::Finalised || project.finalised_snapshots.empty()) {
+    return fail(history_error("AUDIT_EXPORT_REQUIRES_FINALISED_SELECTION", export_requires_finalised, "status"));
+  }
+  const auto required = [](std::string_view value, std::string_view label) -> Result<std::string, CommandError> {
+    if (text::is_blank(value)) {
+      return fail(history_error("AUDIT_REQUIRED_VALUE_MISSING", "A nonblank " + std::string(label) + " is required."));
+    }
+    return trimmed_copy(value);
+  };
+  LEDVIK_TRY(std::string who, required(actor, "export actor"));
+  LEDVIK_TRY(std::string name, required(file_name, "export filename"));
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) {
+    return fail(history_error("AUDIT_EXPORT_FILENAME_INVALID",
+                              "Export history records a filename only, never a confidential absolute path."));
+  }
+  if (!sample_planning::is_lower_sha256_hex(fingerprint)) {
+    return fail(history_error("AUDIT_EXPORT_FINGERPRINT_INVALID",
+                              "Export history requires the lowercase SHA-256 fingerprint of the written workbook."));
+  }
+  const std::string note = "Finalised working paper '" + name + "' generated with SHA-256 " + std::string(fingerprint) + ".";
+  auto appended = project_ns::append_history_event(project, project_ns::HistoryEventKind::ExportGenerated, who, at, note,
+                                                   std::nullopt, project.finalised_snapshots.back().sample_run.run_id);
+  if (!appended) return fail(issue_error(std::move(appended).error()));
+  return ok();
+}
+
+Result<std::optional<fs::path>, CommandError> native_export_dialog(const std::string& proposed_name) {
+  platform::SaveDialogOptions options;
+  options.title = "Export Sample Planner working paper";
+  options.filters = {{"Excel working paper", {"xlsx"}}};
+  auto start = resolve_documents_client_root();
+  if (!start) return fail(std::move(start).error());
+  options.default_path = *start / proposed_name;
+  auto chosen = platform::save_dialog(options);
+  if (!chosen) return fail(coded_error("AUDIT_EXPORT_PATH_INVALID", "The selected export path is invalid."));
+  return std::move(chosen).value();
+}
+
+CommandAnswer export_audit_selection(DecodedArguments& args) {
+  const auto* packet = args.find<std::vector<std::uint8_t>>(4);
+  return export_selection_workbook(args.take<project_ns::AuditProject>(0), args.get<std::vector<std::uint8_t>>(1),
+                                   args.text(2), args.text(3), packet, native_export_dialog);
+}
+
+}  // namespace
+
+std::string export_default_file_name(std::string_view suggested, std::string_view fallback, std::string_view extension) {
+  std::string spaced;
+  for (const auto& [c, bytes] : code_points(suggested)) {
+    if (is_forbidden_in_name(c)) {
+      spaced.push_back(' ');
+    } else {
+      spaced.append(bytes);
+    }
+  }
+  std::string collapsed;
+  for (const auto& [c, bytes] : code_points(spaced)) {
+    const bool space = text::is_blank(bytes);
+    if (space) {
+      if (!collapsed.empty() && collapsed.back() != ' ') collapsed.push_back(' ');
+    } else {
+      collapsed.append(bytes);
+    }
+  }
+  std::string stem = trimmed_copy(collapsed);
+  for (std::string_view ending : {".xlsx", ".XLSX"}) {
+    if (stem.size() >= ending.size() && stem.compare(stem.size() - ending.size(), ending.size(), ending) == 0) {
+      stem = trimmed_copy(std::string_view(stem).substr(0, stem.size() - ending.size()));
+      break;
+    }
+  }
+  if (stem.empty()) stem = std::string(fallback);
+  std::string cut;
+  std::size_t count = 0;
+  for (const auto& [c, bytes] : code_points(stem)) {
+    if (count++ == 150) break;
+    cut.append(bytes);
+  }
+  return cut + "." + std::string(extension);
+}
+
+Result<fs::path, CommandError> check_export_destination(std::string_view path) {
+  LEDVIK_TRY_VOID(project_ns::require_absolute_local_path(path, "EXPORT"));
+  const fs::path given(path);
+  const std::string name = given.filename().string();
+  if (name.empty() || !text::is_valid_utf8(name)) {
+    return fail(coded_error("AUDIT_EXPORT_FILE_NAME_INVALID", "The export requires a valid local filename."));
+  }
+  std::string lowered = name;
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  if (lowered.size() < 5 || !lowered.ends_with(".xlsx")) {
+    return fail(coded_error("AUDIT_EXPORT_FILE_TYPE_INVALID", "Sample Planner working papers must use the .xlsx extension."));
+  }
+  if (!given.has_parent_path() || given.parent_path() == given) {
+    return fail(coded_error("AUDIT_EXPORT_PARENT_MISSING", "The export path must have a parent folder."));
+  }
+  std::error_code error;
+  const fs::path parent = fs::canonical(given.parent_path(), error);
+  if (error) {
+    return fail(export_error("AUDIT_EXPORT_PARENT_UNAVAILABLE", "The selected export folder is unavailable: " + error.message()));
+  }
+  const fs::path destination = parent / name;
+  const fs::file_status status = fs::symlink_status(destination, error);
+  if (status.type() == fs::file_type::not_found) return destination;
+  if (error) {
+    return fail(export_error("AUDIT_EXPORT_METADATA_FAILED", "The export destination cannot be inspected: " + error.message()));
+  }
+  if (status.type() == fs::file_type::symlink) {
+    return fail(coded_error("AUDIT_EXPORT_SYMLINK_REJECTED", "The export cannot replace a symbolic link."));
+  }
+  if (status.type() == fs::file_type::directory) {
+    return fail(coded_error("AUDIT_EXPORT_NOT_REGULAR_FILE", "The selected export destination is not a regular file."));
+  }
+  return fail(coded_error("AUDIT_EXPORT_DESTINATION_EXISTS",
+                          "Sample Planner exports create new files only; choose a destination that does not already exist."));
+}
+
+Result<void, CommandError> write_new_export_file(const fs::path& destination, std::span<const std::uint8_t> bytes) {
+  const int fd = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    const int opened = errno;
+    if (opened == EEXIST) {
+      return fail(coded_error("AUDIT_EXPORT_DESTINATION_EXISTS",
+                              "Sample Planner exports create new files only; choose a destination that does not already exist."));
+    }
+    return fail(export_error("AUDIT_EXPORT_WRITE_FAILED",
+                             "Cannot create the Sample Planner export: " + std::generic_category().message(opened)));
+  }
+  std::size_t done = 0;
+  int failure = 0;
+  while (done < bytes.size() && failure == 0) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote > 0) {
+      done += static_cast<std::size_t>(wrote);
+    } else if (wrote < 0 && errno == EINTR) {
+      continue;
+    } else {
+      failure = wrote < 0 ? errno : EIO;
+    }
+  }
+  if (failure == 0 && ::fsync(fd) != 0) failure = errno;
+  ::close(fd);
+  if (failure != 0) {
+    ::unlink(destination.c_str());
+    return fail(export_error("AUDIT_EXPORT_WRITE_FAILED",
+                             "Cannot write the Sample Planner export safely: " + std::generic_category().message(failure)));
+  }
+  return ok();
+}
+
+Result<std::string, CommandError> export_selection_workbook(project_ns::AuditProject project,
+                                                            std::span<const std::uint8_t> workbook,
+                                                            std::string_view suggested_name, std::string_view actor,
+                                                            const std::vector<std::uint8_t>* packet,
+                                                            const ExportDialog& dialog) {
+  LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet));
+  const std::string proposed = export_default_file_name(suggested_name, export_fallback_stem, "xlsx");
+  LEDVIK_TRY(std::optional<fs::path> chosen, dialog(proposed));
+  if (!chosen) return std::string("null");
+  const records::UtcInstant exported_at = utc_now();
+
+  LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet));
+  LEDVIK_TRY(fs::path destination, check_export_destination(chosen->native()));
+  std::optional<json::Value> packet_value;
+  if (packet != nullptr) {
+    LEDVIK_TRY(json::Value value, export_packet_value(*packet));
+    packet_value = std::move(value);
+  }
+  LEDVIK_TRY_VOID(write_new_export_file(destination, workbook));
+  if (packet_value) {
+    fs::path beside = destination;
+    beside.replace_extension("json");
+    if (auto written = files::write_json_atomic(beside, *packet_value); !written) {
+      return fail(export_error("AUDIT_EXPORT_JSON_WRITE_FAILED",
+                               "The JSON packet beside the workbook could not be written: " + written.error()));
+    }
+  }
+  (void)program_kit::sync_folder(destination.parent_path());
+  const std::string file_name = destination.filename().string();
+  if (!text::is_valid_utf8(file_name)) {
+    return fail(coded_error("AUDIT_EXPORT_FILE_NAME_INVALID", "The written export has no valid local filename."));
+  }
+  auto fingerprint = core::source_sha256_hex(as_text(workbook));
+  if (!fingerprint) return fail(export_error("AUDIT_EXPORT_FINGERPRINT_INVALID", std::move(fingerprint).error()));
+  LEDVIK_TRY_VOID(record_export_history(project, actor, file_name, *fingerprint, exported_at));
+
+  auto reply = project_command_result(project_ns::project_response(std::move(project)));
+  if (!reply) return fail(audit_error(project_error_code, std::move(reply).error()));
+  auto workspace = write_project_command_result_json(*reply);
+  if (!workspace) return fail(audit_error(project_error_code, std::move(workspace).error()));
+  auto path_text = json::to_compact_text(json::Value(destination.string()));
+  if (!path_text) return fail(audit_error(project_error_code, std::move(path_text).error()));
+  return "{\"path\":" + *path_text + ",\"workspace\":" + *workspace + "}";
+}
+
+Result<std::string, CommandError> launch_working_paper(std::string_view destination, std::string_view client_name,
+                                                       std::string_view year_end,
+                                                       const Result<fs::path>& own_folder) {
+  auto kind = wp::working_paper_kind(destination);
+  if (!kind) return fail(coded_error("AUDIT_WORKING_PAPER_DESTINATION_UNSUPPORTED", kind.error()));
+  const auto documents = platform::documents_folder();
+  if (!documents) return fail(coded_error(folder_unavailable_code, ledvik_folder_missing));
+  auto root = papers::resolve_papers_root(*documents, {});
+  if (!root) return fail(audit_error(folder_unavailable_code, std::move(root).error()));
+  if (!own_folder || own_folder->empty()) {
+    return fail(launch_error("The Sample Planner application folder could not be found."));
+  }
+  if (auto checked = wp::check_saved_engagement(*root, client_name, year_end); !checked) {
+    return fail(launch_error(std::move(checked).error()));
+  }
+  const auto environment = wp::working_paper_launch_environment(*root, client_name, year_end, *kind);
+  LEDVIK_TRY(fs::path program, installed_program(*own_folder));
+
+  auto folder = papers::engagement_folder(*root, client_name, year_end);
+  if (!folder) return fail(launch_error(std::move(folder).error()));
+  auto locks = papers::open_engagement_locks(*folder);
+  if (!locks) return fail(launch_error(std::move(locks).error()));
+  if (auto checked = wp::check_saved_engagement(*root, client_name, year_end); !checked) {
+    return fail(launch_error(std::move(checked).error()));
+  }
+
+  platform::ChildSpec spec;
+  spec.program = program.string();
+  spec.extra_environment.assign(environment.begin(), environment.end());
+  // Started on its own and reparented at once: nothing here waits for it,
+  // and the held locks' descriptors are close-on-exec, so it never inherits them.
+  if (auto started = platform::start_detached(spec); !started) {
+    return fail(launch_error("The working-paper application could not be opened: " + started.error()));
+  }
+  papers::release_file_locks(*locks);
+  return std::string("launched");
+}
+
 std::optional<CommandAnswer> run_handoff_command(const PlannerCommand& command, DecodedArguments& args) {
-  (void)command;
-  (void)args;
+  if (command.name == "open_sample_working_paper") return open_sample_working_paper(command, args);
+  if (command.name == "save_audit_sample_to_ledvik_folder") return save_audit_sample(command, args);
+  if (command.name == "export_audit_selection_workbook") return export_audit_selection(args);
   return std::nullopt;
 }
 

@@ -27,16 +27,25 @@ namespace ledvik::sample_planner::testing {
 
 // The call's one answer; a command the planner does not know, or no answer
 // within two minutes, is a rejection naming that.
-inline platform::BridgeAnswer call_planner(std::string name, std::string args_json) {
+// With `body`, the call carries that raw byte body (a frame command).
+inline platform::BridgeAnswer call_planner(std::string name, std::string args_json = "{}",
+                                           std::optional<std::string> body = std::nullopt) {
   auto promise = std::make_shared<std::promise<platform::BridgeAnswer>>();
   auto answer = promise->get_future();
   platform::CommandCall call{std::move(name), std::move(args_json),
                              platform::Responder([promise](platform::BridgeAnswer got) {
                                promise->set_value(std::move(got));
                              })};
+  if (body) call.body = std::make_shared<const std::string>(std::move(*body));
   if (!dispatch_planner_command(call)) return {false, "\"not a planner command\""};
   if (answer.wait_for(std::chrono::minutes(2)) != std::future_status::ready) return {false, "\"no answer\""};
   return answer.get();
+}
+
+// A refusal without issues as the page receives it (the texts need no escaping).
+inline std::string error_json(std::string_view code, std::string_view message) {
+  return std::string(R"({"code":")") + std::string(code) + R"(","message":")" + std::string(message) +
+         R"(","issues":[]})";
 }
 
 // A JSON string.

@@ -1,0 +1,158 @@
+import { describe, expect, it } from 'vitest';
+import { sideModelFixture } from './fixture';
+import {
+  buildGroupedPacket,
+  buildSamplePacket,
+  itemSelectionMethod,
+  packetAccountCodes,
+  sampleReference,
+  samplePacketText,
+  selectionReasonText,
+  type SelectionReason,
+} from './packet';
+
+const input = (overrides = {}) => ({
+  exportedAt: '2025-04-02T08:00:00Z',
+  pairId: null,
+  skippedSides: [],
+  sides: [{ side: 'Debits' as const, workbook: sideModelFixture() }],
+  accountCodes: ['4000'],
+  ...overrides,
+});
+
+describe('the packet', () => {
+  it('is written with two-space indents and exactly one final newline', () => {
+    const text = samplePacketText(buildSamplePacket(input()));
+    expect(text.endsWith('}\n')).toBe(true);
+    expect(text.endsWith('\n\n')).toBe(false);
+    expect(text.split('\n')[1]).toBe('  "schema": "ledvik.auditSample.v1",');
+  });
+
+  it('lists its members in the layout order, with no destination without a reading', () => {
+    const packet = buildSamplePacket(input({ samplingAccountCodes: ['4000'] }));
+    expect(Object.keys(packet)).toEqual(['schema', 'exportedAt', 'pairId', 'skippedSides', 'sides', 'accountCodes', 'samplingAccountCodes']);
+    expect(packet.pairId).toBeNull();
+  });
+
+  it('takes the destination from the first side reading', () => {
+    const workbook = sideModelFixture({ frozenTrialBalance: { readingReference: { destination: 'ppe' } } });
+    const packet = buildSamplePacket(input({ sides: [{ side: 'Debits', workbook }] }));
+    expect(Object.keys(packet).slice(0, 2)).toEqual(['schema', 'destination']);
+    expect(packet.destination).toBe('ppe');
+  });
+
+  it.each([
+    [
+      'a legacy population beside a non-revenue reading',
+      [sideModelFixture({ legacyAlignmentPopulation: { v: 1 }, frozenTrialBalance: { readingReference: { destination: 'ppe' } } })],
+      'Legacy source evidence currently supports Revenue only.',
+    ],
+    [
+      'sides with different legacy populations',
+      [sideModelFixture({ legacyAlignmentPopulation: { v: 1 } }), sideModelFixture({ legacyAlignmentPopulation: { v: 2 } })],
+      'Sample sides must retain the same complete legacy source population.',
+    ],
+    [
+      'legacy and signed populations together',
+      [sideModelFixture({ legacyAlignmentPopulation: { v: 1 }, signedSourcePopulation: { v: 1 } })],
+      'Mixed signed and legacy source evidence is unsupported.',
+    ],
+    [
+      'sides with different signed populations',
+      [sideModelFixture({ signedSourcePopulation: { v: 1 } }), sideModelFixture()],
+      'Sample sides must retain the same complete signed source population.',
+    ],
+  ])('refuses %s', (_, models, message) => {
+    const sides = models.map((workbook, i) => ({ side: (i === 0 ? 'Debits' : 'Credits') as 'Debits' | 'Credits', workbook }));
+    expect(() => buildSamplePacket(input({ sides }))).toThrow(message);
+  });
+});
+
+describe('the account scope', () => {
+  it.each([
+    ['a first-seen union over the sides', [{ reconciliationAccountCodes: ['1200', '1100'] }, { reconciliationAccountCodes: ['1100', '1300'] }], ['1200', '1100', '1300']],
+    ['the definition codes without a section scope', [{ definitionAccountCodes: ['4000'], reportAccountCodes: ['9999'] }], ['4000']],
+    ['the report codes when the definition lists none', [{ definitionAccountCodes: [], reportAccountCodes: ['4000', '4100'] }], ['4000', '4100']],
+    ['nothing', [{}], []],
+  ])('is %s', (_, sides, codes) => {
+    expect(packetAccountCodes(sides)).toEqual(codes);
+  });
+});
+
+describe('selected items', () => {
+  it.each([
+    ['R7', 1, 'R7-001'],
+    ['R7', 42, 'R7-042'],
+    ['RUN', 1234, 'RUN-1234'],
+  ])('%s at %i is %s', (run, position, reference) => expect(sampleReference(run, position)).toBe(reference));
+
+  const rule = (category: string): SelectionReason => ({ reason_type: 'risk_rule', matched: { ruleId: 'R', category, reason: 'Round sum' } });
+  const draw: SelectionReason = { reason_type: 'random_draw', algorithmVersion: 'v1', stratumId: 's', drawIndex: 1 };
+  const manual: SelectionReason = { reason_type: 'manual_addition', actor: 'A', reason: 'Large credit note' };
+  const material: SelectionReason = { reason_type: 'material_entry', absoluteExposure: '900', performanceMateriality: '800' };
+  it.each([
+    [[material, manual], 'material'],
+    [[manual, rule('risk_targeted')], 'manual'],
+    [[rule('individually_significant')], 'targeted'],
+    [[{ reason_type: 'risk_score_threshold', score: 7, userThreshold: 5 } as SelectionReason], 'targeted'],
+    [[rule('representative'), draw], 'random'],
+    [[], 'random'],
+  ])('%j are selected by %s', (reasons, method) => {
+    expect(itemSelectionMethod(reasons, 'random')).toBe(method);
+  });
+
+  it.each([
+    [draw, false, 'Draw 1 using v1 in s'],
+    [manual, false, 'Manual addition by A: Large credit note'],
+    [
+      material,
+      true,
+      'Material in its own right: absolute exposure 900 reaches performance materiality 800, so the entry is selected for testing in full and was held out of the population the representative method drew from',
+    ],
+    [
+      { reason_type: 'monetary_unit_hit', intervalNumber: 3, monetaryUnit: '2500.00', samplingInterval: '1000.00', randomStart: '12.34', certain: true } as SelectionReason,
+      false,
+      'Monetary-unit hit 3 at 2500.00 (interval 1000.00, random start 12.34); at or above the interval, so selection was certain rather than random',
+    ],
+  ])('%j reads as its sentence', (reason, expenses, text) => {
+    expect(selectionReasonText(reason, expenses)).toBe(text);
+  });
+});
+
+describe('the grouped expenses packet', () => {
+  const inner = (run: string) => buildSamplePacket(input({ sides: [{ side: 'Debits', workbook: { ...sideModelFixture(), selectionMemo: { ...sideModelFixture().selectionMemo, runId: run } } }] }));
+  const group = (id: string, codes: string[], overrides = {}) => ({
+    groupId: id,
+    name: id,
+    accountCodes: codes,
+    finalisedWithCurrentMembership: true,
+    packet: codes.length > 0 ? inner(`run-${id}`) : null,
+    ...overrides,
+  });
+
+  it('joins every populated group in order, each inner packet directed at the expense paper', () => {
+    const packet = buildGroupedPacket({
+      exportedAt: '2025-04-02T08:00:00Z',
+      expenseParentAccountId: 'opex',
+      selectedAccountCodes: ['6000', '6100'],
+      groups: [group('travel', ['6100']), group('empty', []), group('general', ['6000'], { procedureTemplate: { templateId: 't', templateVersion: 1 } })],
+    });
+    expect(Object.keys(packet)).toEqual(['schema', 'destination', 'exportedAt', 'pairId', 'skippedSides', 'expenseParentAccountId', 'accountCodes', 'sides', 'expenseGroups']);
+    expect(packet.schema).toBe('ledvik.auditSample.v2-expense-groups');
+    const groups = packet.expenseGroups as { groupId: string; procedureTemplate?: unknown; packet: { destination: string; accountCodes: string[] } }[];
+    expect(groups.map((g) => g.groupId)).toEqual(['travel', 'general']);
+    expect(groups[0].packet.destination).toBe('operating-expenses');
+    expect(groups[0].packet.accountCodes).toEqual(['6100']);
+    expect(groups[0].procedureTemplate).toBeUndefined();
+    expect(groups[1].procedureTemplate).toEqual({ templateId: 't', templateVersion: 1 });
+    const sides = packet.sides as { workbook: { selectionMemo: { runId: string } } }[];
+    expect(sides.map((s) => s.workbook.selectionMemo.runId)).toEqual(['run-travel', 'run-general']);
+  });
+
+  it.each([
+    [group('travel', ['6100'], { finalisedWithCurrentMembership: false }), 'Finalise every populated group using its current account membership before saving the complete paper.'],
+    [group('travel', ['6100'], { packet: { ...inner('r'), schema: 'ledvik.auditSample.v2-signed-source' } }), 'Grouped Expenses requires the standard verified source contract in this build.'],
+  ])('refuses a group that is not ready', (g, message) => {
+    expect(() => buildGroupedPacket({ exportedAt: 'x', expenseParentAccountId: 'opex', selectedAccountCodes: [], groups: [g] })).toThrow(message);
+  });
+});

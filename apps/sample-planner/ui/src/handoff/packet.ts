@@ -1,0 +1,251 @@
+// The sample packet: the companion JSON of the selection workbook, built
+// from the same side models the workbook prints.
+import type { JsonObject } from '../records';
+import type { SideModel } from './sideModel';
+
+export const schemaOrdinary = 'ledvik.auditSample.v1';
+export const schemaSignedSource = 'ledvik.auditSample.v2-signed-source';
+export const schemaLegacy = 'ledvik.auditSample.v3-legacy-alignment';
+export const schemaExpenseGroups = 'ledvik.auditSample.v2-expense-groups';
+
+export interface PacketSide {
+  side: 'Debits' | 'Credits';
+  workbook: SideModel;
+}
+
+export interface SkippedSide {
+  side: string;
+  reason: string;
+}
+
+export interface PacketInput {
+  exportedAt: string;
+  pairId: string | null;
+  skippedSides: SkippedSide[];
+  sides: PacketSide[];
+  accountCodes: string[];
+  samplingAccountCodes?: string[] | null;
+  ppe?: JsonObject | null;
+}
+
+const sameJson = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);
+
+/** The packet object, members in the order the native checks and the working papers read them. */
+export function buildSamplePacket(input: PacketInput): JsonObject {
+  const first = input.sides[0]?.workbook;
+  const legacy = first?.legacyAlignmentPopulation;
+  const signed = first?.signedSourcePopulation;
+  const readingDestination = first?.frozenTrialBalance?.readingReference?.destination;
+  if (legacy !== undefined && readingDestination !== undefined && readingDestination !== 'revenue') {
+    throw new Error('Legacy source evidence currently supports Revenue only.');
+  }
+  for (const side of input.sides) {
+    if (!sameJson(side.workbook.legacyAlignmentPopulation, legacy)) {
+      throw new Error('Sample sides must retain the same complete legacy source population.');
+    }
+  }
+  if (legacy !== undefined && signed !== undefined) throw new Error('Mixed signed and legacy source evidence is unsupported.');
+  for (const side of input.sides) {
+    if (!sameJson(side.workbook.signedSourcePopulation, signed)) {
+      throw new Error('Sample sides must retain the same complete signed source population.');
+    }
+  }
+
+  const packet: JsonObject = {};
+  packet.schema = legacy !== undefined ? schemaLegacy : signed !== undefined ? schemaSignedSource : schemaOrdinary;
+  if (legacy !== undefined) {
+    packet.legacyAlignmentPopulation = legacy;
+    packet.destination = readingDestination ?? 'revenue';
+  } else if (readingDestination !== undefined) {
+    packet.destination = readingDestination;
+  }
+  if (signed !== undefined) packet.signedSourcePopulation = signed;
+  packet.exportedAt = input.exportedAt;
+  packet.pairId = input.pairId;
+  packet.skippedSides = input.skippedSides.map((s) => ({ side: s.side, reason: s.reason }));
+  packet.sides = input.sides.map((s) => ({ side: s.side, workbook: s.workbook }));
+  packet.accountCodes = [...input.accountCodes];
+  if (input.samplingAccountCodes) packet.samplingAccountCodes = [...input.samplingAccountCodes];
+  if (input.ppe) packet.ppe = input.ppe;
+  return packet;
+}
+
+/** Two-space indentation and one final newline. */
+export function samplePacketText(packet: JsonObject): string {
+  return `${JSON.stringify(packet, null, 2)}\n`;
+}
+
+/** The packet text as UTF-8 bytes. */
+export function samplePacketBytes(packet: JsonObject): Uint8Array {
+  return new TextEncoder().encode(samplePacketText(packet));
+}
+
+/** What one side contributes to the packet's account scope. */
+export interface SideScope {
+  reconciliationAccountCodes?: string[] | null;
+  definitionAccountCodes?: string[] | null;
+  reportAccountCodes?: string[] | null;
+}
+
+/**
+ * The section's account scope: per side its section scope's reconciliation
+ * codes, else the population definition's codes, else (when that list is
+ * empty) the reconciliation report's codes; the union in first-seen order.
+ */
+export function packetAccountCodes(sides: readonly SideScope[]): string[] {
+  const seen = new Set<string>();
+  const codes: string[] = [];
+  for (const side of sides) {
+    let list: readonly string[] | null | undefined = side.reconciliationAccountCodes;
+    if (!list) {
+      list = side.definitionAccountCodes && side.definitionAccountCodes.length > 0 ? side.definitionAccountCodes : side.reportAccountCodes;
+    }
+    for (const code of list ?? []) {
+      if (!seen.has(code)) {
+        seen.add(code);
+        codes.push(code);
+      }
+    }
+  }
+  return codes;
+}
+
+// ---- Selected items -----------------------------------------------------------------
+
+/** "R7" and position 1 -> "R7-001". */
+export function sampleReference(runId: string, position: number): string {
+  return `${runId}-${String(position).padStart(3, '0')}`;
+}
+
+export type SelectionReason =
+  | { reason_type: 'entire_population' }
+  | { reason_type: 'risk_rule'; matched: { ruleId: string; category: string; reason: string } }
+  | { reason_type: 'risk_score_threshold'; score: number; userThreshold: number }
+  | { reason_type: 'random_draw'; algorithmVersion: string; stratumId: string; drawIndex: number }
+  | { reason_type: 'manual_addition'; actor: string; reason: string; addedAt?: string }
+  | {
+      reason_type: 'monetary_unit_hit';
+      intervalNumber: number;
+      monetaryUnit: string;
+      samplingInterval: string;
+      randomStart: string;
+      certain: boolean;
+    }
+  | { reason_type: 'material_entry'; absoluteExposure: string; performanceMateriality: string }
+  | {
+      reason_type: 'monetary_unit_minimum_one';
+      populationAmount: string;
+      samplingInterval: string;
+      populationCents: number;
+      drawnCent: number;
+      engineVersion: string;
+    };
+
+/** The plan methods an item falls back to. */
+export type PlanMethod = 'entire_population' | 'material_entries_only' | 'stratified' | 'random' | 'monetary_unit';
+
+/** The plan's method as the paper names it: any other plan is monetary-unit sampling. */
+export function planMethod(methodKind: string): PlanMethod {
+  switch (methodKind) {
+    case 'entire_population':
+    case 'material_entries_only':
+    case 'stratified':
+    case 'random':
+      return methodKind;
+    default:
+      return 'monetary_unit';
+  }
+}
+
+/** "material", "manual", "targeted" or the plan's method, by the strongest reason. */
+export function itemSelectionMethod(reasons: readonly SelectionReason[], method: PlanMethod): string {
+  if (reasons.some((r) => r.reason_type === 'material_entry')) return 'material';
+  if (reasons.some((r) => r.reason_type === 'manual_addition')) return 'manual';
+  const targeted = reasons.some(
+    (r) =>
+      r.reason_type === 'risk_score_threshold' ||
+      (r.reason_type === 'risk_rule' && (r.matched.category === 'individually_significant' || r.matched.category === 'risk_targeted')),
+  );
+  return targeted ? 'targeted' : method;
+}
+
+/** The sentence the paper prints for one reason. */
+export function selectionReasonText(reason: SelectionReason, operatingExpenses = false): string {
+  switch (reason.reason_type) {
+    case 'entire_population':
+      return 'Entire population selected';
+    case 'risk_rule':
+      return reason.matched.reason;
+    case 'risk_score_threshold':
+      return `Risk score ${reason.score} met user threshold ${reason.userThreshold}`;
+    case 'random_draw':
+      return `Draw ${reason.drawIndex} using ${reason.algorithmVersion}${reason.stratumId ? ` in ${reason.stratumId}` : ''}`;
+    case 'monetary_unit_hit':
+      return (
+        `Monetary-unit hit ${reason.intervalNumber} at ${reason.monetaryUnit} (interval ${reason.samplingInterval}, random start ${reason.randomStart})` +
+        (reason.certain ? '; at or above the interval, so selection was certain rather than random' : '')
+      );
+    case 'monetary_unit_minimum_one':
+      return (
+        `Minimum-one draw: the residual population (${reason.populationAmount}) was below the sampling interval (${reason.samplingInterval}), ` +
+        `so the interval walk was not used. Cent ${reason.drawnCent} of ${reason.populationCents} was drawn from the recorded seed with every cent ` +
+        `equally likely (probability proportional to value), and this entry's cumulative band contained it (${reason.engineVersion}).`
+      );
+    case 'material_entry':
+      return (
+        `Material in its own right: absolute exposure ${reason.absoluteExposure} reaches performance materiality ${reason.performanceMateriality}, so the entry is ` +
+        (operatingExpenses ? 'selected for testing in ' : 'tested in ') +
+        'full and was held out of the population the representative method drew from'
+      );
+    case 'manual_addition':
+      return `Manual addition by ${reason.actor}: ${reason.reason}`;
+  }
+}
+
+// ---- Grouped operating expenses ---------------------------------------------------------
+
+export interface ExpenseGroupPacket {
+  groupId: string;
+  name: string;
+  accountCodes: string[];
+  procedureTemplate?: JsonObject | null;
+  /** Whether the group's latest run was finalised with the group's current accounts. */
+  finalisedWithCurrentMembership: boolean;
+  /** The group's inner packet, built as an ordinary packet from that run. */
+  packet: JsonObject | null;
+}
+
+export interface GroupedPacketInput {
+  exportedAt: string;
+  expenseParentAccountId: string;
+  selectedAccountCodes: string[];
+  groups: ExpenseGroupPacket[];
+}
+
+/** The complete operating-expenses paper: every populated group's packet, and their sides in group order. */
+export function buildGroupedPacket(input: GroupedPacketInput): JsonObject {
+  const populated = input.groups.filter((g) => g.accountCodes.length > 0);
+  if (populated.some((g) => !g.finalisedWithCurrentMembership || g.packet === null)) {
+    throw new Error('Finalise every populated group using its current account membership before saving the complete paper.');
+  }
+  if (populated.some((g) => g.packet!.schema !== schemaOrdinary)) {
+    throw new Error('Grouped Expenses requires the standard verified source contract in this build.');
+  }
+  const groups = populated.map((g) => {
+    const entry: JsonObject = { groupId: g.groupId, name: g.name, accountCodes: [...g.accountCodes] };
+    if (g.procedureTemplate) entry.procedureTemplate = g.procedureTemplate;
+    entry.packet = { ...g.packet!, destination: 'operating-expenses', accountCodes: [...g.accountCodes] };
+    return entry;
+  });
+  return {
+    schema: schemaExpenseGroups,
+    destination: 'operating-expenses',
+    exportedAt: input.exportedAt,
+    pairId: null,
+    skippedSides: [],
+    expenseParentAccountId: input.expenseParentAccountId,
+    accountCodes: [...input.selectedAccountCodes],
+    sides: populated.flatMap((g) => (g.packet!.sides as unknown[]) ?? []),
+    expenseGroups: groups,
+  };
+}
