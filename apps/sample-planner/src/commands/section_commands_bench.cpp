@@ -33,7 +33,7 @@
 #include "ledvik/sample_planning/engagement/account_rules.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/native_trial_balance/recording.hpp"
-#include "ledvik/sample_planning/native_trial_balance/section_preview.hpp"
+#include "ledvik/sample_planning/native_trial_balance/preview.hpp"
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"

@@ -6,7 +6,7 @@
 
 #include "commands/section_test_support.hpp"
 #include "ledvik/sample_planning/native_trial_balance/recording.hpp"
-#include "ledvik/sample_planning/native_trial_balance/section_preview.hpp"
+#include "ledvik/sample_planning/native_trial_balance/preview.hpp"
 
 namespace ledvik::sample_planner {
 namespace {
