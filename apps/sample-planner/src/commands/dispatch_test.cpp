@@ -291,6 +291,15 @@ std::string well_formed(std::string_view record) {
 // the right form always reach the body: the call resolves, or rejects with a
 // command error record (never the reader's plain text).
 TEST(PlannerDispatch, RunsTheBodyOfEveryCommandGivenWellFormedArguments) {
+  // Bodies that show a dialog see it cancelled; bodies that touch files find a scratch user's.
+  const platform::testing::TempFolder user;
+  std::string cancelled = "[null";
+  for (std::size_t i = 1; i < planner_commands().size(); ++i) cancelled += ",null";
+  platform::testing::write_text(user / "dialogs.json", cancelled + "]");
+  const ScopedVariable dialogs("LEDVIK_DIALOG_SCRIPT", (user / "dialogs.json").string());
+  const ScopedVariable profile("USERPROFILE", user.path().string());
+  const ScopedVariable local("LOCALAPPDATA", (user / "local").string());
+  const ScopedVariable papers("LEDVIK_PAPERS_ROOT", (user / "papers").string());
   for (const auto& command : planner_commands()) {
     SCOPED_TRACE(std::string(command.name));
     // Arguments of the right form for every kind of the row.
