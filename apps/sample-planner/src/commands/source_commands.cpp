@@ -97,20 +97,14 @@ CommandAnswer import_from_file(const PlannerCommand& command, DecodedArguments& 
                                  std::move(request.conventions),
                                  std::move(request.requirements),
                                  std::move(request.decisions)};
-  auto run = run_worker([&] { return sp::run_file_import(checked, reviewed); });
+  // The reply holds the whole import: written in the worker, straight from the
+  // compact writer, and fingerprinted from those bytes.
+  auto run = run_worker([&]() -> Result<std::string, CommandError> {
+    LEDVIK_TRY(sp::ImportResult import, sp::import_reviewed_sheet(checked, reviewed));
+    return sp::write_import_run_json(import);
+  });
   if (!run) return worker_stopped_answer(command.worker, run.error());
-  if (!*run) return fail(run->error());
-  const sp::FileImportRun& done = **run;
-  json::TextWriter out(json::TextStyle::Compact);
-  out.begin_object();
-  out.key("import");
-  records::write_record(out, done.import);
-  out.key("acceptanceFingerprint");
-  out.text(done.acceptance_fingerprint);
-  out.end_object();
-  auto text = std::move(out).finish();
-  if (!text) return fail(reply_failed("AUDIT_IMPORT_FAILED", text.error()));
-  return std::move(text).value();
+  return std::move(*run);
 }
 
 // ---- Account summary ----------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command_records/argument_records.hpp"
+#include "commands/ledger_layout_fixtures.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/project/fingerprints.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
@@ -103,30 +104,6 @@ inline SheetSpec ledger_sheet(std::vector<Words> postings, std::string name = "G
   std::vector<Words> rows{ledger_heading()};
   for (auto& p : postings) rows.push_back(std::move(p));
   return SheetSpec{std::move(name), std::move(rows), ""};
-}
-
-// The reviewed layout of ledger_sheet, as the page sends it.
-inline ImportFileRequest ledger_request(const std::filesystem::path& path, std::string fingerprint,
-                                        bool with_balance = false) {
-  namespace sp = sample_planning;
-  ImportFileRequest r;
-  r.path = path.string();
-  r.expected_workbook_fingerprint = std::move(fingerprint);
-  r.sheet_name = "GL";
-  r.header_row = 1;
-  r.mapping.amount = sp::DebitCreditAmounts{5, 6, sp::PositiveSide::DebitPositive};
-  r.mapping.transaction_date = 0;
-  r.mapping.journal_number = 1;
-  r.mapping.description = 2;
-  r.mapping.account_code = 3;
-  r.mapping.account_name = 4;
-  if (with_balance) r.mapping.running_balance = 7;
-  r.conventions.decimal = sp::DecimalConvention{U'.', std::nullopt};
-  r.conventions.accepted_currency_tokens = {"R", "ZAR"};
-  r.conventions.dates.convention = sp::DateConvention::AutoSafe;
-  r.conventions.dates.required_field = sp::DateField::Transaction;
-  r.requirements = sp::ImportRequirements{sp::SamplingUnitKind::Line, true};
-  return r;
 }
 
 inline std::string request_json(const ImportFileRequest& request) {

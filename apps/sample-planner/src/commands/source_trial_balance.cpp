@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/sample_planning/native_trial_balance/preview.hpp"
@@ -193,7 +194,10 @@ CommandAnswer reconcile_trial_balance(const PlannerCommand& command, DecodedArgu
 CommandAnswer retry_shared_trial_balance(const DecodedArguments& args) {
   const std::string& reading_id = args.text(1);
   if (!is_reading_id(reading_id)) return fail(stage_failed("Invalid reading ID."));
-  return publish_again(args.text(0), reading_id);
+  // The rest runs on the blocking pool: it waits for the storage lock and reads files.
+  auto outcome = run_worker([&] { return publish_again(args.text(0), reading_id); });
+  if (!outcome) return fail(stage_failed(std::string(platform::step_stopped_message)));
+  return std::move(*outcome);
 }
 
 }  // namespace ledvik::sample_planner

@@ -1,5 +1,6 @@
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 
@@ -46,6 +47,22 @@ Result<std::string, ProjectError> accepted_import_fingerprint(const ImportResult
   if (auto written = write_accepted_input(digest, import); !written) {
     return fail(field_error("AUDIT_IMPORT_FINGERPRINT_FAILED", written.error()));
   }
+  auto hex = digest.finish();
+  if (!hex) return fail(field_error("AUDIT_IMPORT_FINGERPRINT_FAILED", hex.error()));
+  return std::move(hex).value();
+}
+
+Result<std::string, ProjectError> accepted_import_fingerprint_of_text(std::string_view import_json) {
+  // The array's opening and first element exactly as write_accepted_input writes them.
+  records::TextBuffer head;
+  records::CompactWriter<records::TextBuffer> out(head);
+  out.begin_array();
+  out.text(accepted_import_version_tag);
+  core::Sha256Stream digest;
+  digest.update(head.bytes());
+  digest.update(",");
+  digest.update(import_json);
+  digest.update("]");
   auto hex = digest.finish();
   if (!hex) return fail(field_error("AUDIT_IMPORT_FINGERPRINT_FAILED", hex.error()));
   return std::move(hex).value();

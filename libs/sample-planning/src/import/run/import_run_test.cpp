@@ -227,6 +227,9 @@ TEST(ImportRun, ResultOfTheExampleLedger) {
   EXPECT_EQ(result->summary, (ImportSummary{4, 2, 0, 0, 0, 2}));
   EXPECT_EQ(result->date_distribution_by_month, (std::map<std::string, std::uint64_t>{{"2024-03", 3}, {"2024-04", 1}}));
   const std::string compact = records::to_compact_text(*result).value();
+  // The acceptance fingerprint is the same taken from the import's written text.
+  EXPECT_EQ(accepted_import_fingerprint_of_text(compact).value(), accepted_import_fingerprint(*result).value());
+  EXPECT_NE(accepted_import_fingerprint_of_text(compact + " ").value(), accepted_import_fingerprint(*result).value());
   EXPECT_NE(compact.find(R"("mappedFields":["transaction_date","journal_number","description","account_code",)"
                          R"("account_name","running_balance","debit_amount","credit_amount",{"custom_risk":"Approver"}])"),
             std::string::npos);

@@ -7,6 +7,9 @@
 //   LEDVIK_TRY(FileImportRun run, run_file_import(checked_path, request));
 //   run.acceptance_fingerprint;   // what accepting the import must be given again
 //
+//   LEDVIK_TRY(ImportResult import, import_reviewed_sheet(checked_path, request));
+//   LEDVIK_TRY(std::string reply, write_import_run_json(import));   // {import, acceptanceFingerprint}
+//
 // The file is read once: the fingerprint compared and the rows imported come
 // from the same bytes. The load comes before the comparison, so a workbook
 // whose sheet has gone is a load failure, not a change. Refusals are the
@@ -52,7 +55,16 @@ struct FileImportRun {
 [[nodiscard]] Result<workbook::SourceSheet, CommandError> load_reviewed_sheet(const std::filesystem::path& checked_path,
                                                                               std::string_view sheet_name);
 
+// The load, the comparison with the scan and the import run.
+[[nodiscard]] Result<ImportResult, CommandError> import_reviewed_sheet(const std::filesystem::path& checked_path,
+                                                                      const FileImportRequest& request);
+
+// import_reviewed_sheet, then the acceptance fingerprint.
 [[nodiscard]] Result<FileImportRun, CommandError> run_file_import(const std::filesystem::path& checked_path,
                                                                   const FileImportRequest& request);
+
+// The run's compact JSON {import, acceptanceFingerprint}: the import written
+// once, and its acceptance fingerprint taken from those same bytes.
+[[nodiscard]] Result<std::string, CommandError> write_import_run_json(const ImportResult& import);
 
 }  // namespace ledvik::sample_planning

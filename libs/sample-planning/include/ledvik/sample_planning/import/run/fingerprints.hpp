@@ -30,6 +30,10 @@ inline constexpr std::string_view mapping_fingerprint_version = "audit-import-ma
 // AUDIT_IMPORT_FINGERPRINT_FAILED with the writer's text on failure.
 [[nodiscard]] Result<std::string, ProjectError> accepted_import_fingerprint(const ImportResult& import);
 
+// The same fingerprint from the import's compact text as record<ImportResult>
+// writes it (a reply that holds the import is hashed without writing it twice).
+[[nodiscard]] Result<std::string, ProjectError> accepted_import_fingerprint_of_text(std::string_view import_json);
+
 // The exact bytes the accepted-import fingerprint hashes (for inspection).
 [[nodiscard]] Result<std::string> accepted_import_fingerprint_input(const ImportResult& import);
 
