@@ -32,6 +32,16 @@ using Judgements = std::vector<AssertionJudgement>;
 std::mutex probe_mutex;
 std::function<void(std::string_view)> worker_probe;
 
+// The probe's call, made first in every worker of this group.
+void probe_section_worker(std::string_view command) {
+  std::function<void(std::string_view)> probe;
+  {
+    std::lock_guard lock(probe_mutex);
+    probe = worker_probe;
+  }
+  if (probe) probe(command);
+}
+
 // A reply record as compact text; a text that is not UTF-8 fails the call.
 template <class T>
 CommandAnswer record_answer(const T& record) {
@@ -169,15 +179,6 @@ CommandAnswer sync_facts(const PlannerCommand& command, DecodedArguments& args) 
 void set_section_worker_probe(std::function<void(std::string_view command)> probe) {
   std::lock_guard lock(probe_mutex);
   worker_probe = std::move(probe);
-}
-
-void probe_section_worker(std::string_view command) {
-  std::function<void(std::string_view)> probe;
-  {
-    std::lock_guard lock(probe_mutex);
-    probe = worker_probe;
-  }
-  if (probe) probe(command);
 }
 
 std::optional<CommandAnswer> run_section_command(const PlannerCommand& command, DecodedArguments& args) {

@@ -25,7 +25,4 @@ namespace ledvik::sample_planner {
 // an empty probe (the default) does nothing.
 void set_section_worker_probe(std::function<void(std::string_view command)> probe);
 
-// The probe's call, made first in every worker of this group.
-void probe_section_worker(std::string_view command);
-
 }  // namespace ledvik::sample_planner

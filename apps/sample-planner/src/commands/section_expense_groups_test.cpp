@@ -324,6 +324,17 @@ TEST(SectionExpenseGroupReview, AFinalisedGroupOnOtherEvidenceIsReopenedAndBroug
   EXPECT_TRUE(sp::project::validate_project_document(p).empty());
 }
 
+TEST(SectionExpenseGroupReview, ATrialBalanceChangedSinceTheParentsReadingIsRefused) {
+  const ReviewedParent r;
+  write_trial_balance(r.tb_path, {{"6100", "1000"}, {"6200", "2500"}, {"6300", "300"}});
+  // The reading refuses a workbook whose bytes are not the confirmed ones, in its own words.
+  const std::string changed = "The workbook changed after preview. Choose it again and review the measures.";
+  EXPECT_EQ(configure(r.engagement, travel_plan, R"(,"reviewGroupId":"travel")"),
+            (BridgeAnswer{false, R"({"code":"AUDIT_TRIAL_BALANCE_MEASURE_INVALID","message":")" + changed +
+                                     R"(","issues":[{"code":"AUDIT_TRIAL_BALANCE_MEASURE_INVALID","message":")" +
+                                     changed + R"(","field":null}]})"}));
+}
+
 TEST(SectionExpenseGroupReview, RefusesAGroupItCannotPrepare) {
   const ReviewedParent r;
   Engagement unreconciled = r.engagement;
@@ -337,7 +348,15 @@ TEST(SectionExpenseGroupReview, RefusesAGroupItCannotPrepare) {
     const char* review;
     std::string message;
   };
+  // A reconciliation made before native measures were confirmed.
+  Engagement unconfirmed = expenses_engagement();
+  AuditProject early = *account_of(unconfirmed, "opex").project;
+  populate(early, {{"6100", "Rent", "600", ""}, {"6200", "Travel", "1500", ""}, {"6300", "Stationery", "300", ""}},
+           {"6100", "6200", "6300"});
+  store_project(unconfirmed, "opex", early);
   const Case cases[] = {
+      {"a reconciliation without its native measure", &unconfirmed, travel_plan, "travel",
+       "Confirm the native trial-balance measure for the complete expense scope first."},
       {"an empty general group", &r.engagement,
        plan_of({"6100", "6200", "6300"}, {group("all", "All", {"6100", "6200", "6300"})}), "general",
        "Choose a populated expense group."},
