@@ -18,11 +18,12 @@ Result<workbook::SourceSheet, CommandError> load_reviewed_sheet(const std::files
 }
 
 Result<ImportResult, CommandError> import_reviewed_sheet(const std::filesystem::path& checked_path,
-                                                        const FileImportRequest& request) {
+                                                        const FileImportRequest& request,
+                                                        std::string_view changed_message) {
   LEDVIK_TRY(workbook::SourceSheet sheet, load_reviewed_sheet(checked_path, request.sheet_name));
   // Both digests are lower-case hex as written; any other spelling is a change.
   if (sheet.workbook_fingerprint != request.expected_workbook_fingerprint) {
-    return fail(coded_error("AUDIT_WORKBOOK_CHANGED_SINCE_SCAN", workbook_changed_since_scan_message));
+    return fail(coded_error("AUDIT_WORKBOOK_CHANGED_SINCE_SCAN", changed_message));
   }
   ImportRunInput input;
   input.file_name = sheet.file_name;

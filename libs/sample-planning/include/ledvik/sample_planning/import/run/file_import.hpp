@@ -55,9 +55,11 @@ struct FileImportRun {
 [[nodiscard]] Result<workbook::SourceSheet, CommandError> load_reviewed_sheet(const std::filesystem::path& checked_path,
                                                                               std::string_view sheet_name);
 
-// The load, the comparison with the scan and the import run.
-[[nodiscard]] Result<ImportResult, CommandError> import_reviewed_sheet(const std::filesystem::path& checked_path,
-                                                                      const FileImportRequest& request);
+// The load, the comparison with the scan and the import run; a change since
+// the scan is refused with `changed_message`.
+[[nodiscard]] Result<ImportResult, CommandError> import_reviewed_sheet(
+    const std::filesystem::path& checked_path, const FileImportRequest& request,
+    std::string_view changed_message = workbook_changed_since_scan_message);
 
 // import_reviewed_sheet, then the acceptance fingerprint.
 [[nodiscard]] Result<FileImportRun, CommandError> run_file_import(const std::filesystem::path& checked_path,

@@ -1,7 +1,7 @@
 #pragma once
-// Running the import again on a workbook the user reviewed: the sheet read
-// afresh from disk, its bytes proved to be the ones that were scanned, then
-// the import run with exactly the reviewed choices.
+// Running the import again on a workbook the user reviewed, for accepting it:
+// the file import's reviewed-sheet run (`file_import.hpp`) with acceptance's
+// own words for a workbook changed since its scan.
 //
 //   LEDVIK_TRY(ImportResult result, import_reviewed_workbook(path, fingerprint, "GL", 1, mapping,
 //                                                            conventions, requirements, decisions));
