@@ -1,6 +1,8 @@
 // The sample-planner program in a real browser: its start-up refusal, its
 // window, its 55 commands reached through the page's own command API, and the
-// argument and raw-byte rules of its dispatcher.
+// argument and raw-byte rules of its dispatcher; its page: the welcome view,
+// the crash screen, the stage rail and the page without the desktop shell.
+// Screenshots go to test-results/sample-planner-ui/.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -8,10 +10,9 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import ts from 'typescript';
-import { runToExit, startProgram } from './harness.mjs';
+import { buildUi, launchChromium, runToExit, serveFolder, startProgram } from './harness.mjs';
 
 const program = 'ledvik_sample_planner';
-const notAvailable = 'This step is not available in this version yet. Nothing was changed.';
 
 // The program's permission manifest, command by command.
 const plannerCommands = [
@@ -32,6 +33,24 @@ const plannerCommands = [
   'inspect_trial_balance_measures', 'configure_audit_expense_groups',
 ];
 
+// Every named record the page sends, in its empty form as the program writes
+// it (the project and engagement as drafts with every member at its default).
+const emptyRecords = {
+  AuditProject: "{\"acceptedImport\":null,\"createdAt\":\"1970-01-01T00:00:00Z\",\"currentPreview\":null,\"details\":{\"accountOrCycle\":\"\",\"auditObjective\":\"\",\"completenessPopulationDescription\":null,\"glSourceDescription\":\"\"},\"engagement\":{\"accountId\":\"\",\"accountName\":\"\",\"completenessConsideration\":\"\",\"details\":{\"engagementReference\":\"\",\"entityName\":\"\",\"financialYearEnd\":\"1970-01-01\",\"overallMateriality\":\"0\",\"performanceMateriality\":\"0\",\"preparer\":\"\",\"reviewer\":null},\"engagementId\":\"\",\"engagementRevision\":0,\"judgements\":[],\"misstatementDefinition\":\"\",\"samplingUnitDescription\":\"\",\"specificMateriality\":\"0\",\"specificMaterialitySource\":{\"source\":\"inherited\"}},\"finalisedSnapshots\":[],\"history\":[],\"historyFingerprint\":\"\",\"historyFingerprintVersion\":\"audit-project-history-v1\",\"lastModifiedAt\":\"1970-01-01T00:00:00Z\",\"population\":null,\"populationDefinition\":null,\"projectFingerprint\":\"\",\"projectFingerprintVersion\":\"audit-project-state-v1\",\"projectId\":\"\",\"revision\":1,\"riskConfig\":null,\"samplingPlan\":null,\"schemaVersion\":8,\"status\":\"draft\"}",
+  Engagement: "{\"accounts\":[],\"details\":{\"engagementReference\":\"\",\"entityName\":\"\",\"financialYearEnd\":\"1970-01-01\",\"overallMateriality\":\"0\",\"performanceMateriality\":\"0\",\"preparer\":\"\",\"reviewer\":null},\"engagementId\":\"\",\"fingerprint\":\"\",\"fingerprintVersion\":\"audit-engagement-fingerprint-v1\",\"ledger\":null,\"revision\":1,\"schemaVersion\":4}",
+  AuditProjectDetails: "{\"glSourceDescription\":\"\",\"accountOrCycle\":\"\",\"auditObjective\":\"\",\"completenessPopulationDescription\":null}",
+  EngagementDetails: "{\"entityName\":\"\",\"financialYearEnd\":\"1970-01-01\",\"engagementReference\":\"\",\"preparer\":\"\",\"reviewer\":null,\"overallMateriality\":\"0\",\"performanceMateriality\":\"0\"}",
+  PopulationDefinition: "{\"samplingUnit\":\"line\",\"sourceScope\":\"full_general_ledger\",\"requestFullGlBalanceCheck\":false,\"controlTotal\":{\"availability\":\"unavailable\"},\"signScope\":\"all\"}",
+  RiskConfig: "{\"configVersion\":\"\",\"methodology\":{\"auditObjective\":\"\",\"assertions\":[],\"assessedRiskLevel\":\"\",\"riskAssessmentReason\":\"\",\"controlsRelianceBasis\":null,\"materiality\":null,\"performanceMateriality\":null,\"expectedMisstatement\":null,\"sampleSizeBasis\":\"\",\"approvedMethodologySource\":null},\"rules\":[]}",
+  SamplingPlan: "{\"planVersion\":\"\",\"seed\":\"\",\"algorithm\":\"sha256_counter_fisher_yates_v3\",\"method\":{\"method\":\"entire_population\"},\"riskScoreTargetThreshold\":null,\"manualAdditions\":[]}",
+  ExpensePlan: "{\"version\":1,\"parentAccountId\":\"\",\"selectedAccountCodes\":[],\"groups\":[]}",
+  EngagementLedgerRef: "{\"ledgerId\":\"\",\"ledgerFingerprint\":\"\",\"workbookFingerprint\":\"\",\"sourceFileName\":\"\",\"sidecarFileName\":\"\",\"importedAt\":\"1970-01-01T00:00:00Z\",\"importedBy\":\"\",\"accountCount\":0,\"rowCount\":0}",
+  AssertionJudgement: "{\"assertion\":\"completeness\",\"rmm\":\"high\",\"assuranceObtained\":\"none\"}",
+  Selection: "{\"sourceFingerprint\":\"\",\"sheetName\":\"\",\"currentMeasureId\":\"\",\"currentRole\":\"\",\"currentDate\":\"\",\"periodStart\":null,\"priorMeasureId\":null,\"priorDate\":null,\"scopeConfirmed\":false}",
+  TbOnlyScopeReview: "{\"path\":\"\",\"selection\":{\"sourceFingerprint\":\"\",\"sheetName\":\"\",\"currentMeasureId\":\"\",\"currentRole\":\"\",\"currentDate\":\"\",\"periodStart\":null,\"priorMeasureId\":null,\"priorDate\":null,\"scopeConfirmed\":false},\"accountCodes\":[],\"sourceScope\":\"full_general_ledger\"}",
+  ImportResult: "{\"importVersion\":\"audit-import-preflight-v3\",\"fileName\":\"\",\"workbookFingerprint\":\"\",\"sheetName\":\"\",\"headerRow\":0,\"mapping\":{\"accountAssignment\":{\"mode\":\"columns\"},\"rowJoin\":{\"mode\":\"one_row_per_transaction\"},\"amount\":{\"mode\":\"debit_credit\",\"debitColumn\":0,\"creditColumn\":0,\"sign\":\"debit_positive\"},\"transactionDate\":null,\"postingDate\":null,\"documentDate\":null,\"journalNumber\":null,\"documentNumber\":null,\"batchNumber\":null,\"description\":null,\"accountCode\":null,\"accountName\":null,\"counterparty\":null,\"counterpartyCode\":null,\"preparer\":null,\"sourceType\":null,\"branch\":null,\"costCentre\":null,\"currency\":null,\"runningBalance\":null,\"customGroupKey\":null,\"customRiskColumns\":{}},\"conventions\":{\"decimal\":{\"decimalSeparator\":\".\",\"thousandsSeparator\":null},\"acceptedCurrencyTokens\":[],\"dates\":{\"convention\":\"auto_safe\",\"requiredField\":null,\"expectedFrom\":null,\"expectedTo\":null,\"outsideRangeAction\":\"review\"}},\"headerValues\":[],\"mappingFingerprint\":\"\",\"mappedFields\":[],\"requirements\":{\"samplingUnit\":\"line\",\"requireDescriptionOrReference\":true},\"decisions\":{\"userExclusions\":[],\"structuralInclusionOverrides\":[]},\"rows\":[],\"summary\":{\"sourceRows\":0,\"ready\":0,\"review\":0,\"blocked\":0,\"structuralExcluded\":0,\"userExcluded\":0},\"dateDistributionByMonth\":{}}",
+};
+
 /** The page's command module, compiled to a script that runs in the program's page. */
 function commandModuleScript() {
   const source = readFileSync(resolve(import.meta.dirname, '../../apps/sample-planner/ui/src/commands.ts'), 'utf8');
@@ -46,7 +65,7 @@ function commandModuleScript() {
  * method's outcome (its value, or the text it rejected with).
  */
 function runEveryMethod(page, script) {
-  return page.evaluate(async (code) => {
+  return page.evaluate(async ({ code, records }) => {
     const module = { exports: {} };
     const shared = { currentBridge: () => window.__LEDVIK__ };
     new Function('exports', 'require', 'module', code)(module.exports, () => shared, module);
@@ -58,8 +77,9 @@ function runEveryMethod(page, script) {
       },
     };
     const api = module.exports.createCommandApi(true, () => recorder);
-    const p = { projectId: 'p-1' };
-    const e = { engagementId: 'e-1' };
+    const r = Object.fromEntries(Object.entries(records).map(([name, text]) => [name, JSON.parse(text)]));
+    const p = r.AuditProject;
+    const e = r.Engagement;
     const bytes = new Uint8Array([80, 75, 3, 4]);
     // The argument records the program reads in full before a body runs.
     const facts = {
@@ -99,33 +119,36 @@ function runEveryMethod(page, script) {
       suitability: 'Complete otherwise.', confirmsNotMoreThanTrivial: true, reliabilityDoubt: false,
     };
     const calls = {
-      createProject: [projectInput], updateProjectDetails: [p, {}, 'AB'], setProjectPurpose: [p, 'Cut-off', 'AB'],
+      createProject: [projectInput], updateProjectDetails: [p, r.AuditProjectDetails, 'AB'], setProjectPurpose: [p, 'Cut-off', 'AB'],
       pickWorkbook: [], scanWorkbookPath: ['/w.xlsx'], importWorkbook: [request], acceptImport: [p, request, 'f'.repeat(64), 'AB'],
-      buildPopulation: [p, {}, 'AB'], setRiskAndPlan: [p, {}, {}, 'AB'], saveMethodDraft: [p, {}, {}, 'AB'],
+      buildPopulation: [p, r.PopulationDefinition, 'AB'], setRiskAndPlan: [p, r.RiskConfig, r.SamplingPlan, 'AB'],
+      saveMethodDraft: [p, r.RiskConfig, r.SamplingPlan, 'AB'],
       generateSeed: [], createPreview: [p, 'AB'], finaliseSelection: [p, 'run-1', 'AB'],
       reviseSelection: [p, 'run-2', 'AB', { reason: 'r', policyReference: 'FP' }], reopenProject: [p, 'AB', 'More'],
-      createEngagement: ['e-1', {}], updateEngagementDetails: [e, {}], upsertEngagementAccount: [e, {
+      createEngagement: ['e-1', r.EngagementDetails], updateEngagementDetails: [e, r.EngagementDetails], upsertEngagementAccount: [e, {
         accountId: 'a', accountName: 'Revenue', auditObjective: 'Occurrence', samplingUnitDescription: 'Invoice',
         completenessConsideration: '', misstatementDefinition: '', specificMateriality: { source: 'inherited' },
         judgements: [],
       }],
-      configureExpenseGroups: [e, {}], removeEngagementAccount: ['a', '/e.json'], deriveAccountFactor: [e, 'a'],
-      planAccountSample: [e, 'a', '100.00', [{}]], saveEngagement: [e, null, 'audit-engagement.json'],
+      configureExpenseGroups: [e, r.ExpensePlan], removeEngagementAccount: ['a', '/e.json'], deriveAccountFactor: [e, 'a'],
+      planAccountSample: [e, 'a', '100.00', [r.AssertionJudgement]], saveEngagement: [e, null, 'audit-engagement.json'],
       retryTrialBalanceSharing: ['/e.json', 'r-1'], openEngagement: [], openLaunchEngagement: [], launchTarget: [],
       setAccountProject: [e, 'a', p], syncEngagementFacts: [p, e, 'AB'], summariseImportAccounts: [p],
-      inspectTrialBalance: ['/tb.xlsx'], reconcileTrialBalance: [p, ['4000'], { path: '/tb.xlsx', selection: {} }, { engagement: e, engagementPath: '/e.json' }],
+      inspectTrialBalance: ['/tb.xlsx'], reconcileTrialBalance: [p, ['4000'], { path: '/tb.xlsx', selection: r.Selection }, { engagement: e, engagementPath: '/e.json' }],
       recordTrialBalanceReconciliation: [p, tbResult, 'AB'], assessTrialBalanceReconciliation: [p],
       acceptTrialBalanceException: [p, exception, 'AB'], readAccountCodes: [], resolveAccountFacts: [e, 'a'],
-      proposeLayout: ['/gl.xlsx', 'GL'], confirmLedger: [[{}], 'continuation_sheets'],
+      proposeLayout: ['/gl.xlsx', 'GL'], confirmLedger: [[r.ImportResult], 'continuation_sheets'],
       exportWorkbook: [p, bytes, 'p-selection-run-1.xlsx', 'AB', bytes], openSampleWorkingPaper: ['revenue', 'Acme', '2025-02-28'],
       saveToLedvikFolder: [new TextEncoder().encode('{}\n'), 'revenue', bytes], getMethodDisclosure: [],
       launcherClientChanged: [], adoptLauncherClient: [{ clientName: '  Beta Ltd ', yearEnd: ' 2026-06-30' }],
       importRows: [p], snapshotEvidence: [p, 's-1'], pickAndReadEngagementLedger: [],
       readEngagementLedgerPath: ['/gl.json', { q: 'a' }], importEngagementLedger: [e, '/e.json', '/gl.json', 'AB', {}],
-      getEngagementLedgerView: [{}, '/e.json'], removeEngagementLedger: [e, '/e.json'], saveGlTemplate: [bytes],
-      sliceEngagementLedgerToSection: [e, '/e.json', p, ['4000'], 'AB', {}],
-      previewSelectionPair: [p, {}, {}, {}, {}, 'AB'],
-      finaliseSelectionPair: [p, {}, {}, {}, {}, 'run-3', 'AB', null, 'e'.repeat(64)],
+      getEngagementLedgerView: [r.EngagementLedgerRef, '/e.json'], removeEngagementLedger: [e, '/e.json'], saveGlTemplate: [bytes],
+      sliceEngagementLedgerToSection: [e, '/e.json', p, ['4000'], 'AB', r.TbOnlyScopeReview],
+      previewSelectionPair: [p, r.PopulationDefinition, r.PopulationDefinition, r.RiskConfig, r.SamplingPlan, 'AB'],
+      finaliseSelectionPair: [
+        p, r.PopulationDefinition, r.PopulationDefinition, r.RiskConfig, r.SamplingPlan, 'run-3', 'AB', null, 'e'.repeat(64),
+      ],
     };
     const methods = Object.keys(api).filter((key) => key !== 'available');
     const outcomes = {};
@@ -141,7 +164,7 @@ function runEveryMethod(page, script) {
       }
     }
     return { methods, sent, outcomes };
-  }, script);
+  }, { code: script, records: emptyRecords });
 }
 
 describe('sample planner start-up', () => {
@@ -161,18 +184,25 @@ describe('sample planner start-up', () => {
 describe('sample planner window', () => {
   let app;
   before(async () => {
-    app = await startProgram({ program });
+    // Every dialog a body opens is cancelled.
+    app = await startProgram({ program, dialogAnswers: Array(64).fill(null) });
   });
   after(async () => {
     await app?.stop();
   });
 
-  it('opens its page with its title and policy and says no client was chosen', async () => {
+  it('opens its page with its title and policy on the welcome view without a launch client', async () => {
     const { page } = app;
     assert.equal(await page.title(), 'Ledvik Sample Planner');
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
-    await page.getByRole('heading', { name: 'Ledvik Sample Planner' }).waitFor();
-    await page.getByText('No client was chosen when this window opened.').waitFor();
+    await page.getByRole('heading', { name: 'Start with the engagement' }).waitFor();
+    await page.getByText('Ledvik Tools · Sample Planner', { exact: true }).waitFor();
+    await page.getByRole('button', { name: 'Create a new engagement' }).waitFor();
+    await page.getByRole('button', { name: 'Open an existing engagement' }).waitFor();
+    assert.equal(await page.getByRole('button', { name: /from the Ledvik folder$/ }).count(), 0);
+    assert.equal(await page.getByTestId('planner-state').textContent(), 'No engagement');
+    assert.equal(await page.getByText('Desktop app required.').count(), 0);
+    assert.equal(await page.getByRole('navigation', { name: 'Sample Planner stages' }).count(), 0);
     const res = await fetch(`${app.origin}/index.html`);
     assert.equal(
       res.headers.get('content-security-policy'),
@@ -206,7 +236,9 @@ describe('sample planner window', () => {
         assert.match(outcome.value.musSource, /^\/\/ ==== include\/ledvik\/sample_planning\/mus\//);
         assert.match(outcome.value.samplingSourceSha256, /^[0-9a-f]{64}$/);
       } else {
-        assert.deepEqual(outcome, { rejected: notAvailable }, method);
+        // The arguments read, so the body ran: it answered with a value or its
+        // own error record, never the argument reader's text.
+        assert.ok('value' in outcome || !/^(invalid args|command |Command )/.test(outcome.rejected), `${method}: ${JSON.stringify(outcome)}`);
       }
     }
     // Adoption made the trimmed client this window's launch target.
@@ -258,11 +290,12 @@ describe('sample planner window', () => {
 
   it('refuses a draftOnly word, an unknown appendMode and a short override as arguments, before any body runs', async () => {
     const draft = await app.invoke('configure_audit_risk_and_plan', {
-      project: {}, riskConfig: {}, samplingPlan: {}, actor: 'AB', draftOnly: 'yes',
+      project: JSON.parse(emptyRecords.AuditProject), riskConfig: JSON.parse(emptyRecords.RiskConfig),
+      samplingPlan: JSON.parse(emptyRecords.SamplingPlan), actor: 'AB', draftOnly: 'yes',
     });
     assert.equal(draft.ok, false);
     assert.match(draft.error, /^invalid args `draftOnly` for command `configure_audit_risk_and_plan`: invalid type: string "yes", expected a boolean/);
-    const append = await app.invoke('confirm_audit_ledger', { sources: [{ path: '/missing.xlsx' }], appendMode: 'replace' });
+    const append = await app.invoke('confirm_audit_ledger', { sources: [], appendMode: 'replace' });
     assert.equal(append.ok, false);
     assert.match(
       append.error,
@@ -271,7 +304,8 @@ describe('sample planner window', () => {
     const missing = await app.invoke('open_sample_working_paper', { destination: 'revenue', clientName: 'Acme' });
     assert.deepEqual(missing, { ok: false, error: 'command open_sample_working_paper missing required key yearEnd' });
     const override = await app.invoke('finalise_audit_selection', {
-      project: {}, runId: 'run-1', actor: 'AB', firmPolicyOverride: ['Late trial balance'],
+      project: JSON.parse(emptyRecords.AuditProject), runId: 'run-1', actor: 'AB',
+      firmPolicyOverride: ['Late trial balance'],
     });
     assert.equal(override.ok, false);
     assert.match(
@@ -326,11 +360,559 @@ describe('sample planner launched for a client', () => {
     assert.deepEqual(await app.invoke('launcher_client_changed', {}), { ok: true, value: null });
   });
 
-  it('shows the trimmed launch client on its page', async () => {
-    await app.page.getByText('Acme Trading (Pty) Ltd, year end 2025-02-28').waitFor();
+  it('offers the trimmed launch client on its welcome view', async () => {
+    await app.page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder', exact: true }).waitFor();
+    await app.page.getByRole('button', { name: 'Create a new engagement' }).waitFor();
+    await app.page.getByRole('button', { name: 'Open a different engagement file' }).waitFor();
     assert.deepEqual(await app.invoke('planner_launch_target', {}), {
       ok: true,
       value: { clientName: 'Acme Trading (Pty) Ltd', yearEnd: '2025-02-28' },
     });
+  });
+});
+
+// ---- The page's views in the program's window.
+
+const shots = resolve(import.meta.dirname, '..', '..', 'test-results', 'sample-planner-ui');
+const sizes = [
+  { name: 'wide', width: 1180, height: 760 },
+  { name: 'minimum', width: 760, height: 620 },
+];
+
+async function screenshot(page, name) {
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+}
+
+/**
+ * Nothing on the page sticks out past the window's right edge (or past the
+ * page's least width of 320 px, where a scroll bar leaves the window narrower).
+ */
+async function assertNoSideways(page, label) {
+  const over = await page.evaluate(() => {
+    const width = Math.max(document.documentElement.clientWidth, 320);
+    return [...document.querySelectorAll('body *')]
+      .filter((el) => el.getBoundingClientRect().right > width + 1 && getComputedStyle(el).position !== 'fixed')
+      .map((el) => `${el.tagName.toLowerCase()}.${el.className}`)
+      .slice(0, 5);
+  });
+  assert.deepEqual(over, [], `${label}: wider than the window`);
+}
+
+/** The command a routed bridge request calls; null for a raw-bytes call. */
+function commandNameOf(route) {
+  try {
+    return JSON.parse(route.request().postData() ?? '').name;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Answers the named commands in the page's place, through the window's own
+ * bridge: a call to one of them gets the scripted value, every other call
+ * goes to the program. Gives the names answered so.
+ */
+async function scriptCommands(page, replies) {
+  const answered = [];
+  await page.route(
+    (url) => url.pathname === '/__ledvik/invoke',
+    async (route) => {
+      const name = commandNameOf(route);
+      if (name !== null && Object.hasOwn(replies, name)) {
+        answered.push(name);
+        const value = typeof replies[name] === 'function' ? replies[name]() : replies[name];
+        await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
+        return;
+      }
+      await route.continue();
+    },
+  );
+  return answered;
+}
+
+/** Reloads the program's page at the wide size; gives its launch-client button once the start-up open has finished. */
+async function freshWelcome(page) {
+  await page.setViewportSize(sizes[0]);
+  await page.reload();
+  const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
+  await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+  return open;
+}
+
+const details = {
+  entityName: 'Acme Trading (Pty) Ltd',
+  financialYearEnd: '2025-02-28',
+  engagementReference: 'AC-25',
+  preparer: 'AB',
+  reviewer: null,
+  overallMateriality: '100000.00',
+  performanceMateriality: '75000.00',
+};
+const revenue = {
+  accountId: 'revenue',
+  accountName: 'Revenue',
+  auditObjective: 'Occurrence',
+  samplingUnitDescription: 'Invoice',
+  completenessConsideration: '',
+  misstatementDefinition: '',
+  glAccountCodes: ['4000'],
+  specificMateriality: { source: 'inherited' },
+  judgements: [],
+};
+const engagement = { engagementId: 'e-1', engagementRevision: 1, details, accounts: [revenue], ledger: null };
+const draftProject = {
+  projectId: 'revenue',
+  revision: 1,
+  status: 'draft',
+  details: { glSourceDescription: 'Recorded general ledger supplied by management', accountOrCycle: 'Revenue', auditObjective: 'Occurrence' },
+  engagement: { engagementId: 'e-1', accountId: 'revenue', details, specificMateriality: '75000.00' },
+  finalisedSnapshots: [],
+};
+
+describe('sample planner page in its window', () => {
+  let app;
+  const consoleErrors = [];
+  before(async () => {
+    app = await startProgram({
+      program,
+      env: { LEDVIK_ENGAGEMENT_CLIENT: 'Acme Trading (Pty) Ltd', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
+    });
+    app.page.on('console', (message) => message.type() === 'error' && consoleErrors.push(message.text()));
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  it('shows the welcome view at both window sizes', async () => {
+    const { page } = app;
+    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
+    await open.waitFor();
+    // The start-up open has finished: the buttons are free again.
+    await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+    for (const size of sizes) {
+      await page.setViewportSize(size);
+      await assertNoSideways(page, `welcome ${size.name}`);
+      await screenshot(page, `welcome-${size.name}`);
+    }
+    await page.getByText('Local files · deterministic rules · immutable runs.', { exact: false }).waitFor();
+    const fonts = await page.evaluate(() => ({
+      heading: getComputedStyle(document.querySelector('h1')).fontFamily,
+      body: getComputedStyle(document.body).fontFamily,
+      paper: getComputedStyle(document.body).backgroundColor,
+    }));
+    assert.match(fonts.heading, /^"Source Serif 4"/);
+    assert.match(fonts.body, /^"Source Sans 3"/);
+    assert.equal(fonts.paper, 'rgb(244, 243, 236)');
+  });
+
+  it('opens a section of the launch client on the stage rail in its first state', async () => {
+    const { page } = app;
+    const answered = await scriptCommands(page, {
+      open_launch_engagement: { engagement, path: '/papers/engagements/acme/audit-engagement.json', recoveryNotice: null },
+      resolve_audit_account_facts: draftProject.engagement,
+      create_audit_project: {
+        project: draftProject,
+        validationIssues: [{ code: 'AUDIT_X', message: 'undefined', field: null }],
+        notice: '',
+      },
+      set_audit_account_project: { ...engagement, accounts: [{ ...revenue, project: draftProject }] },
+      save_audit_engagement: { path: '/papers/engagements/acme/audit-engagement.json' },
+    });
+    try {
+      await page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' }).click();
+      await page.getByText('Opened this client from the Ledvik folder.').waitFor();
+      assert.equal(await page.getByTestId('planner-state').textContent(), 'Engagement open · no account selected');
+      await page.getByRole('button', { name: 'Open Revenue' }).click();
+      const rail = page.getByRole('navigation', { name: 'Sample Planner stages' });
+      await rail.waitFor();
+      assert.deepEqual(answered, [
+        'open_launch_engagement', 'resolve_audit_account_facts', 'create_audit_project', 'set_audit_account_project', 'save_audit_engagement',
+      ]);
+      const entries = await rail.locator('li').evaluateAll((items) =>
+        items.map((li) => [li.dataset.state, li.querySelector('.planner-rail__label').textContent, li.innerText.includes('Not ready yet')]),
+      );
+      assert.deepEqual(entries, [
+        ['current', 'Scope & risk', false],
+        ['waiting', 'Method & rules', true],
+        ['waiting', 'Populations & preview', true],
+        ['waiting', 'Finalised run', true],
+        ['waiting', 'Export', true],
+      ]);
+      assert.equal(await page.getByTestId('planner-state').textContent(), 'Draft · revision 1');
+      await page.getByRole('heading', { name: 'Scope & risk' }).waitFor();
+      const checks = page.locator('details.planner-validation');
+      assert.equal(await checks.locator('summary').textContent(), '1 current project validation check');
+      assert.equal(await checks.evaluate((d) => d.open), false);
+      await checks.locator('summary').click();
+      await checks.getByText('This check did not include a message. Reopen the section and try again.').waitFor();
+      for (const size of sizes) {
+        await page.setViewportSize(size);
+        await assertNoSideways(page, `stages ${size.name}`);
+        await screenshot(page, `stage-rail-${size.name}`);
+      }
+      // An unready draft: every later stage sends the user back to Scope & risk.
+      await rail.getByRole('button', { name: /Method & rules/ }).click();
+      assert.equal(await rail.locator('li[data-state="current"] .planner-rail__label').textContent(), 'Scope & risk');
+      assert.equal(await page.getByText('Complete the preceding stage first.').count(), 0);
+      // The engagement view and back.
+      await page.getByRole('button', { name: 'Engagement', exact: true }).click();
+      await page.getByRole('heading', { name: 'Acme Trading (Pty) Ltd', level: 1 }).waitFor();
+      for (const size of sizes) {
+        await page.setViewportSize(size);
+        await assertNoSideways(page, `engagement ${size.name}`);
+        await screenshot(page, `engagement-${size.name}`);
+      }
+      await page.getByRole('button', { name: 'Back to account' }).click();
+      await rail.waitFor();
+    } finally {
+      await page.unrouteAll({ behavior: 'wait' });
+    }
+  });
+
+  it('opens a finalised section on its run, with the materiality warning, the evidence and the sharing notice', async () => {
+    const { page } = app;
+    const open = await freshWelcome(page);
+    const side = (id) => ({
+      snapshotId: id,
+      snapshotFingerprint: `fp-${id}`,
+      pairId: 'run-1',
+      engagement: { engagementId: 'e-1', accountId: 'revenue', details, specificMateriality: '75000.00' },
+    });
+    const finalised = { ...draftProject, status: 'finalised', revision: 2, finalisedSnapshots: [side('dr'), side('cr')] };
+    const moved = { ...engagement, details: { ...details, performanceMateriality: '60000' } };
+    const withProject = { ...moved, accounts: [{ ...revenue, project: finalised }] };
+    const answered = await scriptCommands(page, {
+      open_launch_engagement: { engagement: withProject, path: '/papers/engagements/acme/audit-engagement.json' },
+      set_audit_account_project: withProject,
+      save_audit_engagement: {
+        path: '/papers/engagements/acme/audit-engagement.json',
+        trialBalanceHandoff: [{ readingId: 'r-1', status: 'savedUnpublished', message: 'The working paper is open elsewhere.' }],
+        priorValidBackupWritten: true,
+      },
+      audit_snapshot_evidence: { rows: [] },
+    });
+    try {
+      await open.click();
+      await page.getByRole('button', { name: 'Open Revenue' }).click();
+      const rail = page.getByRole('navigation', { name: 'Sample Planner stages' });
+      await rail.waitFor();
+      assert.equal(await rail.locator('li[data-state="current"] .planner-rail__label').textContent(), 'Finalised run');
+      assert.deepEqual(await rail.locator('li').evaluateAll((items) => items.map((li) => li.dataset.state)), [
+        'open', 'open', 'waiting', 'current', 'open',
+      ]);
+      await page.getByText('Revenue reopened where it was left.').waitFor();
+      await page.getByText('Materiality changed after this run was finalised.').waitFor();
+      await page
+        .getByText('Performance materiality: finalised R75000.00; current R60000. Section materiality: finalised R75000.00; current R60000.')
+        .waitFor();
+      await page.getByText('Engagement saved. Trial balance not shared.').waitFor();
+      await page.getByText('The working paper is open elsewhere.').waitFor();
+      await page.getByRole('button', { name: 'Retry sharing trial balance' }).waitFor();
+      // Both snapshots of the pair, one request each; a finalised project is not synced.
+      const deadline = Date.now() + 10000;
+      while (answered.filter((n) => n === 'audit_snapshot_evidence').length < 2 && Date.now() < deadline) await page.waitForTimeout(50);
+      assert.deepEqual(
+        answered.filter((n) => n !== 'open_launch_engagement'),
+        ['set_audit_account_project', 'save_audit_engagement', 'audit_snapshot_evidence', 'audit_snapshot_evidence'],
+      );
+      for (const size of sizes) {
+        await page.setViewportSize(size);
+        await assertNoSideways(page, `finalised ${size.name}`);
+        await screenshot(page, `finalised-run-${size.name}`);
+      }
+      // Without a ledger the populations stay locked, finalised or not.
+      await rail.getByRole('button', { name: /Populations & preview/ }).click();
+      const locked = page.getByRole('region', { name: 'Populations & preview is locked' });
+      await locked.waitFor();
+      assert.deepEqual(await locked.locator('p, h2').allTextContents(), [
+        'Stage 03',
+        'Populations & preview',
+        'Both sides, built, reconciled and selected',
+        'Complete the preceding stage first.',
+        'The Sample Planner does not infer or skip missing audit evidence.',
+      ]);
+      for (const size of sizes) {
+        await page.setViewportSize(size);
+        await assertNoSideways(page, `locked ${size.name}`);
+        await screenshot(page, `locked-stage-${size.name}`);
+      }
+      // A finalised project opens Method & rules without a ready section.
+      await rail.getByRole('button', { name: /Method & rules/ }).click();
+      assert.equal(await rail.locator('li[data-state="current"] .planner-rail__label').textContent(), 'Method & rules');
+      await page.getByRole('heading', { name: 'Method & rules', level: 2 }).waitFor();
+    } finally {
+      await page.unrouteAll({ behavior: 'wait' });
+    }
+  });
+
+  it('reads the ledger view of an engagement with a ledger under the overlay, once', async () => {
+    const { page } = app;
+    const open = await freshWelcome(page);
+    const ledger = { ledgerFingerprint: 'lf-1', path: '/papers/engagements/acme/audit-engagement.lf-1.ledger.json' };
+    const finalised = { ...draftProject, status: 'finalised', revision: 2, finalisedSnapshots: [{ snapshotId: 's', snapshotFingerprint: 'fs', pairId: null }] };
+    const withLedger = { ...engagement, ledger, accounts: [{ ...revenue, project: finalised }] };
+    let release;
+    const held = new Promise((r) => (release = r));
+    const sent = [];
+    await page.route(
+      (url) => url.pathname === '/__ledvik/invoke',
+      async (route) => {
+        const name = commandNameOf(route);
+        const reply = (value) => route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
+        if (name === 'get_engagement_ledger_view') {
+          sent.push(JSON.parse(route.request().postData()).args);
+          await held;
+          return reply({ ledger, readyRows: 3, reviewRows: 0, setAsideRows: 0, blockedRows: 0, blocked: false, accounts: [] });
+        }
+        if (name === 'open_launch_engagement') return reply({ engagement: withLedger, path: '/papers/engagements/acme/audit-engagement.json' });
+        if (name === 'set_audit_account_project') return reply(withLedger);
+        if (name === 'save_audit_engagement') return reply({ path: '/papers/engagements/acme/audit-engagement.json', priorValidBackupWritten: false });
+        if (name === 'audit_snapshot_evidence') return reply({});
+        return route.continue();
+      },
+    );
+    try {
+      await open.click();
+      const overlay = page.getByTestId('busy-overlay');
+      await page.waitForFunction(() => document.querySelector('.ledvik-busy-text')?.textContent === 'Reading the ledger…');
+      release();
+      await overlay.waitFor({ state: 'detached' });
+      assert.deepEqual(sent, [{ ledger, engagementPath: '/papers/engagements/acme/audit-engagement.json' }]);
+      await page.getByRole('button', { name: 'Open Revenue' }).click();
+      const rail = page.getByRole('navigation', { name: 'Sample Planner stages' });
+      await rail.waitFor();
+      // With a ledger the populations of a finalised section open; the same ledger is not read again.
+      assert.deepEqual(await rail.locator('li').evaluateAll((items) => items.map((li) => li.dataset.state)), [
+        'open', 'open', 'open', 'current', 'open',
+      ]);
+      await rail.getByRole('button', { name: /Populations & preview/ }).click();
+      await page.getByRole('heading', { name: 'Populations & preview', level: 2 }).waitFor();
+      assert.equal(await page.getByText('Complete the preceding stage first.').count(), 0);
+      assert.equal(sent.length, 1);
+    } finally {
+      release();
+      await page.unrouteAll({ behavior: 'wait' });
+    }
+  });
+
+  it('replaces the page with the crash screen when drawing fails, and copies its details', async () => {
+    const { page } = app;
+    const open = await freshWelcome(page);
+    consoleErrors.length = 0;
+    // A reply the page cannot draw: an entity name that is not text.
+    await scriptCommands(page, {
+      open_launch_engagement: { engagement: { ...engagement, details: { ...details, entityName: { text: 'Acme' } } }, path: '/e.json' },
+    });
+    try {
+      await open.click();
+      await page.getByRole('heading', { name: 'Something went wrong', level: 1 }).waitFor();
+    } finally {
+      await page.unrouteAll({ behavior: 'wait' });
+    }
+    const panel = page.getByRole('region', { name: 'Something went wrong' });
+    await panel.getByText('This screen stopped unexpectedly, so Ledvik Tools did not continue with a partial display.').waitFor();
+    await panel.getByText('Saved data on disk remains available. Work that had not yet been saved may need to be entered again after reloading.').waitFor();
+    assert.equal(await page.locator('#root .planner-window').count(), 0);
+    // One reload button and no second action.
+    assert.deepEqual(await panel.locator('.ledvik-crash__actions button').allTextContents(), ['Reload Ledvik Tools']);
+    assert.ok(consoleErrors.some((e) => e.startsWith('[Ledvik Sample Planner] application render failed')), consoleErrors.join('\n'));
+    // The details start collapsed.
+    const detailsBox = page.locator('details.ledvik-crash__details');
+    assert.equal(await detailsBox.evaluate((d) => d.open), false);
+    await page.getByText('Technical details').click();
+    const report = (await page.getByLabel('Error details').textContent()).split('\n');
+    assert.deepEqual(report.slice(0, 3), ['Ledvik Tools error details', 'Tool: Ledvik Sample Planner', 'Error name: Error']);
+    assert.match(report[3], /^Message: \S/);
+    assert.ok(report.includes('JavaScript stack:') && report.includes('React component stack:'), report.join('\n'));
+    assert.match(report.at(-1), /\S/);
+
+    // Copying: a refusing clipboard fails without the fallback; without the
+    // clipboard interface the hidden text area copies and is removed, also when the copy fails.
+    const copy = page.getByRole('button', { name: 'Copy error details' });
+    const status = page.locator('.ledvik-crash__copy-status');
+    const cases = [
+      { clipboard: 'refuses', copyCommand: true, status: 'Copy failed. Select the details above and copy them manually.', areas: 0 },
+      { clipboard: 'missing', copyCommand: true, status: 'Error details copied.', areas: 1 },
+      { clipboard: 'missing', copyCommand: false, status: 'Copy failed. Select the details above and copy them manually.', areas: 1 },
+    ];
+    for (const c of cases) {
+      await page.evaluate(({ clipboard, copyCommand }) => {
+        window.__copyTrace = { areas: 0, commands: [] };
+        Object.defineProperty(navigator, 'clipboard', {
+          configurable: true,
+          value: clipboard === 'missing' ? undefined : { writeText: () => Promise.reject(new DOMException('denied', 'NotAllowedError')) },
+        });
+        const make = Document.prototype.createElement;
+        document.createElement = function (tag, ...rest) {
+          if (String(tag).toLowerCase() === 'textarea') window.__copyTrace.areas += 1;
+          return make.call(this, tag, ...rest);
+        };
+        document.execCommand = (name) => {
+          window.__copyTrace.commands.push(name);
+          return copyCommand;
+        };
+      }, c);
+      await status.evaluate((el) => (el.textContent = ''));
+      await copy.click();
+      await page.waitForFunction((el) => el.textContent !== '', await status.elementHandle());
+      assert.equal(await status.textContent(), c.status, JSON.stringify(c));
+      const trace = await page.evaluate(() => window.__copyTrace);
+      assert.equal(trace.areas, c.areas, JSON.stringify(c));
+      assert.deepEqual(trace.commands, c.areas ? ['copy'] : [], JSON.stringify(c));
+      assert.equal(await page.locator('textarea').count(), 0, JSON.stringify(c));
+    }
+
+    for (const size of [...sizes, { name: 'narrow', width: 320, height: 700 }]) {
+      await page.setViewportSize(size);
+      await assertNoSideways(page, `crash ${size.name}`);
+      await screenshot(page, `crash-${size.name}`);
+    }
+    // At 320 px the panel takes the width and the buttons stack at full width.
+    const narrow = await page.evaluate(() => {
+      const panel = document.querySelector('.ledvik-crash__panel').getBoundingClientRect();
+      const buttons = [...document.querySelectorAll('.ledvik-crash__button')].map((b) => b.getBoundingClientRect());
+      return { panel: panel.width, buttons: buttons.map((b) => Math.round(b.width)), inner: Math.round(panel.width - 32 - 2) };
+    });
+    assert.ok(narrow.panel >= 320 - 32 - 1, JSON.stringify(narrow));
+    for (const width of narrow.buttons) assert.ok(Math.abs(width - narrow.inner) <= 1, JSON.stringify(narrow));
+
+    // Reloading starts the page afresh.
+    await page.setViewportSize(sizes[0]);
+    await page.getByRole('button', { name: 'Reload Ledvik Tools' }).click();
+    await page.getByRole('heading', { name: 'Start with the engagement' }).waitFor();
+  });
+});
+
+describe('sample planner page without the desktop shell', () => {
+  let ui;
+  let site;
+  let browser;
+  before(async () => {
+    ui = await buildUi('apps/sample-planner/ui');
+    site = await serveFolder(ui);
+    browser = await launchChromium();
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.close();
+    if (ui) rmSync(ui, { recursive: true, force: true });
+  });
+
+  it('says the desktop app is required and calls no command', async () => {
+    const page = await browser.newPage({ viewport: sizes[0] });
+    const requests = [];
+    page.on('request', (request) => requests.push(`${request.method()} ${new URL(request.url()).pathname}`));
+    await page.goto(`${site.origin}/index.html`);
+    const banner = page.getByRole('note').filter({ hasText: 'Desktop app required.' });
+    await banner.waitFor();
+    assert.equal(
+      await banner.textContent(),
+      'Desktop app required. Browser mode is read-only and cannot open, calculate, persist, finalise or export client work.',
+    );
+    await page.getByRole('heading', { name: 'Start with the engagement' }).waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Open an existing engagement' }).isDisabled(), true);
+    // Time for any start-up call to go out.
+    await page.waitForTimeout(500);
+    assert.deepEqual(requests.filter((r) => !r.startsWith('GET ')), []);
+    assert.equal(await page.getByTestId('busy-overlay').count(), 0);
+    for (const size of sizes) {
+      await page.setViewportSize(size);
+      await assertNoSideways(page, `no bridge ${size.name}`);
+      await screenshot(page, `no-bridge-${size.name}`);
+    }
+    await page.close();
+  });
+});
+
+/** The busy overlay's lines, read from the page's own list. */
+function busyLinesOfPage() {
+  const source = readFileSync(resolve(import.meta.dirname, '../../apps/sample-planner/ui/src/workflow/busyLines.ts'), 'utf8');
+  const code = ts.transpileModule(source, { compilerOptions: { module: ts.ModuleKind.CommonJS, target: ts.ScriptTarget.ES2022 } }).outputText;
+  const module = { exports: {} };
+  new Function('exports', 'module', code)(module.exports, module);
+  return module.exports.busyLines;
+}
+
+describe('sample planner watching the Engagement Setup', () => {
+  let app;
+  const papers = mkdtempSync(join(tmpdir(), 'ledvik-planner-watch-'));
+  const current = join(papers, 'current-client.json');
+  before(async () => {
+    app = await startProgram({
+      program,
+      env: { LEDVIK_ENGAGEMENT_CLIENT: 'Acme Trading (Pty) Ltd', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28', LEDVIK_PAPERS_ROOT: papers },
+    });
+  });
+  after(async () => {
+    await app?.stop();
+    rmSync(papers, { recursive: true, force: true });
+  });
+
+  it('shows the switch banner within one poll, stays on request and switches on request', async () => {
+    const { page } = app;
+    const open = page.getByRole('button', { name: 'Open Acme Trading (Pty) Ltd · 2025-02-28 from the Ledvik folder' });
+    await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+    const banner = page.getByRole('region', { name: 'Current client changed' });
+    assert.equal(await banner.count(), 0);
+
+    writeFileSync(current, JSON.stringify({ clientName: 'Beta Ltd', yearEnd: '2026-06-30' }));
+    // One poll every 6 seconds, and the time the poll takes.
+    await banner.waitFor({ timeout: 8000 });
+    assert.equal(
+      (await banner.locator('p').textContent()).replace(/\s+/g, ' '),
+      'The Engagement Setup is now on Beta Ltd 2026-06-30. This window is still on the account you opened.',
+    );
+    await banner.getByRole('button', { name: 'Stay on this one' }).click();
+    assert.equal(await banner.count(), 0);
+
+    writeFileSync(current, JSON.stringify({ clientName: 'Gamma Ltd', yearEnd: '2027-02-28' }));
+    await banner.waitFor({ timeout: 8000 });
+    await banner.getByRole('button', { name: 'Switch this window' }).click();
+    // The page reloads onto the adopted client.
+    await page.getByRole('button', { name: 'Open Gamma Ltd · 2027-02-28 from the Ledvik folder' }).waitFor();
+    assert.equal(await banner.count(), 0);
+    assert.deepEqual(await app.invoke('planner_launch_target', {}), { ok: true, value: { clientName: 'Gamma Ltd', yearEnd: '2027-02-28' } });
+  });
+
+  it('shows a busy line only from 4 seconds into a long step', async () => {
+    const { page } = app;
+    const lines = busyLinesOfPage();
+    assert.equal(new Set(lines).size, 21);
+    const open = page.getByRole('button', { name: /from the Ledvik folder$/ });
+    await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
+    let release;
+    const held = new Promise((r) => (release = r));
+    await page.route(
+      (url) => url.pathname === '/__ledvik/invoke',
+      async (route) => {
+        if (commandNameOf(route) !== 'open_launch_engagement') return route.continue();
+        await held;
+        return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value: null }) });
+      },
+    );
+    try {
+      await open.click();
+      const overlay = page.getByTestId('busy-overlay');
+      await overlay.waitFor();
+      assert.equal(await overlay.locator('.ledvik-busy-text').textContent(), 'Opening this client…');
+      assert.equal(await overlay.getByRole('status').count(), 1);
+      const shownAt = Date.now();
+      await page.waitForTimeout(3000);
+      assert.equal(await overlay.locator('.ledvik-busy-joke').count(), 0, 'no line before 4 seconds');
+      const joke = overlay.locator('.ledvik-busy-joke');
+      await joke.waitFor({ timeout: 4000 });
+      assert.ok(Date.now() - shownAt >= 3900, 'the line came after 4 seconds');
+      assert.ok(lines.includes(await joke.textContent()), await joke.textContent());
+      for (const size of sizes) {
+        await page.setViewportSize(size);
+        await screenshot(page, `busy-${size.name}`);
+      }
+    } finally {
+      release();
+      await page.unrouteAll({ behavior: 'wait' });
+    }
+    await page.getByText('No client paper came from the Ledvik folder. Create an engagement or open a file instead.').waitFor();
+    assert.equal(await page.getByTestId('busy-overlay').count(), 0);
   });
 });

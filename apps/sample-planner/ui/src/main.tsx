@@ -1,7 +1,8 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { CrashGuard } from '@ledvik/ui-shared/crash';
+import { CrashBoundary } from '@ledvik/ui-shared/crash/boundary';
 import '@ledvik/ui-shared/theme.css';
+import '@ledvik/ui-shared/window.css';
 import './styles/app.css';
 import { PlannerWindow } from './shell/PlannerWindow';
 
@@ -10,15 +11,8 @@ if (!root) throw new Error('The page is missing its root element.');
 
 createRoot(root).render(
   <StrictMode>
-    <CrashGuard
-      toolName="Ledvik Sample Planner"
-      texts={{
-        heading: 'Something went wrong',
-        text: 'This screen stopped unexpectedly, so Ledvik Tools did not continue with a partial display. Saved data on disk remains available.',
-        consoleLabel: '[Ledvik Sample Planner] application render failed',
-      }}
-    >
+    <CrashBoundary toolName="Ledvik Sample Planner">
       <PlannerWindow />
-    </CrashGuard>
+    </CrashBoundary>
   </StrictMode>,
 );

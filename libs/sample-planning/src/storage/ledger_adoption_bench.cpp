@@ -151,5 +151,6 @@ int main(int argc, char** argv) {
   print("adoption", adoption);
   std::printf("adoption / (read + import)   %.2f (reach 1.5)\n", adoption.seconds / baseline.seconds);
   fs::remove_all(root);
+  fs::remove(fs::path(root.string() + ".audit-store.lock"));  // the store lock the engagement locks leave beside the root
   return 0;
 }

@@ -11,7 +11,6 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/sample_planning/native_trial_balance/publication.hpp"
-#include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/section_scope/scope_verification.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
@@ -84,6 +83,15 @@ Result<ntb::AcceptanceEntry, ValidationIssue> accepted_entry(ntb::AcceptanceRegi
   return entry->second;
 }
 
+// Withdraws the project's native scope authority from this registry (the
+// process's own, unless a caller hands in another).
+void withdraw_scope(const AuditProject& project, section_scope::NativeScopeRegistry& scopes) {
+  if (!project.section_scope || !project.accepted_import) return;
+  auto digest = section_scope::check_recorded_section_scope(project);
+  if (!digest) return;
+  (void)scopes.with([&](auto& digests) { digests.erase(*digest); });
+}
+
 struct Staged {
   ntb::PendingPublication token;
 };
@@ -122,7 +130,7 @@ Result<void, ValidationIssue> verify_retained_trial_balance_evidence(const fs::p
           }
         }
         if (!authorised) {
-          project::revoke_native_section_scope(project);
+          withdraw_scope(project, state.scopes);
           compare = false;
         }
       }
@@ -130,7 +138,7 @@ Result<void, ValidationIssue> verify_retained_trial_balance_evidence(const fs::p
         if (scope_matches_account(scope, account, engagement)) {
           LEDVIK_TRY_VOID(section_scope::require_native_scope_verification(project, state.scopes));
         } else {
-          project::revoke_native_section_scope(project);
+          withdraw_scope(project, state.scopes);
         }
       }
     }

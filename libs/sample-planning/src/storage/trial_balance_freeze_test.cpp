@@ -19,6 +19,7 @@
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 #include "ledvik/sample_planning/storage/trial_balance_evidence.hpp"
+#include "ledvik/sample_planning/trialbalance/saved_checks.hpp"
 #include "project/lifecycle/lifecycle_fixture.hpp"
 #include "trialbalance/testing/authority_fixtures.hpp"
 
@@ -200,6 +201,19 @@ TEST(TrialBalanceFreeze, RefusalsBeforeStagingWriteNothing) {
          return f.engagement;
        },
        "AUDIT_TRIAL_BALANCE_RECON_STALE", std::string(no_fresh_acceptance_message)},
+      {"a new snapshot frozen on another scope than the live one",
+       [](FreezeFolder& f) {
+         Engagement changed = f.engagement;
+         project::AuditProject& p = *changed.accounts[0].project;
+         project::FinalisedSelectionSnapshot snapshot;
+         snapshot.snapshot_id = "s1";
+         snapshot.accepted_import = *p.accepted_import;
+         snapshot.section_scope = p.section_scope;
+         snapshot.section_scope->ledger.imported_by = "someone else";
+         p.finalised_snapshots.push_back(snapshot);
+         return changed;
+       },
+       std::string(stage_failed_code), "This new freeze does not match its live native PPE section scope."},
       {"a scope without native authority",
        [](FreezeFolder& f) {
          if (!f.scopes.with([](auto& digests) { digests.clear(); })) std::abort();
@@ -221,6 +235,28 @@ TEST(TrialBalanceFreeze, RefusalsBeforeStagingWriteNothing) {
     EXPECT_FALSE(fs::exists(f.path));
     EXPECT_FALSE(fs::exists(f.slot()));
   }
+}
+
+TEST(TrialBalanceFreeze, EvidenceStagedBeforeAFailedSaveStaysAndTheRetryRewritesNothing) {
+  FreezeFolder f;
+  storage::testing::set_fault_hook([](std::string_view step) -> std::optional<std::string> {
+    if (step == "write") return std::string("No space left on device");
+    return std::nullopt;
+  });
+  auto failed = f.freeze(f.engagement);
+  storage::testing::set_fault_hook(nullptr);
+  ASSERT_FALSE(failed);
+  EXPECT_FALSE(fs::exists(f.path));  // the document is untouched
+  const auto staged = tree(f.evidence());
+  const std::string id = f.reading_id();
+  ASSERT_TRUE(staged.contains("readings/" + id + ".json"));
+  ASSERT_TRUE(staged.contains("pending/" + id + ".json"));
+
+  auto retried = f.freeze(f.engagement);
+  ASSERT_TRUE(retried) << retried.error().code << ": " << retried.error().message;
+  ASSERT_EQ(retried->trial_balance_handoff.size(), 1u);
+  EXPECT_EQ(retried->trial_balance_handoff[0].status, "published");
+  EXPECT_EQ(tree(f.evidence()), staged);
 }
 
 TEST(TrialBalanceFreeze, AFailedVerificationAfterTheSaveKeepsItAndSharesNothing) {
@@ -245,6 +281,33 @@ TEST(TrialBalanceFreeze, AFailedVerificationAfterTheSaveKeepsItAndSharesNothing)
   ASSERT_TRUE(token);
   ASSERT_NE(token->find("expectedSlot"), nullptr);
   EXPECT_EQ(token->find("expectedSlot")->as_text() != nullptr ? *token->find("expectedSlot")->as_text() : "", digest);
+}
+
+TEST(RetainedEvidenceVerification, RenewsTheScopeAuthorityOnlyWhileTheAccountStillMatches) {
+  FreezeFolder f;
+  auto saved = f.freeze(f.engagement);
+  ASSERT_TRUE(saved) << saved.error().code << ": " << saved.error().message;
+  bool consumed = false;
+  ASSERT_TRUE(f.acceptances.with([&](auto& entries) { consumed = entries.at(f.reading_id()).retained; }));
+  EXPECT_TRUE(consumed);
+
+  // A restart forgets every native authority; the saved evidence brings the scope's back.
+  ASSERT_TRUE(f.scopes.with([](auto& digests) { digests.clear(); }));
+  ASSERT_TRUE(verify_retained_trial_balance_evidence(f.path, f.engagement, sound, f.state));
+  EXPECT_TRUE(trialbalance::require_native_section_scope(f.project, f.scopes));
+
+  // An account whose approved codes moved away from the scope loses it.
+  Engagement moved = f.engagement;
+  moved.accounts[0].gl_account_codes = {"1000"};
+  auto verified = verify_retained_trial_balance_evidence(f.path, moved, sound, f.state);
+  EXPECT_TRUE(verified) << verified.error().message;
+  EXPECT_FALSE(trialbalance::require_native_section_scope(f.project, f.scopes));
+
+  // A retained reading that is gone fails the verification.
+  fs::remove(f.evidence() / "readings" / (f.reading_id() + ".json"));
+  auto missing = verify_retained_trial_balance_evidence(f.path, f.engagement, sound, f.state);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, stage_failed_code);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The busy indicator: a rounded card at the bottom right of the window with a
-// turning mark, the label of the running step and, after a few seconds, a tip.
-// It is announced politely. Each appearance starts the tips again; a change
-// of label while it shows does not.
+// turning mark, the label of the running step and, after a few seconds, a tip;
+// or the same as an overlay over the whole window. Both are announced
+// politely. Each appearance starts the tips again; a change of label while it
+// shows does not.
 
 import { useEffect, useRef, useState } from 'react';
 import { tipIndexAt } from './tips';
@@ -15,8 +16,11 @@ interface Props {
   random?: () => number;
 }
 
-export function BusyIndicator({ label, tips, random = Math.random }: Props) {
-  const shown = label !== null;
+/**
+ * The tip to show while something is busy: none for the first seconds after
+ * it appears, then one picked at random and the following ones in turn.
+ */
+function useBusyTip(shown: boolean, tips: readonly string[], random: () => number): string | null {
   const [tip, setTip] = useState<number | null>(null);
   const firstRef = useRef(0);
 
@@ -35,6 +39,13 @@ export function BusyIndicator({ label, tips, random = Math.random }: Props) {
     // Only appearing and disappearing restart the tips.
   }, [shown]);
 
+  return tip === null ? null : (tips[tip] ?? null);
+}
+
+export function BusyIndicator({ label, tips, random = Math.random }: Props) {
+  const shown = label !== null;
+  const tip = useBusyTip(shown, tips, random);
+
   return (
     <div className="busy-region" aria-live="polite" role="status">
       {shown && (
@@ -42,10 +53,34 @@ export function BusyIndicator({ label, tips, random = Math.random }: Props) {
           <BusyMark />
           <div className="busy-text">
             <div className="busy-label">{label}</div>
-            {tip !== null && <div className="busy-tip">{tips[tip]}</div>}
+            {tip !== null && <div className="busy-tip">{tip}</div>}
           </div>
         </div>
       )}
+    </div>
+  );
+}
+
+/**
+ * The busy overlay: the same label and tip timing as the indicator, over the
+ * whole window so that nothing else can be chosen while the step runs.
+ */
+export function BusyOverlay({ label, tips, random = Math.random }: Props) {
+  const shown = label !== null;
+  const tip = useBusyTip(shown, tips, random);
+  if (!shown) return null;
+  return (
+    <div className="ledvik-busy-overlay" data-testid="busy-overlay">
+      <div className="ledvik-busy" role="status" aria-live="polite">
+        <svg className="ledvik-busy-mark" viewBox="0 0 40 40" width="44" height="44" aria-hidden="true">
+          <path className="ledvik-busy-chevron" d="M15 12 L24 20 L15 28" />
+          <g className="ledvik-busy-orbit">
+            <circle className="ledvik-busy-dot" cx="20" cy="4" r="3.4" />
+          </g>
+        </svg>
+        <p className="ledvik-busy-text">{label}</p>
+        {tip !== null && <p className="ledvik-busy-joke">{tip}</p>}
+      </div>
     </div>
   );
 }

@@ -16,14 +16,15 @@ interface Props {
   busy: boolean;
   onStay: () => void;
   onSwitch: () => void;
+  /** What the window is still on; by default "the one you opened". */
+  heldOn?: string;
 }
 
-export function ClientSwitchBanner({ client, switching, busy, onStay, onSwitch }: Props) {
+export function ClientSwitchBanner({ client, switching, busy, onStay, onSwitch, heldOn = 'the one you opened' }: Props) {
   return (
     <div className="client-strip" role="region" aria-label="Current client changed">
       <p>
-        The Engagement Setup is now on <strong>{client.clientName}</strong> {client.yearEnd}. This window is still on the one you
-        opened.
+        The Engagement Setup is now on <strong>{client.clientName}</strong> {client.yearEnd}. This window is still on {heldOn}.
       </p>
       <div className="strip-actions">
         <button type="button" className="quiet" disabled={switching} onClick={onStay}>

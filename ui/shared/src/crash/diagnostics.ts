@@ -1,9 +1,25 @@
 // The crash screen's diagnostic text and its copying to the clipboard.
 
-export function crashDiagnosticText(toolName: string, error: unknown, componentStack: string): string {
+// A thrown value's text form; one that cannot give one (an object without a
+// prototype, a throwing toString) reads as having no message.
+function textOf(value: unknown): string {
+  try {
+    return String(value);
+  } catch {
+    return '';
+  }
+}
+
+/** The two stack headings of a diagnostic text. */
+interface StackHeadings {
+  script: string;
+  components: string;
+}
+
+function diagnosticLines(toolName: string, error: unknown, componentStack: string, headings: StackHeadings): string {
   const isError = error instanceof Error;
   const name = isError && error.name ? error.name : 'Error';
-  const raw = isError ? error.message : String(error);
+  const raw = isError ? error.message : textOf(error);
   const stack = isError && error.stack ? error.stack : '(not available)';
   const components = componentStack.trim() || '(not available)';
   return [
@@ -12,12 +28,25 @@ export function crashDiagnosticText(toolName: string, error: unknown, componentS
     `Error name: ${name}`,
     `Message: ${raw || '(no message)'}`,
     '',
-    'Script stack trace:',
+    headings.script,
     stack,
     '',
-    'Component stack:',
+    headings.components,
     components,
   ].join('\n');
+}
+
+/** The crash guard's diagnostic text. */
+export function crashDiagnosticText(toolName: string, error: unknown, componentStack: string): string {
+  return diagnosticLines(toolName, error, componentStack, { script: 'Script stack trace:', components: 'Component stack:' });
+}
+
+/** The crash boundary's report: the same facts under the names of the page's languages. */
+export function buildCrashReport(toolName: string, error: unknown, componentStack: string): string {
+  return diagnosticLines(toolName, error, componentStack, {
+    script: 'JavaScript stack:',
+    components: 'React component stack:',
+  });
 }
 
 /** What copying needs of the page; tests stand in for both. */
@@ -50,4 +79,14 @@ export async function copyDiagnosticText(text: string, host: CopyHost): Promise<
     area.remove();
   }
   if (!copied) throw new Error(copyFailedText);
+}
+
+/** Copies `text` and says how it went: "copied", or "failed" for any refusal. */
+export async function copyOutcome(text: string, host: CopyHost): Promise<'copied' | 'failed'> {
+  try {
+    await copyDiagnosticText(text, host);
+    return 'copied';
+  } catch {
+    return 'failed';
+  }
 }

@@ -1,44 +1,487 @@
-// The planner's window while its workflow screens are still to come: it asks
-// which client the window was started for and says so, or says why it cannot.
+// The planner's window: the workflow controller. It holds the open
+// engagement, the open section and its project, leads through the three
+// views (welcome, engagement, stages) and the five stages, runs every action
+// through one busy runner, and watches whether the Engagement Setup moved to
+// another client. It calls the native side only through the command API and
+// touches no file itself.
 
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { BrandMark } from '@ledvik/ui-shared/brand';
+import { BusyOverlay } from '@ledvik/ui-shared/busy';
+import { ClientSwitchBanner } from '@ledvik/ui-shared/client';
 import { commandApi, type CommandApi } from '../commands';
-import type { LaunchTarget } from '../records';
+import type { AuditProject, CurrentClient, Engagement, JsonObject } from '../records';
+import { busyLines, overlayLabel } from '../workflow/busyLines';
+import { errorLines } from '../workflow/errorLines';
+import { finalisedSnapshots, runOnShow, SnapshotEvidenceCache } from '../workflow/finalisedRun';
+import { chosenSharingOutcome, sharingNotice, type HandoffOutcome } from '../workflow/sharing';
+import { materialityWarning } from '../workflow/materiality';
+import { headerState } from '../workflow/notices';
+import { ErrorPanel, LockedStage, Notice, StageHeading, ValidationPanel } from '../workflow/StagePanel';
+import { StageRail } from '../workflow/StageRail';
+import { chooseStage, openingStage, sectionReady, stageOf, stageUnlocked, type StageFacts, type StageId } from '../workflow/stages';
+import { WelcomeScreen, type LaunchClient } from '../workflow/WelcomeScreen';
 
-type Loaded = { state: 'loading' } | { state: 'ready'; target: LaunchTarget } | { state: 'failed'; message: string };
+type View = 'welcome' | 'engagement' | 'stages';
+type BusyMode = 'window' | 'local';
 
-export function launchTargetText(target: LaunchTarget): string {
-  if (target.clientName && target.yearEnd) return `${target.clientName}, year end ${target.yearEnd}`;
-  if (target.clientName) return `${target.clientName} (no year end given)`;
-  return 'No client was chosen when this window opened.';
+export const launcherPollMs = 6000;
+
+export const desktopRequired = 'Desktop app required.';
+export const desktopRequiredDetail =
+  ' Browser mode is read-only and cannot open, calculate, persist, finalise or export client work.';
+
+/** The engagement members the window itself shows. */
+interface EngagementHeading {
+  entityName: string;
+  financialYearEnd: string;
+  preparer: string;
+}
+
+interface AccountEntry {
+  accountId: string;
+  accountName: string;
+  auditObjective?: string;
+  glAccountCodes?: string[];
+  project?: AuditProject;
+}
+
+/** A project command's result, or a bare project where a command gives only that. */
+function projectResultOf(value: unknown): { project: AuditProject; validationIssues: JsonObject[]; notice: string } {
+  if (isObject(value) && isObject(value.project)) {
+    const issues = Array.isArray(value.validationIssues) ? value.validationIssues.filter(isObject) : [];
+    return { project: value.project, validationIssues: issues, notice: typeof value.notice === 'string' ? value.notice : '' };
+  }
+  if (isObject(value)) return { project: value, validationIssues: [], notice: '' };
+  throw new Error('The Sample Planner operation could not be completed.');
+}
+
+/** What the open commands answer with. */
+interface OpenedEngagement {
+  engagement: Engagement;
+  path: string;
+  recoveryNotice?: string | null;
+}
+
+const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** The reading id of a project's saved trial-balance reconciliation, if it has one. */
+function readingIdOf(project: AuditProject): string | null {
+  const recon = project.trialBalanceReconciliation;
+  const reference = isObject(recon) ? recon.readingReference : null;
+  return isObject(reference) && typeof reference.readingId === 'string' ? reference.readingId : null;
+}
+
+/** The launch target as the welcome screen names it; none without a client name. */
+function launchClientOf(target: unknown): LaunchClient | null {
+  if (!isObject(target) || typeof target.clientName !== 'string' || target.clientName.trim() === '') return null;
+  return { clientName: target.clientName, yearEnd: typeof target.yearEnd === 'string' && target.yearEnd !== '' ? target.yearEnd : null };
 }
 
 export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
-  const [loaded, setLoaded] = useState<Loaded>({ state: 'loading' });
+  const desktop = api.available;
+  const [view, setView] = useState<View>('welcome');
+  const [stage, setStage] = useState<StageId>('project');
+  const [engagement, setEngagement] = useState<Engagement | null>(null);
+  const [engagementPath, setEngagementPath] = useState<string | null>(null);
+  const [project, setProject] = useState<AuditProject | null>(null);
+  const [, setSelectedAccountId] = useState<string | null>(null);
+  const [purpose, setPurpose] = useState('');
+  const [sectionSaved, setSectionSaved] = useState(false);
+  const [preview, setPreview] = useState<JsonObject | null>(null);
+  const [validationIssues, setValidationIssues] = useState<JsonObject[]>([]);
+  const [errors, setErrors] = useState<string[]>([]);
+  const [notice, setNotice] = useState<string | null>(null);
+  const [busy, setBusy] = useState<{ label: string | null; mode: BusyMode } | null>(null);
+  const [ledgerReading, setLedgerReading] = useState(false);
+  const [launchClient, setLaunchClient] = useState<LaunchClient | null>(null);
+  const [sharing, setSharing] = useState<HandoffOutcome | null>(null);
+  const [launcherMoved, setLauncherMoved] = useState<CurrentClient | null>(null);
+  const [switching, setSwitching] = useState(false);
+  const [, setLedgerView] = useState<unknown>(null);
+  const ledgerViewKey = useRef<string | null>(null);
+  const busyRef = useRef(false);
+  const engagementRef = useRef<Engagement | null>(null);
+  engagementRef.current = engagement;
+  const projectRef = useRef<AuditProject | null>(null);
+  projectRef.current = project;
 
+  /** Runs one action: busy while it runs, its failure as error lines. */
+  const run = useCallback(async (label: string | null, work: () => Promise<void>, mode: BusyMode = 'window') => {
+    if (busyRef.current) return;
+    busyRef.current = true;
+    setBusy({ label, mode });
+    setErrors([]);
+    setNotice(null);
+    try {
+      await work();
+    } catch (failure) {
+      setErrors(errorLines(failure));
+    } finally {
+      busyRef.current = false;
+      setBusy(null);
+    }
+  }, []);
+
+  const takeOpened = useCallback((opened: OpenedEngagement, fallbackNotice: string) => {
+    setEngagement(opened.engagement);
+    setEngagementPath(opened.path);
+    setSharing(null);
+    setProject(null);
+    setView('engagement');
+    setLedgerReading(isObject(opened.engagement.ledger));
+    setNotice(opened.recoveryNotice && opened.recoveryNotice.trim() !== '' ? opened.recoveryNotice : fallbackNotice);
+  }, []);
+
+  // Start-up: which client the window was started for, then that client's engagement.
   useEffect(() => {
-    let current = true;
-    api.launchTarget().then(
-      (target) => current && setLoaded({ state: 'ready', target }),
-      (failure: unknown) =>
-        current && setLoaded({ state: 'failed', message: failure instanceof Error ? failure.message : String(failure) }),
-    );
+    if (!desktop) return;
+    let live = true;
+    let timer: number | undefined;
+    void api
+      .launchTarget()
+      .then((target) => live && setLaunchClient(launchClientOf(target)), () => undefined)
+      .then(() => {
+        if (!live) return;
+        timer = window.setTimeout(() => {
+          void run('Opening this client…', async () => {
+            const opened = (await api.openLaunchEngagement()) as OpenedEngagement | null;
+            if (live && opened) takeOpened(opened, 'Opened this client from the Ledvik folder.');
+          });
+        }, 0);
+      });
     return () => {
-      current = false;
+      live = false;
+      window.clearTimeout(timer);
     };
-  }, [api]);
+  }, [api, desktop, run, takeOpened]);
+
+  // The Engagement Setup's current client, now and every few seconds; failures are ignored.
+  useEffect(() => {
+    if (!desktop) return;
+    let live = true;
+    const poll = () =>
+      api.launcherClientChanged().then(
+        (moved) => live && moved && setLauncherMoved(moved),
+        () => undefined,
+      );
+    void poll();
+    const timer = window.setInterval(() => void poll(), launcherPollMs);
+    return () => {
+      live = false;
+      window.clearInterval(timer);
+    };
+  }, [api, desktop]);
+
+  // The engagement's ledger view, read again whenever the ledger or the file changes.
+  const ledger = isObject(engagement?.ledger) ? (engagement!.ledger as JsonObject) : null;
+  const ledgerKey = ledger && engagementPath ? JSON.stringify([ledger.ledgerFingerprint ?? null, ledger.path ?? null, engagementPath]) : null;
+  useEffect(() => {
+    if (!ledgerKey || !ledger || !engagementPath || ledgerViewKey.current === ledgerKey) {
+      setLedgerReading(false);
+      return;
+    }
+    let live = true;
+    setLedgerReading(true);
+    const timer = window.setTimeout(() => {
+      api.getEngagementLedgerView(ledger, engagementPath).then(
+        (view) => {
+          if (!live) return;
+          ledgerViewKey.current = ledgerKey;
+          setLedgerView(view);
+        },
+        (failure: unknown) => live && setErrors(errorLines(failure)),
+      ).finally(() => live && setLedgerReading(false));
+    }, 0);
+    return () => {
+      live = false;
+      window.clearTimeout(timer);
+    };
+    // The key stands for the ledger and the path.
+  }, [api, ledgerKey]);
+
+  // The evidence of each snapshot of the run on show, fetched one at a time.
+  const evidenceCache = useMemo(() => new SnapshotEvidenceCache((p, id) => api.snapshotEvidence(p, id)), [api]);
+  const [, setEvidenceSeen] = useState(0);
+  const shownRun = runOnShow(project);
+  const runKey = JSON.stringify([project?.projectId ?? null, shownRun.map((s) => s.snapshotFingerprint ?? null)]);
+  useEffect(() => {
+    if (!desktop || !project || shownRun.length === 0) return;
+    let live = true;
+    void evidenceCache.request(project, shownRun, () => live && setEvidenceSeen((n) => n + 1));
+    return () => {
+      live = false;
+    };
+    // The key stands for the project and the run's snapshots.
+  }, [evidenceCache, runKey, desktop]);
+
+  // The page starts at the top of every stage.
+  useEffect(() => {
+    window.scrollTo(0, 0);
+  }, [stage]);
+
+  const snapshots = finalisedSnapshots(project);
+  const facts: StageFacts = useMemo(
+    () => ({
+      project: project ? { status: String(project.status ?? ''), finalisedSnapshots: snapshots.length } : null,
+      sectionReady: sectionReady(purpose, sectionSaved),
+      engagementHasLedger: Boolean(engagement?.ledger),
+      previewHeld: preview !== null,
+    }),
+    [project, snapshots.length, purpose, sectionSaved, engagement, preview],
+  );
+
+  const onChooseStage = (target: StageId) => {
+    const choice = chooseStage(target, facts, busyRef.current);
+    if (choice.kind === 'ignored') return;
+    if (choice.kind === 'back-to-scope') {
+      setStage('project');
+      window.requestAnimationFrame(() => document.getElementById('section-purpose')?.focus());
+      return;
+    }
+    setStage(choice.stage);
+  };
+
+  const openLaunchClient = () =>
+    run('Opening this client…', async () => {
+      const opened = (await api.openLaunchEngagement()) as OpenedEngagement | null;
+      if (opened) takeOpened(opened, 'Opened this client from the Ledvik folder.');
+      else setNotice('No client paper came from the Ledvik folder. Create an engagement or open a file instead.');
+    });
+
+  /** Stores the project in its account and saves the engagement; gives the saved engagement. */
+  const storeProject = async (accountId: string, next: AuditProject): Promise<void> => {
+    const current = engagementRef.current;
+    if (!current || !engagementPath) return;
+    const placed = (await api.setAccountProject(current, accountId, next)) as Engagement;
+    setEngagement(placed);
+    engagementRef.current = placed;
+    const saved = await api.saveEngagement(placed, engagementPath, 'audit-engagement.json');
+    if (saved === null || saved === undefined) throw new Error('The engagement was not saved. Retry before continuing.');
+    const path = typeof saved === 'string' ? saved : isObject(saved) && typeof saved.path === 'string' ? saved.path : engagementPath;
+    setEngagementPath(path);
+    setSharing(chosenSharingOutcome(saved, readingIdOf(next)));
+  };
+
+  const retrySharing = (outcome: HandoffOutcome) =>
+    run(null, async () => {
+      if (!engagementPath) throw new Error('Open an engagement before continuing.');
+      const retried = (await api.retryTrialBalanceSharing(engagementPath, outcome.readingId)) as HandoffOutcome;
+      setSharing(retried);
+    });
+
+  const openAccount = (account: AccountEntry) =>
+    run(null, async () => {
+      const current = engagementRef.current;
+      if (!current) throw new Error('Open an engagement before continuing.');
+      const heading = current.details as EngagementHeading;
+      const preparer = heading.preparer === 'Not recorded' ? '' : heading.preparer;
+      setPreview(null);
+      let next: AuditProject;
+      let issues: JsonObject[] = [];
+      let message: string | null;
+      let landing: StageId;
+      if (account.project) {
+        next = account.project;
+        const recorded = isObject(next.engagement) ? next.engagement.details : null;
+        if (next.status !== 'finalised' && JSON.stringify(recorded) !== JSON.stringify(current.details)) {
+          const synced = projectResultOf(await api.syncEngagementFacts(next, current, preparer));
+          next = synced.project;
+          issues = synced.validationIssues;
+        }
+        await storeProject(account.accountId, next);
+        const saved = isObject(next.details) && typeof next.details.purpose === 'string' ? next.details.purpose : '';
+        setPurpose(saved);
+        setSectionSaved(saved.trim() !== '');
+        message = `${account.accountName} reopened where it was left.`;
+        landing = openingStage({ forceScope: false, finalisedSnapshots: finalisedSnapshots(next).length, readyExpenseGroup: false });
+      } else {
+        const resolved = await api.resolveAccountFacts(current, account.accountId);
+        const created = projectResultOf(
+          await api.createProject({
+            projectId: account.accountId,
+            details: {
+              glSourceDescription: 'Recorded general ledger supplied by management',
+              accountOrCycle: account.accountName,
+              auditObjective: account.auditObjective ?? '',
+              completenessPopulationDescription: null,
+            },
+            engagement: resolved,
+            actor: preparer,
+          }),
+        );
+        next = created.project;
+        issues = created.validationIssues;
+        await storeProject(account.accountId, next);
+        setPurpose('');
+        setSectionSaved(false);
+        message = created.notice || null;
+        landing = 'project';
+      }
+      setProject(next);
+      setValidationIssues(issues);
+      setSelectedAccountId(account.accountId);
+      setStage(landing);
+      setNotice(message);
+      setView('stages');
+    });
+
+  const openEngagementFile = () =>
+    run('Opening the engagement…', async () => {
+      const opened = (await api.openEngagement()) as OpenedEngagement | null;
+      if (opened) takeOpened(opened, 'Engagement opened.');
+    });
+
+  const switchToLauncherClient = async (client: CurrentClient) => {
+    setSwitching(true);
+    try {
+      await api.adoptLauncherClient(client);
+      setLauncherMoved(null);
+      window.location.reload();
+    } catch (failure) {
+      setErrors(errorLines(failure));
+    } finally {
+      setSwitching(false);
+    }
+  };
+
+  const isBusy = busy !== null;
+  const shareNote = sharingNotice(sharing);
+  const overlayShown = (busy !== null && busy.mode === 'window') || ledgerReading;
+  const currentStage = stageOf(stage);
+  const latestSnapshot = snapshots.length > 0 ? snapshots[snapshots.length - 1]! : null;
+  const warning = materialityWarning(latestSnapshot, engagement);
+  const details = engagement ? (engagement.details as EngagementHeading | undefined) : undefined;
+  const accounts = engagement && Array.isArray(engagement.accounts) ? (engagement.accounts as AccountEntry[]) : [];
 
   return (
-    <main className="planner-window">
+    <div className="planner-window">
+      <a className="skip-link" href="#planner-stage-panel">
+        Skip to current stage
+      </a>
       <header className="planner-header">
-        <p className="planner-eyebrow">Ledvik Tools</p>
-        <h1>Ledvik Sample Planner</h1>
+        <div className="brand">
+          <BrandMark />
+          <span className="planner-mark">
+            <span className="planner-mark__suite">Ledvik Tools</span>
+            <span className="planner-mark__product">Sample Planner</span>
+          </span>
+        </div>
+        <div className="planner-header__side">
+          {view === 'stages' && (
+            <button type="button" className="planner-button" disabled={isBusy} onClick={() => setView('engagement')}>
+              Engagement
+            </button>
+          )}
+          {view === 'engagement' && project && (
+            <button type="button" className="planner-button" disabled={isBusy} onClick={() => setView('stages')}>
+              Back to account
+            </button>
+          )}
+          <span className="planner-header__state" data-testid="planner-state">
+            {headerState(
+              project ? { status: String(project.status ?? ''), revision: Number(project.revision ?? 0) } : null,
+              engagement !== null,
+            )}
+          </span>
+        </div>
       </header>
-      <section aria-label="Engagement" className="planner-panel">
-        {loaded.state === 'loading' && <p aria-busy="true">Looking for the engagement…</p>}
-        {loaded.state === 'ready' && <p data-testid="launch-target">{launchTargetText(loaded.target)}</p>}
-        {loaded.state === 'failed' && <p role="alert">{loaded.message}</p>}
-      </section>
-    </main>
+
+      {!desktop && (
+        <p className="planner-desktop-required" role="note">
+          <strong>{desktopRequired}</strong>
+          {desktopRequiredDetail}
+        </p>
+      )}
+
+      {launcherMoved && (
+        <ClientSwitchBanner
+          client={launcherMoved}
+          switching={switching}
+          busy={isBusy}
+          heldOn="the account you opened"
+          onStay={() => setLauncherMoved(null)}
+          onSwitch={() => void switchToLauncherClient(launcherMoved)}
+        />
+      )}
+
+      {view === 'welcome' && (
+        <main id="planner-stage-panel" className="planner-main" tabIndex={-1}>
+          <ErrorPanel lines={errors} />
+          <Notice text={notice} />
+          <WelcomeScreen
+            launchClient={launchClient}
+            openingLaunchClient={busy?.label === 'Opening this client…'}
+            busy={isBusy}
+            desktop={desktop}
+            onOpenLaunchClient={() => void openLaunchClient()}
+            onCreate={() => setView('engagement')}
+            onOpenFile={() => void openEngagementFile()}
+          />
+        </main>
+      )}
+
+      {view === 'engagement' && (
+        <main id="planner-stage-panel" className="planner-main" tabIndex={-1}>
+          <ErrorPanel lines={errors} />
+          <Notice text={notice} />
+          <section className="planner-engagement" aria-labelledby="planner-engagement-title">
+            <p className="planner-eyebrow">Engagement</p>
+            <h1 id="planner-engagement-title">{details ? details.entityName : 'New engagement'}</h1>
+            {details && <p className="planner-lede">Year end {details.financialYearEnd}</p>}
+            {accounts.length > 0 && (
+              <ul className="planner-accounts" aria-label="Accounts">
+                {accounts.map((account) => (
+                  <li key={account.accountId}>
+                    <span>{account.accountName}</span>
+                    <button type="button" className="planner-button" disabled={isBusy} onClick={() => void openAccount(account)}>
+                      Open {account.accountName}
+                    </button>
+                  </li>
+                ))}
+              </ul>
+            )}
+          </section>
+        </main>
+      )}
+
+      {view === 'stages' && (
+        <div className="planner-workspace">
+          <StageRail current={stage} facts={facts} busy={isBusy} onChoose={onChooseStage} />
+          <main id="planner-stage-panel" className="planner-main planner-stage-panel" tabIndex={-1}>
+            <ErrorPanel lines={errors} />
+            <Notice text={notice} />
+            {shareNote && sharing && (
+              <div className="planner-sharing" role="status">
+                <p>{shareNote.text}</p>
+                {shareNote.detail && <p>{shareNote.detail}</p>}
+                {shareNote.retry && (
+                  <button type="button" className="planner-button" disabled={isBusy} onClick={() => void retrySharing(sharing)}>
+                    Retry sharing trial balance
+                  </button>
+                )}
+              </div>
+            )}
+            <ValidationPanel issues={validationIssues} />
+            {stageUnlocked(stage, facts) ? (
+              <section className="planner-stage" aria-label={currentStage.label}>
+                <StageHeading stage={currentStage} />
+                {stage === 'finalise' && warning && (
+                  <div className="planner-warning" role="note">
+                    <p className="planner-warning__title">{warning.heading}</p>
+                    <p>{warning.changes}</p>
+                    <p>{warning.advice}</p>
+                  </div>
+                )}
+              </section>
+            ) : (
+              <LockedStage stage={currentStage} />
+            )}
+          </main>
+        </div>
+      )}
+
+      <BusyOverlay label={overlayShown ? overlayLabel(busy?.label ?? null, ledgerReading) : null} tips={busyLines} />
+    </div>
   );
 }

@@ -70,6 +70,13 @@ json::Value side_summary(const run::SelectionPreview& p) {
 
 }  // namespace
 
+records::UtcInstant utc_now() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds);
+  return records::UtcInstant{seconds.count(), static_cast<std::uint32_t>(nanos.count())};
+}
+
 bool run_id_already_finalised(const std::vector<FinalisedSelectionSnapshot>& snapshots, std::string_view run_id) {
   return std::any_of(snapshots.begin(), snapshots.end(),
                      [&](const FinalisedSelectionSnapshot& s) { return s.sample_run.run_id == run_id; });

@@ -25,6 +25,7 @@
 #include "ledvik/sample_planning/project/audit_project.hpp"
 #include "ledvik/sample_planning/project/lifecycle/gates.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/trialbalance/command_records.hpp"
 
 namespace ledvik::sample_planning::project {
 
@@ -76,6 +77,21 @@ namespace ledvik::sample_planning::project {
                                       const engagement::SpecificMateriality& b);
 // The amount normalised, or "not recorded".
 [[nodiscard]] std::string clearly_trivial_text(const std::optional<Decimal>& amount);
+
+// ---- Reconciliation exception ----------------------------------------------------------
+
+// Records the auditor's answers as the saved reconciliation's exception when
+// its differences are below clearly trivial and want one (none yet, or one
+// gone stale), and clears the current preview. An exception that still
+// applies leaves the project as it was and records nothing. Refused: a
+// finalised project, a blank actor, no saved reconciliation, one that no
+// longer covers the project, one that needs no exception or cannot have one
+// (on `trialBalanceReconciliation`), and answers that do not pass
+// (AUDIT_TRIAL_BALANCE_EXCEPTION_INVALID on `trialBalanceException`).
+[[nodiscard]] Result<void, ValidationIssue> accept_reconciliation_exception(AuditProject& project,
+                                                                            const trialbalance::ExceptionInput& input,
+                                                                            std::string_view actor,
+                                                                            records::UtcInstant now);
 
 // ---- Section scope -----------------------------------------------------------------------
 

@@ -90,6 +90,9 @@ inline constexpr std::string_view sample_run_version = "audit-sample-run-v2";
 [[nodiscard]] Result<void, sampling::FinalisationError> verify_sample_run(
     const run::SampleRun& run, const PopulationResult& population, const ProjectEngines& engines = project_engines());
 
+// The clock's current instant, the one reading a change stamps its times with.
+[[nodiscard]] records::UtcInstant utc_now();
+
 // The instant as finalisation writes it: RFC 3339 with "+00:00".
 [[nodiscard]] std::string finalisation_time_text(records::UtcInstant at);
 

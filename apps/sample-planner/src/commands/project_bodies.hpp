@@ -1,0 +1,60 @@
+#pragma once
+// The project group's bodies by family, and what they share: the one clock
+// reading, the reply of a changed project and the project command sequence.
+//
+//   return run_project_sequence(command.worker, args.take<AuditProject>(0),
+//                               [&](AuditProject& p, records::UtcInstant now) {
+//                                 return create_current_preview(p, actor, now);
+//                               });
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "command_records/result_records.hpp"
+#include "commands/argument_kinds.hpp"
+#include "commands/command_table.hpp"
+#include "commands/workers.hpp"
+#include "errors/audit_error.hpp"
+#include "ledvik/core/records/instant.hpp"
+#include "ledvik/sample_planning/project/audit_project.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+
+namespace ledvik::sample_planner {
+
+// The reply of a changed project: its lists detached, with its validation
+// issues and the notice.
+[[nodiscard]] CommandAnswer project_result_answer(const sample_planning::project::ProjectResponse& response);
+// The changed project alone, its lists detached.
+[[nodiscard]] CommandAnswer bare_project_answer(const sample_planning::project::AuditProject& project);
+
+// On one worker: the project validated (its first issue refuses, all
+// attached), the clock read once, the operation run (its one issue refuses)
+// and the changed project answered. A stopped worker is answered by `worker`.
+template <class Operation>
+[[nodiscard]] CommandAnswer run_project_sequence(const WorkerFailure& worker,
+                                                 sample_planning::project::AuditProject project,
+                                                 Operation&& operation) {
+  auto outcome = run_worker([&]() -> CommandAnswer {
+    if (auto issues = sample_planning::project::validate_project_document(project); !issues.empty()) {
+      return fail(command_error_from_issues(std::move(issues)));
+    }
+    const records::UtcInstant now = sample_planning::project::utc_now();
+    if (auto done = operation(project, now); !done) return fail(issue_error(std::move(done.error())));
+    return project_result_answer(sample_planning::project::project_response(std::move(project)));
+  });
+  if (!outcome) return worker_stopped_answer(worker, outcome.error());
+  return std::move(*outcome);
+}
+
+// The families; each answers its own command names only.
+[[nodiscard]] std::optional<CommandAnswer> run_selection_command(const PlannerCommand& command,
+                                                                 DecodedArguments& args);
+[[nodiscard]] std::optional<CommandAnswer> run_project_evidence_command(const PlannerCommand& command,
+                                                                        DecodedArguments& args);
+[[nodiscard]] std::optional<CommandAnswer> run_trial_balance_command(const PlannerCommand& command,
+                                                                     DecodedArguments& args);
+[[nodiscard]] std::optional<CommandAnswer> run_workbook_source_command(const PlannerCommand& command,
+                                                                       DecodedArguments& args);
+
+}  // namespace ledvik::sample_planner

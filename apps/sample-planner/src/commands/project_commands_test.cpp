@@ -1,0 +1,520 @@
+#include "commands/project_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+#include "errors/audit_error.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/sample_planning/import/run/fingerprints.hpp"
+#include "ledvik/sample_planning/import/run/workbook_import.hpp"
+#include "planner_testing/projects.hpp"
+#include "testing/planner_calls.hpp"
+
+namespace ledvik::sample_planner {
+namespace {
+
+namespace sp = sample_planning;
+namespace pj = sample_planning::project;
+namespace pt = sample_planning::planner_testing;
+using pj::AuditProject;
+using testing::arguments;
+using testing::at;
+using testing::bool_at;
+using testing::member;
+using testing::unsigned_at;
+using testing::call_planner;
+using testing::page_project;
+using testing::parsed;
+using testing::json_text;
+using testing::size_at;
+using testing::text_at;
+
+template <class T>
+std::string record_json(const T& record) {
+  return records::to_compact_text(record).value();
+}
+
+// A finalised project reopened by Ben with a fresh preview at minute 11.
+AuditProject reopened_with_preview() {
+  AuditProject p = pt::finalised();
+  EXPECT_TRUE(pj::reopen_project(p, "Ben", "New evidence", pt::minute(10)));
+  EXPECT_TRUE(pj::create_current_preview(p, "Ben", pt::minute(11)));
+  return p;
+}
+
+AuditProject with_broken_fingerprint() {
+  AuditProject p = pt::previewed();
+  p.project_fingerprint = std::string(64, '0');
+  return p;
+}
+
+TEST(ProjectCommands, RefuseInTheirOrderWithWholeErrorRecords) {
+  const AuditProject broken = with_broken_fingerprint();
+  const auto broken_issues = pj::validate_project_document(broken);
+  ASSERT_FALSE(broken_issues.empty());
+  struct Case {
+    const char* what;
+    const char* command;
+    AuditProject project;
+    std::vector<std::pair<std::string, std::string>> rest;
+    CommandError expected;
+  };
+  const Case cases[] = {
+      {"validation issues come before a blank actor", "preview_audit_selection", broken,
+       {{"actor", json_text("  ")}}, command_error_from_issues(broken_issues)},
+      {"a finalised project's preview is refused before the actor", "preview_audit_selection", pt::finalised(),
+       {{"actor", json_text("")}}, issue_error(pj::finalised_immutable())},
+      {"a missing population is named before the missing risk configuration", "preview_audit_selection",
+       pt::accepted(), {{"actor", json_text("Ana")}},
+       issue_error(sp::field_error("AUDIT_PROJECT_STATE_REQUIRED", "Current project state is missing 'population'.",
+                                   "population"))},
+      {"finalising after a snapshot needs the revision command", "finalise_audit_selection", reopened_with_preview(),
+       {{"runId", json_text("run-2")}, {"actor", json_text("Ana")}, {"firmPolicyOverride", "null"}},
+       coded_error("AUDIT_REVISION_COMMAND_REQUIRED",
+                   "Use the revision command after reopening a project with a prior finalised selection.")},
+      {"revising needs a prior finalised selection", "revise_audit_selection", pt::previewed(),
+       {{"runId", json_text("run-1")}, {"actor", json_text("Ana")}},
+       coded_error("AUDIT_PRIOR_SELECTION_REQUIRED", "A revision requires a prior immutable finalised selection.")},
+      {"reopening a draft is refused before its blank actor", "reopen_audit_project", pt::new_project(),
+       {{"actor", json_text(" ")}, {"reason", json_text("New evidence")}},
+       issue_error(sp::field_error("AUDIT_PROJECT_NOT_FINALISED", "Only a finalised project can be reopened.",
+                                   "status"))},
+      {"a population needs an accepted import", "build_audit_population", pt::new_project(),
+       {{"definition", record_json(pt::definition())}, {"actor", json_text("Ana")}},
+       issue_error(sp::field_error("AUDIT_IMPORT_REQUIRED", "Accept an import before building the population.",
+                                   "acceptedImport"))},
+      {"a working method needs a population", "configure_audit_risk_and_plan", pt::accepted(),
+       {{"riskConfig", record_json(pt::risk())}, {"samplingPlan", record_json(pt::sampling_plan())},
+        {"actor", json_text("Ana")}, {"draftOnly", "false"}},
+       issue_error(sp::field_error("AUDIT_POPULATION_REQUIRED",
+                                   "Build the population before configuring risk and selection.", "population"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::pair<std::string, std::string>> members{{"project", page_project(c.project)}};
+    members.insert(members.end(), c.rest.begin(), c.rest.end());
+    const auto answer = call_planner(c.command, arguments(members));
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json, command_error_json(c.expected));
+  }
+}
+
+TEST(ProjectCommands, RevisingUnderAnOldRunIdIsRefused) {
+  const auto answer =
+      call_planner("revise_audit_selection", arguments({{"project", page_project(reopened_with_preview())},
+                                                        {"runId", json_text("run-1")},
+                                                        {"actor", json_text("Ana")}}));
+  ASSERT_FALSE(answer.ok);
+  const json::Value error = parsed(answer.json);
+  EXPECT_EQ(text_at(error, {"code"}), "AUDIT_RUN_ID_DUPLICATE");
+  EXPECT_EQ(text_at(error, {"message"}), "Every finalised selection or revision requires a new run ID.");
+  EXPECT_EQ(size_at(error, {"issues"}), 1u);
+}
+
+TEST(ProjectCommands, ASecondPreviewReplacesTheFirstAndAddsAnEvent) {
+  AuditProject p = pt::populated();
+  ASSERT_TRUE(pj::update_risk_and_plan(p, pt::risk(), pt::sampling_plan(), "Ana", pt::minute(3)));
+  const std::size_t events = p.history.size();
+  const auto first = call_planner("preview_audit_selection",
+                                  arguments({{"project", page_project(p)}, {"actor", json_text("Ana")}}));
+  ASSERT_TRUE(first.ok) << first.json;
+  const json::Value one = parsed(first.json);
+  EXPECT_EQ(text_at(one, {"project", "status"}), "in_progress");
+  EXPECT_EQ(size_at(one, {"project", "history"}), events + 1);
+  EXPECT_EQ(text_at(one, {"project", "history", std::to_string(events), "kind"}), "preview_created");
+  ASSERT_NE(at(one, {"project", "currentPreview"}), nullptr);
+  EXPECT_FALSE(member(one, {"project", "currentPreview"}).is_null());
+  EXPECT_EQ(size_at(one, {"validationIssues"}), 0u);
+  EXPECT_EQ(text_at(one, {"notice"}), pj::project_notice);
+
+  const std::string returned = json::to_compact_text(member(one, {"project"})).value();
+  const auto second =
+      call_planner("preview_audit_selection", arguments({{"project", returned}, {"actor", json_text("Ben")}}));
+  ASSERT_TRUE(second.ok) << second.json;
+  const json::Value two = parsed(second.json);
+  EXPECT_EQ(size_at(two, {"project", "history"}), events + 2);
+  EXPECT_EQ(text_at(two, {"project", "history", std::to_string(events + 1), "actor"}), "Ben");
+  EXPECT_EQ(member(two, {"project", "currentPreview"}), member(one, {"project", "currentPreview"}));
+}
+
+TEST(ProjectCommands, ReopeningKeepsTheSnapshotsAndRaisesTheRevision) {
+  const AuditProject p = pt::finalised();
+  const auto answer = call_planner("reopen_audit_project", arguments({{"project", page_project(p)},
+                                                                     {"actor", json_text(" Ben ")},
+                                                                     {"reason", json_text(" New evidence ")}}));
+  ASSERT_TRUE(answer.ok) << answer.json;
+  const json::Value reply = parsed(answer.json);
+  EXPECT_EQ(text_at(reply, {"project", "status"}), "reopened");
+  EXPECT_EQ(unsigned_at(reply, {"project", "revision"}), p.revision + 1);
+  const json::Value before = parsed(page_project(p));
+  EXPECT_EQ(member(reply, {"project", "finalisedSnapshots"}), member(before, {"finalisedSnapshots"}));
+  const std::string last = std::to_string(p.history.size());
+  EXPECT_EQ(text_at(reply, {"project", "history", last, "kind"}), "reopened");
+  EXPECT_EQ(text_at(reply, {"project", "history", last, "note"}), "Project reopened: New evidence");
+  EXPECT_EQ(text_at(reply, {"project", "history", last, "actor"}), "Ben");
+}
+
+TEST(ProjectCommands, TheSameDraftSavedTwiceAddsOneEvent) {
+  const AuditProject p = pt::populated();
+  auto save = [&](const std::string& project) {
+    return call_planner("configure_audit_risk_and_plan",
+                        arguments({{"project", project},
+                                   {"riskConfig", record_json(pt::risk())},
+                                   {"samplingPlan", record_json(pt::sampling_plan())},
+                                   {"actor", json_text("Ana")},
+                                   {"draftOnly", "true"}}));
+  };
+  const auto first = save(page_project(p));
+  ASSERT_TRUE(first.ok) << first.json;
+  const json::Value one = parsed(first.json);
+  EXPECT_EQ(size_at(one, {"project", "history"}), p.history.size() + 1);
+  EXPECT_EQ(text_at(one, {"project", "history", std::to_string(p.history.size()), "kind"}), "method_draft_saved");
+  const auto second = save(json::to_compact_text(member(one, {"project"})).value());
+  ASSERT_TRUE(second.ok) << second.json;
+  EXPECT_EQ(member(parsed(second.json), {"project"}), member(one, {"project"}));
+}
+
+// ---- The debit and credit pair ------------------------------------------------------------
+
+struct PairCall {
+  AuditProject project = pt::accepted({20, 5, {}});
+  sp::PopulationDefinition debits = pt::definition(sp::SignScope::Debits);
+  sp::PopulationDefinition credits = pt::definition(sp::SignScope::Credits);
+  sp::plan::SamplingPlan plan = pt::sampling_plan();
+  std::string run_id = "R1";
+  std::string actor = "Ana";
+  std::string firm_policy_override = "null";
+
+  [[nodiscard]] std::vector<std::pair<std::string, std::string>> inputs() const {
+    return {{"project", page_project(project)},      {"debitDefinition", record_json(debits)},
+            {"creditDefinition", record_json(credits)}, {"riskConfig", record_json(pt::risk())},
+            {"samplingPlan", record_json(plan)}};
+  }
+  [[nodiscard]] platform::BridgeAnswer preview() const {
+    auto members = inputs();
+    members.emplace_back("actor", json_text(actor));
+    return call_planner("preview_audit_selection_pair", arguments(members));
+  }
+  [[nodiscard]] platform::BridgeAnswer finalise(const std::string& expected) const {
+    auto members = inputs();
+    members.emplace_back("runId", json_text(run_id));
+    members.emplace_back("actor", json_text(actor));
+    members.emplace_back("firmPolicyOverride", firm_policy_override);
+    members.emplace_back("expectedReviewFingerprint", json_text(expected));
+    return call_planner("finalise_audit_selection_pair", arguments(members));
+  }
+  [[nodiscard]] std::string reviewed() const {
+    const auto answer = preview();
+    EXPECT_TRUE(answer.ok) << answer.json;
+    return text_at(parsed(answer.json), {"reviewFingerprint"});
+  }
+};
+
+TEST(PairedCommands, AFixturesReviewFingerprintIsPinnedAndIgnoresTheActor) {
+  PairCall call;
+  const auto answer = call.preview();
+  ASSERT_TRUE(answer.ok) << answer.json;
+  const json::Value preview = parsed(answer.json);
+  EXPECT_EQ(text_at(preview, {"reviewFingerprint"}), "210a170e110aeb4e43559b897f132e8c58faa886afc3ed02c18766bcdf00afbd");
+  EXPECT_EQ(size_at(preview, {"skippedSides"}), 0u);
+  EXPECT_EQ(member(preview, {"debit", "definition"}), parsed(record_json(call.debits)));
+  EXPECT_EQ(member(preview, {"credit", "definition"}), parsed(record_json(call.credits)));
+  call.actor = "Ben";
+  EXPECT_EQ(call.reviewed(), text_at(preview, {"reviewFingerprint"}));
+}
+
+TEST(PairedCommands, AReviewGoesStaleOnlyWhenTheSelectionOrTheExpectedTextDiffers) {
+  const std::string reviewed = PairCall{}.reviewed();
+  std::string upper = reviewed;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  struct Case {
+    const char* what;
+    std::function<void(PairCall&)> change;
+    std::string expected;
+    bool stale;
+  };
+  const Case cases[] = {
+      {"a changed seed", [](PairCall& c) { c.plan = pt::sampling_plan(5, '1'); }, reviewed, true},
+      {"a changed actor", [](PairCall& c) { c.actor = "Ben"; }, reviewed, false},
+      {"a changed run id", [](PairCall& c) { c.run_id = "R9"; }, reviewed, false},
+      {"upper case", [](PairCall&) {}, upper, true},
+      {"padded", [](PairCall&) {}, " " + reviewed + " ", true},
+      {"empty", [](PairCall&) {}, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PairCall call;
+    c.change(call);
+    const auto answer = call.finalise(c.expected);
+    if (c.stale) {
+      EXPECT_EQ(answer.json, command_error_json(coded_error("AUDIT_PAIR_REVIEW_STALE",
+                                                           pj::pair_review_stale_message)));
+    } else {
+      EXPECT_TRUE(answer.ok) << answer.json;
+    }
+  }
+}
+
+TEST(PairedCommands, CreditsOnlyGiveOneCreditsSnapshotWithoutAReopen) {
+  PairCall call;
+  call.project = pt::accepted({20, 0, {}});
+  const auto preview = call.preview();
+  ASSERT_TRUE(preview.ok) << preview.json;
+  const json::Value review = parsed(preview.json);
+  EXPECT_TRUE(member(review, {"debit"}).is_null());
+  EXPECT_EQ(text_at(review, {"skippedSides", "0", "side"}), "Debits");
+  EXPECT_TRUE(text_at(review, {"skippedSides", "0", "reason"}).starts_with("No Debits population: "));
+
+  const auto answer = call.finalise(text_at(review, {"reviewFingerprint"}));
+  ASSERT_TRUE(answer.ok) << answer.json;
+  const json::Value reply = parsed(answer.json);
+  ASSERT_EQ(size_at(reply, {"workspace", "project", "finalisedSnapshots"}), 1u);
+  EXPECT_EQ(text_at(reply, {"workspace", "project", "finalisedSnapshots", "0", "sampleRun", "runId"}),
+            "R1 \u2014 Credits");
+  EXPECT_EQ(text_at(reply, {"workspace", "project", "finalisedSnapshots", "0", "pairId"}), "R1");
+  EXPECT_EQ(member(reply, {"outcome", "skippedSides"}), member(review, {"skippedSides"}));
+  const json::Array* history = member(reply, {"workspace", "project", "history"}).as_array();
+  ASSERT_NE(history, nullptr);
+  for (const json::Value& event : *history) EXPECT_NE(text_at(event, {"kind"}), "reopened");
+}
+
+TEST(PairedCommands, BothSidesEmptyPreviewButDoNotFinalise) {
+  // Both definitions ask for debits of a ledger that has only credits: the
+  // sides are labelled by position, not by their sign scopes.
+  PairCall call;
+  call.project = pt::accepted({20, 0, {}});
+  call.credits = call.debits;
+  const auto preview = call.preview();
+  ASSERT_TRUE(preview.ok) << preview.json;
+  const json::Value review = parsed(preview.json);
+  EXPECT_TRUE(member(review, {"debit"}).is_null());
+  EXPECT_TRUE(member(review, {"credit"}).is_null());
+  EXPECT_EQ(text_at(review, {"skippedSides", "0", "side"}), "Debits");
+  EXPECT_EQ(text_at(review, {"skippedSides", "1", "side"}), "Credits");
+  const auto answer = call.finalise(text_at(review, {"reviewFingerprint"}));
+  ASSERT_FALSE(answer.ok);
+  EXPECT_EQ(text_at(parsed(answer.json), {"code"}), "AUDIT_PAIR_BOTH_SIDES_EMPTY");
+  EXPECT_EQ(text_at(parsed(answer.json), {"message"}), "Neither side of this section has a population to sample.");
+}
+
+// Every member named `key` below `value`.
+void collect(const json::Value& value, std::string_view key, std::vector<const json::Value*>& found) {
+  if (const json::Object* object = value.as_object()) {
+    for (const auto& [name, member] : *object) {
+      if (name == key) found.push_back(&member);
+      collect(member, key, found);
+    }
+  } else if (const json::Array* array = value.as_array()) {
+    for (const json::Value& element : *array) collect(element, key, found);
+  }
+}
+
+TEST(PairedCommands, TheOverrideIsAuthorisedWhenBothSidesAreFinalised) {
+  // An override is only taken for a control total left unresolved; the
+  // review does not depend on it.
+  PairCall call;
+  call.debits.control_total = sp::ControlTotalCompare{"1", std::nullopt};
+  call.credits.control_total = sp::ControlTotalCompare{"1", std::nullopt};
+  call.actor = " Ana ";
+  const std::string reviewed = call.reviewed();
+  call.firm_policy_override = R"({"reason":"Firm rule 4","policyReference":"FP-4"})";
+  const auto answer = call.finalise(reviewed);
+  ASSERT_TRUE(answer.ok) << answer.json;
+  const json::Value reply = parsed(answer.json);
+  ASSERT_EQ(size_at(reply, {"workspace", "project", "finalisedSnapshots"}), 2u);
+  for (const char* side : {"0", "1"}) {
+    SCOPED_TRACE(side);
+    const json::Value& snapshot = member(reply, {"workspace", "project", "finalisedSnapshots", side});
+    std::vector<const json::Value*> authorised;
+    collect(snapshot, "authorizedAt", authorised);
+    ASSERT_FALSE(authorised.empty());
+    // The same instant, whichever of the two RFC 3339 forms each member is written in.
+    const auto finalised_at = records::parse_rfc3339(text_at(snapshot, {"finalisedAt"}));
+    ASSERT_TRUE(finalised_at.has_value());
+    for (const json::Value* when : authorised) {
+      EXPECT_EQ(records::parse_rfc3339(text_at(*when, {})), finalised_at) << text_at(*when, {});
+    }
+    std::vector<const json::Value*> actors;
+    collect(member(snapshot, {"samplingPlan"}), "firmPolicyOverride", actors);
+    for (const json::Value* given : actors) EXPECT_EQ(text_at(*given, {"actor"}), " Ana ");
+  }
+}
+
+// ---- Snapshot evidence and imported rows ---------------------------------------------------
+
+TEST(EvidenceCommands, ASnapshotAlwaysHasItsEighteenMembersAndIsFoundByItsExactId) {
+  const AuditProject p = pt::finalised();
+  const std::string id = p.finalised_snapshots.at(0).snapshot_id;
+  std::string upper = id;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_NE(upper, id);
+  const std::string project = page_project(p);
+  for (const std::string& other : {upper, id + " ", std::string()}) {
+    SCOPED_TRACE(other);
+    const auto refused =
+        call_planner("audit_snapshot_evidence", arguments({{"project", project}, {"snapshotId", json_text(other)}}));
+    EXPECT_EQ(refused.json, command_error_json(coded_error("AUDIT_SNAPSHOT_NOT_FOUND",
+                                                          "That finalised run is not on this account.")));
+  }
+  const auto answer =
+      call_planner("audit_snapshot_evidence", arguments({{"project", project}, {"snapshotId", json_text(id)}}));
+  ASSERT_TRUE(answer.ok) << answer.json;
+  const json::Value snapshot = parsed(answer.json);
+  std::set<std::string> keys;
+  const json::Object* members = snapshot.as_object();
+  ASSERT_NE(members, nullptr);
+  for (const auto& entry : *members) keys.insert(entry.first);
+  const std::set<std::string> expected{"snapshotVersion", "snapshotId", "projectRevision", "finalisedAt",
+                                       "finalisedBy", "projectDetails", "engagement", "acceptedImport",
+                                       "sectionScope", "populationDefinition", "population", "riskConfig",
+                                       "samplingPlan", "selectionPreview", "sampleRun",
+                                       "trialBalanceReconciliation", "pairId", "snapshotFingerprint"};
+  EXPECT_EQ(keys, expected);
+  EXPECT_TRUE(member(snapshot, {"sectionScope"}).is_null());
+  EXPECT_TRUE(member(snapshot, {"pairId"}).is_null());
+  EXPECT_TRUE(member(snapshot, {"projectDetails", "completenessPopulationDescription"}).is_null());
+  EXPECT_EQ(text_at(snapshot, {"snapshotFingerprint"}), p.finalised_snapshots[0].snapshot_fingerprint);
+  EXPECT_EQ(size_at(snapshot, {"acceptedImport", "import", "rows"}),
+            p.finalised_snapshots[0].accepted_import.import.rows->size());
+}
+
+TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPairId) {
+  AuditProject p = pt::accepted({20, 5, {}});
+  ASSERT_TRUE(pj::finalise_selection_pair(p, pt::definition(sp::SignScope::Debits),
+                                          pt::definition(sp::SignScope::Credits), pt::risk(), pt::sampling_plan(),
+                                          "R1", "Ana", pt::minute(5), std::nullopt));
+  ASSERT_EQ(p.finalised_snapshots.size(), 2u);
+  const std::string project = page_project(p);
+  for (const auto& snapshot : p.finalised_snapshots) {
+    SCOPED_TRACE(snapshot.sample_run.run_id);
+    const auto answer = call_planner("audit_snapshot_evidence",
+                                     arguments({{"project", project}, {"snapshotId", json_text(snapshot.snapshot_id)}}));
+    ASSERT_TRUE(answer.ok) << answer.json;
+    const json::Value evidence = parsed(answer.json);
+    EXPECT_EQ(text_at(evidence, {"snapshotId"}), snapshot.snapshot_id);
+    EXPECT_EQ(text_at(evidence, {"pairId"}), "R1");
+    EXPECT_EQ(text_at(evidence, {"sampleRun", "runId"}), snapshot.sample_run.run_id);
+  }
+}
+
+TEST(EvidenceCommands, ImportRowsAreTheAcceptedRowsInStoredOrder) {
+  const AuditProject p = pt::accepted({3, 2, {}});
+  const auto answer = call_planner("audit_import_rows", arguments({{"project", page_project(p)}}));
+  ASSERT_TRUE(answer.ok) << answer.json;
+  std::string expected = "[";
+  for (const auto& row : p.accepted_import->import.rows.get()) {
+    if (expected.size() > 1) expected += ',';
+    expected += record_json(row);
+  }
+  EXPECT_EQ(answer.json, expected + "]");
+
+  AuditProject empty = pt::accepted();
+  empty.accepted_import->import.rows = sp::SharedRows{};
+  const auto none = call_planner("audit_import_rows", arguments({{"project", page_project(empty)}}));
+  EXPECT_TRUE(none.ok) << none.json;
+  EXPECT_EQ(none.json, "[]");
+
+  const auto refused = call_planner("audit_import_rows", arguments({{"project", page_project(pt::new_project())}}));
+  EXPECT_EQ(refused.json,
+            command_error_json(coded_error("AUDIT_IMPORT_NOT_ACCEPTED", "This account has no accepted import yet.")));
+}
+
+// ---- Accepting an import ---------------------------------------------------------------
+
+struct AcceptanceFolder {
+  platform::testing::TempFolder folder;
+  std::string path = (folder.path() / "ledger.xlsx").string();
+  ImportFileRequest request;
+  std::string acceptance;
+
+  AcceptanceFolder() {
+    const auto bytes = pt::ledger_workbook(6);
+    platform::testing::write_text(path, std::string(bytes.begin(), bytes.end()));
+    request.path = path;
+    request.expected_workbook_fingerprint = sp::workbook::open_source_workbook(path).value().fingerprint;
+    request.sheet_name = "GL";
+    request.header_row = 1;
+    request.mapping = pt::ledger_mapping();
+    request.conventions = sp::testing::example_conventions();
+    request.requirements = sp::testing::example_requirements();
+    auto import = sp::import_reviewed_workbook(path, request.expected_workbook_fingerprint, "GL", 1, request.mapping,
+                                               request.conventions, request.requirements, request.decisions);
+    EXPECT_TRUE(import.has_value()) << (import ? "" : import.error().message);
+    if (import) acceptance = sp::accepted_import_fingerprint(*import).value();
+  }
+
+  [[nodiscard]] platform::BridgeAnswer accept(const AuditProject& project, const ImportFileRequest& reviewed,
+                                              const std::string& expected, const std::string& actor = "Ana") const {
+    return call_planner("accept_audit_import", arguments({{"project", page_project(project)},
+                                                          {"request", record_json(reviewed)},
+                                                          {"expectedAcceptanceFingerprint", json_text(expected)},
+                                                          {"actor", json_text(actor)}}));
+  }
+};
+
+TEST(AcceptImportCommand, ProvesTheWorkbookAndTheReviewedResultBeforeAccepting) {
+  const AcceptanceFolder f;
+  ASSERT_EQ(f.acceptance.size(), 64u);
+  ImportFileRequest missing = f.request;
+  missing.path = (f.folder.path() / "gone.xlsx").string();
+  ImportFileRequest number_headings = f.request;
+  number_headings.path = (f.folder.path() / "numbers.xlsx").string();
+  const auto bytes = pt::ledger_workbook(6, true);
+  platform::testing::write_text(number_headings.path, std::string(bytes.begin(), bytes.end()));
+  ImportFileRequest resaved = f.request;
+  resaved.expected_workbook_fingerprint = std::string(64, 'b');
+  ImportFileRequest decided = f.request;
+  decided.decisions.user_exclusions.push_back(sp::testing::decision(3));
+  std::string upper = f.acceptance;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const CommandError malformed = coded_error("AUDIT_IMPORT_ACCEPTANCE_FINGERPRINT_INVALID",
+                                             "Run and review the native import preflight before accepting it.");
+  struct Case {
+    const char* what;
+    ImportFileRequest request;
+    std::string expected;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"63 characters, before the workbook is looked at", missing, f.acceptance.substr(1), malformed.code},
+      {"65 characters", missing, f.acceptance + "0", malformed.code},
+      {"capital letters", missing, upper, malformed.code},
+      {"a workbook that is gone", missing, f.acceptance, "AUDIT_WORKBOOK_UNAVAILABLE"},
+      {"bytes other than those scanned", resaved, f.acceptance, "AUDIT_WORKBOOK_CHANGED_SINCE_SCAN"},
+      {"a changed row decision", decided, f.acceptance, "AUDIT_IMPORT_PREVIEW_CHANGED"},
+      {"headings stored as numbers", number_headings, f.acceptance, "AUDIT_WORKBOOK_LOAD_FAILED"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto answer = f.accept(pt::new_project(), c.request, c.expected);
+    ASSERT_FALSE(answer.ok);
+    EXPECT_EQ(text_at(parsed(answer.json), {"code"}), c.code) << answer.json;
+    if (c.code == malformed.code) {
+      EXPECT_EQ(answer.json, command_error_json(malformed));
+    }
+    if (c.request.path == number_headings.path) {
+      // The reader's number-parse failure reaches the user as the headings advice.
+      EXPECT_EQ(answer.json, command_error_json(coded_error("AUDIT_WORKBOOK_LOAD_FAILED",
+                                                           "Cannot inspect workbook: " +
+                                                               std::string(sp::heading_advice))));
+    }
+  }
+  const AuditProject broken = with_broken_fingerprint();
+  EXPECT_EQ(f.accept(broken, missing, f.acceptance.substr(1)).json,
+            command_error_json(command_error_from_issues(pj::validate_project_document(broken))));
+  const auto blank = f.accept(pt::new_project(), f.request, f.acceptance, " ");
+  EXPECT_EQ(text_at(parsed(blank.json), {"message"}), "A nonblank import acceptance actor is required.");
+
+  const auto answer = f.accept(pt::new_project(), f.request, f.acceptance);
+  ASSERT_TRUE(answer.ok) << answer.json;
+  const json::Value reply = parsed(answer.json);
+  EXPECT_EQ(text_at(reply, {"project", "status"}), "in_progress");
+  EXPECT_EQ(text_at(reply, {"project", "history", "1", "kind"}), "import_accepted");
+  EXPECT_FALSE(member(reply, {"project", "acceptedImport"}).is_null());
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planner

@@ -1,0 +1,143 @@
+// A project's imported evidence: accepting a reviewed import, and handing
+// the page the accepted rows and a finalised snapshot whole.
+#include <cctype>
+#include <tuple>
+
+#include "commands/project_bodies.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/sample_planning/import/run/fingerprints.hpp"
+#include "ledvik/sample_planning/import/run/workbook_import.hpp"
+#include "ledvik/sample_planning/project/lifecycle/operations.hpp"
+#include "ledvik/sample_planning/project/local_paths.hpp"
+#include "ledvik/sample_planning/project/snapshot.hpp"
+
+namespace ledvik::sample_planner {
+
+namespace {
+
+namespace sp = sample_planning;
+namespace pj = sample_planning::project;
+
+// 64 digits 0 to 9 and letters a to f, as a fingerprint is written.
+bool lower_hex_fingerprint(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// Project sound, fingerprint well formed, path acceptable, workbook
+// unchanged, import reproducible, result unchanged; then the acceptance.
+CommandAnswer accept_import(const PlannerCommand& command, DecodedArguments& args) {
+  pj::AuditProject project = args.take<pj::AuditProject>(0);
+  const ImportFileRequest request = args.take<ImportFileRequest>(1);
+  const std::string expected = args.text(2);
+  const std::string actor = args.text(3);
+
+  auto reimported = run_worker([&]() -> Result<sp::ImportResult, CommandError> {
+    if (auto issues = pj::validate_project_document(project); !issues.empty()) {
+      return fail(command_error_from_issues(std::move(issues)));
+    }
+    if (!lower_hex_fingerprint(expected)) {
+      return fail(coded_error("AUDIT_IMPORT_ACCEPTANCE_FINGERPRINT_INVALID",
+                              "Run and review the native import preflight before accepting it."));
+    }
+    LEDVIK_TRY(const std::string path, pj::validate_workbook_path(request.path));
+    return sp::import_reviewed_workbook(path, request.expected_workbook_fingerprint, request.sheet_name,
+                                        request.header_row, request.mapping, request.conventions,
+                                        request.requirements, request.decisions);
+  });
+  if (!reimported) return worker_stopped_answer(command.worker, reimported.error());
+  if (!*reimported) return fail(std::move(reimported->error()));
+  sp::ImportResult import = std::move(**reimported);
+
+  auto fingerprint = sp::accepted_import_fingerprint(import);
+  if (!fingerprint) return fail(issue_error(std::move(fingerprint.error())));
+  if (*fingerprint != expected) {
+    return fail(coded_error("AUDIT_IMPORT_PREVIEW_CHANGED",
+                            "The source workbook or reviewed import choices changed after preflight. Run and review "
+                            "the native preflight again before accepting it."));
+  }
+  return run_project_sequence(command.second_worker, std::move(project),
+                              [&](pj::AuditProject& changed, records::UtcInstant now) {
+                                return pj::apply_accepted_import(changed, std::move(import), actor, now);
+                              });
+}
+
+// The accepted rows in stored order, written from the project's own list.
+CommandAnswer import_rows(const PlannerCommand& command, DecodedArguments& args) {
+  const auto& project = args.get<pj::AuditProject>(0);
+  auto outcome = run_worker([&]() -> CommandAnswer {
+    if (!project.accepted_import) {
+      return fail(coded_error("AUDIT_IMPORT_NOT_ACCEPTED", "This account has no accepted import yet."));
+    }
+    json::TextWriter out(json::TextStyle::Compact);
+    out.begin_array();
+    for (const sp::ImportedRow& row : project.accepted_import->import.rows.get()) records::write_record(out, row);
+    out.end_array();
+    auto text = std::move(out).finish();
+    if (!text) return fail(audit_error(sp::project_error_code, text.error()));
+    return std::move(*text);
+  });
+  if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
+  return std::move(*outcome);
+}
+
+// The snapshot's 18 members in table order; a missing section scope or
+// reconciliation is written as null rather than left out.
+void write_snapshot_evidence(json::TextWriter& out, const pj::FinalisedSelectionSnapshot& snapshot) {
+  static constexpr auto members = pj::snapshot_members();
+  out.begin_object();
+  std::apply(
+      [&](const auto&... member) {
+        auto write = [&](const auto& m) {
+          if (m.key == "sectionScope" && !snapshot.section_scope) {
+            out.key(m.key);
+            out.null();
+          } else if (m.key == "trialBalanceReconciliation" && !snapshot.trial_balance_reconciliation) {
+            out.key(m.key);
+            out.null();
+          } else {
+            m.write(out, snapshot);
+          }
+        };
+        (write(member), ...);
+      },
+      members);
+  out.end_object();
+}
+
+CommandAnswer snapshot_evidence(const PlannerCommand& command, DecodedArguments& args) {
+  const auto& project = args.get<pj::AuditProject>(0);
+  const std::string& snapshot_id = args.text(1);
+  auto outcome = run_worker([&]() -> CommandAnswer {
+    if (auto issues = pj::validate_project_document(project); !issues.empty()) {
+      return fail(command_error_from_issues(std::move(issues)));
+    }
+    for (const pj::FinalisedSelectionSnapshot& snapshot : project.finalised_snapshots) {
+      if (snapshot.snapshot_id != snapshot_id) continue;
+      json::TextWriter out(json::TextStyle::Compact);
+      write_snapshot_evidence(out, snapshot);
+      auto text = std::move(out).finish();
+      if (!text) return fail(audit_error(sp::project_error_code, text.error()));
+      return std::move(*text);
+    }
+    return fail(coded_error("AUDIT_SNAPSHOT_NOT_FOUND", "That finalised run is not on this account."));
+  });
+  if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
+  return std::move(*outcome);
+}
+
+}  // namespace
+
+std::optional<CommandAnswer> run_project_evidence_command(const PlannerCommand& command, DecodedArguments& args) {
+  const std::string_view name = command.name;
+  if (name == "accept_audit_import") return accept_import(command, args);
+  if (name == "audit_import_rows") return import_rows(command, args);
+  if (name == "audit_snapshot_evidence") return snapshot_evidence(command, args);
+  return std::nullopt;
+}
+
+}  // namespace ledvik::sample_planner

@@ -1,0 +1,214 @@
+// Preparing a project and freezing its sample: population, risk and plan,
+// the current preview, finalising and revising, reopening, and the debit and
+// credit pair.
+#include "commands/project_bodies.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/sample_planning/project/lifecycle/finalise.hpp"
+#include "ledvik/sample_planning/project/lifecycle/method.hpp"
+#include "ledvik/sample_planning/project/lifecycle/operations.hpp"
+#include "ledvik/sample_planning/storage/plan_entry.hpp"
+
+namespace ledvik::sample_planner {
+
+namespace {
+
+namespace sp = sample_planning;
+namespace pj = sample_planning::project;
+
+std::optional<pj::FirmPolicyOverrideInput> override_input(const DecodedArguments& args, std::size_t index) {
+  const auto* given = args.find<FirmPolicyOverrideInput>(index);
+  if (given == nullptr) return std::nullopt;
+  return pj::FirmPolicyOverrideInput{given->reason, given->policy_reference};
+}
+
+CommandAnswer preview_selection(const PlannerCommand& command, DecodedArguments& args) {
+  const std::string actor = args.text(1);
+  return run_project_sequence(command.worker, args.take<pj::AuditProject>(0),
+                              [&](pj::AuditProject& project, records::UtcInstant now) {
+                                return pj::create_current_preview(project, actor, now);
+                              });
+}
+
+// The first finalisation, or (`revision`) a further one after reopening.
+CommandAnswer finalise_selection(const PlannerCommand& command, DecodedArguments& args, bool revision) {
+  auto outcome = run_worker([&]() -> CommandAnswer {
+    LEDVIK_TRY(pj::ProjectResponse response,
+               pj::finalise_or_revise_selection(args.take<pj::AuditProject>(0), args.text(1), args.text(2),
+                                                override_input(args, 3), revision));
+    return project_result_answer(response);
+  });
+  if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
+  return std::move(*outcome);
+}
+
+// Reopening does no blocking work of its own: it runs on the call's task.
+CommandAnswer reopen_project(DecodedArguments& args) {
+  pj::AuditProject project = args.take<pj::AuditProject>(0);
+  if (auto issues = pj::validate_project_document(project); !issues.empty()) {
+    return fail(command_error_from_issues(std::move(issues)));
+  }
+  if (auto done = pj::reopen_project(project, args.text(1), args.text(2), pj::utc_now()); !done) {
+    return fail(issue_error(std::move(done.error())));
+  }
+  return project_result_answer(pj::project_response(std::move(project)));
+}
+
+CommandAnswer build_population(const PlannerCommand& command, DecodedArguments& args) {
+  sp::PopulationDefinition definition = args.take<sp::PopulationDefinition>(1);
+  const std::string actor = args.text(2);
+  return run_project_sequence(command.worker, args.take<pj::AuditProject>(0),
+                              [&](pj::AuditProject& project, records::UtcInstant now) {
+                                return pj::apply_population(project, std::move(definition), actor, now);
+                              });
+}
+
+CommandAnswer configure_risk_and_plan(const PlannerCommand& command, DecodedArguments& args) {
+  sp::RiskConfig risk_config = args.take<sp::RiskConfig>(1);
+  // The built-in factor policy replaces whatever the page sent, before any check.
+  sp::plan::SamplingPlan plan = sp::storage::ensure_factor_policy(args.take<sp::plan::SamplingPlan>(2));
+  const std::string actor = args.text(3);
+  const bool* draft_only = args.find<bool>(4);
+  const bool draft = draft_only != nullptr && *draft_only;
+  return run_project_sequence(command.worker, args.take<pj::AuditProject>(0),
+                              [&](pj::AuditProject& project, records::UtcInstant now) {
+                                if (draft) return pj::save_method_draft(project, risk_config, plan, actor, now);
+                                return pj::update_risk_and_plan(project, std::move(risk_config), std::move(plan),
+                                                                actor, now);
+                              });
+}
+
+// ---- The debit and credit pair -------------------------------------------------------
+
+// The pair's inputs in the order both commands take them.
+struct PairInputs {
+  pj::AuditProject project;
+  sp::PopulationDefinition debits;
+  sp::PopulationDefinition credits;
+  sp::RiskConfig risk_config;
+  sp::plan::SamplingPlan plan;
+};
+
+PairInputs take_pair_inputs(DecodedArguments& args) {
+  return {args.take<pj::AuditProject>(0), args.take<sp::PopulationDefinition>(1),
+          args.take<sp::PopulationDefinition>(2), args.take<sp::RiskConfig>(3),
+          args.take<sp::plan::SamplingPlan>(4)};
+}
+
+void write_side(json::TextWriter& out, std::string_view key, const std::optional<pj::PairedSide>& side,
+                const sp::PopulationDefinition& definition) {
+  out.key(key);
+  if (!side) {
+    out.null();
+    return;
+  }
+  out.begin_object();
+  out.key("definition");
+  records::write_record(out, definition);
+  out.key("population");
+  records::write_record(out, side->population);
+  out.key("preview");
+  records::write_record(out, side->preview);
+  out.end_object();
+}
+
+void write_skipped_sides(json::TextWriter& out, const std::vector<pj::SkippedSide>& sides) {
+  std::vector<SkippedSide> written;
+  written.reserve(sides.size());
+  for (const auto& side : sides) written.push_back({side.side, side.reason});
+  out.key("skippedSides");
+  skipped_sides_codec.write(out, written);
+}
+
+Result<void, CommandError> validated(const pj::AuditProject& project) {
+  if (auto issues = pj::validate_project_document(project); !issues.empty()) {
+    return fail(command_error_from_issues(std::move(issues)));
+  }
+  return ok();
+}
+
+CommandAnswer preview_pair(const PlannerCommand& command, DecodedArguments& args) {
+  PairInputs in = take_pair_inputs(args);
+  const std::string actor = args.text(5);
+  auto outcome = run_worker([&]() -> CommandAnswer {
+    LEDVIK_TRY_VOID(validated(in.project));
+    const records::UtcInstant now = pj::utc_now();
+    in.plan = sp::storage::ensure_factor_policy(std::move(in.plan));
+    auto review = pj::preview_selection_pair(in.project, in.debits, in.credits, in.risk_config, in.plan, actor, now);
+    if (!review) return fail(issue_error(std::move(review.error())));
+    json::TextWriter out(json::TextStyle::Compact);
+    out.begin_object();
+    out.key("reviewFingerprint");
+    out.text(review->review_fingerprint);
+    write_side(out, "debit", review->debit, in.debits);
+    write_side(out, "credit", review->credit, in.credits);
+    write_skipped_sides(out, review->skipped_sides);
+    out.end_object();
+    auto text = std::move(out).finish();
+    if (!text) return fail(audit_error("AUDIT_PAIR_REVIEW_FAILED", text.error()));
+    return std::move(*text);
+  });
+  if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
+  return std::move(*outcome);
+}
+
+CommandAnswer finalise_pair(const PlannerCommand& command, DecodedArguments& args) {
+  PairInputs in = take_pair_inputs(args);
+  const std::string run_id = args.text(5);
+  const std::string actor = args.text(6);
+  const auto* given = args.find<FirmPolicyOverrideInput>(7);
+  const std::string expected = args.text(8);
+  auto outcome = run_worker([&]() -> CommandAnswer {
+    LEDVIK_TRY_VOID(validated(in.project));
+    const records::UtcInstant now = pj::utc_now();
+    std::optional<sp::plan::FirmPolicyOverride> override_given;
+    if (given != nullptr) {
+      // The actor, reason and reference exactly as the page sent them.
+      override_given = sp::plan::FirmPolicyOverride{actor, given->reason, given->policy_reference,
+                                                    pj::finalisation_time_text(now)};
+    }
+    in.plan = sp::storage::ensure_factor_policy(std::move(in.plan));
+    auto review = pj::preview_selection_pair(in.project, in.debits, in.credits, in.risk_config, in.plan, actor, now);
+    if (!review) return fail(issue_error(std::move(review.error())));
+    if (expected.empty() || expected != review->review_fingerprint) {
+      return fail(coded_error("AUDIT_PAIR_REVIEW_STALE", pj::pair_review_stale_message));
+    }
+    pj::AuditProject project = in.project;
+    auto skipped = pj::finalise_selection_pair(project, in.debits, in.credits, in.risk_config, in.plan, run_id, actor,
+                                               now, override_given);
+    if (!skipped) return fail(issue_error(std::move(skipped.error())));
+    auto workspace = project_command_result(pj::project_response(std::move(project)));
+    if (!workspace) return fail(audit_error("AUDIT_PROJECT_EVIDENCE_INVALID", workspace.error()));
+    json::TextWriter out(json::TextStyle::Compact);
+    out.begin_object();
+    out.key("workspace");
+    records::write_record(out, *workspace);
+    out.key("outcome");
+    out.begin_object();
+    write_skipped_sides(out, *skipped);
+    out.end_object();
+    out.end_object();
+    auto text = std::move(out).finish();
+    if (!text) return fail(audit_error(sp::project_error_code, text.error()));
+    return std::move(*text);
+  });
+  if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
+  return std::move(*outcome);
+}
+
+}  // namespace
+
+std::optional<CommandAnswer> run_selection_command(const PlannerCommand& command, DecodedArguments& args) {
+  const std::string_view name = command.name;
+  if (name == "preview_audit_selection") return preview_selection(command, args);
+  if (name == "finalise_audit_selection") return finalise_selection(command, args, false);
+  if (name == "revise_audit_selection") return finalise_selection(command, args, true);
+  if (name == "reopen_audit_project") return reopen_project(args);
+  if (name == "build_audit_population") return build_population(command, args);
+  if (name == "configure_audit_risk_and_plan") return configure_risk_and_plan(command, args);
+  if (name == "preview_audit_selection_pair") return preview_pair(command, args);
+  if (name == "finalise_audit_selection_pair") return finalise_pair(command, args);
+  return std::nullopt;
+}
+
+}  // namespace ledvik::sample_planner

@@ -1,0 +1,94 @@
+import { describe, expect, it } from 'vitest';
+import { runOnShow, SnapshotEvidenceCache } from './finalisedRun';
+import { firmPolicyOverride, pairedDefinitions } from './sides';
+
+const snap = (id: string, pairId: string | null = null) => ({ snapshotId: id, snapshotFingerprint: `f-${id}`, pairId });
+
+describe('the finalised run on show', () => {
+  it.each([
+    ['no snapshots', [], []],
+    ['a single run', [snap('a'), snap('b')], ['b']],
+    ['a paired run in stored order', [snap('d1', 'p1'), snap('x'), snap('c1', 'p1')], ['d1', 'c1']],
+    ['the latest pair only', [snap('d1', 'p1'), snap('c1', 'p1'), snap('d2', 'p2'), snap('c2', 'p2')], ['d2', 'c2']],
+    ['an empty pair id is no pair', [snap('a', ''), snap('b', '')], ['b']],
+  ] as const)('%s', (_, snapshots, ids) => {
+    expect(runOnShow({ projectId: 'p', finalisedSnapshots: snapshots as unknown as unknown[] }).map((s) => s.snapshotId)).toEqual(ids);
+  });
+});
+
+describe('snapshot evidence', () => {
+  it('asks one snapshot at a time, once, keeps answers per project and asks again after a failure', async () => {
+    const log: string[] = [];
+    let running = 0;
+    let failOnce = true;
+    const cache = new SnapshotEvidenceCache(async (project, snapshotId) => {
+      running += 1;
+      expect(running).toBe(1);
+      log.push(`${project.projectId}:${snapshotId}`);
+      await new Promise((r) => setTimeout(r, 1));
+      running -= 1;
+      if (snapshotId === 'c1' && failOnce) {
+        failOnce = false;
+        throw new Error('busy');
+      }
+      return { rows: snapshotId };
+    });
+    const heard: string[] = [];
+    const p = { projectId: 'p' };
+    const run = [snap('d1', 'p1'), snap('c1', 'p1')];
+    const first = cache.request(p, run, (s) => heard.push(String(s.snapshotId)));
+    // Asked again while the first requests are under way: nothing new goes out.
+    void cache.request(p, run, (s) => heard.push(`again ${s.snapshotId}`));
+    await first;
+    expect(log).toEqual(['p:d1', 'p:c1']);
+    expect(heard).toEqual(['d1']);
+    expect(cache.get(p, run[0]!)).toEqual({ rows: 'd1' });
+    expect(cache.get(p, run[1]!)).toBeUndefined();
+    await cache.request(p, run, (s) => heard.push(String(s.snapshotId)));
+    expect(log).toEqual(['p:d1', 'p:c1', 'p:c1']);
+    expect(heard).toEqual(['d1', 'c1']);
+    // Another project with the same snapshot fingerprints is fetched for itself.
+    await cache.request({ projectId: 'q' }, run.slice(0, 1), () => undefined);
+    expect(log.at(-1)).toBe('q:d1');
+  });
+});
+
+describe('the paired definitions', () => {
+  it('builds both sides on the sampling codes, and an expense group on its own definition', () => {
+    const { debit, credit } = pairedDefinitions(['4000', '4010'], null);
+    expect(debit).toEqual({
+      samplingUnit: 'line',
+      sourceScope: 'account_or_filtered_extract',
+      requestFullGlBalanceCheck: false,
+      controlTotal: { availability: 'unavailable' },
+      accountCodes: ['4000', '4010'],
+      signScope: 'debits',
+    });
+    expect(credit.signScope).toBe('credits');
+    const group = pairedDefinitions(['6100'], {
+      samplingUnit: 'journal',
+      sourceScope: 'full_general_ledger',
+      requestFullGlBalanceCheck: true,
+      controlTotal: { availability: 'compare', expectedNet: '5' },
+      accountCodes: ['9999'],
+      signScope: 'all',
+    });
+    expect(group.debit).toEqual({
+      samplingUnit: 'journal',
+      sourceScope: 'full_general_ledger',
+      requestFullGlBalanceCheck: true,
+      controlTotal: { availability: 'unavailable' },
+      accountCodes: ['6100'],
+      signScope: 'debits',
+    });
+  });
+
+  it.each([
+    ['an unresolved difference', { controlTotal: { status: 'difference_unresolved' } }, { reason: 'Late TB', policyReference: 'FP-7' }],
+    ['a reconciled total', { controlTotal: { status: 'reconciled' } }, null],
+    ['an explained difference', { controlTotal: { status: 'difference_explained' } }, null],
+    ['no population', null, null],
+  ] as const)('sends an override for %s: %j', (_, population, override) => {
+    expect(firmPolicyOverride(population as never, { overrideReason: '  Late TB ', policyReference: ' FP-7 ' })).toEqual(override);
+  });
+});

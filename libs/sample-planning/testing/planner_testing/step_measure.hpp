@@ -1,0 +1,3 @@
+#pragma once
+// The benchmarks' forked step measure, for the planner's command benchmarks.
+#include "testing/step_measure.hpp"
