@@ -23,9 +23,9 @@
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 #include "ledvik/sample_planning/storage/engagement_storage.hpp"
 #include "ledvik/sample_planning/storage/trial_balance_freeze.hpp"
-#include "ledvik/sample_planning/testing/lifecycle_fixture.hpp"
-#include "ledvik/sample_planning/testing/packet_fixtures.hpp"
-#include "ledvik/sample_planning/testing/workbook_fixtures.hpp"
+#include "planner_testing/packets.hpp"
+#include "planner_testing/projects.hpp"
+#include "testing/planner_calls.hpp"
 #include "command_records/argument_records.hpp"
 #include "command_records/result_records.hpp"
 #include "ledvik/sample_planning/import/run/import_run.hpp"
@@ -50,13 +50,7 @@ struct Answer {
 // One call through the dispatcher, waited for.
 Answer send(const std::string& name, const std::string& args) {
   testing::DocumentArguments filled(args);
-  auto promise = std::make_shared<std::promise<platform::BridgeAnswer>>();
-  auto future = promise->get_future();
-  platform::CommandCall call{name, filled.text,
-                             platform::Responder([promise](platform::BridgeAnswer got) { promise->set_value(got); })};
-  EXPECT_TRUE(dispatch_planner_command(call));
-  if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return {false, "no answer"};
-  const platform::BridgeAnswer answer = future.get();
+  const platform::BridgeAnswer answer = testing::call_planner(name, filled.text);
   return {answer.ok, answer.json};
 }
 

@@ -16,18 +16,7 @@ Result<ImportResult, CommandError> import_reviewed_workbook(
                             "The source workbook changed after its structure was reviewed. Scan it again before "
                             "accepting the import."));
   }
-  ImportRunInput input;
-  input.file_name = sheet->file_name;
-  input.workbook_fingerprint = sheet->workbook_fingerprint;
-  input.sheet_name = sheet->sheet_name;
-  input.header_row = header_row;
-  input.sheet_width = sheet->column_count;
-  input.scanned_rows = sheet->rows;
-  input.mapping = mapping;
-  input.conventions = conventions;
-  input.requirements = requirements;
-  input.decisions = decisions;
-  auto result = run_ledger_import(input);
+  auto result = run_workbook_import(*sheet, {header_row, mapping, conventions, requirements, decisions});
   if (!result) return fail(audit_error("AUDIT_IMPORT_FAILED", result.error().display()));
   return std::move(*result);
 }
