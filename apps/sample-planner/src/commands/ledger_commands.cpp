@@ -12,7 +12,6 @@
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/ledger_reading/layout_reading.hpp"
-#include "ledvik/sample_planning/project/clock.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"

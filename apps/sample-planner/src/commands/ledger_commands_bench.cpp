@@ -49,9 +49,10 @@
 #include "ledvik/sample_planning/storage/ledger_adoption.hpp"
 #include "ledvik/sample_planning/storage/ledger_import.hpp"
 #include "ledvik/sample_planning/storage/trial_balance_freeze.hpp"
-#include "ledvik/sample_planning/testing/lifecycle_fixture.hpp"
-#include "ledvik/sample_planning/testing/packet_fixtures.hpp"
+#include "ledvik/sample_planning/testing/packets.hpp"
+#include "ledvik/sample_planning/testing/projects.hpp"
 #include "ledvik/sample_planning/testing/step_measure.hpp"
+#include "testing/planner_calls.hpp"
 
 namespace {
 
@@ -84,12 +85,7 @@ void print(const char* name, const Measure& m) {
 
 // One call through the dispatcher: the answer's first characters, or how it failed.
 std::string dispatched(const std::string& name, const std::string& args) {
-  auto promise = std::make_shared<std::promise<platform::BridgeAnswer>>();
-  auto future = promise->get_future();
-  platform::CommandCall call{name, args,
-                             platform::Responder([promise](platform::BridgeAnswer got) { promise->set_value(got); })};
-  if (!ledvik::sample_planner::dispatch_planner_command(call)) return "FAILED: not dispatched";
-  const platform::BridgeAnswer answer = future.get();
+  const platform::BridgeAnswer answer = ledvik::sample_planner::testing::call_planner(name, args);
   return (answer.ok ? std::string() : std::string("FAILED: ")) + answer.json.substr(0, 60);
 }
 

@@ -23,9 +23,9 @@
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 #include "ledvik/sample_planning/storage/engagement_storage.hpp"
 #include "ledvik/sample_planning/storage/trial_balance_freeze.hpp"
-#include "ledvik/sample_planning/testing/lifecycle_fixture.hpp"
-#include "ledvik/sample_planning/testing/packet_fixtures.hpp"
-#include "ledvik/sample_planning/testing/workbook_fixtures.hpp"
+#include "ledvik/sample_planning/testing/packets.hpp"
+#include "ledvik/sample_planning/testing/projects.hpp"
+#include "testing/planner_calls.hpp"
 #include "command_records/argument_records.hpp"
 #include "command_records/result_records.hpp"
 #include "ledvik/sample_planning/import/run/import_run.hpp"
@@ -50,13 +50,7 @@ struct Answer {
 // One call through the dispatcher, waited for.
 Answer send(const std::string& name, const std::string& args) {
   testing::DocumentArguments filled(args);
-  auto promise = std::make_shared<std::promise<platform::BridgeAnswer>>();
-  auto future = promise->get_future();
-  platform::CommandCall call{name, filled.text,
-                             platform::Responder([promise](platform::BridgeAnswer got) { promise->set_value(got); })};
-  EXPECT_TRUE(dispatch_planner_command(call));
-  if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return {false, "no answer"};
-  const platform::BridgeAnswer answer = future.get();
+  const platform::BridgeAnswer answer = testing::call_planner(name, filled.text);
   return {answer.ok, answer.json};
 }
 
@@ -558,6 +552,68 @@ TEST_F(LedgerCommands, ASectionTakesItsCodesFromTheEngagementLedger) {
                                project_argument(fixture::new_project()) + R"(,"actor":"Ana","codes":["4000"]})");
   EXPECT_EQ(none.json, refusal("AUDIT_LEDGER_NOT_IMPORTED",
                                "Import the engagement's general ledger before scoping a section to it."));
+}
+
+TEST_F(LedgerCommands, APpeSectionRecordsItsScopeFromTheEngagementLedger) {
+  const StoredEngagement stored = stored_engagement(work, imported_ledger({{"4000", 3, 0}, {"4200", 2, 0}}));
+  const auto engagement_with = [&](std::vector<std::string> codes, bool plan, std::string account_id) {
+    sp::engagement::Engagement e = stored.engagement;
+    sp::engagement::EngagementAccount account;
+    account.account_id = std::move(account_id);
+    account.account_name = "PPE";
+    account.gl_account_codes = std::move(codes);
+    if (plan) account.ppe_plan = fixture::ppe_scope({"4000", "4200"}).ppe_plan;
+    e.accounts.push_back(std::move(account));
+    return e;
+  };
+  sp::project::AuditProject project = fixture::new_project();
+  project.details.purpose = "ppe";
+  project.engagement.account_id = "acc-ppe";
+  fixture::reseal(project);
+  const auto call = [&](const sp::engagement::Engagement& e, const sp::project::AuditProject& p, std::string codes) {
+    return send("slice_engagement_ledger_to_section", R"({"engagement":)" + engagement_argument(e) +
+                                                          R"(,"engagementPath":)" + quoted(stored.path.string()) +
+                                                          R"(,"project":)" + project_argument(p) + R"(,"codes":)" +
+                                                          codes + R"(,"actor":"Ana"})");
+  };
+  const auto stale = [](std::string_view message) {
+    const std::string m = quoted(std::string(message));
+    return R"({"code":"AUDIT_SECTION_SCOPE_STALE","message":)" + m +
+           R"(,"issues":[{"code":"AUDIT_SECTION_SCOPE_STALE","message":)" + m + R"(,"field":"sectionScope"}]})";
+  };
+
+  const json::Value prepared = parsed(call(engagement_with({"4000", "4200"}, true, "acc-ppe"), project, R"(["4200","4000"])"));
+  const json::Value& scope = member(member(prepared, "project"), "sectionScope");
+  EXPECT_EQ(number_of(member(scope, "version")), 2u);
+  std::vector<std::string> reconciled;
+  for (const json::Value& code : items(member(scope, "reconciliationAccountCodes"))) reconciled.push_back(text_of(code));
+  EXPECT_EQ(reconciled, (std::vector<std::string>{"4200", "4000"})) << "kept as given";
+  EXPECT_EQ(items(member(scope, "samplingAccountCodes")).size(), 2u);
+  EXPECT_EQ(number_of(member(member(member(member(member(prepared, "project"), "acceptedImport"), "import"), "summary"),
+                             "sourceRows")),
+            5u);
+
+  struct Case {
+    std::string name;
+    sp::engagement::Engagement engagement;
+    std::string codes;
+    std::string refused;
+  };
+  sp::engagement::Engagement other = engagement_with({"4000", "4200"}, true, "acc-ppe");
+  other.engagement_id = "eng-2";
+  const Case cases[] = {
+      {"another engagement", other, R"(["4000","4200"])", stale("The section and GL belong to different engagements.")},
+      {"the section removed", engagement_with({"4000", "4200"}, true, "acc-other"), R"(["4000","4200"])",
+       stale("The originating section was removed.")},
+      {"a saved code left out", engagement_with({"4000", "4200"}, true, "acc-ppe"), R"(["4000"])",
+       stale("Save the full approved section account scope before preparing it.")},
+      {"no PPE plan", engagement_with({"4000", "4200"}, false, "acc-ppe"), R"(["4000","4200"])",
+       stale("Confirm the PPE sampling plan first.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(call(c.engagement, project, c.codes).json, c.refused);
+  }
 }
 
 // ---- Importing the engagement ledger --------------------------------------------------------

@@ -12,7 +12,6 @@
 #include "ledvik/sample_planning/import/run/import_run.hpp"
 #include "ledvik/sample_planning/interchange_import/interchange_import.hpp"
 #include "ledvik/sample_planning/ledger_reading/layout_reading.hpp"
-#include "ledvik/sample_planning/project/clock.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/storage/ledger_adoption.hpp"

@@ -25,19 +25,8 @@ Result<ImportResult, CommandError> import_reviewed_sheet(const std::filesystem::
   if (sheet.workbook_fingerprint != request.expected_workbook_fingerprint) {
     return fail(coded_error("AUDIT_WORKBOOK_CHANGED_SINCE_SCAN", changed_message));
   }
-  ImportRunInput input;
-  input.file_name = sheet.file_name;
-  input.workbook_fingerprint = sheet.workbook_fingerprint;
-  input.sheet_name = sheet.sheet_name;
-  input.header_row = request.header_row;
-  input.sheet_width = sheet.column_count;
-  input.scanned_rows = sheet.rows;
-  input.mapping = request.mapping;
-  input.conventions = request.conventions;
-  input.requirements = request.requirements;
-  input.decisions = request.decisions;
-  input.from_interchange = false;
-  auto imported = run_ledger_import(input);
+  auto imported = run_workbook_import(
+      sheet, {request.header_row, request.mapping, request.conventions, request.requirements, request.decisions});
   if (!imported) return fail(audit_error("AUDIT_IMPORT_FAILED", imported.error().display()));
   return std::move(imported).value();
 }

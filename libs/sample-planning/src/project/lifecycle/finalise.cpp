@@ -1,11 +1,11 @@
 #include "ledvik/sample_planning/project/lifecycle/finalise.hpp"
 
+#include <chrono>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/sample_planning/population/population.hpp"
-#include "ledvik/sample_planning/project/clock.hpp"
 #include "ledvik/sample_planning/project/history.hpp"
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"

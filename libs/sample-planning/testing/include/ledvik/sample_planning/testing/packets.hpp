@@ -1,4 +1,4 @@
 #pragma once
 // The small interchange packets of the packet reading tests, for the
-// programs' tests.
+// planner's command tests and benchmarks.
 #include "interchange_import/testing/packet_fixtures.hpp"
