@@ -15,6 +15,7 @@
 #include "commands/dialog_start.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
+#include "ledvik/sample_planning/sample_transfer/sample_destinations.hpp"
 #include "ledvik/sample_planning/project/history.hpp"
 #include "ledvik/sample_planning/selection_workbook/selection_workbook_check.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
@@ -308,29 +309,10 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
   return ok();
 }
 
-struct SampleFileName {
-  std::string_view destination;
-  std::string_view packet_file;
-};
-
-constexpr SampleFileName sample_files[] = {
-    {"revenue", "audit-sample.v1.json"},
-    {"ppe", "audit-sample.ppe.v1.json"},
-    {"operating-expenses", "audit-sample.operating-expenses.v1.json"},
-    {"cost-of-sales", "audit-sample.cost-of-sales.v1.json"},
-    {"finance-cost", "audit-sample.finance-cost.v1.json"},
-    {"operating-gains", "audit-sample.operating-gains.v1.json"},
-    {"investment-income", "audit-sample.investment-income.v1.json"},
-    {"other-income", "audit-sample.other-income.v1.json"},
-    {"cash-and-bank", "audit-sample.cash-and-bank.v1.json"},
-};
-
 Result<std::string, CommandError> sample_packet_file(std::string_view destination) {
   const std::string_view trimmed = text::trim_white_space(destination);
   if (trimmed.empty()) return fail(coded_error(write_failed, "Choose which working paper this sample is for."));
-  for (const auto& file : sample_files) {
-    if (file.destination == trimmed) return std::string(file.packet_file);
-  }
+  if (auto file = sample_planning::sample_transfer::sample_packet_file_name(trimmed)) return std::string(*file);
   return fail(write_error(
       "That sample cannot go to " + std::string(trimmed) +
       " yet. Choose the Revenue, Other income, Investment income, Operating gains, Finance cost, Cost of sales or "
