@@ -150,6 +150,51 @@ TEST(SourceTrialBalanceReconciliation, BindsTheComparisonAndASecondReconciliatio
   EXPECT_TRUE(recorded) << (recorded ? "" : recorded.error().message);
 }
 
+// The page records what the reconcile command bound, through the recording
+// command: only the section's latest binding.
+TEST(SourceTrialBalanceReconciliation, TheRecordingCommandTakesOnlyTheLatestBinding) {
+  Section s;
+  const core::Selection selection = testing::confirmed_selection(s.tb);
+  const std::string project = testing::project_with_import(s.import);
+  const BridgeAnswer first = reconcile({project, s.tb.string(), selection, ""});
+  ASSERT_TRUE(first.ok) << first.json;
+  const BridgeAnswer latest = reconcile({project, s.tb.string(), selection, R"(,"accountCodes":["4000"])"});
+  ASSERT_TRUE(latest.ok) << latest.json;
+  const auto record = [&](const std::string& result) {
+    return send_call("record_trial_balance_reconciliation",
+                     R"({"project":)" + project + R"(,"result":)" + result + R"(,"actor":" Ana "})");
+  };
+
+  const BridgeAnswer stale = record(first.json);
+  ASSERT_FALSE(stale.ok);
+  EXPECT_NE(stale.json.find(R"("message":"This preview is obsolete or was not read in this native session.")"),
+            std::string::npos)
+      << stale.json;
+
+  const BridgeAnswer recorded = record(latest.json);
+  ASSERT_TRUE(recorded.ok) << recorded.json.substr(0, 300);
+  auto reply = json::read_strict_json_value(recorded.json);
+  ASSERT_TRUE(reply) << reply.error();
+  // The reply is the changed project itself.
+  const json::Value* changed = &*reply;
+  const json::Value* reconciliation = changed->find("trialBalanceReconciliation");
+  ASSERT_NE(reconciliation, nullptr);
+  ASSERT_TRUE(reconciliation->is_object()) << recorded.json.substr(0, 300);
+  const json::Value* reading = reconciliation->find("readingReference");
+  ASSERT_NE(reading, nullptr);
+  ASSERT_TRUE(reading->is_object());
+  const std::string* reading_id = reading->find("readingId") ? reading->find("readingId")->as_text() : nullptr;
+  ASSERT_NE(reading_id, nullptr);
+  EXPECT_TRUE(std::regex_match(*reading_id, std::regex("[0-9a-f]{64}"))) << *reading_id;
+  // The history's last event names the trimmed actor.
+  const json::Array* history = changed->find("history") ? changed->find("history")->as_array() : nullptr;
+  ASSERT_NE(history, nullptr);
+  ASSERT_FALSE(history->empty());
+  const json::Value* actor = history->back().find("actor");
+  ASSERT_NE(actor, nullptr);
+  EXPECT_EQ(actor->as_text() ? *actor->as_text() : std::string(), "Ana");
+}
+
 TEST(SourceTrialBalanceReconciliation, RefusesAnUnreadableOrChangedWorkbook) {
   Section s;
   const core::Selection selection = testing::confirmed_selection(s.tb);
