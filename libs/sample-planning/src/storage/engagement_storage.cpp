@@ -12,6 +12,7 @@
 #include "ledvik/import/retention/retention.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
+#include "ledvik/sample_planning/storage/trial_balance_freeze.hpp"
 #include "ledvik/sample_planning/stored_evidence/stored_evidence.hpp"
 #include "storage/recovery.hpp"
 
@@ -108,6 +109,12 @@ Result<OpenOutcome<Engagement>, ErrorRecord> open_project_with_recovery(const fs
   LEDVIK_TRY(fs::path path, checked_path());
   LEDVIK_TRY(std::optional<papers::HeldLocks> again,
              check_engagement_folder_identity(engagement_document, path, engagement_identity(opened->document)));
+  // Under the folder's locks again: the trial-balance evidence the engagement
+  // retains still proves out, and its readings are known to this process as
+  // retained acceptances (after a restart, for the first time).
+  if (auto retained = verify_retained_trial_balance_evidence(path, opened->document, validate); !retained) {
+    return fail(ErrorRecord{retained.error().code, retained.error().message});
+  }
   (void)again;
   return opened;
 }

@@ -106,6 +106,18 @@ PublicationOutcome outcome_of(const trialbalance::TrialBalanceHandoffOutcome& ou
 Result<void, ValidationIssue> verify_retained_trial_balance_evidence(const fs::path& path, const Engagement& engagement,
                                                                     const ProjectValidator& validate,
                                                                     const ntb::NativeState& state) {
+  // An engagement that retains no scope and no reading has nothing to prove
+  // (and its folder may hold no evidence yet).
+  const bool retains_evidence = std::any_of(engagement.accounts.begin(), engagement.accounts.end(), [](const EngagementAccount& account) {
+    if (!account.project) return false;
+    const AuditProject& project = *account.project;
+    if (project.section_scope || reading_reference_of(project)) return true;
+    return std::any_of(project.finalised_snapshots.begin(), project.finalised_snapshots.end(),
+                       [](const FinalisedSelectionSnapshot& snapshot) {
+                         return snapshot.section_scope || frozen_reference_of(snapshot);
+                       });
+  });
+  if (!retains_evidence) return ok();
   LEDVIK_TRY(std::optional<fs::path> folder,
              ntb::verify_reading_managed_root(path, engagement.details.entity_name,
                                               engagement.details.financial_year_end.to_iso()));

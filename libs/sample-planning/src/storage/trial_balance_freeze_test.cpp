@@ -18,6 +18,7 @@
 #include "ledvik/sample_planning/project/fingerprints.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
+#include "ledvik/sample_planning/storage/engagement_storage.hpp"
 #include "ledvik/sample_planning/storage/trial_balance_evidence.hpp"
 #include "ledvik/sample_planning/trialbalance/saved_checks.hpp"
 #include "project/lifecycle/lifecycle_fixture.hpp"
@@ -308,6 +309,38 @@ TEST(RetainedEvidenceVerification, RenewsTheScopeAuthorityOnlyWhileTheAccountSti
   auto missing = verify_retained_trial_balance_evidence(f.path, f.engagement, sound, f.state);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, stage_failed_code);
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::storage
+
+namespace ledvik::sample_planning::storage {
+namespace {
+
+// Opening a saved engagement proves its retained evidence again under the
+// folder's locks: a reading this process never accepted (as after a restart)
+// becomes known as retained, and a frozen reading changed on disk refuses the
+// open.
+TEST(RetainedEvidenceVerification, OpeningProvesTheFrozenReadingsAndKnowsThemAsRetained) {
+  FreezeFolder f;
+  auto saved = f.freeze(f.engagement);
+  ASSERT_TRUE(saved) << saved.error().code << ": " << saved.error().message;
+
+  auto opened = open_project_with_recovery(f.path, sound);
+  ASSERT_TRUE(opened) << opened.error().code << ": " << opened.error().message;
+  bool retained = false;
+  ASSERT_TRUE(ntb::native_acceptance_registry().with([&](std::map<std::string, ntb::AcceptanceEntry>& entries) {
+    const auto found = entries.find(f.reading_id());
+    retained = found != entries.end() && found->second.retained;
+  }));
+  EXPECT_TRUE(retained);
+
+  const fs::path frozen = f.evidence() / "readings" / (f.reading_id() + ".json");
+  fs::permissions(frozen, fs::perms::owner_write, fs::perm_options::add);
+  write_text(frozen, read_text(frozen) + " ");
+  auto refused = open_project_with_recovery(f.path, sound);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "The immutable reading differs from its identity or canonical bytes.");
 }
 
 }  // namespace
