@@ -10,9 +10,6 @@
 // Usage: source_commands_bench [folder]   (default: a fresh folder in /tmp,
 // removed at the end)
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -37,6 +34,7 @@
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/sample_planning/import/run/file_import.hpp"
 #include "ledvik/sample_planning/ledger_reading/ledger_assembly.hpp"
+#include "ledvik/sample_planning/testing/step_measure.hpp"
 
 namespace {
 
@@ -54,50 +52,19 @@ void write_all(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-std::uint64_t status_kib(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::string prefix = std::string(field) + ":";
-  while (std::getline(status, line)) {
-    if (line.rfind(prefix, 0) == 0) return std::strtoull(line.c_str() + prefix.size(), nullptr, 10);
-  }
-  return 0;
-}
-
 struct Step {
   double seconds = 0;
   double peak_mib = 0;
   bool ok = false;
 };
 
-// `prepare` (not measured) then `work` in a child forked before any runtime
-// thread exists.
+// `prepare` (not measured) then `work` in a forked child; `work` says whether
+// the step succeeded.
 Step measure(const std::function<void()>& prepare, const std::function<bool()>& work) {
-  int fds[2];
-  if (pipe(fds) != 0) std::abort();
-  const pid_t child = fork();
-  if (child == 0) {
-    close(fds[0]);
-    prepare();
-    { std::ofstream("/proc/self/clear_refs") << "5"; }
-    const std::uint64_t before = status_kib("VmRSS");
-    const auto start = std::chrono::steady_clock::now();
-    Step s;
-    s.ok = work();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    const std::uint64_t peak = status_kib("VmHWM");
-    s.seconds = took.count();
-    s.peak_mib = static_cast<double>(peak > before ? peak - before : 0) / 1024.0;
-    if (write(fds[1], &s, sizeof s) != static_cast<ssize_t>(sizeof s)) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  Step s;
-  if (read(fds[0], &s, sizeof s) != static_cast<ssize_t>(sizeof s)) std::abort();
-  close(fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return s;
+  bool ok = false;
+  const auto m = ledvik::sample_planning::testing::measure(
+      prepare, [&] { ok = work(); }, [&] { return std::string(ok ? "ok" : "failed"); });
+  return Step{m.seconds, m.peak_mib, std::string(m.note) == "ok"};
 }
 
 // One call through the dispatcher, waited for.

@@ -112,8 +112,6 @@ inline std::string request_json(const ImportFileRequest& request) {
   return R"({"request":)" + text.value_or("{}") + "}";
 }
 
-// A JSON text as a string literal of JSON ("a\"b" for a"b).
-inline std::string json_text(std::string_view text) { return json::to_compact_text(json::Value(std::string(text))).value(); }
 
 // The member `key` of a reply object, as compact JSON text.
 inline std::string member_text(const std::string& reply, std::string_view key) {
