@@ -2,6 +2,8 @@
 // Amounts stay decimal text; the one sum the page does (debits minus credits)
 // is exact, on BigInt.
 
+import { decimalText, groupDigits, parseDecimal, subtractDecimals } from '../decimal/exactDecimal';
+
 const decimalShape = /^(-?)(\d+)(?:\.(\d+))?$/;
 
 interface Decimal {
@@ -17,7 +19,7 @@ function readDecimal(text: string): Decimal | null {
 }
 
 function groupThousands(digits: string): string {
-  return digits.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+  return groupDigits(digits, ',');
 }
 
 /** "R 1,234.50" for 1234.5; two decimals, cut and not rounded; other texts unchanged. */
@@ -48,20 +50,10 @@ export function localCountText(n: number): string {
 
 /** The exact decimal text of a minus b, or null when either does not read. */
 export function exactDifference(a: string, b: string): string | null {
-  const x = readDecimal(a);
-  const y = readDecimal(b);
+  const x = parseDecimal(a.trim().replace(/,/g, ''));
+  const y = parseDecimal(b.trim().replace(/,/g, ''));
   if (!x || !y) return null;
-  const scale = Math.max(x.fraction.length, y.fraction.length);
-  const scaled = (d: Decimal) => {
-    const v = BigInt(d.whole + d.fraction.padEnd(scale, '0'));
-    return d.negative ? -v : v;
-  };
-  const diff = scaled(x) - scaled(y);
-  const negative = diff < 0n;
-  const digits = (negative ? -diff : diff).toString().padStart(scale + 1, '0');
-  const whole = digits.slice(0, digits.length - scale);
-  const fraction = digits.slice(digits.length - scale);
-  return `${negative ? '-' : ''}${whole}${scale > 0 ? `.${fraction}` : ''}`;
+  return decimalText(subtractDecimals(x, y));
 }
 
 /** Spreadsheet letters of a 0-based column: 0 is A, 26 is AA, 702 is AAA. */

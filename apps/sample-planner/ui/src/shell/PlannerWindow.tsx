@@ -10,6 +10,26 @@ import { BrandMark } from '@ledvik/ui-shared/brand';
 import { BusyOverlay } from '@ledvik/ui-shared/busy';
 import { ClientSwitchBanner } from '@ledvik/ui-shared/client';
 import { commandApi, type CommandApi } from '../commands';
+import { DisclosureOpener } from '../disclosure/MethodDisclosure';
+import { EngagementScreen } from '../engagement/EngagementScreen';
+import { ExpenseGroupsPanel } from '../expenses/ExpenseGroupsPanel';
+import { FinaliseStage } from '../finalise/FinaliseStage';
+import { ExportStage } from '../handoff/ExportStage';
+import { AssertionGrid } from '../judgement/AssertionGrid';
+import { MethodStage } from '../method/MethodStage';
+import { PopulationPreview } from '../population/PopulationPreview';
+import { SectionScope } from '../sections/SectionScope';
+import { reconciliationScope, samplingCodes as sampledCodes, type PpePlan } from '../sections/sectionScope';
+import { TrialBalanceBlock } from '../trialbalance/TrialBalanceBlock';
+import {
+  PlannerProvider,
+  type AccountEntry,
+  type BusyMode,
+  type ExpenseScopeState,
+  type MethodDrafts,
+  type PlannerContextValue,
+  type PlannerView,
+} from './plannerContext';
 import type { AuditProject, CurrentClient, Engagement, JsonObject } from '../records';
 import { busyLines, overlayLabel } from '../workflow/busyLines';
 import { errorLines } from '../workflow/errorLines';
@@ -22,8 +42,6 @@ import { StageRail } from '../workflow/StageRail';
 import { chooseStage, openingStage, sectionReady, stageOf, stageUnlocked, type StageFacts, type StageId } from '../workflow/stages';
 import { WelcomeScreen, type LaunchClient } from '../workflow/WelcomeScreen';
 
-type View = 'welcome' | 'engagement' | 'stages';
-type BusyMode = 'window' | 'local';
 
 export const launcherPollMs = 6000;
 
@@ -38,13 +56,6 @@ interface EngagementHeading {
   preparer: string;
 }
 
-interface AccountEntry {
-  accountId: string;
-  accountName: string;
-  auditObjective?: string;
-  glAccountCodes?: string[];
-  project?: AuditProject;
-}
 
 /** A project command's result, or a bare project where a command gives only that. */
 function projectResultOf(value: unknown): { project: AuditProject; validationIssues: JsonObject[]; notice: string } {
@@ -72,6 +83,29 @@ function readingIdOf(project: AuditProject): string | null {
   return isObject(reference) && typeof reference.readingId === 'string' ? reference.readingId : null;
 }
 
+/** A stored PPE plan, or none when its treatment is not one of the two. */
+function ppePlanOf(value: unknown): PpePlan | null {
+  if (!isObject(value)) return null;
+  const treatment = value.treatment;
+  if (treatment !== 'exclude-accumulated-depreciation' && treatment !== 'include-accumulated-depreciation') return null;
+  const accounts = Array.isArray(value.accounts) ? value.accounts.filter(isObject) : [];
+  return {
+    treatment,
+    accounts: accounts.map((a) => {
+      const role = a.role === 'cost' || a.role === 'accumulated-depreciation' ? a.role : '';
+      const suggested = a.suggestedRole === 'cost' || a.suggestedRole === 'accumulated-depreciation' ? a.suggestedRole : 'unresolved';
+      return {
+        accountCode: String(a.accountCode ?? ''),
+        accountName: String(a.accountName ?? ''),
+        netMovement: String(a.netMovement ?? ''),
+        role,
+        suggestedRole: suggested,
+        confirmed: a.confirmed === true,
+      };
+    }),
+  };
+}
+
 /** The launch target as the welcome screen names it; none without a client name. */
 function launchClientOf(target: unknown): LaunchClient | null {
   if (!isObject(target) || typeof target.clientName !== 'string' || target.clientName.trim() === '') return null;
@@ -80,12 +114,12 @@ function launchClientOf(target: unknown): LaunchClient | null {
 
 export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const desktop = api.available;
-  const [view, setView] = useState<View>('welcome');
+  const [view, setView] = useState<PlannerView>('welcome');
   const [stage, setStage] = useState<StageId>('project');
   const [engagement, setEngagement] = useState<Engagement | null>(null);
   const [engagementPath, setEngagementPath] = useState<string | null>(null);
   const [project, setProject] = useState<AuditProject | null>(null);
-  const [, setSelectedAccountId] = useState<string | null>(null);
+  const [accountId, setSelectedAccountId] = useState<string | null>(null);
   const [purpose, setPurpose] = useState('');
   const [sectionSaved, setSectionSaved] = useState(false);
   const [preview, setPreview] = useState<JsonObject | null>(null);
@@ -98,7 +132,13 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const [sharing, setSharing] = useState<HandoffOutcome | null>(null);
   const [launcherMoved, setLauncherMoved] = useState<CurrentClient | null>(null);
   const [switching, setSwitching] = useState(false);
-  const [, setLedgerView] = useState<unknown>(null);
+  const [ledgerView, setLedgerView] = useState<JsonObject | null>(null);
+  const [tickedCodes, setTickedCodes] = useState<string[]>([]);
+  const [ppePlan, setPpePlan] = useState<PpePlan | null>(null);
+  const [drafts, setDrafts] = useState<MethodDrafts>({ riskConfig: null, samplingPlan: null });
+  const [heldReview, setHeldReview] = useState<JsonObject | null>(null);
+  const [samplingGate, setSamplingGate] = useState<string | null>(null);
+  const [expenseScope, setExpenseScope] = useState<ExpenseScopeState | null>(null);
   const ledgerViewKey = useRef<string | null>(null);
   const busyRef = useRef(false);
   const engagementRef = useRef<Engagement | null>(null);
@@ -188,7 +228,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
         (view) => {
           if (!live) return;
           ledgerViewKey.current = ledgerKey;
-          setLedgerView(view);
+          setLedgerView(isObject(view) ? view : null);
         },
         (failure: unknown) => live && setErrors(errorLines(failure)),
       ).finally(() => live && setLedgerReading(false));
@@ -321,6 +361,10 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       setProject(next);
       setValidationIssues(issues);
       setSelectedAccountId(account.accountId);
+      setTickedCodes(Array.isArray(account.glAccountCodes) ? [...account.glAccountCodes] : []);
+      setPpePlan(ppePlanOf(account.ppePlan));
+      setDrafts({ riskConfig: null, samplingPlan: null });
+      setHeldReview(null);
       setStage(landing);
       setNotice(message);
       setView('stages');
@@ -351,10 +395,69 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const currentStage = stageOf(stage);
   const latestSnapshot = snapshots.length > 0 ? snapshots[snapshots.length - 1]! : null;
   const warning = materialityWarning(latestSnapshot, engagement);
-  const details = engagement ? (engagement.details as EngagementHeading | undefined) : undefined;
-  const accounts = engagement && Array.isArray(engagement.accounts) ? (engagement.accounts as AccountEntry[]) : [];
+
+  const ledgerCodes = useMemo(() => {
+    const rows = ledgerView && Array.isArray(ledgerView.accounts) ? ledgerView.accounts.filter(isObject) : [];
+    return rows.map((row) => String(row.accountCode ?? '')).filter((code) => code !== '');
+  }, [ledgerView]);
+  const context: PlannerContextValue = {
+    api,
+    desktop,
+    busy: isBusy,
+    busyLabel: busy?.label ?? null,
+    run,
+    setErrors,
+    setNotice,
+    view,
+    setView,
+    stage,
+    goToStage: setStage,
+    engagement,
+    engagementPath,
+    setEngagement: (next) => {
+      engagementRef.current = next;
+      setEngagement(next);
+    },
+    setEngagementPath,
+    currentEngagement: () => engagementRef.current,
+    ledgerView,
+    takeOpened,
+    openEngagementFile,
+    openLaunchClient,
+    openAccount,
+    accountId,
+    project,
+    currentProject: () => projectRef.current,
+    setProject: (next) => {
+      projectRef.current = next;
+      setProject(next);
+    },
+    setValidationIssues,
+    storeProject,
+    purpose,
+    setPurpose,
+    sectionSaved,
+    setSectionSaved,
+    tickedCodes,
+    setTickedCodes,
+    ppePlan,
+    setPpePlan,
+    reconciliationCodes: reconciliationScope(tickedCodes, ledgerCodes),
+    samplingCodes: sampledCodes(purpose, tickedCodes, ppePlan),
+    drafts,
+    setDrafts,
+    preview,
+    setPreview,
+    heldReview,
+    setHeldReview,
+    samplingGate,
+    setSamplingGate,
+    expenseScope,
+    setExpenseScope,
+  };
 
   return (
+    <PlannerProvider value={context}>
     <div className="planner-window">
       <a className="skip-link" href="#planner-stage-panel">
         Skip to current stage
@@ -425,23 +528,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
         <main id="planner-stage-panel" className="planner-main" tabIndex={-1}>
           <ErrorPanel lines={errors} />
           <Notice text={notice} />
-          <section className="planner-engagement" aria-labelledby="planner-engagement-title">
-            <p className="planner-eyebrow">Engagement</p>
-            <h1 id="planner-engagement-title">{details ? details.entityName : 'New engagement'}</h1>
-            {details && <p className="planner-lede">Year end {details.financialYearEnd}</p>}
-            {accounts.length > 0 && (
-              <ul className="planner-accounts" aria-label="Accounts">
-                {accounts.map((account) => (
-                  <li key={account.accountId}>
-                    <span>{account.accountName}</span>
-                    <button type="button" className="planner-button" disabled={isBusy} onClick={() => void openAccount(account)}>
-                      Open {account.accountName}
-                    </button>
-                  </li>
-                ))}
-              </ul>
-            )}
-          </section>
+          <EngagementScreen />
         </main>
       )}
 
@@ -466,12 +553,33 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
             {stageUnlocked(stage, facts) ? (
               <section className="planner-stage" aria-label={currentStage.label}>
                 <StageHeading stage={currentStage} />
+                {stage === 'project' && (
+                  <>
+                    <SectionScope />
+                    <AssertionGrid />
+                    <ExpenseGroupsPanel />
+                  </>
+                )}
+                {stage === 'risk' && <MethodStage />}
+                {stage === 'population' && (
+                  <>
+                    <TrialBalanceBlock />
+                    <PopulationPreview />
+                  </>
+                )}
                 {stage === 'finalise' && warning && (
                   <div className="planner-warning" role="note">
                     <p className="planner-warning__title">{warning.heading}</p>
                     <p>{warning.changes}</p>
                     <p>{warning.advice}</p>
                   </div>
+                )}
+                {stage === 'finalise' && <FinaliseStage />}
+                {stage === 'export' && (
+                  <>
+                    <ExportStage />
+                    <DisclosureOpener />
+                  </>
                 )}
               </section>
             ) : (
@@ -483,5 +591,6 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
 
       <BusyOverlay label={overlayShown ? overlayLabel(busy?.label ?? null, ledgerReading) : null} tips={busyLines} />
     </div>
+    </PlannerProvider>
   );
 }

@@ -1,0 +1,5 @@
+// Review of PPE accounts on the trial balance that have no GL postings.
+
+export function TbOnlyReview() {
+  return null;
+}

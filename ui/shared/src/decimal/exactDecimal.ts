@@ -1,0 +1,115 @@
+// Exact decimal arithmetic on text, for amounts the page adds, compares or
+// shows. A value is an integer count of units at a scale (digits after the
+// point), held as a BigInt: nothing passes through binary floating point.
+
+export interface ExactDecimal {
+  /** The value times 10^scale. */
+  units: bigint;
+  /** Digits after the decimal point. */
+  scale: number;
+}
+
+const canonicalShape = /^(-?)(\d+)(?:\.(\d+))?$/;
+
+/** The value of a plain decimal text ("-12.50", "3"), or null for anything else. */
+export function parseDecimal(text: string): ExactDecimal | null {
+  const m = canonicalShape.exec(text);
+  if (!m) return null;
+  const fraction = m[3] ?? '';
+  const units = BigInt(m[2]! + fraction);
+  return { units: m[1] === '-' ? -units : units, scale: fraction.length };
+}
+
+export function notCanonicalMessage(text: string): string {
+  return `Not a canonical decimal: '${text}'`;
+}
+
+/** The value of a plain decimal text; anything else throws "Not a canonical decimal: '<text>'". */
+export function requireDecimal(text: string): ExactDecimal {
+  const d = parseDecimal(text);
+  if (!d) throw new Error(notCanonicalMessage(text));
+  return d;
+}
+
+/** The same value at a scale at least its own. */
+export function atScale(d: ExactDecimal, scale: number): ExactDecimal {
+  if (scale <= d.scale) return d;
+  return { units: d.units * 10n ** BigInt(scale - d.scale), scale };
+}
+
+export function addDecimals(a: ExactDecimal, b: ExactDecimal): ExactDecimal {
+  const scale = Math.max(a.scale, b.scale);
+  return { units: atScale(a, scale).units + atScale(b, scale).units, scale };
+}
+
+export function negateDecimal(d: ExactDecimal): ExactDecimal {
+  return { units: -d.units, scale: d.scale };
+}
+
+export function subtractDecimals(a: ExactDecimal, b: ExactDecimal): ExactDecimal {
+  return addDecimals(a, negateDecimal(b));
+}
+
+export function compareDecimals(a: ExactDecimal, b: ExactDecimal): -1 | 0 | 1 {
+  const scale = Math.max(a.scale, b.scale);
+  const x = atScale(a, scale).units;
+  const y = atScale(b, scale).units;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+export function absDecimal(d: ExactDecimal): ExactDecimal {
+  return d.units < 0n ? negateDecimal(d) : d;
+}
+
+/** The sum of decimal texts at the largest scale among them; "0" for none. Throws on a text that does not read. */
+export function sumDecimalTexts(texts: Iterable<string>): string {
+  let total: ExactDecimal = { units: 0n, scale: 0 };
+  for (const text of texts) total = addDecimals(total, requireDecimal(text));
+  return decimalText(total);
+}
+
+/** Rounded to a number of places, halves away from zero. */
+export function roundHalfAwayFromZero(d: ExactDecimal, places: number): ExactDecimal {
+  if (d.scale <= places) return atScale(d, places);
+  const divisor = 10n ** BigInt(d.scale - places);
+  const magnitude = d.units < 0n ? -d.units : d.units;
+  let whole = magnitude / divisor;
+  if ((magnitude % divisor) * 2n >= divisor) whole += 1n;
+  return { units: d.units < 0n ? -whole : whole, scale: places };
+}
+
+/** The plain text of a value, at its scale ("-0.50", "12"); a zero never carries a minus. */
+export function decimalText(d: ExactDecimal): string {
+  const negative = d.units < 0n;
+  const digits = (negative ? -d.units : d.units).toString().padStart(d.scale + 1, '0');
+  const whole = digits.slice(0, digits.length - d.scale);
+  const fraction = digits.slice(digits.length - d.scale);
+  return `${negative ? '-' : ''}${whole}${d.scale > 0 ? `.${fraction}` : ''}`;
+}
+
+export interface GroupedOptions {
+  /** Places after the point, rounded half away from zero (default 2). */
+  places?: number;
+  /** Between groups of three digits (default one space). */
+  separator?: string;
+}
+
+/** Digits with a separator between groups of three, counted from the right. */
+export function groupDigits(digits: string, separator: string): string {
+  return digits.replace(/\B(?=(\d{3})+(?!\d))/g, separator);
+}
+
+/**
+ * A value for reading: rounded to the places, digits grouped in threes, a
+ * minus only when the rounded value is not zero. Text that is not a plain
+ * decimal is returned unchanged.
+ */
+export function groupedDecimalText(text: string, options: GroupedOptions = {}): string {
+  const d = parseDecimal(text.trim());
+  if (!d) return text;
+  const rounded = roundHalfAwayFromZero(d, options.places ?? 2);
+  const plain = decimalText(absDecimal(rounded));
+  const [whole, fraction] = plain.split('.');
+  const grouped = groupDigits(whole!, options.separator ?? ' ') + (fraction !== undefined ? `.${fraction}` : '');
+  return rounded.units < 0n ? `-${grouped}` : grouped;
+}
