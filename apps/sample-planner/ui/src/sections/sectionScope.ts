@@ -34,3 +34,23 @@ export function samplingCodes(purpose: string, ticked: readonly string[], plan: 
   );
   return ticked.filter((code) => !excluded.has(code));
 }
+
+/**
+ * Why a PPE section may not continue or reconcile yet, or null when it may
+ * (and always null for another working paper).
+ */
+export function ppeReadiness(purpose: string, plan: PpePlan | null, ticked: readonly string[]): string | null {
+  if (purpose !== 'ppe') return null;
+  if (!plan) return 'Choose how accumulated depreciation is treated before continuing.';
+  if (ticked.length === 0) {
+    return 'Tick the property, plant and equipment accounts before continuing. Leaving them unticked would test the whole ledger.';
+  }
+  const byCode = new Map(plan.accounts.map((a) => [a.accountCode, a]));
+  const unconfirmed = ticked.some((code) => {
+    const row = byCode.get(code);
+    return !row || !row.confirmed || (row.role !== 'cost' && row.role !== 'accumulated-depreciation');
+  });
+  if (unconfirmed) return 'Confirm which accounts are cost and which are accumulated depreciation before continuing.';
+  if (samplingCodes(purpose, ticked, plan).length === 0) return 'The additions and disposals sample needs at least one cost account.';
+  return null;
+}
