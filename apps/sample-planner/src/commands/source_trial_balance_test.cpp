@@ -322,5 +322,68 @@ TEST(SourceTrialBalanceReconciliation, RefusesATrialBalanceOnlyReviewOutsideItsS
             scope_stale("Cannot inspect workbook: This workbook format is not supported. Export a native .xlsx or OLE .xls workbook."));
 }
 
+// A PPE section reviewed with the trial-balance accounts its ledger never
+// posts: the review keeps the source's identities in the source's order, and
+// its time is written with an explicit UTC offset.
+TEST(SourceTrialBalanceReconciliation, ATrialBalanceOnlyReviewKeepsTheSourceIdentities) {
+  Section s({{"4000", "Sales", "#-150", "#-150"},
+             {"5000", "Bank charges", "#12.50", "#12.50"},
+             {"1020", "Plant", "#100", "#90"},
+             {"1030", "Vehicles", "#0", ""}},
+            true);
+  const core::Selection selection = testing::confirmed_selection(s.tb, true);
+  const auto e = engagement_with_ledger(s.folder.path(), s.import);
+  const std::vector<std::string> codes{"4000", "1020", "1030"};
+  auto engagement = sp::engagement::read_engagement_from_text(e.json);
+  ASSERT_TRUE(engagement) << engagement.error();
+  sp::engagement::EngagementAccount account;
+  account.account_id = "acc-revenue";
+  account.account_name = "Property, plant and equipment";
+  account.gl_account_codes = codes;
+  sp::PpeSamplingPlan plan;
+  plan.treatment = "include-accumulated-depreciation";
+  for (const auto& code : codes) plan.accounts.push_back({code, "Plant " + code, "100", "cost", "cost", true});
+  account.ppe_plan = plan;
+  engagement->accounts.push_back(account);
+  const std::string engagement_json =
+      json::to_compact_text(sp::engagement::engagement_to_value(*engagement)).value();
+  const std::string project = testing::project_with_import(s.import, "ppe");
+
+  const auto slice = [&](std::string_view reviewed) {
+    const std::string review = R"({"path":)" + json_text(s.tb.string()) + R"(,"selection":)" +
+                               records::to_compact_text(selection).value() + R"(,"accountCodes":)" +
+                               std::string(reviewed) + R"(,"sourceScope":"full_general_ledger"})";
+    return send_call("slice_engagement_ledger_to_section",
+                     R"({"engagement":)" + engagement_json + R"(,"engagementPath":)" + json_text(e.path.string()) +
+                         R"(,"project":)" + project + R"(,"codes":["4000","1020","1030"],"actor":"  Ana ","tbOnlyReview":)" +
+                         review + "}");
+  };
+  const BridgeAnswer exact = scope_stale("Keep the TB-only account identities exactly as the selected source states them.");
+  const BridgeAnswer unknown = scope_stale("Choose TB-only accounts from the confirmed source; an unknown code is not accepted.");
+  struct Case {
+    const char* name;
+    const char* reviewed;
+    BridgeAnswer answer;
+  };
+  const std::vector<Case> cases = {
+      {"out of the source's order", R"(["1030","1020"])", exact},
+      {"a trailing space", R"(["1020 ","1030"])", exact},
+      {"a code repeated", R"(["1020","1030","1030"])", exact},
+      {"a code the source does not hold", R"(["1020","1099"])", unknown},
+      {"a code the ledger posts", R"(["4000"])", unknown},
+      {"none", R"([])", unknown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(slice(c.reviewed), c.answer);
+  }
+
+  const BridgeAnswer kept = slice(R"(["1020","1030"])");
+  ASSERT_TRUE(kept.ok) << kept.json;
+  const std::regex recorded(
+      R"re("tbOnlyReview":\{"actor":"Ana","review":\{"accountCodes":\["1020","1030"\],"path":"[^"]*tb\.xlsx","selection":\{[^}]*\},"sourceScope":"full_general_ledger"\},"reviewedAt":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?\+00:00"\})re");
+  EXPECT_TRUE(std::regex_search(kept.json, recorded)) << kept.json.substr(kept.json.find("tbOnlyReview"), 900);
+}
+
 }  // namespace
 }  // namespace ledvik::sample_planner
