@@ -62,7 +62,8 @@ CommandAnswer accept_import(const PlannerCommand& command, DecodedArguments& arg
   }
   return run_project_sequence(command.second_worker, std::move(project),
                               [&](pj::AuditProject& changed, records::UtcInstant now) {
-                                return pj::apply_accepted_import(changed, std::move(import), actor, now);
+                                return pj::apply_accepted_import(changed, std::move(import), actor, now,
+                                                                 std::move(*fingerprint));
                               });
 }
 

@@ -202,15 +202,19 @@ Result<void, ProjectError> validate_accepted_import(const AcceptedImport& accept
   return ok();
 }
 
-Result<AcceptedImport, ProjectError> accept_import_record(const ImportResult& import, std::string actor,
-                                                          records::UtcInstant at) {
+Result<AcceptedImport, ProjectError> accept_import_record(ImportResult import, std::string actor,
+                                                          records::UtcInstant at,
+                                                          std::optional<std::string> known_fingerprint) {
   LEDVIK_TRY_VOID(validate_import_record(import));
-  LEDVIK_TRY(std::string fingerprint, accepted_import_fingerprint(import));
+  if (!known_fingerprint) {
+    LEDVIK_TRY(std::string fingerprint, accepted_import_fingerprint(import));
+    known_fingerprint = std::move(fingerprint);
+  }
   AcceptedImport accepted;
   accepted.accepted_at = at;
   accepted.accepted_by = std::move(actor);
-  accepted.full_import_fingerprint = std::move(fingerprint);
-  accepted.import = import;
+  accepted.full_import_fingerprint = std::move(*known_fingerprint);
+  accepted.import = std::move(import);
   return accepted;
 }
 

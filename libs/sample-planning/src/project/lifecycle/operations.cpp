@@ -97,11 +97,12 @@ Result<void, ValidationIssue> record_row_decision(AuditProject& project, History
 }
 
 Result<void, ValidationIssue> apply_accepted_import(AuditProject& project, ImportResult import,
-                                                    std::string_view actor, records::UtcInstant now) {
+                                                    std::string_view actor, records::UtcInstant now,
+                                                    std::optional<std::string> known_fingerprint) {
   if (project.status == ProjectStatus::Finalised) return fail(finalised_immutable());
   LEDVIK_TRY(const std::string who, require_nonblank_value("import acceptance actor", actor));
   const std::optional<AcceptedImport> old = project.accepted_import;
-  LEDVIK_TRY(AcceptedImport accepted, accept_import_record(import, who, now));
+  LEDVIK_TRY(AcceptedImport accepted, accept_import_record(std::move(import), who, now, std::move(known_fingerprint)));
   const bool mapping_changed =
       old && (old->import.mapping_fingerprint != accepted.import.mapping_fingerprint ||
               !header_values_equal(old->import.header_values, accepted.import.header_values));

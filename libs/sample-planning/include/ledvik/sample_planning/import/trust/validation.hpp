@@ -12,6 +12,9 @@
 //   if (auto checked = validate_import_record(import); !checked)
 //     report(checked.error().code, checked.error().message, checked.error().field);
 
+#include <optional>
+#include <string>
+
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
@@ -27,9 +30,11 @@ namespace ledvik::sample_planning {
 // The accepted import's version and actor, its import, and its fingerprint.
 [[nodiscard]] Result<void, ProjectError> validate_accepted_import(const AcceptedImport& accepted);
 
-// The import validated and fingerprinted, accepted by `actor` at `at`.
-[[nodiscard]] Result<AcceptedImport, ProjectError> accept_import_record(const ImportResult& import,
-                                                                        std::string actor,
-                                                                        records::UtcInstant at);
+// The import validated and fingerprinted, accepted by `actor` at `at`. A
+// caller that has just computed the import's acceptance fingerprint passes
+// it as `known_fingerprint` and it is not computed again.
+[[nodiscard]] Result<AcceptedImport, ProjectError> accept_import_record(
+    ImportResult import, std::string actor, records::UtcInstant at,
+    std::optional<std::string> known_fingerprint = std::nullopt);
 
 }  // namespace ledvik::sample_planning

@@ -48,8 +48,11 @@ namespace ledvik::sample_planning::project {
 
 // ---- Accepting an import ---------------------------------------------------------------
 
-[[nodiscard]] Result<void, ValidationIssue> apply_accepted_import(AuditProject& project, ImportResult import,
-                                                                  std::string_view actor, records::UtcInstant now);
+// `known_fingerprint` is the import's acceptance fingerprint when the caller
+// has just computed it.
+[[nodiscard]] Result<void, ValidationIssue> apply_accepted_import(
+    AuditProject& project, ImportResult import, std::string_view actor, records::UtcInstant now,
+    std::optional<std::string> known_fingerprint = std::nullopt);
 
 [[nodiscard]] bool header_values_equal(const std::vector<SourceValueSnapshot>& a,
                                        const std::vector<SourceValueSnapshot>& b);
