@@ -15,8 +15,8 @@ export const engagementDetails = {
   engagementReference: 'AC-25',
   preparer: 'AB',
   reviewer: null,
-  overallMateriality: '100000',
-  performanceMateriality: '75000',
+  overallMateriality: '100000.00',
+  performanceMateriality: '75000.00',
 };
 
 /** A command's value; a refusal fails the step with the command's error. */
@@ -46,8 +46,9 @@ export function riskConfigFor(judgements) {
       assessedRiskLevel: 'Per the assertion grid',
       riskAssessmentReason: 'Risk is graded per assertion on the Scope & risk stage; the grid is the assessment.',
       controlsRelianceBasis: null,
-      materiality: engagementDetails.overallMateriality,
-      performanceMateriality: engagementDetails.performanceMateriality,
+      // The engine reads canonical decimals.
+      materiality: '100000',
+      performanceMateriality: '75000',
       expectedMisstatement: null,
       sampleSizeBasis: 'Reproducible random draw of the residual.',
       approvedMethodologySource: null,

@@ -99,8 +99,8 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
     const readout = grid.getByLabel('Derived sampling plan');
     // Completeness high with no assurance (2.78) and a clamped zero for VA: the mean is 1.39.
     await readout.getByText('1.39', { exact: true }).waitFor();
-    assert.equal(await readout.locator('dd').nth(2).textContent(), '75 000.00');
-    assert.equal(await readout.locator('dd').nth(3).textContent(), '53 956.83');
+    assert.equal(await readout.locator('dd').nth(1).textContent(), '75 000.00');
+    assert.equal(await readout.locator('dd').nth(2).textContent(), '53 956.83');
     assert.equal(await page.getByTestId('grid-sample-size').textContent(), 'Needs a population');
     await grid
       .getByText('The interval above is final. The SAMPLE SIZE needs a population — it is the residual left after individually significant and unusual items are carved out, so it appears once the population is built.')
@@ -193,8 +193,9 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
     assert.equal(await page.locator('.planner-rail__stage').nth(3).getAttribute('data-state'), 'open');
 
     // An entry touching several accounts comes last on the dashboard.
+    const bridge = (url) => url.pathname === '/__ledvik/invoke';
     await page.route(
-      (url) => url.pathname === '/__ledvik/invoke',
+      bridge,
       async (route) => {
         const body = JSON.parse(route.request().postData() ?? '{}');
         if (body.name !== 'preview_audit_selection_pair') return route.continue();
@@ -217,7 +218,31 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
     const rows = page.getByRole('table', { name: 'Debits and credits for each account sampled' }).locator('tbody tr');
     assert.equal(await rows.count(), 2);
     assert.match(await rows.last().locator('th').textContent(), /^Entries touching several accountsNot split between accounts — one entry, several codes\.$/);
-    await page.unroute((url) => url.pathname === '/__ledvik/invoke');
+    await page.unroute(bridge);
+  });
+
+  it('builds a section without a method on the ordinary monetary-unit method off the grid, with a fresh seed', async () => {
+    const { page } = app;
+    const built = recordCalls(page, 'preview_audit_selection_pair');
+    await openSection(page, 'Revenue');
+    await chooseStage(page, 'Populations & preview');
+    await page.getByRole('button', { name: 'Build both sides' }).click();
+    await page.getByText('Both sides computed', { exact: false }).first().waitFor();
+    assert.equal(built.length, 1);
+    const { samplingPlan, riskConfig, debitDefinition, creditDefinition } = built[0];
+    assert.match(samplingPlan.seed, /^[0-9a-f]{64}$/);
+    assert.equal(samplingPlan.method.method, 'monetary_unit_sampling');
+    assert.deepEqual(
+      samplingPlan.method.judgement.judgements.map((j) => j.assertion),
+      ['valuation_and_allocation', 'completeness'],
+    );
+    assert.equal(samplingPlan.method.judgement.specificMateriality, '75000');
+    assert.equal(riskConfig.methodology.materiality, '100000');
+    assert.equal(riskConfig.methodology.performanceMateriality, '75000');
+    assert.deepEqual([debitDefinition.signScope, creditDefinition.signScope], ['debits', 'credits']);
+    assert.deepEqual(debitDefinition.accountCodes, ['4100']);
+    await page.getByRole('region', { name: 'Debits', exact: true }).waitFor();
+    assert.equal(await page.getByRole('region', { name: 'Credits', exact: true }).count(), 0);
   });
 
   it('asks to confirm before a save that clears the risk plan', async () => {

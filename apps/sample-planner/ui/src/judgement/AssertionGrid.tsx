@@ -112,6 +112,13 @@ export function AssertionGrid() {
     // The key stands for the engagement, the account, the judgement and the amount.
   }, [inputsKey, desktop]);
 
+  /** A new judgement: the preview and review on show were drawn on the old one. */
+  const judge = (change: (list: Judgement[]) => Judgement[]) => {
+    setJudgements(change);
+    planner.setPreview(null);
+    planner.setHeldReview(null);
+  };
+
   const group = expenseGroupOf(engagement, accountId);
   const parent = group ? accountOf(engagement, group.parentAccountId) : null;
   const parentJudgements = judgementsOf(parent?.judgements);
@@ -205,7 +212,7 @@ export function AssertionGrid() {
                   type="button"
                   className="planner-button"
                   disabled={disabled}
-                  onClick={() => setJudgements(parentJudgements)}
+                  onClick={() => judge(() => parentJudgements)}
                 >
                   Use the {String(parent.accountName ?? '')} assertions
                 </button>{' '}
@@ -237,7 +244,7 @@ export function AssertionGrid() {
                         aria-label={`Test ${row.label}`}
                         checked={judged !== undefined}
                         disabled={disabled}
-                        onChange={() => setJudgements((list) => toggleAssertion(list, row.assertion))}
+                        onChange={() => judge((list) => toggleAssertion(list, row.assertion))}
                       />
                     </td>
                     <td>
@@ -248,7 +255,7 @@ export function AssertionGrid() {
                         aria-label={`${row.label} risk of material misstatement`}
                         value={judged?.rmm ?? 'high'}
                         disabled={disabled || !judged}
-                        onChange={(e) => setJudgements((list) => gradeAssertion(list, row.assertion, { rmm: e.target.value as RiskGrade }))}
+                        onChange={(e) => judge((list) => gradeAssertion(list, row.assertion, { rmm: e.target.value as RiskGrade }))}
                       >
                         {riskGrades.map((g) => (
                           <option key={g.value} value={g.value}>
@@ -263,7 +270,7 @@ export function AssertionGrid() {
                         value={judged?.assuranceObtained ?? 'none'}
                         disabled={disabled || !judged}
                         onChange={(e) =>
-                          setJudgements((list) => gradeAssertion(list, row.assertion, { assuranceObtained: e.target.value as Assurance }))
+                          judge((list) => gradeAssertion(list, row.assertion, { assuranceObtained: e.target.value as Assurance }))
                         }
                       >
                         {assuranceLevels.map((l) => (
@@ -293,9 +300,9 @@ export function AssertionGrid() {
         )}
         {factor && (
           <>
-            <dl className="judgement-readout" aria-label="Derived sampling plan">
-              <dt className="judgement-readout__title">Derived sampling plan</dt>
-              <dd />
+            <div className="judgement-readout" role="group" aria-labelledby="judgement-readout-title">
+              <h4 id="judgement-readout-title">Derived sampling plan</h4>
+              <dl>
               <dt>Overall risk factor</dt>
               <dd>{groupedDecimalText(String(factor.overallRiskFactor ?? ''))}</dd>
               <dt>Specific materiality</dt>
@@ -304,7 +311,8 @@ export function AssertionGrid() {
               <dd>{groupedDecimalText(String(factor.samplingInterval ?? ''))}</dd>
               <dt>Sample size</dt>
               <dd data-testid="grid-sample-size">{sampleSizeText(figures)}</dd>
-            </dl>
+              </dl>
+            </div>
             <details className="judgement-workings">
               <summary>How the factor was derived</summary>
               <table>

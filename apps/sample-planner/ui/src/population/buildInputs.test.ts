@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { buildMethod } from './buildInputs';
+import { buildMethod, canonicalDecimal } from './buildInputs';
 
 const judgement = { assertion: 'completeness', rmm: 'high', assuranceObtained: 'none' };
 const project = {
@@ -44,5 +44,25 @@ describe('the method a build runs with', () => {
     expect(() => buildMethod(none, { ...project, engagement: { ...project.engagement, judgements: [] } }, 'revenue')).toThrow(
       'Select at least one assertion to test before sampling by monetary unit.',
     );
+  });
+});
+
+describe('the amounts the engine reads', () => {
+  it('sends the engagement amounts and the monetary-unit materiality in canonical form', () => {
+    const facts = { ...project.engagement, details: { overallMateriality: '100000.00', performanceMateriality: '75000.50' }, specificMateriality: '75000.000' };
+    const built = buildMethod(none, { ...project, engagement: facts }, 'revenue');
+    expect(built.riskConfig.methodology).toMatchObject({ materiality: '100000', performanceMateriality: '75000.5', expectedMisstatement: null });
+    expect(built.samplingPlan.method).toMatchObject({ judgement: { specificMateriality: '75000' } });
+  });
+
+  it.each([
+    ['75000.00', '75000'],
+    ['-0.50', '-0.5'],
+    ['0.000', '0'],
+    ['-0.0', '0'],
+    ['12', '12'],
+    ['R 12', 'R 12'],
+  ])('%s reads as %s', (text, canonical) => {
+    expect(canonicalDecimal(text)).toBe(canonical);
   });
 });

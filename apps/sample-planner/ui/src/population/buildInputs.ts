@@ -4,6 +4,7 @@
 // the source, a method the section may not use is refused before anything
 // is sent.
 
+import { decimalText, parseDecimal } from '@ledvik/ui-shared/decimal';
 import type { MethodDrafts } from '../shell/plannerContext';
 import type { AuditProject, JsonObject } from '../records';
 import { methodInputs, type MethodDraft } from '../workflow/methodInputs';
@@ -46,7 +47,29 @@ export function methodSource(drafts: MethodDrafts, project: AuditProject): Build
   return methodInputs(project, ordinaryDraft, '');
 }
 
-/** The method for the build, with its seed trimmed; refuses a method the section may not use. */
+/**
+ * A plain decimal in the form the engine reads: no trailing fractional zeros
+ * and no point without a fraction ("75000.00" is "75000"); other text as it is.
+ */
+export function canonicalDecimal(text: string): string {
+  const d = parseDecimal(text.trim());
+  if (!d) return text;
+  let { units, scale } = d;
+  while (scale > 0 && units % 10n === 0n) {
+    units /= 10n;
+    scale -= 1;
+  }
+  return decimalText({ units, scale });
+}
+
+const canonicalAmounts = (record: JsonObject, keys: readonly string[]): JsonObject =>
+  Object.fromEntries(Object.entries(record).map(([key, value]) => [key, keys.includes(key) && typeof value === 'string' ? canonicalDecimal(value) : value]));
+
+/**
+ * The method for the build: its seed trimmed and the engagement's amounts in
+ * the methodology (and the monetary-unit judgement's materiality) in canonical
+ * form, as the engine takes them; refuses a method the section may not use.
+ */
 export function buildMethod(drafts: MethodDrafts, project: AuditProject, purpose: string): BuildMethod {
   const { riskConfig, samplingPlan } = methodSource(drafts, project);
   const method = isObject(samplingPlan.method) ? samplingPlan.method : {};
@@ -62,5 +85,16 @@ export function buildMethod(drafts: MethodDrafts, project: AuditProject, purpose
       throw new Error('Select at least one assertion to test before sampling by monetary unit.');
     }
   }
-  return { riskConfig, samplingPlan: { ...samplingPlan, seed: String(samplingPlan.seed ?? '').trim() } };
+  const methodology = isObject(riskConfig.methodology)
+    ? canonicalAmounts(riskConfig.methodology, ['materiality', 'performanceMateriality', 'expectedMisstatement'])
+    : riskConfig.methodology;
+  const judgement = isObject(method.judgement) ? canonicalAmounts(method.judgement, ['specificMateriality']) : method.judgement;
+  return {
+    riskConfig: { ...riskConfig, methodology },
+    samplingPlan: {
+      ...samplingPlan,
+      seed: String(samplingPlan.seed ?? '').trim(),
+      method: method.method === 'monetary_unit_sampling' ? { ...method, judgement } : samplingPlan.method,
+    },
+  };
 }
