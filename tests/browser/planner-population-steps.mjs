@@ -6,7 +6,8 @@
 // that section as a user would.
 
 import assert from 'node:assert/strict';
-import { join } from 'node:path';
+import { mkdirSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { writeWorkbook } from './planner-files.mjs';
 
 export const engagementDetails = {
@@ -209,4 +210,34 @@ export function recordCalls(page, name) {
     }
   });
   return seen;
+}
+
+/**
+ * At the window's least size (760 by 620), nothing on the page sticks out
+ * past its right edge; wide tables scroll inside their own frame.
+ */
+export async function assertFitsNarrowWindow(page, label) {
+  const size = page.viewportSize();
+  await page.setViewportSize({ width: 760, height: 620 });
+  try {
+    const over = await page.evaluate(() => {
+      const width = Math.max(document.documentElement.clientWidth, 320);
+      return [...document.querySelectorAll('body *')]
+        .filter((el) => el.getBoundingClientRect().right > width + 1 && getComputedStyle(el).position !== 'fixed')
+        .filter((el) => !el.closest('.population-table-wrap, .population-bridge, .judgement-table-wrap, .disclosure-source'))
+        .map((el) => `${el.tagName.toLowerCase()}.${el.className}`)
+        .slice(0, 5);
+    });
+    assert.deepEqual(over, [], `${label}: wider than the window`);
+  } finally {
+    if (size) await page.setViewportSize(size);
+  }
+}
+
+const shots = resolve(import.meta.dirname, '..', '..', 'test-results', 'sample-planner-ui');
+
+/** A full-page picture of the window for the review of the screens. */
+export async function screenshot(page, name) {
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
 }

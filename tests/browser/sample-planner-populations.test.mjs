@@ -13,7 +13,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
-import { chooseStage, openSection, prepareEngagement, recordCalls } from './planner-population-steps.mjs';
+import { assertFitsNarrowWindow, chooseStage, openSection, prepareEngagement, recordCalls, screenshot } from './planner-population-steps.mjs';
 
 const program = 'ledvik_sample_planner';
 const judged = [{ assertion: 'existence_and_occurrence', rmm: 'high', assuranceObtained: 'none' }];
@@ -121,6 +121,8 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
       '0 — assurance exceeded the risk, so this is held at zero',
     ]);
     assert.deepEqual(await workings.nth(1).locator('td').allTextContents(), ['Completeness', '2.78', '0', '2.78']);
+    await assertFitsNarrowWindow(page, 'the assertion grid');
+    await screenshot(page, 'assertion-grid');
 
     // Completeness asks for the population it is tested on; the save needs it.
     await page.getByText('A recorded GL sample does not ordinarily test omitted transactions.').waitFor();
@@ -189,6 +191,8 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
     assert.equal(await items.locator('tbody tr').count(), 5);
     assert.match(await items.locator('tbody tr').first().locator('td').nth(1).textContent(), /^Random draw \d+ · /);
     assert.match(await items.locator('tbody tr').first().locator('td').nth(3).textContent(), /^GL!\d+$/);
+    await assertFitsNarrowWindow(page, 'stage 03 after a build');
+    await screenshot(page, 'both-sides');
     // The held review opens the finalise stage.
     assert.equal(await page.locator('.planner-rail__stage').nth(3).getAttribute('data-state'), 'open');
 
@@ -271,6 +275,12 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
   it('prints the method disclosure with the factor table and digests of the texts shown', async () => {
     const { page } = app;
     await openSection(page, 'Interest');
+    // A finalised section's grid stays as it was finalised.
+    await chooseStage(page, 'Scope & risk');
+    await page.getByText('Reopen the finalised project before changing its judgement or details.').waitFor();
+    assert.equal(await page.getByLabel('Test Existence and occurrence').isDisabled(), true);
+    assert.equal(await page.getByLabel('Test Existence and occurrence').isChecked(), true);
+    assert.equal(await page.getByRole('button', { name: 'Save judgement and details' }).isDisabled(), true);
     await chooseStage(page, 'Export');
     await page.getByRole('region', { name: 'Method disclosure for the reviewer' }).waitFor();
     await page.getByRole('button', { name: 'Method disclosure (print)' }).click();
@@ -293,6 +303,7 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
       assert.match(shown, /^\/\/ ==== include\/ledvik\/sample_planning\/(mus|sampling)\//);
     }
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('printing-method-disclosure')), true);
+    await page.screenshot({ path: join(import.meta.dirname, '..', '..', 'test-results', 'sample-planner-ui', 'method-disclosure.png') });
     await sheet.getByRole('button', { name: 'Close' }).click();
     assert.equal(await sheet.count(), 0);
     assert.equal(await page.evaluate(() => document.documentElement.classList.contains('printing-method-disclosure')), false);

@@ -5,8 +5,9 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { groupedDecimalText } from '@ledvik/ui-shared/decimal';
+import { preparerOf, projectResult } from './commandResults';
 import { usePlanner } from '../shell/plannerContext';
-import type { AuditProject, Engagement, JsonObject } from '../records';
+import type { Engagement, JsonObject } from '../records';
 import {
   accountOf,
   assertionRows,
@@ -37,22 +38,6 @@ import {
 import './judgement.css';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
-
-/** A project command's result: the project, its validation issues and its notice. */
-function projectResult(value: unknown): { project: AuditProject; validationIssues: JsonObject[]; notice: string } {
-  const result = isObject(value) ? value : {};
-  if (!isObject(result.project)) throw new Error('The Sample Planner operation could not be completed.');
-  return {
-    project: result.project,
-    validationIssues: Array.isArray(result.validationIssues) ? result.validationIssues.filter(isObject) : [],
-    notice: typeof result.notice === 'string' ? result.notice : '',
-  };
-}
-
-function preparerOf(engagement: Engagement | null): string {
-  const details = engagement && isObject(engagement.details) ? engagement.details : {};
-  return typeof details.preparer === 'string' ? details.preparer : '';
-}
 
 export function AssertionGrid() {
   const planner = usePlanner();

@@ -6,8 +6,9 @@
 import { useEffect, useRef, useState } from 'react';
 import { groupedDecimalText } from '@ledvik/ui-shared/decimal';
 import { countText } from '@ledvik/ui-shared/display';
+import { preparerOf, projectResult } from '../judgement/commandResults';
 import { accountOf, expenseGroupOf } from '../judgement/grid';
-import type { AuditProject, Engagement, JsonObject } from '../records';
+import type { Engagement, JsonObject } from '../records';
 import { ppeReadiness } from '../sections/sectionScope';
 import { usePlanner } from '../shell/plannerContext';
 import { canonicalJson } from '../workflow/currency';
@@ -33,21 +34,6 @@ import './population.css';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 const money = (amount: string) => groupedDecimalText(amount);
-
-function preparerOf(engagement: Engagement | null): string {
-  const details = engagement && isObject(engagement.details) ? engagement.details : {};
-  return typeof details.preparer === 'string' ? details.preparer : '';
-}
-
-function projectResult(value: unknown): { project: AuditProject; validationIssues: JsonObject[]; notice: string } {
-  const result = isObject(value) ? value : {};
-  if (!isObject(result.project)) throw new Error('The Sample Planner operation could not be completed.');
-  return {
-    project: result.project,
-    validationIssues: Array.isArray(result.validationIssues) ? result.validationIssues.filter(isObject) : [],
-    notice: typeof result.notice === 'string' ? result.notice : '',
-  };
-}
 
 /** The stage's own heading, above the trial-balance block. */
 export function PopulationIntro() {
