@@ -5,6 +5,7 @@ import {
   builtNotice,
   builtUnitIds,
   dashboard,
+  hasAccountSummaries,
   issueLine,
   ownIssues,
   pairedResultOf,
@@ -117,6 +118,11 @@ describe('the population dashboard', () => {
     expect(board.intro).toBe(
       'No performance materiality is stated on this engagement, so no entry is treated as material in its own right and everything was sampled.',
     );
+  });
+
+  it('is shown only when a side carries account summaries', () => {
+    expect(hasAccountSummaries(paired([], []))).toBe(false);
+    expect(hasAccountSummaries(paired([], [summary('1', '0', '1')]))).toBe(true);
   });
 
   it('has no several-accounts row without an account-less entry', () => {

@@ -176,7 +176,7 @@ export const severalAccountsNote = 'Not split between accounts — one entry, se
 
 /** Whether either side's preview carries account summaries. */
 export function hasAccountSummaries(result: PairedResult): boolean {
-  return [result.debit, result.credit].some((side) => Array.isArray(side?.preview?.accountSummaries));
+  return [result.debit, result.credit].some((side) => objects(side?.preview?.accountSummaries).length > 0);
 }
 
 interface Totals {
