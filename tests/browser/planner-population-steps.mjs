@@ -77,9 +77,10 @@ export function samplingPlanFor(method, seed = 'ab'.repeat(32)) {
  * (account, name, debit, credit), tbRole (the reading's role, 'movement' when
  * not given), and optionally method (the risk plan on a
  * built population), draft (a saved method draft) or finalise (a method to
- * finalise both sides with) }.
+ * finalise both sides with) }. An expense plan, when given, splits its parent
+ * section into groups once the sections stand.
  */
-export async function prepareEngagement(app, dir, { ledgerRows, sections }) {
+export async function prepareEngagement(app, dir, { ledgerRows, sections, expensePlan }) {
   let engagement = await call(app, 'create_audit_engagement', { engagementId: 'e-1', details: engagementDetails });
   const accounts = sections.map((s) => ({
     accountId: s.accountId,
@@ -177,6 +178,7 @@ export async function prepareEngagement(app, dir, { ledgerRows, sections }) {
     }
     engagement = await call(app, 'set_audit_account_project', { engagement, accountId: section.accountId, project });
   }
+  if (expensePlan) engagement = await call(app, 'configure_audit_expense_groups', { engagement, plan: expensePlan, reviewGroupId: null });
   await call(app, 'save_audit_engagement', { engagement, currentPath: path, suggestedName: 'audit-engagement.json' });
   return path;
 }

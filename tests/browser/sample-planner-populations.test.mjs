@@ -19,7 +19,8 @@ const program = 'ledvik_sample_planner';
 const judged = [{ assertion: 'existence_and_occurrence', rmm: 'high', assuranceObtained: 'none' }];
 
 // Sales (4000): seven debit lines, three credit lines and one line whose date
-// cannot be read. Revenue (4100), Fees (4200): two lines each. Interest (1000): three lines.
+// cannot be read. Revenue (4100), Fees (4200): two lines each. Operating
+// expenses: one line each on 6100 and 6200. Interest (1000): three lines.
 const ledgerRows = [
   ...[110, 120, 130, 140, 150, 160, 170].map((amount, i) => [`2024-03-${String(i + 1).padStart(2, '0')}`, '4000', 'Sales', `Invoice ${i + 1}`, `INV${i + 1}`, amount, null]),
   ...[10, 20, 30].map((amount, i) => [`2024-04-${String(i + 1).padStart(2, '0')}`, '4000', 'Sales', `Credit note ${i + 1}`, `CN${i + 1}`, null, amount]),
@@ -28,6 +29,8 @@ const ledgerRows = [
   ['2024-05-02', '4100', 'Other revenue', 'Rent', 'R2', 700.5, null],
   ['2024-07-01', '4200', 'Fees', 'Fee', 'F1', 100, null],
   ['2024-07-02', '4200', 'Fees', 'Fee', 'F2', 200, null],
+  ['2024-08-01', '6100', 'Travel', 'Flight', 'T1', 400, null],
+  ['2024-08-02', '6200', 'Rent', 'Office rent', 'O1', 900, null],
   ['2024-06-01', '1000', 'Interest received', 'Receipt', 'B1', 250, null],
   ['2024-06-02', '1000', 'Interest received', 'Payment', 'B2', null, 75.25],
   ['2024-06-03', '1000', 'Interest received', 'Receipt', 'B3', 80, null],
@@ -65,6 +68,14 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
           tbRows: [['4200', 'Fees', 300, null]],
           method: { method: 'entire_population' },
         },
+        {
+          accountId: 'opex',
+          accountName: 'Operating Expenses',
+          codes: ['6100', '6200'],
+          purpose: 'operating-expenses',
+          judgements: [{ assertion: 'completeness', rmm: 'medium', assuranceObtained: 'low' }],
+          tbRows: [['6100', 'Travel', 400, null], ['6200', 'Rent', 900, null]],
+        },
         { accountId: 'revenue', accountName: 'Revenue', codes: ['4100'], purpose: 'revenue', judgements: [], tbRows: [['4100', 'Other revenue', 1200.5, null]] },
         {
           accountId: 'interest',
@@ -76,6 +87,12 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
           finalise: { method: 'entire_population' },
         },
       ],
+      expensePlan: {
+        version: 1,
+        parentAccountId: 'opex',
+        selectedAccountCodes: ['6100', '6200'],
+        groups: [{ groupId: 'travel', name: 'Travel', accountCodes: ['6100'], procedureTemplate: { templateId: 'custom', templateVersion: 1 } }],
+      },
     });
   });
   after(async () => {
@@ -275,6 +292,23 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
     const project = saved.accounts.find((a) => a.accountId === 'fees').project;
     assert.equal(project.riskConfig, null);
     assert.notEqual(project.population, null);
+  });
+
+  it('offers an expense group the parent section’s assertions once its own are all unticked', async () => {
+    const { page } = app;
+    await openSection(page, 'Operating Expenses / Travel');
+    const grid = page.getByRole('region', { name: 'Assertions and assessed risk' });
+    // A group starts from its parent's grid.
+    assert.equal(await grid.getByLabel('Test Completeness').isChecked(), true);
+    await grid.getByLabel('Test Completeness').uncheck();
+    await grid.getByText('No assertions are graded for this group yet, and the method cannot be saved without at least one.').waitFor();
+    await grid.getByText('copies that section’s grid here for you to review. Nothing is saved until you press Save judgement and details.', { exact: false }).waitFor();
+    assert.equal(await grid.getByText('Tick and grade at least one assertion below.').count(), 0);
+    await grid.getByRole('button', { name: 'Use the Operating Expenses assertions' }).click();
+    assert.equal(await grid.getByLabel('Test Completeness').isChecked(), true);
+    assert.equal(await grid.getByLabel('Completeness risk of material misstatement').inputValue(), 'medium');
+    assert.equal(await grid.getByLabel('Completeness assurance already obtained').inputValue(), 'low');
+    assert.equal(await grid.getByText('No assertions are graded for this group yet', { exact: false }).count(), 0);
   });
 
   it('prints the method disclosure with the factor table and digests of the texts shown', async () => {
