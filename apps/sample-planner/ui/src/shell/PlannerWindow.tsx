@@ -17,7 +17,7 @@ import { FinaliseStage } from '../finalise/FinaliseStage';
 import { ExportStage } from '../handoff/ExportStage';
 import { AssertionGrid } from '../judgement/AssertionGrid';
 import { MethodStage } from '../method/MethodStage';
-import { PopulationPreview } from '../population/PopulationPreview';
+import { PopulationIntro, PopulationPreview } from '../population/PopulationPreview';
 import { SectionScope } from '../sections/SectionScope';
 import { reconciliationScope, samplingCodes as sampledCodes, type PpePlan } from '../sections/sectionScope';
 import { TrialBalanceBlock } from '../trialbalance/TrialBalanceBlock';
@@ -563,6 +563,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
                 {stage === 'risk' && <MethodStage />}
                 {stage === 'population' && (
                   <>
+                    <PopulationIntro />
                     <TrialBalanceBlock />
                     <PopulationPreview />
                   </>
