@@ -93,3 +93,83 @@ export async function errorLinesShown(page) {
   await panel.waitFor();
   return (await panel.locator('p').allTextContents()).slice(1);
 }
+
+/** Calls one command; a refusal fails the journey with its record. */
+async function step(app, name, args) {
+  const answer = await app.invoke(name, args);
+  if (!answer.ok) throw new Error(`${name}: ${JSON.stringify(answer.error)}`);
+  return answer.value;
+}
+
+const projectOf = (value) => (value && typeof value === 'object' && value.project ? value.project : value);
+
+/**
+ * Gives the saved engagement at `engagementPath` (its ledger imported) a
+ * section whose sample is finalised, through the commands alone: the account,
+ * its project cut from the engagement ledger to `codes`, the trial balance
+ * (`tbLines`: [code, name, closing]) reconciled, the population, the method,
+ * a preview and the finalised run; then saves the engagement again.
+ */
+export async function finaliseSectionThroughCommands(app, { engagementPath, engagement, folder, account, codes, tbLines }) {
+  const { writeWorkbook } = await import('./planner-files.mjs');
+  let current = await step(app, 'upsert_audit_engagement_account', {
+    engagement,
+    account: {
+      accountId: account.accountId,
+      accountName: account.accountName,
+      auditObjective: 'Occurrence',
+      samplingUnitDescription: 'Invoice',
+      completenessConsideration: 'GL to TB',
+      misstatementDefinition: 'Overstatement',
+      specificMateriality: { source: 'inherited' },
+      judgements: [],
+    },
+  });
+  const facts = await step(app, 'resolve_audit_account_facts', { engagement: current, accountId: account.accountId });
+  let project = projectOf(
+    await step(app, 'create_audit_project', {
+      input: {
+        projectId: account.accountId,
+        details: { glSourceDescription: 'Engagement GL', accountOrCycle: account.accountName, auditObjective: 'Occurrence', completenessPopulationDescription: null },
+        engagement: facts,
+        actor: 'AB',
+      },
+    }),
+  );
+  project = projectOf(await step(app, 'slice_engagement_ledger_to_section', { engagement: current, engagementPath, project, codes, actor: 'AB', tbOnlyReview: null }));
+  const tb = writeWorkbook(join(folder, `${account.accountId}-tb.xlsx`), [
+    { name: 'TB', rows: [['Trial balance as at 28 February 2025'], ['Code', 'Account name', 'Closing 28 Feb 2025'], ...tbLines] },
+  ]);
+  const measures = await step(app, 'inspect_trial_balance_measures', { path: tb, yearEnd: '2025-02-28' });
+  const selection = { ...measures.proposal, scopeConfirmed: true };
+  const result = await step(app, 'pick_and_reconcile_trial_balance', {
+    project, accountCodes: codes, path: tb, selection, tbOnlyEngagement: null, tbOnlyEngagementPath: null,
+  });
+  project = projectOf(await step(app, 'record_trial_balance_reconciliation', { project, result, actor: 'AB' }));
+  project = projectOf(
+    await step(app, 'build_audit_population', {
+      project,
+      definition: { samplingUnit: 'line', sourceScope: 'full_general_ledger', requestFullGlBalanceCheck: false, controlTotal: { availability: 'unavailable' }, signScope: 'all' },
+      actor: 'AB',
+    }),
+  );
+  const riskConfig = {
+    configVersion: 'audit-risk-config-ui-v1',
+    methodology: {
+      auditObjective: 'Occurrence', assertions: ['existence_and_occurrence'], assessedRiskLevel: 'high',
+      riskAssessmentReason: 'Cut-off pressure', controlsRelianceBasis: null, materiality: null, performanceMateriality: null,
+      expectedMisstatement: null, sampleSizeBasis: 'Firm table', approvedMethodologySource: null,
+    },
+    rules: [],
+  };
+  const samplingPlan = {
+    planVersion: 'audit-sampling-plan-ui-v1', seed: '0'.repeat(64), algorithm: 'sha256_counter_fisher_yates_v3',
+    method: { method: 'entire_population' }, riskScoreTargetThreshold: null, manualAdditions: [],
+  };
+  project = projectOf(await step(app, 'configure_audit_risk_and_plan', { project, riskConfig, samplingPlan, actor: 'AB' }));
+  project = projectOf(await step(app, 'preview_audit_selection', { project, actor: 'AB' }));
+  project = projectOf(await step(app, 'finalise_audit_selection', { project, runId: project.currentPreview?.runId ?? 'run-1', actor: 'AB', firmPolicyOverride: null }));
+  current = await step(app, 'set_audit_account_project', { engagement: current, accountId: account.accountId, project });
+  await step(app, 'save_audit_engagement', { engagement: current, currentPath: engagementPath, suggestedName: 'audit-engagement.json' });
+  return current;
+}

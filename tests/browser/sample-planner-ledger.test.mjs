@@ -14,6 +14,7 @@ import { writeWorkbook } from './planner-files.mjs';
 import {
   createSavedEngagement,
   dialogQueue,
+  finaliseSectionThroughCommands,
   errorLinesShown,
   noticeReads,
   openEngagementOnPage,
@@ -251,6 +252,10 @@ describe('sample planner: the engagement general ledger', () => {
     assert.equal(await field('Reason').inputValue(), '');
 
     const importButton = layout.getByRole('button', { name: 'Import with this mapping' });
+    await field('Debit column').fill('0');
+    await importButton.click();
+    assert.deepEqual(await errorLinesShown(page), ['Debit column must be a whole number of at least 1.']);
+    await field('Debit column').fill('5');
     for (const [typed, message] of [
       [':11', "Custom risk mapping ':11' must use the format stable name:column number."],
       ['approval:11, approval:12', "Custom risk mapping name 'approval' is duplicated."],
@@ -296,6 +301,26 @@ describe('sample planner: the engagement general ledger', () => {
       .waitFor();
     await summary.getByText('How this file was read').click();
     await summary.getByText('Mapping set by the auditor on the adjust panel.').waitFor();
+  });
+
+  it('cancels the layout screen without a command, keeping the recorded decisions for the next hand layout', async () => {
+    const { page } = app;
+    const source = join(folder, 'unsettled.xlsx');
+    dialogs.push(source, source);
+    const layout = page.getByRole('region', { name: 'Describe the layout by hand' });
+    for (let round = 0; round < 2; round += 1) {
+      await startImport(page);
+      await page.getByRole('button', { name: 'Describe the layout by hand' }).click();
+      await layout.waitFor();
+      await layout.locator('.ledger-decisions summary', { hasText: 'Exclude or restore a specific row · 1 recorded' }).waitFor();
+      const cancelled = commands.mark();
+      await layout.getByRole('button', { name: 'Cancel' }).click();
+      await page.getByRole('button', { name: 'Replace GL' }).waitFor();
+      assert.equal(await layout.count(), 0);
+      assert.equal(await page.getByRole('group', { name: 'One question before importing' }).count(), 0);
+      assert.deepEqual(commands.since(cancelled), []);
+    }
+    await page.getByLabel('Imported ledger').getByText('unsettled.xlsx — 9 rows · 2 accounts · imported by AB', { exact: true }).waitFor();
   });
 
   it('downloads the GL template, which reads back as made and imports every pasted row as ready', async () => {
@@ -344,5 +369,27 @@ describe('sample planner: the engagement general ledger', () => {
     assert.equal(await summary.locator('.ledger-blocked').count(), 0, 'the instruction row is not imported as a blocked row');
     await summary.getByText('How this file was read').click();
     await summary.getByText('Row 1 is the Ledvik GL template header, so every column is known and nothing needs to be asked.').waitFor();
+  });
+
+  it('keeps a ledger that finalised runs require: the notice names the sections and Remove is unavailable', async () => {
+    const { page } = app;
+    // The template's ledger from the journey before is imported; a section is
+    // finalised on it through the commands (the section screens are not here).
+    const engagement = JSON.parse(readFileSync(engagementPath, 'utf8'));
+    assert.equal(engagement.ledger.sourceFileName, 'pasted.xlsx');
+    await finaliseSectionThroughCommands(app, {
+      engagementPath, engagement, folder,
+      account: { accountId: 'acc-revenue', accountName: 'Revenue' },
+      codes: ['4000'],
+      tbLines: [['4000', 'Sales', '-1500.50'], ['1000', 'Bank', '700.50'], ['5000', 'Rent', '800.00']],
+    });
+    await page.reload();
+    await openEngagementOnPage(app, dialogs, engagementPath);
+    const summary = page.getByLabel('Imported ledger');
+    await summary.getByText('This GL is required by retained finalised runs. Sections: Revenue.', { exact: true }).waitFor();
+    await summary.getByText(/^Reopening does not release that evidence\. A different GL cannot replace it in this engagement, and Remove is unavailable\./).waitFor();
+    await summary.getByRole('link', { name: 'Review retained sections' }).waitFor();
+    assert.equal(await summary.getByRole('button', { name: 'Remove' }).isDisabled(), true);
+    assert.equal(await summary.getByRole('button', { name: 'Replace GL' }).isEnabled(), true);
   });
 });

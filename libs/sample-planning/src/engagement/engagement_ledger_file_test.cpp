@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engagement/testing/sealed_ledger.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -137,6 +140,30 @@ TEST(EngagementLedgerFile, RefusesWithOneMessageAndNoCodeOfItsOwn) {
       EXPECT_EQ(loaded.error(), c.message);
     }
   }
+}
+
+TEST(EngagementLedgerFile, LoadsOnSeveralThreadsEachGetTheirOwnFile) {
+  TempFolder folder;
+  const EngagementLedger ledger = sample_planning::testing::sealed_example_ledger();
+  EngagementLedger other = ledger;
+  other.ledger_id = "ledger-other";
+  other.fingerprint = *engagement_ledger_fingerprint(other);
+  const fs::path paths[] = {folder / "one.json", folder / "two.json"};
+  stored_form(ledger, paths[0]);
+  stored_form(other, paths[1]);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20; ++i) {
+        const int which = (t + i) % 2;
+        auto loaded = load_engagement_ledger_file(paths[which]);
+        if (!loaded || loaded->ledger != (which == 0 ? ledger : other)) wrong.fetch_add(1);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(ActiveLedgerFromValue, DecodesAStoredValueAndReloadsAValueWithoutStore) {
