@@ -252,6 +252,11 @@ describe('sample planner: the engagement general ledger', () => {
     assert.equal(await field('Reason').inputValue(), '');
 
     const importButton = layout.getByRole('button', { name: 'Import with this mapping' });
+    // A required field left blank: the page refuses to submit at all.
+    await field('Debit column').fill('');
+    await importButton.click();
+    assert.equal(await field('Debit column').evaluate((input) => input.validity.valueMissing), true);
+    assert.equal(await page.locator('.planner-errors').count(), 0);
     await field('Debit column').fill('0');
     await importButton.click();
     assert.deepEqual(await errorLinesShown(page), ['Debit column must be a whole number of at least 1.']);

@@ -2,7 +2,7 @@
 // that starts from it, a preview of the chosen sheet and the row decisions.
 // It only shows and edits; the panel runs the commands.
 
-import type { FormEvent, ReactNode } from 'react';
+import { useRef, type FormEvent, type ReactNode } from 'react';
 import { countText } from '@ledvik/ui-shared/display';
 import type { JsonObject } from '../records';
 import {
@@ -51,6 +51,9 @@ export function LayoutScreen(props: Props) {
   const sectioned = form.accountAssignment === 'section_headers';
   const proposalSectioned = isObject(proposal?.accountAssignment) && proposal.accountAssignment.mode === 'section_headers';
   const shownSheet = sheets.find((sheet) => sheet.name === form.sheetName) ?? null;
+  // A required field left blank inside the folded mapping: unfold it so the
+  // browser can point at the field.
+  const mapping = useRef<HTMLDetailsElement>(null);
   const set = <K extends keyof LayoutForm>(member: K, value: LayoutForm[K]) => onChange({ ...form, [member]: value });
 
   const textField = (member: TextMember, label: string, options: { required?: boolean; placeholder?: string } = {}) => (
@@ -124,8 +127,15 @@ export function LayoutScreen(props: Props) {
         </div>
       )}
 
-      <form className="ledger-form" onSubmit={submit} aria-label="Ledger layout">
-        <details open={!proposal || unresolved.length > 0}>
+      <form
+        className="ledger-form"
+        onSubmit={submit}
+        onInvalidCapture={() => {
+          if (mapping.current) mapping.current.open = true;
+        }}
+        aria-label="Ledger layout"
+      >
+        <details ref={mapping} open={!proposal || unresolved.length > 0}>
           <summary>
             {proposal
               ? `${form.sheetName} · heading row ${form.headerRow} · ${sectioned ? 'account from section headings' : 'account from a column'} — adjust mapping`
