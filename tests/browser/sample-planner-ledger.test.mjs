@@ -283,6 +283,8 @@ describe('sample planner: the engagement general ledger', () => {
     await decisions.getByText('Row 7: Duplicate of row 6 · AB', { exact: true }).waitFor();
 
     await field('Credit column').fill('6');
+    await field('Expected from').fill('01/03/2024');
+    await field('Expected from').press('Enter');
     await importButton.click();
     await noticeReads(page, 'Imported unsettled.xlsx: 9 rows across 2 accounts.');
     assert.equal(await layout.count(), 0);
@@ -294,6 +296,9 @@ describe('sample planner: the engagement general ledger', () => {
     assert.deepEqual(sent.manual.mapping.rowJoin, { mode: 'one_row_per_transaction' });
     assert.deepEqual(sent.manual.mapping.amount, { mode: 'debit_credit', debitColumn: 4, creditColumn: 5, sign: 'debit_positive' });
     assert.equal(sent.manual.mapping.accountCode, 1);
+    assert.deepEqual(sent.manual.conventions.dates, {
+      convention: 'auto_safe', requiredField: 'transaction', expectedFrom: '2024-03-01', expectedTo: null, outsideRangeAction: 'review',
+    });
     assert.equal(sent.manual.decisions.userExclusions.length, 1);
     const [decision] = sent.manual.decisions.userExclusions;
     assert.equal(decision.rowNumber, 7);

@@ -3,6 +3,7 @@
 // It only shows and edits; the panel runs the commands.
 
 import { useRef, type FormEvent, type ReactNode } from 'react';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 import { countText } from '@ledvik/ui-shared/display';
 import type { JsonObject } from '../records';
 import {
@@ -217,14 +218,12 @@ export function LayoutScreen(props: Props) {
               ['posting', 'Posting date'],
               ['document', 'Document date'],
             ])}
-            <label className="ledger-field">
-              <span>Expected from</span>
-              <input aria-label="Expected from" type="date" value={form.dateFrom} disabled={busy} onChange={(event) => set('dateFrom', event.target.value)} />
-            </label>
-            <label className="ledger-field">
-              <span>Expected to</span>
-              <input aria-label="Expected to" type="date" value={form.dateTo} disabled={busy} onChange={(event) => set('dateTo', event.target.value)} />
-            </label>
+            <div className="ledger-field">
+              <DateField label="Expected from" value={form.dateFrom} disabled={busy} onChange={(iso) => set('dateFrom', iso)} />
+            </div>
+            <div className="ledger-field">
+              <DateField label="Expected to" value={form.dateTo} disabled={busy} onChange={(iso) => set('dateTo', iso)} />
+            </div>
             {choice('outsideDateRangeAction', 'Outside range', [
               ['review', 'Review required'],
               ['structural_exclude', 'Set the row aside'],
