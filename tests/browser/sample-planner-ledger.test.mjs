@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, renameSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -174,8 +174,16 @@ describe('sample planner: the engagement general ledger', () => {
     await startImport(page);
     await noticeReads(page, 'GL selection cancelled; nothing was imported.');
 
+    // A refused import leaves the question and its answers as they were.
     dialogs.push(source);
     await startImport(page);
+    renameSync(engagementPath, `${engagementPath}.away`);
+    await dayFirst.click();
+    assert.deepEqual(await errorLinesShown(page), [
+      'Save the engagement before importing its ledger, so the ledger has somewhere to live.',
+    ]);
+    await dayFirst.waitFor();
+    renameSync(`${engagementPath}.away`, engagementPath);
     await dayFirst.click();
     await noticeReads(page, 'Imported both-ways.xlsx: 7 rows across 2 accounts.');
     assert.deepEqual(commands.lastArgs('read_engagement_ledger_path').answers, { date_order: 'day_month_year' });
