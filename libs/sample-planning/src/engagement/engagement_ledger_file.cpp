@@ -45,25 +45,6 @@ Result<EngagementLedger, std::string> decoded_or_message(
   return std::move(decoded).value();
 }
 
-}  // namespace
-
-std::optional<EngagementLedger> find_cached_engagement_ledger(const std::filesystem::path& path,
-                                                              std::string_view digest) {
-  const std::lock_guard lock(cache_mutex);
-  const Slot& slot = cache_slot;
-  if (!slot.path || slot.digest != digest || comparable(*slot.path) != comparable(path)) return std::nullopt;
-  return slot.ledger;
-}
-
-void remember_engagement_ledger(const std::filesystem::path& path, std::string_view digest,
-                                const EngagementLedger& ledger) {
-  Slot filled{path, std::string(digest), ledger};
-  const std::lock_guard lock(cache_mutex);
-  std::swap(cache_slot, filled);
-}
-
-namespace {
-
 // The reader's refusal in the load's words.
 std::string read_failure(const std::filesystem::path& path, const platform::ReadError& error) {
   const std::string label = project::file_label_or_default(path.native());
@@ -78,6 +59,22 @@ std::string read_failure(const std::filesystem::path& path, const platform::Read
 }
 
 }  // namespace
+
+std::optional<EngagementLedger> find_cached_engagement_ledger(const std::filesystem::path& path,
+                                                              std::string_view digest) {
+  const std::filesystem::path wanted = comparable(path);
+  const std::lock_guard lock(cache_mutex);
+  const Slot& slot = cache_slot;
+  if (!slot.path || slot.digest != digest || comparable(*slot.path) != wanted) return std::nullopt;
+  return slot.ledger;
+}
+
+void remember_engagement_ledger(const std::filesystem::path& path, std::string_view digest,
+                                const EngagementLedger& ledger) {
+  Slot filled{path, std::string(digest), ledger};
+  const std::lock_guard lock(cache_mutex);
+  std::swap(cache_slot, filled);
+}
 
 Result<LoadedEngagementLedger, std::string> load_engagement_ledger_file(const std::filesystem::path& path) {
   if (auto refused = project::path_error(path.native(), "AUDIT_LEDGER_READ"); !refused) {
