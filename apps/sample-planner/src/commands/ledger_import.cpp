@@ -78,7 +78,9 @@ Result<sp::ImportResult, CommandError> imported_sheet(const fs::path& path, cons
                             "The source workbook changed after its structure was reviewed. Read it again before "
                             "importing."));
   }
-  auto import = sp::run_workbook_import(*sheet, request);
+  // The template's instruction row is a note, never a GL line.
+  const sp::workbook::SourceSheet read = sp::ledger_reading::without_template_note(std::move(sheet).value(), request.header_row);
+  auto import = sp::run_workbook_import(read, request);
   if (!import) return fail(audit_error("AUDIT_IMPORT_FAILED", import.error().display()));
   return std::move(import).value();
 }

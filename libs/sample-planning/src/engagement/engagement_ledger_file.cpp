@@ -1,14 +1,13 @@
 #include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 
 #include <atomic>
-#include <stdexcept>
+#include <mutex>
 #include <utility>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/import/retention/retention.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
-#include "ledvik/sample_planning/locking/poisonable_lock.hpp"
 #include "ledvik/sample_planning/project/ledger_file_checks.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
@@ -21,13 +20,11 @@ namespace {
 struct Slot {
   std::optional<std::filesystem::path> path;
   std::string digest;
-  EngagementLedger ledger;
+  EngagementLedger ledger;  // its rows shared with every copy handed out
 };
 
-locking::PoisonableLock<Slot>& cache() {
-  static locking::PoisonableLock<Slot> slot;
-  return slot;
-}
+std::mutex cache_mutex;
+Slot cache_slot;
 
 std::atomic<std::uint64_t> decodes{0};
 
@@ -48,37 +45,43 @@ Result<EngagementLedger, std::string> decoded_or_message(
   return std::move(decoded).value();
 }
 
+// The reader's refusal in the load's words.
+std::string read_failure(const std::filesystem::path& path, const platform::ReadError& error) {
+  const std::string label = project::file_label_or_default(path.native());
+  switch (error.kind) {
+    case platform::ReadFailure::NotRegular: return "'" + label + "' is not a regular file.";
+    case platform::ReadFailure::TooLarge: return "Cannot read '" + label + "': the file is larger than 1 GiB";
+    case platform::ReadFailure::NotFound:
+    case platform::ReadFailure::Unreadable:
+    case platform::ReadFailure::Other: break;
+  }
+  return "Cannot read '" + label + "': " + error.message;
+}
+
 }  // namespace
 
 std::optional<EngagementLedger> find_cached_engagement_ledger(const std::filesystem::path& path,
                                                               std::string_view digest) {
-  auto held = cache().take();
-  if (!held) return std::nullopt;
-  const Slot& slot = **held;
-  if (!slot.path || slot.digest != digest || comparable(*slot.path) != comparable(path)) return std::nullopt;
+  const std::filesystem::path wanted = comparable(path);
+  const std::lock_guard lock(cache_mutex);
+  const Slot& slot = cache_slot;
+  if (!slot.path || slot.digest != digest || comparable(*slot.path) != wanted) return std::nullopt;
   return slot.ledger;
 }
 
 void remember_engagement_ledger(const std::filesystem::path& path, std::string_view digest,
                                 const EngagementLedger& ledger) {
-  auto held = cache().take();
-  if (!held) return;
-  Slot& slot = **held;
-  slot.path = path;
-  slot.digest = std::string(digest);
-  slot.ledger = ledger;
+  Slot filled{path, std::string(digest), ledger};
+  const std::lock_guard lock(cache_mutex);
+  std::swap(cache_slot, filled);
 }
-
-bool lock_engagement_ledger_cache() { return !cache().take().has_value(); }
 
 Result<LoadedEngagementLedger, std::string> load_engagement_ledger_file(const std::filesystem::path& path) {
   if (auto refused = project::path_error(path.native(), "AUDIT_LEDGER_READ"); !refused) {
     return fail(std::move(refused).error().message);
   }
   auto bytes = platform::read_regular_file(path, project::stored_document_limit, platform::FollowLinks::No);
-  if (!bytes) {
-    return fail("Cannot read '" + project::file_label_or_default(path.native()) + "': " + bytes.error().message);
-  }
+  if (!bytes) return fail(read_failure(path, bytes.error()));
   auto digest = core::source_sha256_hex(*bytes);
   if (!digest) return fail(std::move(digest).error());
   if (auto cached = find_cached_engagement_ledger(path, *digest)) {
@@ -104,13 +107,6 @@ Result<LoadedEngagementLedger, std::string> load_engagement_ledger_file(const st
 }
 
 namespace testing {
-void poison_engagement_ledger_cache() {
-  try {
-    auto held = cache().take();
-    throw std::runtime_error("a holder failed");
-  } catch (const std::runtime_error&) {
-  }
-}
 std::uint64_t engagement_ledger_decodes() { return decodes.load(); }
 }  // namespace testing
 

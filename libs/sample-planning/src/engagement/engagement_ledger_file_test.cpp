@@ -3,9 +3,13 @@
 #include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engagement/testing/sealed_ledger.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -48,11 +52,26 @@ TEST(EngagementLedgerFile, AnUnchangedFileIsDecodedOnceAndAChangedOneAgain) {
   EXPECT_EQ(second->ledger, ledger);
   EXPECT_EQ(second->bytes, bytes);
   EXPECT_EQ(testing::engagement_ledger_decodes(), before + 1);
+  // The cached copy shares its rows rather than copying every one.
+  EXPECT_TRUE(second->ledger.accepted.import.rows.shares_with(first->ledger.accepted.import.rows));
+
+  // The bytes handed back are those of each read: a second file's bytes
+  // under the same path decode again (here: indented, same document).
+  const std::string spaced = bytes + "\n";
+  write_text(path, spaced);
+  auto third = load_engagement_ledger_file(path);
+  ASSERT_TRUE(third) << third.error();
+  EXPECT_EQ(third->ledger, ledger);
+  EXPECT_EQ(third->bytes, spaced);
+  EXPECT_EQ(testing::engagement_ledger_decodes(), before + 2);
+  write_text(path, bytes);
+  ASSERT_TRUE(load_engagement_ledger_file(path));
+  EXPECT_EQ(testing::engagement_ledger_decodes(), before + 3);
 
   // The same bytes under another name are decoded again.
   write_text(folder / "copy.json", bytes);
   ASSERT_TRUE(load_engagement_ledger_file(folder / "copy.json"));
-  EXPECT_EQ(testing::engagement_ledger_decodes(), before + 2);
+  EXPECT_EQ(testing::engagement_ledger_decodes(), before + 4);
 
   // One changed byte inside the sealed content: decoded again and refused.
   std::string changed = bytes;
@@ -63,11 +82,17 @@ TEST(EngagementLedgerFile, AnUnchangedFileIsDecodedOnceAndAChangedOneAgain) {
   EXPECT_EQ(refused.error(),
             "AUDIT_LEDGER_FINGERPRINT_MISMATCH: This engagement ledger no longer matches its fingerprint; it has "
             "been changed outside Ledvik.");
-  EXPECT_EQ(testing::engagement_ledger_decodes(), before + 3);
+  EXPECT_EQ(testing::engagement_ledger_decodes(), before + 5);
 
-  // The failure left the slot as it was: copy.json is still answered from it.
+  // The failure left the slot as it was: copy.json is still answered from it,
+  // and so it is after a refusal that never reaches the decoder.
   ASSERT_TRUE(load_engagement_ledger_file(folder / "copy.json"));
-  EXPECT_EQ(testing::engagement_ledger_decodes(), before + 3);
+  EXPECT_EQ(testing::engagement_ledger_decodes(), before + 5);
+  ASSERT_FALSE(load_engagement_ledger_file(folder / "missing.json"));
+  auto still = load_engagement_ledger_file(folder / "copy.json");
+  ASSERT_TRUE(still) << still.error();
+  EXPECT_EQ(still->ledger, ledger);
+  EXPECT_EQ(testing::engagement_ledger_decodes(), before + 5);
 }
 
 TEST(EngagementLedgerFile, RefusesWithOneMessageAndNoCodeOfItsOwn) {
@@ -82,6 +107,11 @@ TEST(EngagementLedgerFile, RefusesWithOneMessageAndNoCodeOfItsOwn) {
   value.as_object()->insert_or_assign("evidenceStore", json::Value(json::Object{}));
   write_text(folder / "incomplete.json", *json::to_compact_text(value));
   write_text(folder / "broken.json", "{\"schemaVersion\":");
+  // A FIFO with no writer: refused at once, never opened for a read that waits.
+  ASSERT_EQ(::mkfifo((folder / "pipe.json").c_str(), 0600), 0);
+  // Past the 1 GiB limit (sparse, so nothing is written): refused before reading.
+  write_text(folder / "huge.json", "{");
+  fs::resize_file(folder / "huge.json", (std::uintmax_t{1} << 30) + 1);
 
   struct Case {
     const char* name;
@@ -91,6 +121,8 @@ TEST(EngagementLedgerFile, RefusesWithOneMessageAndNoCodeOfItsOwn) {
   const Case cases[] = {
       {"folder.json", "'folder.json' is not a regular file."},
       {"link.json", "'link.json' cannot be accessed through a symbolic link."},
+      {"pipe.json", "'pipe.json' is not a regular file."},
+      {"huge.json", "Cannot read 'huge.json': the file is larger than 1 GiB"},
       {"missing.json", "Cannot read 'missing.json': No such file or directory"},
       {"broken.json", "AUDIT_LEDGER_DECODE_FAILED: ", true},
       {"incomplete.json", "AUDIT_STORED_EVIDENCE_MISSING: this file records imported rows under fingerprint " +
@@ -110,23 +142,28 @@ TEST(EngagementLedgerFile, RefusesWithOneMessageAndNoCodeOfItsOwn) {
   }
 }
 
-TEST(EngagementLedgerFile, APoisonedCacheStillLoadsEveryTime) {
+TEST(EngagementLedgerFile, LoadsOnSeveralThreadsEachGetTheirOwnFile) {
   TempFolder folder;
   const EngagementLedger ledger = sample_planning::testing::sealed_example_ledger();
-  const fs::path path = folder / "ledger.json";
-  stored_form(ledger, path);
-  EXPECT_EXIT(
-      {
-        testing::poison_engagement_ledger_cache();
-        if (!lock_engagement_ledger_cache()) std::exit(2);
-        const auto before = testing::engagement_ledger_decodes();
-        for (int i = 0; i < 2; ++i) {
-          auto loaded = load_engagement_ledger_file(path);
-          if (!loaded || loaded->ledger != ledger) std::exit(3);
-        }
-        std::exit(testing::engagement_ledger_decodes() == before + 2 ? 0 : 4);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EngagementLedger other = ledger;
+  other.ledger_id = "ledger-other";
+  other.fingerprint = *engagement_ledger_fingerprint(other);
+  const fs::path paths[] = {folder / "one.json", folder / "two.json"};
+  stored_form(ledger, paths[0]);
+  stored_form(other, paths[1]);
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20; ++i) {
+        const int which = (t + i) % 2;
+        auto loaded = load_engagement_ledger_file(paths[which]);
+        if (!loaded || loaded->ledger != (which == 0 ? ledger : other)) wrong.fetch_add(1);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(ActiveLedgerFromValue, DecodesAStoredValueAndReloadsAValueWithoutStore) {

@@ -143,6 +143,31 @@ std::optional<std::uint32_t> template_header_row(const SourceSheet& sheet) {
   return std::nullopt;
 }
 
+std::optional<std::uint32_t> template_note_row(const SourceSheet& sheet, std::uint32_t header_row) {
+  if (template_header_row(sheet) != header_row) return std::nullopt;
+  for (const SheetRow& row : sheet.rows) {
+    if (row.original_row_number <= header_row) continue;
+    if (row.original_row_number != header_row + 1 || row.cells.empty()) return std::nullopt;
+    const SheetCell& first = row.cells[0];
+    if (first.kind != SheetCellKind::text || !text::trim_white_space(first.text).starts_with(template_note_start)) {
+      return std::nullopt;
+    }
+    // A reader may repeat a merged cell's value across the merge.
+    for (std::size_t c = 1; c < row.cells.size(); ++c) {
+      if (row.cells[c].kind != SheetCellKind::empty && row.cells[c].text != first.text) return std::nullopt;
+    }
+    return row.original_row_number;
+  }
+  return std::nullopt;
+}
+
+SourceSheet without_template_note(SourceSheet sheet, std::uint32_t header_row) {
+  if (auto note = template_note_row(sheet, header_row)) {
+    std::erase_if(sheet.rows, [&](const SheetRow& row) { return row.original_row_number == *note; });
+  }
+  return sheet;
+}
+
 std::optional<StatedPeriod> stated_period(const std::vector<SheetRow>& rows, std::uint32_t header_row,
                                           DateConvention convention) {
   for (const SheetRow& row : rows) {
@@ -169,9 +194,12 @@ LedgerRead read_template_sheet(const SourceSheet& sheet, std::uint32_t header_ro
   read.disclosure.push_back("Row " + std::to_string(header_row) +
                             " is the Ledvik GL template header, so every column is known and nothing needs to be "
                             "asked.");
+  const std::optional<std::uint32_t> note_row = template_note_row(sheet, header_row);
   std::vector<SheetCell> dates;
   for (const SheetRow& row : sheet.rows) {
-    if (row.original_row_number > header_row && !row.cells.empty()) dates.push_back(row.cells[0]);
+    if (row.original_row_number > header_row && row.original_row_number != note_row && !row.cells.empty()) {
+      dates.push_back(row.cells[0]);
+    }
   }
   DateOrderFinding finding = prove_date_order(dates);
   DateConvention convention = DateConvention::DayMonthYear;

@@ -5,7 +5,9 @@
 #include "interchange_import/testing/packet_fixtures.hpp"
 #include "ledger_reading/testing/workbook_fixtures.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/sample_planning/import/run/import_run.hpp"
 #include "ledvik/sample_planning/ledger_reading/interchange_sheet.hpp"
+#include "ledvik/sample_planning/workbook/source_workbook.hpp"
 
 namespace ledvik::sample_planning::ledger_reading {
 namespace {
@@ -110,6 +112,48 @@ Rows general_ledger(const std::string& period_line, const std::vector<std::strin
                {"Date", "Account code", "Account name", "Description", "Debit", "Credit"}};
   for (const std::string& d : dates) rows.push_back({d, "1000", "Bank", "Rent", "1,250.00", ""});
   return rows;
+}
+
+TEST_F(LayoutReading, TheTemplateNoteRowNeverReachesTheImport) {
+  const std::string note =
+      "Paste the ledger here: one row per GL line, dates as real Excel dates or day/month/year, amounts in the "
+      "Debit and Credit columns. Delete nothing above this row.";
+  const std::vector<std::string> line3 = {"2024-03-05", "1000", "Bank", "Rent", "R1", "1,250.00", ""};
+  const std::vector<std::string> line4 = {"2024-03-06", "4000", "Sales", "Invoice", "INV1", "", "1,250.00"};
+  struct Case {
+    std::string name;
+    Rows rows;
+    std::optional<std::uint32_t> note_row;
+    std::uint64_t imported;
+    std::uint64_t blocked;  // a row that is not the bare note below the header is imported as it stands
+  };
+  const Case cases[] = {
+      {"the template as downloaded", {template_header, {note}, line3, line4}, 2, 2, 0},
+      {"the note repeated across its merge", {template_header, Rows::value_type(7, note), line3, line4}, 2, 2, 0},
+      {"the note deleted, a GL line in row 2", {template_header, line3, line4}, std::nullopt, 2, 0},
+      {"the note with an amount beside it", {template_header, {note, "", "", "", "", "5.00", ""}, line3}, std::nullopt, 2, 1},
+      {"the note further down", {template_header, line3, {note}, line4}, std::nullopt, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = workbook({{"GL", "", c.rows, {}}});
+    auto reading = read_engagement_ledger_source(path, {});
+    ASSERT_TRUE(reading) << reading.error().message;
+    const LedgerRead& r = reading->read;
+    ASSERT_EQ(r.header_row, 1u);
+    ASSERT_TRUE(r.questions.empty());
+    ASSERT_TRUE(r.mapping);
+    auto sheet = workbook::load_source_workbook(path, r.sheet_name);
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(template_note_row(*sheet, r.header_row), c.note_row);
+    const workbook::SourceSheet kept = without_template_note(*sheet, r.header_row);
+    EXPECT_EQ(kept.rows.size(), sheet->rows.size() - (c.note_row ? 1 : 0));
+    auto import = run_workbook_import(kept, {r.header_row, *r.mapping, r.conventions, r.requirements, {}});
+    ASSERT_TRUE(import) << import.error().display();
+    EXPECT_EQ(import->summary.source_rows, c.imported);
+    EXPECT_EQ(import->summary.blocked, c.blocked);
+    EXPECT_EQ(import->summary.ready, c.imported - c.blocked);
+  }
 }
 
 TEST_F(LayoutReading, GeneralReadingDisclosureAndMapping) {

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import ExcelJS from 'exceljs';
 import { afterAll, describe, expect, it } from 'vitest';
-import { buildGlTemplate, downloadGlTemplate, glTemplateHeadings, glTemplateNote } from './glTemplate';
+import { buildGlTemplateWorkbook, downloadGlTemplate, glTemplateHeadings, glTemplateNote } from './glTemplate';
 
 const reader = fileURLToPath(new URL('./testdata/read_gl_template.py', import.meta.url));
 const folder = mkdtempSync(join(tmpdir(), 'gl-template-'));
@@ -27,9 +27,9 @@ function seenByOpenpyxl(path: string): Seen {
   return JSON.parse(execFileSync('/usr/bin/python3', [reader, path], { encoding: 'utf8' })) as Seen;
 }
 
-describe('buildGlTemplate', () => {
+describe('buildGlTemplateWorkbook', () => {
   it('is a zip package that exceljs reads back as the GL sheet', async () => {
-    const bytes = await buildGlTemplate();
+    const bytes = await buildGlTemplateWorkbook();
     expect([bytes[0], bytes[1]]).toEqual([0x50, 0x4b]);
     const book = new ExcelJS.Workbook();
     await book.xlsx.load(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer);
@@ -43,7 +43,7 @@ describe('buildGlTemplate', () => {
 
   it('opens in LibreOffice and shows openpyxl the headings, note, widths, formats and paste rows', async () => {
     const original = join(folder, 'Ledvik GL Template.xlsx');
-    writeFileSync(original, await buildGlTemplate());
+    writeFileSync(original, await buildGlTemplateWorkbook());
 
     const seen = seenByOpenpyxl(original);
     expect(seen.sheets).toEqual(['GL']);

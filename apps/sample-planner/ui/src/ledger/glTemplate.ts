@@ -27,7 +27,7 @@ const pasteRows = { first: 3, last: 12 };
 const columnFormats: Record<number, string> = { 1: 'yyyy-mm-dd', 6: '#,##0.00', 7: '#,##0.00' };
 
 /** The template workbook as xlsx bytes. */
-export async function buildGlTemplate(): Promise<Uint8Array> {
+export async function buildGlTemplateWorkbook(): Promise<Uint8Array> {
   const book = new ExcelJS.Workbook();
   book.creator = 'Ledvik Sample Planner';
   const sheet = book.addWorksheet('GL');
@@ -74,7 +74,7 @@ export interface GlTemplateCommands {
  * save it and gives the line to show. A refusal rejects with its message.
  */
 export async function downloadGlTemplate(commands: GlTemplateCommands): Promise<string> {
-  const bytes = await buildGlTemplate();
+  const bytes = await buildGlTemplateWorkbook();
   const saved = await commands.saveGlTemplate(bytes);
   if (saved === null) return 'Template save cancelled.';
   return `Template saved to ${String(saved)}. Paste the ledger into it \u2014 a template import can never fail.`;

@@ -217,7 +217,14 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const ledger = isObject(engagement?.ledger) ? (engagement!.ledger as JsonObject) : null;
   const ledgerKey = ledger && engagementPath ? JSON.stringify([ledger.ledgerFingerprint ?? null, ledger.path ?? null, engagementPath]) : null;
   useEffect(() => {
-    if (!ledgerKey || !ledger || !engagementPath || ledgerViewKey.current === ledgerKey) {
+    if (!ledgerKey || !ledger || !engagementPath) {
+      // No ledger reference or no saved file: nothing to show.
+      ledgerViewKey.current = null;
+      setLedgerView(null);
+      setLedgerReading(false);
+      return;
+    }
+    if (ledgerViewKey.current === ledgerKey) {
       setLedgerReading(false);
       return;
     }

@@ -16,15 +16,20 @@
 // Failures are one message, with no code of the load's own (callers wrap it):
 //   "'{label}' cannot be accessed through a symbolic link." (and the other
 //                                path refusals of project/local_paths.hpp)
+//   "'{label}' is not a regular file." (also a FIFO, a device or a link
+//                                swapped in after the path check: the open
+//                                refuses it rather than blocking)
+//   "Cannot read '{label}': the file is larger than 1 GiB"
 //   "Cannot read '{label}': {system text}"
 //   the retention rule's text, the evidence restoration's text
 //   "CODE: message" of the decoder's issues, joined by "; "
 // The file is never written, and a failed load leaves the cache as it was.
 //
-// The cache's lock is held only to look the slot up or replace it, never
-// while reading or decoding. A poisoned lock is not an error: the lookup
-// finds nothing and the store is skipped.
+// The cache's mutex is held only to look the slot up (copying its ledger,
+// whose rows every copy shares) or to replace it, never while reading or
+// decoding.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,13 +58,7 @@ struct LoadedEngagementLedger {
 void remember_engagement_ledger(const std::filesystem::path& path, std::string_view digest,
                                 const EngagementLedger& ledger);
 
-// Whether the slot's lock is poisoned (a holder failed while holding it).
-[[nodiscard]] bool lock_engagement_ledger_cache();
-
 namespace testing {
-// A holder of the cache's lock fails by an exception, which poisons the lock
-// for the rest of the process (for tests run in a child process).
-void poison_engagement_ledger_cache();
 // How many loads decoded the file rather than answering from the cache.
 [[nodiscard]] std::uint64_t engagement_ledger_decodes();
 }  // namespace testing

@@ -100,6 +100,20 @@ using ReadAnswers = std::map<std::string, std::string, std::less<>>;
 // trimmed and in any ASCII letter case, are the GL template's headings.
 [[nodiscard]] std::optional<std::uint32_t> template_header_row(const workbook::SourceSheet& sheet);
 
+// The template's instruction row ("Paste the ledger here: ...", merged across
+// the seven columns) sits right below its header. It is a note, not a GL
+// line: the template reading ignores it and the import never receives it.
+inline constexpr std::string_view template_note_start = "Paste the ledger here:";
+
+// The number of the row below `header_row` when the sheet's template header
+// is `header_row` and that row holds only the template's note.
+[[nodiscard]] std::optional<std::uint32_t> template_note_row(const workbook::SourceSheet& sheet,
+                                                             std::uint32_t header_row);
+
+// The sheet an import with this heading row takes: without the template's
+// note row, otherwise unchanged.
+[[nodiscard]] workbook::SourceSheet without_template_note(workbook::SourceSheet sheet, std::uint32_t header_row);
+
 // The template reading and the general reading of sheets already read.
 [[nodiscard]] LedgerRead read_template_sheet(const workbook::SourceSheet& sheet, std::uint32_t header_row);
 [[nodiscard]] LedgerRead read_general_sheets(std::span<const workbook::SourceSheet> sheets,
