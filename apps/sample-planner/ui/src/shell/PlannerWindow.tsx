@@ -16,6 +16,9 @@ import { ExpenseGroupsPanel } from '../expenses/ExpenseGroupsPanel';
 import { FinaliseStage } from '../finalise/FinaliseStage';
 import { ExportStage } from '../handoff/ExportStage';
 import { AssertionGrid } from '../judgement/AssertionGrid';
+import { builtUnitIds } from '../method/additions';
+import { sectionKeys } from '../method/keys';
+import { defaultMethodDraft, draftForWorkingPaper, savedMethodDraft } from '../method/methodDraft';
 import { MethodStage } from '../method/MethodStage';
 import { PopulationPreview } from '../population/PopulationPreview';
 import { SectionScope } from '../sections/SectionScope';
@@ -135,11 +138,13 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const [ledgerView, setLedgerView] = useState<JsonObject | null>(null);
   const [tickedCodes, setTickedCodes] = useState<string[]>([]);
   const [ppePlan, setPpePlan] = useState<PpePlan | null>(null);
-  const [drafts, setDrafts] = useState<MethodDrafts>({ riskConfig: null, samplingPlan: null });
+  const [drafts, setDrafts] = useState<MethodDrafts>(defaultMethodDraft);
   const [heldReview, setHeldReview] = useState<JsonObject | null>(null);
   const [samplingGate, setSamplingGate] = useState<string | null>(null);
   const [expenseScope, setExpenseScope] = useState<ExpenseScopeState | null>(null);
   const ledgerViewKey = useRef<string | null>(null);
+  const builtUnits = useRef<{ scope: string; ids: Set<string> | null } | null>(null);
+  const purposeSeen = useRef({ accountId, purpose });
   const busyRef = useRef(false);
   const engagementRef = useRef<Engagement | null>(null);
   engagementRef.current = engagement;
@@ -255,6 +260,13 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     // The key stands for the project and the run's snapshots.
   }, [evidenceCache, runKey, desktop]);
 
+  // The method draft follows a change of the open section's working paper.
+  useEffect(() => {
+    const seen = purposeSeen.current;
+    purposeSeen.current = { accountId, purpose };
+    if (seen.accountId === accountId && seen.purpose !== purpose) setDrafts((d) => draftForWorkingPaper(d, purpose));
+  }, [accountId, purpose]);
+
   // The page starts at the top of every stage.
   useEffect(() => {
     window.scrollTo(0, 0);
@@ -363,7 +375,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       setSelectedAccountId(account.accountId);
       setTickedCodes(Array.isArray(account.glAccountCodes) ? [...account.glAccountCodes] : []);
       setPpePlan(ppePlanOf(account.ppePlan));
-      setDrafts({ riskConfig: null, samplingPlan: null });
+      setDrafts(savedMethodDraft(next));
       setHeldReview(null);
       setStage(landing);
       setNotice(message);
@@ -400,6 +412,11 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     const rows = ledgerView && Array.isArray(ledgerView.accounts) ? ledgerView.accounts.filter(isObject) : [];
     return rows.map((row) => String(row.accountCode ?? '')).filter((code) => code !== '');
   }, [ledgerView]);
+  const reconciliationCodes = reconciliationScope(tickedCodes, ledgerCodes);
+  const samplingCodes = sampledCodes(purpose, tickedCodes, ppePlan);
+  const scopeNow = sectionKeys({
+    engagementPath, engagement, project, accountId, purpose, reconciliationCodes, samplingCodes, ppePlan,
+  }).scope;
   const context: PlannerContextValue = {
     api,
     desktop,
@@ -442,12 +459,17 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     setTickedCodes,
     ppePlan,
     setPpePlan,
-    reconciliationCodes: reconciliationScope(tickedCodes, ledgerCodes),
-    samplingCodes: sampledCodes(purpose, tickedCodes, ppePlan),
+    reconciliationCodes,
+    samplingCodes,
     drafts,
     setDrafts,
     preview,
-    setPreview,
+    setPreview: (next) => {
+      if (next) builtUnits.current = { scope: scopeNow, ids: builtUnitIds(next) };
+      setPreview(next);
+    },
+    builtUnitIds: () => (builtUnits.current?.scope === scopeNow ? builtUnits.current.ids : null),
+    openCashApproach: null,
     heldReview,
     setHeldReview,
     samplingGate,

@@ -5,9 +5,10 @@
 
 import { createContext, useContext } from 'react';
 import type { CommandApi } from '../commands';
-import type { AuditProject, Engagement, JsonObject, RiskConfig, SamplingPlan } from '../records';
+import type { AuditProject, Engagement, JsonObject } from '../records';
 import type { PpePlan } from '../sections/sectionScope';
 import type { StageId } from '../workflow/stages';
+import type { MethodDraft } from '../workflow/methodInputs';
 
 export type BusyMode = 'window' | 'local';
 export type PlannerView = 'welcome' | 'engagement' | 'stages';
@@ -28,11 +29,12 @@ export interface ExpenseScopeState {
   message: string;
 }
 
-/** The method inputs being edited: the risk configuration and sampling plan of the open project. */
-export interface MethodDrafts {
-  riskConfig: RiskConfig | null;
-  samplingPlan: SamplingPlan | null;
-}
+/**
+ * The method draft of the open section as typed (method, texts, rules, strata,
+ * manual additions); `methodInputs` in workflow/methodInputs.ts turns it into
+ * the risk configuration and sampling plan the commands take.
+ */
+export type MethodDrafts = MethodDraft;
 
 export interface PlannerContextValue {
   api: CommandApi;
@@ -93,6 +95,10 @@ export interface PlannerContextValue {
   /** The built populations and paired preview on show in stage 03. */
   preview: JsonObject | null;
   setPreview(preview: JsonObject | null): void;
+  /** The unit ids of the last built debit and credit populations while the section's scope is unchanged; null before a build. */
+  builtUnitIds(): Set<string> | null;
+  /** Opens the cash-and-bank approach dialog on the current method; null while the window has none. */
+  openCashApproach: (() => void) | null;
   /** The held paired review the finalise stage needs. */
   heldReview: JsonObject | null;
   setHeldReview(review: JsonObject | null): void;
