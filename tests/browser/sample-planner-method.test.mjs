@@ -282,6 +282,47 @@ describe('sample planner method and rules stage', () => {
     assert.notEqual(drawn, before);
   });
 
+  it('keeps newer edits made while a save runs unsaved, and says so', async () => {
+    const { page } = app;
+    let release;
+    const held = new Promise((done) => {
+      release = done;
+    });
+    let seen;
+    const reached = new Promise((done) => {
+      seen = done;
+    });
+    await page.route(
+      (url) => url.pathname === '/__ledvik/invoke',
+      async (route) => {
+        const body = JSON.parse(route.request().postData() ?? '{}');
+        if (body.name === 'configure_audit_risk_and_plan') {
+          seen();
+          await held;
+        }
+        await route.continue();
+      },
+    );
+    try {
+      const seed = await page.getByLabel('Seed').inputValue();
+      await page.getByRole('button', { name: 'Save method and continue' }).click();
+      await reached;
+      // The overlay covers the page, but the box still takes text.
+      await page.getByLabel('Expected misstatement').fill('2500');
+      release();
+      await settled(page);
+      assert.deepEqual(await checkLines(page), []);
+      assert.equal(await page.locator('.planner-notice').textContent(), 'Submitted Method draft saved. Newer changes remain unsaved.');
+      await rail(page).locator('li[data-state="current"] .planner-rail__label').filter({ hasText: methodStage }).waitFor();
+      assert.equal(await page.getByLabel('Expected misstatement').inputValue(), '2500');
+      const saved = savedProject(engagementPath, 'revenue').methodDraft;
+      assert.equal(saved.samplingPlan.seed, seed);
+      assert.equal(saved.riskConfig.methodology.expectedMisstatement, null);
+    } finally {
+      await page.unrouteAll({ behavior: 'wait' });
+    }
+  });
+
   it('stores amount-band bounds typed with a currency, spaces, a decimal comma or brackets as plain amounts', async () => {
     const { page } = app;
     await page.getByLabel('Selection method').selectOption('stratified');
