@@ -143,11 +143,11 @@ describe('sample planner method and rules stage', () => {
       'Monetary-unit sampling: specific materiality over the combined assertion risk factor.',
     );
     const method = page.getByLabel('Selection method');
-    assert.equal(await method.inputValue(), 'mus');
+    assert.equal(await method.inputValue(), 'monetary_unit_sampling');
     assert.deepEqual(await method.locator('option').evaluateAll((os) => os.map((o) => [o.value, o.textContent])), [
       ['random', 'Reproducible random'],
       ['stratified', 'User-defined stratified random'],
-      ['mus', 'Monetary-unit sampling'],
+      ['monetary_unit_sampling', 'Monetary-unit sampling'],
     ]);
     await page.getByText('Monetary-unit sampling derives its interval and sample size from the assertion grid on stage 01.', { exact: false }).waitFor();
     await screenshot(page, 'method-prefilled');
@@ -377,14 +377,14 @@ describe('sample planner method and rules stage', () => {
     const { page } = app;
     await backToEngagement(page);
     await openSectionOn(page, 'Sundry income', methodStage);
-    assert.deepEqual(await page.getByLabel('Selection method').locator('option').evaluateAll((os) => os.map((o) => o.value)), ['random', 'stratified', 'mus']);
+    assert.deepEqual(await page.getByLabel('Selection method').locator('option').evaluateAll((os) => os.map((o) => o.value)), ['random', 'stratified', 'monetary_unit_sampling']);
     log.clear();
     await page.getByRole('button', { name: 'Save method and continue' }).click();
     await page.locator('.planner-errors').waitFor();
     assert.deepEqual(await checkLines(page), ['Only material entries is available for cash and bank.']);
     assert.deepEqual(log.names(), []);
     // Choosing a method from the list ends the refusal.
-    await page.getByLabel('Selection method').selectOption('mus');
+    await page.getByLabel('Selection method').selectOption('monetary_unit_sampling');
     assert.equal(await page.getByLabel('Sample-size basis').inputValue(), 'Monetary-unit sampling: specific materiality over the combined assertion risk factor.');
   });
 });

@@ -7,7 +7,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import type { AuditProject, Engagement, JsonObject } from '../records';
 import { usePlanner } from '../shell/plannerContext';
 import { canonicalJson, lateResultGuard } from '../workflow/currency';
-import { cashAndBank, methodInputs, savedJudgements, type MethodChoice, type MethodDraft } from '../workflow/methodInputs';
+import { cashAndBank, methodInputs, savedJudgements, type MethodDraft, type MethodKind } from '../workflow/methodInputs';
 import { emptyManualForm, emptyStratumForm, manualAddition, stratumFromForm, type ManualForm, type StratumForm } from './additions';
 import { workflowKeys } from './keys';
 import { cashApproachText, draftWithMethod, methodFormChecks, methodOptions, type FieldCheck } from './methodDraft';
@@ -62,7 +62,7 @@ type TextField =
   | 'approvedMethodologySource'
   | 'sampleSize'
   | 'seed'
-  | 'riskScoreTargetThreshold';
+  | 'riskScoreThreshold';
 
 function Tag() {
   return <span className="method-tag">{prefilledTag}</span>;
@@ -112,7 +112,7 @@ export function MethodStage() {
     accountId,
     project,
     purpose,
-    drafts,
+    methodForm,
     setPreview,
     setHeldReview,
   } = planner;
@@ -126,8 +126,8 @@ export function MethodStage() {
   // The window's state as it is now, for the checks after each command.
   const latest = useRef(planner);
   latest.current = planner;
-  const draftsNow = useRef(drafts);
-  draftsNow.current = drafts;
+  const draftsNow = useRef(methodForm);
+  draftsNow.current = methodForm;
   const keysNow = () => {
     const now = latest.current;
     return workflowKeys(
@@ -160,12 +160,12 @@ export function MethodStage() {
   const judged = savedJudgements(project).length > 0;
   const cash = purpose === cashAndBank;
   const finalised = project?.status === 'finalised';
-  const d = drafts;
+  const d = methodForm;
 
   /** Puts a changed draft in place: the notice goes and the preview is dropped. */
   const changeDrafts = (next: MethodDraft) => {
     draftsNow.current = next;
-    planner.setDrafts(next);
+    planner.setMethodForm(next);
     setNotice(null);
     setPreview(null);
     setHeldReview(null);
@@ -244,7 +244,7 @@ export function MethodStage() {
         if (canonicalJson(draftsNow.current) === pressed) {
           const withSeed = { ...draftsNow.current, seed };
           draftsNow.current = withSeed;
-          planner.setDrafts(withSeed);
+          planner.setMethodForm(withSeed);
           pressed = canonicalJson(withSeed);
         }
       }
@@ -395,7 +395,7 @@ export function MethodStage() {
           </div>
         ) : (
           <Field id="method-method" label="Selection method">
-            <select id="method-method" value={d.method} onChange={(e) => changeDrafts(draftWithMethod(draftsNow.current, e.target.value as MethodChoice))}>
+            <select id="method-method" value={d.method} onChange={(e) => changeDrafts(draftWithMethod(draftsNow.current, e.target.value as MethodKind))}>
               {options.map((o) => (
                 <option key={o.value} value={o.value} disabled={o.disabled}>
                   {o.label}
@@ -407,7 +407,7 @@ export function MethodStage() {
         {d.method === 'random' &&
           draftBox('sampleSize', 'Requested representative residual sample size (required)', { numeric: true })}
         {draftBox('seed', 'Seed', { className: 'method-seed' })}
-        {draftBox('riskScoreTargetThreshold', 'Risk-score target threshold', { numeric: true })}
+        {draftBox('riskScoreThreshold', 'Risk-score target threshold', { numeric: true })}
         {draftBox('riskAssessmentReason', 'Risk assessment reason', { tag: true, area: true })}
         {draftBox('controlsRelianceBasis', 'Controls reliance or no-reliance basis', { area: true })}
         {d.method !== 'entire_population' && draftBox('sampleSizeBasis', 'Sample-size basis', { tag: true, area: true })}
@@ -430,7 +430,7 @@ export function MethodStage() {
             Generate secure seed
           </button>
         </div>
-        {d.method === 'mus' && (
+        {d.method === 'monetary_unit_sampling' && (
           <p className="method-note">
             Monetary-unit sampling derives its interval and sample size from the assertion grid on stage 01. Change a grade there — one
             grid, so the plan and the paper cannot disagree.

@@ -18,7 +18,8 @@ import { ExportStage } from '../handoff/ExportStage';
 import { AssertionGrid } from '../judgement/AssertionGrid';
 import { builtUnitIds } from '../method/additions';
 import { sectionKeys } from '../method/keys';
-import { defaultMethodDraft, draftForWorkingPaper, savedMethodDraft } from '../method/methodDraft';
+import { currentMethodInputs, defaultMethodDraft, draftForWorkingPaper, draftWithInputs, savedMethodDraft } from '../method/methodDraft';
+import type { MethodDraft } from '../workflow/methodInputs';
 import { MethodStage } from '../method/MethodStage';
 import { PopulationPreview } from '../population/PopulationPreview';
 import { SectionScope } from '../sections/SectionScope';
@@ -138,11 +139,12 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const [ledgerView, setLedgerView] = useState<JsonObject | null>(null);
   const [tickedCodes, setTickedCodes] = useState<string[]>([]);
   const [ppePlan, setPpePlan] = useState<PpePlan | null>(null);
-  const [drafts, setDrafts] = useState<MethodDrafts>(defaultMethodDraft);
+  const [methodForm, setMethodForm] = useState<MethodDraft>(defaultMethodDraft);
   const [heldReview, setHeldReview] = useState<JsonObject | null>(null);
   const [samplingGate, setSamplingGate] = useState<string | null>(null);
   const [expenseScope, setExpenseScope] = useState<ExpenseScopeState | null>(null);
   const ledgerViewKey = useRef<string | null>(null);
+  const draftsSet = useRef<MethodDrafts | null>(null);
   const builtUnits = useRef<{ scope: string; ids: Set<string> | null } | null>(null);
   const purposeSeen = useRef({ accountId, purpose });
   const busyRef = useRef(false);
@@ -260,11 +262,18 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     // The key stands for the project and the run's snapshots.
   }, [evidenceCache, runKey, desktop]);
 
+  // The method inputs the form makes now; the very inputs last put in while they still match, so a
+  // step that put them in can tell they are unchanged.
+  const method = useMemo(
+    () => currentMethodInputs(project, methodForm, purpose, draftsSet.current),
+    [project, methodForm, purpose],
+  );
+
   // The method draft follows a change of the open section's working paper.
   useEffect(() => {
     const seen = purposeSeen.current;
     purposeSeen.current = { accountId, purpose };
-    if (seen.accountId === accountId && seen.purpose !== purpose) setDrafts((d) => draftForWorkingPaper(d, purpose));
+    if (seen.accountId === accountId && seen.purpose !== purpose) setMethodForm((form) => draftForWorkingPaper(form, purpose));
   }, [accountId, purpose]);
 
   // The page starts at the top of every stage.
@@ -375,7 +384,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       setSelectedAccountId(account.accountId);
       setTickedCodes(Array.isArray(account.glAccountCodes) ? [...account.glAccountCodes] : []);
       setPpePlan(ppePlanOf(account.ppePlan));
-      setDrafts(savedMethodDraft(next));
+      setMethodForm(savedMethodDraft(next));
       setHeldReview(null);
       setStage(landing);
       setNotice(message);
@@ -461,8 +470,15 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     setPpePlan,
     reconciliationCodes,
     samplingCodes,
-    drafts,
-    setDrafts,
+    drafts: method.drafts,
+    setDrafts: (next) => {
+      draftsSet.current = next;
+      const whole = method.drafts.samplingPlan !== null;
+      setMethodForm((form) => draftWithInputs(form, next, whole ? 'all' : 'method'));
+    },
+    methodForm,
+    setMethodForm,
+    methodRefusal: method.refusal,
     preview,
     setPreview: (next) => {
       if (next) builtUnits.current = { scope: scopeNow, ids: builtUnitIds(next) };

@@ -5,7 +5,7 @@
 
 import { createContext, useContext } from 'react';
 import type { CommandApi } from '../commands';
-import type { AuditProject, Engagement, JsonObject } from '../records';
+import type { AuditProject, Engagement, JsonObject, RiskConfig, SamplingPlan } from '../records';
 import type { PpePlan } from '../sections/sectionScope';
 import type { StageId } from '../workflow/stages';
 import type { MethodDraft } from '../workflow/methodInputs';
@@ -30,11 +30,14 @@ export interface ExpenseScopeState {
 }
 
 /**
- * The method draft of the open section as typed (method, texts, rules, strata,
- * manual additions); `methodInputs` in workflow/methodInputs.ts turns it into
- * the risk configuration and sampling plan the commands take.
+ * The method inputs of the open section: the risk configuration and sampling
+ * plan its method form makes, both null while the form makes none
+ * (`methodRefusal` says why).
  */
-export type MethodDrafts = MethodDraft;
+export interface MethodDrafts {
+  riskConfig: RiskConfig | null;
+  samplingPlan: SamplingPlan | null;
+}
 
 export interface PlannerContextValue {
   api: CommandApi;
@@ -91,7 +94,13 @@ export interface PlannerContextValue {
   samplingCodes: string[];
 
   drafts: MethodDrafts;
+  /** Puts method inputs (a drawn seed, a chosen approach) into the method form: what they hold replaces what the form holds. */
   setDrafts(drafts: MethodDrafts): void;
+  /** The method form of the open section, every box as typed. */
+  methodForm: MethodDraft;
+  setMethodForm(form: MethodDraft): void;
+  /** Why the method form makes no plan now (the text to show); null when it does. */
+  methodRefusal: string | null;
   /** The built populations and paired preview on show in stage 03. */
   preview: JsonObject | null;
   setPreview(preview: JsonObject | null): void;

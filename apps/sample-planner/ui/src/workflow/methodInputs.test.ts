@@ -16,15 +16,14 @@ const draft = (over: Partial<MethodDraft> = {}): MethodDraft => ({
   assessedRiskLevel: ' high ',
   riskAssessmentReason: 'Cut-off pressure at year end\n',
   controlsRelianceBasis: '  ',
-  expectedMisstatement: ' 0 ',
+  expectedMisstatement: ' 2500.00 ',
   sampleSizeBasis: ' MUS interval ',
   approvedMethodologySource: '',
-  method: 'mus',
+  method: 'monetary_unit_sampling',
   sampleSize: '',
   seed: ' ' + 'ab'.repeat(32) + ' ',
-  riskScoreTargetThreshold: '',
-  unassignedPolicy: 'exclude_with_issue',
-  unassignedSampleSize: '',
+  riskScoreThreshold: '',
+  unassigned: { policy: 'exclude_with_issue' },
   riskRules: [],
   strata: [],
   manualAdditions: [],
@@ -44,7 +43,7 @@ describe('the method inputs', () => {
         controlsRelianceBasis: null,
         materiality: '100000',
         performanceMateriality: '75000',
-        expectedMisstatement: '0',
+        expectedMisstatement: '2500',
         sampleSizeBasis: 'MUS interval',
         approvedMethodologySource: null,
       },
@@ -74,7 +73,7 @@ describe('the method inputs', () => {
     ['a random draw', draft({ method: 'random', sampleSize: ' 25 ' }), 'revenue', { method: 'random', requestedSize: 25 }],
     [
       'strata with the residual sampled',
-      draft({ method: 'stratified', strata: [stratum], unassignedPolicy: 'sample_as_stratum', unassignedSampleSize: '3' }),
+      draft({ method: 'stratified', strata: [stratum], unassigned: { policy: 'sample_as_stratum', requestedSize: '3' } }),
       'revenue',
       { method: 'stratified', strata: [stratum], unassigned: { policy: 'sample_as_stratum', stratumId: 'unassigned', name: 'Unassigned residual', requestedSize: 3 } },
     ],
@@ -101,11 +100,11 @@ describe('the method inputs', () => {
     ],
     ['a random size that is not a whole number', project, draft({ method: 'random', sampleSize: '2.5' }), 'revenue', 'Requested representative residual sample size must be a whole number of at least 1.'],
     ['a blank random size', project, draft({ method: 'random', sampleSize: ' ' }), 'revenue', 'Requested representative residual sample size must be a whole number of at least 1.'],
-    ['a threshold that is not a number', project, draft({ riskScoreTargetThreshold: 'high' }), 'revenue', 'Risk-score target threshold must be a whole number of at least 1.'],
+    ['a threshold that is not a number', project, draft({ riskScoreThreshold: 'high' }), 'revenue', 'Risk-score target threshold must be a whole number of at least 1.'],
     [
       'a residual stratum size of 0',
       project,
-      draft({ method: 'stratified', strata: [{ stratumId: 's1' }], unassignedPolicy: 'sample_as_stratum', unassignedSampleSize: '0' }),
+      draft({ method: 'stratified', strata: [{ stratumId: 's1' }], unassigned: { policy: 'sample_as_stratum', requestedSize: '0' } }),
       'revenue',
       'Unassigned sample size must be a whole number of at least 1.',
     ],
@@ -123,6 +122,6 @@ describe('the method inputs', () => {
   });
 
   it('keeps a threshold as a number', () => {
-    expect(methodInputs(project, draft({ riskScoreTargetThreshold: '1e3' }), 'revenue').samplingPlan.riskScoreTargetThreshold).toBe(1000);
+    expect(methodInputs(project, draft({ riskScoreThreshold: '1e3' }), 'revenue').samplingPlan.riskScoreTargetThreshold).toBe(1000);
   });
 });

@@ -9,10 +9,9 @@
 import type { JsonObject, RiskConfig, SamplingPlan } from '../records';
 import { canonicalDecimalText, readWholeNumber } from '../method/entry';
 
-/** The method as the form holds it ("mus" is monetary-unit sampling). */
-export type MethodChoice = 'mus' | 'random' | 'stratified' | 'material_entries_only' | 'entire_population';
+export type MethodKind = 'entire_population' | 'material_entries_only' | 'stratified' | 'monetary_unit_sampling' | 'random';
 
-/** The method draft: every text as typed, with the rules, strata and manual additions in the order added. */
+/** The method form: every text as typed, with the rules, strata and manual additions in the order added. */
 export interface MethodDraft {
   assessedRiskLevel: string;
   riskAssessmentReason: string;
@@ -20,15 +19,14 @@ export interface MethodDraft {
   expectedMisstatement: string;
   sampleSizeBasis: string;
   approvedMethodologySource: string;
-  method: MethodChoice;
+  method: MethodKind;
   /** The requested size of a random draw, as typed. */
   sampleSize: string;
   seed: string;
   /** The risk-score target threshold, as typed; blank for none. */
-  riskScoreTargetThreshold: string;
-  /** What happens to units that fall in no stratum. */
-  unassignedPolicy: 'exclude_with_issue' | 'sample_as_stratum';
-  unassignedSampleSize: string;
+  riskScoreThreshold: string;
+  /** What happens to units that fall in no stratum, with the residual's size as typed. */
+  unassigned: { policy: 'sample_as_stratum'; requestedSize: string } | { policy: 'exclude_with_issue' };
   riskRules: JsonObject[];
   strata: JsonObject[];
   manualAdditions: JsonObject[];
@@ -72,17 +70,17 @@ function method(draft: MethodDraft, project: JsonObject, purpose: string): JsonO
     case 'stratified': {
       if (draft.strata.length === 0) throw new Error('Add at least one user-defined stratum.');
       const unassigned =
-        draft.unassignedPolicy === 'sample_as_stratum'
+        draft.unassigned.policy === 'sample_as_stratum'
           ? {
               policy: 'sample_as_stratum',
               stratumId: 'unassigned',
               name: 'Unassigned residual',
-              requestedSize: readWholeNumber(draft.unassignedSampleSize, 'Unassigned sample size'),
+              requestedSize: readWholeNumber(draft.unassigned.requestedSize, 'Unassigned sample size'),
             }
           : { policy: 'exclude_with_issue' };
       return { method: 'stratified', strata: draft.strata, unassigned };
     }
-    case 'mus': {
+    case 'monetary_unit_sampling': {
       const judgements = savedJudgements(project);
       if (judgements.length === 0) throw new Error('Select at least one assertion to test before sampling by monetary unit.');
       return {
@@ -107,6 +105,19 @@ function sampleSizeBasis(draft: MethodDraft): string {
   if (draft.method === 'entire_population') return entirePopulationBasis;
   if (draft.method === 'material_entries_only') return materialOnlyBasis;
   return draft.sampleSizeBasis.trim();
+}
+
+/** The method inputs a form makes for the open project, or none with the refusal that stops them. */
+export function builtMethodInputs(
+  project: JsonObject | null,
+  draft: MethodDraft,
+  purpose: string,
+): { inputs: { riskConfig: RiskConfig; samplingPlan: SamplingPlan } | null; refusal: string | null } {
+  try {
+    return { inputs: methodInputs(project, draft, purpose), refusal: null };
+  } catch (refusal) {
+    return { inputs: null, refusal: refusal instanceof Error ? refusal.message : String(refusal) };
+  }
 }
 
 /**
@@ -134,13 +145,13 @@ export function methodInputs(
       controlsRelianceBasis: optionalText(draft.controlsRelianceBasis),
       materiality: amountOrNull(engagementDetails.overallMateriality),
       performanceMateriality: amountOrNull(engagementDetails.performanceMateriality),
-      expectedMisstatement: optionalText(draft.expectedMisstatement),
+      expectedMisstatement: amountOrNull(optionalText(draft.expectedMisstatement)),
       sampleSizeBasis: sampleSizeBasis(draft),
       approvedMethodologySource: optionalText(draft.approvedMethodologySource),
     },
     rules: draft.riskRules,
   };
-  const threshold = draft.riskScoreTargetThreshold.trim();
+  const threshold = draft.riskScoreThreshold.trim();
   const samplingPlan = {
     planVersion: samplingPlanVersion,
     seed: draft.seed.trim(),
