@@ -224,6 +224,18 @@ describe('sample planner method and rules stage', () => {
     assert.deepEqual(rows[0], ['Big items R1', 'Disclosed on the paper', 'Risk targeted', '5', 'Active']);
     assert.deepEqual(rows[13], ['One-off suppliers R14', 'Disclosed on the paper', 'Flag only', '10', 'Inactive']);
     await screenshot(page, 'method-rules');
+    // At the window's least size nothing sticks out past its right edge.
+    await page.setViewportSize({ width: 760, height: 620 });
+    const over = await page.evaluate(() => {
+      const width = Math.max(document.documentElement.clientWidth, 320);
+      return [...document.querySelectorAll('.method-stage *')]
+        .filter((el) => el.getBoundingClientRect().right > width + 1)
+        .map((el) => `${el.tagName.toLowerCase()}.${el.className}`)
+        .slice(0, 5);
+    });
+    await screenshot(page, 'method-rules-minimum');
+    await page.setViewportSize({ width: 1180, height: 760 });
+    assert.deepEqual(over, []);
   });
 
   it('refuses a manual addition before both sides are built', async () => {
