@@ -16,6 +16,10 @@ import { ExpenseGroupsPanel } from '../expenses/ExpenseGroupsPanel';
 import { FinaliseStage } from '../finalise/FinaliseStage';
 import { ExportStage } from '../handoff/ExportStage';
 import { AssertionGrid } from '../judgement/AssertionGrid';
+import { builtUnitIds } from '../method/additions';
+import { sectionKeys } from '../method/keys';
+import { currentMethodInputs, defaultMethodDraft, draftForWorkingPaper, draftWithInputs, savedMethodDraft } from '../method/methodDraft';
+import type { MethodDraft } from '../workflow/methodInputs';
 import { MethodStage } from '../method/MethodStage';
 import { PopulationIntro, PopulationPreview } from '../population/PopulationPreview';
 import { SectionScope } from '../sections/SectionScope';
@@ -135,11 +139,14 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const [ledgerView, setLedgerView] = useState<JsonObject | null>(null);
   const [tickedCodes, setTickedCodes] = useState<string[]>([]);
   const [ppePlan, setPpePlan] = useState<PpePlan | null>(null);
-  const [drafts, setDrafts] = useState<MethodDrafts>({ riskConfig: null, samplingPlan: null });
+  const [methodForm, setMethodForm] = useState<MethodDraft>(defaultMethodDraft);
   const [heldReview, setHeldReview] = useState<JsonObject | null>(null);
   const [samplingGate, setSamplingGate] = useState<string | null>(null);
   const [expenseScope, setExpenseScope] = useState<ExpenseScopeState | null>(null);
   const ledgerViewKey = useRef<string | null>(null);
+  const draftsSet = useRef<MethodDrafts | null>(null);
+  const builtUnits = useRef<{ scope: string; ids: Set<string> | null } | null>(null);
+  const purposeSeen = useRef({ accountId, purpose });
   const busyRef = useRef(false);
   const engagementRef = useRef<Engagement | null>(null);
   engagementRef.current = engagement;
@@ -262,6 +269,20 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     // The key stands for the project and the run's snapshots.
   }, [evidenceCache, runKey, desktop]);
 
+  // The method inputs the form makes now; the very inputs last put in while they still match, so a
+  // step that put them in can tell they are unchanged.
+  const method = useMemo(
+    () => currentMethodInputs(project, methodForm, purpose, draftsSet.current),
+    [project, methodForm, purpose],
+  );
+
+  // The method draft follows a change of the open section's working paper.
+  useEffect(() => {
+    const seen = purposeSeen.current;
+    purposeSeen.current = { accountId, purpose };
+    if (seen.accountId === accountId && seen.purpose !== purpose) setMethodForm((form) => draftForWorkingPaper(form, purpose));
+  }, [accountId, purpose]);
+
   // The page starts at the top of every stage.
   useEffect(() => {
     window.scrollTo(0, 0);
@@ -370,7 +391,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       setSelectedAccountId(account.accountId);
       setTickedCodes(Array.isArray(account.glAccountCodes) ? [...account.glAccountCodes] : []);
       setPpePlan(ppePlanOf(account.ppePlan));
-      setDrafts({ riskConfig: null, samplingPlan: null });
+      setMethodForm(savedMethodDraft(next));
       setHeldReview(null);
       setStage(landing);
       setNotice(message);
@@ -407,6 +428,11 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     const rows = ledgerView && Array.isArray(ledgerView.accounts) ? ledgerView.accounts.filter(isObject) : [];
     return rows.map((row) => String(row.accountCode ?? '')).filter((code) => code !== '');
   }, [ledgerView]);
+  const reconciliationCodes = reconciliationScope(tickedCodes, ledgerCodes);
+  const samplingCodes = sampledCodes(purpose, tickedCodes, ppePlan);
+  const scopeNow = sectionKeys({
+    engagementPath, engagement, project, accountId, purpose, reconciliationCodes, samplingCodes, ppePlan,
+  }).scope;
   const context: PlannerContextValue = {
     api,
     desktop,
@@ -449,12 +475,24 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     setTickedCodes,
     ppePlan,
     setPpePlan,
-    reconciliationCodes: reconciliationScope(tickedCodes, ledgerCodes),
-    samplingCodes: sampledCodes(purpose, tickedCodes, ppePlan),
-    drafts,
-    setDrafts,
+    reconciliationCodes,
+    samplingCodes,
+    drafts: method.drafts,
+    setDrafts: (next) => {
+      draftsSet.current = next;
+      const whole = method.drafts.samplingPlan !== null;
+      setMethodForm((form) => draftWithInputs(form, next, whole ? 'all' : 'method'));
+    },
+    methodForm,
+    setMethodForm,
+    methodRefusal: method.refusal,
     preview,
-    setPreview,
+    setPreview: (next) => {
+      if (next) builtUnits.current = { scope: scopeNow, ids: builtUnitIds(next) };
+      setPreview(next);
+    },
+    builtUnitIds: () => (builtUnits.current?.scope === scopeNow ? builtUnits.current.ids : null),
+    openCashApproach: null,
     heldReview,
     setHeldReview,
     samplingGate,

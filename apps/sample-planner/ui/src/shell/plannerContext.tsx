@@ -8,6 +8,7 @@ import type { CommandApi } from '../commands';
 import type { AuditProject, Engagement, JsonObject, RiskConfig, SamplingPlan } from '../records';
 import type { PpePlan } from '../sections/sectionScope';
 import type { StageId } from '../workflow/stages';
+import type { MethodDraft } from '../workflow/methodInputs';
 
 export type BusyMode = 'window' | 'local';
 export type PlannerView = 'welcome' | 'engagement' | 'stages';
@@ -28,7 +29,11 @@ export interface ExpenseScopeState {
   message: string;
 }
 
-/** The method inputs being edited: the risk configuration and sampling plan of the open project. */
+/**
+ * The method inputs of the open section: the risk configuration and sampling
+ * plan its method form makes, both null while the form makes none
+ * (`methodRefusal` says why).
+ */
 export interface MethodDrafts {
   riskConfig: RiskConfig | null;
   samplingPlan: SamplingPlan | null;
@@ -89,10 +94,20 @@ export interface PlannerContextValue {
   samplingCodes: string[];
 
   drafts: MethodDrafts;
+  /** Puts method inputs (a drawn seed, a chosen approach) into the method form: what they hold replaces what the form holds. */
   setDrafts(drafts: MethodDrafts): void;
+  /** The method form of the open section, every box as typed. */
+  methodForm: MethodDraft;
+  setMethodForm(form: MethodDraft): void;
+  /** Why the method form makes no plan now (the text to show); null when it does. */
+  methodRefusal: string | null;
   /** The built populations and paired preview on show in stage 03. */
   preview: JsonObject | null;
   setPreview(preview: JsonObject | null): void;
+  /** The unit ids of the last built debit and credit populations while the section's scope is unchanged; null before a build. */
+  builtUnitIds(): Set<string> | null;
+  /** Opens the cash-and-bank approach dialog on the current method; null while the window has none. */
+  openCashApproach: (() => void) | null;
   /** The held paired review the finalise stage needs. */
   heldReview: JsonObject | null;
   setHeldReview(review: JsonObject | null): void;

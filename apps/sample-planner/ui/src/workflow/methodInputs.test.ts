@@ -13,15 +13,15 @@ const project = {
   },
 };
 const draft = (over: Partial<MethodDraft> = {}): MethodDraft => ({
-  assessedRiskLevel: 'high',
-  riskAssessmentReason: 'Cut-off pressure at year end',
+  assessedRiskLevel: ' high ',
+  riskAssessmentReason: 'Cut-off pressure at year end\n',
   controlsRelianceBasis: '  ',
-  expectedMisstatement: ' 0 ',
-  sampleSizeBasis: 'MUS interval',
+  expectedMisstatement: ' 2500.00 ',
+  sampleSizeBasis: ' MUS interval ',
   approvedMethodologySource: '',
   method: 'monetary_unit_sampling',
   sampleSize: '',
-  seed: 'ab'.repeat(32),
+  seed: ' ' + 'ab'.repeat(32) + ' ',
   riskScoreThreshold: '',
   unassigned: { policy: 'exclude_with_issue' },
   riskRules: [],
@@ -41,9 +41,9 @@ describe('the method inputs', () => {
         assessedRiskLevel: 'high',
         riskAssessmentReason: 'Cut-off pressure at year end',
         controlsRelianceBasis: null,
-        materiality: '100000.00',
-        performanceMateriality: '75000.00',
-        expectedMisstatement: '0',
+        materiality: '100000',
+        performanceMateriality: '75000',
+        expectedMisstatement: '2500',
         sampleSizeBasis: 'MUS interval',
         approvedMethodologySource: null,
       },
@@ -56,7 +56,7 @@ describe('the method inputs', () => {
       method: {
         method: 'monetary_unit_sampling',
         judgement: {
-          specificMateriality: '60000.00',
+          specificMateriality: '60000',
           judgements: project.engagement.judgements,
           policy: { policyVersion: '', high: '0', medium: '0', low: '0' },
         },
@@ -98,14 +98,30 @@ describe('the method inputs', () => {
       'revenue',
       'Select at least one assertion to test before sampling by monetary unit.',
     ],
-    ['a random size that is not a whole number', project, draft({ method: 'random', sampleSize: '2.5' }), 'revenue', 'Enter the sample size as a whole number.'],
-    ['a blank random size', project, draft({ method: 'random', sampleSize: ' ' }), 'revenue', 'Enter the sample size as a whole number.'],
-    ['a threshold that is not a number', project, draft({ riskScoreThreshold: 'high' }), 'revenue', 'Enter the risk-score threshold as a whole number.'],
+    ['a random size that is not a whole number', project, draft({ method: 'random', sampleSize: '2.5' }), 'revenue', 'Requested representative residual sample size must be a whole number of at least 1.'],
+    ['a blank random size', project, draft({ method: 'random', sampleSize: ' ' }), 'revenue', 'Requested representative residual sample size must be a whole number of at least 1.'],
+    ['a threshold that is not a number', project, draft({ riskScoreThreshold: 'high' }), 'revenue', 'Risk-score target threshold must be a whole number of at least 1.'],
+    [
+      'a residual stratum size of 0',
+      project,
+      draft({ method: 'stratified', strata: [{ stratumId: 's1' }], unassigned: { policy: 'sample_as_stratum', requestedSize: '0' } }),
+      'revenue',
+      'Unassigned sample size must be a whole number of at least 1.',
+    ],
   ] as const)('refuses %s', (_, p, d, purpose, message) => {
     expect(() => methodInputs(p, d, purpose)).toThrow(message);
   });
 
+  it.each([
+    ['entire_population', 'revenue', 'Entire population selected: every eligible monetary entry is selected; no random draw or monetary-unit interval is used.'],
+    ['material_entries_only', 'cash-and-bank', 'Only material entries: every entry at or above performance materiality is selected. Monetary-unit sampling is not applied to the remaining population.'],
+    ['random', 'revenue', 'MUS interval'],
+  ] as const)('records the sample-size basis of %s', (m, purpose, basis) => {
+    const d = draft({ method: m, sampleSize: '5' });
+    expect(methodInputs(project, d, purpose).riskConfig.methodology).toMatchObject({ sampleSizeBasis: basis });
+  });
+
   it('keeps a threshold as a number', () => {
-    expect(methodInputs(project, draft({ riskScoreThreshold: '40' }), 'revenue').samplingPlan.riskScoreTargetThreshold).toBe(40);
+    expect(methodInputs(project, draft({ riskScoreThreshold: '1e3' }), 'revenue').samplingPlan.riskScoreTargetThreshold).toBe(1000);
   });
 });
