@@ -14,12 +14,17 @@ import {
   splitCodes,
   tickAllShown,
   tickCodes,
+  visibleRange,
   type LedgerAccount,
 } from './accountCodes';
 
 const isObject = (value: unknown): value is JsonObject => typeof value === 'object' && value !== null && !Array.isArray(value);
 
 const amount = (text: string) => groupedDecimalText(text, { separator: ',' });
+
+// The table scrolls within a fixed height and draws only the rows in view.
+const rowHeight = 36;
+const viewHeight = 480;
 
 /** The TB-only account codes the section's scope holds as reviewed. */
 export function reviewedTbOnlyCodes(project: JsonObject | null): string[] {
@@ -36,6 +41,7 @@ export function AccountsTable({ locked }: { locked: boolean }) {
   const [typed, setTyped] = useState('');
   const [report, setReport] = useState<string[]>([]);
   const [warning, setWarning] = useState<string | null>(null);
+  const [scrollTop, setScrollTop] = useState(0);
   const accounts = useMemo(() => ledgerAccountsOf(ledgerView), [ledgerView]);
   const deferredQuery = useDeferredValue(query);
   const shown = useMemo(() => filterAccounts(accounts, deferredQuery), [accounts, deferredQuery]);
@@ -71,6 +77,7 @@ export function AccountsTable({ locked }: { locked: boolean }) {
       </section>
     );
   }
+  const range = visibleRange(scrollTop, viewHeight, rowHeight, shown.length);
   const noCodes = ledgerView !== null && accounts.every((a) => a.accountCode === '');
   const tbOnly = reviewedTbOnlyCodes(project).filter((code) => ticked.has(code));
 
@@ -135,8 +142,8 @@ export function AccountsTable({ locked }: { locked: boolean }) {
                 : 'No accounts ticked: this section covers the whole ledger.'
               : `${countText(tickedCodes.length)} of ${countText(accounts.length)} accounts ticked.`}
           </p>
-          <div className="planner-table-wrap">
-            <table className="planner-table" aria-label="Ledger accounts">
+          <div className="planner-table-wrap planner-accounts-scroll" style={{ maxHeight: viewHeight }} onScroll={(e) => setScrollTop(e.currentTarget.scrollTop)}>
+            <table className="planner-table planner-accounts-table" aria-label="Ledger accounts" aria-rowcount={shown.length + 1}>
               <thead>
                 <tr>
                   <th scope="col">Tick</th>
@@ -149,8 +156,9 @@ export function AccountsTable({ locked }: { locked: boolean }) {
                 </tr>
               </thead>
               <tbody>
-                {shown.map((account) => (
-                  <tr key={account.accountCode}>
+                {range.start > 0 && <tr aria-hidden="true" style={{ height: range.start * rowHeight }} />}
+                {shown.slice(range.start, range.end).map((account, i) => (
+                  <tr key={account.accountCode} aria-rowindex={range.start + i + 2}>
                     <td>
                       <input
                         type="checkbox"
@@ -168,6 +176,7 @@ export function AccountsTable({ locked }: { locked: boolean }) {
                     <td className="planner-amount">{amount(account.netMovement)}</td>
                   </tr>
                 ))}
+                {range.end < shown.length && <tr aria-hidden="true" style={{ height: (shown.length - range.end) * rowHeight }} />}
               </tbody>
             </table>
           </div>

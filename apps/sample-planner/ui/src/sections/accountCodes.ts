@@ -150,3 +150,11 @@ export function tickAllShown(ticked: readonly string[], shown: readonly LedgerAc
   }
   return out;
 }
+
+/** The rows a scrolled list draws: those in view and a margin either side. */
+export function visibleRange(scrollTop: number, viewport: number, rowHeight: number, count: number, margin = 20): { start: number; end: number } {
+  const first = Math.floor(Math.max(0, scrollTop) / rowHeight);
+  const start = Math.max(0, first - margin);
+  const end = Math.min(count, first + Math.ceil(viewport / rowHeight) + margin);
+  return { start: Math.min(start, end), end };
+}

@@ -7,6 +7,7 @@ import {
   splitCodes,
   tickAllShown,
   tickCodes,
+  visibleRange,
   type LedgerAccount,
 } from './accountCodes';
 import { cashThresholdText, currentCashApproach, materialOnlyBasis, monetaryUnitBasis, withCashApproach } from './cashApproach';
@@ -72,6 +73,18 @@ describe('codes typed or read', () => {
 
   it('ticks every shown row, keeping those already ticked first', () => {
     expect(tickAllShown(['4000'], filterAccounts(ledger, '1000'))).toEqual(['4000', '1000/010', '1000-020', '1 000 030']);
+  });
+});
+
+describe('the scrolled table', () => {
+  it.each([
+    [0, 5000, { start: 0, end: 34 }],
+    [3600, 5000, { start: 80, end: 134 }],
+    [179_990, 5000, { start: 4979, end: 5000 }],
+    [3600, 4, { start: 4, end: 4 }],
+    [-50, 3, { start: 0, end: 3 }],
+  ])('at %d of %d rows draws %j', (scrollTop, count, range) => {
+    expect(visibleRange(scrollTop, 480, 36, count)).toEqual(range);
   });
 });
 
