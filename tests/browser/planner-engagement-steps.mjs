@@ -46,7 +46,7 @@ export function writeLedgerWorkbook(path, { blocked = 0 } = {}) {
     const date = `2024-${String(month).padStart(2, '0')}-15`;
     posting(date, '1000', 'Land and buildings', `Addition ${month}`, 1250 * month, null);
     posting(date, '1010', 'Accumulated depreciation', `Depreciation ${month}`, null, 410.5);
-    posting(date, '1020', 'Motor vehicles', `Vehicle ${month}`, 980, null);
+    posting(date, 'MV-1020', 'Motor vehicles', `Vehicle ${month}`, 980, null);
     posting(date, '4000', 'Sales', `Invoice ${month}`, null, 5000);
   }
   for (let i = 0; i < blocked; i += 1) posting('not a date', '4000', 'Sales', `Unreadable ${i + 1}`, null, 10);

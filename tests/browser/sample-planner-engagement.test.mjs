@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { writeWorkbook } from './planner-files.mjs';
 import {
   addSections,
   engagementOnDisk,
@@ -168,10 +169,14 @@ describe('the sections of an engagement with its ledger', () => {
   const work = mkdtempSync(join(tmpdir(), 'ledvik-planner-sections-'));
   const path = join(work, 'audit-engagement.json');
   const gl = join(work, 'gl.xlsx');
+  const codes = join(work, 'codes.xlsx');
   let app;
   before(async () => {
     writeLedgerWorkbook(gl, { blocked: 120 });
-    app = await startProgram({ program, dialogAnswers: [path, path] });
+    // A number in the first column is not read as a code.
+    writeWorkbook(codes, [{ name: 'Codes', rows: [['MV-1020'], ['1000']] }]);
+    // The dialogs in the order the journeys below open them: two engagement opens, then the code sheet.
+    app = await startProgram({ program, dialogAnswers: [path, path, codes] });
     // The ledger panel belongs to the ledger screens: the ledger is imported through the commands.
     const engagement = await savedEngagement(app, path);
     const imported = await importLedger(app, engagement, path, gl);
@@ -230,11 +235,31 @@ describe('the sections of an engagement with its ledger', () => {
     await page.unrouteAll({ behavior: 'wait' });
   });
 
-  it('works a PPE section: choose, cancel, treatment, tick and confirm roles', async () => {
+  it('edits a section, and works a PPE section: choose, cancel, treatment, tick and confirm roles; and a cash section', async () => {
     const { page } = app;
     await page.reload();
     await page.getByRole('button', { name: 'Open an existing engagement' }).click();
     await page.getByText('Engagement opened.').waitFor();
+    // The working paper details: an override of the specific materiality, read as an amount.
+    await page.getByRole('button', { name: 'Edit Revenue' }).click();
+    const editor = page.getByRole('dialog', { name: 'Revenue — working paper details' });
+    await editor.getByLabel('What one sampling unit is').fill(' One invoice line. ');
+    await editor.getByRole('radio', { name: 'Use a different figure for this section' }).check();
+    const save = editor.getByRole('button', { name: 'Save working paper details' });
+    assert.equal(await save.isDisabled(), true, 'an override needs its amount and reason');
+    await editor.getByLabel('Amount').fill('R 50 000');
+    await editor.getByLabel('Why this section differs').fill('Lower risk of overstatement');
+    await editor.getByText('None yet. They can also be ticked off the import on the population stage.').waitFor();
+    await save.click();
+    await page.getByText('Working paper details saved for Revenue.').waitFor();
+    assert.equal(
+      await page.getByRole('table', { name: 'Sections' }).getByRole('row', { name: /Revenue/ }).locator('td').first().innerText(),
+      'R 50,000.00 override — Lower risk of overstatement',
+    );
+    const revenue = engagementOnDisk(path).accounts.find((a) => a.accountId === 'acc-revenue');
+    assert.equal(revenue.samplingUnitDescription, 'One invoice line.');
+    assert.deepEqual(revenue.specificMateriality, { source: 'override', amount: '50000', reason: 'Lower risk of overstatement' });
+
     await page.getByRole('button', { name: 'Open Property, plant and equipment' }).click();
     const paper = page.getByLabel('Which working paper is this sample for?');
     await paper.waitFor();
@@ -273,7 +298,7 @@ describe('the sections of an engagement with its ledger', () => {
     // The accounts: filter, tick all shown, add codes with a repeat and a code the ledger lacks.
     const accounts = page.getByRole('region', { name: 'This section’s accounts' });
     const table = accounts.getByRole('table', { name: 'Ledger accounts' });
-    assert.deepEqual(await table.locator('tbody tr td:nth-child(2)').allInnerTexts(), ['1000', '1010', '1020', '4000']);
+    assert.deepEqual(await table.locator('tbody tr td:nth-child(2)').allInnerTexts(), ['1000', '1010', 'MV-1020', '4000']);
     await accounts.getByLabel('Filter accounts').fill('10-1');
     assert.deepEqual(await table.locator('tbody tr td:nth-child(2)').allInnerTexts(), ['1010']);
     await accounts.getByRole('button', { name: 'Tick all shown' }).click();
@@ -288,6 +313,11 @@ describe('the sections of an engagement with its ledger', () => {
     ]);
     await accounts.getByText('The imported ledger carries no account code 7777. Check the code against the table below.').waitFor();
     assert.equal(await accounts.getByTestId('ticked-summary').textContent(), '2 of 4 accounts ticked.');
+    // A sheet of codes, read by the program.
+    await accounts.getByRole('button', { name: 'Read codes from a sheet' }).click();
+    await accounts.getByTestId('code-report').getByText('1 code given; 1 newly ticked: MV-1020.').waitFor();
+    assert.equal(await accounts.getByTestId('ticked-summary').textContent(), '3 of 4 accounts ticked.');
+    await accounts.getByLabel('Tick MV-1020').uncheck();
 
     // Roles: suggested from the movement, confirmed together and stored with the section.
     const roles = page.getByRole('region', { name: 'Cost and accumulated depreciation' });
@@ -309,5 +339,21 @@ describe('the sections of an engagement with its ledger', () => {
     // A changed role asks for confirmation again.
     await roles.getByLabel('Role of 1000').selectOption('accumulated-depreciation');
     await roles.getByTestId('ppe-readiness').getByText('Confirm which accounts are cost and which are accumulated depreciation before continuing.').waitFor();
+
+    // Cash and bank: the approach is chosen before the paper is saved.
+    await page.getByRole('button', { name: 'Engagement', exact: true }).click();
+    await page.getByRole('button', { name: 'Open Revenue' }).click();
+    await paper.selectOption('cash-and-bank');
+    const cash = page.getByRole('dialog', { name: 'How should the receipts and payments be selected?' });
+    await cash.getByText('Every entry at or above R 750,000.00 is selected in either case.', { exact: false }).waitFor();
+    assert.equal(await cash.getByRole('button', { name: 'Continue' }).isDisabled(), true);
+    await cash.getByRole('radio', { name: /Only transactions above performance materiality/ }).check();
+    await cash.getByRole('button', { name: 'Continue' }).click();
+    await page.waitForFunction(
+      () => document.querySelector('[data-testid="working-paper-state"]')?.textContent?.startsWith('Saved for Cash and bank'),
+    );
+    const cashSection = engagementOnDisk(path).accounts.find((a) => a.accountId === 'acc-revenue');
+    assert.equal(cashSection.project.details.purpose, 'cash-and-bank');
+    assert.equal(cashSection.ppePlan, undefined);
   });
 });
