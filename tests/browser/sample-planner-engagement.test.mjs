@@ -121,7 +121,8 @@ describe('creating an engagement', () => {
     assert.equal(await check.getByLabel('Why this year end (optional)').count(), 0);
     await check.getByRole('button', { name: 'Change date' }).click();
     await check.waitFor({ state: 'detached' });
-    assert.equal(await yearEnd.evaluate((el) => el === document.activeElement), true, 'the focus is back in the year end');
+    // The focus goes back into the year end.
+    await page.waitForFunction((el) => el === document.activeElement, await yearEnd.elementHandle());
     await page.getByRole('button', { name: 'Create engagement' }).click();
     await check.getByRole('button', { name: 'Confirm this year-end' }).click();
     const problems = page.getByRole('alert');
@@ -339,6 +340,10 @@ describe('the sections of an engagement with its ledger', () => {
     // A changed role asks for confirmation again.
     await roles.getByLabel('Role of 1000').selectOption('accumulated-depreciation');
     await roles.getByTestId('ppe-readiness').getByText('Confirm which accounts are cost and which are accumulated depreciation before continuing.').waitFor();
+    // A row without a role cannot be confirmed.
+    await roles.getByLabel('Role of 1010').selectOption('');
+    assert.equal(await roles.getByLabel('Role of 1010').inputValue(), '');
+    assert.equal(await roles.getByRole('button', { name: 'Confirm cost and accumulated depreciation' }).isDisabled(), true);
 
     // Cash and bank: the approach is chosen before the paper is saved.
     await page.getByRole('button', { name: 'Engagement', exact: true }).click();

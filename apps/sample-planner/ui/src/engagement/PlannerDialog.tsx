@@ -19,13 +19,18 @@ export function PlannerDialog({ title, kicker, onCancel, children }: Props) {
   const cancel = useRef(onCancel);
   cancel.current = onCancel;
   useEffect(() => {
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const first = box.current?.querySelector<HTMLElement>('input, select, textarea, button:not([disabled])');
     first?.focus();
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape') cancel.current();
     };
     document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('keydown', onKey);
+      // The focus goes back where it was, if that is still on the page.
+      if (opener?.isConnected) opener.focus();
+    };
   }, []);
   return (
     <div className="planner-dialog-backdrop">

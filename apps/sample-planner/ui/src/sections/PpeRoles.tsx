@@ -35,12 +35,14 @@ export function PpeRoles({ locked }: { locked: boolean }) {
   const ledger = useMemo(() => ledgerAccountsOf(ledgerView), [ledgerView]);
   const accounts = useMemo(() => (ppePlan ? ppeSectionAccounts(tickedCodes, ledger, ppePlan) : []), [tickedCodes, ledger, ppePlan]);
 
-  // The rows follow the ticked accounts.
+  // The rows follow the ticked accounts (not a role the user just cleared).
+  const accountsKey = JSON.stringify(accounts);
   useEffect(() => {
     if (!ppePlan) return;
     const next = relistedPlan(ppePlan, accounts);
     if (JSON.stringify(next) !== JSON.stringify(ppePlan)) setPpePlan(next);
-  }, [accounts]);
+    // The key stands for the listed accounts.
+  }, [accountsKey]);
 
   if (!ppePlan) {
     return <p className="planner-hint">Choose how accumulated depreciation is treated before continuing.</p>;
