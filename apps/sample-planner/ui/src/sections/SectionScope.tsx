@@ -69,11 +69,13 @@ export function SectionScope() {
             }
           }
           await p.storeProject(choice.accountId, next);
-          p.setProject(next);
+          // Another section opened meanwhile keeps its own project on screen.
+          if (live.current.accountId !== choice.accountId) return;
+          live.current.setProject(next);
           if (issues) {
-            p.setValidationIssues(issues);
+            live.current.setValidationIssues(issues);
             // A new working paper asks for the section's judgement and details to be saved for it again.
-            p.setSectionSaved(false);
+            live.current.setSectionSaved(false);
           }
         },
         (outcome: SaveOutcome) => {
