@@ -1,6 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import {
   compareDecimals,
+  randAmountText,
+  readAmount,
   decimalText,
   groupedDecimalText,
   parseDecimal,
@@ -42,5 +44,48 @@ describe('exact decimals', () => {
     expect(decimalText(subtractDecimals(requireDecimal('100'), requireDecimal('0.01')))).toBe('99.99');
     expect(decimalText(roundHalfAwayFromZero(requireDecimal('-2.345'), 2))).toBe('-2.35');
     expect(decimalText(roundHalfAwayFromZero(requireDecimal('-0.004'), 2))).toBe('0.00');
+  });
+});
+
+describe('typed amounts', () => {
+  it.each([
+    ['R 1 250 000,5', '1250000.5'],
+    ['(1,000.00)', '-1000.00'],
+    ['1.234.567', '1234567'],
+    ['1.234.56', '1234.56'],
+    ['1,234,567', '1234567'],
+    ['1,5', '1.5'],
+    ['1,234', '1234'],
+    ['1.234,56', '1234.56'],
+    ['r-5', '-5'],
+    ['-R5', '-5'],
+    ['(-R 5)', '5'],
+    ["1'000.50", '1000.50'],
+    ['\u00a0R\u00a01\u00a0000 ', '1000'],
+    ['5.', '5'],
+    ['.5', '0.5'],
+    ['-0.00', '0.00'],
+    ['+12', '12'],
+    ['00012.10', '12.10'],
+  ])('reads %j as %s', (typed, canonical) => {
+    expect(readAmount(typed)).toEqual({ kind: 'amount', text: canonical });
+  });
+
+  it.each(['+R-5', '-R+5', 'R', '12x', '1.2.3,4,5', '--5', '()', '1e3', 'R 5 R'])('refuses %j', (typed) => {
+    expect(readAmount(typed)).toEqual({ kind: 'invalid' });
+  });
+
+  it('keeps a blank blank', () => {
+    expect(readAmount(' \u00a0 ')).toEqual({ kind: 'blank' });
+  });
+
+  it.each([
+    ['1250000', 'R 1,250,000.00'],
+    ['-1000.005', '-R 1,000.01'],
+    ['-0.001', 'R 0.00'],
+    ['0.5', 'R 0.50'],
+    ['abc', 'abc'],
+  ])('shows %s as %s', (text, shown) => {
+    expect(randAmountText(text)).toBe(shown);
   });
 });

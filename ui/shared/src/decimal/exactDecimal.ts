@@ -113,3 +113,68 @@ export function groupedDecimalText(text: string, options: GroupedOptions = {}): 
   const grouped = groupDigits(whole!, options.separator ?? ' ') + (fraction !== undefined ? `.${fraction}` : '');
   return rounded.units < 0n ? `-${grouped}` : grouped;
 }
+
+// ---- Amounts as people type them ------------------------------------------
+
+/** What a typed amount reads as: nothing, its canonical decimal text, or not an amount. */
+export type AmountReading = { kind: 'blank' } | { kind: 'amount'; text: string } | { kind: 'invalid' };
+
+const signs = /^[+-]/;
+
+/**
+ * Reads an amount as it is typed: blanks (non-breaking ones too) and
+ * apostrophes are ignored, parentheses make it negative, an optional sign and
+ * "R" (either case) may lead, and "," or "." is taken as the decimal point or
+ * a thousands separator by where it stands. The result is canonical decimal
+ * text with the fraction as typed ("1250000.5", "-1000.00"); a zero carries
+ * no minus.
+ */
+export function readAmount(typed: string): AmountReading {
+  let text = typed.replace(/[\s\u00a0\u202f']/g, '');
+  if (text === '') return { kind: 'blank' };
+  let negative = false;
+  if (text.length >= 2 && text.startsWith('(') && text.endsWith(')')) {
+    negative = true;
+    text = text.slice(1, -1);
+  }
+  let before: string | null = null;
+  let after: string | null = null;
+  if (signs.test(text)) {
+    before = text[0]!;
+    text = text.slice(1);
+  }
+  if (/^[Rr]/.test(text)) {
+    text = text.slice(1);
+    if (signs.test(text)) {
+      after = text[0]!;
+      text = text.slice(1);
+    }
+  }
+  if (before !== null && after !== null) return { kind: 'invalid' };
+  if (before === '-' || after === '-') negative = !negative;
+  const lastComma = text.lastIndexOf(',');
+  const lastStop = text.lastIndexOf('.');
+  if (lastComma >= 0 && lastStop >= 0) {
+    text = lastComma > lastStop ? text.replace(/\./g, '').replace(',', '.') : text.replace(/,/g, '');
+  } else if (lastComma >= 0) {
+    const tail = text.length - lastComma - 1;
+    text = tail === 1 || tail === 2 ? text.replace(/,(?=[^,]*$)/, '.').replace(/,/g, '') : text.replace(/,/g, '');
+  } else if (lastStop >= 0 && text.indexOf('.') !== lastStop) {
+    const tail = text.length - lastStop - 1;
+    text = tail === 1 || tail === 2 ? text.slice(0, lastStop).replace(/\./g, '') + text.slice(lastStop) : text.replace(/\./g, '');
+  }
+  const m = /^(?:(\d+)(?:\.(\d*))?|\.(\d+))$/.exec(text);
+  if (!m) return { kind: 'invalid' };
+  const whole = m[1] ?? '0';
+  const fraction = m[2] ?? m[3] ?? '';
+  const value = requireDecimal(fraction === '' ? whole : `${whole}.${fraction}`);
+  const signed = negative && value.units !== 0n ? negateDecimal(value) : value;
+  return { kind: 'amount', text: decimalText(signed) };
+}
+
+/** "R 1,250,000.00": two places, comma thousands, a minus before the R; text that is not a plain decimal is returned unchanged. */
+export function randAmountText(text: string): string {
+  const shown = groupedDecimalText(text, { separator: ',' });
+  if (shown === text && parseDecimal(text.trim()) === null) return text;
+  return shown.startsWith('-') ? `-R ${shown.slice(1)}` : `R ${shown}`;
+}

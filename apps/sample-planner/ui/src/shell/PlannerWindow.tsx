@@ -12,6 +12,7 @@ import { ClientSwitchBanner } from '@ledvik/ui-shared/client';
 import { commandApi, type CommandApi } from '../commands';
 import { DisclosureOpener } from '../disclosure/MethodDisclosure';
 import { EngagementScreen } from '../engagement/EngagementScreen';
+import type { ExpenseApproach } from '../expenses/ExpenseApproachDialog';
 import { ExpenseGroupsPanel } from '../expenses/ExpenseGroupsPanel';
 import { FinaliseStage } from '../finalise/FinaliseStage';
 import { ExportStage } from '../handoff/ExportStage';
@@ -143,6 +144,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const [heldReview, setHeldReview] = useState<JsonObject | null>(null);
   const [samplingGate, setSamplingGate] = useState<string | null>(null);
   const [expenseScope, setExpenseScope] = useState<ExpenseScopeState | null>(null);
+  const [expenseApproach, setExpenseApproach] = useState<ExpenseApproach | null>(null);
   const ledgerViewKey = useRef<string | null>(null);
   const draftsSet = useRef<MethodDrafts | null>(null);
   const builtUnits = useRef<{ scope: string; ids: Set<string> | null } | null>(null);
@@ -152,6 +154,8 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   engagementRef.current = engagement;
   const projectRef = useRef<AuditProject | null>(null);
   projectRef.current = project;
+  const engagementPathRef = useRef<string | null>(null);
+  engagementPathRef.current = engagementPath;
 
   /** Runs one action: busy while it runs, its failure as error lines. */
   const run = useCallback(async (label: string | null, work: () => Promise<void>, mode: BusyMode = 'window') => {
@@ -317,18 +321,26 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       else setNotice('No client paper came from the Ledvik folder. Create an engagement or open a file instead.');
     });
 
-  /** Stores the project in its account and saves the engagement; gives the saved engagement. */
+  /** Makes the engagement current and saves it (asking where when it has no file yet); gives its path. */
+  const saveEngagement = async (next: Engagement, readingId: string | null = null): Promise<string> => {
+    setEngagement(next);
+    engagementRef.current = next;
+    const saved = await api.saveEngagement(next, engagementPathRef.current, 'audit-engagement.json');
+    if (saved === null || saved === undefined) throw new Error('The engagement was not saved. Retry before continuing.');
+    const path =
+      typeof saved === 'string' ? saved : isObject(saved) && typeof saved.path === 'string' ? saved.path : engagementPathRef.current!;
+    engagementPathRef.current = path;
+    setEngagementPath(path);
+    setSharing(chosenSharingOutcome(saved, readingId));
+    return path;
+  };
+
+  /** Stores the project in its account and saves the engagement. */
   const storeProject = async (accountId: string, next: AuditProject): Promise<void> => {
     const current = engagementRef.current;
     if (!current || !engagementPath) return;
     const placed = (await api.setAccountProject(current, accountId, next)) as Engagement;
-    setEngagement(placed);
-    engagementRef.current = placed;
-    const saved = await api.saveEngagement(placed, engagementPath, 'audit-engagement.json');
-    if (saved === null || saved === undefined) throw new Error('The engagement was not saved. Retry before continuing.');
-    const path = typeof saved === 'string' ? saved : isObject(saved) && typeof saved.path === 'string' ? saved.path : engagementPath;
-    setEngagementPath(path);
-    setSharing(chosenSharingOutcome(saved, readingIdOf(next)));
+    await saveEngagement(placed, readingIdOf(next));
   };
 
   const retrySharing = (outcome: HandoffOutcome) =>
@@ -451,7 +463,11 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       engagementRef.current = next;
       setEngagement(next);
     },
-    setEngagementPath,
+    setEngagementPath: (path) => {
+      engagementPathRef.current = path;
+      setEngagementPath(path);
+    },
+    saveEngagement,
     currentEngagement: () => engagementRef.current,
     ledgerView,
     takeOpened,
@@ -499,6 +515,8 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     setSamplingGate,
     expenseScope,
     setExpenseScope,
+    expenseApproach,
+    setExpenseApproach,
   };
 
   return (

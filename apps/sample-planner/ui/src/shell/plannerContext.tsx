@@ -5,6 +5,7 @@
 
 import { createContext, useContext } from 'react';
 import type { CommandApi } from '../commands';
+import type { ExpenseApproach } from '../expenses/ExpenseApproachDialog';
 import type { AuditProject, Engagement, JsonObject, RiskConfig, SamplingPlan } from '../records';
 import type { PpePlan } from '../sections/sectionScope';
 import type { StageId } from '../workflow/stages';
@@ -59,6 +60,8 @@ export interface PlannerContextValue {
   engagementPath: string | null;
   setEngagement(engagement: Engagement): void;
   setEngagementPath(path: string | null): void;
+  /** Makes the engagement current and saves it (asking where when it has no file yet); gives its path. */
+  saveEngagement(engagement: Engagement, readingId?: string | null): Promise<string>;
   /** The latest engagement, also between renders inside one action. */
   currentEngagement(): Engagement | null;
   /** The engagement ledger's view (accounts, row summary, disclosure), once read. */
@@ -117,6 +120,9 @@ export interface PlannerContextValue {
   setSamplingGate(message: string | null): void;
   expenseScope: ExpenseScopeState | null;
   setExpenseScope(state: ExpenseScopeState | null): void;
+  /** How Operating Expenses is to be tested, as chosen in the approach dialog; null before a choice. */
+  expenseApproach: ExpenseApproach | null;
+  setExpenseApproach(approach: ExpenseApproach | null): void;
 }
 
 const PlannerContext = createContext<PlannerContextValue | null>(null);
