@@ -25,7 +25,6 @@ function draw(over: Partial<PlannerContextValue>): string {
     reconciliationCodes: [],
     samplingCodes: [],
     ppePlan: null,
-    openCashApproach: null,
     currentProject: () => project,
     currentEngagement: () => null,
     ...over,

@@ -10,7 +10,8 @@ import { canonicalJson, lateResultGuard } from '../workflow/currency';
 import { cashAndBank, methodInputs, savedJudgements, type MethodDraft, type MethodKind } from '../workflow/methodInputs';
 import { emptyManualForm, emptyStratumForm, manualAddition, stratumFromForm, type ManualForm, type StratumForm } from './additions';
 import { workflowKeys } from './keys';
-import { cashApproachText, draftWithMethod, methodFormChecks, methodOptions, type FieldCheck } from './methodDraft';
+import { CashApproachDialog } from '../sections/CashApproachDialog';
+import { cashApproachNotice, cashApproachText, draftWithCashApproach, draftWithMethod, methodFormChecks, methodOptions, type FieldCheck } from './methodDraft';
 import {
   behaviorText,
   behaviors,
@@ -122,6 +123,7 @@ export function MethodStage() {
   const [manualForm, setManualForm] = useState<ManualForm>(emptyManualForm);
   const [manualError, setManualError] = useState<string | null>(null);
   const [checks, setChecks] = useState<FieldCheck[]>([]);
+  const [approachOpen, setApproachOpen] = useState(false);
 
   // The window's state as it is now, for the checks after each command.
   const latest = useRef(planner);
@@ -386,8 +388,8 @@ export function MethodStage() {
               <button
                 type="button"
                 className="planner-button"
-                disabled={busy || finalised || !planner.openCashApproach}
-                onClick={() => planner.openCashApproach?.()}
+                disabled={busy || finalised}
+                onClick={() => setApproachOpen(true)}
               >
                 Change
               </button>
@@ -450,6 +452,19 @@ export function MethodStage() {
           </button>
         </div>
       </form>
+
+      {approachOpen && (
+        <CashApproachDialog
+          current={d.method === 'material_entries_only' ? 'material_entries_only' : 'mus'}
+          performanceMateriality={text(details?.performanceMateriality) || null}
+          onContinue={(approach) => {
+            setApproachOpen(false);
+            changeDrafts(draftWithCashApproach(draftsNow.current, approach));
+            setNotice(cashApproachNotice(approach));
+          }}
+          onCancel={() => setApproachOpen(false)}
+        />
+      )}
 
       <section className="method-panel" aria-labelledby="method-rule-title">
         <h4 id="method-rule-title">Add transparent rule</h4>

@@ -508,7 +508,6 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       setPreview(next);
     },
     builtUnitIds: () => (builtUnits.current?.scope === scopeNow ? builtUnits.current.ids : null),
-    openCashApproach: null,
     heldReview,
     setHeldReview,
     samplingGate,

@@ -109,8 +109,6 @@ export interface PlannerContextValue {
   setPreview(preview: JsonObject | null): void;
   /** The unit ids of the last built debit and credit populations while the section's scope is unchanged; null before a build. */
   builtUnitIds(): Set<string> | null;
-  /** Opens the cash-and-bank approach dialog on the current method; null while the window has none. */
-  openCashApproach: (() => void) | null;
   /** The held paired review the finalise stage needs. */
   heldReview: JsonObject | null;
   setHeldReview(review: JsonObject | null): void;
