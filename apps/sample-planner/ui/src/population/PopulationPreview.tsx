@@ -84,17 +84,25 @@ export function PopulationPreview() {
       if (ppe) throw new Error(ppe);
       if (samplingGate) throw new Error(samplingGate);
       const started = live.current;
-      let expected = [started.drafts];
-      const unchanged = () => live.current.scope === started.scope && expected.includes(live.current.drafts);
+      // The method inputs compare by content: the window rebuilds them from
+      // the method form whenever the project changes, so the same inputs may
+      // come back as another object.
+      let expected = [canonicalJson(started.drafts)];
+      const unchanged = () =>
+        live.current.scope === started.scope && expected.includes(canonicalJson(live.current.drafts));
       const actor = preparerOf(current);
       let method = buildMethod(started.drafts, opened, purpose);
       if (method.samplingPlan.seed === '') {
         const seed = String(await api.generateSeed());
         if (!unchanged()) return;
         method = { ...method, samplingPlan: { ...method.samplingPlan, seed } };
-        const seeded = { riskConfig: method.riskConfig, samplingPlan: method.samplingPlan };
+        const { riskConfig, samplingPlan } = started.drafts;
+        const seeded =
+          riskConfig && samplingPlan
+            ? { riskConfig, samplingPlan: { ...samplingPlan, seed } }
+            : { riskConfig: method.riskConfig, samplingPlan: method.samplingPlan };
         planner.setDrafts(seeded);
-        expected = [started.drafts, seeded];
+        expected = [canonicalJson(started.drafts), canonicalJson(seeded)];
       }
       let next = opened;
       let engagementNow = current;
