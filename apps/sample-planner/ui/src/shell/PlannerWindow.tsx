@@ -20,6 +20,7 @@ import { MethodStage } from '../method/MethodStage';
 import { PopulationPreview } from '../population/PopulationPreview';
 import { SectionScope } from '../sections/SectionScope';
 import { reconciliationScope, samplingCodes as sampledCodes, type PpePlan } from '../sections/sectionScope';
+import { SamplingGate } from '../trialbalance/SamplingGate';
 import { TrialBalanceBlock } from '../trialbalance/TrialBalanceBlock';
 import {
   PlannerProvider,
@@ -406,6 +407,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     busy: isBusy,
     busyLabel: busy?.label ?? null,
     run,
+    setBusyLabel: (label) => setBusy((running) => (running ? { ...running, label } : running)),
     setErrors,
     setNotice,
     view,
@@ -458,6 +460,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
 
   return (
     <PlannerProvider value={context}>
+    <SamplingGate />
     <div className="planner-window">
       <a className="skip-link" href="#planner-stage-panel">
         Skip to current stage
