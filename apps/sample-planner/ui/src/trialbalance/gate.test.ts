@@ -67,7 +67,10 @@ describe('sampling gate message', () => {
 
   it('reads an assessment answer and refuses an empty one', () => {
     expect(assessmentOf(null)).toBeNull();
-    expect(assessmentOf({ state: 'exact' })).toBeNull();
+    expect(assessmentOf({ state: 3 })).toBeNull();
+    expect(assessmentOf({ state: 'acceptanceStale', reasons: ['Changed.'], samplingAllowed: false })).toMatchObject({
+      state: { state: 'acceptanceStale', reasons: ['Changed.'] },
+    });
     expect(assessmentOf({ state: { state: 'reviewRequired', reasons: ['x', 3] }, mayAccept: true, residuals: [{ accountCode: '1' }], absoluteGuard: '0.5' })).toMatchObject({
       state: { state: 'reviewRequired', reasons: ['x'] },
       mayAccept: true,

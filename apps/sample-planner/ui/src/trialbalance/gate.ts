@@ -28,15 +28,20 @@ export interface Residual {
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
-/** An assessment answer in its screen shape; none for an empty or unreadable answer. */
+/**
+ * An assessment answer in its screen shape; none for an empty or unreadable
+ * answer. The command writes the state as text with its reasons beside it;
+ * the nested form {state: {state, reasons}} reads the same.
+ */
 export function assessmentOf(value: unknown): Assessment | null {
-  if (!isObject(value) || !isObject(value.state) || typeof value.state.state !== 'string') return null;
+  if (!isObject(value)) return null;
+  const nested = isObject(value.state) ? value.state : null;
+  const state = nested ? nested.state : value.state;
+  if (typeof state !== 'string') return null;
+  const reasons = nested ? nested.reasons : value.reasons;
   const text = (v: unknown) => (typeof v === 'string' ? v : null);
   return {
-    state: {
-      state: value.state.state,
-      reasons: Array.isArray(value.state.reasons) ? value.state.reasons.filter((r): r is string => typeof r === 'string') : [],
-    },
+    state: { state, reasons: Array.isArray(reasons) ? reasons.filter((r): r is string => typeof r === 'string') : [] },
     samplingAllowed: value.samplingAllowed === true,
     mayAccept: value.mayAccept === true,
     residuals: Array.isArray(value.residuals) ? (value.residuals.filter(isObject) as unknown as Residual[]) : [],
