@@ -307,6 +307,15 @@ describe('sample planner trial-balance screens', () => {
     const slice = watch.calls.find((c) => c.name === 'slice_engagement_ledger_to_section');
     assert.equal(slice.args.tbOnlyReview.sourceScope, 'full_general_ledger');
     assert.deepEqual(slice.args.codes, ['1000', '1010', '1020']);
+    const reconciled = page.locator('.planner-tb-context div').filter({ hasText: 'Accounts being reconciled:' }).locator('dd');
+    await rail.getByRole('button', { name: /Populations & preview/ }).click();
+    assert.equal(await reconciled.textContent(), '1000, 1010, 1020');
+    // Removing the reviewed account takes it out of the section, not out of the saved review.
+    await rail.getByRole('button', { name: /Scope & risk/ }).click();
+    await page.getByRole('button', { name: 'Remove TB-only 1020 from this section' }).click();
+    assert.equal(await page.getByText('Reviewed TB-only account 1020: no GL postings were added.').count(), 0);
+    await rail.getByRole('button', { name: /Populations & preview/ }).click();
+    assert.equal(await reconciled.textContent(), '1000, 1010');
   });
 
   it('discards a reading when the ticked accounts change while it runs', async () => {

@@ -17,6 +17,7 @@ import {
   selectionOf,
   sortedSheets,
   type Meaning,
+  type Measure,
 } from './measures';
 import { useTrialBalanceState, type PendingReading } from './trialBalanceState';
 import { useTrialBalanceFlow, yearEndOf } from './useTrialBalanceFlow';
@@ -27,6 +28,29 @@ const meaningLabels: Record<Meaning, string> = {
   movement: 'Movement for a period',
   closing: 'Closing balances at a date',
 };
+
+function MeasureSelect(props: {
+  label: string;
+  none: string;
+  value: string;
+  measures: readonly Measure[];
+  disabled: boolean;
+  onChoose: (id: string) => void;
+}) {
+  return (
+    <label className="planner-tb-field">
+      <span>{props.label}</span>
+      <select value={props.value} disabled={props.disabled} onChange={(e) => props.onChoose(e.target.value)}>
+        <option value="">{props.none}</option>
+        {props.measures.map((m) => (
+          <option key={m.id} value={m.id}>
+            {measureLabel(m)}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
 
 export function MeasureChooser({ pending }: { pending: PendingReading }) {
   const { busy, engagement, purpose } = usePlanner();
@@ -102,21 +126,14 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
         )}
         {sheet && (
           <>
-            <label className="planner-tb-field">
-              <span>Current measure</span>
-              <select
-                value={choice.currentMeasureId}
-                disabled={busy}
-                onChange={(e) => setChoice(chooseCurrent(choice, measureOf(sheet, e.target.value)))}
-              >
-                <option value="">Choose a measure</option>
-                {sheet.measures.map((m) => (
-                  <option key={m.id} value={m.id}>
-                    {measureLabel(m)}
-                  </option>
-                ))}
-              </select>
-            </label>
+            <MeasureSelect
+              label="Current measure"
+              none="Choose a measure"
+              value={choice.currentMeasureId}
+              measures={sheet.measures}
+              disabled={busy}
+              onChoose={(id) => setChoice(chooseCurrent(choice, measureOf(sheet, id)))}
+            />
             {current && (
               <div className="planner-tb-headings">
                 {current.headings.map((h, i) => (
@@ -187,23 +204,14 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
                 />
               </label>
             )}
-            <label className="planner-tb-field">
-              <span>Comparative measure</span>
-              <select
-                value={choice.priorMeasureId}
-                disabled={busy}
-                onChange={(e) => setChoice(chooseComparative(choice, measureOf(sheet, e.target.value)))}
-              >
-                <option value="">No comparative imported</option>
-                {sheet.measures
-                  .filter((m) => m.id !== choice.currentMeasureId)
-                  .map((m) => (
-                    <option key={m.id} value={m.id}>
-                      {measureLabel(m)}
-                    </option>
-                  ))}
-              </select>
-            </label>
+            <MeasureSelect
+              label="Comparative measure"
+              none="No comparative imported"
+              value={choice.priorMeasureId}
+              measures={sheet.measures.filter((m) => m.id !== choice.currentMeasureId)}
+              disabled={busy}
+              onChoose={(id) => setChoice(chooseComparative(choice, measureOf(sheet, id)))}
+            />
             {prior && (
               <>
                 {prior.asOfBasis && <p>Suggested comparative date from {prior.asOfBasis}. Confirm against the source.</p>}

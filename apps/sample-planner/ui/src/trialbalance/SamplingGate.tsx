@@ -90,7 +90,8 @@ export function SamplingGate() {
   useEffect(() => {
     if (seenIdentity.current === identity) return;
     seenIdentity.current = identity;
-    updateTrialBalance({ pending: null, review: null, tbOnlyMode: false });
+    // Opening another section saved the whole engagement, this section's project with it.
+    updateTrialBalance({ pending: null, review: null, tbOnlyMode: false, saveFlag: false });
   }, [identity]);
 
   // The assessment of the saved comparison, for the latest request only.

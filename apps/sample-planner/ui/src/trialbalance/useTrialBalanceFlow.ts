@@ -28,17 +28,11 @@ export const exceptionSaved =
 
 const isObject = (v: unknown): v is JsonObject => typeof v === 'object' && v !== null && !Array.isArray(v);
 
-/** A path as the status shows it: without the long-path prefix. */
-export function shownPath(path: string): string {
-  if (path.startsWith('\\\\?\\UNC\\')) return `\\\\${path.slice(8)}`;
-  if (path.startsWith('\\\\?\\')) return path.slice(4);
-  return path;
-}
-
+/** The status after recording; the path is shown as the program gave it. */
 export function recordedStatus(path: string, reconciles: boolean): string {
   return reconciles
-    ? `The population reconciles to ${shownPath(path)}: every account agrees. The tie-out is saved against this section — the next finalised run freezes it.`
-    : `Read ${shownPath(path)}. The population does NOT reconcile. The comparison is saved; resolve the differences and reconcile again before sampling.`;
+    ? `The population reconciles to ${path}: every account agrees. The tie-out is saved against this section — the next finalised run freezes it.`
+    : `Read ${path}. The population does NOT reconcile. The comparison is saved; resolve the differences and reconcile again before sampling.`;
 }
 
 function projectAnswer(value: unknown): { project: AuditProject; validationIssues: JsonObject[]; notice: string } {
@@ -106,9 +100,23 @@ export function useTrialBalanceFlow() {
     return updated;
   };
 
-  /** Reads, compares, records and saves; with a source, the chooser's confirmed selection. */
+  /**
+   * Reads, compares, records and saves; with a source, the chooser's
+   * confirmed selection. The TB-only mode lasts only while the chooser or the
+   * review dialog it led to is open.
+   */
   const reconcile = (source: { path: string; selection: Selection } | null) =>
     step(source ? 'Reading and reconciling the trial balance…' : 'Reading the trial balance…', async () => {
+      try {
+        await readAndRecord(source);
+      } finally {
+        const { pending, review } = trialBalanceState();
+        if (!pending && !review) updateTrialBalance({ tbOnlyMode: false });
+      }
+    });
+
+  /** One reading, up to the chooser, the TB-only dialog or the saved comparison. */
+  const readAndRecord = async (source: { path: string; selection: Selection } | null): Promise<void> => {
       const readiness = ppeReadiness(planner.purpose, planner.ppePlan, planner.tickedCodes);
       if (readiness) throw new Error(readiness);
       const yearEnd = yearEndOf(planner.currentEngagement());
@@ -118,7 +126,6 @@ export function useTrialBalanceFlow() {
       if (!source) {
         const picked = await api.pickWorkbook();
         if (!isObject(picked) || typeof picked.path !== 'string') {
-          updateTrialBalance({ tbOnlyMode: false });
           setNotice(selectionCancelled);
           return;
         }
@@ -217,7 +224,8 @@ export function useTrialBalanceFlow() {
         ...(inspection ? { lastReading: { path: answerPath, inspection, summary: readingSummary(inspection, selection) } } : {}),
       });
       setNotice(recordedStatus(answerPath, savedReconciliation(recorded)?.report.reconciles === true));
-    });
+      return;
+  };
 
   const cancelSelection = () => {
     updateTrialBalance({ pending: null, tbOnlyMode: false, errors: [] });
@@ -307,7 +315,10 @@ export function useTrialBalanceFlow() {
   };
 
   return {
-    chooseTrialBalance: () => reconcile(null),
+    chooseTrialBalance: () => {
+      updateTrialBalance({ tbOnlyMode: false });
+      return reconcile(null);
+    },
     confirmSelection: (selection: Selection) => {
       const pending = trialBalanceState().pending;
       if (pending) void reconcile({ path: pending.path, selection });
