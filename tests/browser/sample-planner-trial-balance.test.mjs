@@ -5,9 +5,9 @@
 // balances on screen.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
 import {
@@ -47,6 +47,25 @@ const ppePlan = {
     },
   ],
 };
+
+// Screenshots go to test-results/sample-planner-trial-balance/.
+const shots = resolve(import.meta.dirname, '..', '..', 'test-results', 'sample-planner-trial-balance');
+async function screenshot(page, name) {
+  mkdirSync(shots, { recursive: true });
+  await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
+}
+
+/** Nothing on the page sticks out past the window's right edge. */
+async function assertNoSideways(page, label) {
+  const over = await page.evaluate(() => {
+    const width = Math.max(document.documentElement.clientWidth, 320);
+    return [...document.querySelectorAll('body *')]
+      .filter((el) => el.getBoundingClientRect().right > width + 1 && getComputedStyle(el).position !== 'fixed' && !el.closest('.planner-tb-table-wrap'))
+      .map((el) => `${el.tagName.toLowerCase()}.${el.className}`)
+      .slice(0, 5);
+  });
+  assert.deepEqual(over, [], `${label}: wider than the window`);
+}
 
 const savedProject = (path) => JSON.parse(readFileSync(path, 'utf8')).accounts.find((a) => a.accountId === 'section');
 
@@ -108,6 +127,8 @@ describe('sample planner trial-balance screens', () => {
         ['4000 · Sales', '-150.00', 'Not supplied', '-150.00', '0.00', 'Agrees'],
       );
       assert.ok(existsSync(join(folder, 'trial-balance.v1.json')));
+      await assertNoSideways(page, 'reconciled');
+      await screenshot(page, 'reconciled');
       assert.ok(savedProject(path).project.trialBalanceReconciliation.report.reconciles);
       // "Change reading" reopens the chooser on the same inspection; cancelling reconciles nothing.
       await page.getByRole('button', { name: 'Change reading' }).click();
@@ -167,6 +188,7 @@ describe('sample planner trial-balance screens', () => {
     await chooser.getByText('The selected source headings conflict with these periods or amounts. Correct or re-export the source before importing.').waitFor();
     assert.equal(await chooser.getByText(wrongOpening).count(), 0);
     assert.equal(await use.isDisabled(), true);
+    await screenshot(page, 'chooser-conflict');
 
     // Without a comparative the reading may be used again; while it runs every control is disabled.
     await chooser.getByLabel('Comparative measure').selectOption({ label: 'No comparative imported' });
@@ -236,6 +258,8 @@ describe('sample planner trial-balance screens', () => {
       .getByText('Confirm that the nature and circumstances do not make the difference more than clearly trivial or undermine the population.')
       .waitFor();
     await form.getByRole('checkbox').check();
+    await assertNoSideways(page, 'exception form');
+    await screenshot(page, 'exception-form');
     const watch = await watchCommands(page);
     try {
       const held = watch.hold('accept_trial_balance_exception');
@@ -284,6 +308,7 @@ describe('sample planner trial-balance screens', () => {
     // Added without a role: the save waits.
     assert.equal(await save.isDisabled(), true);
     await dialog.getByLabel('TB-only role for 1020').selectOption({ label: 'Accumulated depreciation' });
+    await screenshot(page, 'tb-only-dialog');
     const watch = await watchCommands(page);
     try {
       const held = watch.hold('upsert_audit_engagement_account');

@@ -152,6 +152,7 @@ export function TbOnlyReview() {
               <button
                 type="button"
                 className="planner-button"
+                disabled={busy || finalised}
                 onClick={() => setTickedCodes(tickedCodes.filter((c) => c !== code))}
               >
                 Remove TB-only {code} from this section
