@@ -91,6 +91,11 @@ describe('sample planner trial-balance screens', () => {
     const tb = writeTrialBalance(join(folder, 'tb.xlsx'), ['Code', 'Account name', 'Balance 30/06/2024'], [['4000', 'Sales', -150], ['5000', 'Bank charges', 12.5]]);
     await openPopulations(app, path);
     await page.getByText('Required before sampling: choose the trial balance and reconcile every selected account to the general ledger.').waitFor();
+    // A cancelled file dialog reconciles nothing.
+    answerDialogs(app, null);
+    await page.getByRole('button', { name: 'Choose trial balance' }).click();
+    await page.getByText('Trial-balance selection cancelled; nothing was reconciled.').waitFor();
+    await settled(page);
     const watch = await watchCommands(page);
     try {
       answerDialogs(app, tb);
