@@ -183,13 +183,15 @@ describe('sample planner trial-balance screens', () => {
     await chooser.getByText('Suggested columns and dates are prefilled. Check the reading and confirm the scope before continuing.').waitFor();
     const use = chooser.getByRole('button', { name: 'Use this reading' });
     await chooser.getByLabel('Comparative measure').selectOption({ label: 'D — Closing 1 Jul 2023' });
-    assert.equal(await chooser.getByLabel('Comparative closing date').inputValue(), '2023-07-01');
+    assert.equal(await chooser.getByLabel('Comparative closing date').inputValue(), '01/07/2023');
     const wrongOpening =
       'This comparative is dated 2023-07-01. The opening for this reporting period is 2023-06-30. Choose that date, or another column. This date is not used as the opening to remove a difference.';
     await chooser.getByText(wrongOpening).waitFor();
     assert.equal(await use.isDisabled(), true);
     // Moving the date to the opening contradicts the column's own heading.
-    await chooser.getByLabel('Comparative closing date').fill('2023-06-30');
+    await chooser.getByLabel('Comparative closing date').fill('30/06/2023');
+    await chooser.getByLabel('Comparative closing date').press('Enter');
+    await chooser.getByLabel('Comparative closing date').press('Escape');
     await chooser.getByText('The selected source headings conflict with these periods or amounts. Correct or re-export the source before importing.').waitFor();
     assert.equal(await chooser.getByText(wrongOpening).count(), 0);
     assert.equal(await use.isDisabled(), true);
@@ -231,7 +233,7 @@ describe('sample planner trial-balance screens', () => {
     // No proposal: the chooser opens with the one eligible movement preselected.
     const chooser = page.getByRole('dialog', { name: 'Choose the trial-balance measures' });
     await chooser.waitFor();
-    assert.equal(await chooser.getByLabel('Movement period starts').inputValue(), '2023-07-01');
+    assert.equal(await chooser.getByLabel('Movement period starts').inputValue(), '01/07/2023');
     await chooser.getByRole('button', { name: 'Use this reading' }).click();
     await page.getByText(`Read ${tb}. The population does NOT reconcile.`, { exact: false }).waitFor();
     await page.getByText('Small difference — review required. Document the difference and accept the exception before sampling.').waitFor();

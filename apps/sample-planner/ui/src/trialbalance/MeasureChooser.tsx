@@ -2,6 +2,7 @@
 // waits on the auditor's sheet, measures, meaning and dates.
 
 import { useEffect, useMemo, useState } from 'react';
+import { DateField } from '@ledvik/ui-shared/dates/field';
 import { usePlanner } from '../shell/plannerContext';
 import {
   chooseComparative,
@@ -194,15 +195,14 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
             <p>Current reporting date: {yearEnd}</p>
             {current?.asOfBasis && <p>Suggested current date from {current.asOfBasis}. Confirm against the source.</p>}
             {choice.meaning === 'movement' && (
-              <label className="planner-tb-field">
-                <span>Movement period starts</span>
-                <input
-                  type="date"
+              <div className="planner-tb-field">
+                <DateField
+                  label="Movement period starts"
                   value={choice.periodStart}
                   disabled={busy}
-                  onChange={(e) => setChoice({ ...choice, periodStart: e.target.value })}
+                  onChange={(iso) => setChoice({ ...choice, periodStart: iso })}
                 />
-              </label>
+              </div>
             )}
             <MeasureSelect
               label="Comparative measure"
@@ -215,15 +215,14 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
             {prior && (
               <>
                 {prior.asOfBasis && <p>Suggested comparative date from {prior.asOfBasis}. Confirm against the source.</p>}
-                <label className="planner-tb-field">
-                  <span>{prior.role === 'opening' ? 'Opening balance date' : 'Comparative closing date'}</span>
-                  <input
-                    type="date"
+                <div className="planner-tb-field">
+                  <DateField
+                    label={prior.role === 'opening' ? 'Opening balance date' : 'Comparative closing date'}
                     value={choice.priorDate}
                     disabled={busy}
-                    onChange={(e) => setChoice({ ...choice, priorDate: e.target.value })}
+                    onChange={(iso) => setChoice({ ...choice, priorDate: iso })}
                   />
-                </label>
+                </div>
               </>
             )}
             {review === 'income' && prior && (
