@@ -280,12 +280,58 @@ describe('sample planner trial-balance screens', () => {
     } finally {
       await watch.stop();
     }
+    assert.equal(await form.count(), 0);
     await panel.getByRole('heading', { name: 'Sampling may proceed with a documented exception' }).waitFor();
     await panel.getByText('Traced the 50 cents to a rounding journal.').waitFor();
     await panel.getByText('Not established').waitFor();
     await settled(page);
     assert.equal(await page.locator('.planner-tb-gate').count(), 0);
     assert.equal(savedProject(path).project.trialBalanceReconciliation.exception.evidenceReference, 'WP 4.2');
+  });
+
+  it('keeps an accepted exception blocking sampling until the engagement saves it', async () => {
+    const { page } = app;
+    const { path, folder } = await prepareSection(app, {
+      papers, clientName: client(), yearEnd, purpose: 'revenue', codes: ['4000'], postings: sales, clearlyTrivial: '10',
+    });
+    const tb = writeTrialBalance(join(folder, 'tb.xlsx'), ['Code', 'Account name', 'Movement 1 Jul 2023 to 30 Jun 2024'], [['4000', 'Sales', -150.5]]);
+    await openPopulations(app, path);
+    answerDialogs(app, tb);
+    await page.getByRole('button', { name: 'Choose trial balance' }).click();
+    await page.getByRole('dialog', { name: 'Choose the trial-balance measures' }).getByRole('button', { name: 'Use this reading' }).click();
+    const panel = page.getByRole('region', { name: 'Reconciliation exception' });
+    await panel.getByRole('button', { name: 'Document difference' }).click();
+    const form = panel.getByRole('group', { name: 'Document the difference' });
+    await form.getByLabel('What did you investigate?').fill('Traced the 50 cents to a rounding journal.');
+    await form.getByLabel('What remains unknown?').fill('Nothing');
+    await form.getByLabel('Supporting evidence reference').fill('WP 4.3');
+    await form.getByLabel('Why does the population remain suitable for this sample?').fill('Every invoice agrees to the sales journal.');
+    await form.getByRole('radio', { name: 'No' }).check();
+    await form.getByRole('checkbox').check();
+    const watch = await watchCommands(page);
+    try {
+      watch.fail(
+        'save_audit_engagement',
+        { code: 'AUDIT_ENGAGEMENT_SAVE_FAILED', message: 'The engagement file could not be written.', issues: [] },
+        (calls) => calls.some((c) => c.name === 'accept_trial_balance_exception'),
+      );
+      await form.getByRole('button', { name: 'Accept exception and continue' }).click();
+      await page.getByRole('alert').filter({ hasText: 'The engagement file could not be written.' }).waitFor();
+    } finally {
+      await watch.stop();
+    }
+    // The form closed once the exception was accepted; unsaved, it keeps sampling blocked.
+    assert.equal(await form.count(), 0);
+    await panel.getByRole('heading', { name: 'Sampling may proceed with a documented exception' }).waitFor();
+    await panel.getByText('The accepted exception has not saved. Sampling stays blocked until it does.').waitFor();
+    await page.getByText('The reconciliation has not saved. Choose the trial balance again to retry before sampling.').waitFor();
+    assert.equal(savedProject(path).project.trialBalanceReconciliation.exception ?? null, null);
+    await panel.getByRole('button', { name: 'Retry saving' }).click();
+    await page.getByText('The documented exception is saved.').waitFor();
+    await settled(page);
+    assert.equal(await panel.getByText('The accepted exception has not saved.', { exact: false }).count(), 0);
+    assert.equal(await page.locator('.planner-tb-gate').count(), 0);
+    assert.equal(savedProject(path).project.trialBalanceReconciliation.exception.evidenceReference, 'WP 4.3');
   });
 
   it('adds a TB-only PPE account with its role and a "No GL postings" plan entry', async () => {
