@@ -117,114 +117,113 @@ export function useTrialBalanceFlow() {
 
   /** One reading, up to the chooser, the TB-only dialog or the saved comparison. */
   const readAndRecord = async (source: { path: string; selection: Selection } | null): Promise<void> => {
-      const readiness = ppeReadiness(planner.purpose, planner.ppePlan, planner.tickedCodes);
-      if (readiness) throw new Error(readiness);
-      const yearEnd = yearEndOf(planner.currentEngagement());
-      let path: string;
-      let selection: Selection;
-      let inspection: Inspection | null;
-      if (!source) {
-        const picked = await api.pickWorkbook();
-        if (!isObject(picked) || typeof picked.path !== 'string') {
-          setNotice(selectionCancelled);
-          return;
-        }
-        path = picked.path;
-        inspection = (await api.inspectTrialBalance(path, yearEnd)) as Inspection;
-        const accepted = acceptedProposal(inspection, yearEnd, readingReviewFor(planner.purpose));
-        if (!accepted) {
-          updateTrialBalance({ pending: { path, inspection } });
-          return;
-        }
-        selection = accepted;
-        updateTrialBalance({ lastReading: { path, inspection, summary: readingSummary(inspection, accepted) } });
-      } else {
-        path = source.path;
-        selection = source.selection;
-        inspection = trialBalanceState().pending?.inspection ?? null;
-      }
-      const key = latest.scopeKey;
-      const { tbOnlyMode } = trialBalanceState();
-      const codes = planner.reconciliationCodes;
-      const preparer = preparerOf(planner.currentEngagement());
-      const accountId = planner.accountId;
-      const engagementPath = planner.engagementPath;
-      if (!tbOnlyMode && planner.currentEngagement() && engagementPath && planner.ledgerView && accountId) {
-        if (planner.purpose === 'ppe' && planner.ppePlan) {
-          const account = accountsOf(planner.currentEngagement()).find((a) => a.accountId === accountId);
-          if (!account) throw new Error('The section was removed.');
-          const differs =
-            JSON.stringify(account.glAccountCodes ?? []) !== JSON.stringify(planner.tickedCodes) ||
-            JSON.stringify(account.ppePlan ?? null) !== JSON.stringify(planner.ppePlan);
-          if (differs) await saveEngagement(await upsertAccount({ glAccountCodes: planner.tickedCodes, ppePlan: planner.ppePlan }));
-        }
-        setBusyLabel('Preparing the selected ledger accounts…');
-        if (!isExpenseGroup(planner.currentEngagement(), accountId)) {
-          const sliced = projectAnswer(
-            await api.sliceEngagementLedgerToSection(
-              planner.currentEngagement()!,
-              engagementPath,
-              planner.currentProject()!,
-              codes,
-              preparer,
-              narrowedReview(savedTbOnlyReview(planner.currentProject()), codes) as JsonObject | undefined,
-            ),
-          );
-          planner.setProject(sliced.project);
-          planner.setValidationIssues(sliced.validationIssues);
-          await planner.storeProject(accountId, sliced.project);
-          setNotice(sliced.notice || 'Ledger prepared for reconciliation.');
-        }
-      }
-      setBusyLabel('Reading and reconciling the trial balance…');
-      let answer: unknown;
-      try {
-        answer = await api.reconcileTrialBalance(
-          planner.currentProject()!,
-          codes,
-          { path, selection: selection as unknown as JsonObject },
-          tbOnlyMode && planner.currentEngagement() && engagementPath
-            ? { engagement: planner.currentEngagement()!, engagementPath }
-            : null,
-        );
-      } catch (failure) {
-        if (inspection) updateTrialBalance({ pending: { path, inspection } });
-        throw failure;
-      }
-      if (answer === null || answer === undefined) {
+    const readiness = ppeReadiness(planner.purpose, planner.ppePlan, planner.tickedCodes);
+    if (readiness) throw new Error(readiness);
+    const yearEnd = yearEndOf(planner.currentEngagement());
+    let path: string;
+    let selection: Selection;
+    let inspection: Inspection | null;
+    if (!source) {
+      const picked = await api.pickWorkbook();
+      if (!isObject(picked) || typeof picked.path !== 'string') {
         setNotice(selectionCancelled);
         return;
       }
-      if (latest.scopeKey !== key) {
-        setNotice(sectionChanged);
+      path = picked.path;
+      inspection = (await api.inspectTrialBalance(path, yearEnd)) as Inspection;
+      const accepted = acceptedProposal(inspection, yearEnd, readingReviewFor(planner.purpose));
+      if (!accepted) {
+        updateTrialBalance({ pending: { path, inspection } });
         return;
       }
-      if (tbOnlyMode) {
-        updateTrialBalance({
-          review: { accounts: tbOnlyAccountsOf(answer), source: { path, selection }, scopeKey: key, accountId },
-          pending: null,
-        });
-        return;
+      selection = accepted;
+      updateTrialBalance({ lastReading: { path, inspection, summary: readingSummary(inspection, accepted) } });
+    } else {
+      path = source.path;
+      selection = source.selection;
+      inspection = trialBalanceState().pending?.inspection ?? null;
+    }
+    const key = latest.scopeKey;
+    const { tbOnlyMode } = trialBalanceState();
+    const codes = planner.reconciliationCodes;
+    const preparer = preparerOf(planner.currentEngagement());
+    const accountId = planner.accountId;
+    const engagementPath = planner.engagementPath;
+    if (!tbOnlyMode && planner.currentEngagement() && engagementPath && planner.ledgerView && accountId) {
+      if (planner.purpose === 'ppe' && planner.ppePlan) {
+        const account = accountsOf(planner.currentEngagement()).find((a) => a.accountId === accountId);
+        if (!account) throw new Error('The section was removed.');
+        const differs =
+          JSON.stringify(account.glAccountCodes ?? []) !== JSON.stringify(planner.tickedCodes) ||
+          JSON.stringify(account.ppePlan ?? null) !== JSON.stringify(planner.ppePlan);
+        if (differs) await saveEngagement(await upsertAccount({ glAccountCodes: planner.tickedCodes, ppePlan: planner.ppePlan }));
       }
-      setBusyLabel('Saving the trial balance reconciliation…');
-      const recorded = projectAnswer(
-        await api.recordTrialBalanceReconciliation(planner.currentProject()!, answer as JsonObject, preparer),
-      ).project;
-      planner.setProject(recorded);
-      planner.setPreview(null);
-      updateTrialBalance({ saveFlag: true });
-      if (accountId) {
-        await upsertAccount({ glAccountCodes: planner.tickedCodes });
-        await planner.storeProject(accountId, recorded);
+      setBusyLabel('Preparing the selected ledger accounts…');
+      if (!isExpenseGroup(planner.currentEngagement(), accountId)) {
+        const sliced = projectAnswer(
+          await api.sliceEngagementLedgerToSection(
+            planner.currentEngagement()!,
+            engagementPath,
+            planner.currentProject()!,
+            codes,
+            preparer,
+            narrowedReview(savedTbOnlyReview(planner.currentProject()), codes) as JsonObject | undefined,
+          ),
+        );
+        planner.setProject(sliced.project);
+        planner.setValidationIssues(sliced.validationIssues);
+        await planner.storeProject(accountId, sliced.project);
+        setNotice(sliced.notice || 'Ledger prepared for reconciliation.');
       }
-      const answerPath = isObject(answer) && typeof answer.path === 'string' ? answer.path : path;
-      updateTrialBalance({
-        saveFlag: false,
-        pending: null,
-        ...(inspection ? { lastReading: { path: answerPath, inspection, summary: readingSummary(inspection, selection) } } : {}),
-      });
-      setNotice(recordedStatus(answerPath, savedReconciliation(recorded)?.report.reconciles === true));
+    }
+    setBusyLabel('Reading and reconciling the trial balance…');
+    let answer: unknown;
+    try {
+      answer = await api.reconcileTrialBalance(
+        planner.currentProject()!,
+        codes,
+        { path, selection: selection as unknown as JsonObject },
+        tbOnlyMode && planner.currentEngagement() && engagementPath
+          ? { engagement: planner.currentEngagement()!, engagementPath }
+          : null,
+      );
+    } catch (failure) {
+      if (inspection) updateTrialBalance({ pending: { path, inspection } });
+      throw failure;
+    }
+    if (answer === null || answer === undefined) {
+      setNotice(selectionCancelled);
       return;
+    }
+    if (latest.scopeKey !== key) {
+      setNotice(sectionChanged);
+      return;
+    }
+    if (tbOnlyMode) {
+      updateTrialBalance({
+        review: { accounts: tbOnlyAccountsOf(answer), source: { path, selection }, scopeKey: key, accountId },
+        pending: null,
+      });
+      return;
+    }
+    setBusyLabel('Saving the trial balance reconciliation…');
+    const recorded = projectAnswer(
+      await api.recordTrialBalanceReconciliation(planner.currentProject()!, answer as JsonObject, preparer),
+    ).project;
+    planner.setProject(recorded);
+    planner.setPreview(null);
+    updateTrialBalance({ saveFlag: true });
+    if (accountId) {
+      await upsertAccount({ glAccountCodes: planner.tickedCodes });
+      await planner.storeProject(accountId, recorded);
+    }
+    const answerPath = isObject(answer) && typeof answer.path === 'string' ? answer.path : path;
+    updateTrialBalance({
+      saveFlag: false,
+      pending: null,
+      ...(inspection ? { lastReading: { path: answerPath, inspection, summary: readingSummary(inspection, selection) } } : {}),
+    });
+    setNotice(recordedStatus(answerPath, savedReconciliation(recorded)?.report.reconciles === true));
   };
 
   const cancelSelection = () => {
