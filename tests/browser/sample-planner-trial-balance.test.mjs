@@ -132,8 +132,11 @@ describe('sample planner trial-balance screens', () => {
         ['4000 · Sales', '-150.00', 'Not supplied', '-150.00', '0.00', 'Agrees'],
       );
       assert.ok(existsSync(join(folder, 'trial-balance.v1.json')));
-      await assertNoSideways(page, 'reconciled');
-      await screenshot(page, 'reconciled');
+      for (const size of [{ width: 1180, height: 760 }, { width: 760, height: 620 }]) {
+        await page.setViewportSize(size);
+        await assertNoSideways(page, `reconciled ${size.width}`);
+        await screenshot(page, `reconciled-${size.width}`);
+      }
       assert.ok(savedProject(path).project.trialBalanceReconciliation.report.reconciles);
       // "Change reading" reopens the chooser on the same inspection; cancelling reconciles nothing.
       await page.getByRole('button', { name: 'Change reading' }).click();
@@ -332,6 +335,28 @@ describe('sample planner trial-balance screens', () => {
     assert.equal(await panel.getByText('The accepted exception has not saved.', { exact: false }).count(), 0);
     assert.equal(await page.locator('.planner-tb-gate').count(), 0);
     assert.equal(savedProject(path).project.trialBalanceReconciliation.exception.evidenceReference, 'WP 4.3');
+  });
+
+  it('shows a comparison the native check blocks, with its reasons, as stale', async () => {
+    const { page } = app;
+    const { path, folder } = await prepareSection(app, {
+      papers, clientName: client(), yearEnd, purpose: 'revenue', codes: ['4000'], postings: sales, clearlyTrivial: '10',
+    });
+    // A closing balance that differs: an income section compares movement, so the saved comparison cannot stand.
+    const tb = writeTrialBalance(join(folder, 'tb.xlsx'), ['Code', 'Account name', 'Balance 30/06/2024'], [['4000', 'Sales', -150.5]]);
+    await openPopulations(app, path);
+    answerDialogs(app, tb);
+    await page.getByRole('button', { name: 'Choose trial balance' }).click();
+    const reason = 'The selected trial-balance measure is not period movement, so it cannot be compared with the ledger.';
+    await page.locator('.planner-tb-gate').filter({ hasText: reason }).waitFor();
+    await page.getByText('Saved comparison basis:').waitFor();
+    await page.getByText('Saved comparison is stale. Reconcile and save again for the current section; the previous figures remain below.').waitFor();
+    const panel = page.getByRole('region', { name: 'Reconciliation exception' });
+    await panel.getByRole('heading', { name: 'Reconciliation required before sampling' }).waitFor();
+    await panel.getByText('The saved reconciliation cannot support a sample yet, whatever the amounts:').waitFor();
+    assert.deepEqual(await panel.locator('li').allTextContents(), [reason]);
+    assert.equal(await panel.getByRole('button', { name: 'Document difference' }).count(), 0);
+    assert.equal(await page.getByRole('region', { name: 'Population completeness conclusion' }).count(), 0);
   });
 
   it('adds a TB-only PPE account with its role and a "No GL postings" plan entry', async () => {
