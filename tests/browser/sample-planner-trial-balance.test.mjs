@@ -359,7 +359,7 @@ describe('sample planner trial-balance screens', () => {
     assert.equal(await page.getByRole('region', { name: 'Population completeness conclusion' }).count(), 0);
   });
 
-  it('adds a TB-only PPE account with its role and a "No GL postings" plan entry', async () => {
+  it('adds a TB-only PPE account with its role and a "No GL postings" plan entry, then reconciles the full section', async () => {
     const { page } = app;
     const { path, folder } = await prepareSection(app, {
       papers, clientName: client(), yearEnd, purpose: 'ppe', codes: ['1000', '1010'], ppePlan, postings: plant,
@@ -413,6 +413,20 @@ describe('sample planner trial-balance screens', () => {
     const reconciled = page.locator('.planner-tb-context div').filter({ hasText: 'Accounts being reconciled:' }).locator('dd');
     await rail.getByRole('button', { name: /Populations & preview/ }).click();
     assert.equal(await reconciled.textContent(), '1000, 1010, 1020');
+    // The full section now reconciles, the reviewed account with no postings and no movement.
+    const again = await watchCommands(page);
+    try {
+      answerDialogs(app, tb);
+      await page.getByRole('button', { name: 'Choose trial balance' }).click();
+      await page.getByText('Every account agrees. Saved with this engagement.').waitFor();
+    } finally {
+      await again.stop();
+    }
+    const prepared = again.calls.find((c) => c.name === 'slice_engagement_ledger_to_section');
+    assert.deepEqual(prepared.args.tbOnlyReview.accountCodes, ['1020']);
+    const row = page.locator('.planner-tb-table tbody tr').filter({ hasText: '1020 · Vehicles depreciation' });
+    assert.match(await row.textContent(), /No postings — no movement/);
+    await page.getByText('No postings — no movement: the ledger has no entries for this account and the trial balance shows nothing moved, so it counts as agreeing.').waitFor();
     // Removing the reviewed account takes it out of the section, not out of the saved review.
     await rail.getByRole('button', { name: /Scope & risk/ }).click();
     await page.getByRole('button', { name: 'Remove TB-only 1020 from this section' }).click();
