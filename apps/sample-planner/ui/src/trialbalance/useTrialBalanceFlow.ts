@@ -70,7 +70,8 @@ export function yearEndOf(engagement: Engagement | null): string {
 
 export function useTrialBalanceFlow() {
   const planner = usePlanner();
-  const { api, run, setBusyLabel, setNotice, setErrors } = planner;
+  const { api, run, setNotice, setErrors } = planner;
+  const setBusyLabel = (label: string) => planner.setBusyLabel?.(label);
 
   /** Runs a step; its problems are also kept for the measure chooser. */
   const step = (label: string, work: () => Promise<void>) =>
