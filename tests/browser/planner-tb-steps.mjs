@@ -100,7 +100,7 @@ export async function openPopulations(app, path) {
   await page.waitForFunction((el) => !el.disabled, await open.elementHandle());
   answerDialogs(app, path);
   await open.click();
-  await page.getByRole('button', { name: 'Open Section' }).click();
+  await page.getByRole('button', { name: 'Open Section', exact: true }).click();
   const rail = page.getByRole('navigation', { name: 'Sample Planner stages' });
   await rail.getByRole('button', { name: /Populations & preview/ }).click();
   await page.getByRole('heading', { name: '1. Reconcile the trial balance · required' }).waitFor();
@@ -124,27 +124,37 @@ export function texts(page, selector) {
   return page.locator(selector).evaluateAll((els) => els.map((el) => el.textContent.trim()));
 }
 
-/**
- * Changes the section's ticked codes through the window's shared state, as
- * the section's account table does.
- */
-export async function setTickedCodes(page, codes) {
-  await page.evaluate((next) => {
-    const root = document.getElementById('root');
-    const key = Object.keys(root).find((k) => k.startsWith('__reactContainer$'));
-    const stack = [root[key]];
-    while (stack.length > 0) {
-      const fiber = stack.pop();
-      if (!fiber) continue;
-      const value = fiber.memoizedProps?.value;
-      if (value && typeof value.setTickedCodes === 'function' && 'samplingGate' in value) {
-        value.setTickedCodes(next);
-        return;
+// The window's shared state, found from the page's root through React's own
+// records of the tree; `use` runs on it in the page.
+function withWindowState(page, use, arg) {
+  return page.evaluate(
+    ([source, value]) => {
+      const root = document.getElementById('root');
+      const key = Object.keys(root).find((k) => k.startsWith('__reactContainer$'));
+      const stack = [root[key]];
+      while (stack.length > 0) {
+        const fiber = stack.pop();
+        if (!fiber) continue;
+        const state = fiber.memoizedProps?.value;
+        if (state && typeof state.setTickedCodes === 'function' && 'samplingGate' in state) {
+          return new Function('state', 'value', source)(state, value);
+        }
+        stack.push(fiber.child, fiber.sibling);
       }
-      stack.push(fiber.child, fiber.sibling);
-    }
-    throw new Error('The window state was not found.');
-  }, codes);
+      throw new Error('The window state was not found.');
+    },
+    [use, arg],
+  );
+}
+
+/** Changes the section's ticked codes through the window's shared state, as the section's account table does. */
+export function setTickedCodes(page, codes) {
+  return withWindowState(page, 'state.setTickedCodes(value);', codes);
+}
+
+/** What the window shares of the sampling gate and the expense scope. */
+export function gateState(page) {
+  return withWindowState(page, 'return { samplingGate: state.samplingGate, expenseScope: state.expenseScope };');
 }
 
 /** Adds answers for the next file dialogs the program opens. */

@@ -12,7 +12,9 @@ import { after, before, describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
 import {
   answerDialogs,
+  call,
   everyControlDisabled,
+  gateState,
   openPopulations,
   prepareSection,
   setTickedCodes,
@@ -433,6 +435,50 @@ describe('sample planner trial-balance screens', () => {
     assert.equal(await page.getByText('Reviewed TB-only account 1020: no GL postings were added.').count(), 0);
     await rail.getByRole('button', { name: /Populations & preview/ }).click();
     assert.equal(await reconciled.textContent(), '1000, 1010');
+  });
+
+  it('groups an expense section by its plan and tells the group panel the scope agrees', async () => {
+    const { page } = app;
+    const expenses = [
+      ['2024-03-15', '6100', 'Rent', 'March rent', '600.00', ''],
+      ['2024-03-20', '6200', 'Travel', 'Flights', '40.00', ''],
+      ['2024-03-21', '6300', 'Cleaning', 'Contract', '25.00', ''],
+    ];
+    const prepared = await prepareSection(app, {
+      papers, clientName: client(), yearEnd, purpose: 'operating-expenses', codes: ['6100', '6200'], postings: expenses,
+    });
+    const plan = { version: 1, parentAccountId: 'section', selectedAccountCodes: ['6100', '6200'], groups: [{ groupId: 'rent', name: 'Rent', accountCodes: ['6100'] }] };
+    const grouped = await call(app, 'configure_audit_expense_groups', { engagement: prepared.engagement, plan, reviewGroupId: null });
+    await call(app, 'save_audit_engagement', { engagement: grouped.engagement ?? grouped, currentPath: prepared.path, suggestedName: 'audit-engagement.json' });
+    const tb = writeTrialBalance(join(prepared.folder, 'tb.xlsx'), ['Code', 'Account name', 'Balance 30/06/2024'], [
+      ['6100', 'Rent', 600],
+      ['6200', 'Travel', 40],
+      ['6300', 'Cleaning', 25],
+    ]);
+    await openPopulations(app, prepared.path);
+    assert.deepEqual((await gateState(page)).expenseScope, {
+      state: 'missing',
+      message: 'The complete expense scope is not reconciled to the trial balance yet.',
+    });
+    answerDialogs(app, tb);
+    await page.getByRole('button', { name: 'Choose trial balance' }).click();
+    await page.getByText('Every account agrees. Saved with this engagement.').waitFor();
+    const rows = await page.locator('.planner-tb-table tbody tr').evaluateAll((trs) =>
+      trs.map((tr) => [...tr.querySelectorAll('th, td')].map((c) => c.textContent.trim()).filter((t) => t !== '').join(' | ')),
+    );
+    assert.deepEqual(rows, [
+      'Rent · 1 account',
+      '6100 · Rent | 600.00 | Not supplied | 600.00 | 0.00 | Agrees',
+      'Rent subtotal | 600.00 | — | 600.00 | 0.00 | All agree',
+      'General expenses · 1 account',
+      '6200 · Travel | 40.00 | Not supplied | 40.00 | 0.00 | Agrees',
+      'General expenses subtotal | 40.00 | — | 40.00 | 0.00 | All agree',
+      'Selected expense scope total | 640.00 | — | 640.00 | 0.00',
+    ]);
+    assert.deepEqual(await gateState(page), {
+      samplingGate: null,
+      expenseScope: { state: 'ready', message: 'The complete expense scope agrees to the trial balance.' },
+    });
   });
 
   it('discards a reading when the ticked accounts change while it runs', async () => {

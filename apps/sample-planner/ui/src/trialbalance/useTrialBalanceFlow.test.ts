@@ -16,9 +16,11 @@ describe('the trial-balance steps', () => {
       details: { preparer: 'Not recorded', financialYearEnd: '2024-06-30' },
       expensePlans: [{ parentAccountId: 'opex', groups: [{ groupId: 'g-1', name: 'Rent', accountCodes: ['6100'] }] }],
     };
-    expect(isExpenseGroup(engagement, 'g-1')).toBe(true);
+    expect(isExpenseGroup(engagement, 'opex::expenses::g-1')).toBe(true);
+    expect(isExpenseGroup(engagement, 'opex::expenses::general')).toBe(true);
     expect(isExpenseGroup(engagement, 'opex')).toBe(false);
-    expect(isExpenseGroup(null, 'g-1')).toBe(false);
+    expect(isExpenseGroup(engagement, 'g-1')).toBe(false);
+    expect(isExpenseGroup(null, 'opex::expenses::g-1')).toBe(false);
     expect(preparerOf(engagement)).toBe('');
     expect(preparerOf({ details: { preparer: 'Ana' } })).toBe('Ana');
     expect(yearEndOf(engagement)).toBe('2024-06-30');

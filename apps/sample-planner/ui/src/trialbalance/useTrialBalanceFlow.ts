@@ -51,10 +51,17 @@ function accountsOf(engagement: Engagement | null): JsonObject[] {
   return engagement && Array.isArray(engagement.accounts) ? engagement.accounts.filter(isObject) : [];
 }
 
-/** The section is one group of an Operating Expenses plan. */
+/** The engagement account holding a group's project: "<parent>::expenses::<group>". */
+export const expenseGroupAccountId = (parentAccountId: string, groupId: string) => `${parentAccountId}::expenses::${groupId}`;
+
+/** The section is one group of an Operating Expenses plan (the general group included). */
 export function isExpenseGroup(engagement: Engagement | null, accountId: string | null): boolean {
   const plans = engagement && Array.isArray(engagement.expensePlans) ? engagement.expensePlans.filter(isObject) : [];
-  return plans.some((p) => Array.isArray(p.groups) && p.groups.some((g) => isObject(g) && g.groupId === accountId));
+  return plans.some((p) => {
+    const parent = String(p.parentAccountId ?? '');
+    const groups = Array.isArray(p.groups) ? p.groups.filter(isObject).map((g) => String(g.groupId ?? '')) : [];
+    return ['general', ...groups].some((id) => expenseGroupAccountId(parent, id) === accountId);
+  });
 }
 
 export function preparerOf(engagement: Engagement | null): string {
