@@ -69,6 +69,16 @@ async function assertNoSideways(page, label) {
   assert.deepEqual(over, [], `${label}: wider than the window`);
 }
 
+/** Fills the exception form: the investigation, unknowns, evidence, suitability, the doubt answer and the box. */
+async function documentDifference(form, evidence, doubt) {
+  await form.getByLabel('What did you investigate?').fill('Traced the 50 cents to a rounding journal.');
+  await form.getByLabel('What remains unknown?').fill('Nothing');
+  await form.getByLabel('Supporting evidence reference').fill(evidence);
+  await form.getByLabel('Why does the population remain suitable for this sample?').fill('Every invoice agrees to the sales journal.');
+  await form.getByRole('radio', { name: doubt }).check();
+  await form.getByRole('checkbox').check();
+}
+
 const savedProject = (path) => JSON.parse(readFileSync(path, 'utf8')).accounts.find((a) => a.accountId === 'section');
 
 describe('sample planner trial-balance screens', () => {
@@ -86,6 +96,18 @@ describe('sample planner trial-balance screens', () => {
     await app?.stop();
     if (papers) rmSync(papers, { recursive: true, force: true });
   });
+
+  /** A revenue section off its trial balance by 50 cents, clearly trivial 10, its trial balance chosen. */
+  async function chooseDifferingTrialBalance(heading) {
+    const { path, folder } = await prepareSection(app, {
+      papers, clientName: client(), yearEnd, purpose: 'revenue', codes: ['4000'], postings: sales, clearlyTrivial: '10',
+    });
+    const tb = writeTrialBalance(join(folder, 'tb.xlsx'), ['Code', 'Account name', heading], [['4000', 'Sales', -150.5]]);
+    await openPopulations(app, path);
+    answerDialogs(app, tb);
+    await app.page.getByRole('button', { name: 'Choose trial balance' }).click();
+    return { path, tb };
+  }
 
   it('records a consistent proposal without the chooser, reads it back and shares it', async () => {
     const { page } = app;
@@ -228,13 +250,7 @@ describe('sample planner trial-balance screens', () => {
 
   it('documents a below-clearly-trivial difference and clears the gate', async () => {
     const { page } = app;
-    const { path, folder } = await prepareSection(app, {
-      papers, clientName: client(), yearEnd, purpose: 'revenue', codes: ['4000'], postings: sales, clearlyTrivial: '10',
-    });
-    const tb = writeTrialBalance(join(folder, 'tb.xlsx'), ['Code', 'Account name', 'Movement 1 Jul 2023 to 30 Jun 2024'], [['4000', 'Sales', -150.5]]);
-    await openPopulations(app, path);
-    answerDialogs(app, tb);
-    await page.getByRole('button', { name: 'Choose trial balance' }).click();
+    const { path, tb } = await chooseDifferingTrialBalance('Movement 1 Jul 2023 to 30 Jun 2024');
     // No proposal: the chooser opens with the one eligible movement preselected.
     const chooser = page.getByRole('dialog', { name: 'Choose the trial-balance measures' });
     await chooser.waitFor();
@@ -253,12 +269,7 @@ describe('sample planner trial-balance screens', () => {
     await form
       .getByText('Still needed: what you investigated (at least 20 characters); what remains unknown; the supporting evidence reference; why the population remains suitable (at least 20 characters); whether anything casts doubt on the population.')
       .waitFor();
-    await form.getByLabel('What did you investigate?').fill('Traced the 50 cents to a rounding journal.');
-    await form.getByLabel('What remains unknown?').fill('Nothing');
-    await form.getByLabel('Supporting evidence reference').fill('WP 4.2');
-    await form.getByLabel('Why does the population remain suitable for this sample?').fill('Every invoice agrees to the sales journal.');
-    await form.getByRole('radio', { name: 'Yes' }).check();
-    await form.getByRole('checkbox').check();
+    await documentDifference(form, 'WP 4.2', 'Yes');
     await accept.click();
     await form
       .getByText('You recorded doubt about whether this population is complete and accurate. Resolve that before sampling; an exception cannot be accepted.')
@@ -296,23 +307,12 @@ describe('sample planner trial-balance screens', () => {
 
   it('keeps an accepted exception blocking sampling until the engagement saves it', async () => {
     const { page } = app;
-    const { path, folder } = await prepareSection(app, {
-      papers, clientName: client(), yearEnd, purpose: 'revenue', codes: ['4000'], postings: sales, clearlyTrivial: '10',
-    });
-    const tb = writeTrialBalance(join(folder, 'tb.xlsx'), ['Code', 'Account name', 'Movement 1 Jul 2023 to 30 Jun 2024'], [['4000', 'Sales', -150.5]]);
-    await openPopulations(app, path);
-    answerDialogs(app, tb);
-    await page.getByRole('button', { name: 'Choose trial balance' }).click();
+    const { path } = await chooseDifferingTrialBalance('Movement 1 Jul 2023 to 30 Jun 2024');
     await page.getByRole('dialog', { name: 'Choose the trial-balance measures' }).getByRole('button', { name: 'Use this reading' }).click();
     const panel = page.getByRole('region', { name: 'Reconciliation exception' });
     await panel.getByRole('button', { name: 'Document difference' }).click();
     const form = panel.getByRole('group', { name: 'Document the difference' });
-    await form.getByLabel('What did you investigate?').fill('Traced the 50 cents to a rounding journal.');
-    await form.getByLabel('What remains unknown?').fill('Nothing');
-    await form.getByLabel('Supporting evidence reference').fill('WP 4.3');
-    await form.getByLabel('Why does the population remain suitable for this sample?').fill('Every invoice agrees to the sales journal.');
-    await form.getByRole('radio', { name: 'No' }).check();
-    await form.getByRole('checkbox').check();
+    await documentDifference(form, 'WP 4.3', 'No');
     const watch = await watchCommands(page);
     try {
       watch.fail(
@@ -341,14 +341,8 @@ describe('sample planner trial-balance screens', () => {
 
   it('shows a comparison the native check blocks, with its reasons, as stale', async () => {
     const { page } = app;
-    const { path, folder } = await prepareSection(app, {
-      papers, clientName: client(), yearEnd, purpose: 'revenue', codes: ['4000'], postings: sales, clearlyTrivial: '10',
-    });
     // A closing balance that differs: an income section compares movement, so the saved comparison cannot stand.
-    const tb = writeTrialBalance(join(folder, 'tb.xlsx'), ['Code', 'Account name', 'Balance 30/06/2024'], [['4000', 'Sales', -150.5]]);
-    await openPopulations(app, path);
-    answerDialogs(app, tb);
-    await page.getByRole('button', { name: 'Choose trial balance' }).click();
+    await chooseDifferingTrialBalance('Balance 30/06/2024');
     const reason = 'The selected trial-balance measure is not period movement, so it cannot be compared with the ledger.';
     await page.locator('.planner-tb-gate').filter({ hasText: reason }).waitFor();
     await page.getByText('Saved comparison basis:').waitFor();
