@@ -162,13 +162,22 @@ describe('sample planner trial-balance screens', () => {
         await screenshot(page, `reconciled-${size.width}`);
       }
       assert.ok(savedProject(path).project.trialBalanceReconciliation.report.reconciles);
-      // "Change reading" reopens the chooser on the same inspection; cancelling reconciles nothing.
+      // "Change reading" reopens the chooser on the same inspection; using it records the reading again.
       await page.getByRole('button', { name: 'Change reading' }).click();
       const chooser = page.getByRole('dialog', { name: 'Choose the trial-balance measures' });
       await chooser.waitFor();
       assert.equal(await chooser.getByLabel('Source sheet').inputValue(), 'TB');
-      await chooser.getByRole('button', { name: 'Cancel trial-balance import' }).click();
-      await page.getByText('Trial-balance selection cancelled; nothing was reconciled.').waitFor();
+      assert.equal(await chooser.getByLabel('What do these amounts represent?').inputValue(), 'closing');
+      const recorded = watch.names().filter((name) => name === 'record_trial_balance_reconciliation').length;
+      await chooser.getByRole('button', { name: 'Use this reading' }).click();
+      await chooser.waitFor({ state: 'detached' });
+      await page.getByText(`The population reconciles to ${tb}: every account agrees.`, { exact: false }).waitFor();
+      assert.equal(watch.names().filter((name) => name === 'record_trial_balance_reconciliation').length, recorded + 1);
+      await settled(page);
+      assert.equal(
+        await page.locator('.planner-tb-read-as p').textContent(),
+        'Read as: Current year "Balance 30/06/2024" at 2024-06-30; no comparative column.',
+      );
     } finally {
       await watch.stop();
     }
