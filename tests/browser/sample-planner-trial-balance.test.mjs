@@ -94,7 +94,11 @@ describe('sample planner trial-balance screens', () => {
   });
   after(async () => {
     await app?.stop();
-    if (papers) rmSync(papers, { recursive: true, force: true });
+    if (papers) {
+      rmSync(papers, { recursive: true, force: true });
+      // The program keeps its store lock beside the papers root.
+      rmSync(`${papers}.audit-store.lock`, { force: true });
+    }
   });
 
   /** A revenue section off its trial balance by 50 cents, clearly trivial 10, its trial balance chosen. */
