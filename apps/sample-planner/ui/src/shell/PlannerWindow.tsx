@@ -25,6 +25,7 @@ import { MethodStage } from '../method/MethodStage';
 import { PopulationIntro, PopulationPreview } from '../population/PopulationPreview';
 import { SectionScope } from '../sections/SectionScope';
 import { reconciliationScope, samplingCodes as sampledCodes, type PpePlan } from '../sections/sectionScope';
+import { SamplingGate } from '../trialbalance/SamplingGate';
 import { TrialBalanceBlock } from '../trialbalance/TrialBalanceBlock';
 import {
   PlannerProvider,
@@ -451,6 +452,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     busy: isBusy,
     busyLabel: busy?.label ?? null,
     run,
+    setBusyLabel: (label) => setBusy((running) => (running ? { ...running, label } : running)),
     setErrors,
     setNotice,
     view,
@@ -520,6 +522,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
 
   return (
     <PlannerProvider value={context}>
+    <SamplingGate />
     <div className="planner-window">
       <a className="skip-link" href="#planner-stage-panel">
         Skip to current stage

@@ -48,6 +48,8 @@ export interface PlannerContextValue {
   busyLabel: string | null;
   /** Runs one action: busy while it runs (the whole window, or only the screen), its failure as error lines; ignored while another runs. */
   run(label: string | null, work: () => Promise<void>, mode?: BusyMode): Promise<void>;
+  /** Changes the progress label of the running action. */
+  setBusyLabel?(label: string | null): void;
   setErrors(lines: string[]): void;
   setNotice(text: string | null): void;
 

@@ -1,0 +1,361 @@
+// The trial-balance measure chooser's rules: what the native inspection of a
+// workbook offers (sheets and candidate measures, perhaps a proposal), what
+// the chooser preselects, when a choice contradicts the source or the year
+// end, when it is ready, the selection it hands on, and the texts built from
+// a selection (measure labels, the reading summary, the evidence line).
+
+import { columnLetters as zeroBasedLetters } from '@ledvik/ui-shared/display';
+
+export interface ObservedCell {
+  row: number;
+  column: number;
+  text: string;
+  nativeDate?: string | null;
+}
+
+export type MeasureRole = 'movement' | 'closing' | 'preliminary' | 'reported' | 'opening' | 'unknown' | string;
+
+export interface Measure {
+  id: string;
+  columns: number[];
+  role: MeasureRole;
+  asOf?: string | null;
+  interval?: [string, string] | null;
+  relativePrior: boolean;
+  headings: ObservedCell[];
+  inferredParentScope: boolean;
+  conflicts: unknown[];
+  interpretation?: string | null;
+  asOfBasis?: string | null;
+}
+
+export interface SheetDescription {
+  sheetName: string;
+  headerRow?: number | null;
+  codeColumn?: number | null;
+  nameColumn?: number | null;
+  nameColumnInferred: boolean;
+  identityLayout?: string | null;
+  measures: Measure[];
+}
+
+/** A selection as the reconciliation takes it: nine members, in this order. */
+export interface Selection {
+  sourceFingerprint: string;
+  sheetName: string;
+  currentMeasureId: string;
+  currentRole: string;
+  currentDate: string;
+  periodStart: string | null;
+  priorMeasureId: string | null;
+  priorDate: string | null;
+  scopeConfirmed: boolean;
+}
+
+export interface Inspection {
+  sourceFingerprint: string;
+  sheets: SheetDescription[];
+  proposal?: Omit<Selection, 'scopeConfirmed'> & { scopeConfirmed?: boolean } | null;
+}
+
+/** How the section reads its trial balance: balance-sheet sections compare opening plus movement. */
+export type ReadingReview = 'balance-sheet' | 'income';
+
+export type Meaning = '' | 'closing' | 'movement';
+
+export interface MeasureChoice {
+  sheetName: string;
+  currentMeasureId: string;
+  meaning: Meaning;
+  periodStart: string;
+  priorMeasureId: string;
+  priorDate: string;
+}
+
+const emptyChoice: MeasureChoice = { sheetName: '', currentMeasureId: '', meaning: '', periodStart: '', priorMeasureId: '', priorDate: '' };
+
+/** "balance-sheet" for the purposes whose papers tie opening plus movement to the closing balance. */
+export function readingReviewFor(purpose: string): ReadingReview {
+  const p = purpose.trim();
+  return p === 'ppe' || p === 'cash-and-bank' ? 'balance-sheet' : 'income';
+}
+
+const sheetCollator = new Intl.Collator('en');
+
+/** The sheets in ascending order of name, the same on every machine. */
+export function sortedSheets(inspection: Inspection): SheetDescription[] {
+  return [...inspection.sheets].sort((a, b) => sheetCollator.compare(a.sheetName, b.sheetName));
+}
+
+export function sheetNamed(inspection: Inspection, name: string): SheetDescription | null {
+  return inspection.sheets.find((s) => s.sheetName === name) ?? null;
+}
+
+export function measureOf(sheet: SheetDescription | null, id: string | null | undefined): Measure | null {
+  if (!sheet || !id) return null;
+  return sheet.measures.find((m) => m.id === id) ?? null;
+}
+
+const hasConflicts = (m: Measure) => Array.isArray(m.conflicts) && m.conflicts.length > 0;
+const intervalOf = (m: Measure): [string, string] | null =>
+  Array.isArray(m.interval) && m.interval.length === 2 ? [String(m.interval[0]), String(m.interval[1])] : null;
+
+/** A measure the chooser may preselect as the current year's. */
+export function eligibleCurrent(m: Measure, yearEnd: string): boolean {
+  if (hasConflicts(m) || m.relativePrior) return false;
+  const interval = intervalOf(m);
+  const dated = m.asOf === yearEnd || (interval !== null && interval[1] === yearEnd);
+  return dated && ['movement', 'closing', 'preliminary', 'reported'].includes(m.role);
+}
+
+/** The meaning a measure's role implies: movement, closing, or none for an opening or unknown role. */
+export function meaningOfRole(role: MeasureRole): Meaning {
+  if (role === 'movement') return 'movement';
+  if (role === 'closing' || role === 'preliminary' || role === 'reported') return 'closing';
+  return '';
+}
+
+/** What the chooser starts with, from the inspection alone. */
+export function initialChoice(inspection: Inspection, yearEnd: string): MeasureChoice {
+  const proposal = inspection.proposal ?? null;
+  let sheet: SheetDescription | null = null;
+  if (proposal) sheet = sheetNamed(inspection, proposal.sheetName);
+  else if (inspection.sheets.length === 1) sheet = inspection.sheets[0]!;
+  if (!sheet) return { ...emptyChoice, sheetName: proposal ? proposal.sheetName : '' };
+  const eligible = sheet.measures.filter((m) => eligibleCurrent(m, yearEnd));
+  const current = proposal
+    ? (eligible.find((m) => m.id === proposal.currentMeasureId) ?? null)
+    : eligible.length === 1
+      ? eligible[0]!
+      : null;
+  if (!current) return { ...emptyChoice, sheetName: sheet.sheetName };
+  return {
+    sheetName: sheet.sheetName,
+    currentMeasureId: current.id,
+    meaning: current.role === 'movement' ? 'movement' : 'closing',
+    periodStart: intervalOf(current)?.[0] ?? '',
+    priorMeasureId: proposal?.priorMeasureId ?? '',
+    priorDate: proposal?.priorDate ?? '',
+  };
+}
+
+/** Another sheet: every other choice starts again. */
+export function chooseSheet(sheetName: string): MeasureChoice {
+  return { ...emptyChoice, sheetName };
+}
+
+export function chooseCurrent(choice: MeasureChoice, measure: Measure | null): MeasureChoice {
+  if (!measure) return { ...choice, currentMeasureId: '', meaning: '', periodStart: '' };
+  return {
+    ...choice,
+    currentMeasureId: measure.id,
+    meaning: meaningOfRole(measure.role),
+    periodStart: intervalOf(measure)?.[0] ?? '',
+    ...(choice.priorMeasureId === measure.id ? { priorMeasureId: '', priorDate: '' } : {}),
+  };
+}
+
+export function chooseComparative(choice: MeasureChoice, measure: Measure | null): MeasureChoice {
+  return { ...choice, priorMeasureId: measure ? measure.id : '', priorDate: measure?.asOf ?? '' };
+}
+
+const isoDate = /^(\d{4})-(\d{2})-(\d{2})$/;
+
+/**
+ * The year end twelve calendar months back; a day past the end of that
+ * month becomes its last day (2024-02-29 gives 2023-02-28). None for a text
+ * that is not a real date.
+ */
+export function expectedOpeningDate(yearEnd: string): string | null {
+  const m = isoDate.exec(yearEnd);
+  if (!m) return null;
+  const year = Number(m[1]);
+  const month = Number(m[2]);
+  const day = Number(m[3]);
+  const daysIn = (y: number, mo: number) => new Date(Date.UTC(y, mo, 0)).getUTCDate();
+  if (month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) return null;
+  const openingDay = Math.min(day, daysIn(year - 1, month));
+  return `${String(year - 1).padStart(4, '0')}-${m[2]}-${String(openingDay).padStart(2, '0')}`;
+}
+
+export interface ChoiceFacts {
+  sheet: SheetDescription | null;
+  current: Measure | null;
+  prior: Measure | null;
+  expectedOpening: string | null;
+  wrongOpening: boolean;
+  conflict: boolean;
+  ready: boolean;
+}
+
+/** What the chooser derives from its state: the alerts and whether "Use this reading" may be pressed. */
+export function choiceFacts(inspection: Inspection, choice: MeasureChoice, yearEnd: string, review: ReadingReview): ChoiceFacts {
+  const sheet = sheetNamed(inspection, choice.sheetName);
+  const current = measureOf(sheet, choice.currentMeasureId);
+  const prior = measureOf(sheet, choice.priorMeasureId);
+  const expectedOpening = review === 'balance-sheet' ? expectedOpeningDate(yearEnd) : null;
+  const wrongOpening =
+    review === 'balance-sheet' &&
+    choice.priorMeasureId !== '' &&
+    choice.priorDate !== '' &&
+    expectedOpening !== null &&
+    choice.priorDate !== expectedOpening;
+  const interval = current ? intervalOf(current) : null;
+  const conflict =
+    (current !== null && hasConflicts(current)) ||
+    (prior !== null && hasConflicts(prior)) ||
+    (current !== null && current.asOf != null && current.asOf !== yearEnd) ||
+    (prior !== null && prior.asOf != null && !prior.asOfBasis && prior.asOf !== choice.priorDate) ||
+    (current !== null && current.relativePrior) ||
+    (choice.meaning === 'movement' && interval !== null && (interval[0] !== choice.periodStart || interval[1] !== yearEnd)) ||
+    (choice.meaning === 'closing' && interval !== null);
+  const ready =
+    current !== null &&
+    choice.meaning !== '' &&
+    sheet !== null &&
+    sheet.codeColumn != null &&
+    !conflict &&
+    !wrongOpening &&
+    (choice.meaning !== 'movement' || (choice.periodStart !== '' && choice.periodStart <= yearEnd)) &&
+    (choice.priorMeasureId === '' || (choice.priorDate !== '' && choice.priorDate < yearEnd));
+  return { sheet, current, prior, expectedOpening, wrongOpening, conflict, ready };
+}
+
+/** The confirmed selection, its nine members in order. */
+export function selectionOf(inspection: Inspection, choice: MeasureChoice, yearEnd: string): Selection {
+  const comparative = choice.priorMeasureId !== '';
+  return {
+    sourceFingerprint: inspection.sourceFingerprint,
+    sheetName: choice.sheetName,
+    currentMeasureId: choice.currentMeasureId,
+    currentRole: choice.meaning,
+    currentDate: yearEnd,
+    periodStart: choice.meaning === 'movement' ? choice.periodStart : null,
+    priorMeasureId: comparative ? choice.priorMeasureId : null,
+    priorDate: comparative ? choice.priorDate : null,
+    scopeConfirmed: true,
+  };
+}
+
+/**
+ * The proposal, confirmed as it stands, when it is complete and consistent;
+ * otherwise none (and the chooser opens).
+ */
+export function acceptedProposal(inspection: Inspection, yearEnd: string, review: ReadingReview): Selection | null {
+  const p = inspection.proposal;
+  if (!p) return null;
+  if (p.currentRole !== 'closing' && p.currentRole !== 'movement') return null;
+  if (p.currentDate !== yearEnd) return null;
+  const sheet = sheetNamed(inspection, p.sheetName);
+  if (!sheet || sheet.codeColumn == null) return null;
+  const current = measureOf(sheet, p.currentMeasureId);
+  if (!current || hasConflicts(current)) return null;
+  if (p.priorMeasureId != null) {
+    const prior = measureOf(sheet, p.priorMeasureId);
+    if (!prior || hasConflicts(prior) || p.priorDate == null) return null;
+    if (review === 'balance-sheet' && p.priorDate !== expectedOpeningDate(yearEnd)) return null;
+  }
+  return {
+    sourceFingerprint: p.sourceFingerprint,
+    sheetName: p.sheetName,
+    currentMeasureId: p.currentMeasureId,
+    currentRole: p.currentRole,
+    currentDate: p.currentDate,
+    periodStart: p.periodStart ?? null,
+    priorMeasureId: p.priorMeasureId ?? null,
+    priorDate: p.priorDate ?? null,
+    scopeConfirmed: true,
+  };
+}
+
+// ---- Texts ------------------------------------------------------------------------------
+
+/** A 1-based column number in spreadsheet letters (1 is A, 27 is AA). */
+export function columnLetters(column: number): string {
+  return zeroBasedLetters(column - 1);
+}
+
+const months = [
+  'January', 'February', 'March', 'April', 'May', 'June',
+  'July', 'August', 'September', 'October', 'November', 'December',
+];
+
+/** "30 June 2024" for 2024-06-30; the text itself when it is not a date. */
+export function longDate(date: string): string {
+  const m = isoDate.exec(date);
+  if (!m) return date;
+  const month = months[Number(m[2]) - 1];
+  return month ? `${Number(m[3])} ${month} ${m[1]}` : date;
+}
+
+/** The label of a measure in the drop-downs. */
+export function measureLabel(m: Measure): string {
+  const interpretation =
+    m.interpretation === 'signedDebit'
+      ? 'Use debit as signed balance; exclude credit echo — '
+      : m.interpretation === 'originalSides'
+        ? 'Keep original debit/credit sides including reversals — '
+        : '';
+  const headings = m.headings.map((h) => (h.nativeDate ? longDate(h.nativeDate) : h.text)).join(' → ');
+  return `${m.columns.map(columnLetters).join(' / ')} — ${interpretation}${headings}`;
+}
+
+/** "{column}{row}: {text}" and the cell's date when it has one. */
+export function headingLine(h: ObservedCell): string {
+  return `${columnLetters(h.column)}${h.row}: ${h.text}${h.nativeDate ? ` (${h.nativeDate})` : ''}`;
+}
+
+function cellText(h: ObservedCell): string {
+  const text = h.text.trim();
+  return /^-?\d+(\.\d+)?$/.test(text) && h.nativeDate ? h.nativeDate : text;
+}
+
+/** The headings of a measure as the summary quotes them: those on the header row (all, when none is). */
+export function headingText(m: Measure, headerRow: number | null | undefined, joiner = ' / '): string {
+  const onHeader = m.headings.filter((h) => h.row === headerRow);
+  return (onHeader.length > 0 ? onHeader : m.headings).map(cellText).join(joiner);
+}
+
+function measurePart(m: Measure | null, date: string, headerRow: number | null | undefined): string {
+  if (!m) return date;
+  return `"${headingText(m, headerRow)}" at ${date}${m.asOfBasis ? ` (from ${m.asOfBasis})` : ''}`;
+}
+
+/** "Current year …; comparative … | no comparative column[ on sheet "…"]." */
+export function readingSummary(inspection: Inspection, selection: Selection): string {
+  const sheet = sheetNamed(inspection, selection.sheetName);
+  const headerRow = sheet?.headerRow;
+  const current = measurePart(measureOf(sheet, selection.currentMeasureId), selection.currentDate, headerRow);
+  const comparative =
+    selection.priorMeasureId != null
+      ? `comparative ${measurePart(measureOf(sheet, selection.priorMeasureId), selection.priorDate ?? '', headerRow)}`
+      : 'no comparative column';
+  const onSheet = inspection.sheets.length > 1 ? ` on sheet "${selection.sheetName}"` : '';
+  return `Current year ${current}; ${comparative}${onSheet}.`;
+}
+
+/** The evidence line of a confirmed reading, as the working paper keeps it. */
+export function evidenceDescription(
+  selection: Selection,
+  current: Measure | null,
+  prior: Measure | null,
+  headerRow: number | null | undefined,
+): string {
+  const headings = (m: Measure | null) => (m ? headingText(m, headerRow, ' → ') : '');
+  const source = `meaning, periods and scope confirmed; source ${selection.sourceFingerprint}`;
+  if (selection.currentRole === 'movementFromBalances' && selection.priorMeasureId != null) {
+    return (
+      `Ledger movement ${selection.periodStart ?? ''} to ${selection.currentDate} = closing balance ${selection.currentDate} ` +
+      `(${headings(current)}) minus opening balance ${selection.priorDate ?? ''} (${headings(prior)}); both source balances retained; ${source}`
+    );
+  }
+  const interpretation =
+    current?.interpretation === 'signedDebit'
+      ? ' (signed debit only; credit echo excluded)'
+      : current?.interpretation === 'originalSides'
+        ? ' (original sides including reversals)'
+        : '';
+  const period = selection.periodStart ? `${selection.periodStart} to ` : '';
+  const comparative = selection.priorMeasureId != null ? `; comparative ${selection.priorDate ?? ''}: ${headings(prior)}` : '';
+  return `${selection.currentRole}${interpretation} ${period}${selection.currentDate}: ${headings(current)}${comparative}; ${source}`;
+}
