@@ -12,7 +12,7 @@ import { ClientSwitchBanner } from '@ledvik/ui-shared/client';
 import { commandApi, type CommandApi } from '../commands';
 import { DisclosureOpener } from '../disclosure/MethodDisclosure';
 import { EngagementScreen } from '../engagement/EngagementScreen';
-import { ExpenseGroupsPanel } from '../expenses/ExpenseGroupsPanel';
+import { ExpenseGroupBar, ExpenseGroupsPanel } from '../expenses/ExpenseGroupsPanel';
 import { FinaliseStage } from '../finalise/FinaliseStage';
 import { ExportStage } from '../handoff/ExportStage';
 import { AssertionGrid } from '../judgement/AssertionGrid';
@@ -139,6 +139,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const [heldReview, setHeldReview] = useState<JsonObject | null>(null);
   const [samplingGate, setSamplingGate] = useState<string | null>(null);
   const [expenseScope, setExpenseScope] = useState<ExpenseScopeState | null>(null);
+  const [expenseApproach, setExpenseApproach] = useState<PlannerContextValue['expenseApproach']>(null);
   const ledgerViewKey = useRef<string | null>(null);
   const busyRef = useRef(false);
   const engagementRef = useRef<Engagement | null>(null);
@@ -454,6 +455,8 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     setSamplingGate,
     expenseScope,
     setExpenseScope,
+    expenseApproach,
+    setExpenseApproach,
   };
 
   return (
@@ -550,6 +553,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
               </div>
             )}
             <ValidationPanel issues={validationIssues} />
+            <ExpenseGroupBar />
             {stageUnlocked(stage, facts) ? (
               <section className="planner-stage" aria-label={currentStage.label}>
                 <StageHeading stage={currentStage} />

@@ -102,6 +102,9 @@ export interface PlannerContextValue {
   setSamplingGate(message: string | null): void;
   expenseScope: ExpenseScopeState | null;
   setExpenseScope(state: ExpenseScopeState | null): void;
+  /** How the user chose to test an Operating Expenses section: one population or groups. */
+  expenseApproach: { accountId: string; approach: 'single' | 'groups' } | null;
+  setExpenseApproach(choice: { accountId: string; approach: 'single' | 'groups' } | null): void;
 }
 
 const PlannerContext = createContext<PlannerContextValue | null>(null);
