@@ -161,14 +161,14 @@ describe('group progress', () => {
   const parent = {
     acceptedImport: { fullImportFingerprint: 'f1' },
     trialBalanceReconciliation: { measureEvidence: { m: 1 } },
-    populationDefinition: { samplingUnit: 'line', sourceScope: 'account_or_filtered_extract', accountCodes: ['6100', '6200'], signScope: 'all' },
+    populationDefinition: { samplingUnit: 'line', sourceScope: 'account_or_filtered_extract', requestFullGlBalanceCheck: false, accountCodes: ['6100', '6200'], signScope: 'all' },
   };
   const finalised = {
     status: 'finalised',
     finalisedSnapshots: [{}],
     acceptedImport: { fullImportFingerprint: 'f1' },
     trialBalanceReconciliation: { measureEvidence: { m: 1 } },
-    populationDefinition: { samplingUnit: 'line', sourceScope: 'account_or_filtered_extract', accountCodes: ['6200', '6100'], signScope: 'debits', controlTotal: { availability: 'unavailable' } },
+    populationDefinition: { samplingUnit: 'line', sourceScope: 'account_or_filtered_extract', requestFullGlBalanceCheck: false, accountCodes: ['6200', '6100'], signScope: 'debits', controlTotal: { availability: 'unavailable' } },
   };
   it.each([
     ['no project', null, 'not_started'],
@@ -178,9 +178,17 @@ describe('group progress', () => {
     ['another import', { ...finalised, acceptedImport: { fullImportFingerprint: 'f2' } }, 'needs_review'],
     ['another measure', { ...finalised, trialBalanceReconciliation: { measureEvidence: { m: 2 } } }, 'needs_review'],
     ['another unit', { ...finalised, populationDefinition: { ...finalised.populationDefinition, samplingUnit: 'journal' } }, 'needs_review'],
+    ['a control total', { ...finalised, populationDefinition: { ...finalised.populationDefinition, controlTotal: { availability: 'compare', expectedNet: '1' } } }, 'needs_review'],
     ['other accounts', { ...finalised, populationDefinition: { ...finalised.populationDefinition, accountCodes: ['6100'] } }, 'needs_review'],
   ])('%s', (_label, project, progress) => {
     expect(groupProgress(['6100', '6200'], project, parent)).toBe(progress);
+  });
+
+  it('takes the shared definition from the parent’s import when the parent has none', () => {
+    const bare = { ...parent, populationDefinition: null, acceptedImport: { fullImportFingerprint: 'f1', import: { requirements: { samplingUnit: 'line' } } } };
+    expect(groupProgress(['6100', '6200'], finalised, bare)).toBe('finalised');
+    const journals = { ...bare, acceptedImport: { fullImportFingerprint: 'f1', import: { requirements: { samplingUnit: 'journal' } } } };
+    expect(groupProgress(['6100', '6200'], finalised, journals)).toBe('needs_review');
   });
 
   it('numbers populated groups, names the next one and lists empty ones without progress', () => {

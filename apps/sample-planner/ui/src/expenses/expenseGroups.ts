@@ -289,19 +289,36 @@ export function emptyGroupText(group: ListedGroup): string {
 const sameJson = (a: unknown, b: unknown) => JSON.stringify(a ?? null) === JSON.stringify(b ?? null);
 const sortedCodes = (codes: readonly string[]) => [...codes].sort();
 
-/** A population definition without what differs between a group and its parent by design. */
-function sharedDefinition(definition: unknown): JsonObject {
-  const rest: JsonObject = { ...obj(definition) };
-  delete rest.accountCodes;
-  delete rest.controlTotal;
-  delete rest.signScope;
-  return rest;
+/**
+ * What a group's population definition must share with its parent section:
+ * the parent's unit, source scope and balance check, or without a parent
+ * definition the unit its import asked for, from the account extract, no
+ * balance check.
+ */
+export function expectedGroupDefinition(parent: JsonObject): JsonObject {
+  const own = obj(parent.populationDefinition);
+  if (isObject(parent.populationDefinition)) {
+    return { samplingUnit: own.samplingUnit, sourceScope: own.sourceScope, requestFullGlBalanceCheck: own.requestFullGlBalanceCheck };
+  }
+  const unit = obj(obj(obj(parent.acceptedImport).import).requirements).samplingUnit;
+  return { samplingUnit: typeof unit === 'string' ? unit : 'line', sourceScope: 'account_or_filtered_extract', requestFullGlBalanceCheck: false };
+}
+
+function definitionCurrent(definition: unknown, parent: JsonObject): boolean {
+  const own = obj(definition);
+  const expected = expectedGroupDefinition(parent);
+  return (
+    own.samplingUnit === expected.samplingUnit &&
+    own.sourceScope === expected.sourceScope &&
+    own.requestFullGlBalanceCheck === expected.requestFullGlBalanceCheck &&
+    obj(own.controlTotal).availability === 'unavailable'
+  );
 }
 
 /**
  * A group's progress from its account's project and the parent section's.
  * A finalised group needs review when the parent's import or measure moved,
- * when the two definitions differ in more than codes, control total and sign,
+ * when its definition no longer matches what the parent's gives a group,
  * or when its population's codes are not exactly the group's accounts.
  */
 export function groupProgress(groupCodes: readonly string[], groupProject: JsonObject | null, parentProject: JsonObject | null): GroupProgress {
@@ -312,7 +329,7 @@ export function groupProgress(groupCodes: readonly string[], groupProject: JsonO
   if (!sameJson(obj(parent.trialBalanceReconciliation).measureEvidence, obj(groupProject.trialBalanceReconciliation).measureEvidence)) {
     return 'needs_review';
   }
-  if (!sameJson(sharedDefinition(parent.populationDefinition), sharedDefinition(groupProject.populationDefinition))) return 'needs_review';
+  if (!definitionCurrent(groupProject.populationDefinition, parent)) return 'needs_review';
   if (!sameJson(sortedCodes(texts(obj(groupProject.populationDefinition).accountCodes)), sortedCodes(groupCodes))) return 'needs_review';
   return 'finalised';
 }
