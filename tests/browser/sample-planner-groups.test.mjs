@@ -159,3 +159,143 @@ describe('operating expenses in groups', () => {
     assert.deepEqual([...new Set(prefixes)], ['G1DR', 'G1CR', 'G2DR', 'G3DR']);
   });
 });
+
+/**
+ * Holds the page's calls of one command until `release()`, so that a journey
+ * can look at the window while the command runs; `sent` gives each held
+ * call's arguments.
+ */
+async function holdCommand(page, name) {
+  const held = [];
+  let open;
+  const gate = new Promise((resolve) => (open = resolve));
+  await page.route('**/*', async (route) => {
+    const request = route.request();
+    let body = null;
+    try {
+      body = request.method() === 'POST' ? request.postDataJSON() : null;
+    } catch {
+      body = null;
+    }
+    if (body?.name !== name) return route.fallback();
+    held.push(body.args);
+    await gate;
+    return route.fallback();
+  });
+  return { sent: () => held, release: open };
+}
+
+describe('the finalise and reopen stage', () => {
+  let app;
+  let iso;
+  let place;
+  before(async () => {
+    iso = isolatedEnvironment();
+    place = papersRoot(iso.root);
+    app = await startProgram({ program, isolation: iso, env: place.env, dialogAnswers: [] });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+  });
+
+  it('shows a paired run finalised beside an unresolved control total, reopens it and offers it again', async () => {
+    const { page } = app;
+    const files = expenseWorkbooks(iso.root);
+    const accountName = 'Cost of sales';
+    let { engagement, project } = await prepareSection(app, place, files, { accountId: 'cos', accountName, purpose: 'cost-of-sales' });
+    // A control total the population does not reach: the difference stays unresolved.
+    project = (
+      await call(app, 'build_audit_population', {
+        project,
+        definition: {
+          samplingUnit: 'line',
+          sourceScope: 'account_or_filtered_extract',
+          requestFullGlBalanceCheck: false,
+          controlTotal: { availability: 'compare', expectedNet: '9999.00' },
+          accountCodes: files.codes,
+          signScope: 'all',
+        },
+        actor: 'Ana',
+      })
+    ).project;
+    assert.equal(project.population.controlTotal.status, 'difference_unresolved');
+    // The pair finalises populations rebuilt from its side definitions, which
+    // carry no control total: an override for the project's own population
+    // is refused, so the stage never sends one for it.
+    const override = { reason: 'Accrual posted after the extract', policyReference: 'FP-12' };
+    await assert.rejects(finalisePair(app, project, { runId: 'R1', override }), /override supplied although the control total is not unresolved/);
+    project = await finalisePair(app, project, { runId: 'R1' });
+    assert.equal(project.status, 'finalised');
+    engagement = await call(app, 'set_audit_account_project', { engagement, accountId: 'cos', project });
+    await call(app, 'save_audit_engagement', { engagement, currentPath: place.path, suggestedName: 'audit-engagement.json' });
+    const snapshots = project.finalisedSnapshots;
+    assert.equal(snapshots.length, 2, 'a debit and a credit snapshot');
+    assert.deepEqual(snapshots.map((s) => s.sampleRun.runId), ['R1 — Debits', 'R1 — Credits']);
+
+    await reopenWindow(page);
+    await openSection(page, accountName);
+    const stage = page.getByRole('region', { name: 'Finalise or reopen the paired run' });
+    await stage.waitFor();
+    await stage.getByText('Stage 04 · immutable run evidence').waitFor();
+    const latest = stage.getByRole('group', { name: 'Latest run' });
+    const last = snapshots.at(-1);
+    for (const [label, value] of [
+      ['Run ID', last.sampleRun.runId],
+      ['Revision', String(last.sampleRun.revision)],
+      ['Finalised by', 'Ana'],
+      ['Record fingerprint', last.sampleRun.recordFingerprint.slice(0, 16)],
+    ]) {
+      assert.equal(await latest.locator('div', { has: page.getByText(label, { exact: true }) }).locator('dd').innerText(), value, label);
+    }
+    assert.equal(last.sampleRun.recordFingerprint.length, 64);
+    await latest.getByText('This snapshot is immutable. Reopening preserves it and starts mutable revision work.').waitFor();
+    assert.equal(await stage.getByRole('button', { name: 'Finalise both sides' }).count(), 0, 'a finalised project has no finalise form');
+    const table = stage.getByRole('table', { name: 'Finalised snapshots' });
+    assert.deepEqual(await table.locator('th').allInnerTexts(), ['Snapshot', 'Run', 'Revision', 'Finalised', 'Population fingerprint']);
+    assert.deepEqual(
+      await table.locator('tbody tr').evaluateAll((rows) => rows.map((r) => [...r.cells].map((c) => c.innerText))),
+      snapshots.map((s) => [s.snapshotId, s.sampleRun.runId, String(s.sampleRun.revision), s.finalisedAt, s.population.populationFingerprint.slice(0, 16)]),
+    );
+
+    // Reopen: the button stays off while the command runs, and the actor and reason go trimmed.
+    const reopen = stage.getByRole('form', { name: 'Reopen for a new revision' });
+    await reopen.getByLabel('Actor').fill('  Ana  ');
+    await reopen.getByLabel('Reason').fill('  Late accrual found  ');
+    const hold = await holdCommand(page, 'reopen_audit_project');
+    await reopen.getByRole('button', { name: 'Reopen project' }).click();
+    await page.waitForFunction((el) => el.disabled, await reopen.getByRole('button', { name: 'Reopen project' }).elementHandle());
+    assert.equal(hold.sent().length, 1, 'the reopen is on its way while the button is off');
+    assert.equal(hold.sent()[0].actor, 'Ana');
+    assert.equal(hold.sent()[0].reason, 'Late accrual found');
+    hold.release();
+    await page
+      .getByRole('status')
+      .filter({ hasText: 'Project reopened. The finalised snapshot remains unchanged; new work creates a revision.' })
+      .waitFor();
+    await page.getByRole('region', { name: 'Method & rules' }).waitFor();
+    await page.getByTestId('planner-state').filter({ hasText: /^Reopened · revision \d+$/ }).waitFor();
+
+    // The reopened run on the finalise stage: the prior run kept, the form back with its revision note.
+    await page.getByRole('navigation', { name: 'Sample Planner stages' }).getByRole('button', { name: /Finalised run/ }).click();
+    await stage.waitFor();
+    await latest.getByText('This snapshot is immutable. Reopening preserves it and starts mutable revision work.').waitFor();
+    const form = stage.getByRole('form', { name: 'Finalise both sides' });
+    await form.getByLabel('New run ID').waitFor();
+    await form.getByLabel('Finalised by').waitFor();
+    await form.getByText('This creates a new immutable revision linked to the prior run; it never rewrites that snapshot.').waitFor();
+    // No reviewed side carries an unresolved control total, so no override is asked for.
+    assert.equal(await form.getByRole('group', { name: 'Firm-policy override' }).count(), 0);
+    // Reopening dropped the held review: finalising again needs both sides reviewed anew.
+    assert.equal(await form.getByRole('button', { name: 'Finalise both sides' }).isDisabled(), true);
+    assert.equal(await stage.getByRole('form', { name: 'Reopen for a new revision' }).count(), 0);
+    assert.equal(await table.locator('tbody tr').count(), 2);
+
+    const stored = (await call(app, 'open_launch_engagement', {})).engagement.accounts.find((a) => a.accountId === 'cos').project;
+    assert.equal(stored.status, 'reopened');
+    assert.deepEqual(stored.finalisedSnapshots.map((s) => s.snapshotId), snapshots.map((s) => s.snapshotId));
+    const event = stored.history.at(-1);
+    assert.equal(event.actor, 'Ana');
+    assert.match(event.note, /Late accrual found/);
+  });
+});

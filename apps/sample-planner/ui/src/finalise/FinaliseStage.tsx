@@ -10,7 +10,6 @@ import {
   finaliseDisabled,
   finaliseRequest,
   finaliseView,
-  finalisedMessage,
   finalisedNotice,
   finalisingLabel,
   immutableNote,
@@ -40,7 +39,7 @@ export function FinaliseStage() {
   if (!project) return null;
   const snapshots = finalisedSnapshots(project);
   const latest = snapshots.at(-1) ?? null;
-  const view = finaliseView(project);
+  const view = finaliseView(project, heldReview);
   const field = (name: keyof FinaliseForm) => ({
     value: form[name],
     onChange: (e: { target: { value: string } }) => setForm((f) => ({ ...f, [name]: e.target.value })),
@@ -54,7 +53,6 @@ export function FinaliseStage() {
       const method = methodInputs(planner.drafts, open);
       if (!method) throw new Error(methodMissingMessage);
       const request = finaliseRequest(
-        open,
         planner.samplingCodes,
         expenseGroupDefinition(planner.currentEngagement(), accountId, open),
         form,
@@ -76,7 +74,7 @@ export function FinaliseStage() {
       planner.setProject(applied.project);
       planner.setValidationIssues(applied.validationIssues);
       await planner.storeProject(accountId, applied.project);
-      planner.setNotice(skipped.length > 0 ? finalisedNotice(skipped) : applied.notice || finalisedMessage);
+      planner.setNotice(finalisedNotice(skipped));
       planner.goToStage('finalise');
     });
 
@@ -90,7 +88,7 @@ export function FinaliseStage() {
       await planner.storeProject(accountId, applied.project);
       planner.setPreview(null);
       planner.setHeldReview(null);
-      planner.setNotice(applied.notice || reopenedMessage);
+      planner.setNotice(reopenedMessage);
       planner.goToStage('risk');
     });
 

@@ -32,13 +32,16 @@ describe('the latest run and the snapshot table', () => {
     ]);
   });
 
+  const unresolved = { debit: { population: { controlTotal: { status: 'difference_unresolved' } } }, credit: null };
   it.each([
-    ['a draft', { status: 'in_progress', finalisedSnapshots: [] }, { finaliseForm: true, revisionNote: false, overrideCard: false, reopenForm: false, snapshotTable: false }],
-    ['a reopened project', { status: 'reopened', finalisedSnapshots: [snapshot(1)] }, { finaliseForm: true, revisionNote: true, overrideCard: false, reopenForm: false, snapshotTable: true }],
-    ['a finalised project', { status: 'finalised', finalisedSnapshots: [snapshot(1)], population: { controlTotal: { status: 'difference_unresolved' } } }, { finaliseForm: false, revisionNote: false, overrideCard: false, reopenForm: true, snapshotTable: true }],
-    ['an unresolved control total', { status: 'in_progress', finalisedSnapshots: [], population: { controlTotal: { status: 'difference_unresolved' } } }, { finaliseForm: true, revisionNote: false, overrideCard: true, reopenForm: false, snapshotTable: false }],
-  ])('%s', (_label, project, view) => {
-    expect(finaliseView(project)).toEqual(view);
+    ['a draft', { status: 'in_progress', finalisedSnapshots: [] }, null, { finaliseForm: true, revisionNote: false, overrideCard: false, reopenForm: false, snapshotTable: false }],
+    ['a reopened project', { status: 'reopened', finalisedSnapshots: [snapshot(1)] }, null, { finaliseForm: true, revisionNote: true, overrideCard: false, reopenForm: false, snapshotTable: true }],
+    ['a finalised project', { status: 'finalised', finalisedSnapshots: [snapshot(1)] }, unresolved, { finaliseForm: false, revisionNote: false, overrideCard: false, reopenForm: true, snapshotTable: true }],
+    ['a reviewed side with an unresolved control total', { status: 'in_progress', finalisedSnapshots: [] }, unresolved, { finaliseForm: true, revisionNote: false, overrideCard: true, reopenForm: false, snapshotTable: false }],
+    // The project's own earlier population is not what the pair finalises.
+    ['an unresolved project population only', { status: 'in_progress', finalisedSnapshots: [], population: { controlTotal: { status: 'difference_unresolved' } } }, { debit: { population: { controlTotal: { status: 'no_control_total_available' } } } }, { finaliseForm: true, revisionNote: false, overrideCard: false, reopenForm: false, snapshotTable: false }],
+  ])('%s', (_label, project, review, view) => {
+    expect(finaliseView(project, review)).toEqual(view);
   });
 });
 
@@ -64,19 +67,21 @@ describe('what a finalisation sends', () => {
   const form = { ...emptyFinaliseForm, runId: ' R2 ', actor: ' Ana ', overrideReason: ' Known cut-off ', policyReference: ' FP-7 ' };
   const review = { reviewFingerprint: 'e'.repeat(64) };
 
-  it('sends the trimmed override only for an unresolved control total', () => {
-    const unresolved = { population: { controlTotal: { status: 'difference_unresolved' } } };
-    expect(finaliseRequest(unresolved, ['6100'], null, form, review)).toMatchObject({
+  it('sends the trimmed override only when a reviewed side’s control total is unresolved', () => {
+    const unresolved = { ...review, credit: { population: { controlTotal: { status: 'difference_unresolved' } } } };
+    expect(finaliseRequest(['6100'], null, form, unresolved)).toMatchObject({
       runId: 'R2',
       actor: 'Ana',
       firmPolicyOverride: { reason: 'Known cut-off', policyReference: 'FP-7' },
       expectedReviewFingerprint: 'e'.repeat(64),
     });
-    expect(finaliseRequest({ population: { controlTotal: { status: 'reconciled' } } }, ['6100'], null, form, review).firmPolicyOverride).toBeNull();
+    const reconciled = { ...review, debit: { population: { controlTotal: { status: 'reconciled' } } } };
+    expect(finaliseRequest(['6100'], null, form, reconciled).firmPolicyOverride).toBeNull();
+    expect(finaliseRequest(['6100'], null, form, review).firmPolicyOverride).toBeNull();
   });
 
   it('defines both sides, and an expense group keeps its own definition', () => {
-    const plain = finaliseRequest({}, ['6100', '6200'], null, form, review);
+    const plain = finaliseRequest(['6100', '6200'], null, form, review);
     expect(plain.debitDefinition).toEqual({
       samplingUnit: 'line',
       sourceScope: 'account_or_filtered_extract',
@@ -87,7 +92,7 @@ describe('what a finalisation sends', () => {
     });
     expect(plain.creditDefinition.signScope).toBe('credits');
     const group = { samplingUnit: 'line', sourceScope: 'full_general_ledger', requestFullGlBalanceCheck: true, accountCodes: ['x'] };
-    expect(finaliseRequest({}, ['6200'], group, form, review).debitDefinition).toMatchObject({
+    expect(finaliseRequest(['6200'], group, form, review).debitDefinition).toMatchObject({
       sourceScope: 'full_general_ledger',
       requestFullGlBalanceCheck: true,
       accountCodes: ['6200'],

@@ -63,9 +63,20 @@ export function snapshotRows(project: JsonObject | null): string[][] {
   });
 }
 
-/** The project's population carries a control total whose difference is unresolved. */
-export function controlTotalUnresolved(project: JsonObject | null): boolean {
-  return obj(obj(project?.population).controlTotal).status === 'difference_unresolved';
+/**
+ * The population of the held review that carries an unresolved control-total
+ * difference, or none. A paired finalisation rebuilds each side's population
+ * from the reviewed definitions and finalises those, so the override belongs
+ * to them: the project's own earlier population does not reach the run, and
+ * an override the finalised sides do not call for is refused.
+ */
+export function unresolvedPopulation(review: JsonObject | null): JsonObject | null {
+  if (!review) return null;
+  for (const side of [review.debit, review.credit]) {
+    const population = obj(side).population;
+    if (isObject(population) && obj(population.controlTotal).status === 'difference_unresolved') return population;
+  }
+  return null;
 }
 
 export interface FinaliseView {
@@ -79,13 +90,13 @@ export interface FinaliseView {
   snapshotTable: boolean;
 }
 
-export function finaliseView(project: JsonObject | null): FinaliseView {
+export function finaliseView(project: JsonObject | null, review: JsonObject | null): FinaliseView {
   const snapshots = finalisedSnapshots(project).length;
   const finalised = project?.status === 'finalised';
   return {
     finaliseForm: project !== null && !finalised,
     revisionNote: !finalised && snapshots > 0,
-    overrideCard: !finalised && controlTotalUnresolved(project),
+    overrideCard: !finalised && unresolvedPopulation(review) !== null,
     reopenForm: finalised && snapshots > 0,
     snapshotTable: snapshots > 0,
   };
@@ -141,7 +152,6 @@ export interface FinaliseRequest {
 
 /** What "Finalise both sides" sends besides the project and the method. */
 export function finaliseRequest(
-  project: JsonObject,
   samplingCodes: readonly string[],
   groupDefinition: JsonObject | null,
   form: FinaliseForm,
@@ -153,7 +163,7 @@ export function finaliseRequest(
     creditDefinition: credit,
     runId: form.runId.trim(),
     actor: form.actor.trim(),
-    firmPolicyOverride: firmPolicyOverride(isObject(project.population) ? project.population : null, form),
+    firmPolicyOverride: firmPolicyOverride(unresolvedPopulation(review), form),
     expectedReviewFingerprint: text(review.reviewFingerprint),
   };
 }
