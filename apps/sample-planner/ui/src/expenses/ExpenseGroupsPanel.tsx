@@ -1,6 +1,6 @@
 // Operating Expenses as one population or as expense groups, and the saving of the complete selection.
 
-import { useEffect, useMemo, useState } from 'react';
+import { memo, useCallback, useEffect, useMemo, useState } from 'react';
 import { countText, moneyText } from '@ledvik/ui-shared/display';
 import { usePlanner, type AccountEntry, type PlannerContextValue } from '../shell/plannerContext';
 import type { Engagement, JsonObject } from '../records';
@@ -16,7 +16,7 @@ import {
   groupNameError,
   groupStates,
   groupsClosedMessage,
-  holderOf,
+  holders,
   holderText,
   isExpenseGroupAccount,
   ledgerAccounts,
@@ -110,31 +110,71 @@ interface EditorState {
   removing: boolean;
 }
 
+function editorFor(group: ListedGroup | null): EditorState {
+  const base = { search: '', error: null, moving: null, removing: false };
+  if (group) {
+    return { ...base, groupId: group.groupId, isNew: false, name: group.name, nameTyped: true, template: group.procedureTemplate ?? null, codes: [...group.accountCodes] };
+  }
+  return { ...base, groupId: crypto.randomUUID(), isNew: true, name: '', nameTyped: false, template: referenceOf(customTemplate), codes: [] };
+}
+
+/** The editor's rows: the selected accounts, each with the group that holds it elsewhere. */
+const EditorRows = memo(function EditorRows({
+  shown,
+  codes,
+  held,
+  onTick,
+}: {
+  shown: readonly { accountCode: string; accountName: string }[];
+  codes: ReadonlySet<string>;
+  held: ReadonlyMap<string, ExpenseGroup>;
+  onTick(code: string, on: boolean): void;
+}) {
+  return (
+    <ul className="expense-editor__accounts" aria-label="Selected accounts">
+      {shown.map((a) => {
+        const holder = held.get(a.accountCode);
+        const ticked = codes.has(a.accountCode);
+        return (
+          <li key={a.accountCode}>
+            <label>
+              <input type="checkbox" checked={ticked} onChange={(e) => onTick(a.accountCode, e.target.checked)} />
+              {a.accountCode} {a.accountName}
+            </label>
+            {holder && !ticked && <span className="expense-muted">{holderText(holder)}</span>}
+          </li>
+        );
+      })}
+    </ul>
+  );
+});
+
 function GroupEditor({
-  editor,
-  setEditor,
+  group,
   groups,
   selected,
-  names,
   busy,
   onSave,
   onRemove,
   onClose,
 }: {
-  editor: EditorState;
-  setEditor: (update: (e: EditorState) => EditorState) => void;
+  group: ListedGroup | null;
   groups: readonly ListedGroup[];
   selected: readonly { accountCode: string; accountName: string }[];
-  names: Map<string, string>;
   busy: boolean;
-  onSave(): void;
-  onRemove(): void;
+  /** Stores the group; gives the refusal to show, or null once it is saved. */
+  onSave(editor: EditorState): Promise<string | null>;
+  onRemove(editor: EditorState): Promise<string | null>;
   onClose(): void;
 }) {
-  const others = groups.filter((g) => !g.general && g.groupId !== editor.groupId);
+  const [editor, setState] = useState<EditorState>(() => editorFor(group));
+  const setEditor = (update: (e: EditorState) => EditorState) => setState(update);
+  const others = useMemo(() => groups.filter((g) => !g.general && g.groupId !== editor.groupId), [groups, editor.groupId]);
+  const held = useMemo(() => holders(others, editor.groupId), [others, editor.groupId]);
   const otherNames = others.map((g) => g.name);
   const template = findTemplate(editor.template);
-  const shown = selected.filter((a) => accountMatches(a, editor.search));
+  const shown = useMemo(() => selected.filter((a) => accountMatches(a, editor.search)), [selected, editor.search]);
+  const codes = useMemo(() => new Set(editor.codes), [editor.codes]);
   const chooseTemplate = (value: string) => {
     setEditor((e) => {
       if (value === 'keep') return { ...e, template: null };
@@ -143,11 +183,16 @@ function GroupEditor({
       return { ...e, template: referenceOf(chosen), name };
     });
   };
-  const tick = (code: string, on: boolean) => {
-    if (!on) return setEditor((e) => ({ ...e, codes: e.codes.filter((c) => c !== code) }));
-    if (holderOf(others, code, editor.groupId)) return setEditor((e) => ({ ...e, moving: code }));
-    setEditor((e) => ({ ...e, codes: [...e.codes, code] }));
-  };
+  const tick = useCallback(
+    (code: string, on: boolean) => {
+      if (!on) return setState((e) => ({ ...e, codes: e.codes.filter((c) => c !== code) }));
+      if (held.has(code)) return setState((e) => ({ ...e, moving: code }));
+      setState((e) => ({ ...e, codes: [...e.codes, code] }));
+    },
+    [held],
+  );
+  const settle = (work: Promise<string | null>, extra: Partial<EditorState> = {}) =>
+    void work.then((refusal) => refusal !== null && setEditor((e) => ({ ...e, ...extra, error: refusal })));
   return (
     <dialog open className="expense-dialog expense-editor" aria-labelledby="expense-editor-title">
       <h3 id="expense-editor-title">Set up expense group</h3>
@@ -192,24 +237,7 @@ function GroupEditor({
         Search selected accounts
         <input type="search" value={editor.search} onChange={(e) => setEditor((s) => ({ ...s, search: e.target.value }))} />
       </label>
-      <ul className="expense-editor__accounts" aria-label="Selected accounts">
-        {shown.map((a) => {
-          const holder = holderOf(others, a.accountCode, editor.groupId);
-          return (
-            <li key={a.accountCode}>
-              <label>
-                <input
-                  type="checkbox"
-                  checked={editor.codes.includes(a.accountCode)}
-                  onChange={(e) => tick(a.accountCode, e.target.checked)}
-                />
-                {a.accountCode} {names.get(a.accountCode) ?? a.accountName}
-              </label>
-              {holder && !editor.codes.includes(a.accountCode) && <span className="expense-muted">{holderText(holder)}</span>}
-            </li>
-          );
-        })}
-      </ul>
+      <EditorRows shown={shown} codes={codes} held={held} onTick={tick} />
       {editor.moving && (
         <div className="expense-confirm" role="alertdialog" aria-label="Move account">
           <p>{moveQuestion(editor.moving)}</p>
@@ -225,10 +253,10 @@ function GroupEditor({
           </button>
         </div>
       )}
-      {editor.removing && (
+      {editor.removing && group && (
         <div className="expense-confirm" role="alertdialog" aria-label="Remove group">
-          <p>{removeQuestion({ groupId: editor.groupId, name: editor.name, accountCodes: groups.find((g) => g.groupId === editor.groupId)?.accountCodes ?? [] })}</p>
-          <button type="button" className="planner-button" disabled={busy} onClick={onRemove}>
+          <p>{removeQuestion(group)}</p>
+          <button type="button" className="planner-button" disabled={busy} onClick={() => settle(onRemove(editor), { removing: false })}>
             Remove group
           </button>
           <button type="button" className="planner-button" onClick={() => setEditor((e) => ({ ...e, removing: false }))}>
@@ -242,7 +270,7 @@ function GroupEditor({
         </p>
       )}
       <div className="planner-actions">
-        <button type="button" className="planner-button planner-button--primary" disabled={busy} onClick={onSave}>
+        <button type="button" className="planner-button planner-button--primary" disabled={busy} onClick={() => settle(onSave(editor))}>
           Save group and close
         </button>
         {!editor.isNew && (
@@ -265,11 +293,11 @@ export function ExpenseGroupsPanel() {
   const planner = usePlanner();
   const { engagement, accountId, project, purpose, busy, desktop, tickedCodes, ledgerView, sectionSaved, expenseApproach } = planner;
   const openGroup = useGroupOpener();
-  const [editor, setEditorState] = useState<EditorState | null>(null);
+  const [editing, setEditing] = useState<{ group: ListedGroup | null } | null>(null);
   const [cardErrors, setCardErrors] = useState<Record<string, string>>({});
   const [saveState, setSaveState] = useState<{ progress: string | null; error: string | null }>({ progress: null, error: null });
   useEffect(() => {
-    setEditorState(null);
+    setEditing(null);
     setCardErrors({});
     setSaveState({ progress: null, error: null });
   }, [accountId]);
@@ -304,8 +332,7 @@ export function ExpenseGroupsPanel() {
   const selected = tickedCodes;
   const groups = listedGroups(plan?.groups ?? [], selected);
   const states = groupStates(groups, engagement, accountId, accounts);
-  const accountRow = (code: string) => accounts?.find((a) => a.accountCode === code);
-  const names = new Map((accounts ?? []).map((a) => [a.accountCode, a.accountName]));
+  const byCode = new Map((accounts ?? []).map((a) => [a.accountCode, a]));
   const parentAccount = accountsOf(engagement).find((a) => a.accountId === accountId) as (AccountEntry & { judgements?: unknown }) | undefined;
   const graded = Array.isArray(parentAccount?.judgements) && parentAccount!.judgements.length > 0;
   const scope = scopeState(
@@ -317,71 +344,44 @@ export function ExpenseGroupsPanel() {
   const next = nextStep(states);
   const everyFinalised = allFinalised(states);
   const livePlan: ExpensePlan = plan ?? { version: 1, parentAccountId: accountId, selectedAccountCodes: [...selected], groups: [] };
-  const selectedRows = selected.map((code) => accountRow(code) ?? { accountCode: code, accountName: '' });
-  const scopeFigures = accounts ? figuresOf(selected, accounts) : null;
+  const selectedRows = selected.map((code) => byCode.get(code) ?? { accountCode: code, accountName: '' });
+  const scopeFigures = accounts ? figuresOf(selected, byCode) : null;
 
-  const setEditor = (update: (e: EditorState) => EditorState) => setEditorState((e) => (e ? update(e) : e));
-  const openEditor = (group: ListedGroup | null) =>
-    setEditorState(
-      group
-        ? {
-            groupId: group.groupId,
-            isNew: false,
-            name: group.name,
-            nameTyped: true,
-            template: group.procedureTemplate ?? null,
-            codes: [...group.accountCodes],
-            search: '',
-            error: null,
-            moving: null,
-            removing: false,
-          }
-        : {
-            groupId: crypto.randomUUID(),
-            isNew: true,
-            name: '',
-            nameTyped: false,
-            template: referenceOf(customTemplate),
-            codes: [],
-            search: '',
-            error: null,
-            moving: null,
-            removing: false,
-          },
-    );
-
-  const saveGroup = () => {
-    if (!editor) return;
+  const saveGroup = async (editor: EditorState): Promise<string | null> => {
     const otherNames = groups.filter((g) => !g.general && g.groupId !== editor.groupId).map((g) => g.name);
     const refusal = groupNameError(editor.name, otherNames);
-    if (refusal) return setEditor((e) => ({ ...e, error: refusal }));
+    if (refusal) return refusal;
     const group: ExpenseGroup = { groupId: editor.groupId, name: editor.name.trim(), accountCodes: [...editor.codes] };
     const kept = editor.template ?? groups.find((g) => g.groupId === editor.groupId)?.procedureTemplate;
     if (kept) group.procedureTemplate = kept;
     const next = planWithGroup(plan, accountId, selected, group);
-    void planner.run(null, async () => {
+    let failed: string | null = null;
+    await planner.run(null, async () => {
       try {
         await storePlan(planner, next, null);
         const remainder = listedGroups(next.groups, selected).find((g) => g.general)!.accountCodes.length;
-        setEditorState(null);
+        setEditing(null);
         planner.setNotice(savedGroupNotice(group.name, group.accountCodes.length, remainder));
       } catch (failure) {
-        setEditor((e) => ({ ...e, error: failureText(failure) }));
+        failed = failureText(failure);
       }
     });
+    return failed;
   };
 
-  const removeGroup = () => {
-    if (!editor || !plan) return;
+  const removeGroup = async (editor: EditorState): Promise<string | null> => {
+    if (!plan) return null;
     const next = planWithoutGroup(plan, editor.groupId, selected);
-    void planner.run(null, async () => {
+    let failed: string | null = null;
+    await planner.run(null, async () => {
       try {
         await storePlan(planner, next, null);
-        setEditorState(null);
+        setEditing(null);
       } catch (failure) {
-        setEditor((e) => ({ ...e, error: failureText(failure), removing: false }));
+        failed = failureText(failure);
       }
     });
+    return failed;
   };
 
   const open = (state: GroupState) => {
@@ -448,7 +448,7 @@ export function ExpenseGroupsPanel() {
       </div>
 
       <div className="planner-actions">
-        <button type="button" className="planner-button" disabled={busy || !desktop || selected.length === 0} onClick={() => openEditor(null)}>
+        <button type="button" className="planner-button" disabled={busy || !desktop || selected.length === 0} onClick={() => setEditing({ group: null })}>
           Add group
         </button>
       </div>
@@ -486,7 +486,7 @@ export function ExpenseGroupsPanel() {
               </>
             )}
             {!state.group.general && (
-              <button type="button" className="planner-button" disabled={busy || !desktop} onClick={() => openEditor(state.group)}>
+              <button type="button" className="planner-button" disabled={busy || !desktop} onClick={() => setEditing({ group: state.group })}>
                 Edit group
               </button>
             )}
@@ -561,17 +561,16 @@ export function ExpenseGroupsPanel() {
         </div>
       )}
 
-      {editor && (
+      {editing && (
         <GroupEditor
-          editor={editor}
-          setEditor={setEditor}
+          key={editing.group?.groupId ?? 'new'}
+          group={editing.group}
           groups={groups}
           selected={selectedRows}
-          names={names}
           busy={busy}
           onSave={saveGroup}
           onRemove={removeGroup}
-          onClose={() => setEditorState(null)}
+          onClose={() => setEditing(null)}
         />
       )}
     </section>

@@ -83,9 +83,14 @@ export function listedGroups(groups: readonly ExpenseGroup[], selected: readonly
 
 export const populated = (group: ExpenseGroup): boolean => group.accountCodes.length > 0;
 
-/** The group (other than `exceptGroupId`) that holds a code, or none. */
-export function holderOf(groups: readonly ExpenseGroup[], code: string, exceptGroupId: string | null): ExpenseGroup | null {
-  return groups.find((g) => g.groupId !== exceptGroupId && g.accountCodes.includes(code)) ?? null;
+/** Which group (other than `exceptGroupId`) holds each code. */
+export function holders(groups: readonly ExpenseGroup[], exceptGroupId: string | null): Map<string, ExpenseGroup> {
+  const held = new Map<string, ExpenseGroup>();
+  for (const g of groups) {
+    if (g.groupId === exceptGroupId) continue;
+    for (const code of g.accountCodes) if (!held.has(code)) held.set(code, g);
+  }
+  return held;
 }
 
 export const holderText = (group: ExpenseGroup): string => `In ${group.name}`;
@@ -220,9 +225,9 @@ function exactSum(values: readonly string[]): string {
 }
 
 /** The rows, debits, credits and net movement of the ledger accounts with the given codes. */
-export function figuresOf(codes: readonly string[], accounts: readonly LedgerAccount[]): Figures {
-  const wanted = new Set(codes);
-  const rows = accounts.filter((a) => wanted.has(a.accountCode));
+export function figuresOf(codes: readonly string[], accounts: readonly LedgerAccount[] | ReadonlyMap<string, LedgerAccount>): Figures {
+  const byCode = accounts instanceof Map ? accounts : new Map((accounts as readonly LedgerAccount[]).map((a) => [a.accountCode, a]));
+  const rows = [...new Set(codes)].map((c) => byCode.get(c)).filter((a): a is LedgerAccount => a !== undefined);
   return {
     rows: rows.reduce((n, a) => n + a.rowCount, 0),
     debits: exactSum(rows.map((a) => a.debitTotal)),
@@ -356,16 +361,17 @@ export function groupStates(
   accounts: readonly LedgerAccount[] | null,
 ): GroupState[] {
   const parent = accountProject(engagement, parentAccountId);
+  const byCode = accounts ? new Map(accounts.map((a) => [a.accountCode, a])) : null;
   let position = 0;
   return groups.map((group) => {
-    if (!populated(group)) return { group, position: 0, progress: null, figures: accounts ? figuresOf([], accounts) : null };
+    if (!populated(group)) return { group, position: 0, progress: null, figures: byCode ? figuresOf([], byCode) : null };
     position += 1;
     const project = accountProject(engagement, groupAccountId(parentAccountId, group.groupId));
     return {
       group,
       position,
       progress: groupProgress(group.accountCodes, project, parent),
-      figures: accounts ? figuresOf(group.accountCodes, accounts) : null,
+      figures: byCode ? figuresOf(group.accountCodes, byCode) : null,
     };
   });
 }
