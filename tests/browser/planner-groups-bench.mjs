@@ -1,11 +1,11 @@
 // Benchmark (run by hand, not a test): the expense groups panel in the real
 // program's window over an engagement ledger of 300,000 rows on 5,000
 // accounts, all selected for Operating Expenses and split over ten groups.
-// Times, in Chromium, a keystroke in the group editor's account search (the
-// whole panel is drawn again: every group's exact totals, the review table
-// and the filtered list) and closing the editor (the panel and its totals
-// without the editor), beside drawing the same 5,000 account rows as a plain
-// list in the same page. Prints the median and the worst of each.
+// Times, in Chromium, keystrokes in the group editor's account search (the
+// editor filters every selected account) and closing the editor (the panel
+// is drawn again with every group's exact totals and the review table) and
+// the first stage drawn afresh with the panel, beside drawing the same 5,000 account rows as a plain list in the same
+// page. Prints the median and the worst of each.
 //
 //   LEDVIK_BIN=build/bin node tests/browser/planner-groups-bench.mjs [rows] [accounts] [rounds]
 
@@ -51,6 +51,22 @@ function timed(page, act, arg) {
   );
 }
 
+/** Runs `act` in the page and gives the time until the editor lists `count` accounts and a frame is drawn. */
+function settled(page, act, arg, count) {
+  return page.evaluate(
+    async ([source, value, expected]) => {
+      const action = new Function('value', source);
+      const start = performance.now();
+      action(value);
+      const rows = () => document.querySelectorAll('.expense-editor__accounts li').length;
+      while (rows() !== expected) await new Promise((done) => setTimeout(done, 1));
+      await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 0)));
+      return performance.now() - start;
+    },
+    [act, arg, count],
+  );
+}
+
 // Sets the editor's search field as a keystroke would.
 const typeSearch = `
   const input = [...document.querySelectorAll('dialog label')].find((l) => l.textContent.startsWith('Search selected accounts')).querySelector('input');
@@ -59,6 +75,7 @@ const typeSearch = `
   input.dispatchEvent(new Event('input', { bubbles: true }));
 `;
 const clickButton = `[...document.querySelectorAll('button')].find((b) => b.textContent === value).click();`;
+const clickStage = `[...document.querySelectorAll('.planner-rail__label')].find((l) => l.textContent === value).closest('button').click();`;
 const plainList = `
   document.getElementById('bench-list')?.remove();
   const list = document.createElement('ul');
@@ -147,22 +164,39 @@ try {
   await panel.getByRole('cell', { name: 'Groups add up to the scope' }).waitFor({ timeout: 300000 });
   await page.evaluate((list) => (window.__benchRows = list), imported.view.accounts.map((a) => `${a.accountCode} ${a.accountName} ${a.debitTotal}`));
 
-  const keystrokes = [];
+  const narrow = [];
+  const further = [];
+  const widen = [];
+  const narrowList = [];
+  const widenList = [];
   const closes = [];
+  const mounts = [];
   const lists = [];
   for (let r = 0; r < rounds; r += 1) {
     await panel.getByRole('button', { name: 'Add group' }).click();
     await page.getByRole('dialog', { name: 'Set up expense group' }).waitFor();
-    // One keystroke that narrows the list, one that clears it again.
-    keystrokes.push(await timed(page, typeSearch, '6'));
-    keystrokes.push(await timed(page, typeSearch, '61'));
-    keystrokes.push(await timed(page, typeSearch, ''));
+    // Keystrokes that narrow the list to a fifth, then a fiftieth, and one that clears it.
+    narrow.push(await timed(page, typeSearch, '61'));
+    further.push(await timed(page, typeSearch, '612'));
+    widen.push(await timed(page, typeSearch, ''));
+    const fifth = imported.view.accounts.filter((a) => a.accountCode.includes('61')).length;
+    narrowList.push(await settled(page, typeSearch, '61', fifth));
+    widenList.push(await settled(page, typeSearch, '', accounts));
     closes.push(await timed(page, clickButton, 'Close'));
+    // The panel drawn afresh with every group's totals: back to the first stage from the second.
+    await timed(page, clickStage, 'Method & rules');
+    mounts.push(await timed(page, clickStage, 'Scope & risk'));
+    await panel.getByRole('cell', { name: 'Groups add up to the scope' }).waitFor();
     lists.push(await timed(page, plainList, null));
   }
   console.log(`Chromium, ${rounds} rounds, ${accounts.toLocaleString('en')} accounts selected, ${rows.toLocaleString('en')} ledger rows:`);
-  report('keystroke in the editor search (panel redrawn)', keystrokes);
+  report('search keystroke: all accounts -> a fifth', narrow);
+  report('search keystroke: a fifth -> a fiftieth', further);
+  report('search keystroke: cleared, all accounts shown', widen);
+  report('  until the list shows the fifth', narrowList);
+  report('  until the list shows every account again', widenList);
   report('closing the editor (panel and group totals)', closes);
+  report('stage 01 drawn afresh (panel and group totals)', mounts);
   report(`baseline: ${accounts.toLocaleString('en')} rows drawn as a plain list`, lists);
 } finally {
   await app.stop();

@@ -1,6 +1,6 @@
 // Operating Expenses as one population or as expense groups, and the saving of the complete selection.
 
-import { memo, useCallback, useEffect, useMemo, useState } from 'react';
+import { memo, useCallback, useDeferredValue, useEffect, useMemo, useState } from 'react';
 import { countText, moneyText } from '@ledvik/ui-shared/display';
 import { usePlanner, type AccountEntry, type PlannerContextValue } from '../shell/plannerContext';
 import type { Engagement, JsonObject } from '../records';
@@ -173,7 +173,9 @@ function GroupEditor({
   const held = useMemo(() => holders(others, editor.groupId), [others, editor.groupId]);
   const otherNames = others.map((g) => g.name);
   const template = findTemplate(editor.template);
-  const shown = useMemo(() => selected.filter((a) => accountMatches(a, editor.search)), [selected, editor.search]);
+  // The field answers every keystroke at once; a long list follows as soon as it can.
+  const search = useDeferredValue(editor.search);
+  const shown = useMemo(() => selected.filter((a) => accountMatches(a, search)), [selected, search]);
   const codes = useMemo(() => new Set(editor.codes), [editor.codes]);
   const chooseTemplate = (value: string) => {
     setEditor((e) => {
