@@ -1,11 +1,12 @@
 // Benchmark (run by hand, not a test): the expense groups panel in the real
-// program's window over an engagement ledger of 300,000 rows on 5,000
-// accounts, all selected for Operating Expenses and split over ten groups.
-// Times, in Chromium, keystrokes in the group editor's account search (the
-// editor filters every selected account) and closing the editor (the panel
-// is drawn again with every group's exact totals and the review table) and
-// the first stage drawn afresh with the panel, beside drawing the same 5,000 account rows as a plain list in the same
-// page. Prints the median and the worst of each.
+// program's window over an engagement ledger of 300,000 worksheet rows (the
+// import's limit, its heading row among them) on 5,000 accounts, all
+// selected for Operating Expenses and split over ten groups. Times, in
+// Chromium, keystrokes in the group editor's account search (the editor
+// filters every selected account), closing the editor (the panel is drawn
+// again with every group's exact totals and the review table) and the first
+// stage drawn afresh with the panel, beside drawing the same 5,000 account
+// rows as a plain list in the same page. Prints the median and the worst.
 //
 //   LEDVIK_BIN=build/bin node tests/browser/planner-groups-bench.mjs [rows] [accounts] [rounds]
 
@@ -14,7 +15,8 @@ import { join } from 'node:path';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { call, openSection, papersRoot, preparer, reopenWindow } from './planner-groups-steps.mjs';
 
-const rows = Number(process.argv[2] ?? 300000);
+// A workbook holds at most 300,000 rows, its heading row among them.
+const rows = Number(process.argv[2] ?? 299999);
 const accounts = Number(process.argv[3] ?? 5000);
 const rounds = Number(process.argv[4] ?? 15);
 

@@ -23,6 +23,7 @@ import {
   listedGroups,
   moveQuestion,
   nextStep,
+  onlyZeroAmounts,
   openButtonText,
   operatingExpenses,
   planValue,
@@ -35,6 +36,7 @@ import {
   scopeState,
   storedPlan,
   uniqueGroupName,
+  zeroGroupMessage,
   type ExpenseGroup,
   type ExpensePlan,
   type Figures,
@@ -486,6 +488,9 @@ export function ExpenseGroupsPanel() {
                   )}
                 </div>
               </>
+            )}
+            {state.progress !== null && state.progress !== 'finalised' && onlyZeroAmounts(state.figures) && (
+              <p className="expense-note">{zeroGroupMessage}</p>
             )}
             {!state.group.general && (
               <button type="button" className="planner-button" disabled={busy || !desktop} onClick={() => setEditing({ group: state.group })}>

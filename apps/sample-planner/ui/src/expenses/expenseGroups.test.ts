@@ -11,6 +11,7 @@ import {
   listedGroups,
   nextStep,
   notExactMessage,
+  onlyZeroAmounts,
   planWithGroup,
   planWithoutGroup,
   scopeCheckText,
@@ -134,6 +135,13 @@ describe('figures', () => {
     expect(figuresOf(['6300'], accounts)).toEqual({ rows: 3, debits: '300.00', credits: '0.001', net: '299.999' });
     expect(figuresOf([], accounts)).toEqual({ rows: 0, debits: '0.00', credits: '0.00', net: '0.00' });
     expect(() => figuresOf(['x'], [{ ...accounts[0]!, accountCode: 'x', debitTotal: '1e3' }])).toThrow(notExactMessage);
+  });
+
+  it('knows a group of zero amounts only', () => {
+    const zeros: LedgerAccount[] = [{ accountCode: '7000', accountName: 'Nil', rowCount: 4, debitTotal: '0.00', creditTotal: '-0', netMovement: '0' }];
+    expect(onlyZeroAmounts(figuresOf(['7000'], zeros))).toBe(true);
+    expect(onlyZeroAmounts(figuresOf(['6200'], accounts))).toBe(false);
+    expect(onlyZeroAmounts(null)).toBe(false);
   });
 
   it('says whether the populated groups add up to the scope', () => {

@@ -253,6 +253,16 @@ const sameAmount = (a: string, b: string) => {
   return atScale(x, scale).units === atScale(y, scale).units;
 };
 
+export const zeroGroupMessage =
+  'This group’s accounts carry only zero debits and credits, so it cannot be finalised on its own. Move its accounts into a group with monetary entries.';
+
+/** A populated group whose accounts carry nothing but zero debits and credits. */
+export function onlyZeroAmounts(figures: Figures | null): boolean {
+  if (!figures) return false;
+  const zero = (v: string) => exact(v).units === 0n;
+  return zero(figures.debits) && zero(figures.credits);
+}
+
 /** The footer of the review table: do the populated groups add up to the selected scope? */
 export function scopeCheckText(groups: readonly Figures[], scope: Figures | null): string {
   if (scope === null) return 'Ledger figures are still loading';
