@@ -223,3 +223,25 @@ export async function reopenWindow(page) {
   await page.reload();
   await page.getByRole('status').filter({ hasText: 'Opened this client from the Ledvik folder.' }).waitFor();
 }
+
+/**
+ * Hands the window a paired review as the populations stage holds one after
+ * "Build both sides" (and that review as the preview on show), for journeys
+ * on a branch where that stage is not drawn yet: the window's shared state
+ * is found through React's own record of the mounted page.
+ */
+export async function holdReview(page, review) {
+  await page.evaluate((held) => {
+    const host = document.querySelector('.planner-window');
+    const key = Object.keys(host).find((k) => k.startsWith('__reactFiber$'));
+    for (let fiber = host[key]; fiber; fiber = fiber.return) {
+      const value = fiber.memoizedProps?.value;
+      if (value && typeof value.setHeldReview === 'function' && typeof value.setPreview === 'function') {
+        value.setPreview(held);
+        value.setHeldReview(held);
+        return;
+      }
+    }
+    throw new Error('The planner window’s shared state was not found.');
+  }, review);
+}

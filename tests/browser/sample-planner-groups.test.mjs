@@ -2,10 +2,11 @@
 // browser against the real program: two groups made in the group editor
 // beside General expenses, each group finalised, and the complete selection
 // saved to the client's Ledvik folder as one grouped sample; a finalised
-// paired run with an unresolved control total shown, reopened and offered
-// again for finalisation. Where the screens before these are built by other
-// parts of the window, the journeys reach their starting state through the
-// program's own commands.
+// paired run beside an unresolved control total shown, reopened and offered
+// again for finalisation; a stale paired review refused in the error area and
+// the current one finalised. Where the screens before these are built by
+// other parts of the window, the journeys reach their starting state through
+// the program's own commands (the held review through the window's state).
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -15,9 +16,11 @@ import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import {
   call,
+  entirePopulationMethod,
   expenseWorkbooks,
   finaliseExpenseGroups,
   finalisePair,
+  holdReview,
   openSection,
   papersRoot,
   prepareSection,
@@ -165,10 +168,10 @@ describe('operating expenses in groups', () => {
  * can look at the window while the command runs; `sent` gives each held
  * call's arguments.
  */
-async function holdCommand(page, name) {
+async function holdCommand(page, name, { hold = true } = {}) {
   const held = [];
   let open;
-  const gate = new Promise((resolve) => (open = resolve));
+  const gate = hold ? new Promise((resolve) => (open = resolve)) : Promise.resolve();
   await page.route('**/*', async (route) => {
     const request = route.request();
     let body = null;
@@ -297,5 +300,83 @@ describe('the finalise and reopen stage', () => {
     const event = stored.history.at(-1);
     assert.equal(event.actor, 'Ana');
     assert.match(event.note, /Late accrual found/);
+  });
+});
+
+describe('finalising both sides from the held review', () => {
+  let app;
+  let iso;
+  let place;
+  before(async () => {
+    iso = isolatedEnvironment();
+    place = papersRoot(iso.root);
+    app = await startProgram({ program, isolation: iso, env: place.env, dialogAnswers: [] });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+  });
+
+  it('refuses a stale review in the error area, then finalises both sides of the current one', async () => {
+    const { page } = app;
+    const files = expenseWorkbooks(iso.root);
+    const accountName = 'Finance cost';
+    let { engagement, project } = await prepareSection(app, place, files, { accountId: 'fin', accountName, purpose: 'finance-cost' });
+    const method = await entirePopulationMethod(app);
+    project = (await call(app, 'configure_audit_risk_and_plan', { project, ...method, actor: 'Ana', draftOnly: true })).project;
+    engagement = await call(app, 'set_audit_account_project', { engagement, accountId: 'fin', project });
+    await call(app, 'save_audit_engagement', { engagement, currentPath: place.path, suggestedName: 'audit-engagement.json' });
+
+    await reopenWindow(page);
+    await openSection(page, accountName);
+    // The review both sides would get on the populations stage: the section's codes, each side's sign, the saved method.
+    const opened = (await call(app, 'open_launch_engagement', {})).engagement.accounts.find((a) => a.accountId === 'fin').project;
+    const definition = (signScope) => ({
+      samplingUnit: 'line',
+      sourceScope: 'account_or_filtered_extract',
+      requestFullGlBalanceCheck: false,
+      controlTotal: { availability: 'unavailable' },
+      accountCodes: files.codes,
+      signScope,
+    });
+    const review = await call(app, 'preview_audit_selection_pair', {
+      project: opened,
+      debitDefinition: definition('debits'),
+      creditDefinition: definition('credits'),
+      ...method,
+      actor: 'Ana',
+    });
+
+    await holdReview(page, { ...review, reviewFingerprint: '0'.repeat(64) });
+    await page.getByRole('navigation', { name: 'Sample Planner stages' }).getByRole('button', { name: /Finalised run/ }).click();
+    const stage = page.getByRole('region', { name: 'Finalise or reopen the paired run' });
+    const form = stage.getByRole('form', { name: 'Finalise both sides' });
+    await form.getByLabel('New run ID').fill(' R7 ');
+    await form.getByLabel('Finalised by').fill(' Ana ');
+    assert.equal(await form.getByText('This creates a new immutable revision').count(), 0, 'no prior run, no revision note');
+    const sent = await holdCommand(page, 'finalise_audit_selection_pair', { hold: false });
+    await form.getByRole('button', { name: 'Finalise both sides' }).click();
+    await page.getByRole('alert').filter({ hasText: 'Selection changed. Rebuild and review both sides before finalising.' }).waitFor();
+    assert.equal(sent.sent().length, 1);
+    assert.equal(await page.getByRole('alert').filter({ hasText: 'AUDIT_PAIR_REVIEW_STALE' }).count(), 0, 'the code stays out of the error lines');
+    assert.equal(await stage.getByRole('table', { name: 'Finalised snapshots' }).count(), 0, 'nothing was finalised');
+
+    await holdReview(page, review);
+    await form.getByRole('button', { name: 'Finalise both sides' }).click();
+    await page.getByRole('status').filter({ hasText: 'Both sides finalised as immutable evidence. Later changes require a reopened revision.' }).waitFor();
+    const args = sent.sent()[1];
+    assert.equal(args.runId, 'R7');
+    assert.equal(args.actor, 'Ana');
+    assert.equal(args.firmPolicyOverride, null);
+    assert.equal(args.expectedReviewFingerprint, review.reviewFingerprint);
+    assert.deepEqual([args.debitDefinition, args.creditDefinition], [definition('debits'), definition('credits')]);
+    assert.deepEqual(args.samplingPlan, method.samplingPlan, 'the saved method draft, as the method stage would hand it');
+
+    await stage.getByRole('group', { name: 'Latest run' }).getByText('R7 — Credits').waitFor();
+    await page.getByTestId('planner-state').filter({ hasText: /^Finalised · revision \d+$/ }).waitFor();
+    await stage.getByRole('form', { name: 'Reopen for a new revision' }).waitFor();
+    const stored = (await call(app, 'open_launch_engagement', {})).engagement.accounts.find((a) => a.accountId === 'fin').project;
+    assert.equal(stored.status, 'finalised');
+    assert.deepEqual(stored.finalisedSnapshots.map((s) => s.sampleRun.runId), ['R7 — Debits', 'R7 — Credits']);
   });
 });
