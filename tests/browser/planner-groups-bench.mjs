@@ -1,7 +1,10 @@
 // Benchmark (run by hand, not a test): the expense groups panel in the real
-// program's window over an engagement ledger of 300,000 worksheet rows (the
-// import's limit, its heading row among them) on 5,000 accounts, all
-// selected for Operating Expenses and split over ten groups. Times, in
+// program's window over an engagement ledger of 100,000 rows on 5,000
+// accounts (up to 299,999, the import's row limit less the heading row; the
+// program's import of 300,000 rows peaks above 6 GiB, of 100,000 near
+// 2.7 GiB), all selected for Operating Expenses and split over ten groups.
+// The panel works on the ledger's account summary, so the row count changes
+// only the import. Times, in
 // Chromium, keystrokes in the group editor's account search (the editor
 // filters every selected account), closing the editor (the panel is drawn
 // again with every group's exact totals and the review table) and the first
@@ -15,8 +18,7 @@ import { join } from 'node:path';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { call, openSection, papersRoot, preparer, reopenWindow } from './planner-groups-steps.mjs';
 
-// A workbook holds at most 300,000 rows, its heading row among them.
-const rows = Number(process.argv[2] ?? 299999);
+const rows = Number(process.argv[2] ?? 100000);
 const accounts = Number(process.argv[3] ?? 5000);
 const rounds = Number(process.argv[4] ?? 15);
 
