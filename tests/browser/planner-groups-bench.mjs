@@ -1,15 +1,15 @@
 // Benchmark (run by hand, not a test): the expense groups panel in the real
 // program's window over an engagement ledger of 100,000 rows on 5,000
-// accounts (up to 299,999, the import's row limit less the heading row; the
-// program's import of 300,000 rows peaks above 6 GiB, of 100,000 near
-// 2.7 GiB), all selected for Operating Expenses and split over ten groups.
-// The panel works on the ledger's account summary, so the row count changes
-// only the import. Times, in
-// Chromium, keystrokes in the group editor's account search (the editor
-// filters every selected account), closing the editor (the panel is drawn
-// again with every group's exact totals and the review table) and the first
-// stage drawn afresh with the panel, beside drawing the same 5,000 account
-// rows as a plain list in the same page. Prints the median and the worst.
+// accounts, all selected for Operating Expenses and split over ten groups.
+// Up to 299,999 rows may be asked for (the import's row limit less the
+// heading row), but the program's import of 300,000 rows peaks above 6 GiB,
+// of 100,000 near 2.7 GiB; the panel works on the ledger's account summary,
+// so the row count changes only the import. Times, in Chromium, keystrokes
+// in the group editor's account search (the editor filters every selected
+// account), closing the editor (the panel is drawn again with every group's
+// exact totals and the review table) and the first stage drawn afresh with
+// the panel, beside drawing the same 5,000 account rows as a plain list in
+// the same page. Prints the median and the worst of each.
 //
 //   LEDVIK_BIN=build/bin node tests/browser/planner-groups-bench.mjs [rows] [accounts] [rounds]
 
