@@ -160,6 +160,18 @@ describe('operating expenses in groups', () => {
       .map((name) => /^(G\d(?:DR|CR)) — /.exec(name)?.[1])
       .filter(Boolean);
     assert.deepEqual([...new Set(prefixes)], ['G1DR', 'G1CR', 'G2DR', 'G3DR']);
+
+    // A finalised group opens on its run, with the bar that leads between the groups and back.
+    await cards.getByRole('listitem', { name: 'Rental' }).getByRole('button', { name: 'Open finalised selection' }).click();
+    await page.getByRole('region', { name: 'Finalise or reopen the paired run' }).waitFor();
+    const bar = page.getByRole('navigation', { name: 'Expense group' });
+    await bar.getByText('Operating Expenses · group 2 of 3').waitFor();
+    await bar.getByText(/Rental procedures · v1 · Selection finalised/).waitFor();
+    await bar.getByRole('button', { name: 'Travel and accommodation' }).waitFor();
+    await bar.getByRole('button', { name: 'Review all groups and save' }).waitFor();
+    await bar.getByRole('button', { name: 'Back to Expenses overview' }).click();
+    await panel.waitFor();
+    assert.equal(await bar.count(), 0);
   });
 });
 
