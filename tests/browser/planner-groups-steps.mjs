@@ -225,23 +225,34 @@ export async function reopenWindow(page) {
 }
 
 /**
- * Hands the window a paired review as the populations stage holds one after
- * "Build both sides" (and that review as the preview on show), for journeys
- * on a branch where that stage is not drawn yet: the window's shared state
- * is found through React's own record of the mounted page.
+ * Calls setters of the window's shared state, for journeys on a branch where
+ * the screen that sets them is not drawn yet: the state is found through
+ * React's own record of the mounted page. `calls` is a list of [setter, value].
  */
-export async function holdReview(page, review) {
-  await page.evaluate((held) => {
+export async function setWindowState(page, calls) {
+  await page.evaluate((list) => {
     const host = document.querySelector('.planner-window');
     const key = Object.keys(host).find((k) => k.startsWith('__reactFiber$'));
     for (let fiber = host[key]; fiber; fiber = fiber.return) {
       const value = fiber.memoizedProps?.value;
-      if (value && typeof value.setHeldReview === 'function' && typeof value.setPreview === 'function') {
-        value.setPreview(held);
-        value.setHeldReview(held);
+      if (value && list.every(([setter]) => typeof value[setter] === 'function')) {
+        for (const [setter, argument] of list) value[setter](argument);
         return;
       }
     }
     throw new Error('The planner window’s shared state was not found.');
-  }, review);
+  }, calls);
+}
+
+/** A paired review held as the populations stage holds one after "Build both sides", and on show as its preview. */
+export function holdReview(page, review) {
+  return setWindowState(page, [
+    ['setPreview', review],
+    ['setHeldReview', review],
+  ]);
+}
+
+/** The complete expense scope reported as the trial-balance block reports it once the reconciliation is current. */
+export function reportScopeReconciled(page) {
+  return setWindowState(page, [['setExpenseScope', { state: 'ready', message: 'The complete expense scope agrees to the trial balance.' }]]);
 }

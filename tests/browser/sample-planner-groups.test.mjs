@@ -25,6 +25,7 @@ import {
   papersRoot,
   prepareSection,
   reopenWindow,
+  reportScopeReconciled,
 } from './planner-groups-steps.mjs';
 
 const program = 'ledvik_sample_planner';
@@ -105,6 +106,22 @@ describe('operating expenses in groups', () => {
     await panel.getByRole('cell', { name: 'R 300.25' }).first().waitFor();
     assert.equal(await panel.getByRole('button', { name: 'Save complete Expenses selection' }).isDisabled(), true);
 
+    // Groups open once the complete scope is reconciled; starting one prepares it from the parent's evidence.
+    const travel = cards.getByRole('listitem', { name: 'Travel and accommodation' });
+    assert.equal(await travel.getByRole('button', { name: 'Start selection' }).isDisabled(), true);
+    await panel.getByText('Selection opens after the complete expense scope is reconciled.').waitFor();
+    await reportScopeReconciled(page);
+    await panel.getByRole('group', { name: 'Next step' }).getByText('Next: Travel and accommodation — group 1 of 3').waitFor();
+    await travel.getByRole('button', { name: 'Start selection' }).click();
+    const bar = page.getByRole('navigation', { name: 'Expense group' });
+    await bar.getByText('Operating Expenses · group 1 of 3').waitFor();
+    await bar.getByText(/Travel and accommodation procedures · v1 · In progress/).waitFor();
+    await bar.getByRole('button', { name: 'Continue to next group: Rental' }).waitFor();
+    await page.getByTestId('planner-state').filter({ hasText: /^In progress · revision \d+$/ }).waitFor();
+    await bar.getByRole('button', { name: 'Back to Expenses overview' }).click();
+    await travel.getByText('In progress').waitFor();
+    await travel.getByRole('button', { name: 'Continue selection' }).waitFor();
+
     // The plan as the page stored it, then each group finalised through the commands.
     const stored = (await call(app, 'open_launch_engagement', {})).engagement.expensePlans;
     assert.equal(stored.length, 1);
@@ -164,7 +181,6 @@ describe('operating expenses in groups', () => {
     // A finalised group opens on its run, with the bar that leads between the groups and back.
     await cards.getByRole('listitem', { name: 'Rental' }).getByRole('button', { name: 'Open finalised selection' }).click();
     await page.getByRole('region', { name: 'Finalise or reopen the paired run' }).waitFor();
-    const bar = page.getByRole('navigation', { name: 'Expense group' });
     await bar.getByText('Operating Expenses · group 2 of 3').waitFor();
     await bar.getByText(/Rental procedures · v1 · Selection finalised/).waitFor();
     await bar.getByRole('button', { name: 'Travel and accommodation' }).waitFor();
