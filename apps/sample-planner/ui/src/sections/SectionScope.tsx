@@ -2,7 +2,7 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { SaveQueue, type SaveOutcome } from '@ledvik/ui-shared/saves';
-import { ExpenseApproachDialog, type ExpenseApproach } from '../expenses/ExpenseApproachDialog';
+import { ExpenseApproachDialog } from '../expenses/ExpenseApproachDialog';
 import type { AuditProject, Engagement, EngagementAccount, JsonObject } from '../records';
 import { usePlanner } from '../shell/plannerContext';
 import { TbOnlyReview } from '../trialbalance/TbOnlyReview';
@@ -130,9 +130,8 @@ export function SectionScope() {
     offer({ purpose: 'ppe', plan });
   };
 
-  const chooseExpenses = (approach: ExpenseApproach) => {
+  const chooseExpenses = () => {
     setDialog(null);
-    planner.setExpenseApproach(approach);
     setPpePlan(null);
     offer({ purpose: 'operating-expenses', plan: null });
   };

@@ -12,8 +12,7 @@ import { ClientSwitchBanner } from '@ledvik/ui-shared/client';
 import { commandApi, type CommandApi } from '../commands';
 import { DisclosureOpener } from '../disclosure/MethodDisclosure';
 import { EngagementScreen } from '../engagement/EngagementScreen';
-import type { ExpenseApproach } from '../expenses/ExpenseApproachDialog';
-import { ExpenseGroupsPanel } from '../expenses/ExpenseGroupsPanel';
+import { ExpenseGroupBar, ExpenseGroupsPanel } from '../expenses/ExpenseGroupsPanel';
 import { FinaliseStage } from '../finalise/FinaliseStage';
 import { ExportStage } from '../handoff/ExportStage';
 import { AssertionGrid } from '../judgement/AssertionGrid';
@@ -145,7 +144,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const [heldReview, setHeldReview] = useState<JsonObject | null>(null);
   const [samplingGate, setSamplingGate] = useState<string | null>(null);
   const [expenseScope, setExpenseScope] = useState<ExpenseScopeState | null>(null);
-  const [expenseApproach, setExpenseApproach] = useState<ExpenseApproach | null>(null);
+  const [expenseApproach, setExpenseApproach] = useState<PlannerContextValue['expenseApproach']>(null);
   const ledgerViewKey = useRef<string | null>(null);
   const draftsSet = useRef<MethodDrafts | null>(null);
   const builtUnits = useRef<{ scope: string; ids: Set<string> | null } | null>(null);
@@ -615,6 +614,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
               </div>
             )}
             <ValidationPanel issues={validationIssues} />
+            <ExpenseGroupBar />
             {stageUnlocked(stage, facts) ? (
               <section className="planner-stage" aria-label={currentStage.label}>
                 <StageHeading stage={currentStage} />

@@ -5,7 +5,6 @@
 
 import { createContext, useContext } from 'react';
 import type { CommandApi } from '../commands';
-import type { ExpenseApproach } from '../expenses/ExpenseApproachDialog';
 import type { AuditProject, Engagement, JsonObject, RiskConfig, SamplingPlan } from '../records';
 import type { PpePlan } from '../sections/sectionScope';
 import type { StageId } from '../workflow/stages';
@@ -120,9 +119,9 @@ export interface PlannerContextValue {
   setSamplingGate(message: string | null): void;
   expenseScope: ExpenseScopeState | null;
   setExpenseScope(state: ExpenseScopeState | null): void;
-  /** How Operating Expenses is to be tested, as chosen in the approach dialog; null before a choice. */
-  expenseApproach: ExpenseApproach | null;
-  setExpenseApproach(approach: ExpenseApproach | null): void;
+  /** How the user chose to test an Operating Expenses section: one population or groups. */
+  expenseApproach: { accountId: string; approach: 'single' | 'groups' } | null;
+  setExpenseApproach(choice: { accountId: string; approach: 'single' | 'groups' } | null): void;
 }
 
 const PlannerContext = createContext<PlannerContextValue | null>(null);
