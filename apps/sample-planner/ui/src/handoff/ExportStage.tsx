@@ -1,5 +1,5 @@
 // Stage 05: the sample saved to the Ledvik folder, the workbook exported, the working paper opened.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { describeCommandError } from '../commands';
 import type { JsonObject } from '../records';
 import { usePlanner } from '../shell/plannerContext';
@@ -272,30 +272,36 @@ function Receipt({ destination, clientName, yearEnd, open, onClose }: ReceiptPro
       setNote({ text: openFailedNote(reason), failed: true });
     } finally {
       setOpening(false);
+      window.setTimeout(() => openRef.current?.focus(), 0);
     }
   }
 
-  function onKeyDown(event: KeyboardEvent<HTMLDivElement>) {
-    if (event.key === 'Escape') {
+  // Keys are heard on the whole page while the receipt is open, so Escape and
+  // Tab still work when the focused button was disabled under the pointer.
+  const openingRef = useRef(false);
+  openingRef.current = opening;
+  useEffect(() => {
+    function onKeyDown(event: globalThis.KeyboardEvent) {
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        if (receiptClosesOnEscape(openingRef.current)) onClose();
+        return;
+      }
+      if (event.key !== 'Tab') return;
       event.preventDefault();
-      if (receiptClosesOnEscape(opening)) onClose();
-      return;
+      const buttons = [openRef.current, doneRef.current].filter((b): b is HTMLButtonElement => b !== null && !b.disabled);
+      if (buttons.length === 0) return;
+      const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
+      const next = event.shiftKey ? (at <= 0 ? buttons.length - 1 : at - 1) : at === buttons.length - 1 ? 0 : at + 1;
+      buttons[next].focus();
     }
-    if (event.key !== 'Tab') return;
-    const buttons = [openRef.current, doneRef.current].filter((b): b is HTMLButtonElement => b !== null && !b.disabled);
-    if (buttons.length === 0) {
-      event.preventDefault();
-      return;
-    }
-    const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
-    const next = event.shiftKey ? (at <= 0 ? buttons.length - 1 : at - 1) : at === buttons.length - 1 ? 0 : at + 1;
-    event.preventDefault();
-    buttons[next].focus();
-  }
+    document.addEventListener('keydown', onKeyDown);
+    return () => document.removeEventListener('keydown', onKeyDown);
+  }, [onClose]);
 
   return (
     <div className="handoff-backdrop">
-      <div className="handoff-receipt" role="dialog" aria-modal="true" aria-labelledby="handoff-receipt-title" onKeyDown={onKeyDown}>
+      <div className="handoff-receipt" role="dialog" aria-modal="true" aria-labelledby="handoff-receipt-title">
         <h3 id="handoff-receipt-title">{texts.title}</h3>
         <p>{texts.thanks}</p>
         <p>{texts.ready}</p>
