@@ -32,6 +32,7 @@
 #include "ledvik/papers/sample_handoff/sample_handoff.hpp"
 #include "ledvik/program_kit/publication/publication.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+#include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/sample_transfer/sample_transfer.hpp"
@@ -51,6 +52,7 @@ namespace ledvik::sample_planner {
 namespace fs = std::filesystem;
 namespace wp = sample_planning::working_paper;
 namespace srv = sample_planning::shared_reading_verification;
+namespace ntb = sample_planning::native_trial_balance;
 
 namespace {
 
@@ -524,6 +526,34 @@ const project_ns::FinalisedSelectionSnapshot* find_snapshot(const project_ns::Au
   return nullptr;
 }
 
+// The reading a bound snapshot names must be one this process accepted: read
+// again from where it was retained when it was, then the snapshot's frozen
+// reconciliation reproduced from it.
+Result<void, CommandError> reading_authority_check(std::string_view project_id,
+                                                   const project_ns::FinalisedSelectionSnapshot& snapshot,
+                                                   const srv::FrozenTrialBalanceEvidence& evidence,
+                                                   ntb::AcceptanceRegistry& registry) {
+  std::optional<ntb::AcceptanceEntry> entry;
+  const bool available = registry.with([&](std::map<std::string, ntb::AcceptanceEntry>& entries) {
+    const auto found = entries.find(evidence.reading_reference.reading_id);
+    if (found != entries.end()) entry = found->second;
+  });
+  if (!available) return fail(context_error(std::string(ntb::kAcceptanceUnavailable)));
+  if (!entry) return fail(context_error("This frozen reference has no native accepted-reading authority."));
+  core::TrialBalanceV2Packet reading = entry->reading;
+  if (entry->retained_location) {
+    auto retained = srv::verify_retained_reading_identity(*entry->retained_location, evidence.reading_reference.reading_id);
+    if (!retained) return fail(context_error(retained.error().message));
+    reading = std::move(*retained);
+  } else if (entry->retained) {
+    return fail(context_error("The retained reading location is missing."));
+  }
+  if (auto frozen = srv::require_frozen_reconciliation(project_id, snapshot, reading); !frozen) {
+    return fail(context_error(frozen.error().message));
+  }
+  return ok();
+}
+
 constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
 
 // The packet against the project's newest frozen selection: every side names
@@ -554,8 +584,10 @@ Result<void, CommandError> verify_export_packet(const project_ns::AuditProject& 
     return ok();
   }
   const srv::BoundChecks checks{
-      [](const srv::EngagementAccountView&, const project_ns::FinalisedSelectionSnapshot&,
-         const srv::FrozenTrialBalanceEvidence&) -> Result<void, CommandError> { return ok(); },
+      [&](const srv::EngagementAccountView&, const project_ns::FinalisedSelectionSnapshot& snapshot,
+          const srv::FrozenTrialBalanceEvidence& evidence) {
+        return reading_authority_check(project.project_id, snapshot, evidence, ntb::native_acceptance_registry());
+      },
       ppe_scope_check};
   LEDVIK_TRY(auto bound, srv::verify_bound_sample(view, packet, purpose, checks));
   (void)bound;
