@@ -15,6 +15,8 @@
 #include "ledvik/sample_planning/native_trial_balance/preview.hpp"
 #include "ledvik/sample_planning/native_trial_balance/recording.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/engagement/engagement_document.hpp"
+#include "ledvik/sample_planning/storage/engagement_storage.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
 #include "ledvik/sample_planning/testing/handoff_fixtures.hpp"
@@ -156,6 +158,87 @@ TEST(ExportReadingAuthority, ABoundSampleExportsOnlyWhileItsReadingKeepsItsNativ
   EXPECT_EQ(refused, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
                                                                         "This frozen reference has no native accepted-reading authority.")}));
   EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator{}), 2);
+}
+
+void put_u32(std::string& out, std::uint32_t n) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFFu));
+}
+
+// The page's transfer frame of a sample.
+std::string frame(std::string_view destination, const std::vector<std::uint8_t>& packet,
+                  const std::vector<std::uint8_t>& workbook) {
+  std::string out = "LSP1";
+  put_u32(out, static_cast<std::uint32_t>(destination.size()));
+  put_u32(out, static_cast<std::uint32_t>(packet.size()));
+  out.append(destination).append(packet.begin(), packet.end()).append(workbook.begin(), workbook.end());
+  return out;
+}
+
+// The bound section stored in its managed folder, as the engagement document
+// there names it (or, with `entity`, under another client's name).
+void store_engagement(const BoundExport& bound, const std::string& entity = {}) {
+  sp::engagement::Engagement engagement;
+  engagement.engagement_id = bound.project.engagement.engagement_id;
+  engagement.revision = bound.project.engagement.engagement_revision;
+  engagement.details = bound.project.engagement.details;
+  if (!entity.empty()) engagement.details.entity_name = entity;
+  sp::engagement::EngagementAccount account;
+  account.account_id = bound.project.engagement.account_id;
+  account.account_name = "Revenue";
+  account.project = bound.project;
+  engagement.accounts.push_back(std::move(account));
+  ASSERT_TRUE(sp::engagement::seal_engagement_fingerprint(engagement));
+  auto stored = sp::storage::store_engagement_document(bound.folder / "audit-engagement.json", engagement, validate);
+  ASSERT_TRUE(stored) << (stored ? "" : stored.error().message);
+}
+
+TEST(SaveReadingEngagement, ABoundSampleIsSavedOnlyFromItsCanonicalManagedEngagement) {
+  BoundExport bound;
+  ASSERT_FALSE(bound.workbook.empty());
+  platform::testing::ScopedVariable profile{"USERPROFILE", (bound.root.path() / "profile").string()};
+  platform::testing::ScopedVariable papers{"LEDVIK_PAPERS_ROOT", fs::canonical(bound.root.path()).string()};
+  const std::string body = frame("revenue", bound.packet, bound.workbook);
+
+  store_engagement(bound, "Beta Ltd");
+  auto foreign = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", body);
+  EXPECT_EQ(foreign, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                                                        "Bound sharing requires the canonical managed Planner engagement.")}));
+  EXPECT_FALSE(fs::exists(bound.folder / "audit-sample.v1.json"));
+
+  store_engagement(bound);
+  auto saved = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", body);
+  ASSERT_TRUE(saved.ok) << saved.json;
+  EXPECT_TRUE(fs::exists(bound.folder / "audit-sample.v1.xlsx"));
+}
+
+TEST(SaveReadingEngagement, AReadingOfAnotherEngagementIsCheckedInThatEngagementsFolder) {
+  BoundExport bound;
+  ASSERT_FALSE(bound.workbook.empty());
+  platform::testing::ScopedVariable profile{"USERPROFILE", (bound.root.path() / "profile").string()};
+  platform::testing::ScopedVariable papers{"LEDVIK_PAPERS_ROOT", fs::canonical(bound.root.path()).string()};
+  store_engagement(bound);
+  // The frozen reading now names Beta Ltd, whose folder holds a copy of Acme's engagement document.
+  auto packet = json::read_strict_json_value(std::string(bound.packet.begin(), bound.packet.end())).value();
+  auto& side = srv::testing::object_of(srv::testing::array_of(srv::testing::object_of(packet)["sides"])[0]);
+  auto& frozen = srv::testing::object_of(srv::testing::object_of(side["workbook"])["frozenTrialBalance"]);
+  srv::testing::object_of(frozen["readingReference"])["clientName"] = json::Value("Beta Ltd");
+  const std::string text = json::to_compact_text(packet).value();
+  const fs::path beta = papers::engagement_folder(fs::canonical(bound.root.path()), "Beta Ltd", "2025-02-28").value();
+  const std::string body = frame("revenue", bytes_of(text), bound.workbook);
+
+  // The reading's engagement is looked for in its own folder, which is not there yet.
+  auto missing = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", body);
+  EXPECT_EQ(missing, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                                                        "This engagement is no longer available. Reopen it from Ledvik Audit before saving.")}));
+
+  fs::create_directories(beta);
+  platform::testing::write_text(beta / "engagement.json", R"({"clientName":"Beta Ltd","yearEnd":"2025-02-28"})");
+  fs::copy_file(bound.folder / "audit-engagement.json", beta / "audit-engagement.json");
+  auto copied = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", body);
+  EXPECT_EQ(copied, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                                                       "Bound sharing requires the canonical managed Planner engagement.")}));
+  EXPECT_FALSE(fs::exists(bound.folder / "audit-sample.v1.json"));
+  EXPECT_FALSE(fs::exists(beta / "audit-sample.v1.json"));
 }
 
 }  // namespace
