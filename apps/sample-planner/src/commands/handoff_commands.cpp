@@ -32,6 +32,9 @@
 #include "ledvik/papers/sample_handoff/sample_handoff.hpp"
 #include "ledvik/program_kit/publication/publication.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+#include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
+#include "ledvik/sample_planning/native_trial_balance/publication.hpp"
+#include "ledvik/sample_planning/section_scope/scope_verification.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/sample_transfer/sample_transfer.hpp"
@@ -51,6 +54,7 @@ namespace ledvik::sample_planner {
 namespace fs = std::filesystem;
 namespace wp = sample_planning::working_paper;
 namespace srv = sample_planning::shared_reading_verification;
+namespace ntb = sample_planning::native_trial_balance;
 
 namespace {
 
@@ -167,6 +171,7 @@ sample_planning::engagement::ProjectValidator project_validator() {
 
 struct HeldEngagement {
   papers::HeldLocks locks;
+  fs::path document;
   sample_planning::engagement::Engagement engagement;
 };
 
@@ -185,7 +190,18 @@ Result<HeldEngagement, CommandError> hold_engagement(const fs::path& root, std::
                                    (*folder / "audit-engagement.json").string()));
   auto loaded = sample_planning::engagement::load_engagement_document(path, project_validator());
   if (!loaded) return fail(context_error(std::move(loaded).error()));
-  return HeldEngagement{std::move(*locks), std::move(loaded->engagement)};
+  return HeldEngagement{std::move(*locks), path, std::move(loaded->engagement)};
+}
+
+// A bound sample is shared only from the engagement document of its own
+// managed folder: the one the papers root keeps for the client and year end
+// that the document itself names.
+Result<void, CommandError> require_canonical_engagement(const fs::path& document,
+                                                        const sample_planning::engagement::Engagement& engagement) {
+  auto managed = ntb::verify_reading_managed_root(document, engagement.details.entity_name,
+                                                  engagement.details.financial_year_end.to_iso());
+  if (!managed || !*managed) return fail(context_error("Bound sharing requires the canonical managed Planner engagement."));
+  return ok();
 }
 
 Result<void, CommandError> recoded(Result<void, CommandError> checked) {
@@ -193,15 +209,27 @@ Result<void, CommandError> recoded(Result<void, CommandError> checked) {
   return ok();
 }
 
-// The retained reading behind a snapshot's reconciliation, reproduced.
-Result<void, CommandError> retained_reading_check(const fs::path& folder, const srv::EngagementAccountView& account,
+// The retained reading behind a snapshot's reconciliation, reproduced, and
+// for a section scope the full-ledger sidecar it was cut from, beside the
+// engagement document.
+Result<void, CommandError> retained_reading_check(const fs::path& document, const srv::EngagementAccountView& account,
                                                   const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
                                                   const srv::FrozenTrialBalanceEvidence& evidence) {
+  const fs::path folder = document.parent_path();
   auto reading = srv::verify_retained_reading_identity(folder, evidence.reading_reference.reading_id);
   if (!reading) return fail(context_error(reading.error().message));
   const std::string project_id = account.project != nullptr ? account.project->project_id : evidence.context.project_id;
   if (auto frozen = srv::require_frozen_reconciliation(project_id, snapshot, *reading); !frozen) {
     return fail(context_error(frozen.error().message));
+  }
+  if (snapshot.section_scope) {
+    const std::string& engagement_id =
+        account.project != nullptr ? account.project->engagement.engagement_id : snapshot.engagement.engagement_id;
+    if (auto sidecar = sample_planning::section_scope::verify_full_gl_sidecar(document, engagement_id, *snapshot.section_scope,
+                                                                              snapshot.accepted_import);
+        !sidecar) {
+      return fail(context_error(sidecar.error().message));
+    }
   }
   return ok();
 }
@@ -284,11 +312,11 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
   auto sample_folder = papers::engagement_folder(root, *client, *year_end);
   auto reading_folder = papers::engagement_folder(root, reference.client_name, reference.year_end);
   if (!sample_folder || !reading_folder) return fail(context_error("The frozen reading metadata is invalid or unsupported."));
-  const auto bound = [&](const srv::EngagementView& reading_view, const fs::path& folder) {
+  const auto bound = [&](const srv::EngagementView& reading_view, const fs::path& document) {
     const srv::BoundChecks checks{
         [&](const srv::EngagementAccountView& account, const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
             const srv::FrozenTrialBalanceEvidence& frozen_evidence) {
-          return retained_reading_check(folder, account, snapshot, frozen_evidence);
+          return retained_reading_check(document, account, snapshot, frozen_evidence);
         },
         ppe_scope_check};
     return srv::verify_bound_sample(reading_view, packet, destination, checks);
@@ -297,14 +325,16 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
     if (auto same = papers::check_engagement_identity(root, reference.client_name, reference.year_end); !same) {
       return fail(context_error(std::move(same).error()));
     }
-    LEDVIK_TRY(auto checked, bound(view, *sample_folder));
+    LEDVIK_TRY_VOID(require_canonical_engagement(held.document, held.engagement));
+    LEDVIK_TRY(auto checked, bound(view, held.document));
     (void)checked;
     return ok();
   }
   // The reading belongs to another engagement: only that engagement is held while it is checked.
   papers::release_file_locks(held.locks);
   LEDVIK_TRY(HeldEngagement reading, hold_engagement(root, reference.client_name, reference.year_end, limits));
-  LEDVIK_TRY(auto checked, bound(engagement_view(reading.engagement), *reading_folder));
+  LEDVIK_TRY_VOID(require_canonical_engagement(reading.document, reading.engagement));
+  LEDVIK_TRY(auto checked, bound(engagement_view(reading.engagement), reading.document));
   (void)checked;
   return ok();
 }
@@ -524,6 +554,34 @@ const project_ns::FinalisedSelectionSnapshot* find_snapshot(const project_ns::Au
   return nullptr;
 }
 
+// The reading a bound snapshot names must be one this process accepted: read
+// again from where it was retained when it was, then the snapshot's frozen
+// reconciliation reproduced from it.
+Result<void, CommandError> reading_authority_check(std::string_view project_id,
+                                                   const project_ns::FinalisedSelectionSnapshot& snapshot,
+                                                   const srv::FrozenTrialBalanceEvidence& evidence,
+                                                   ntb::AcceptanceRegistry& registry) {
+  std::optional<ntb::AcceptanceEntry> entry;
+  const bool available = registry.with([&](std::map<std::string, ntb::AcceptanceEntry>& entries) {
+    const auto found = entries.find(evidence.reading_reference.reading_id);
+    if (found != entries.end()) entry = found->second;
+  });
+  if (!available) return fail(context_error(std::string(ntb::kAcceptanceUnavailable)));
+  if (!entry) return fail(context_error("This frozen reference has no native accepted-reading authority."));
+  core::TrialBalanceV2Packet reading = entry->reading;
+  if (entry->retained_location) {
+    auto retained = srv::verify_retained_reading_identity(*entry->retained_location, evidence.reading_reference.reading_id);
+    if (!retained) return fail(context_error(retained.error().message));
+    reading = std::move(*retained);
+  } else if (entry->retained) {
+    return fail(context_error("The retained reading location is missing."));
+  }
+  if (auto frozen = srv::require_frozen_reconciliation(project_id, snapshot, reading); !frozen) {
+    return fail(context_error(frozen.error().message));
+  }
+  return ok();
+}
+
 constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
 
 // The packet against the project's newest frozen selection: every side names
@@ -554,8 +612,10 @@ Result<void, CommandError> verify_export_packet(const project_ns::AuditProject& 
     return ok();
   }
   const srv::BoundChecks checks{
-      [](const srv::EngagementAccountView&, const project_ns::FinalisedSelectionSnapshot&,
-         const srv::FrozenTrialBalanceEvidence&) -> Result<void, CommandError> { return ok(); },
+      [&](const srv::EngagementAccountView&, const project_ns::FinalisedSelectionSnapshot& snapshot,
+          const srv::FrozenTrialBalanceEvidence& evidence) {
+        return reading_authority_check(project.project_id, snapshot, evidence, ntb::native_acceptance_registry());
+      },
       ppe_scope_check};
   LEDVIK_TRY(auto bound, srv::verify_bound_sample(view, packet, purpose, checks));
   (void)bound;

@@ -1,5 +1,335 @@
 // Stage 05: the sample saved to the Ledvik folder, the workbook exported, the working paper opened.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { describeCommandError } from '../commands';
+import type { JsonObject } from '../records';
+import { usePlanner } from '../shell/plannerContext';
+import { runOnShow } from '../workflow/finalisedRun';
+import { buildHandoff, expenseGroupButton, expenseGroupNote, isExpenseGroupAccount, runRevision, stageSides, type StageSide } from './exportBuild';
+import {
+  exportCancelledNote,
+  exportDisabledNote,
+  exportedNote,
+  itemCells,
+  itemColumns,
+  matchingItems,
+  matchStatus,
+  openedNote,
+  openFailedNote,
+  openingNote,
+  receiptClosesOnEscape,
+  receiptTexts,
+  saveFailedTitle,
+  saveTarget,
+  savingNote,
+  searchPlaceholder,
+  sideUnavailableNote,
+  stageHeading,
+} from './exportStage';
+import './exportStage.css';
+
+const obj = (v: unknown): JsonObject => (v && typeof v === 'object' && !Array.isArray(v) ? (v as JsonObject) : {});
+const message = (failure: unknown) => (failure instanceof Error ? failure.message : describeCommandError(failure));
+
+type Outcome = { kind: 'saving' } | { kind: 'failed'; message: string } | { kind: 'status'; text: string };
 
 export function ExportStage() {
-  return null;
+  const planner = usePlanner();
+  const { api, desktop, busy, run, project, engagement, accountId } = planner;
+  const snapshots = runOnShow(project);
+  const evidence = snapshots.map((s) => planner.runEvidence(s));
+  const evidenceKey = JSON.stringify(snapshots.map((s) => s.snapshotFingerprint ?? null)) + evidence.map((e) => (e ? '1' : '0')).join('');
+  const [search, setSearch] = useState('');
+  const [asking, setAsking] = useState<ReturnType<typeof saveTarget> | null>(null);
+  const [outcome, setOutcome] = useState<Outcome | null>(null);
+  const [receipt, setReceipt] = useState<string | null>(null);
+
+  const sides: StageSide[] = useMemo(
+    () => (project && evidence.every((e) => e) ? stageSides(project, evidence as JsonObject[], new Date().toISOString()) : []),
+    // The key stands for the run's snapshots and the evidence that has come.
+    [project?.projectId, evidenceKey],
+  );
+
+  const disabledNote = exportDisabledNote({ hasFinalisedRun: snapshots.length > 0, busy, desktop });
+  const details = obj(engagement?.details);
+  const clientName = String(details.entityName ?? '');
+  const yearEnd = String(details.financialYearEnd ?? '');
+
+  /** Each snapshot's evidence: as fetched for the run on show, else asked for now. */
+  async function runEvidence(): Promise<JsonObject[]> {
+    const out: JsonObject[] = [];
+    for (const [i, snapshot] of snapshots.entries()) {
+      out.push(obj(evidence[i] ?? (await api.snapshotEvidence(project!, String(snapshot.snapshotId ?? '')))));
+    }
+    return out;
+  }
+
+  async function handoff() {
+    return buildHandoff({
+      project: project!,
+      evidence: await runEvidence(),
+      exportedAt: new Date().toISOString(),
+      skippedSides: Array.isArray(planner.heldReview?.skippedSides) ? (planner.heldReview!.skippedSides as { side: string; reason: string }[]) : [],
+      currentPpePlan: planner.ppePlan ? (planner.ppePlan as unknown as JsonObject) : null,
+    });
+  }
+
+  function startSave() {
+    const runPurpose = obj(obj(evidence[0]).projectDetails).purpose ?? obj(project?.details).purpose;
+    const target = saveTarget(typeof runPurpose === 'string' ? runPurpose : null);
+    if (target.kind === 'direct') void save(target.destination);
+    else setAsking(target);
+  }
+
+  async function save(destination: string) {
+    setAsking(null);
+    setOutcome({ kind: 'saving' });
+    await run(savingNote, async () => {
+      try {
+        const built = await handoff();
+        await api.saveToLedvikFolder(built.packetBytes, destination, built.workbookBytes);
+      } catch (failure) {
+        setOutcome({ kind: 'failed', message: message(failure) });
+        return;
+      }
+      setOutcome(null);
+      setReceipt(destination);
+    });
+  }
+
+  async function exportFile() {
+    setOutcome(null);
+    await run('Building and exporting the workbook…', async () => {
+      const built = await handoff();
+      const name = `${String(project!.projectId ?? '')}-selection-run-${runRevision(snapshots.at(-1))}.xlsx`;
+      const reply = await api.exportWorkbook(project!, built.workbookBytes, name, String(details.preparer ?? ''), built.packetBytes);
+      if (reply === null || reply === undefined) {
+        setOutcome({ kind: 'status', text: exportCancelledNote });
+        return;
+      }
+      const answer = obj(reply);
+      const updated = obj(answer.workspace).project;
+      if (accountId && updated && typeof updated === 'object') await planner.storeProject(accountId, updated as JsonObject);
+      setOutcome({ kind: 'status', text: exportedNote(String(answer.path ?? '')) });
+    });
+  }
+
+  if (isExpenseGroupAccount(accountId)) {
+    return (
+      <div className="handoff-stage">
+        <StageTitle />
+        <p className="planner-status" role="note">
+          {expenseGroupNote}
+        </p>
+        <div className="planner-actions">
+          <button type="button" className="planner-button planner-button--primary" onClick={() => planner.goToStage('project')}>
+            {expenseGroupButton}
+          </button>
+        </div>
+      </div>
+    );
+  }
+
+  return (
+    <div className="handoff-stage">
+      <StageTitle />
+      {sides.map((side) =>
+        'failure' in side ? (
+          <p key={side.side} className="planner-status" role="alert">
+            {sideUnavailableNote(side.side, side.failure)}
+          </p>
+        ) : null,
+      )}
+      {sides.some((s) => 'model' in s) && (
+        <div className="handoff-items">
+          <label className="handoff-search">
+            <span>{searchPlaceholder}</span>
+            <input type="search" placeholder={searchPlaceholder} value={search} onChange={(e) => setSearch(e.target.value)} />
+          </label>
+          <p className="planner-status" role="status">
+            {matchStatus(
+              sides.reduce((n, s) => n + ('model' in s ? matchingItems(s.model.selectedItems, search).length : 0), 0),
+              sides.reduce((n, s) => n + ('model' in s ? s.model.selectedItems.length : 0), 0),
+            )}
+          </p>
+          {sides.map((side) =>
+            'model' in side ? (
+              <table key={side.side} className="handoff-table" aria-label={`${side.side} selected items`}>
+                <caption>{side.side}</caption>
+                <thead>
+                  <tr>
+                    {itemColumns.map((c) => (
+                      <th key={c} scope="col">
+                        {c}
+                      </th>
+                    ))}
+                  </tr>
+                </thead>
+                <tbody>
+                  {matchingItems(side.model.selectedItems, search).map((item) => (
+                    <tr key={item.sampleReference}>
+                      {itemCells(item).map((cell, i) => (
+                        <td key={itemColumns[i]}>{cell}</td>
+                      ))}
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            ) : null,
+          )}
+        </div>
+      )}
+      <div className="planner-actions">
+        <button type="button" className="planner-button planner-button--primary" disabled={disabledNote !== null} onClick={startSave}>
+          Save to Ledvik Folder
+        </button>
+        <button type="button" className="planner-button" disabled={disabledNote !== null} onClick={() => void exportFile()}>
+          Choose new export file
+        </button>
+      </div>
+      {disabledNote && (
+        <p className="planner-footnote" role="note">
+          {disabledNote}
+        </p>
+      )}
+      {asking?.kind === 'ask' && (
+        <div className="handoff-question" role="group" aria-label={asking.question}>
+          <p>{asking.question}</p>
+          <div className="planner-actions">
+            {asking.choices.map((choice) => (
+              <button key={choice.id} type="button" className="planner-button" disabled={busy} onClick={() => void save(choice.id)}>
+                {choice.button}
+              </button>
+            ))}
+          </div>
+        </div>
+      )}
+      {outcome?.kind === 'saving' && (
+        <p className="planner-status" role="status">
+          {savingNote}
+        </p>
+      )}
+      {outcome?.kind === 'failed' && (
+        <div className="planner-errors handoff-failure" role="alert">
+          <p className="handoff-failure__title">{saveFailedTitle}</p>
+          <p>{outcome.message}</p>
+        </div>
+      )}
+      {outcome?.kind === 'status' && (
+        <p className="planner-status" role="status">
+          {outcome.text}
+        </p>
+      )}
+      {receipt !== null && (
+        <Receipt
+          destination={receipt}
+          clientName={clientName}
+          yearEnd={yearEnd}
+          open={() => api.openSampleWorkingPaper(receipt, clientName, yearEnd)}
+          onClose={() => setReceipt(null)}
+        />
+      )}
+    </div>
+  );
 }
+
+function StageTitle() {
+  return (
+    <div className="handoff-title">
+      <p className="planner-eyebrow">{stageHeading.eyebrow}</p>
+      <h3>{stageHeading.title}</h3>
+    </div>
+  );
+}
+
+interface ReceiptProps {
+  destination: string;
+  clientName: string;
+  yearEnd: string;
+  open(): Promise<unknown>;
+  onClose(): void;
+}
+
+/** The modal receipt of a saved sample, with the way on to its working paper. */
+function Receipt({ destination, clientName, yearEnd, open, onClose }: ReceiptProps) {
+  const texts = receiptTexts(destination, clientName, yearEnd);
+  const [opening, setOpening] = useState(false);
+  const [note, setNote] = useState<{ text: string; failed: boolean } | null>(null);
+  const openRef = useRef<HTMLButtonElement>(null);
+  const doneRef = useRef<HTMLButtonElement>(null);
+
+  useEffect(() => {
+    openRef.current?.focus();
+  }, []);
+
+  async function openPaper() {
+    setOpening(true);
+    setNote({ text: openingNote, failed: false });
+    try {
+      await open();
+      setNote({ text: openedNote(destination), failed: false });
+    } catch (failure) {
+      const reason = failure instanceof Error ? failure.message : describeCommandError(failure);
+      setNote({ text: openFailedNote(reason), failed: true });
+    } finally {
+      setOpening(false);
+      window.setTimeout(() => openRef.current?.focus(), 0);
+    }
+  }
+
+  // Keys are heard on the whole page while the receipt is open, so Escape and
+  // Tab still work when the focused button was disabled under the pointer.
+  const openingRef = useRef(false);
+  openingRef.current = opening;
+  useEffect(() => {
+    function onKeyDown(event: globalThis.KeyboardEvent) {
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        if (receiptClosesOnEscape(openingRef.current)) onClose();
+        return;
+      }
+      if (event.key !== 'Tab') return;
+      event.preventDefault();
+      const buttons = [openRef.current, doneRef.current].filter((b): b is HTMLButtonElement => b !== null && !b.disabled);
+      if (buttons.length === 0) return;
+      const at = buttons.indexOf(document.activeElement as HTMLButtonElement);
+      const next = event.shiftKey ? (at <= 0 ? buttons.length - 1 : at - 1) : at === buttons.length - 1 ? 0 : at + 1;
+      buttons[next].focus();
+    }
+    document.addEventListener('keydown', onKeyDown);
+    return () => document.removeEventListener('keydown', onKeyDown);
+  }, [onClose]);
+
+  return (
+    <div className="handoff-backdrop">
+      <div className="handoff-receipt" role="dialog" aria-modal="true" aria-labelledby="handoff-receipt-title">
+        <h3 id="handoff-receipt-title">{texts.title}</h3>
+        <p>{texts.thanks}</p>
+        <p>{texts.ready}</p>
+        <dl>
+          {texts.rows.map(([label, value]) => (
+            <div key={label}>
+              <dt>{label}</dt>
+              <dd>{value}</dd>
+            </div>
+          ))}
+        </dl>
+        <p>{texts.continueNote}</p>
+        <p>{texts.caution}</p>
+        {note && (
+          <p className="planner-status" role={note.failed ? 'alert' : 'status'}>
+            {note.text}
+          </p>
+        )}
+        <div className="planner-actions">
+          <button ref={openRef} type="button" className="planner-button planner-button--primary" disabled={opening} onClick={() => void openPaper()}>
+            {texts.openButton}
+          </button>
+          <button ref={doneRef} type="button" className="planner-button" disabled={opening} onClick={onClose}>
+            {texts.doneButton}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
+

@@ -3,6 +3,7 @@ import {
   busyNote,
   exportDisabledNote,
   exportedNote,
+  amountShown,
   itemCells,
   matchingItems,
   matchStatus,
@@ -93,6 +94,15 @@ describe('the item list', () => {
     expect(itemCells(items[0])).toEqual(['R7-001', 'U1', '—', '4000', 'Cash SALE', 'INV-1', '10.00', 'Round sum · Weekend']);
     expect(itemCells(items[1])[7]).toBe('Monetary unit');
     expect(itemCells(items[1])[4]).toBe('—');
+  });
+
+  it.each([
+    ['1234.5', '1,234.50'],
+    ['-1200', '-1,200.00'],
+    ['1234.567', '1234.567'],
+    ['x', 'x'],
+  ])('shows the amount %s as %s', (amount, shown) => {
+    expect(amountShown(amount)).toBe(shown);
   });
 
   it.each([

@@ -1,6 +1,7 @@
 // What the Export stage decides, apart from drawing it: when its actions are
 // off and why, where a save goes, which items a search keeps, and the texts
 // of its receipt and results.
+import { groupedDecimalText, parseDecimal } from '@ledvik/ui-shared/decimal';
 import { destinationLabel, destinations } from './destinations';
 
 export interface ExportStageState {
@@ -125,9 +126,16 @@ export function itemCells(item: StageItem): string[] {
     item.account ?? missing,
     item.description ?? missing,
     item.reference ?? missing,
-    item.amount,
+    amountShown(item.amount),
     why,
   ].map((v) => (v === '' ? missing : v));
+}
+
+/** An amount as the workbook prints it: grouped with two decimals, or its exact text when it has more. */
+export function amountShown(amount: string): string {
+  const d = parseDecimal(amount);
+  if (!d || d.scale > 2) return amount;
+  return groupedDecimalText(amount, { places: 2, separator: ',' });
 }
 
 function readable(key: string): string {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { conclusionComplete, conclusionNotVerified } from './sideModel';
-import { auditTrail, buildSideModel, mappingAndImportIssues, stratumSummaryRows, categorySummaryRows, completeness, completenessAccounts, exclusionsAndBlockedRows, lineTexts, overallSummaryRow, plainSummary, riskMatches, runIdentity, selectionMemo, sideProject, sideRows } from './sideRows';
+import { auditTrail, buildSideModel, describeMeasureEvidence, musDerivation, sectionScopeMember, mappingAndImportIssues, stratumSummaryRows, categorySummaryRows, completeness, completenessAccounts, exclusionsAndBlockedRows, lineTexts, overallSummaryRow, plainSummary, riskMatches, runIdentity, selectionMemo, sideProject, sideRows } from './sideRows';
 
 const identity = (row: number, id: string) => ({
   workbookFingerprint: 'f'.repeat(64),
@@ -448,5 +448,95 @@ describe('the strata of a side', () => {
     expect(() => stratumSummaryRows(withStrata([stratum('monetary-unit')], { musPlan: { populationAmount: '4770.51' } }))).toThrow(
       'Frozen MUS available values do not reconcile.',
     );
+  });
+});
+
+describe('the memo and scope members a side adds', () => {
+  it('names the reconciliation measure in one line, and nothing without evidence', () => {
+    const evidence = { selection: { sheetName: 'TB', currentMeasureId: 'v1:TB:1:3', currentRole: 'closing', currentDate: '2025-02-28' } };
+    expect(describeMeasureEvidence(evidence)).toBe('closing to 2025-02-28 (sheet TB, measure v1:TB:1:3)');
+    expect(describeMeasureEvidence(undefined)).toBeNull();
+    expect(describeMeasureEvidence({ selection: {} })).toBeNull();
+  });
+
+  it.each([
+    [
+      'reviewed TB-only accounts',
+      { tbOnlyReview: { review: { accountCodes: ['1210'] }, actor: 'Ana', reviewedAt: '2025-03-01T09:00:00Z' } },
+      ['1210'],
+      'The auditor confirmed that the imported GL covers the reviewed TB-only accounts and financial year (Ana, 2025-03-01T09:00:00Z). No GL transaction was created.',
+    ],
+    ['no review', {}, [], 'The full approved section is reconciled; the confirmed PPE treatment determines the eligible sampling accounts.'],
+  ])('states the PPE scope with %s', (_, extra, tbOnly, coverage) => {
+    const scope = { version: 3, reconciliationAccountCodes: ['1200', '1210'], samplingAccountCodes: ['1200'], ...extra };
+    expect(sectionScopeMember({ sectionScope: scope })).toEqual({
+      sectionScope: { reconciliationAccountCodes: ['1200', '1210'], samplingAccountCodes: ['1200'], tbOnlyAccountCodes: tbOnly, sourceCoverage: coverage },
+    });
+    expect(sectionScopeMember({})).toBeNull();
+  });
+
+  it('derives the monetary-unit plan with its factors, rounded overall factor and minimum-one text', () => {
+    const minimumOne = { reason_type: 'monetary_unit_minimum_one', populationAmount: '800.00', samplingInterval: '950.00', populationCents: 80000, drawnCent: 4711, engineVersion: 'mus-interval-systematic-v2-minimum-one' };
+    const derivation = musDerivation({
+      sampleRun: {
+        musPlan: {
+          engineVersion: 'mus-interval-systematic-v2-minimum-one',
+          policyVersion: 'qrm-2.78-1.74-0.96-v1',
+          assertionFactors: [
+            { assertion: 'existence_and_occurrence', rmm: 'high', assuranceObtained: 'low', rmmFactor: '2.78', assuranceFactor: '0.96', netFactor: '1.82', clampedAtZero: false },
+            { assertion: 'completeness', rmm: 'low', assuranceObtained: 'high', rmmFactor: '0.96', assuranceFactor: '2.78', netFactor: '0', clampedAtZero: true },
+          ],
+          overallRiskFactor: '1.825',
+          specificMateriality: '5000',
+          populationAmount: '800.00',
+          samplingInterval: '2739.726',
+          sampleSize: 1,
+        },
+        selectedUnits: [{ unitId: 'U1', reasons: [minimumOne] }],
+      },
+    });
+    expect(derivation).toMatchObject({
+      specificMateriality: '5000',
+      overallRiskFactor: '1.83',
+      populationAmount: '800.00',
+      samplingInterval: '2739.726',
+      sampleSize: 1,
+      engineVersion: 'mus-interval-systematic-v2-minimum-one',
+      policyVersion: 'qrm-2.78-1.74-0.96-v1',
+      assertionFactors: [
+        { label: 'Existence and occurrence — RMM, assurance, net factor', workings: 'High (2.78) less Low (0.96) = 1.82', note: 'Risk factor net of assurance already obtained' },
+        { label: 'Completeness — RMM, assurance, net factor', workings: 'Low (0.96) less High (2.78) = 0', note: 'Assurance exceeded the assessed risk, so the net factor was held at zero' },
+      ],
+    });
+    expect(derivation?.minimumOne).toMatch(/^Minimum-one draw: the residual population \(800\.00\) was below the sampling interval \(950\.00\)/);
+    expect(musDerivation({ sampleRun: {} })).toBeNull();
+  });
+});
+
+describe('a legacy side', () => {
+  const legacy = { version: 1, sourcePath: 'C:/gl.xls', sourceIdentity: {}, proof: { version: 1, blocks: [] } };
+  const finalisedLegacy = (purpose: string, unitLines = 1) => {
+    const s = snapshot();
+    const units = s.population.units.map((u) => ({ ...u, underlyingLines: u.underlyingLines.slice(0, unitLines) }));
+    return {
+      ...s,
+      projectDetails: { purpose },
+      population: { ...s.population, samplingUnit: 'line', units },
+      sampleRun: { ...s.sampleRun, state: 'finalised' },
+      acceptedImport: { import: { fileName: 'ledger.xlsx', rows: [], legacyAlignmentPopulation: legacy } },
+    };
+  };
+
+  it('carries the legacy population on a revenue side of single lines', () => {
+    const model = buildSideModel({ projectId: 'p1', history: [] }, finalisedLegacy('revenue'), '2025-04-02T08:00:00Z');
+    expect(Object.keys(model)[0]).toBe('legacyAlignmentPopulation');
+    expect(model.legacyAlignmentPopulation).toEqual(legacy);
+  });
+
+  it.each([
+    ['another working paper', finalisedLegacy('ppe'), 'Legacy export supports physical-line Revenue selections on separate debit or credit sides only.'],
+    ['a unit of two lines', finalisedLegacy('revenue', 2), 'Legacy export cannot flatten a grouped selection.'],
+  ])('refuses %s', (_, s, message) => {
+    expect(() => buildSideModel({ projectId: 'p1', history: [] }, s, '2025-04-02T08:00:00Z')).toThrow(message);
   });
 });

@@ -5,6 +5,7 @@
 // taken exactly as the snapshot stores it.
 import type { JsonObject } from '../records';
 import { itemSelectionMethod, planMethod, sampleReference, selectionReasonText, type SelectionReason } from './packet';
+import { decimalText, parseDecimal, roundHalfAwayFromZero } from '@ledvik/ui-shared/decimal';
 import { figuresEqual, readableWord, subtractDecimals } from './cells';
 import { scopeStatementOpinion, scopeStatementRetainedEarnings } from './scopeTexts';
 import type { Completeness, CompletenessAccountRow, PlainSummary, PopulationSummaryRow, SelectedItemRow, SelectionMemo, SideModel, SourcePosition, StoredRecon, UnderlyingLineRow } from './sideModel';
@@ -368,6 +369,77 @@ export function completenessAccounts(snapshot: Json): CompletenessAccountRow[] {
   return sortAccountRows(rows);
 }
 
+/** The one-line name of a reconciliation's selected trial-balance measure; null without measure evidence. */
+export function describeMeasureEvidence(evidence: unknown): string | null {
+  if (!evidence || typeof evidence !== 'object') return null;
+  const selection = obj(obj(evidence).selection);
+  const role = text(selection.currentRole);
+  if (!role) return null;
+  return `${role} to ${text(selection.currentDate) ?? ''} (sheet ${text(selection.sheetName) ?? ''}, measure ${text(selection.currentMeasureId) ?? ''})`;
+}
+
+export const fullSectionCoverage =
+  'The full approved section is reconciled; the confirmed PPE treatment determines the eligible sampling accounts.';
+
+export function tbOnlyCoverage(actor: string, at: string): string {
+  return `The auditor confirmed that the imported GL covers the reviewed TB-only accounts and financial year (${actor}, ${at}). No GL transaction was created.`;
+}
+
+/** The PPE account scope the tie-out prints, for a snapshot with a section scope. */
+export function sectionScopeMember(snapshot: Json): Pick<Completeness, 'sectionScope'> | null {
+  if (!snapshot.sectionScope) return null;
+  const scope = obj(snapshot.sectionScope);
+  const reviewed = scope.tbOnlyReview ? obj(scope.tbOnlyReview) : null;
+  const tbOnly = reviewed ? list(obj(reviewed.review).accountCodes).map(String) : [];
+  return {
+    sectionScope: {
+      reconciliationAccountCodes: list(scope.reconciliationAccountCodes).map(String),
+      samplingAccountCodes: list(scope.samplingAccountCodes).map(String),
+      tbOnlyAccountCodes: tbOnly,
+      sourceCoverage: tbOnly.length > 0 ? tbOnlyCoverage(text(reviewed?.actor) ?? '', text(reviewed?.reviewedAt) ?? '') : fullSectionCoverage,
+    },
+  };
+}
+
+export const clampedFactorNote = 'Assurance exceeded the assessed risk, so the net factor was held at zero';
+export const netFactorNote = 'Risk factor net of assurance already obtained';
+
+/** The monetary-unit sampling derivation the memo prints; null for a run without a MUS plan. */
+export function musDerivation(snapshot: Json): Json | null {
+  const run = obj(snapshot.sampleRun);
+  if (!run.musPlan) return null;
+  const plan = obj(run.musPlan);
+  const factors = list(plan.assertionFactors).map((value) => {
+    const f = obj(value);
+    return {
+      label: `${readableWord(text(f.assertion) ?? '')} — RMM, assurance, net factor`,
+      workings: `${readableWord(text(f.rmm) ?? '')} (${text(f.rmmFactor) ?? ''}) less ${readableWord(text(f.assuranceObtained) ?? '')} (${text(f.assuranceFactor) ?? ''}) = ${text(f.netFactor) ?? ''}`,
+      note: f.clampedAtZero === true ? clampedFactorNote : netFactorNote,
+    };
+  });
+  const overall = text(plan.overallRiskFactor) ?? '';
+  const parsed = parseDecimal(overall);
+  let minimumOne: string | null = null;
+  for (const unit of list(run.selectedUnits)) {
+    const reason = (list(obj(unit).reasons) as SelectionReason[]).find((r) => r.reason_type === 'monetary_unit_minimum_one');
+    if (reason) {
+      minimumOne = selectionReasonText(reason);
+      break;
+    }
+  }
+  return {
+    specificMateriality: text(plan.specificMateriality),
+    assertionFactors: factors,
+    overallRiskFactor: parsed ? decimalText(roundHalfAwayFromZero(parsed, 2)) : overall,
+    populationAmount: text(plan.populationAmount),
+    samplingInterval: text(plan.samplingInterval),
+    sampleSize: typeof plan.sampleSize === 'number' ? plan.sampleSize : null,
+    engineVersion: text(plan.engineVersion),
+    policyVersion: text(plan.policyVersion),
+    minimumOne,
+  };
+}
+
 /** The tie-out member: account rows, the reconciliation summary, its conclusion and the bridge. */
 export function completeness(snapshot: Json): Completeness {
   const recon = snapshot.trialBalanceReconciliation ? obj(snapshot.trialBalanceReconciliation) : null;
@@ -391,6 +463,7 @@ export function completeness(snapshot: Json): Completeness {
   return {
     accounts: completenessAccounts(snapshot),
     scopeNote: scopeStatementRetainedEarnings,
+    ...(sectionScopeMember(snapshot) ?? {}),
     populationConclusion: populationConclusion({
       recon: recon as StoredRecon | null,
       fullImportFingerprint: text(accepted.fullImportFingerprint),
@@ -400,7 +473,7 @@ export function completeness(snapshot: Json): Completeness {
       ? {
           reconciles: report.reconciles === true,
           sourceFile: text(recon.sourceFile) ?? '',
-          measure: null,
+          measure: describeMeasureEvidence(recon.measureEvidence),
           sheetName: text(recon.sheetName) ?? '',
           reconciledAt: text(recon.reconciledAt) ?? '',
           actor: text(recon.actor) ?? '',
@@ -563,7 +636,7 @@ export function selectionMemo(snapshot: Json): SelectionMemo {
     samplingUnitDescription: text(facts.samplingUnitDescription),
     completenessConsideration: text(facts.completenessConsideration),
     misstatementDefinition: text(facts.misstatementDefinition),
-    musDerivation: null,
+    musDerivation: musDerivation(snapshot),
     completenessPopulation: text(project.completenessPopulationDescription),
     populationReconciliation: controlStatement,
     materiality: text(details.overallMateriality),
@@ -588,9 +661,24 @@ export function buildSideModel(project: Json, snapshot: Json, generatedAt: strin
     throw new Error("This finalised run's rows and population are not loaded, so the workbook cannot be built. Reopen the account and export again.");
   }
   const projectId = text(project.projectId) ?? '';
-  const expenses = text(obj(snapshot.projectDetails).purpose) === 'operating-expenses';
+  const purpose = text(obj(snapshot.projectDetails).purpose);
+  const expenses = purpose === 'operating-expenses';
+  const imported = obj(obj(snapshot.acceptedImport).import);
+  const legacy = imported.legacyAlignmentPopulation ? obj(imported.legacyAlignmentPopulation) : null;
+  const signed = imported.signedSourcePopulation ? obj(imported.signedSourcePopulation) : null;
+  if (legacy) {
+    const unit = text(obj(snapshot.population).samplingUnit);
+    if ((purpose !== null && purpose !== 'revenue') || (unit !== null && unit !== 'line')) {
+      throw new Error('Legacy export supports physical-line Revenue selections on separate debit or credit sides only.');
+    }
+  }
   const { selectedItems, underlyingLines } = sideRows(snapshot, expenses);
+  if (legacy && selectedItems.some((item) => item.underlyingLineCount !== 1)) {
+    throw new Error('Legacy export cannot flatten a grouped selection.');
+  }
   return {
+    ...(legacy ? { legacyAlignmentPopulation: legacy } : {}),
+    ...(signed ? { signedSourcePopulation: signed } : {}),
     plainSummary: plainSummary(snapshot),
     completeness: completeness(snapshot),
     project: sideProject(projectId, snapshot) as SideModel['project'],

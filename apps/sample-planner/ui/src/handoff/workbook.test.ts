@@ -1,8 +1,8 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
-import { sideModelFixture } from './fixture';
+import { sideModelFixture, singleWorkbookSheets } from './fixture';
 import type { SideModel } from './sideModel';
-import { buildPairedWorkbook, buildSelectionWorkbook, checkSideModel, workbookBytes } from './workbook';
+import { buildPairedWorkbook, buildSelectionWorkbook, checkSideModel, legacyProofRows, magnitudeNote, signedNote, signedSourceRows, workbookBytes } from './workbook';
 
 async function reread(workbook: ExcelJS.Workbook): Promise<ExcelJS.Workbook> {
   const back = new ExcelJS.Workbook();
@@ -50,18 +50,7 @@ describe('the build checks', () => {
 describe('the single workbook', () => {
   it('lays out its sheets, cells and print set-up', async () => {
     const book = await reread(buildSelectionWorkbook(sideModelFixture()));
-    expect(book.worksheets.map((s) => s.name)).toEqual([
-      'Start Here',
-      'Population Completeness',
-      'Selection Memo',
-      'Population Summary',
-      'Selected Items',
-      'Underlying Lines',
-      'Risk Rules and Matches',
-      'Mapping and Import Issues',
-      'Exclusions and Blocked Rows',
-      'Selection Run Audit Trail',
-    ]);
+    expect(book.worksheets.map((s) => s.name)).toEqual(singleWorkbookSheets);
     const items = book.getWorksheet('Selected Items')!;
     expect(items.getCell('A4').value).toBe('Sample reference');
     expect(items.getCell('A5').value).toBe('R7-001');
@@ -128,5 +117,44 @@ describe('the paired workbook', () => {
 
   it('refuses no side at all', () => {
     expect(() => buildPairedWorkbook({ pairId: 'P', sides: [], skipped: [] })).toThrow('A paired export needs at least one finalised side.');
+  });
+});
+
+describe('the source-proof checks', () => {
+  const posting = (row: number, extra: Record<string, unknown> = {}) => ({
+    row, date: '2024-06-30', reference: 'R', description: 'D', debit: '1.00', credit: null, displayedRunning: '1.00', unchangedRunningContinuity: false, ...extra,
+  });
+  const legacy = (blockExtra: Record<string, unknown> = {}, postings = [posting(4)], version = 1) => ({
+    version: 1,
+    proof: { version, blocks: [{ openingRow: 3, closingRow: 6, accountCode: '4000', accountName: 'Sales', displayedRunningOrientation: 1, postings, ...blockExtra }] },
+  });
+  it.each([
+    ['a proof of version 2', legacy({}, [posting(4)], 2), 'Unsupported legacy source proof.'],
+    ['an orientation of 0', legacy({ displayedRunningOrientation: 0 }), 'Legacy source proof lost its running orientation.'],
+    ['a posting on the closing row', legacy({}, [posting(6)]), 'Legacy source row is outside its account boundaries.'],
+    ['a posting row twice', legacy({}, [posting(4), posting(4)]), 'Legacy source proof repeats a physical row.'],
+    ['a description over a cell', legacy({}, [posting(4, { description: 'x'.repeat(32768) })]), 'Legacy readable evidence exceeds the Excel cell budget.'],
+  ])('stop a legacy proof with %s', (_, population, message) => {
+    expect(() => legacyProofRows(population)).toThrow(message);
+  });
+
+  it('cuts the legacy JSON into cells of at most 30000 characters', () => {
+    const rows = legacyProofRows(legacy({}, [posting(4, { description: 'é'.repeat(12000) })]));
+    expect(rows.slice(1).map((r) => r.length).every((n) => n <= 30000)).toBe(true);
+    expect(rows.length).toBe(4);
+    expect(JSON.parse(rows.slice(1).join('')).proof.blocks[0].postings[0].description).toBe('é'.repeat(12000));
+  });
+
+  it.each([
+    ['a signed basis', { convention: 'debitPositiveCreditNegative' }, signedNote],
+    ['a magnitude and D/C basis', { convention: { magnitudeDebitCreditIndicator: { indicator: { column: 4, header: 'D/C' } } } }, magnitudeNote],
+  ])('notes %s on the signed-source sheet', (_, basis, note) => {
+    expect(signedSourceRows({ signedAmountBasis: basis, occurrences: [], sourcePath: 'gl.csv' })[3]).toBe(note);
+  });
+
+  it('stops a signed occurrence over a cell', () => {
+    expect(() => signedSourceRows({ signedAmountBasis: {}, occurrences: [{ text: 'x'.repeat(32767) }], sourcePath: 'gl.csv' })).toThrow(
+      'Signed source evidence exceeds the Excel cell budget.',
+    );
   });
 });

@@ -3,6 +3,8 @@
 // holds no formula: every value is a constant written through the cell rules
 // of ./cells.
 import ExcelJS from 'exceljs';
+import { decimalText, parseDecimal, roundHalfAwayFromZero } from '@ledvik/ui-shared/decimal';
+import { columnLetters } from '@ledvik/ui-shared/display';
 import type { JsonObject } from '../records';
 import {
   amountCellValue,
@@ -326,7 +328,7 @@ function memoRows(model: SideModel): [string, string, CellInput, string | null, 
       ['Monetary-unit sampling', 'Overall risk factor', text(mus.overallRiskFactor), null, 'text'],
       ['Monetary-unit sampling', 'Population sampled', text(mus.populationAmount), null, 'amount'],
       ['Monetary-unit sampling', 'Sampling interval', text(mus.samplingInterval), null, 'amount'],
-      ['Monetary-unit sampling', 'Derived sample size', text(mus.sampleSize), null, 'text'],
+      ['Monetary-unit sampling', 'Derived sample size', typeof mus.sampleSize === 'number' ? mus.sampleSize : text(mus.sampleSize), null, 'count'],
     );
     if (mus.minimumOne) rows.push(['Monetary-unit sampling', 'Minimum-one rule', text(mus.minimumOne), null, 'text']);
     rows.push(
@@ -635,6 +637,165 @@ function addAmountBasisSheet(workbook: ExcelJS.Workbook, models: SideModel[]): v
   });
 }
 
+// ---- Source-proof sheets --------------------------------------------------------------------
+
+const excelCellBudget = 32767;
+const legacyChunk = 30000;
+
+export const signedNote = 'Complete original signed CSV population. Debit and credit are derived projections.';
+export const magnitudeNote =
+  'Complete original magnitude/D/C CSV population. Amount is not an original signed value; debit and credit are derived projections.';
+
+/** The rows of the signed-source evidence sheet, refused when one would not fit a cell. */
+export function signedSourceRows(population: JsonObject): string[] {
+  const basis = (population.signedAmountBasis ?? {}) as JsonObject;
+  const convention = basis.convention;
+  const signed =
+    convention === 'debitPositiveCreditNegative' ||
+    (typeof convention === 'object' && convention !== null && 'debitPositiveCreditNegative' in convention);
+  const rows = [
+    'ledvik.auditSample.v2-signed-source',
+    JSON.stringify(basis),
+    String(population.sourcePath ?? ''),
+    signed ? signedNote : magnitudeNote,
+    ...((population.occurrences as unknown[] | undefined) ?? []).map((o) => JSON.stringify(o)),
+  ];
+  if (rows.some((r) => r.length > excelCellBudget)) throw new Error('Signed source evidence exceeds the Excel cell budget.');
+  return rows;
+}
+
+function addSignedSourceSheet(workbook: ExcelJS.Workbook, model: SideModel, population: JsonObject): void {
+  addListSheet(workbook, {
+    name: '_ledvik_signed_source',
+    title: 'Signed source evidence',
+    subtitle: runSubtitle(model),
+    columns: [{ heading: 'Signed source evidence', width: 90 }],
+    rows: signedSourceRows(population).map((r) => [r]),
+  });
+}
+
+/** Compact JSON with every character from U+007F up written as \uXXXX. */
+export function asciiJson(value: unknown): string {
+  return JSON.stringify(value).replace(/[\u007f-\uffff]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`);
+}
+
+interface LegacyPosting extends JsonObject {
+  row: number;
+  date: string;
+  reference: string;
+  description: string;
+  debit: string | null;
+  credit: string | null;
+  displayedRunning: string;
+  unchangedRunningContinuity: boolean;
+}
+
+interface LegacyBlock extends JsonObject {
+  openingRow: number;
+  closingRow: number;
+  accountCode: string;
+  accountName: string;
+  displayedRunningOrientation: number;
+  postings: LegacyPosting[];
+}
+
+/** The legacy proof's checks before it is written: versions, orientations, row bounds, repeats and cell sizes. */
+export function checkLegacyProof(population: JsonObject): void {
+  const proof = (population.proof ?? {}) as JsonObject;
+  if (population.version !== 1 || proof.version !== 1) throw new Error('Unsupported legacy source proof.');
+  const seen = new Set<number>();
+  for (const block of (proof.blocks as LegacyBlock[] | undefined) ?? []) {
+    if (block.displayedRunningOrientation !== 1 && block.displayedRunningOrientation !== -1) {
+      throw new Error('Legacy source proof lost its running orientation.');
+    }
+    for (const posting of block.postings ?? []) {
+      if (!Number.isSafeInteger(posting.row) || posting.row <= block.openingRow || posting.row >= block.closingRow) {
+        throw new Error('Legacy source row is outside its account boundaries.');
+      }
+      if (seen.has(posting.row)) throw new Error('Legacy source proof repeats a physical row.');
+      seen.add(posting.row);
+      const texts = [block.accountCode, block.accountName, posting.date, posting.reference, posting.description, posting.debit, posting.credit, posting.displayedRunning];
+      if (texts.some((t) => typeof t === 'string' && t.length > excelCellBudget)) {
+        throw new Error('Legacy readable evidence exceeds the Excel cell budget.');
+      }
+    }
+  }
+}
+
+/** The rows of the legacy proof sheet: the schema, then the ASCII JSON cut into cells. */
+export function legacyProofRows(population: JsonObject): string[] {
+  checkLegacyProof(population);
+  const json = asciiJson(population);
+  const rows = ['ledvik.auditSample.v3-legacy-alignment'];
+  for (let i = 0; i < json.length; i += legacyChunk) rows.push(json.slice(i, i + legacyChunk));
+  return rows;
+}
+
+export const legacyEvidenceHeadings = [
+  'Source row',
+  'Account code',
+  'Account name',
+  'Date',
+  'Reference',
+  'Description',
+  'Original debit',
+  'Original credit',
+  'Displayed running',
+  'Running orientation',
+  'Both sides absent',
+  'Opening row',
+  'Closing row',
+];
+
+function addLegacySheets(workbook: ExcelJS.Workbook, population: JsonObject): void {
+  const proofRows = legacyProofRows(population);
+  const proofSheet = workbook.addWorksheet('_ledvik_legacy_source');
+  proofSheet.columns = [{ width: 90 }];
+  proofRows.forEach((text, i) => {
+    proofSheet.getRow(i + 1).getCell(1).value = text;
+  });
+
+  const proof = (population.proof ?? {}) as JsonObject;
+  const sheet = workbook.addWorksheet('Legacy Source Evidence', { views: [{ state: 'frozen', ySplit: 6 }] });
+  sheet.columns = [12, 18, 30, 14, 22, 45, 22, 22, 22, 18, 18, 14, 14].map((width) => ({ width, style: { numFmt: '@' } }));
+  const put = (row: number, values: (string | null)[]) => {
+    values.forEach((v, i) => {
+      const cell = sheet.getRow(row).getCell(i + 1);
+      cell.numFmt = '@';
+      if (v !== null) cell.value = escapeCellText(v);
+    });
+  };
+  const letters = (v: unknown) => (Array.isArray(v) ? (v as number[]).map(columnLetters).join(' / ') : '');
+  const identity = (population.sourceIdentity ?? {}) as JsonObject;
+  put(1, ['Complete original source evidence; absent sides remain absent. Running orientation does not change posting sides.']);
+  put(2, ['Original source', String(population.sourcePath ?? '')]);
+  put(3, ['SHA-256', String(((identity.sourceDigest ?? {}) as JsonObject).hex ?? '')]);
+  put(4, ['Printed debit / credit / running columns', letters(proof.printedAmountColumns)]);
+  put(5, ['Physical debit / credit / running columns', letters(proof.physicalAmountColumns)]);
+  put(6, legacyEvidenceHeadings);
+  sheet.getRow(6).font = { bold: true };
+  let row = 7;
+  for (const block of (proof.blocks as LegacyBlock[] | undefined) ?? []) {
+    for (const posting of block.postings ?? []) {
+      put(row++, [
+        String(posting.row),
+        block.accountCode,
+        block.accountName,
+        posting.date,
+        posting.reference,
+        posting.description,
+        posting.debit ?? '(absent)',
+        posting.credit ?? '(absent)',
+        posting.displayedRunning,
+        String(block.displayedRunningOrientation),
+        posting.unchangedRunningContinuity ? 'Yes' : 'No',
+        String(block.openingRow),
+        String(block.closingRow),
+      ]);
+    }
+  }
+}
+
 // ---- The overview sheets --------------------------------------------------------------------
 
 /** The conclusion that "Start Here" and "Population Completeness" print. */
@@ -690,8 +851,12 @@ function addStartHere(workbook: ExcelJS.Workbook, model: SideModel): void {
   const s = model.plainSummary;
   const expenses = model.project.purpose === 'operating-expenses';
   heading('What this file is');
-  note('This page is the cover of the selection working paper.');
-  note('The file records which ledger entries were picked and exactly why, so that somebody else can repeat the selection.');
+  note(
+    'This page is the cover of the selection working paper. It says in plain words whose books were sampled, what was in the population, how the entries were picked and whether the population was shown to be complete. The sheets behind it hold the detail.',
+  );
+  note(
+    'The file records which ledger entries were picked and exactly why, with the seed, the fingerprints and the source row of every line, so that somebody else can repeat the selection and reach the same items. Every value is a constant: the workbook holds no formula.',
+  );
   const scope = model.completeness.sectionScope;
   if (scope) {
     heading('PPE account scope');
@@ -699,6 +864,12 @@ function addStartHere(workbook: ExcelJS.Workbook, model: SideModel): void {
     pair('Eligible sampling accounts', scope.samplingAccountCodes.join(', '));
     if (scope.tbOnlyAccountCodes.length > 0) pair('Reviewed TB-only accounts', scope.tbOnlyAccountCodes.join(', '));
     note(scope.sourceCoverage);
+  }
+  const exception = model.completeness.recon?.exception;
+  if (exception) {
+    heading('Reconciliation exception');
+    note(exceptionNote);
+    note(exceptionSentence(exception));
   }
   heading('Whose books, and which part of them');
   pair('Client', s.entityName);
@@ -713,20 +884,30 @@ function addStartHere(workbook: ExcelJS.Workbook, model: SideModel): void {
   pair('Their total value', s.populationAmount, 'amount');
   heading(expenses ? 'Material entries selected in full for testing' : 'The big ones, tested in full rather than sampled');
   if (s.materialTestApplied && s.performanceMateriality !== null) {
-    note('Entries at or above performance materiality are tested in full rather than sampled.');
+    note(
+      expenses
+        ? 'Every entry whose absolute value reaches performance materiality is selected for testing in full. These entries were taken out of the pool before the method drew its sample, so they are not part of the sampled population.'
+        : 'Every entry whose absolute value reaches performance materiality is tested in full rather than sampled. These entries were taken out of the pool before the method drew its sample, so they are not part of the sampled population.',
+    );
     pair('An entry counts as big at', s.performanceMateriality, 'amount');
     pair('How many were that big', s.materialItems, 'count');
     pair('Their total value', s.materialAmount, 'amount');
   } else {
-    note(s.materialTestApplied ? 'No performance materiality was recorded for this section.' : 'This run predates taking the biggest entries out of the pool.');
+    note(
+      s.materialTestApplied
+        ? 'No performance materiality was recorded for this section, so no entry was taken out of the pool to be tested in full.'
+        : 'This run predates taking the biggest entries out of the pool: every entry stayed in the population the method drew from.',
+    );
   }
   heading('The rest, and how the method drew from it');
   pair('Entries left in the pool', s.sampledFromItems, 'count');
   pair('Their total value', s.sampledFromAmount, 'amount');
   pair('How they were picked', s.method);
   if (s.samplingInterval !== null) {
-    note('Monetary unit sampling picks one entry for every sampling interval of value, so larger entries are more likely to be picked.');
-    pair('One entry picked every', roundedHalfUp(s.samplingInterval), 'amount');
+    note(
+      'The entries left in the pool were sampled by monetary unit sampling: every cent of the pool had the same chance of being picked, and one cent was picked in every sampling interval from a random start. The entry holding a picked cent is selected, so larger entries are more likely to be picked, and an entry at least as large as the interval is always picked.',
+    );
+    pair('One entry picked every', roundedToCents(s.samplingInterval), 'amount');
   }
   heading(expenses ? 'What was selected for testing' : 'What is being tested');
   pair('Entries selected in total', s.selectedItems, 'count');
@@ -749,11 +930,15 @@ function addStartHere(workbook: ExcelJS.Workbook, model: SideModel): void {
   conclusionCell.alignment = { wrapText: true };
   conclusionCell.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: completeConclusion(conclusion) ? lightTeal : lightBlue } };
   row++;
-  note('A sample only says something about the population it was drawn from, so the population must first be shown to be complete.');
+  note(
+    'A sample only says something about the population it was drawn from. If entries were missing from the ledger extract, no sample of it could find them, so the extract is first agreed, account by account, to the trial balance.',
+  );
   const recon = model.completeness.recon;
   if (!recon) {
     pair('Agreed to the trial balance?', 'NO TIE-OUT WAS RECORDED');
-    note('No trial-balance reconciliation was saved for this selection.');
+    note(
+      'No trial-balance reconciliation was saved for this selection, so nothing here shows that the ledger extract holds every entry of the section. Reconcile the section to the trial balance before relying on the sample.',
+    );
   } else {
     pair(
       'Agreed to the trial balance?',
@@ -766,6 +951,16 @@ function addStartHere(workbook: ExcelJS.Workbook, model: SideModel): void {
     pair('What the ledger moved', recon.ledgerMovementTotal, 'amount');
     if (opening) pair('Opening plus what the ledger moved', recon.expectedClosingTotal, 'amount');
     pair('Difference', recon.differenceTotal, 'amount');
+    const quiet = model.completeness.accounts.filter((a) => a.outcome === 'No postings — no movement').map((a) => a.accountCode);
+    if (quiet.length > 0) {
+      note(
+        `No postings in the ledger and no movement on the trial balance, so these accounts agree at nil: ${quiet.join(', ')}.`,
+      );
+    }
+    const blank = model.completeness.accounts.filter((a) => a.openingBlankReadAsNil).map((a) => a.accountCode);
+    if (blank.length > 0) {
+      note(`The opening balance was blank on the trial balance and was read as nil for: ${blank.join(', ')}.`);
+    }
     pair('Tied to', `${recon.sourceFile} (sheet ${recon.sheetName})`);
     pair('Tied by', `${recon.actor} on ${recon.reconciledAt}`);
     if (recon.measure) pair('Selected trial-balance measure', recon.measure);
@@ -774,7 +969,9 @@ function addStartHere(workbook: ExcelJS.Workbook, model: SideModel): void {
   pair('Control total', s.controlTotalStatement);
   note(scopeStatementOpinion);
   note(scopeStatementRetainedEarnings);
-  note('A sample drawn from the recorded ledger cannot find transactions that were never recorded.');
+  note(
+    'A sample drawn from the recorded ledger cannot find transactions that were never recorded. Completeness of the recorded population is a separate procedure; the auditor records it below.',
+  );
   pair("Auditor's note on recorded completeness", s.completenessDescription ?? 'Not recorded');
   heading('Where to check each of these');
   const where: [string, string][] = [
@@ -791,7 +988,7 @@ function addStartHere(workbook: ExcelJS.Workbook, model: SideModel): void {
   for (const [name, description] of where) pair(name, description);
   heading('What this file does not do');
   note(
-    "Every threshold, score and sample-size input came from the auditor or the firm's methodology. A risk flag is an indicator, not proof of misstatement.",
+    "Every threshold, score and sample-size input came from the auditor or the firm's methodology; Ledvik applied them and recorded the result. A risk flag is an indicator, not proof of misstatement, and this file expresses no audit conclusion: the testing columns of the Selected Items sheet are left blank for the auditor's work.",
   );
   sheet.pageSetup = {
     orientation: 'portrait',
@@ -806,14 +1003,18 @@ function addStartHere(workbook: ExcelJS.Workbook, model: SideModel): void {
   sheet.headerFooter = { oddFooter: footer };
 }
 
-function roundedHalfUp(text: string): string {
-  const m = /^(-?)(\d+)(?:\.(\d+))?$/.exec(text);
-  if (!m) return text;
-  const fraction = (m[3] ?? '').padEnd(3, '0');
-  let cents = BigInt(m[2] + fraction.slice(0, 2));
-  if (Number(fraction[2]) >= 5) cents += 1n;
-  const digits = cents.toString().padStart(3, '0');
-  return `${m[1]}${digits.slice(0, -2)}.${digits.slice(-2)}`;
+function roundedToCents(text: string): string {
+  const parsed = parseDecimal(text);
+  return parsed ? decimalText(roundHalfAwayFromZero(parsed, 2)) : text;
+}
+
+export const exceptionNote =
+  'Sampling proceeded with a user-documented GL-to-TB reconciliation exception. The sources did not agree exactly. See the reconciliation exception record.';
+
+/** The sentence that sums up an accepted reconciliation exception on the cover. */
+export function exceptionSentence(exception: JsonObject): string {
+  const t = (k: string) => textOf(exception[k]) ?? '';
+  return `Absolute unresolved differences R ${t('absoluteGuard')} (signed net R ${t('netResidual')}) were below the clearly-trivial threshold of R ${t('clearlyTrivial')}. Accepted by ${t('acceptedBy')} on ${t('acceptedAt')}. The full record, account by account, is on the Population Completeness sheet.`;
 }
 
 function addCompletenessSheet(workbook: ExcelJS.Workbook, model: SideModel): void {
@@ -917,6 +1118,85 @@ function addCompletenessSheet(workbook: ExcelJS.Workbook, model: SideModel): voi
     writeCell(sheet.getRow(r).getCell(3), 'amount', value, label);
     r++;
   }
+  // A record row: its label over A and B, its value over C to the last column.
+  const record = (label: string, value: CellInput, kind: ColumnKind = 'text') => {
+    sheet.mergeCells(r, 1, r, 2);
+    sheet.getRow(r).getCell(1).value = label;
+    sheet.getRow(r).getCell(1).font = { bold: true };
+    if (width > 3) sheet.mergeCells(r, 3, r, width);
+    const cell = sheet.getRow(r).getCell(3);
+    writeCell(cell, kind, value, label);
+    cell.alignment = { ...(cell.alignment ?? {}), wrapText: true, vertical: 'top' };
+    r++;
+  };
+  const scope = model.completeness.sectionScope;
+  if (scope) {
+    r++;
+    record('Full reconciliation accounts', scope.reconciliationAccountCodes.join(', '));
+    record('Eligible sampling accounts', scope.samplingAccountCodes.join(', '));
+    record('Reviewed TB-only accounts', scope.tbOnlyAccountCodes.length > 0 ? scope.tbOnlyAccountCodes.join(', ') : 'None');
+    record('Source coverage', scope.sourceCoverage);
+  }
+  const exception = recon?.exception;
+  if (exception) {
+    const t = (k: string) => textOf(exception[k]);
+    r++;
+    sheet.mergeCells(r, 1, r, width);
+    const title = sheet.getRow(r).getCell(1);
+    title.value = 'Reconciliation exception record';
+    title.font = { bold: true, color: { argb: red } };
+    r++;
+    sheet.mergeCells(r, 1, r, width);
+    sheet.getRow(r).getCell(1).value = exceptionNote;
+    sheet.getRow(r).getCell(1).alignment = { wrapText: true, vertical: 'top' };
+    r++;
+    const codes = Array.isArray(exception.scopeAccountCodes) ? (exception.scopeAccountCodes as string[]).join(', ') : t('scopeAccountCodes');
+    record('Accepted by (recorded name, not a verified identity)', t('acceptedBy'));
+    record('Accepted at', t('acceptedAt'));
+    record('Policy version', t('policyVersion'));
+    record('Clearly-trivial threshold at acceptance', t('clearlyTrivial'), 'amount');
+    record('Absolute unresolved differences (the guard)', t('absoluteGuard'), 'amount');
+    record('Signed net difference', t('netResidual'), 'amount');
+    record('Performance / overall materiality at acceptance', `${t('performanceMateriality') ?? ''} / ${t('overallMateriality') ?? ''}`);
+    record('Sign convention', t('signConvention'));
+    record('Accounts in scope', codes);
+    record('Trial balance source', `${t('sourceFile') ?? ''} (sheet ${t('sheetName') ?? ''})`);
+    record('Trial-balance measure', t('trialBalanceMeasure') ?? 'Not recorded');
+    record('Period end', t('periodEnd'));
+    record('What was investigated', t('investigation'));
+    record('Cause, if established', t('cause') ? t('cause') : 'Not established');
+    record('What remains unknown', t('unresolved'));
+    record('Supporting evidence reference', t('evidenceReference'));
+    record('Why the population remains suitable', t('suitability'));
+    record(
+      'User confirmation',
+      exception.confirmedNotMoreThanTrivial === true
+        ? 'The user confirmed that the unresolved differences are not more than clearly trivial.'
+        : 'Not confirmed',
+    );
+    record('Status', recon?.reconciles ? 'Recorded; the reconciliation now agrees' : 'Accepted: sampling proceeded under this exception');
+    r++;
+    const residualHeadings = ['Account', 'Account name', opening ? 'Closing balance' : 'Trial balance', ...(opening ? ['Opening balance'] : []), 'Ledger moved', 'Difference'];
+    residualHeadings.forEach((heading, i) => {
+      const cell = sheet.getRow(r).getCell(i + 1);
+      cell.value = heading;
+      cell.font = { bold: true, color: { argb: 'FFFFFFFF' } };
+      cell.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: teal } };
+    });
+    r++;
+    for (const value of Array.isArray(exception.residuals) ? (exception.residuals as JsonObject[]) : []) {
+      const cells: [CellInput, ColumnKind][] = [
+        [textOf(value.accountCode), 'text'],
+        [textOf(value.accountName), 'text'],
+        [textOf(value.trialBalance), 'amount'],
+        ...(opening ? ([[textOf(value.openingBalance), 'amount']] as [CellInput, ColumnKind][]) : []),
+        [textOf(value.ledgerMovement), 'amount'],
+        [textOf(value.difference), 'amount'],
+      ];
+      cells.forEach(([v, kind], i) => writeCell(sheet.getRow(r).getCell(i + 1), kind, v, residualHeadings[i]));
+      r++;
+    }
+  }
 }
 
 function negate(text: string): string {
@@ -943,9 +1223,6 @@ function setProperties(workbook: ExcelJS.Workbook, model: SideModel, paired: { p
 /** The single workbook of one finalised side. */
 export function buildSelectionWorkbook(model: SideModel): ExcelJS.Workbook {
   checkSideModel(model);
-  if (model.legacyAlignmentPopulation !== undefined || model.signedSourcePopulation !== undefined) {
-    throw new Error('Source-proof sheets are not written by this build.');
-  }
   const workbook = new ExcelJS.Workbook();
   setProperties(workbook, model, null);
   addStartHere(workbook, model);
@@ -953,6 +1230,8 @@ export function buildSelectionWorkbook(model: SideModel): ExcelJS.Workbook {
   addSideSheets(workbook, model, '');
   addSharedSheets(workbook, model);
   addAmountBasisSheet(workbook, [model]);
+  if (model.signedSourcePopulation) addSignedSourceSheet(workbook, model, model.signedSourcePopulation);
+  if (model.legacyAlignmentPopulation) addLegacySheets(workbook, model.legacyAlignmentPopulation);
   return workbook;
 }
 
@@ -988,9 +1267,6 @@ export function buildPairedWorkbook(input: PairedWorkbookInput): ExcelJS.Workboo
       throw new Error('Paired signed source evidence disagrees.');
     }
   }
-  if (first.legacyAlignmentPopulation !== undefined || first.signedSourcePopulation !== undefined) {
-    throw new Error('Source-proof sheets are not written by this build.');
-  }
   const overview = mergedOverview(input);
   const workbook = new ExcelJS.Workbook();
   setProperties(workbook, first, { pairId: input.pairId });
@@ -999,11 +1275,13 @@ export function buildPairedWorkbook(input: PairedWorkbookInput): ExcelJS.Workboo
   addPairedOverview(workbook, input, overview);
   for (const side of input.sides) addSideSheets(workbook, side.model, sidePrefix(side));
   const last = input.sides[input.sides.length - 1].model;
+  if (last.signedSourcePopulation) addSignedSourceSheet(workbook, last, last.signedSourcePopulation);
   addSharedSheets(workbook, last);
   addAmountBasisSheet(
     workbook,
     input.sides.map((s) => s.model),
   );
+  if (last.legacyAlignmentPopulation) addLegacySheets(workbook, last.legacyAlignmentPopulation);
   return workbook;
 }
 
@@ -1140,9 +1418,7 @@ function addPairedOverview(workbook: ExcelJS.Workbook, input: PairedWorkbookInpu
     row++;
   };
   if (overview.completeness.recon?.exception) {
-    put('Reconciliation exception', [
-      'Sampling proceeded with a user-documented GL-to-TB reconciliation exception. The sources did not agree exactly. See the reconciliation exception record.',
-    ]);
+    put('Reconciliation exception', [exceptionNote]);
   }
   put('Paired selection run', [input.pairId]);
   put('Entity', [overview.plainSummary.entityName]);

@@ -483,6 +483,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       setProject(next);
     },
     setValidationIssues,
+    runEvidence: (snapshot) => (project ? evidenceCache.get(project, snapshot) : undefined),
     storeProject,
     purpose,
     setPurpose,

@@ -80,6 +80,8 @@ export interface PlannerContextValue {
   currentProject(): AuditProject | null;
   setProject(project: AuditProject): void;
   setValidationIssues(issues: JsonObject[]): void;
+  /** The evidence fetched for a snapshot of the run on show; undefined until it has come. */
+  runEvidence(snapshot: JsonObject): unknown;
   /** Stores the project in its engagement account and saves the engagement. */
   storeProject(accountId: string, project: AuditProject): Promise<void>;
 

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/handoff_commands.hpp"
+#include "commands/source_fixtures.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
+#include "ledvik/sample_planning/native_trial_balance/preview.hpp"
+#include "ledvik/sample_planning/native_trial_balance/recording.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/engagement/engagement_document.hpp"
+#include "ledvik/sample_planning/storage/engagement_storage.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
+#include "ledvik/sample_planning/testing/handoff_fixtures.hpp"
+#include "testing/call_fixtures.hpp"
+#include "testing/planner_calls.hpp"
+
+namespace ledvik::sample_planner {
+namespace {
+
+namespace fs = std::filesystem;
+namespace sp = sample_planning;
+namespace ntb = sample_planning::native_trial_balance;
+namespace srv = sample_planning::shared_reading_verification;
+namespace fixture = sample_planning::project::lifecycle_fixture;
+using platform::testing::TempFolder;
+using testing::json_text;
+using testing::send_call;
+
+std::vector<sp::ValidationIssue> validate(const sp::project::AuditProject& p) { return sp::project::validate_project_document(p); }
+
+// Minutes after the reconciliation was recorded.
+records::UtcInstant later(std::int64_t minutes) {
+  return records::UtcInstant{records::parse_rfc3339("2025-03-10T11:00:00Z")->seconds + 60 * minutes, 0};
+}
+
+std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+// A revenue section reconciled in this process against a reading retained in
+// its managed engagement folder, then sampled and finalised; with the
+// workbook and the bound packet the page builds for it.
+struct BoundExport {
+  TempFolder root;
+  fs::path folder;
+  std::string reading_id;
+  sp::project::AuditProject project;
+  std::vector<std::uint8_t> workbook;
+  std::vector<std::uint8_t> packet;
+
+  BoundExport() {
+    folder = papers::engagement_folder(fs::canonical(root.path()), "Acme (Pty) Ltd", "2025-02-28").value();
+    fs::create_directories(folder / "trial-balance-evidence" / "readings");
+    platform::testing::write_text(folder / "engagement.json", R"({"clientName":"Acme (Pty) Ltd","yearEnd":"2025-02-28"})");
+    // The name the packet fixture gives every source row.
+    const fs::path gl = folder / "ledger.xlsx";
+    testing::write_workbook(gl, {testing::ledger_sheet({testing::posting("2024-03-01", "J1", "4000", "", "#100.00"),
+                                                       testing::posting("2024-03-02", "J2", "4000", "", "#50.00")})});
+    const auto run = send_call("run_audit_import_from_file",
+                               testing::request_json(testing::ledger_request(gl, testing::file_sha256(gl))));
+    const std::string project_json = testing::project_with_import(testing::import_of(run));
+    const fs::path tb = folder / "tb.xlsx";
+    testing::write_workbook(tb, {testing::trial_balance_sheet({{"4000", "Sales", "#-150"}})});
+    const auto preview = send_call("pick_and_reconcile_trial_balance",
+                                   R"({"project":)" + project_json + R"(,"path":)" + json_text(tb.string()) +
+                                       R"(,"selection":)" + records::to_compact_text(testing::confirmed_selection(tb)).value() + "}");
+    EXPECT_TRUE(preview.ok) << preview.json;
+    auto result = ntb::read_trial_balance_result(json::read_strict_json_value(preview.json).value()).value();
+    auto recorded = ntb::record_reconciliation(sp::project::read_audit_project_from_text(project_json).value(), result,
+                                               "Ana", *records::parse_rfc3339("2025-03-10T10:00:00Z"), validate);
+    EXPECT_TRUE(recorded) << (recorded ? "" : recorded.error().message);
+    project = *recorded;
+    reading_id = project.trial_balance_reconciliation->reading_reference->reading_id;
+    core::TrialBalanceV2Packet reading;
+    EXPECT_TRUE(ntb::native_acceptance_registry().with([&](auto& entries) { reading = entries.at(reading_id).reading; }));
+    platform::testing::write_text(folder / "trial-balance-evidence" / "readings" / (reading_id + ".json"),
+                                  ntb::load_retained_reading(reading).value());
+    EXPECT_TRUE(ntb::check_reading_against_native_acceptance(reading, folder));
+
+    auto definition = fixture::definition();
+    definition.account_codes = {"4000"};
+    auto populated = sp::project::apply_population(project, definition, "Ana", later(1));
+    EXPECT_TRUE(populated) << (populated ? "" : populated.error().message);
+    auto risk = fixture::risk();
+    risk.methodology.audit_objective = project.details.audit_objective;
+    risk.methodology.materiality = std::nullopt;
+    risk.methodology.performance_materiality = std::nullopt;
+    auto planned = sp::project::update_risk_and_plan(project, risk, fixture::sampling_plan(1), "Ana", later(2));
+    EXPECT_TRUE(planned) << (planned ? "" : planned.error().message);
+    auto made = sp::project::create_current_preview(project, "Ana", later(3));
+    EXPECT_TRUE(made) << (made ? "" : made.error().message);
+    auto done = sp::project::finalise_selection(project, fixture::metadata("run-1", later(4)), std::nullopt);
+    EXPECT_TRUE(done) << (done ? "" : done.error().message);
+
+    auto evidence = srv::intended_selection_evidence(project);
+    EXPECT_TRUE(evidence) << (evidence ? "" : evidence.error().message);
+    if (evidence) {
+      workbook = sp::selection_workbook::testing::write_paper(
+          sp::selection_workbook::testing::paper_for(srv::export_expectation(*evidence)));
+    }
+    const auto& snapshot = project.finalised_snapshots.back();
+    json::Value side = srv::testing::side_for(project.project_id, snapshot);
+    auto frozen = srv::frozen_evidence_of(project.project_id, snapshot);
+    EXPECT_TRUE(frozen.has_value());
+    if (frozen) srv::testing::object_of(srv::testing::object_of(side)["workbook"])["frozenTrialBalance"] = records::record_to_value(*frozen);
+    const json::Value value = json::Object{{"schema", "ledvik.auditSample.v1"},
+                                           {"destination", "revenue"},
+                                           {"exportedAt", "2025-03-11T08:00:00Z"},
+                                           {"pairId", nullptr},
+                                           {"skippedSides", json::Array{}},
+                                           {"sides", json::Array{std::move(side)}},
+                                           {"accountCodes", json::Array{"4000"}}};
+    packet = bytes_of(json::to_compact_text(value).value());
+  }
+
+  [[nodiscard]] std::string export_arguments() const {
+    const auto numbers = [](const std::vector<std::uint8_t>& bytes) {
+      std::string out = "[";
+      for (std::uint8_t b : bytes) out += (out.size() > 1 ? "," : "") + std::to_string(b);
+      return out + "]";
+    };
+    return testing::arguments({{"project", testing::page_project(project)},
+                               {"bytes", numbers(workbook)},
+                               {"suggestedName", json_text("p1-selection-run-1.xlsx")},
+                               {"actor", json_text("Ana")},
+                               {"jsonBytes", numbers(packet)}});
+  }
+};
+
+TEST(ExportReadingAuthority, ABoundSampleExportsOnlyWhileItsReadingKeepsItsNativeAuthority) {
+  BoundExport bound;
+  ASSERT_FALSE(bound.workbook.empty());
+  TempFolder out;
+  auto exported = export_selection_workbook(
+      bound.project, bound.workbook, "p1-selection-run-1.xlsx", "Ana", &bound.packet,
+      [&](const std::string&) -> Result<std::optional<fs::path>, CommandError> { return out / "Paper.xlsx"; });
+  ASSERT_TRUE(exported) << exported.error().message;
+
+  // The retained file changed under the reading's identity.
+  const fs::path file = bound.folder / "trial-balance-evidence" / "readings" / (bound.reading_id + ".json");
+  const std::string kept = platform::testing::read_text(file);
+  platform::testing::write_text(file, kept + "\n");
+  auto changed = testing::call_planner("export_audit_selection_workbook", bound.export_arguments());
+  EXPECT_EQ(changed, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                                                        srv::retained_reading_differs)}));
+  platform::testing::write_text(file, kept);
+
+  // The process no longer holds the reading's acceptance.
+  ASSERT_TRUE(ntb::native_acceptance_registry().with([&](auto& entries) { entries.erase(bound.reading_id); }));
+  auto refused = testing::call_planner("export_audit_selection_workbook", bound.export_arguments());
+  EXPECT_EQ(refused, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                                                        "This frozen reference has no native accepted-reading authority.")}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator{}), 2);
+}
+
+void put_u32(std::string& out, std::uint32_t n) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFFu));
+}
+
+// The page's transfer frame of a sample.
+std::string frame(std::string_view destination, const std::vector<std::uint8_t>& packet,
+                  const std::vector<std::uint8_t>& workbook) {
+  std::string out = "LSP1";
+  put_u32(out, static_cast<std::uint32_t>(destination.size()));
+  put_u32(out, static_cast<std::uint32_t>(packet.size()));
+  out.append(destination).append(packet.begin(), packet.end()).append(workbook.begin(), workbook.end());
+  return out;
+}
+
+// The bound section stored in its managed folder, as the engagement document
+// there names it (or, with `entity`, under another client's name).
+void store_engagement(const BoundExport& bound, const std::string& entity = {}) {
+  sp::engagement::Engagement engagement;
+  engagement.engagement_id = bound.project.engagement.engagement_id;
+  engagement.revision = bound.project.engagement.engagement_revision;
+  engagement.details = bound.project.engagement.details;
+  if (!entity.empty()) engagement.details.entity_name = entity;
+  sp::engagement::EngagementAccount account;
+  account.account_id = bound.project.engagement.account_id;
+  account.account_name = "Revenue";
+  account.project = bound.project;
+  engagement.accounts.push_back(std::move(account));
+  ASSERT_TRUE(sp::engagement::seal_engagement_fingerprint(engagement));
+  auto stored = sp::storage::store_engagement_document(bound.folder / "audit-engagement.json", engagement, validate);
+  ASSERT_TRUE(stored) << (stored ? "" : stored.error().message);
+}
+
+TEST(SaveReadingEngagement, ABoundSampleIsSavedOnlyFromItsCanonicalManagedEngagement) {
+  BoundExport bound;
+  ASSERT_FALSE(bound.workbook.empty());
+  platform::testing::ScopedVariable profile{"USERPROFILE", (bound.root.path() / "profile").string()};
+  platform::testing::ScopedVariable papers{"LEDVIK_PAPERS_ROOT", fs::canonical(bound.root.path()).string()};
+  const std::string body = frame("revenue", bound.packet, bound.workbook);
+
+  store_engagement(bound, "Beta Ltd");
+  auto foreign = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", body);
+  EXPECT_EQ(foreign, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                                                        "Bound sharing requires the canonical managed Planner engagement.")}));
+  EXPECT_FALSE(fs::exists(bound.folder / "audit-sample.v1.json"));
+
+  store_engagement(bound);
+  auto saved = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", body);
+  ASSERT_TRUE(saved.ok) << saved.json;
+  EXPECT_TRUE(fs::exists(bound.folder / "audit-sample.v1.xlsx"));
+}
+
+TEST(SaveReadingEngagement, AReadingOfAnotherEngagementIsCheckedInThatEngagementsFolder) {
+  BoundExport bound;
+  ASSERT_FALSE(bound.workbook.empty());
+  platform::testing::ScopedVariable profile{"USERPROFILE", (bound.root.path() / "profile").string()};
+  platform::testing::ScopedVariable papers{"LEDVIK_PAPERS_ROOT", fs::canonical(bound.root.path()).string()};
+  store_engagement(bound);
+  // The frozen reading now names Beta Ltd, whose folder holds a copy of Acme's engagement document.
+  auto packet = json::read_strict_json_value(std::string(bound.packet.begin(), bound.packet.end())).value();
+  auto& side = srv::testing::object_of(srv::testing::array_of(srv::testing::object_of(packet)["sides"])[0]);
+  auto& frozen = srv::testing::object_of(srv::testing::object_of(side["workbook"])["frozenTrialBalance"]);
+  srv::testing::object_of(frozen["readingReference"])["clientName"] = json::Value("Beta Ltd");
+  const std::string text = json::to_compact_text(packet).value();
+  const fs::path beta = papers::engagement_folder(fs::canonical(bound.root.path()), "Beta Ltd", "2025-02-28").value();
+  const std::string body = frame("revenue", bytes_of(text), bound.workbook);
+
+  // The reading's engagement is looked for in its own folder, which is not there yet.
+  auto missing = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", body);
+  EXPECT_EQ(missing, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                                                        "This engagement is no longer available. Reopen it from Ledvik Audit before saving.")}));
+
+  fs::create_directories(beta);
+  platform::testing::write_text(beta / "engagement.json", R"({"clientName":"Beta Ltd","yearEnd":"2025-02-28"})");
+  fs::copy_file(bound.folder / "audit-engagement.json", beta / "audit-engagement.json");
+  auto copied = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", body);
+  EXPECT_EQ(copied, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                                                       "Bound sharing requires the canonical managed Planner engagement.")}));
+  EXPECT_FALSE(fs::exists(bound.folder / "audit-sample.v1.json"));
+  EXPECT_FALSE(fs::exists(beta / "audit-sample.v1.json"));
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planner

@@ -1,0 +1,79 @@
+import ExcelJS from 'exceljs';
+import { describe, expect, it } from 'vitest';
+import { buildHandoff, isExpenseGroupAccount, runRevision, sideName, stageSides } from './exportBuild';
+import { finalisedPpeProject, finalisedPpeSnapshot } from './fixture';
+import { samplePacketText } from './packet';
+
+const paired = (which: 'debits' | 'credits', runId: string): Record<string, unknown> => ({
+  ...finalisedPpeSnapshot({ side: which, runId }),
+  pairId: 'PAIR-1',
+  populationDefinition: { accountCodes: ['1200'], signScope: which },
+});
+
+async function sheetNames(bytes: Uint8Array): Promise<string[]> {
+  const book = new ExcelJS.Workbook();
+  await book.xlsx.load(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer);
+  return book.worksheets.map((s) => s.name);
+}
+
+describe('the hand-off of the run on show', () => {
+  it('builds one packet and one paired workbook from both sides of a pair, in stored order', async () => {
+    const built = await buildHandoff({
+      project: finalisedPpeProject(),
+      evidence: [paired('debits', 'R1'), paired('credits', 'R2')],
+      exportedAt: '2025-03-05T07:00:00Z',
+      skippedSides: [],
+    });
+    expect(built.packet).toMatchObject({
+      schema: 'ledvik.auditSample.v1',
+      exportedAt: '2025-03-05T07:00:00Z',
+      pairId: 'PAIR-1',
+      skippedSides: [],
+      accountCodes: ['1200', '1210'],
+      samplingAccountCodes: ['1200'],
+    });
+    expect((built.packet.sides as { side: string }[]).map((s) => s.side)).toEqual(['Debits', 'Credits']);
+    expect(new TextDecoder().decode(built.packetBytes)).toBe(samplePacketText(built.packet));
+    expect((await sheetNames(built.workbookBytes)).slice(0, 4)).toEqual(['Start Here', 'Population Completeness', 'Paired Run Overview', 'DR — Selection Memo']);
+  });
+
+  it('builds the single workbook of an unpaired run, with the account plan of a PPE run that froze none', async () => {
+    const plan = { treatment: 'additions_only', accounts: [] };
+    const built = await buildHandoff({
+      project: finalisedPpeProject(),
+      evidence: [finalisedPpeSnapshot({ side: 'debits', runId: 'R1' })],
+      exportedAt: '2025-03-05T07:00:00Z',
+      currentPpePlan: plan,
+    });
+    expect(built.packet.pairId).toBeNull();
+    expect(built.packet.ppe).toEqual(plan);
+    expect((await sheetNames(built.workbookBytes))[2]).toBe('Selection Memo');
+  });
+
+  it('refuses a run with no finalised side and names the side a model cannot be built for', async () => {
+    await expect(buildHandoff({ project: {}, evidence: [], exportedAt: '2025-03-05T07:00:00Z' })).rejects.toThrow(
+      'Finalise the sample first. Export stays off until a finalised run exists.',
+    );
+    const broken = { ...paired('credits', 'R2'), sampleRun: { ...(paired('credits', 'R2').sampleRun as object), state: 'preview' } };
+    const sides = stageSides(finalisedPpeProject(), [paired('debits', 'R1'), broken], '2025-03-05T07:00:00Z');
+    expect(sides.map((s) => ('failure' in s ? [s.side, s.failure] : [s.side, s.model.selectedItems.length]))).toEqual([
+      ['Debits', 2],
+      ['Credits', 'Only an immutable finalised Sample Planner run can be exported.'],
+    ]);
+  });
+
+  it.each([
+    [{ populationDefinition: { signScope: 'credits' } }, 'Credits'],
+    [{ populationDefinition: { signScope: 'debits' } }, 'Debits'],
+    [{}, 'Debits'],
+  ])('names the side of %j', (snapshot, name) => {
+    expect(sideName(snapshot)).toBe(name);
+  });
+
+  it('names the file after the newest run revision and knows a group account', () => {
+    expect(runRevision({ sampleRun: { revision: 3 } })).toBe(3);
+    expect(isExpenseGroupAccount('opex::expenses::g1')).toBe(true);
+    expect(isExpenseGroupAccount('opex')).toBe(false);
+    expect(isExpenseGroupAccount(null)).toBe(false);
+  });
+});

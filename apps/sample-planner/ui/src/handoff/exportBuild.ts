@@ -1,0 +1,96 @@
+// The packet and workbook of the finalised run on show, built from the
+// snapshots' evidence: what the Export stage saves to the Ledvik folder and
+// writes to a file the user chooses.
+import type { JsonObject } from '../records';
+import { buildSamplePacket, packetAccountCodes, samplePacketBytes, type PacketSide, type SkippedSide } from './packet';
+import type { SideModel } from './sideModel';
+import { buildSideModel } from './sideRows';
+import { buildPairedWorkbook, buildSelectionWorkbook, workbookBytes } from './workbook';
+
+const obj = (v: unknown): JsonObject => (v && typeof v === 'object' && !Array.isArray(v) ? (v as JsonObject) : {});
+const texts = (v: unknown): string[] | null => (Array.isArray(v) ? v.map(String) : null);
+
+/** "Credits" for a run drawn from the credit side, "Debits" otherwise. */
+export function sideName(snapshot: JsonObject): 'Debits' | 'Credits' {
+  return obj(snapshot.populationDefinition).signScope === 'credits' ? 'Credits' : 'Debits';
+}
+
+/** A finalised side as the stage shows it: its model, or why it cannot be built. */
+export type StageSide = { side: 'Debits' | 'Credits'; model: SideModel } | { side: 'Debits' | 'Credits'; failure: string };
+
+/** Each snapshot's side model, or the builder's message for a side it cannot build. */
+export function stageSides(project: JsonObject, evidence: readonly JsonObject[], generatedAt: string): StageSide[] {
+  return evidence.map((snapshot) => {
+    const side = sideName(snapshot);
+    try {
+      return { side, model: buildSideModel(project, snapshot, generatedAt) };
+    } catch (failure) {
+      return { side, failure: failure instanceof Error ? failure.message : String(failure) };
+    }
+  });
+}
+
+export interface HandoffInput {
+  project: JsonObject;
+  /** The evidence of each snapshot of the run, in the project's stored order. */
+  evidence: readonly JsonObject[];
+  exportedAt: string;
+  skippedSides?: readonly SkippedSide[];
+  /** The account's current PPE plan, used when the run froze none. */
+  currentPpePlan?: JsonObject | null;
+}
+
+export interface Handoff {
+  packet: JsonObject;
+  packetBytes: Uint8Array;
+  workbookBytes: Uint8Array;
+}
+
+/** The packet and the workbook of the run; any builder's refusal stops it. */
+export async function buildHandoff(input: HandoffInput): Promise<Handoff> {
+  if (input.evidence.length === 0) throw new Error('Finalise the sample first. Export stays off until a finalised run exists.');
+  const sides: PacketSide[] = input.evidence.map((snapshot) => ({
+    side: sideName(snapshot),
+    workbook: buildSideModel(input.project, snapshot, input.exportedAt),
+  }));
+  const first = input.evidence[0];
+  const firstScope = first.sectionScope ? obj(first.sectionScope) : null;
+  const purpose = obj(first.projectDetails).purpose;
+  const pairId = typeof first.pairId === 'string' && first.pairId !== '' ? first.pairId : null;
+  const ppePlan = purpose === 'ppe' ? (firstScope?.ppePlan ? obj(firstScope.ppePlan) : (input.currentPpePlan ?? null)) : null;
+  const packet = buildSamplePacket({
+    exportedAt: input.exportedAt,
+    pairId,
+    skippedSides: [...(input.skippedSides ?? [])],
+    sides,
+    accountCodes: packetAccountCodes(
+      input.evidence.map((snapshot) => ({
+        reconciliationAccountCodes: snapshot.sectionScope ? texts(obj(snapshot.sectionScope).reconciliationAccountCodes) : null,
+        definitionAccountCodes: texts(obj(snapshot.populationDefinition).accountCodes),
+        reportAccountCodes: (obj(obj(snapshot.trialBalanceReconciliation).report).accounts as JsonObject[] | undefined)?.map((a) => String(a.accountCode)) ?? null,
+      })),
+    ),
+    samplingAccountCodes: firstScope ? texts(firstScope.samplingAccountCodes) : null,
+    ppe: ppePlan,
+  });
+  const workbook =
+    pairId === null && sides.length === 1
+      ? buildSelectionWorkbook(sides[0].workbook)
+      : buildPairedWorkbook({ pairId: pairId ?? '', sides: sides.map((s) => ({ side: s.side, model: s.workbook })), skipped: [...(input.skippedSides ?? [])] });
+  return { packet, packetBytes: samplePacketBytes(packet), workbookBytes: await workbookBytes(workbook) };
+}
+
+/** The run revision the export names its file after: the newest finalised snapshot's. */
+export function runRevision(snapshot: JsonObject | undefined): number | string {
+  const revision = obj(obj(snapshot).sampleRun).revision;
+  return typeof revision === 'number' || typeof revision === 'string' ? revision : 1;
+}
+
+/** An open account that is one group of a grouped expense section. */
+export function isExpenseGroupAccount(accountId: string | null): boolean {
+  return accountId !== null && accountId.includes('::expenses::');
+}
+
+export const expenseGroupNote =
+  'This is one group of the Operating Expenses selection. The complete expense selection, every group together, is saved from the expense overview.';
+export const expenseGroupButton = 'Go to Review all groups and save';
