@@ -1,6 +1,6 @@
 // Stage 05: the sample saved to the Ledvik folder, the workbook exported, the working paper opened.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { describeCommandError } from '../commands';
+import { errorLines } from '../workflow/errorLines';
 import type { JsonObject } from '../records';
 import { usePlanner } from '../shell/plannerContext';
 import { runOnShow } from '../workflow/finalisedRun';
@@ -28,7 +28,7 @@ import {
 import './exportStage.css';
 
 const obj = (v: unknown): JsonObject => (v && typeof v === 'object' && !Array.isArray(v) ? (v as JsonObject) : {});
-const message = (failure: unknown) => (failure instanceof Error ? failure.message : describeCommandError(failure));
+const message = (failure: unknown) => errorLines(failure).join('\n');
 
 type Outcome = { kind: 'saving' } | { kind: 'failed'; message: string } | { kind: 'status'; text: string };
 
@@ -268,7 +268,7 @@ function Receipt({ destination, clientName, yearEnd, open, onClose }: ReceiptPro
       await open();
       setNote({ text: openedNote(destination), failed: false });
     } catch (failure) {
-      const reason = failure instanceof Error ? failure.message : describeCommandError(failure);
+      const reason = errorLines(failure).join('\n');
       setNote({ text: openFailedNote(reason), failed: true });
     } finally {
       setOpening(false);
