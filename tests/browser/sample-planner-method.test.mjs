@@ -95,7 +95,7 @@ async function checkLines(page) {
 
 /** Waits until the step that runs has ended with a notice or an error. */
 async function settled(page) {
-  await page.waitForFunction(() => document.querySelector('.planner-notice')?.textContent || document.querySelector('.planner-errors'));
+  await page.waitForFunction(() => document.querySelector('main > .planner-notice')?.textContent || document.querySelector('.planner-errors'));
 }
 
 describe('sample planner method and rules stage', () => {
@@ -255,7 +255,7 @@ describe('sample planner method and rules stage', () => {
     await page.getByRole('button', { name: 'Save method and continue' }).click();
     await settled(page);
     assert.deepEqual(await checkLines(page), []);
-    assert.equal(await page.locator('.planner-notice').textContent(), 'Draft method saved. Build the populations to validate both sides.');
+    assert.equal(await page.locator('main > .planner-notice').textContent(), 'Draft method saved. Build the populations to validate both sides.');
     assert.deepEqual(log.names(), ['generate_audit_selection_seed', 'configure_audit_risk_and_plan', 'set_audit_account_project', 'save_audit_engagement']);
     const configure = log.sent()[1].args;
     assert.equal(configure.draftOnly, true);
@@ -324,7 +324,7 @@ describe('sample planner method and rules stage', () => {
       release();
       await settled(page);
       assert.deepEqual(await checkLines(page), []);
-      assert.equal(await page.locator('.planner-notice').textContent(), 'Submitted Method draft saved. Newer changes remain unsaved.');
+      assert.equal(await page.locator('main > .planner-notice').textContent(), 'Submitted Method draft saved. Newer changes remain unsaved.');
       await rail(page).locator('li[data-state="current"] .planner-rail__label').filter({ hasText: methodStage }).waitFor();
       assert.equal(await page.getByLabel('Expected misstatement').inputValue(), '2500');
       const saved = savedProject(engagementPath, 'revenue').methodDraft;

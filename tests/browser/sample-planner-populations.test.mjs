@@ -265,7 +265,7 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
     await page.getByRole('region', { name: 'Debits', exact: true }).waitFor();
     // The credit side has no rows: the engine skips it, its reason follows the
     // notice and stands over the panels, and it has no panel.
-    const notice = await page.locator('.planner-notice').textContent();
+    const notice = await page.locator('main > .planner-notice').textContent();
     assert.match(notice, /^Both sides computed\. \S/);
     await page.locator('.population-draw').getByText(notice.slice('Both sides computed. '.length), { exact: true }).waitFor();
     assert.equal(await page.getByRole('region', { name: 'Credits', exact: true }).count(), 0);

@@ -185,11 +185,6 @@ export function PopulationPreview() {
   return (
     <section className="population-draw" aria-labelledby="population-draw-title">
       {!hasLedger && <p className="population-notice" role="note">No GL imported yet — import it once on the engagement screen.</p>}
-      {samplingGate && (
-        <p className="population-notice" role="note">
-          {samplingGate}
-        </p>
-      )}
       {!groupedParent && (
         <div className="population-block">
           <h3 id="population-draw-title">2. Draw the sample</h3>

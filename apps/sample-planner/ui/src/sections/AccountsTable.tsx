@@ -1,5 +1,5 @@
 // The section's accounts, ticked off the engagement ledger: a filter, codes
-// typed or read from a sheet, and the reviewed TB-only accounts still ticked.
+// typed or read from a sheet. The reviewed TB-only lines are the review's own.
 
 import { useDeferredValue, useMemo, useState } from 'react';
 import { groupedDecimalText } from '@ledvik/ui-shared/decimal';
@@ -26,17 +26,9 @@ const amount = (text: string) => groupedDecimalText(text, { separator: ',' });
 const rowHeight = 36;
 const viewHeight = 480;
 
-/** The TB-only account codes the section's scope holds as reviewed. */
-export function reviewedTbOnlyCodes(project: JsonObject | null): string[] {
-  const scope = project && isObject(project.sectionScope) ? project.sectionScope : null;
-  const retained = scope && isObject(scope.tbOnlyReview) ? scope.tbOnlyReview : null;
-  const review = retained && isObject(retained.review) ? retained.review : null;
-  return review && Array.isArray(review.accountCodes) ? review.accountCodes.map(String) : [];
-}
-
 export function AccountsTable({ locked }: { locked: boolean }) {
   const planner = usePlanner();
-  const { api, run, ledgerView, tickedCodes, setTickedCodes, purpose, engagement, project, setNotice } = planner;
+  const { api, run, ledgerView, tickedCodes, setTickedCodes, purpose, engagement, setNotice } = planner;
   const [query, setQuery] = useState('');
   const [typed, setTyped] = useState('');
   const [report, setReport] = useState<string[]>([]);
@@ -79,7 +71,6 @@ export function AccountsTable({ locked }: { locked: boolean }) {
   }
   const range = visibleRange(scrollTop, viewHeight, rowHeight, shown.length);
   const noCodes = ledgerView !== null && accounts.every((a) => a.accountCode === '');
-  const tbOnly = reviewedTbOnlyCodes(project).filter((code) => ticked.has(code));
 
   return (
     <section className="planner-block" aria-label="This section’s accounts">
@@ -182,19 +173,6 @@ export function AccountsTable({ locked }: { locked: boolean }) {
           </div>
         </>
       )}
-      {tbOnly.map((code) => (
-        <p key={code} className="planner-hint">
-          Reviewed TB-only account {code}: no GL postings were added.{' '}
-          <button
-            type="button"
-            className="planner-button"
-            disabled={locked}
-            onClick={() => setTickedCodes(planner.tickedCodes.filter((c) => c !== code))}
-          >
-            Remove TB-only {code} from this section
-          </button>
-        </p>
-      ))}
     </section>
   );
 }
