@@ -68,6 +68,18 @@ export function sumDecimalTexts(texts: Iterable<string>): string {
   return decimalText(total);
 }
 
+/** The canonical text of a plain decimal: no trailing fractional zeros, no point without a fraction ("75000.00" is "75000"); other text unchanged. */
+export function canonicalDecimalText(text: string): string {
+  const value = parseDecimal(text.trim());
+  if (!value) return text;
+  let { units, scale } = value;
+  while (scale > 0 && units % 10n === 0n) {
+    units /= 10n;
+    scale -= 1;
+  }
+  return decimalText({ units, scale });
+}
+
 /** Rounded to a number of places, halves away from zero. */
 export function roundHalfAwayFromZero(d: ExactDecimal, places: number): ExactDecimal {
   if (d.scale <= places) return atScale(d, places);

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { amountBound, canonicalDecimalText, commaList, readTypedAmount, readWholeNumber, requiredText, wholeValue } from './entry';
+import { canonicalDecimalText } from '@ledvik/ui-shared/decimal';
+import { amountBound, commaList, readTypedAmount, readWholeNumber, requiredText, wholeValue } from './entry';
 
 describe('reading a whole number', () => {
   it.each([

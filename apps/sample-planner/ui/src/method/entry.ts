@@ -3,7 +3,7 @@
 // worked out on BigInt from its digits and exponent, and an amount stays
 // decimal text.
 
-import { decimalText, parseDecimal } from '@ledvik/ui-shared/decimal';
+import { canonicalDecimalText, readAmount } from '@ledvik/ui-shared/decimal';
 
 /** The largest whole number a field takes: 2^53 − 1. */
 export const largestWholeNumber = 2n ** 53n - 1n;
@@ -65,62 +65,14 @@ export function commaList(text: string): string[] {
   return out;
 }
 
-/** Drops the separator `drop` and makes the last `point` the decimal point when one or two characters follow it. */
-function lastIsPoint(text: string, point: string): string {
-  const at = text.lastIndexOf(point);
-  const after = text.length - at - 1;
-  if (after === 1 || after === 2) return `${text.slice(0, at).split(point).join('')}.${text.slice(at + 1)}`;
-  return text.split(point).join('');
-}
-
 /**
  * The canonical decimal text of an amount as people type it ("R 12 500,75"
  * is "12500.75", "(500)" is "-500", "1,50" is "1.5"), or null when it cannot
  * be read.
  */
 export function readTypedAmount(typed: string): string | null {
-  let text = typed.replace(/[\s']/g, '');
-  let negative = false;
-  if (text.length >= 2 && text.startsWith('(') && text.endsWith(')')) {
-    negative = true;
-    text = text.slice(1, -1);
-  }
-  const lead = /^([+-]?)([Rr]?)([+-]?)/.exec(text)!;
-  if (lead[1] !== '' && lead[3] !== '') return null;
-  if (lead[1] === '-' || lead[3] === '-') negative = !negative;
-  text = text.slice(lead[0].length);
-
-  const comma = text.lastIndexOf(',');
-  const point = text.lastIndexOf('.');
-  if (comma >= 0 && point >= 0) {
-    const [decimal, other] = comma > point ? [',', '.'] : ['.', ','];
-    text = text.split(other).join('');
-    if (decimal === ',') text = text.replace(',', '.');
-  } else if (comma >= 0) {
-    text = lastIsPoint(text, ',');
-  } else if (point >= 0 && text.indexOf('.') !== point) {
-    text = lastIsPoint(text, '.');
-  }
-
-  if (!/^(\d+\.?\d*|\.\d+)$/.test(text)) return null;
-  const [whole, typedFraction = ''] = text.split('.');
-  // Canonical text: no trailing zeros after the point, no point without a fraction.
-  const fraction = typedFraction.replace(/0+$/, '');
-  const value = parseDecimal(`${whole === '' ? '0' : whole}${fraction === '' ? '' : `.${fraction}`}`);
-  if (!value) return null;
-  return decimalText(negative ? { units: -value.units, scale: value.scale } : value);
-}
-
-/** The canonical text of a plain decimal ("75000.00" is "75000"); other text unchanged. */
-export function canonicalDecimalText(text: string): string {
-  const value = parseDecimal(text.trim());
-  if (!value) return text;
-  let { units, scale } = value;
-  while (scale > 0 && units % 10n === 0n) {
-    units /= 10n;
-    scale -= 1;
-  }
-  return decimalText({ units, scale });
+  const read = readAmount(typed);
+  return read.kind === 'amount' ? canonicalDecimalText(read.text) : null;
 }
 
 /** An amount bound: null when blank, its plain decimal text when it reads, else the trimmed text as typed. */

@@ -4,7 +4,8 @@
 // thresholds when the plan is saved or built.
 
 import type { JsonObject } from '../records';
-import { canonicalDecimalText, commaList, nowText, readWholeNumber } from './entry';
+import { canonicalDecimalText } from '@ledvik/ui-shared/decimal';
+import { commaList, nowText, readWholeNumber } from './entry';
 
 export type RuleKind =
   | 'individually_significant'

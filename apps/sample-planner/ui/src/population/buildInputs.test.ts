@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { buildMethod, canonicalDecimal } from './buildInputs';
+import { canonicalDecimalText as canonicalDecimal } from '@ledvik/ui-shared/decimal';
+import { buildMethod } from './buildInputs';
 
 const judgement = { assertion: 'completeness', rmm: 'high', assuranceObtained: 'none' };
 const project = {

@@ -4,7 +4,7 @@
 // the source, a method the section may not use is refused before anything
 // is sent.
 
-import { decimalText, parseDecimal } from '@ledvik/ui-shared/decimal';
+import { canonicalDecimalText } from '@ledvik/ui-shared/decimal';
 import type { MethodDrafts } from '../shell/plannerContext';
 import type { AuditProject, JsonObject } from '../records';
 import { methodInputs, type MethodDraft } from '../workflow/methodInputs';
@@ -47,23 +47,8 @@ export function methodSource(drafts: MethodDrafts, project: AuditProject): Build
   return methodInputs(project, ordinaryDraft, '');
 }
 
-/**
- * A plain decimal in the form the engine reads: no trailing fractional zeros
- * and no point without a fraction ("75000.00" is "75000"); other text as it is.
- */
-export function canonicalDecimal(text: string): string {
-  const d = parseDecimal(text.trim());
-  if (!d) return text;
-  let { units, scale } = d;
-  while (scale > 0 && units % 10n === 0n) {
-    units /= 10n;
-    scale -= 1;
-  }
-  return decimalText({ units, scale });
-}
-
 const canonicalAmounts = (record: JsonObject, keys: readonly string[]): JsonObject =>
-  Object.fromEntries(Object.entries(record).map(([key, value]) => [key, keys.includes(key) && typeof value === 'string' ? canonicalDecimal(value) : value]));
+  Object.fromEntries(Object.entries(record).map(([key, value]) => [key, keys.includes(key) && typeof value === 'string' ? canonicalDecimalText(value) : value]));
 
 /**
  * The method for the build: its seed trimmed and the engagement's amounts in

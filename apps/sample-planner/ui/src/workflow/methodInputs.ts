@@ -7,7 +7,8 @@
 // inherited from the engagement.
 
 import type { JsonObject, RiskConfig, SamplingPlan } from '../records';
-import { canonicalDecimalText, readWholeNumber } from '../method/entry';
+import { canonicalDecimalText } from '@ledvik/ui-shared/decimal';
+import { readWholeNumber } from '../method/entry';
 
 export type MethodKind = 'entire_population' | 'material_entries_only' | 'stratified' | 'monetary_unit_sampling' | 'random';
 
