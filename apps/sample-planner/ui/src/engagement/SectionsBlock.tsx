@@ -85,7 +85,7 @@ export function SectionsBlock({ detailsFirst }: { detailsFirst: DetailsFirst }) 
     });
 
   return (
-    <section className="planner-block" aria-labelledby="planner-sections-title">
+    <section id="planner-sections" className="planner-block" aria-labelledby="planner-sections-title">
       <h2 id="planner-sections-title">Sections</h2>
       <p>
         A section — Revenue, Repairs, Trade receivables — is sampled on its own and covers the accounts you tick for it. Specific

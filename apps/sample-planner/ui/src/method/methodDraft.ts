@@ -171,6 +171,13 @@ export function draftWithCashApproach(draft: MethodDraft, choice: CashApproach):
   return { ...draft, method: choice === 'mus' ? 'monetary_unit_sampling' : choice, sampleSize: '', sampleSizeBasis: basis };
 }
 
+/** The cash-and-bank approach the draft holds now, if it is one of the two. */
+export function cashApproachOf(draft: MethodDraft): CashApproach | null {
+  if (draft.method === 'material_entries_only') return 'material_entries_only';
+  if (draft.method === 'monetary_unit_sampling') return 'mus';
+  return null;
+}
+
 /** The notice once a cash-and-bank approach is chosen. */
 export function cashApproachNotice(choice: CashApproach): string {
   return `${cashApproachLabels[choice]}. Save the method to keep this choice with the section.`;

@@ -9,7 +9,7 @@ import { TbOnlyReview } from '../trialbalance/TbOnlyReview';
 import { errorLines } from '../workflow/errorLines';
 import { AccountsTable } from './AccountsTable';
 import { CashApproachDialog } from './CashApproachDialog';
-import { currentCashApproach, withCashApproach, type CashApproach } from './cashApproach';
+import { cashApproachOf, draftWithCashApproach, type CashApproach } from '../method/methodDraft';
 import { PpeRoles } from './PpeRoles';
 import { PpeTreatmentDialog } from './PpeTreatmentDialog';
 import type { PpePlan, PpeTreatment } from './sectionScope';
@@ -138,7 +138,7 @@ export function SectionScope() {
 
   const continueCash = (approach: CashApproach) => {
     setDialog(null);
-    planner.setDrafts(withCashApproach(planner.drafts, approach));
+    planner.setMethodForm(draftWithCashApproach(planner.methodForm, approach));
     setPpePlan(null);
     offer({ purpose: 'cash-and-bank', plan: null });
   };
@@ -153,6 +153,10 @@ export function SectionScope() {
 
   return (
     <section className="planner-block" aria-label="Section and accounts">
+      <header>
+        <p className="planner-eyebrow">Stage 01 · the section's scope and judgement</p>
+        <h3>Which accounts, and how risky</h3>
+      </header>
       <div className="planner-form">
         <label className="planner-field">
           <span>
@@ -190,7 +194,7 @@ export function SectionScope() {
       )}
       {dialog === 'cash' && (
         <CashApproachDialog
-          current={currentCashApproach(planner.drafts)}
+          current={cashApproachOf(planner.methodForm)}
           performanceMateriality={performance}
           onContinue={continueCash}
           onCancel={cancelDialog}

@@ -10,7 +10,9 @@ import {
   visibleRange,
   type LedgerAccount,
 } from './accountCodes';
-import { cashThresholdText, currentCashApproach, materialOnlyBasis, monetaryUnitBasis, withCashApproach } from './cashApproach';
+import { cashApproachOf, defaultMethodDraft, draftWithCashApproach } from '../method/methodDraft';
+import { materialOnlyBasis, musBasis } from '../workflow/methodInputs';
+import { cashThresholdText } from './cashApproach';
 import { ppeSectionAccounts, relistedPlan } from './PpeRoles';
 import { workingPaperLabel, workingPaperState } from './workingPapers';
 
@@ -106,21 +108,20 @@ describe('working papers', () => {
 });
 
 describe('cash and bank approach', () => {
-  it('sets the method and the basis in the drafts, keeping a monetary-unit method whole', () => {
-    const empty = { riskConfig: null, samplingPlan: null };
-    const material = withCashApproach(empty, 'material_entries_only');
-    expect(material.samplingPlan!.method).toEqual({ method: 'material_entries_only' });
-    expect((material.riskConfig!.methodology as { sampleSizeBasis: string }).sampleSizeBasis).toBe(materialOnlyBasis);
-    expect(currentCashApproach(material)).toBe('material_entries_only');
-    const mus = withCashApproach(material, 'mus');
-    expect(mus.samplingPlan!.method).toEqual({ method: 'monetary_unit_sampling' });
-    expect((mus.riskConfig!.methodology as { sampleSizeBasis: string }).sampleSizeBasis).toBe(monetaryUnitBasis);
-    const judged = { method: 'monetary_unit_sampling', judgement: { specificMateriality: '5000' } };
-    const own = { riskConfig: { methodology: { sampleSizeBasis: 'Firm basis' } }, samplingPlan: { seed: 'ab', method: judged } };
-    const kept = withCashApproach(own, 'mus');
-    expect(kept.samplingPlan).toEqual({ seed: 'ab', method: judged });
-    expect((kept.riskConfig!.methodology as { sampleSizeBasis: string }).sampleSizeBasis).toBe('Firm basis');
-    expect(currentCashApproach(empty)).toBeNull();
+  it('sets the method and the basis in the method form, keeping a basis the user wrote', () => {
+    const start = { ...defaultMethodDraft(), method: 'random' as const, sampleSizeBasis: '' };
+    expect(cashApproachOf(start)).toBeNull();
+    const material = draftWithCashApproach(start, 'material_entries_only');
+    expect(material.method).toBe('material_entries_only');
+    expect(material.sampleSizeBasis).toBe(materialOnlyBasis);
+    expect(cashApproachOf(material)).toBe('material_entries_only');
+    const mus = draftWithCashApproach({ ...material, sampleSize: '12' }, 'mus');
+    expect(mus.method).toBe('monetary_unit_sampling');
+    expect(mus.sampleSizeBasis).toBe(musBasis);
+    expect(mus.sampleSize).toBe('');
+    expect(cashApproachOf(mus)).toBe('mus');
+    const own = draftWithCashApproach({ ...start, sampleSizeBasis: 'Firm basis' }, 'mus');
+    expect(own.sampleSizeBasis).toBe('Firm basis');
   });
 
   it('names the threshold', () => {
