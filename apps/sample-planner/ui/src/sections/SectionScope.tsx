@@ -9,7 +9,7 @@ import { TbOnlyReview } from '../trialbalance/TbOnlyReview';
 import { errorLines } from '../workflow/errorLines';
 import { AccountsTable } from './AccountsTable';
 import { CashApproachDialog } from './CashApproachDialog';
-import { cashApproachOf, draftWithCashApproach, type CashApproach } from '../method/methodDraft';
+import { draftWithCashApproach, type CashApproach } from '../method/methodDraft';
 import { PpeRoles } from './PpeRoles';
 import { PpeTreatmentDialog } from './PpeTreatmentDialog';
 import type { PpePlan, PpeTreatment } from './sectionScope';
@@ -194,7 +194,7 @@ export function SectionScope() {
       )}
       {dialog === 'cash' && (
         <CashApproachDialog
-          current={cashApproachOf(planner.methodForm)}
+          current={null}
           performanceMateriality={performance}
           onContinue={continueCash}
           onCancel={cancelDialog}
