@@ -194,6 +194,16 @@ describe('operating expenses in groups', () => {
   });
 });
 
+/** The command call a routed request carries, or null. */
+function commandBody(route) {
+  const request = route.request();
+  try {
+    return request.method() === 'POST' ? request.postDataJSON() : null;
+  } catch {
+    return null;
+  }
+}
+
 /**
  * Holds the page's calls of one command until `release()`, so that a journey
  * can look at the window while the command runs; `sent` gives each held
@@ -204,13 +214,7 @@ async function holdCommand(page, name, { hold = true } = {}) {
   let open;
   const gate = hold ? new Promise((resolve) => (open = resolve)) : Promise.resolve();
   await page.route('**/*', async (route) => {
-    const request = route.request();
-    let body = null;
-    try {
-      body = request.method() === 'POST' ? request.postDataJSON() : null;
-    } catch {
-      body = null;
-    }
+    const body = commandBody(route);
     if (body?.name !== name) return route.fallback();
     held.push(body.args);
     await gate;
@@ -228,13 +232,7 @@ async function holdCommand(page, name, { hold = true } = {}) {
 async function staleOnTheWire(page, name) {
   let done = false;
   await page.route('**/*', async (route) => {
-    const request = route.request();
-    let body = null;
-    try {
-      body = request.method() === 'POST' ? request.postDataJSON() : null;
-    } catch {
-      body = null;
-    }
+    const body = commandBody(route);
     if (done || body?.name !== name) return route.fallback();
     done = true;
     const args = { ...body.args, expectedReviewFingerprint: '0'.repeat(64) };
