@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { writeWorkbook } from './planner-files.mjs';
+import { answerDialogs } from './planner-tb-steps.mjs';
 
 export const client = 'Acme';
 export const yearEnd = '2025-02-28';
@@ -224,35 +225,41 @@ export async function reopenWindow(page) {
   await page.getByRole('status').filter({ hasText: 'Opened this client from the Ledvik folder.' }).waitFor();
 }
 
+/** Chooses a stage on the rail. */
+export async function chooseStage(page, label) {
+  await page.getByRole('navigation', { name: 'Sample Planner stages' }).getByRole('button', { name: new RegExp(`^\\s*\\d\\d\\s*${label}`) }).click();
+}
+
 /**
- * Calls setters of the window's shared state, for journeys on a branch where
- * the screen that sets them is not drawn yet: the state is found through
- * React's own record of the mounted page. `calls` is a list of [setter, value].
+ * Reconciles the open section to a trial balance through its block on the
+ * populations stage, the file dialog answered with `tb`, and waits for the
+ * comparison to be saved.
  */
-export async function setWindowState(page, calls) {
-  await page.evaluate((list) => {
-    const host = document.querySelector('.planner-window');
-    const key = Object.keys(host).find((k) => k.startsWith('__reactFiber$'));
-    for (let fiber = host[key]; fiber; fiber = fiber.return) {
-      const value = fiber.memoizedProps?.value;
-      if (value && list.every(([setter]) => typeof value[setter] === 'function')) {
-        for (const [setter, argument] of list) value[setter](argument);
-        return;
-      }
+export async function reconcileOnScreen(app, tb) {
+  const { page } = app;
+  await chooseStage(page, 'Populations & preview');
+  answerDialogs(app, tb);
+  await page.getByRole('button', { name: 'Choose trial balance' }).click();
+  await page.getByText('Every account agrees. Saved with this engagement.').waitFor();
+}
+
+/**
+ * "Build both sides" on the populations stage; gives the paired review the
+ * program sent back, which the window now holds.
+ */
+export async function buildBothSides(page) {
+  await chooseStage(page, 'Populations & preview');
+  const reply = page.waitForResponse((r) => {
+    if (new URL(r.url()).pathname !== '/__ledvik/invoke') return false;
+    try {
+      return JSON.parse(r.request().postData() ?? '').name === 'preview_audit_selection_pair';
+    } catch {
+      return false;
     }
-    throw new Error('The planner window’s shared state was not found.');
-  }, calls);
-}
-
-/** A paired review held as the populations stage holds one after "Build both sides", and on show as its preview. */
-export function holdReview(page, review) {
-  return setWindowState(page, [
-    ['setPreview', review],
-    ['setHeldReview', review],
-  ]);
-}
-
-/** The complete expense scope reported as the trial-balance block reports it once the reconciliation is current. */
-export function reportScopeReconciled(page) {
-  return setWindowState(page, [['setExpenseScope', { state: 'ready', message: 'The complete expense scope agrees to the trial balance.' }]]);
+  });
+  await page.getByRole('button', { name: /^(Re)?[Bb]uild both sides$/ }).click();
+  const answer = await (await reply).json();
+  assert.ok(answer.ok, `preview_audit_selection_pair: ${JSON.stringify(answer.error)}`);
+  await page.getByText('Both sides computed', { exact: false }).first().waitFor();
+  return answer.value;
 }

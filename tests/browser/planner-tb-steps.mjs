@@ -124,37 +124,29 @@ export function texts(page, selector) {
   return page.locator(selector).evaluateAll((els) => els.map((el) => el.textContent.trim()));
 }
 
-// The window's shared state, found from the page's root through React's own
-// records of the tree; `use` runs on it in the page.
-function withWindowState(page, use, arg) {
-  return page.evaluate(
-    ([source, value]) => {
-      const root = document.getElementById('root');
-      const key = Object.keys(root).find((k) => k.startsWith('__reactContainer$'));
-      const stack = [root[key]];
-      while (stack.length > 0) {
-        const fiber = stack.pop();
-        if (!fiber) continue;
-        const state = fiber.memoizedProps?.value;
-        if (state && typeof state.setTickedCodes === 'function' && 'samplingGate' in state) {
-          return new Function('state', 'value', source)(state, value);
-        }
-        stack.push(fiber.child, fiber.sibling);
-      }
-      throw new Error('The window state was not found.');
-    },
-    [use, arg],
-  );
-}
-
-/** Changes the section's ticked codes through the window's shared state, as the section's account table does. */
+/**
+ * Changes the section's ticked codes through the window's shared state, as a
+ * click in the section's account table does; the state is found from the
+ * page's root through React's own records of the tree. For a change while a
+ * command runs: the window is busy then and keeps the table out of reach.
+ */
 export function setTickedCodes(page, codes) {
-  return withWindowState(page, 'state.setTickedCodes(value);', codes);
-}
-
-/** What the window shares of the sampling gate and the expense scope. */
-export function gateState(page) {
-  return withWindowState(page, 'return { samplingGate: state.samplingGate, expenseScope: state.expenseScope };');
+  return page.evaluate((value) => {
+    const root = document.getElementById('root');
+    const key = Object.keys(root).find((k) => k.startsWith('__reactContainer$'));
+    const stack = [root[key]];
+    while (stack.length > 0) {
+      const fiber = stack.pop();
+      if (!fiber) continue;
+      const state = fiber.memoizedProps?.value;
+      if (state && typeof state.setTickedCodes === 'function' && 'samplingGate' in state) {
+        state.setTickedCodes(value);
+        return;
+      }
+      stack.push(fiber.child, fiber.sibling);
+    }
+    throw new Error('The window state was not found.');
+  }, codes);
 }
 
 /** Adds answers for the next file dialogs the program opens. */

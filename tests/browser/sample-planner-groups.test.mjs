@@ -4,9 +4,10 @@
 // saved to the client's Ledvik folder as one grouped sample; a finalised
 // paired run beside an unresolved control total shown, reopened and offered
 // again for finalisation; a stale paired review refused in the error area and
-// the current one finalised. Where the screens before these are built by
-// other parts of the window, the journeys reach their starting state through
-// the program's own commands (the held review through the window's state).
+// the current one finalised. Each journey starts from an engagement written
+// through the program's own commands, then works on the window's screens: the
+// trial balance reconciled on its block, both sides built on the populations
+// stage.
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -16,16 +17,17 @@ import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import {
   call,
+  chooseStage,
   entirePopulationMethod,
   expenseWorkbooks,
   finaliseExpenseGroups,
   finalisePair,
-  holdReview,
   openSection,
   papersRoot,
   prepareSection,
   reopenWindow,
-  reportScopeReconciled,
+  reconcileOnScreen,
+  buildBothSides,
 } from './planner-groups-steps.mjs';
 
 const program = 'ledvik_sample_planner';
@@ -53,7 +55,7 @@ describe('operating expenses in groups', () => {
   it('makes two groups beside General expenses, finalises every group and saves them as one sample', async () => {
     const { page } = app;
     const files = expenseWorkbooks(iso.root);
-    await prepareSection(app, place, files, { accountId: 'opex', accountName: 'Operating Expenses', purpose: 'operating-expenses' });
+    await prepareSection(app, place, files, { accountId: 'opex', accountName: 'Operating Expenses', purpose: 'operating-expenses', reconcile: false });
     await reopenWindow(page);
     await openSection(page, 'Operating Expenses');
 
@@ -110,7 +112,8 @@ describe('operating expenses in groups', () => {
     const travel = cards.getByRole('listitem', { name: 'Travel and accommodation' });
     assert.equal(await travel.getByRole('button', { name: 'Start selection' }).isDisabled(), true);
     await panel.getByText('Selection opens after the complete expense scope is reconciled.').waitFor();
-    await reportScopeReconciled(page);
+    await reconcileOnScreen(app, files.tb);
+    await chooseStage(page, 'Scope & risk');
     await panel.getByRole('group', { name: 'Next step' }).getByText('Next: Travel and accommodation — group 1 of 3').waitFor();
     await travel.getByRole('button', { name: 'Start selection' }).click();
     const bar = page.getByRole('navigation', { name: 'Expense group' });
@@ -191,6 +194,16 @@ describe('operating expenses in groups', () => {
   });
 });
 
+/** The command call a routed request carries, or null. */
+function commandBody(route) {
+  const request = route.request();
+  try {
+    return request.method() === 'POST' ? request.postDataJSON() : null;
+  } catch {
+    return null;
+  }
+}
+
 /**
  * Holds the page's calls of one command until `release()`, so that a journey
  * can look at the window while the command runs; `sent` gives each held
@@ -201,19 +214,30 @@ async function holdCommand(page, name, { hold = true } = {}) {
   let open;
   const gate = hold ? new Promise((resolve) => (open = resolve)) : Promise.resolve();
   await page.route('**/*', async (route) => {
-    const request = route.request();
-    let body = null;
-    try {
-      body = request.method() === 'POST' ? request.postDataJSON() : null;
-    } catch {
-      body = null;
-    }
+    const body = commandBody(route);
     if (body?.name !== name) return route.fallback();
     held.push(body.args);
     await gate;
     return route.fallback();
   });
   return { sent: () => held, release: open };
+}
+
+/**
+ * Rewrites the next call of a command as it leaves the page so that its
+ * expected review fingerprint no longer matches: the program itself refuses
+ * it as it refuses a stale review. Register before any watcher that should
+ * see the page's own arguments.
+ */
+async function staleOnTheWire(page, name) {
+  let done = false;
+  await page.route('**/*', async (route) => {
+    const body = commandBody(route);
+    if (done || body?.name !== name) return route.fallback();
+    done = true;
+    const args = { ...body.args, expectedReviewFingerprint: '0'.repeat(64) };
+    return route.fallback({ postData: JSON.stringify({ ...body, args }) });
+  });
 }
 
 describe('the finalise and reopen stage', () => {
@@ -357,8 +381,6 @@ describe('finalising both sides from the held review', () => {
 
     await reopenWindow(page);
     await openSection(page, accountName);
-    // The review both sides would get on the populations stage: the section's codes, each side's sign, the saved method.
-    const opened = (await call(app, 'open_launch_engagement', {})).engagement.accounts.find((a) => a.accountId === 'fin').project;
     const definition = (signScope) => ({
       samplingUnit: 'line',
       sourceScope: 'account_or_filtered_extract',
@@ -367,31 +389,37 @@ describe('finalising both sides from the held review', () => {
       accountCodes: files.codes,
       signScope,
     });
-    const review = await call(app, 'preview_audit_selection_pair', {
-      project: opened,
-      debitDefinition: definition('debits'),
-      creditDefinition: definition('credits'),
-      ...method,
-      actor: 'Ana',
-    });
+    // Both sides built on the populations stage; the held review then reaches
+    // the program with another fingerprint than the selection it now makes,
+    // as a review of an older selection would.
+    const built = await buildBothSides(page);
+    await staleOnTheWire(page, 'finalise_audit_selection_pair');
 
-    await holdReview(page, { ...review, reviewFingerprint: '0'.repeat(64) });
-    await page.getByRole('navigation', { name: 'Sample Planner stages' }).getByRole('button', { name: /Finalised run/ }).click();
+    const rail = page.getByRole('navigation', { name: 'Sample Planner stages' });
+    await rail.getByRole('button', { name: /Finalised run/ }).click();
     const stage = page.getByRole('region', { name: 'Finalise or reopen the paired run' });
     const form = stage.getByRole('form', { name: 'Finalise both sides' });
-    await form.getByLabel('New run ID').fill(' R7 ');
-    await form.getByLabel('Finalised by').fill(' Ana ');
+    const fill = async () => {
+      await form.getByLabel('New run ID').fill(' R7 ');
+      await form.getByLabel('Finalised by').fill(' Ana ');
+    };
+    await fill();
     assert.equal(await form.getByText('This creates a new immutable revision').count(), 0, 'no prior run, no revision note');
     const sent = await holdCommand(page, 'finalise_audit_selection_pair', { hold: false });
     await form.getByRole('button', { name: 'Finalise both sides' }).click();
     await page.getByRole('alert').filter({ hasText: 'Selection changed. Rebuild and review both sides before finalising.' }).waitFor();
     assert.equal(sent.sent().length, 1);
+    assert.equal(sent.sent()[0].expectedReviewFingerprint, built.reviewFingerprint, 'the page sent the review it holds');
     assert.equal(await page.getByRole('alert').filter({ hasText: 'AUDIT_PAIR_REVIEW_STALE' }).count(), 0, 'the code stays out of the error lines');
     assert.equal(await stage.getByRole('table', { name: 'Finalised snapshots' }).count(), 0, 'nothing was finalised');
 
-    await holdReview(page, review);
+    // Built again, the review the page holds finalises.
+    const review = await buildBothSides(page);
+    await rail.getByRole('button', { name: /Finalised run/ }).click();
+    await fill();
     await form.getByRole('button', { name: 'Finalise both sides' }).click();
     await page.getByRole('status').filter({ hasText: 'Both sides finalised as immutable evidence. Later changes require a reopened revision.' }).waitFor();
+    assert.equal(sent.sent().length, 2);
     const args = sent.sent()[1];
     assert.equal(args.runId, 'R7');
     assert.equal(args.actor, 'Ana');

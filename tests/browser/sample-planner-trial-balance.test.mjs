@@ -14,7 +14,6 @@ import {
   answerDialogs,
   call,
   everyControlDisabled,
-  gateState,
   openPopulations,
   prepareSection,
   setTickedCodes,
@@ -464,10 +463,14 @@ describe('sample planner trial-balance screens', () => {
       ['6300', 'Cleaning', 25],
     ]);
     await openPopulations(app, prepared.path);
-    assert.deepEqual((await gateState(page)).expenseScope, {
-      state: 'missing',
-      message: 'The complete expense scope is not reconciled to the trial balance yet.',
-    });
+    // The group panel on the section's scope stage says what the trial-balance block reports of the scope.
+    const rail = page.getByRole('navigation', { name: 'Sample Planner stages' });
+    const next = page.getByRole('region', { name: 'Expense groups' }).getByRole('group', { name: 'Next step' });
+    await rail.getByRole('button', { name: /Scope & risk/ }).click();
+    await next.getByText('The complete expense scope is not reconciled to the trial balance yet.', { exact: true }).waitFor();
+    await page.getByText('Selection opens after the complete expense scope is reconciled.').waitFor();
+    await rail.getByRole('button', { name: /Populations & preview/ }).click();
+    await page.getByText('Required before sampling: choose the trial balance and reconcile every selected account to the general ledger.').waitFor();
     answerDialogs(app, tb);
     await page.getByRole('button', { name: 'Choose trial balance' }).click();
     await page.getByText('Every account agrees. Saved with this engagement.').waitFor();
@@ -483,10 +486,10 @@ describe('sample planner trial-balance screens', () => {
       'General expenses subtotal | 40.00 | — | 40.00 | 0.00 | All agree',
       'Selected expense scope total | 640.00 | — | 640.00 | 0.00',
     ]);
-    assert.deepEqual(await gateState(page), {
-      samplingGate: null,
-      expenseScope: { state: 'ready', message: 'The complete expense scope agrees to the trial balance.' },
-    });
+    assert.equal(await page.locator('.planner-tb-gate').count(), 0, 'the sampling gate is clear');
+    await rail.getByRole('button', { name: /Scope & risk/ }).click();
+    await next.getByText('The complete expense scope agrees to the trial balance.', { exact: true }).waitFor();
+    assert.equal(await page.getByText('Selection opens after the complete expense scope is reconciled.').count(), 0);
   });
 
   it('discards a reading when the ticked accounts change while it runs', async () => {
@@ -500,6 +503,15 @@ describe('sample planner trial-balance screens', () => {
       answerDialogs(app, tb);
       await page.getByRole('button', { name: 'Choose trial balance' }).click();
       await held.reached;
+      // While the reading runs the window is busy: the rail does not leave
+      // the populations stage, so the accounts table cannot be reached to
+      // untick an account. The change comes through the window's state, as a
+      // click in that table would make it.
+      const scope = page.getByRole('navigation', { name: 'Sample Planner stages' }).getByRole('button', { name: /Scope & risk/ });
+      assert.equal(await scope.getAttribute('aria-disabled'), 'true');
+      await scope.click({ force: true });
+      assert.equal(await page.getByRole('heading', { name: '1. Reconcile the trial balance · required' }).count(), 1);
+      assert.equal(await page.getByRole('region', { name: 'This section’s accounts' }).count(), 0);
       await setTickedCodes(page, ['4000']);
       held.release();
       await page.getByText('The section changed while the source was being read. Reconcile the current scope again.').waitFor();
@@ -510,6 +522,11 @@ describe('sample planner trial-balance screens', () => {
     assert.equal(watch.names().includes('record_trial_balance_reconciliation'), false);
     assert.equal(savedProject(path).project.trialBalanceReconciliation ?? null, null);
     await page.getByText('Required before sampling: choose the trial balance and reconcile every selected account to the general ledger.').waitFor();
+    // The accounts table shows the change as its own.
+    await page.getByRole('navigation', { name: 'Sample Planner stages' }).getByRole('button', { name: /Scope & risk/ }).click();
+    const accounts = page.getByRole('region', { name: 'This section’s accounts' });
+    assert.equal(await accounts.getByRole('checkbox', { name: 'Tick 4000' }).isChecked(), true);
+    assert.equal(await accounts.getByRole('checkbox', { name: 'Tick 5000' }).isChecked(), false);
   });
 
   it('keeps sampling blocked when the engagement does not save after recording', async () => {
