@@ -404,7 +404,8 @@ EngagementLedgerRef engagement_ledger_ref(const EngagementLedger& ledger, std::s
 
 namespace {
 
-// `sealed` is the ledger itself when it was sealed in this process.
+// `sealed_here` is the ledger itself when it was sealed in this process (it is
+// then written without computing its fingerprints again), else null.
 Result<SealedLedger, AdoptionError> seal_and_attach(LedgerAdoption& adoption, const EngagementLedger& ledger,
                                                     const engagement::SealedEngagementLedger* sealed_here,
                                                     const ProjectValidator& validate) {
