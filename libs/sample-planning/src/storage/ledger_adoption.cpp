@@ -402,13 +402,10 @@ EngagementLedgerRef engagement_ledger_ref(const EngagementLedger& ledger, std::s
   return reference;
 }
 
-namespace {
-
-// `sealed_here` is the ledger itself when it was sealed in this process (it is
-// then written without computing its fingerprints again), else null.
-Result<SealedLedger, AdoptionError> seal_and_attach(LedgerAdoption& adoption, const EngagementLedger& ledger,
-                                                    const engagement::SealedEngagementLedger* sealed_here,
-                                                    const ProjectValidator& validate) {
+Result<SealedLedger, AdoptionError> seal_and_attach_ledger(LedgerAdoption& adoption,
+                                                           const engagement::SealedEngagementLedger& sealed_here,
+                                                           const ProjectValidator& validate) {
+  const EngagementLedger& ledger = sealed_here.get();
   if (ledger.engagement_id != adoption.engagement.engagement_id) {
     return fail(refusal("AUDIT_LEDGER_ENGAGEMENT_MISMATCH", "The imported ledger belongs to a different engagement."));
   }
@@ -442,8 +439,7 @@ Result<SealedLedger, AdoptionError> seal_and_attach(LedgerAdoption& adoption, co
     sealed.ledger = std::move(existing->ledger);
     sealed.reused = true;
   } else {
-    auto saved = sealed_here != nullptr ? save_engagement_ledger(adoption.registry(), sidecar, *sealed_here)
-                                        : save_engagement_ledger(adoption.registry(), sidecar, ledger);
+    auto saved = save_engagement_ledger(adoption.registry(), sidecar, sealed_here);
     if (!saved) return fail(from_record(std::move(saved).error()));
     sealed.ledger = ledger;
   }
@@ -462,19 +458,6 @@ Result<SealedLedger, AdoptionError> seal_and_attach(LedgerAdoption& adoption, co
   adoption.engagement = std::move(attached);
   adoption.engagement_bytes.clear();
   return sealed;
-}
-
-}  // namespace
-
-Result<SealedLedger, AdoptionError> seal_and_attach_ledger(LedgerAdoption& adoption,
-                                                           const engagement::SealedEngagementLedger& ledger,
-                                                           const ProjectValidator& validate) {
-  return seal_and_attach(adoption, ledger.get(), &ledger, validate);
-}
-
-Result<SealedLedger, AdoptionError> seal_and_attach_ledger(LedgerAdoption& adoption, const EngagementLedger& ledger,
-                                                           const ProjectValidator& validate) {
-  return seal_and_attach(adoption, ledger, nullptr, validate);
 }
 
 }  // namespace ledvik::sample_planning::storage

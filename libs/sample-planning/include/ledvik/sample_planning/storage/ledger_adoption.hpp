@@ -172,15 +172,12 @@ struct SealedLedger {
 };
 
 // Writes or reuses the sidecar, attaches its reference and saves the
-// engagement; the adoption then holds the saved engagement. A ledger sealed
-// by `build_engagement_ledger` is written as sealed; any other is checked in
-// full first.
+// engagement; the adoption then holds the saved engagement. The ledger is
+// the one `build_engagement_ledger` sealed, written without computing its
+// fingerprints again.
 [[nodiscard]] Result<SealedLedger, AdoptionError> seal_and_attach_ledger(
     LedgerAdoption& adoption, const engagement::SealedEngagementLedger& ledger,
     const engagement::ProjectValidator& validate);
-[[nodiscard]] Result<SealedLedger, AdoptionError> seal_and_attach_ledger(LedgerAdoption& adoption,
-                                                                         const engagement::EngagementLedger& ledger,
-                                                                         const engagement::ProjectValidator& validate);
 
 // Releases held lock sets in list order, each its last lock first.
 void release_lock_sets(std::vector<papers::HeldLocks>& sets) noexcept;
