@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
 
   // The section: ten of the twenty accounts, from the ledger imported once here.
   reset();
-  auto attached = sp::storage::import_ledger_into_engagement(path, engagement, *import, ledger->read_disclosure, "Ana",
+  auto attached = sp::storage::import_ledger_into_engagement(path, engagement, *import, ledger->get().read_disclosure, "Ana",
                                                              sp::project::lifecycle_fixture::minute(30), validator());
   if (!attached) {
     std::printf("import failed: %s\n", attached.error().message.c_str());
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
     code_list += (code_list.empty() ? "\"" : ",\"") + code + "\"";
   }
   const Measure slice_alone = best_of_three([] {}, [&] {
-    auto cut = sp::slice_import_to_codes(ledger->accepted.import, codes);
+    auto cut = sp::slice_import_to_codes(ledger->get().accepted.import, codes);
     return cut ? std::to_string(cut->rows->size()) + " rows" : std::string("FAILED");
   });
   auto project = ledvik::sample_planner::project_command_result(

@@ -37,7 +37,10 @@ Result<std::string, ProjectError> engagement_ledger_fingerprint_input(const Enga
   return std::move(bytes).value();
 }
 
-Result<void, ProjectError> verify_engagement_ledger_fingerprint(const EngagementLedger& ledger) {
+namespace {
+
+// The schema version the import calls for and the fingerprint version.
+Result<void, ProjectError> verify_ledger_versions(const EngagementLedger& ledger) {
   const std::uint32_t expected = expected_ledger_schema_version(ledger.accepted);
   if (ledger.schema_version != expected) {
     return fail(field_error("AUDIT_LEDGER_SCHEMA_UNSUPPORTED",
@@ -52,6 +55,22 @@ Result<void, ProjectError> verify_engagement_ledger_fingerprint(const Engagement
                                 "'.",
                             "fingerprintVersion"));
   }
+  return ok();
+}
+
+Failure<DocumentWriteError> writer_refused(std::string_view code, std::string_view message) {
+  return fail(DocumentWriteError{std::string(engagement_ledger_code_prefix) + "_VALIDATION_FAILED",
+                                 std::string(code) + ": " + std::string(message)});
+}
+
+Failure<DocumentWriteError> writer_refused(const ProjectError& issue) {
+  return writer_refused(issue.code, issue.message);
+}
+
+}  // namespace
+
+Result<void, ProjectError> verify_engagement_ledger_fingerprint(const EngagementLedger& ledger) {
+  LEDVIK_TRY_VOID(verify_ledger_versions(ledger));
   LEDVIK_TRY(std::string fingerprint, engagement_ledger_fingerprint(ledger));
   if (fingerprint != ledger.fingerprint) {
     return fail(field_error("AUDIT_LEDGER_FINGERPRINT_MISMATCH",
@@ -63,16 +82,31 @@ Result<void, ProjectError> verify_engagement_ledger_fingerprint(const Engagement
 }
 
 Result<std::string, DocumentWriteError> write_engagement_ledger_json(const EngagementLedger& ledger) {
-  const auto refused = [](std::string_view code, std::string_view message) {
-    return fail(DocumentWriteError{std::string(engagement_ledger_code_prefix) + "_VALIDATION_FAILED",
-                                   std::string(code) + ": " + std::string(message)});
-  };
-  if (auto checked = verify_engagement_ledger_fingerprint(ledger); !checked) {
-    return refused(checked.error().code, checked.error().message);
-  }
+  if (auto checked = verify_engagement_ledger_fingerprint(ledger); !checked) return writer_refused(checked.error());
   auto text = r::to_pretty_text(ledger);
-  if (!text) return refused("AUDIT_LEDGER_ENCODE_FAILED", text.error());
+  if (!text) return writer_refused("AUDIT_LEDGER_ENCODE_FAILED", text.error());
   return std::move(text).value();
+}
+
+Result<SealedEngagementLedger, ProjectError> seal_engagement_ledger(EngagementLedger draft, const ImportResult& import,
+                                                                    std::string actor, records::UtcInstant at) {
+  LEDVIK_TRY(draft.accepted, accept_import_record(import, std::move(actor), at));
+  draft.schema_version = expected_ledger_schema_version(draft.accepted);
+  draft.fingerprint_version = std::string(ledger_fingerprint_version);
+  LEDVIK_TRY(draft.fingerprint, engagement_ledger_fingerprint(draft));
+  return SealedEngagementLedger(std::move(draft));
+}
+
+Result<std::string, DocumentWriteError> write_engagement_ledger_stored_json(const EngagementLedger& ledger) {
+  if (auto checked = verify_engagement_ledger_fingerprint(ledger); !checked) return writer_refused(checked.error());
+  return engagement_ledger_stored_bytes(ledger);
+}
+
+Result<std::string, DocumentWriteError> write_engagement_ledger_stored_json(const SealedEngagementLedger& sealed) {
+  const EngagementLedger& ledger = sealed.get();
+  if (auto checked = verify_ledger_versions(ledger); !checked) return writer_refused(checked.error());
+  if (auto checked = validate_accepted_import_header(ledger.accepted); !checked) return writer_refused(checked.error());
+  return engagement_ledger_stored_bytes(ledger);
 }
 
 }  // namespace ledvik::sample_planning::engagement

@@ -10,6 +10,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
 #include "ledvik/sample_planning/import/run/import_run.hpp"
 #include "ledvik/sample_planning/import/trust/validation.hpp"
@@ -116,10 +117,13 @@ TEST(EngagementLedgerFingerprint, TheCheckRefusesEachBrokenSealWithItsIssue) {
     auto checked = verify_engagement_ledger_fingerprint(changed);
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error(), c.issue);
+    const DocumentWriteError refused{"AUDIT_LEDGER_VALIDATION_FAILED", c.issue.code + ": " + c.issue.message};
     auto written = write_engagement_ledger_json(changed);
     ASSERT_FALSE(written);
-    EXPECT_EQ(written.error(), (DocumentWriteError{"AUDIT_LEDGER_VALIDATION_FAILED",
-                                                   c.issue.code + ": " + c.issue.message}));
+    EXPECT_EQ(written.error(), refused);
+    auto stored = write_engagement_ledger_stored_json(changed);
+    ASSERT_FALSE(stored);
+    EXPECT_EQ(stored.error(), refused);
   }
 }
 
@@ -159,6 +163,87 @@ TEST(EngagementLedgerWriter, WritesTheCheckedSidecarIndentedAndItReadsBackSealed
   auto extended = r::read_record_from_value<EngagementLedger>(value);
   ASSERT_TRUE(extended) << extended.error();
   EXPECT_TRUE(verify_engagement_ledger_fingerprint(*extended));
+}
+
+// The stored bytes as the evidence-store writer makes them of the indented
+// text: what the sidecar's files held before the one-pass writer.
+std::string stored_by_way_of_text(const EngagementLedger& ledger) {
+  platform::testing::TempFolder folder;
+  const auto path = folder / "ledger.json";
+  auto text = r::to_pretty_text(ledger);
+  EXPECT_TRUE(text);
+  auto written = write_engagement_ledger_body_json(path, text ? *text : std::string());
+  EXPECT_TRUE(written) << written.error().message;
+  return platform::testing::read_text(path);
+}
+
+TEST(EngagementLedgerStoredBytes, AreTheBytesTheEvidenceStoreWriterMakesOfTheIndentedText) {
+  const EngagementLedger sound = sealed_ledger();
+  ASSERT_GT(sound.accepted.import.rows->size(), 1U);
+  struct Case {
+    const char* what;
+    std::function<void(EngagementLedger&)> change;
+    bool rows_in_store;
+  };
+  const auto with_rows = [](EngagementLedger& l, const std::function<void(std::vector<ImportedRow>&)>& edit) {
+    std::vector<ImportedRow> rows = l.accepted.import.rows.get();
+    edit(rows);
+    l.accepted.import.rows = SharedRows(std::move(rows));
+  };
+  const Case cases[] = {
+      {"a sealed ledger: its rows move to the store", [](EngagementLedger&) {}, true},
+      {"texts to escape and beyond ASCII",
+       [](EngagementLedger& l) { l.read_disclosure = {"Tab\there, \"quoted\", caf\u00e9 \u20ac", std::string("\x01", 1)}; },
+       true},
+      {"no rows", [&](EngagementLedger& l) { with_rows(l, [](std::vector<ImportedRow>& rows) { rows.clear(); }); }, true},
+      {"a row holding a signed-source occurrence: nothing moves",
+       [&](EngagementLedger& l) {
+         with_rows(l, [](std::vector<ImportedRow>& rows) { rows.back().normalized.source_signed_occurrence.emplace(); });
+       },
+       false},
+      {"a signed-source population: nothing moves",
+       [](EngagementLedger& l) { l.accepted.import.signed_source_population.emplace(); }, false},
+      {"no full-import fingerprint: the rows stay in the import",
+       [](EngagementLedger& l) { l.accepted.full_import_fingerprint.clear(); }, false},
+      {"a legacy-alignment population", [](EngagementLedger& l) { l.accepted.import.legacy_alignment_population.emplace(); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngagementLedger ledger = sound;
+    c.change(ledger);
+    auto stored = engagement_ledger_stored_bytes(ledger);
+    ASSERT_TRUE(stored) << stored.error().message;
+    EXPECT_EQ(*stored, stored_by_way_of_text(ledger));
+    EXPECT_EQ(stored->find(R"("evidenceStore":)") != std::string::npos, c.rows_in_store);
+  }
+}
+
+TEST(EngagementLedgerStoredBytes, ASealedLedgerIsWrittenWithoutItsChecksAgainButItsActorStillCounts) {
+  const EngagementLedger sound = sealed_ledger();
+  testing::ExampleLedger example;
+  auto import = run_ledger_import(example.input);
+  ASSERT_TRUE(import);
+  EngagementLedger draft;
+  draft.ledger_id = sound.ledger_id;
+  draft.engagement_id = sound.engagement_id;
+  draft.read_disclosure = sound.read_disclosure;
+  auto sealed = seal_engagement_ledger(draft, *import, "auditor@firm", sound.accepted.accepted_at);
+  ASSERT_TRUE(sealed) << sealed.error().message;
+  EXPECT_EQ(sealed->get(), sound);
+  auto stored = write_engagement_ledger_stored_json(*sealed);
+  ASSERT_TRUE(stored) << stored.error().message;
+  EXPECT_EQ(*stored, *write_engagement_ledger_stored_json(sound));
+  EXPECT_EQ(*stored, stored_by_way_of_text(sound));
+
+  auto unsigned_by_anyone = seal_engagement_ledger(draft, *import, "  ", sound.accepted.accepted_at);
+  ASSERT_TRUE(unsigned_by_anyone);
+  auto refused = write_engagement_ledger_stored_json(*unsigned_by_anyone);
+  ASSERT_FALSE(refused);
+  auto plain = write_engagement_ledger_json(unsigned_by_anyone->get());
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(refused.error(), plain.error());
+  EXPECT_EQ(refused.error().message.rfind("AUDIT_REQUIRED_VALUE_MISSING: ", 0), 0U);
 }
 
 }  // namespace

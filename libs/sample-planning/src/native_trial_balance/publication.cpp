@@ -103,14 +103,6 @@ Result<Outcome, ProjectError> publish(const std::filesystem::path& document_path
 
 }  // namespace
 
-Result<PendingPublication> read_pending_publication_from_text(std::string_view text) {
-  return records::read_record_from_text<PendingPublication>(text);
-}
-
-Result<std::string> write_pending_publication_json(const PendingPublication& pending) {
-  return records::to_compact_text(pending);
-}
-
 Result<std::optional<std::filesystem::path>, ProjectError> verify_reading_managed_root(
     const std::filesystem::path& document_path, std::string_view client_name, std::string_view year_end) {
   const std::filesystem::path document_folder = document_path.parent_path();

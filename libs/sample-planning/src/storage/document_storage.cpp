@@ -194,7 +194,7 @@ Result<void, ErrorRecord> write_prepared_document(const DocumentKind& kind, cons
   if (auto injected = injected_fault("write")) {
     return fail(failure(kind, "_ATOMIC_WRITE_FAILED", "The project could not be written safely: " + *injected));
   }
-  return write_engagement_ledger_body_json(path, std::get<std::string>(prepared), kind.code_prefix);
+  return write_ledger_bytes_atomically(path, std::get<std::string>(prepared), kind.code_prefix);
 }
 
 Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, const fs::path& path,
@@ -246,12 +246,14 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
 
 namespace {
 
-DocumentSave ledger_save(const engagement::EngagementLedger& ledger) {
+// `Ledger` is the plain record (checked in full) or a sealed one.
+template <class Ledger>
+DocumentSave ledger_save(const Ledger& ledger) {
   return DocumentSave{
       ledger_document,
       [&ledger]() -> Result<PreparedJson, ErrorRecord> {
-        LEDVIK_TRY(std::string text, engagement::write_engagement_ledger_json(ledger));
-        return PreparedJson(std::move(text));
+        LEDVIK_TRY(std::string bytes, engagement::write_engagement_ledger_stored_json(ledger));
+        return PreparedJson(std::move(bytes));
       },
       [](const fs::path& path) -> Result<std::string, std::string> {
         LEDVIK_TRY(engagement::LoadedEngagementLedger loaded, engagement::load_engagement_ledger_file(path));
@@ -268,6 +270,11 @@ Result<void, ErrorRecord> store_engagement_ledger(const fs::path& path, const en
 
 Result<SaveResult, ErrorRecord> save_engagement_ledger(OpenDocumentRegistry& registry, const fs::path& path,
                                                        const engagement::EngagementLedger& ledger) {
+  return save_document(registry, path, ledger_save(ledger), std::nullopt);
+}
+
+Result<SaveResult, ErrorRecord> save_engagement_ledger(OpenDocumentRegistry& registry, const fs::path& path,
+                                                       const engagement::SealedEngagementLedger& ledger) {
   return save_document(registry, path, ledger_save(ledger), std::nullopt);
 }
 

@@ -344,9 +344,9 @@ std::vector<std::string> interchange_read_disclosure(const interchange::Intercha
 
 // ---- The ledger -------------------------------------------------------------------------
 
-Result<EngagementLedger, AdoptionError> build_engagement_ledger(std::string_view engagement_id, const ImportResult& import,
-                                                                std::vector<std::string> read_disclosure,
-                                                                std::string_view actor, records::UtcInstant now) {
+Result<engagement::SealedEngagementLedger, AdoptionError> build_engagement_ledger(
+    std::string_view engagement_id, const ImportResult& import, std::vector<std::string> read_disclosure,
+    std::string_view actor, records::UtcInstant now) {
   const std::string ledger_id = "ledger-" + import.workbook_fingerprint.substr(0, 16);
   const std::string_view trimmed_ledger = text::trim_white_space(ledger_id);
   const std::string_view trimmed_engagement = text::trim_white_space(engagement_id);
@@ -354,16 +354,13 @@ Result<EngagementLedger, AdoptionError> build_engagement_ledger(std::string_view
     return fail(AdoptionError{"AUDIT_LEDGER_REQUIRED_VALUE_MISSING", "A nonblank ledger id and engagement id are required.",
                               std::string("ledgerId")});
   }
-  auto accepted = accept_import_record(import, std::string(actor), now);
-  if (!accepted) return fail(std::move(accepted).error());
-  EngagementLedger ledger;
-  ledger.accepted = std::move(accepted).value();
-  ledger.schema_version = engagement::expected_ledger_schema_version(ledger.accepted);
-  ledger.ledger_id = std::string(trimmed_ledger);
-  ledger.engagement_id = std::string(trimmed_engagement);
-  ledger.read_disclosure = std::move(read_disclosure);
-  LEDVIK_TRY(ledger.fingerprint, engagement::engagement_ledger_fingerprint(ledger));
-  return ledger;
+  EngagementLedger draft;
+  draft.ledger_id = std::string(trimmed_ledger);
+  draft.engagement_id = std::string(trimmed_engagement);
+  draft.read_disclosure = std::move(read_disclosure);
+  auto sealed = engagement::seal_engagement_ledger(std::move(draft), import, std::string(actor), now);
+  if (!sealed) return fail(std::move(sealed).error());
+  return std::move(sealed).value();
 }
 
 std::string ledger_sidecar_name(const fs::path& engagement_path, const EngagementLedger& ledger) {
@@ -405,16 +402,18 @@ EngagementLedgerRef engagement_ledger_ref(const EngagementLedger& ledger, std::s
   return reference;
 }
 
-Result<SealedLedger, AdoptionError> seal_and_attach_ledger(LedgerAdoption& adoption, const EngagementLedger& ledger,
+Result<SealedLedger, AdoptionError> seal_and_attach_ledger(LedgerAdoption& adoption,
+                                                           const engagement::SealedEngagementLedger& sealed_here,
                                                            const ProjectValidator& validate) {
+  const EngagementLedger& ledger = sealed_here.get();
   if (ledger.engagement_id != adoption.engagement.engagement_id) {
     return fail(refusal("AUDIT_LEDGER_ENGAGEMENT_MISMATCH", "The imported ledger belongs to a different engagement."));
   }
   const std::string name = ledger_sidecar_name(adoption.engagement_path, ledger);
+  const engagement::EngagementLedgerRef new_reference = engagement_ledger_ref(ledger, name);
   {
     Engagement trial = adoption.engagement;
-    if (auto attached = attach_ledger_to_engagement(trial, engagement_ledger_ref(ledger, name), keep_no_revocation);
-        !attached) {
+    if (auto attached = attach_ledger_to_engagement(trial, new_reference, keep_no_revocation); !attached) {
       return fail(rejected(attached.error()));
     }
   }
@@ -440,12 +439,12 @@ Result<SealedLedger, AdoptionError> seal_and_attach_ledger(LedgerAdoption& adopt
     sealed.ledger = std::move(existing->ledger);
     sealed.reused = true;
   } else {
-    auto saved = save_engagement_ledger(adoption.registry(), sidecar, ledger);
+    auto saved = save_engagement_ledger(adoption.registry(), sidecar, sealed_here);
     if (!saved) return fail(from_record(std::move(saved).error()));
     sealed.ledger = ledger;
   }
 
-  sealed.reference = engagement_ledger_ref(sealed.ledger, name);
+  sealed.reference = sealed.reused ? engagement_ledger_ref(sealed.ledger, name) : new_reference;
   Engagement attached = adoption.engagement;
   if (auto done = attach_ledger_to_engagement(
           attached, sealed.reference, [](project::AuditProject& p) { project::revoke_native_section_scope(p); });

@@ -89,7 +89,7 @@ struct AdoptionFolder {
     if (!packet) return fail(AdoptionError{"PACKET", packet.error(), std::nullopt});
     auto import = ledger_rows_from_interchange(*packet, tidy_interchange_name, sha(bytes));
     if (!import) return fail(AdoptionError{"ROWS", import.error(), std::nullopt});
-    LEDVIK_TRY(engagement::EngagementLedger ledger,
+    LEDVIK_TRY(engagement::SealedEngagementLedger ledger,
                build_engagement_ledger(adoption.engagement.engagement_id, *import, interchange_read_disclosure(*packet),
                                        "Ana", at("2025-03-01T09:00:00Z")));
     LEDVIK_TRY(SealedLedger sealed, seal_and_attach_ledger(adoption, ledger, sound));
@@ -110,6 +110,25 @@ struct AdoptionFolder {
     return names;
   }
 };
+
+// The sealed ledger goes to disk without its indented text: the sidecar holds
+// exactly what the evidence-store writer makes of that text.
+TEST(LedgerAdoption, TheSidecarHoldsTheBytesTheEvidenceStoreWriterMakesOfTheIndentedText) {
+  const interchange::InterchangeFile packets_to_adopt[] = {
+      three_postings(), packets::ledger_packet(interchange::version_amount_basis, 6)};
+  for (const interchange::InterchangeFile& packet : packets_to_adopt) {
+    SCOPED_TRACE(packet.records.size());
+    AdoptionFolder f;
+    f.write_packet(packet);
+    auto sealed = f.adopt();
+    ASSERT_TRUE(sealed) << sealed.error().code << ": " << sealed.error().message;
+    auto text = engagement::write_engagement_ledger_json(sealed->ledger);
+    ASSERT_TRUE(text) << text.error().message;
+    const fs::path by_way_of_text = f.root.path() / "by-way-of-text.json";
+    ASSERT_TRUE(write_engagement_ledger_body_json(by_way_of_text, *text));
+    EXPECT_EQ(read_text(f.folder / sealed->reference.sidecar_file_name), read_text(by_way_of_text));
+  }
+}
 
 TEST(LedgerAdoption, SealsTheTidyInterchangeBesideTheEngagementAndAttachesIt) {
   AdoptionFolder f;

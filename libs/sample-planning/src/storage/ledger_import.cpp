@@ -9,7 +9,7 @@ Result<ImportedLedger, ValidationIssue> import_ledger_into_engagement(
     std::vector<std::string> read_disclosure, std::string_view actor, records::UtcInstant now,
     const engagement::ProjectValidator& validate) {
   LEDVIK_TRY(LedgerAdoption adoption, prepare_ledger_adoption(engagement_path, opened, std::nullopt, validate));
-  LEDVIK_TRY(engagement::EngagementLedger ledger,
+  LEDVIK_TRY(engagement::SealedEngagementLedger ledger,
              build_engagement_ledger(adoption.engagement.engagement_id, import, std::move(read_disclosure), actor, now));
   LEDVIK_TRY(SealedLedger sealed, seal_and_attach_ledger(adoption, ledger, validate));
   auto view = build_ledger_view(sealed.reference, sealed.ledger.read_disclosure, sealed.ledger.accepted.import);

@@ -132,8 +132,16 @@ Result<void, ErrorRecord> write_immutable_evidence(const fs::path& path, std::st
   return ok();
 }
 
+Result<PendingPublication> read_pending_publication_from_text(std::string_view text) {
+  return records::read_record_from_text<PendingPublication>(text);
+}
+
+Result<std::string> write_pending_publication_json(const PendingPublication& pending) {
+  return records::to_compact_text(pending);
+}
+
 Result<std::string, ErrorRecord> serialize_pending_publication(const PendingPublication& token) {
-  auto text = records::to_compact_text(token);
+  auto text = write_pending_publication_json(token);
   if (!text) return fail(error_record(stage_failed_code, text.error()));
   return std::move(text).value();
 }

@@ -102,6 +102,35 @@ TEST(PendingPublication, IsCompactInItsOwnKeyOrderWithANullSlot) {
   EXPECT_EQ(text->substr(text->size() - end.size()), end);
 }
 
+// Tokens staged by earlier builds (whose freeze wrote the version as a
+// 64-bit count) still read with the one record, and write back unchanged.
+TEST(PendingPublication, ATokenStagedByAnEarlierBuildReadsAndWritesBackTheSameBytes) {
+  const std::string reference =
+      R"({"version":3,"readingId":"r1","clientName":"Acme","yearEnd":"2025-02-28","projectId":"p1",)"
+      R"("accountId":"a1","destination":"ppe","basis":"movement","scopeAccountCodes":["1000"],)"
+      R"("acceptedImportFingerprint":"f"})";
+  const std::string slot(64, 'a');
+  const std::string staged[] = {
+      R"({"version":1,"engagementId":"e1","documentName":"audit-engagement.json","reference":)" + reference +
+          R"(,"expectedSlot":null})",
+      R"({"version":1,"engagementId":"e1","documentName":"audit-engagement.json","reference":)" + reference +
+          R"(,"expectedSlot":")" + slot + R"("})",
+  };
+  for (const std::string& bytes : staged) {
+    SCOPED_TRACE(bytes);
+    auto token = read_pending_publication_from_text(bytes);
+    ASSERT_TRUE(token) << token.error();
+    EXPECT_EQ(token->version, 1u);
+    EXPECT_EQ(token->engagement_id, "e1");
+    EXPECT_EQ(token->reference.reading_id, "r1");
+    EXPECT_EQ(token->reference.scope_account_codes, std::vector<std::string>{"1000"});
+    EXPECT_EQ(token->expected_slot.has_value(), bytes.find(slot) != std::string::npos);
+    auto again = serialize_pending_publication(*token);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, bytes);
+  }
+}
+
 TEST(SectionScopeDiffers, ComparesEveryMemberExactly) {
   section_scope::SectionAccountScope scope;
   scope.reconciliation_account_codes = {"1100", "1110"};

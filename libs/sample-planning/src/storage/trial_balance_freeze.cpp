@@ -93,7 +93,7 @@ void withdraw_scope(const AuditProject& project, section_scope::NativeScopeRegis
 }
 
 struct Staged {
-  ntb::PendingPublication token;
+  PendingPublication token;
 };
 
 PublicationOutcome outcome_of(const trialbalance::TrialBalanceHandoffOutcome& outcome) {
@@ -347,8 +347,7 @@ Result<SaveResult, ValidationIssue> freeze_trial_balance_reference(const fs::pat
         !written) {
       return fail(from_record(std::move(written).error()));
     }
-    staged.push_back(Staged{ntb::PendingPublication{1, token.engagement_id, token.document_name, token.reference,
-                                                    token.expected_slot}});
+    staged.push_back(Staged{std::move(token)});
   }
   for (const auto& [id, reading] : frozen) LEDVIK_TRY_VOID(write_reading(reading));
 

@@ -184,7 +184,7 @@ Result<void, ProjectError> validate_import_record(const ImportResult& import) {
   return ok();
 }
 
-Result<void, ProjectError> validate_accepted_import(const AcceptedImport& accepted) {
+Result<void, ProjectError> validate_accepted_import_header(const AcceptedImport& accepted) {
   if (accepted.accepted_import_version != accepted_import_version_tag) {
     return fail(field_error("AUDIT_IMPORT_ARCHIVE_VERSION_UNSUPPORTED",
                             "Accepted import version '" + accepted.accepted_import_version +
@@ -192,6 +192,11 @@ Result<void, ProjectError> validate_accepted_import(const AcceptedImport& accept
                             "acceptedImport.acceptedImportVersion"));
   }
   if (auto v = require_nonblank_value("accepted import actor", accepted.accepted_by); !v) return fail(v.error());
+  return ok();
+}
+
+Result<void, ProjectError> validate_accepted_import(const AcceptedImport& accepted) {
+  LEDVIK_TRY_VOID(validate_accepted_import_header(accepted));
   LEDVIK_TRY_VOID(validate_import_record(accepted.import));
   LEDVIK_TRY(std::string fingerprint, accepted_import_fingerprint(accepted.import));
   if (fingerprint != accepted.full_import_fingerprint) {

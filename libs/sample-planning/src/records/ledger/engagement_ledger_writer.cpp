@@ -63,20 +63,30 @@ void write_evidence_store_field(json::Value& value, EvidenceStore store) {
   object->insert_or_assign("evidenceStore", json::Value(std::move(store)));
 }
 
+namespace {
+
+Failure<DocumentWriteError> atomic_write_failed(std::string_view code_prefix, std::string_view inner) {
+  return fail(DocumentWriteError{std::string(code_prefix) + "_ATOMIC_WRITE_FAILED",
+                                 "The project could not be written safely: " + std::string(inner)});
+}
+
+}  // namespace
+
+Result<void, DocumentWriteError> write_ledger_bytes_atomically(const std::filesystem::path& path,
+                                                               std::string_view bytes, std::string_view code_prefix) {
+  auto written = files::write_file_atomic(path, bytes);
+  if (!written) return atomic_write_failed(code_prefix, written.error());
+  return ok();
+}
+
 Result<void, DocumentWriteError> write_ledger_json_atomically(const std::filesystem::path& path,
                                                               const json::Value& value,
                                                               std::string_view code_prefix) {
-  const auto failure = [&](std::string inner) {
-    return fail(DocumentWriteError{std::string(code_prefix) + "_ATOMIC_WRITE_FAILED",
-                                   "The project could not be written safely: " + inner});
-  };
   json::TextWriter out(json::TextStyle::Compact);
   out.value(value);
   auto text = std::move(out).finish();
-  if (!text) return failure("Serialisation error: " + text.error());
-  auto written = files::write_file_atomic(path, *text);
-  if (!written) return failure(written.error());
-  return ok();
+  if (!text) return atomic_write_failed(code_prefix, "Serialisation error: " + text.error());
+  return write_ledger_bytes_atomically(path, *text, code_prefix);
 }
 
 Result<void, DocumentWriteError> write_engagement_ledger_body_json(

@@ -17,6 +17,13 @@
 //   LEDVIK_TRY_VOID(verify_engagement_ledger_fingerprint(ledger)); // the check
 //   LEDVIK_TRY(std::string bytes, write_engagement_ledger_json(ledger));
 //
+// The stored form (what the storage writes to disk) is made in one pass from
+// the record, never by way of the indented text:
+//
+//   LEDVIK_TRY(SealedEngagementLedger sealed,
+//              seal_engagement_ledger(std::move(draft), import, actor, now));
+//   LEDVIK_TRY(std::string stored, write_engagement_ledger_stored_json(sealed));
+//
 // The check, first failure only: the schema version the accepted import calls
 // for (3 with a legacy-alignment population, else 2 with a signed-source
 // population, else 1), the fingerprint version, the recomputed fingerprint,
@@ -27,6 +34,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ledvik/core/records/record.hpp"
@@ -91,5 +99,57 @@ constexpr auto record_schema(records::For<EngagementLedger>) {
 // <writer's text>".
 [[nodiscard]] Result<std::string, DocumentWriteError> write_engagement_ledger_json(
     const EngagementLedger& ledger);
+
+// A ledger sealed in this process by `seal_engagement_ledger`: its import
+// validated and fingerprinted as it was accepted, its schema version set and
+// its own fingerprint computed over exactly these members. It cannot be
+// changed (its rows are shared and immutable), so what the sealing proved
+// still holds when it is written and neither fingerprint is computed again.
+class SealedEngagementLedger {
+ public:
+  [[nodiscard]] const EngagementLedger& get() const noexcept { return ledger_; }
+  operator const EngagementLedger&() const noexcept { return ledger_; }  // NOLINT: read as the plain record
+  const EngagementLedger* operator->() const noexcept { return &ledger_; }
+
+ private:
+  explicit SealedEngagementLedger(EngagementLedger ledger) : ledger_(std::move(ledger)) {}
+  friend Result<SealedEngagementLedger, ProjectError> seal_engagement_ledger(EngagementLedger draft,
+                                                                             const ImportResult& import,
+                                                                             std::string actor,
+                                                                             records::UtcInstant at);
+  EngagementLedger ledger_;
+};
+
+// `draft` (its ledger id, engagement id and read disclosure) with the import
+// accepted by `actor` at `at` (`accept_import_record`: validated and
+// fingerprinted), the schema version it calls for, and its fingerprint. The
+// acceptance's and the fingerprint's failures are returned as they are.
+[[nodiscard]] Result<SealedEngagementLedger, ProjectError> seal_engagement_ledger(EngagementLedger draft,
+                                                                                  const ImportResult& import,
+                                                                                  std::string actor,
+                                                                                  records::UtcInstant at);
+
+// The sidecar's stored bytes: compact, every object's members in byte order
+// of their names, the accepted import's rows moved into the top-level
+// `evidenceStore` under its full-import fingerprint (leaving `rowCount`), and
+// the units of any population beside its `populationFingerprint` likewise;
+// a document holding signed-source artifacts anywhere keeps every array in
+// place. These are exactly the bytes `write_engagement_ledger_body_json`
+// makes of `write_engagement_ledger_json`'s text, made without that text:
+// the document without its rows is built as one small value, and the rows
+// are written into their place one by one. Nothing is checked: the two
+// writers below check first. A text that is not well-formed UTF-8 is
+// AUDIT_LEDGER_VALIDATION_FAILED, "AUDIT_LEDGER_ENCODE_FAILED: <writer's text>".
+[[nodiscard]] Result<std::string, DocumentWriteError> engagement_ledger_stored_bytes(const EngagementLedger& ledger);
+
+// The stored bytes of a ledger checked as `write_engagement_ledger_json`
+// checks it, with its failures.
+[[nodiscard]] Result<std::string, DocumentWriteError> write_engagement_ledger_stored_json(
+    const EngagementLedger& ledger);
+// The same for a sealed ledger: only the checks its sealing did not make
+// (the schema and fingerprint versions, the accepted import's version and
+// actor) run again; both fingerprints and the import's validation stand.
+[[nodiscard]] Result<std::string, DocumentWriteError> write_engagement_ledger_stored_json(
+    const SealedEngagementLedger& ledger);
 
 }  // namespace ledvik::sample_planning::engagement

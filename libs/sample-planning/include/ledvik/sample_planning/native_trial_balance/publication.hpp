@@ -23,13 +23,13 @@
 #include <string>
 #include <string_view>
 
-#include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/core/trial_balance/trial_balance_packet.hpp"
 #include "ledvik/import/trial_balance_loader/trial_balance_loader.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
+#include "ledvik/sample_planning/storage/pending_publication.hpp"
 #include "ledvik/sample_planning/trialbalance/command_records.hpp"
 
 namespace ledvik::sample_planning::native_trial_balance {
@@ -38,30 +38,11 @@ inline constexpr std::string_view kEngagementDocumentName = "audit-engagement.js
 inline constexpr std::string_view kEvidenceFolderName = "trial-balance-evidence";
 inline constexpr std::string_view kSharedSlotName = "trial-balance.v1.json";
 
-// A staged publication, trial-balance-evidence/pending/{readingId}.json.
-struct PendingPublication {
-  std::uint8_t version = 1;
-  std::string engagement_id;
-  std::string document_name;
-  import::ReadingReference reference;
-  std::optional<std::string> expected_slot;  // SHA-256 of the slot when staged; none without one
-  friend bool operator==(const PendingPublication&, const PendingPublication&) = default;
-};
-
-constexpr auto record_schema(records::For<PendingPublication>) {
-  namespace r = records;
-  using P = PendingPublication;
-  // expectedSlot is written as null without a slot and may be missing from
-  // an object; the array form holds all five members.
-  return r::positional_schema<P>(
-      "struct PendingPublication", r::Unknown::Refuse, r::required("version", &P::version, r::u8),
-      r::required("engagementId", &P::engagement_id, r::text), r::required("documentName", &P::document_name, r::text),
-      r::required("reference", &P::reference, r::record<import::ReadingReference>),
-      r::optional("expectedSlot", &P::expected_slot, r::text, r::Absent::WriteNull).may_be_left_off(false));
-}
-
-[[nodiscard]] Result<PendingPublication> read_pending_publication_from_text(std::string_view text);
-[[nodiscard]] Result<std::string> write_pending_publication_json(const PendingPublication& pending);
+// A staged publication, trial-balance-evidence/pending/{readingId}.json: the
+// freezing save's retry token, read here as the storage writes it.
+using storage::PendingPublication;
+using storage::read_pending_publication_from_text;
+using storage::write_pending_publication_json;
 
 // The engagement document at a path, loaded and its fingerprint verified, as
 // the origin checks read it; or the loader's message.

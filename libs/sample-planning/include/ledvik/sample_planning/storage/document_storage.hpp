@@ -115,8 +115,8 @@ using StorageHold = locking::PoisonableLock<OpenDocumentRegistry>::Held;
                                                             const OpenDocumentRegistry& registry,
                                                             const std::filesystem::path& path);
 
-// A document's writer gives a value whose evidence store is in place, or text
-// whose rows and units are still inline.
+// A document's writer gives a value whose evidence store is in place, or the
+// stored bytes themselves (the sidecar's writer makes them in one pass).
 using PreparedJson = std::variant<json::Value, std::string>;
 
 [[nodiscard]] Result<void, ErrorRecord> write_prepared_document(const DocumentKind& kind,
@@ -162,6 +162,11 @@ struct DocumentSave {
 [[nodiscard]] Result<SaveResult, ErrorRecord> save_engagement_ledger(OpenDocumentRegistry& registry,
                                                                      const std::filesystem::path& path,
                                                                      const engagement::EngagementLedger& ledger);
+// The same for a ledger sealed in this process: its fingerprints are not
+// computed again.
+[[nodiscard]] Result<SaveResult, ErrorRecord> save_engagement_ledger(OpenDocumentRegistry& registry,
+                                                                     const std::filesystem::path& path,
+                                                                     const engagement::SealedEngagementLedger& ledger);
 
 // ---- Injected failures (tests) --------------------------------------------------------
 

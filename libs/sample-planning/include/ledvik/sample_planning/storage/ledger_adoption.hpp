@@ -11,8 +11,8 @@
 //   ... only when the engagement has no ledger yet:
 //   auto packet = read_interchange_file(bytes);
 //   LEDVIK_TRY(ImportResult import, ledger_rows_from_interchange(*packet, name, sha256_hex(bytes)));
-//   LEDVIK_TRY(EngagementLedger ledger, build_engagement_ledger(id, import, interchange_read_disclosure(*packet),
-//                                                               actor, now));
+//   LEDVIK_TRY(SealedEngagementLedger ledger, build_engagement_ledger(id, import, interchange_read_disclosure(*packet),
+//                                                                     actor, now));
 //   LEDVIK_TRY(SealedLedger sealed, seal_and_attach_ledger(adoption, ledger, validate));
 //   With a ledger already attached nothing is read into it: the launch only
 //   compares the digest with the reference's workbook fingerprint.
@@ -152,7 +152,9 @@ class LedgerAdoption {
 // The import accepted by `actor` at `now` and sealed as a ledger with the id
 // "ledger-" and the first 16 digits of its workbook fingerprint
 // (AUDIT_LEDGER_REQUIRED_VALUE_MISSING on `ledgerId`, or the acceptance's error).
-[[nodiscard]] Result<engagement::EngagementLedger, AdoptionError> build_engagement_ledger(
+// Sealed here, it is written by `seal_and_attach_ledger` without computing
+// its fingerprints again.
+[[nodiscard]] Result<engagement::SealedEngagementLedger, AdoptionError> build_engagement_ledger(
     std::string_view engagement_id, const ImportResult& import, std::vector<std::string> read_disclosure,
     std::string_view actor, records::UtcInstant now);
 
@@ -170,10 +172,12 @@ struct SealedLedger {
 };
 
 // Writes or reuses the sidecar, attaches its reference and saves the
-// engagement; the adoption then holds the saved engagement.
-[[nodiscard]] Result<SealedLedger, AdoptionError> seal_and_attach_ledger(LedgerAdoption& adoption,
-                                                                         const engagement::EngagementLedger& ledger,
-                                                                         const engagement::ProjectValidator& validate);
+// engagement; the adoption then holds the saved engagement. The ledger is
+// the one `build_engagement_ledger` sealed, written without computing its
+// fingerprints again.
+[[nodiscard]] Result<SealedLedger, AdoptionError> seal_and_attach_ledger(
+    LedgerAdoption& adoption, const engagement::SealedEngagementLedger& ledger,
+    const engagement::ProjectValidator& validate);
 
 // Releases held lock sets in list order, each its last lock first.
 void release_lock_sets(std::vector<papers::HeldLocks>& sets) noexcept;

@@ -33,6 +33,7 @@
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
 #include "ledvik/sample_planning/project/snapshot.hpp"
 #include "ledvik/sample_planning/section_scope/scope_records.hpp"
+#include "ledvik/sample_planning/storage/pending_publication.hpp"
 
 namespace ledvik::sample_planning::storage {
 
@@ -52,28 +53,7 @@ inline constexpr std::string_view not_ordinary_folder_message = "Evidence folder
 [[nodiscard]] Result<void, ErrorRecord> write_immutable_evidence(const std::filesystem::path& path,
                                                                  std::string_view bytes);
 
-// The retry token beside a staged reading.
-struct PendingPublication {
-  std::uint64_t version = 1;
-  std::string engagement_id;
-  std::string document_name;  // the engagement document's file label
-  import::ReadingReference reference;
-  std::optional<std::string> expected_slot;  // SHA-256 of trial-balance.v1.json at staging, null when absent
-  friend bool operator==(const PendingPublication&, const PendingPublication&) = default;
-};
-
-constexpr auto record_schema(records::For<PendingPublication>) {
-  using P = PendingPublication;
-  namespace r = records;
-  return r::schema<P>("struct PendingPublication", r::Unknown::Refuse,
-                      r::required("version", &P::version, r::u64),
-                      r::required("engagementId", &P::engagement_id, r::text),
-                      r::required("documentName", &P::document_name, r::text),
-                      r::required("reference", &P::reference, r::record<import::ReadingReference>),
-                      r::optional("expectedSlot", &P::expected_slot, r::text, r::Absent::WriteNull));
-}
-
-// Compact JSON, keys in the record's order.
+// The token's compact JSON (`write_pending_publication_json`) as a coded error record.
 [[nodiscard]] Result<std::string, ErrorRecord> serialize_pending_publication(const PendingPublication& token);
 
 // True when `previous` is absent or any member of the two scopes differs

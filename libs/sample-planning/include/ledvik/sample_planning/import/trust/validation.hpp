@@ -28,6 +28,9 @@ namespace ledvik::sample_planning {
 [[nodiscard]] bool validate_row_decision(const RowDecision& decision);
 
 // The accepted import's version and actor, its import, and its fingerprint.
+// The first two alone are `validate_accepted_import_header`: all a ledger
+// sealed from `accept_import_record` in this process still needs checked.
+[[nodiscard]] Result<void, ProjectError> validate_accepted_import_header(const AcceptedImport& accepted);
 [[nodiscard]] Result<void, ProjectError> validate_accepted_import(const AcceptedImport& accepted);
 
 // The import validated and fingerprinted, accepted by `actor` at `at`. A

@@ -12,6 +12,10 @@
 //
 //   LEDVIK_TRY_VOID(write_engagement_ledger_body_json(path, text));
 //
+// The storage itself writes the bytes the sidecar's own writer makes in one
+// pass (`engagement_ledger_stored_bytes`, the same bytes as this writer gives
+// the record's text) with `write_ledger_bytes_atomically`.
+//
 // Failures (nothing is written by either, the old file stays as it was):
 //   {prefix}_SERIALISATION_FAILED  "Validated project JSON could not be prepared: {parser}"
 //   {prefix}_ATOMIC_WRITE_FAILED   "The project could not be written safely: {inner}"
@@ -43,6 +47,11 @@ void move_evidence_to_store(json::Value& value, EvidenceStore& store);
 // Sets the top-level `evidenceStore` member when the store holds something and
 // the value is an object.
 void write_evidence_store_field(json::Value& value, EvidenceStore store);
+
+// Bytes already in their stored form written over `path` atomically.
+[[nodiscard]] Result<void, DocumentWriteError> write_ledger_bytes_atomically(
+    const std::filesystem::path& path, std::string_view bytes,
+    std::string_view code_prefix = engagement_ledger_code_prefix);
 
 // Compact text of `value` written over `path` atomically.
 [[nodiscard]] Result<void, DocumentWriteError> write_ledger_json_atomically(
