@@ -348,6 +348,15 @@ describe('the sections of an engagement with its ledger', () => {
     // Cash and bank: the approach is chosen before the paper is saved.
     await page.getByRole('button', { name: 'Engagement', exact: true }).click();
     await page.getByRole('button', { name: 'Open Revenue' }).click();
+    const summary = page.getByRole('region', { name: 'This section’s accounts' }).getByTestId('ticked-summary');
+    // Operating Expenses with nothing ticked has no population: it asks for the expense accounts.
+    await paper.selectOption('operating-expenses');
+    await page.getByRole('dialog', { name: 'How would you like to test Operating Expenses?' }).getByRole('button', { name: 'Use one expense population' }).click();
+    await page.waitForFunction(
+      () => document.querySelector('[data-testid="working-paper-state"]')?.textContent?.startsWith('Saved for Operating Expenses'),
+    );
+    assert.equal(await summary.textContent(), 'Select the expense accounts first.');
+    assert.equal(engagementOnDisk(path).accounts.find((a) => a.accountId === 'acc-revenue').project.details.purpose, 'operating-expenses');
     await paper.selectOption('cash-and-bank');
     const cash = page.getByRole('dialog', { name: 'How should the receipts and payments be selected?' });
     await cash.getByText('Every entry at or above R 750,000.00 is selected in either case.', { exact: false }).waitFor();
@@ -360,5 +369,6 @@ describe('the sections of an engagement with its ledger', () => {
     const cashSection = engagementOnDisk(path).accounts.find((a) => a.accountId === 'acc-revenue');
     assert.equal(cashSection.project.details.purpose, 'cash-and-bank');
     assert.equal(cashSection.ppePlan, undefined);
+    assert.equal(await summary.textContent(), 'No accounts ticked: this section covers the whole ledger.');
   });
 });

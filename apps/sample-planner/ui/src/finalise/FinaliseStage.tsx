@@ -71,6 +71,7 @@ export function FinaliseStage() {
       );
       const applied = projectResult(result);
       const skipped = skippedSidesOf(result);
+      planner.setFinalisedSkippedSides(skipped);
       planner.setProject(applied.project);
       planner.setValidationIssues(applied.validationIssues);
       await planner.storeProject(accountId, applied.project);

@@ -130,6 +130,7 @@ describe('after a finalisation', () => {
     [[], finalisedMessage],
     [[{ side: 'Credits', reason: 'No credits.' }], 'Run finalised. No credits.'],
     [[{ side: 'Debits', reason: 'A.' }, { side: 'Credits', reason: 'B.' }], 'Run finalised. A. B.'],
+    [[{ side: 'Debits', reason: ' A. ' }, { side: 'Credits', reason: '' }], 'Run finalised. A.'],
   ])('skipped %j', (skipped, notice) => {
     expect(finalisedNotice(skipped)).toBe(notice);
   });

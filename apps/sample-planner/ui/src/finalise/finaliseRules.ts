@@ -5,7 +5,10 @@
 
 import type { JsonObject } from '../records';
 import { finalisedSnapshots } from '../workflow/finalisedRun';
+import { finalisedNotice as skippedSidesNotice, type SkippedSide } from '../workflow/notices';
 import { firmPolicyOverride, pairedDefinitions } from '../workflow/sides';
+
+export type { SkippedSide };
 
 export const stageEyebrow = 'Stage 04 · immutable run evidence';
 export const stageTitle = 'Finalise or reopen the paired run';
@@ -168,11 +171,6 @@ export function finaliseRequest(
   };
 }
 
-export interface SkippedSide {
-  side: string;
-  reason: string;
-}
-
 /** The skipped sides of a finalisation result. */
 export function skippedSidesOf(result: unknown): SkippedSide[] {
   const outcome = obj(obj(result).outcome);
@@ -182,8 +180,7 @@ export function skippedSidesOf(result: unknown): SkippedSide[] {
 
 /** The notice after a finalisation: "Run finalised. " and the reasons when a side was skipped, else the finalised message. */
 export function finalisedNotice(skipped: readonly SkippedSide[]): string {
-  if (skipped.length === 0) return finalisedMessage;
-  return `Run finalised. ${skipped.map((s) => s.reason).join(' ')}`;
+  return skippedSidesNotice(skipped) ?? finalisedMessage;
 }
 
 export interface ProjectResult {

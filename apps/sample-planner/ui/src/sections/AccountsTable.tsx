@@ -14,6 +14,7 @@ import {
   splitCodes,
   tickAllShown,
   tickCodes,
+  tickedSummary,
   visibleRange,
   type LedgerAccount,
 } from './accountCodes';
@@ -127,11 +128,7 @@ export function AccountsTable({ locked }: { locked: boolean }) {
             </div>
           )}
           <p className="planner-hint" data-testid="ticked-summary">
-            {tickedCodes.length === 0
-              ? purpose === 'operating-expenses'
-                ? 'No accounts ticked: an empty selection is no population.'
-                : 'No accounts ticked: this section covers the whole ledger.'
-              : `${countText(tickedCodes.length)} of ${countText(accounts.length)} accounts ticked.`}
+            {tickedSummary(purpose, tickedCodes.length, accounts.length)}
           </p>
           <div className="planner-table-wrap planner-accounts-scroll" style={{ maxHeight: viewHeight }} onScroll={(e) => setScrollTop(e.currentTarget.scrollTop)}>
             <table className="planner-table planner-accounts-table" aria-label="Ledger accounts" aria-rowcount={shown.length + 1}>

@@ -3,6 +3,8 @@
 // codes did.
 
 import { parseDecimal } from '@ledvik/ui-shared/decimal';
+import { countText } from '@ledvik/ui-shared/display';
+import { operatingExpenses, scopeMessages } from '../expenses/expenseGroups';
 
 /** An account row of the engagement ledger view. */
 export interface LedgerAccount {
@@ -149,6 +151,17 @@ export function tickAllShown(ticked: readonly string[], shown: readonly LedgerAc
     }
   }
   return out;
+}
+
+/**
+ * The line under the filter: how many accounts are ticked, or what ticking
+ * none means. None ticked is the whole ledger, except for Operating
+ * Expenses, where it is no population and the expense accounts must be
+ * selected first.
+ */
+export function tickedSummary(purpose: string, ticked: number, accounts: number): string {
+  if (ticked > 0) return `${countText(ticked)} of ${countText(accounts)} accounts ticked.`;
+  return purpose === operatingExpenses ? scopeMessages.no_scope : 'No accounts ticked: this section covers the whole ledger.';
 }
 
 /** The rows a scrolled list draws: those in view and a margin either side. */

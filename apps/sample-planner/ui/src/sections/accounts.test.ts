@@ -7,6 +7,7 @@ import {
   splitCodes,
   tickAllShown,
   tickCodes,
+  tickedSummary,
   visibleRange,
   type LedgerAccount,
 } from './accountCodes';
@@ -153,5 +154,17 @@ describe('PPE roles', () => {
       ['1030', 'Dash', '-', '', 'unresolved', false],
       ['1500', 'Land (TB only)', 'No GL postings', 'cost', 'unresolved', true],
     ]);
+  });
+});
+
+describe('the ticked summary', () => {
+  it.each([
+    ['revenue', 0, 4, 'No accounts ticked: this section covers the whole ledger.'],
+    ['ppe', 0, 4, 'No accounts ticked: this section covers the whole ledger.'],
+    ['operating-expenses', 0, 4, 'Select the expense accounts first.'],
+    ['operating-expenses', 2, 4, '2 of 4 accounts ticked.'],
+    ['revenue', 1200, 5000, '1,200 of 5,000 accounts ticked.'],
+  ])('%s with %i of %i ticked', (purpose, ticked, total, text) => {
+    expect(tickedSummary(purpose, ticked, total)).toBe(text);
   });
 });

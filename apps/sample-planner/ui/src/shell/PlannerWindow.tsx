@@ -142,6 +142,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const [ppePlan, setPpePlan] = useState<PpePlan | null>(null);
   const [methodForm, setMethodForm] = useState<MethodDraft>(defaultMethodDraft);
   const [heldReview, setHeldReview] = useState<JsonObject | null>(null);
+  const [finalisedSkippedSides, setFinalisedSkippedSides] = useState<PlannerContextValue['finalisedSkippedSides']>(null);
   const [samplingGate, setSamplingGate] = useState<string | null>(null);
   const [expenseScope, setExpenseScope] = useState<ExpenseScopeState | null>(null);
   const [expenseApproach, setExpenseApproach] = useState<PlannerContextValue['expenseApproach']>(null);
@@ -405,6 +406,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       setPpePlan(ppePlanOf(account.ppePlan));
       setMethodForm(savedMethodDraft(next));
       setHeldReview(null);
+      setFinalisedSkippedSides(null);
       setStage(landing);
       setNotice(message);
       setView('stages');
@@ -512,6 +514,8 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
     builtUnitIds: () => (builtUnits.current?.scope === scopeNow ? builtUnits.current.ids : null),
     heldReview,
     setHeldReview,
+    finalisedSkippedSides,
+    setFinalisedSkippedSides,
     samplingGate,
     setSamplingGate,
     expenseScope,

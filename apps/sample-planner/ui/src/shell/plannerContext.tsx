@@ -7,6 +7,7 @@ import { createContext, useContext } from 'react';
 import type { CommandApi } from '../commands';
 import type { AuditProject, Engagement, JsonObject, RiskConfig, SamplingPlan } from '../records';
 import type { PpePlan } from '../sections/sectionScope';
+import type { SkippedSide } from '../workflow/notices';
 import type { StageId } from '../workflow/stages';
 import type { MethodDraft } from '../workflow/methodInputs';
 
@@ -115,6 +116,9 @@ export interface PlannerContextValue {
   /** The held paired review the finalise stage needs. */
   heldReview: JsonObject | null;
   setHeldReview(review: JsonObject | null): void;
+  /** The sides the section's last finalisation skipped, with their reasons, as it returned them; null before one. */
+  finalisedSkippedSides: SkippedSide[] | null;
+  setFinalisedSkippedSides(sides: SkippedSide[] | null): void;
 
   /** Why sampling may not go ahead yet (the trial-balance gate); null when it may. */
   samplingGate: string | null;
