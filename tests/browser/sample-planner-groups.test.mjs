@@ -4,7 +4,8 @@
 // saved to the client's Ledvik folder as one grouped sample; a finalised
 // paired run beside an unresolved control total shown, reopened and offered
 // again for finalisation; a stale paired review refused in the error area and
-// the current one finalised. Each journey starts from an engagement written
+// the current one finalised; a section with debits only finalised with its
+// credit side skipped and the reason shown. Each journey starts from an engagement written
 // through the program's own commands, then works on the window's screens: the
 // trial balance reconciled on its block, both sides built on the populations
 // stage.
@@ -15,6 +16,7 @@ import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { writeWorkbook } from './planner-files.mjs';
 import {
   call,
   chooseStage,
@@ -434,5 +436,76 @@ describe('finalising both sides from the held review', () => {
     const stored = (await call(app, 'open_launch_engagement', {})).engagement.accounts.find((a) => a.accountId === 'fin').project;
     assert.equal(stored.status, 'finalised');
     assert.deepEqual(stored.finalisedSnapshots.map((s) => s.sampleRun.runId), ['R7 — Debits', 'R7 — Credits']);
+  });
+});
+
+describe('a finalisation that skips a side', () => {
+  let app;
+  let iso;
+  let place;
+  before(async () => {
+    iso = isolatedEnvironment();
+    place = papersRoot(iso.root);
+    app = await startProgram({ program, isolation: iso, env: place.env, dialogAnswers: [] });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+  });
+
+  it('finalises the debits of a section without credits and says why the credits were not sampled', async () => {
+    const { page } = app;
+    // Two accounts that carry debits only, and a trial balance that agrees with them.
+    const gl = writeWorkbook(join(iso.root, 'debits.xlsx'), [
+      {
+        name: 'GL',
+        rows: [
+          ['Date', 'Account', 'Account name', 'Description', 'Reference', 'Debit', 'Credit'],
+          ['2024-05-01', '7100', 'Interest', 'May interest', 'I1', 250, null],
+          ['2024-06-01', '7100', 'Interest', 'June interest', 'I2', 260, null],
+          ['2024-07-01', '7200', 'Bank fees', 'July fees', 'B1', 40.5, null],
+        ],
+      },
+    ]);
+    const tb = writeWorkbook(join(iso.root, 'debits-tb.xlsx'), [
+      {
+        name: 'TB',
+        rows: [
+          ['Trial balance as at 28 February 2025'],
+          ['Code', 'Account name', 'Closing 28 Feb 2025'],
+          ['7100', 'Interest', 510],
+          ['7200', 'Bank fees', 40.5],
+        ],
+      },
+    ]);
+    const files = { gl, tb, codes: ['7100', '7200'] };
+    const accountName = 'Finance cost';
+    let { engagement, project } = await prepareSection(app, place, files, { accountId: 'fin', accountName, purpose: 'finance-cost' });
+    const method = await entirePopulationMethod(app);
+    project = (await call(app, 'configure_audit_risk_and_plan', { project, ...method, actor: 'Ana', draftOnly: true })).project;
+    engagement = await call(app, 'set_audit_account_project', { engagement, accountId: 'fin', project });
+    await call(app, 'save_audit_engagement', { engagement, currentPath: place.path, suggestedName: 'audit-engagement.json' });
+
+    await reopenWindow(page);
+    await openSection(page, accountName);
+    const review = await buildBothSides(page);
+    assert.deepEqual(review.skippedSides.map((s) => s.side), ['Credits'], 'the review has no credit population');
+    const reason = review.skippedSides[0].reason;
+    assert.match(reason, /^No Credits population: /);
+
+    await page.getByRole('navigation', { name: 'Sample Planner stages' }).getByRole('button', { name: /Finalised run/ }).click();
+    const stage = page.getByRole('region', { name: 'Finalise or reopen the paired run' });
+    const form = stage.getByRole('form', { name: 'Finalise both sides' });
+    await form.getByLabel('New run ID').fill('R1');
+    await form.getByLabel('Finalised by').fill('Ana');
+    await form.getByRole('button', { name: 'Finalise both sides' }).click();
+    const notice = page.getByRole('status').filter({ hasText: 'Run finalised. ' });
+    await notice.waitFor();
+    assert.equal((await notice.innerText()).trim(), `Run finalised. ${reason}`);
+    assert.equal(await page.getByRole('status').filter({ hasText: 'Both sides finalised as immutable evidence.' }).count(), 0);
+    await stage.getByRole('form', { name: 'Reopen for a new revision' }).waitFor();
+    const stored = (await call(app, 'open_launch_engagement', {})).engagement.accounts.find((a) => a.accountId === 'fin').project;
+    assert.equal(stored.status, 'finalised');
+    assert.deepEqual(stored.finalisedSnapshots.map((s) => s.sampleRun.runId), ['R1 — Debits'], 'only the debits were finalised');
   });
 });
