@@ -7,6 +7,7 @@ import type { Engagement, JsonObject } from '../records';
 import { finalisedSnapshots } from '../workflow/finalisedRun';
 import {
   accountMatches,
+  accountsText,
   allFinalised,
   emptyGroupText,
   expenseMode,
@@ -467,7 +468,7 @@ export function ExpenseGroupsPanel() {
             ) : (
               <>
                 <p>
-                  {state.group.accountCodes.length} {state.group.accountCodes.length === 1 ? 'account' : 'accounts'} ·{' '}
+                  {accountsText(state.group.accountCodes.length)} ·{' '}
                   <span className="expense-progress" data-progress={state.progress}>
                     {progressLabels[state.progress]}
                   </span>
@@ -522,7 +523,7 @@ export function ExpenseGroupsPanel() {
             .map((s) => (
               <tr key={s.group.groupId}>
                 <td>{`G${s.position} · ${s.group.name}`}</td>
-                <td>{s.group.accountCodes.length}</td>
+                <td>{countText(s.group.accountCodes.length)}</td>
                 {figureCells(s.figures).map((cell, i) => (
                   <td key={i} className="expense-figure">
                     {cell}
@@ -535,7 +536,7 @@ export function ExpenseGroupsPanel() {
         <tfoot>
           <tr>
             <td>Selected scope</td>
-            <td>{selected.length}</td>
+            <td>{countText(selected.length)}</td>
             {figureCells(scopeFigures).map((cell, i) => (
               <td key={i} className="expense-figure">
                 {cell}

@@ -1,5 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import {
+  accountsText,
+  removeQuestion,
+  savedGroupNotice,
   accountMatches,
   expenseMode,
   expenseSteps,
@@ -251,5 +254,25 @@ describe('the approach', () => {
     [{ isGroup: false, hasStoredPlan: false, chosen: null, finalisedSnapshots: 0 }, 'groups'],
   ])('%j', (facts, mode) => {
     expect(expenseMode(facts)).toBe(mode);
+  });
+});
+
+describe('account counts', () => {
+  it.each([
+    [1, '1 account'],
+    [2, '2 accounts'],
+    [1200, '1,200 accounts'],
+  ])('%i', (n, text) => {
+    expect(accountsText(n)).toBe(text);
+  });
+
+  it('counts with comma thousands in the saved notice and the remove question', () => {
+    expect(savedGroupNotice('Travel', 1, 1200)).toBe(
+      'Travel saved with 1 account. General expenses now holds 1,200 accounts. Reconcile the complete scope once, then work through each group.',
+    );
+    const codes = Array.from({ length: 1001 }, (_, i) => String(i));
+    expect(removeQuestion({ groupId: 'g', name: 'Travel', accountCodes: codes })).toBe(
+      'Remove Travel? Its 1,001 accounts return to General expenses and require selection review. Previously saved evidence is retained.',
+    );
   });
 });

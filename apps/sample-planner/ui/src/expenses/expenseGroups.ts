@@ -3,6 +3,7 @@
 // exact group figures, each group's progress, the steps and the next step.
 
 import { addDecimals, atScale, decimalText, parseDecimal, type ExactDecimal } from '@ledvik/ui-shared/decimal';
+import { countText } from '@ledvik/ui-shared/display';
 import type { ExpenseScopeState } from '../shell/plannerContext';
 import type { JsonObject } from '../records';
 import { finalisedSnapshots } from '../workflow/finalisedRun';
@@ -93,6 +94,9 @@ export function holders(groups: readonly ExpenseGroup[], exceptGroupId: string |
   return held;
 }
 
+/** A count of accounts, with comma thousands: "1 account", "1,200 accounts". */
+export const accountsText = (n: number): string => `${countText(n)} ${n === 1 ? 'account' : 'accounts'}`;
+
 export const holderText = (group: ExpenseGroup): string => `In ${group.name}`;
 
 export function moveQuestion(code: string): string {
@@ -100,7 +104,7 @@ export function moveQuestion(code: string): string {
 }
 
 export function removeQuestion(group: ExpenseGroup): string {
-  return `Remove ${group.name}? Its ${group.accountCodes.length} accounts return to General expenses and require selection review. Previously saved evidence is retained.`;
+  return `Remove ${group.name}? Its ${countText(group.accountCodes.length)} accounts return to General expenses and require selection review. Previously saved evidence is retained.`;
 }
 
 // ---- Names ---------------------------------------------------------------------------
@@ -171,8 +175,6 @@ export function planValue(plan: ExpensePlan): JsonObject {
     }),
   };
 }
-
-const accountsText = (n: number) => `${n} ${n === 1 ? 'account' : 'accounts'}`;
 
 export function savedGroupNotice(name: string, accounts: number, remainder: number): string {
   return `${name} saved with ${accountsText(accounts)}. General expenses now holds ${accountsText(remainder)}. Reconcile the complete scope once, then work through each group.`;

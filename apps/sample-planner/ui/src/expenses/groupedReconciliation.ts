@@ -8,7 +8,7 @@
 import { addDecimals, decimalText, parseDecimal, type ExactDecimal } from '@ledvik/ui-shared/decimal';
 import type { JsonObject } from '../records';
 import { accountCodeFold } from '../handoff/sideModel';
-import type { ListedGroup } from './expenseGroups';
+import { accountsText, type ListedGroup } from './expenseGroups';
 
 export const outsideLabel = 'Outside the selected expense scope';
 export const outsideNote = 'In this reading but not in the selected expense scope; not part of any group.';
@@ -87,7 +87,7 @@ const absent = (v: string | null | undefined) => v === null || v === undefined |
 function block(label: string, accounts: number, rows: ComparisonRow[], note?: string): Block {
   return {
     label,
-    heading: `${label} · ${accounts} ${accounts === 1 ? 'account' : 'accounts'}`,
+    heading: `${label} · ${accountsText(accounts)}`,
     ...(note ? { note } : {}),
     rows,
     subtotalLabel: `${label} subtotal`,
