@@ -270,6 +270,25 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
     await page.getByLabel('Seed').fill('');
   });
 
+  it('refuses a build while the method form makes no plan, instead of building the saved method', async () => {
+    const { page } = app;
+    await openSection(page, 'Sales');
+    await chooseStage(page, 'Method & rules');
+    await page.getByLabel('Selection method').selectOption('random');
+    await page.getByLabel('Requested representative residual sample size (required)').fill('0');
+    await chooseStage(page, 'Populations & preview');
+    const sliced = recordCalls(page, 'slice_engagement_ledger_to_section');
+    const built = recordCalls(page, 'preview_audit_selection_pair');
+    await page.getByRole('button', { name: /^(Re)?[Bb]uild both sides$/ }).click();
+    await page.locator('.planner-errors').waitFor();
+    assert.deepEqual((await page.locator('.planner-errors p').allTextContents()).slice(1), [
+      'Requested representative residual sample size must be a whole number of at least 1.',
+    ]);
+    await page.waitForTimeout(200);
+    assert.deepEqual([sliced.length, built.length], [0, 0]);
+    assert.equal(await page.getByRole('region', { name: 'Debits', exact: true }).count(), 0);
+  });
+
   it('builds a section without a method on the ordinary monetary-unit method off the grid, with a fresh seed', async () => {
     const { page } = app;
     const built = recordCalls(page, 'preview_audit_selection_pair');
