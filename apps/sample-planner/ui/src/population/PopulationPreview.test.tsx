@@ -1,6 +1,6 @@
-import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import { PlannerProvider, type PlannerContextValue } from '../shell/plannerContext';
+import { buttonDisabled as disabled, drawInWindow } from '../shell/drawnScreen';
+import type { PlannerContextValue } from '../shell/plannerContext';
 import { PopulationPreview } from './PopulationPreview';
 
 const project = { projectId: 'sales', status: 'in_progress', details: { auditObjective: 'Occurrence' } };
@@ -28,17 +28,7 @@ function draw(over: Partial<PlannerContextValue>): string {
     currentEngagement: () => null,
     ...over,
   } as unknown as PlannerContextValue;
-  return renderToStaticMarkup(
-    <PlannerProvider value={value}>
-      <PopulationPreview />
-    </PlannerProvider>,
-  );
-}
-
-/** Whether the named button is drawn disabled; undefined when it is not drawn. */
-function disabled(html: string, name: string): boolean | undefined {
-  const tag = new RegExp(`<button([^>]*)>${name}</button>`).exec(html);
-  return tag ? tag[1]!.includes('disabled=""') : undefined;
+  return drawInWindow(<PopulationPreview />, value);
 }
 
 describe('stage 03 as drawn', () => {
