@@ -242,6 +242,53 @@ describe('sample planner stages 01, 03 and 05 on prepared sections', () => {
     await page.unroute(bridge);
   });
 
+  it('builds both sides with the seed as typed: the form stops it from a save, the program refuses it on the build', async () => {
+    const { page } = app;
+    await openSection(page, 'Sales');
+    for (const typed of ['a'.repeat(63), 'AB'.repeat(32)]) {
+      await chooseStage(page, 'Method & rules');
+      await page.getByLabel('Seed').fill(` ${typed} `);
+      await chooseStage(page, 'Populations & preview');
+      const built = recordCalls(page, 'preview_audit_selection_pair');
+      await page.getByRole('button', { name: /^(Re)?[Bb]uild both sides$/ }).click();
+      await page.locator('.planner-errors').waitFor();
+      assert.deepEqual((await page.locator('.planner-errors p').allTextContents()).slice(1), ['Seed must be 64 lowercase hexadecimal characters.']);
+      assert.equal(built.length, 1);
+      assert.equal(built[0].samplingPlan.seed, typed);
+      assert.equal(await page.getByRole('region', { name: 'Debits', exact: true }).count(), 0);
+      assert.equal(await page.getByRole('button', { name: 'Build both sides' }).isDisabled(), false);
+
+      // The form still holds the seed as typed and still stops it before a save.
+      const log = recordCalls(page, 'configure_audit_risk_and_plan');
+      await chooseStage(page, 'Method & rules');
+      assert.equal(await page.getByLabel('Seed').inputValue(), ` ${typed} `);
+      await page.getByRole('button', { name: 'Save method and continue' }).click();
+      assert.equal(await page.locator('#method-seed-check').textContent(), 'Enter exactly 64 lowercase hexadecimal characters, or leave blank.');
+      await page.waitForTimeout(200);
+      assert.equal(log.length, 0);
+    }
+    await page.getByLabel('Seed').fill('');
+  });
+
+  it('refuses a build while the method form makes no plan, instead of building the saved method', async () => {
+    const { page } = app;
+    await openSection(page, 'Sales');
+    await chooseStage(page, 'Method & rules');
+    await page.getByLabel('Selection method').selectOption('random');
+    await page.getByLabel('Requested representative residual sample size (required)').fill('0');
+    await chooseStage(page, 'Populations & preview');
+    const sliced = recordCalls(page, 'slice_engagement_ledger_to_section');
+    const built = recordCalls(page, 'preview_audit_selection_pair');
+    await page.getByRole('button', { name: /^(Re)?[Bb]uild both sides$/ }).click();
+    await page.locator('.planner-errors').waitFor();
+    assert.deepEqual((await page.locator('.planner-errors p').allTextContents()).slice(1), [
+      'Requested representative residual sample size must be a whole number of at least 1.',
+    ]);
+    await page.waitForTimeout(200);
+    assert.deepEqual([sliced.length, built.length], [0, 0]);
+    assert.equal(await page.getByRole('region', { name: 'Debits', exact: true }).count(), 0);
+  });
+
   it('builds a section without a method on the ordinary monetary-unit method off the grid, with a fresh seed', async () => {
     const { page } = app;
     const built = recordCalls(page, 'preview_audit_selection_pair');

@@ -1,6 +1,6 @@
-import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import { PlannerProvider, type PlannerContextValue } from '../shell/plannerContext';
+import { buttonDisabled as disabled, drawInWindow } from '../shell/drawnScreen';
+import type { PlannerContextValue } from '../shell/plannerContext';
 import { defaultMethodDraft } from './methodDraft';
 import { MethodStage } from './MethodStage';
 
@@ -29,17 +29,7 @@ function draw(over: Partial<PlannerContextValue>): string {
     currentEngagement: () => null,
     ...over,
   } as unknown as PlannerContextValue;
-  return renderToStaticMarkup(
-    <PlannerProvider value={value}>
-      <MethodStage />
-    </PlannerProvider>,
-  );
-}
-
-/** Whether the named button is drawn disabled; undefined when it is not drawn. */
-function disabled(html: string, name: string): boolean | undefined {
-  const tag = new RegExp(`<button([^>]*)>${name}</button>`).exec(html);
-  return tag ? tag[1]!.includes('disabled=""') : undefined;
+  return drawInWindow(<MethodStage />, value);
 }
 
 describe('the method stage as drawn', () => {

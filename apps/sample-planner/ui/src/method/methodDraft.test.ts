@@ -128,6 +128,17 @@ describe('the method inputs of the form now', () => {
     expect(currentMethodInputs(null, defaultMethodDraft(), 'revenue', null).refusal).toBe('Open an account first.');
   });
 
+  it.each([
+    ['a 63-character seed', 'a'.repeat(63)],
+    ['an upper-case seed', ' ' + 'AB'.repeat(32) + ' '],
+  ])('carries %s as typed, trimmed, for the build to send: only a save checks its pattern', (_, typed) => {
+    const form = { ...defaultMethodDraft(), seed: typed };
+    expect(methodFormChecks(form).map((c) => c.field)).toEqual(['seed']);
+    const made = currentMethodInputs(project, form, 'revenue', null);
+    expect(made.refusal).toBeNull();
+    expect(made.drafts.samplingPlan).toMatchObject({ seed: typed.trim(), method: { method: 'monetary_unit_sampling' } });
+  });
+
   it('gives back the inputs last put in while the form still makes the same', () => {
     const first = currentMethodInputs(project, defaultMethodDraft(), 'revenue', null).drafts;
     const seeded = { riskConfig: first.riskConfig, samplingPlan: { ...first.samplingPlan, seed } };

@@ -51,7 +51,8 @@ export function PopulationIntro() {
 
 export function PopulationPreview() {
   const planner = usePlanner();
-  const { api, desktop, busy, engagement, engagementPath, accountId, project, purpose, tickedCodes, samplingCodes, ppePlan, drafts, preview, samplingGate, ledgerView } = planner;
+  const { api, desktop, busy, engagement, engagementPath, accountId, project, purpose, tickedCodes, samplingCodes, ppePlan, drafts, methodRefusal, preview, samplingGate, ledgerView } =
+    planner;
   const hasLedger = isObject(engagement?.ledger);
   const group = expenseGroupOf(engagement, accountId);
   const groupedParent =
@@ -70,8 +71,8 @@ export function PopulationPreview() {
     purpose,
     isObject(engagement?.ledger) ? (engagement!.ledger as JsonObject).ledgerFingerprint ?? null : null,
   ]);
-  const live = useRef({ scope: scopeNow, drafts });
-  live.current = { scope: scopeNow, drafts };
+  const live = useRef({ scope: scopeNow, drafts, methodRefusal });
+  live.current = { scope: scopeNow, drafts, methodRefusal };
 
   const build = () =>
     planner.run('Building both sides…', async () => {
@@ -91,7 +92,7 @@ export function PopulationPreview() {
       const unchanged = () =>
         live.current.scope === started.scope && expected.includes(canonicalJson(live.current.drafts));
       const actor = preparerOf(current);
-      let method = buildMethod(started.drafts, opened, purpose);
+      let method = buildMethod(started.drafts, opened, purpose, started.methodRefusal);
       if (method.samplingPlan.seed === '') {
         const seed = String(await api.generateSeed());
         if (!unchanged()) return;

@@ -23,6 +23,13 @@ describe('the method a build runs with', () => {
     expect(ordinary.samplingPlan.seed).toBe('');
   });
 
+  it('refuses with the method form’s refusal rather than build a saved method in its place', () => {
+    const saved = { methodDraft: { riskConfig: { configVersion: 'draft' }, samplingPlan: plan({ method: 'entire_population' }) } };
+    const refusal = 'Requested representative residual sample size must be a whole number of at least 1.';
+    expect(() => buildMethod(none, { ...project, ...saved }, 'revenue', refusal)).toThrow(refusal);
+    expect(buildMethod(none, { ...project, ...saved }, 'revenue', null).riskConfig.configVersion).toBe('draft');
+  });
+
   it('trims the seed and sends a typed one as it is otherwise', () => {
     expect(buildMethod({ riskConfig: {}, samplingPlan: plan({ method: 'entire_population' }, ' ABC ') }, project, '').samplingPlan.seed).toBe('ABC');
   });

@@ -1,8 +1,9 @@
-// The method a build of both sides runs with: the drafts being edited when
-// there are any, else the section's saved method draft, else its saved risk
+// The method a build of both sides runs with: the method form as typed, its
+// refusal when it makes no plan (never a saved method in its place); without
+// a form, the section's saved method draft, else its saved risk
 // configuration and plan, else the ordinary monetary-unit method. Whatever
 // the source, a method the section may not use is refused before anything
-// is sent.
+// is sent. The seed goes as typed: only a save checks its pattern.
 
 import { canonicalDecimalText } from '@ledvik/ui-shared/decimal';
 import type { MethodDrafts } from '../shell/plannerContext';
@@ -34,8 +35,12 @@ export interface BuildMethod {
   samplingPlan: JsonObject;
 }
 
-/** Where the method comes from, in order of preference. */
-export function methodSource(drafts: MethodDrafts, project: AuditProject): BuildMethod {
+/**
+ * Where the method comes from, in order of preference; `refusal` is why the
+ * method form makes no plan now, and is the build's refusal.
+ */
+export function methodSource(drafts: MethodDrafts, project: AuditProject, refusal: string | null = null): BuildMethod {
+  if (refusal !== null) throw new Error(refusal);
   if (drafts.riskConfig && drafts.samplingPlan) return { riskConfig: drafts.riskConfig, samplingPlan: drafts.samplingPlan };
   const saved = isObject(project.methodDraft) ? project.methodDraft : null;
   if (saved && isObject(saved.riskConfig) && isObject(saved.samplingPlan)) {
@@ -55,8 +60,8 @@ const canonicalAmounts = (record: JsonObject, keys: readonly string[]): JsonObje
  * the methodology (and the monetary-unit judgement's materiality) in canonical
  * form, as the engine takes them; refuses a method the section may not use.
  */
-export function buildMethod(drafts: MethodDrafts, project: AuditProject, purpose: string): BuildMethod {
-  const { riskConfig, samplingPlan } = methodSource(drafts, project);
+export function buildMethod(drafts: MethodDrafts, project: AuditProject, purpose: string, refusal: string | null = null): BuildMethod {
+  const { riskConfig, samplingPlan } = methodSource(drafts, project, refusal);
   const method = isObject(samplingPlan.method) ? samplingPlan.method : {};
   if (method.method === 'material_entries_only' && purpose !== 'cash-and-bank') {
     throw new Error('Only material entries is available for cash and bank.');
