@@ -160,6 +160,30 @@ TEST(ExportReadingAuthority, ABoundSampleExportsOnlyWhileItsReadingKeepsItsNativ
   EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator{}), 2);
 }
 
+TEST(ExportReadingAuthority, AnAcceptanceMarkedRetainedWithoutItsLocationIsRefused) {
+  BoundExport bound;
+  ASSERT_FALSE(bound.workbook.empty());
+  bool located = false;
+  ASSERT_TRUE(ntb::native_acceptance_registry().with([&](auto& entries) {
+    auto& entry = entries.at(bound.reading_id);
+    located = entry.retained && entry.retained_location.has_value();
+  }));
+  ASSERT_TRUE(located);
+  const auto cancelled = [](const std::string&) -> Result<std::optional<fs::path>, CommandError> { return std::nullopt; };
+  auto offered = export_selection_workbook(bound.project, bound.workbook, "p1-selection-run-1.xlsx", "Ana", &bound.packet,
+                                           cancelled);
+  ASSERT_TRUE(offered) << offered.error().message;
+  EXPECT_EQ(*offered, "null");
+
+  // The reading in memory still reproduces the reconciliation, but the place
+  // it was retained is no longer known, so it cannot be read again.
+  ASSERT_TRUE(ntb::native_acceptance_registry().with(
+      [&](auto& entries) { entries.at(bound.reading_id).retained_location.reset(); }));
+  auto refused = testing::call_planner("export_audit_selection_workbook", bound.export_arguments());
+  EXPECT_EQ(refused, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                                                        "The retained reading location is missing.")}));
+}
+
 void put_u32(std::string& out, std::uint32_t n) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((n >> (8 * i)) & 0xFFu));
 }
