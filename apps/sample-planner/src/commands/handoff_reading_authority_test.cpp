@@ -13,13 +13,16 @@
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
 #include "ledvik/sample_planning/native_trial_balance/preview.hpp"
+#include "ledvik/sample_planning/native_trial_balance/publication.hpp"
 #include "ledvik/sample_planning/native_trial_balance/recording.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/engagement/engagement_document.hpp"
 #include "ledvik/sample_planning/storage/engagement_storage.hpp"
+#include "ledvik/sample_planning/section_scope/scope_verification.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
 #include "ledvik/sample_planning/testing/handoff_fixtures.hpp"
+#include "ledvik/sample_planning/testing/ppe_sections.hpp"
 #include "testing/call_fixtures.hpp"
 #include "testing/planner_calls.hpp"
 
@@ -43,6 +46,53 @@ records::UtcInstant later(std::int64_t minutes) {
 }
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+
+// Risk and plan, preview and finalisation as run-1, from minute `first` on.
+void finalise_run(sp::project::AuditProject& project, std::int64_t first) {
+  auto risk = fixture::risk();
+  risk.methodology.audit_objective = project.details.audit_objective;
+  risk.methodology.materiality = std::nullopt;
+  risk.methodology.performance_materiality = std::nullopt;
+  auto planned = sp::project::update_risk_and_plan(project, risk, fixture::sampling_plan(1), "Ana", later(first));
+  EXPECT_TRUE(planned) << (planned ? "" : planned.error().message);
+  auto made = sp::project::create_current_preview(project, "Ana", later(first + 1));
+  EXPECT_TRUE(made) << (made ? "" : made.error().message);
+  auto done = sp::project::finalise_selection(project, fixture::metadata("run-1", later(first + 2)), std::nullopt);
+  EXPECT_TRUE(done) << (done ? "" : done.error().message);
+}
+
+// The workbook the page builds for a finalised project's newest run, and the
+// bound packet beside it for `destination` (with `extra` members).
+struct PageSample {
+  std::vector<std::uint8_t> workbook;
+  std::vector<std::uint8_t> packet;
+};
+
+PageSample page_sample(const sp::project::AuditProject& project, std::string_view destination, json::Array codes,
+                       json::Object extra = {}) {
+  PageSample out;
+  auto evidence = srv::intended_selection_evidence(project);
+  EXPECT_TRUE(evidence) << (evidence ? "" : evidence.error().message);
+  if (evidence) {
+    out.workbook = sp::selection_workbook::testing::write_paper(
+        sp::selection_workbook::testing::paper_for(srv::export_expectation(*evidence)));
+  }
+  const auto& snapshot = project.finalised_snapshots.back();
+  json::Value side = srv::testing::side_for(project.project_id, snapshot);
+  auto frozen = srv::frozen_evidence_of(project.project_id, snapshot);
+  EXPECT_TRUE(frozen.has_value());
+  if (frozen) srv::testing::object_of(srv::testing::object_of(side)["workbook"])["frozenTrialBalance"] = records::record_to_value(*frozen);
+  json::Object value{{"schema", "ledvik.auditSample.v1"},
+                     {"destination", std::string(destination)},
+                     {"exportedAt", "2025-03-11T08:00:00Z"},
+                     {"pairId", nullptr},
+                     {"skippedSides", json::Array{}},
+                     {"sides", json::Array{std::move(side)}},
+                     {"accountCodes", std::move(codes)}};
+  for (auto& [key, member] : extra) value.emplace(key, std::move(member));
+  out.packet = bytes_of(json::to_compact_text(json::Value(std::move(value))).value());
+  return out;
+}
 
 // A revenue section reconciled in this process against a reading retained in
 // its managed engagement folder, then sampled and finalised; with the
@@ -88,36 +138,10 @@ struct BoundExport {
     definition.account_codes = {"4000"};
     auto populated = sp::project::apply_population(project, definition, "Ana", later(1));
     EXPECT_TRUE(populated) << (populated ? "" : populated.error().message);
-    auto risk = fixture::risk();
-    risk.methodology.audit_objective = project.details.audit_objective;
-    risk.methodology.materiality = std::nullopt;
-    risk.methodology.performance_materiality = std::nullopt;
-    auto planned = sp::project::update_risk_and_plan(project, risk, fixture::sampling_plan(1), "Ana", later(2));
-    EXPECT_TRUE(planned) << (planned ? "" : planned.error().message);
-    auto made = sp::project::create_current_preview(project, "Ana", later(3));
-    EXPECT_TRUE(made) << (made ? "" : made.error().message);
-    auto done = sp::project::finalise_selection(project, fixture::metadata("run-1", later(4)), std::nullopt);
-    EXPECT_TRUE(done) << (done ? "" : done.error().message);
-
-    auto evidence = srv::intended_selection_evidence(project);
-    EXPECT_TRUE(evidence) << (evidence ? "" : evidence.error().message);
-    if (evidence) {
-      workbook = sp::selection_workbook::testing::write_paper(
-          sp::selection_workbook::testing::paper_for(srv::export_expectation(*evidence)));
-    }
-    const auto& snapshot = project.finalised_snapshots.back();
-    json::Value side = srv::testing::side_for(project.project_id, snapshot);
-    auto frozen = srv::frozen_evidence_of(project.project_id, snapshot);
-    EXPECT_TRUE(frozen.has_value());
-    if (frozen) srv::testing::object_of(srv::testing::object_of(side)["workbook"])["frozenTrialBalance"] = records::record_to_value(*frozen);
-    const json::Value value = json::Object{{"schema", "ledvik.auditSample.v1"},
-                                           {"destination", "revenue"},
-                                           {"exportedAt", "2025-03-11T08:00:00Z"},
-                                           {"pairId", nullptr},
-                                           {"skippedSides", json::Array{}},
-                                           {"sides", json::Array{std::move(side)}},
-                                           {"accountCodes", json::Array{"4000"}}};
-    packet = bytes_of(json::to_compact_text(value).value());
+    finalise_run(project, 2);
+    auto sample = page_sample(project, "revenue", json::Array{"4000"});
+    workbook = std::move(sample.workbook);
+    packet = std::move(sample.packet);
   }
 
   [[nodiscard]] std::string export_arguments() const {
@@ -158,6 +182,30 @@ TEST(ExportReadingAuthority, ABoundSampleExportsOnlyWhileItsReadingKeepsItsNativ
   EXPECT_EQ(refused, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
                                                                         "This frozen reference has no native accepted-reading authority.")}));
   EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator{}), 2);
+}
+
+TEST(ExportReadingAuthority, AnAcceptanceMarkedRetainedWithoutItsLocationIsRefused) {
+  BoundExport bound;
+  ASSERT_FALSE(bound.workbook.empty());
+  bool located = false;
+  ASSERT_TRUE(ntb::native_acceptance_registry().with([&](auto& entries) {
+    auto& entry = entries.at(bound.reading_id);
+    located = entry.retained && entry.retained_location.has_value();
+  }));
+  ASSERT_TRUE(located);
+  const auto cancelled = [](const std::string&) -> Result<std::optional<fs::path>, CommandError> { return std::nullopt; };
+  auto offered = export_selection_workbook(bound.project, bound.workbook, "p1-selection-run-1.xlsx", "Ana", &bound.packet,
+                                           cancelled);
+  ASSERT_TRUE(offered) << offered.error().message;
+  EXPECT_EQ(*offered, "null");
+
+  // The reading in memory still reproduces the reconciliation, but the place
+  // it was retained is no longer known, so it cannot be read again.
+  ASSERT_TRUE(ntb::native_acceptance_registry().with(
+      [&](auto& entries) { entries.at(bound.reading_id).retained_location.reset(); }));
+  auto refused = testing::call_planner("export_audit_selection_workbook", bound.export_arguments());
+  EXPECT_EQ(refused, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                                                        "The retained reading location is missing.")}));
 }
 
 void put_u32(std::string& out, std::uint32_t n) {
@@ -239,6 +287,94 @@ TEST(SaveReadingEngagement, AReadingOfAnotherEngagementIsCheckedInThatEngagement
                                                                        "Bound sharing requires the canonical managed Planner engagement.")}));
   EXPECT_FALSE(fs::exists(bound.folder / "audit-sample.v1.json"));
   EXPECT_FALSE(fs::exists(beta / "audit-sample.v1.json"));
+}
+
+// A PPE section cut from its full ledger, reconciled against a reading
+// retained in its managed engagement folder, sampled and finalised, stored in
+// that folder's engagement document; with the workbook and the bound packet
+// the page builds for it. The full-ledger sidecar is not written.
+struct BoundPpeSave {
+  TempFolder root;
+  fs::path folder;
+  sp::testing::PpeSection section = sp::testing::ppe_section();
+  sp::project::AuditProject project;
+  std::string body;
+
+  BoundPpeSave() {
+    folder = papers::engagement_folder(fs::canonical(root.path()), "Acme (Pty) Ltd", "2025-02-28").value();
+    fs::create_directories(folder / "trial-balance-evidence" / "readings");
+    platform::testing::write_text(folder / "engagement.json", R"({"clientName":"Acme (Pty) Ltd","yearEnd":"2025-02-28"})");
+
+    project = fixture::new_project("p1");
+    project.details.account_or_cycle = "PPE";
+    project.details.audit_objective = "Existence";
+    project.details.purpose = "ppe";
+    project.engagement.account_id = "a1";
+    project.engagement.account_name = "Property, plant and equipment";
+    fixture::reseal(project);
+    auto accepted = sp::project::apply_accepted_import(project, section.project.accepted_import->import, "Ana", later(1));
+    EXPECT_TRUE(accepted) << (accepted ? "" : accepted.error().message);
+    auto scoped = sp::project::record_section_scope(project, section.scope, "Ana", later(2));
+    EXPECT_TRUE(scoped) << (scoped ? "" : scoped.error().message);
+    project.trial_balance_reconciliation = section.recon();
+    // As preparing the section from the engagement ledger in this process leaves it.
+    EXPECT_TRUE(sp::section_scope::require_native_scope_verification(project));
+    auto definition = fixture::definition();
+    definition.account_codes = {"1000", "1010"};
+    auto populated = sp::project::apply_population(project, definition, "Ana", later(3));
+    EXPECT_TRUE(populated) << (populated ? "" : populated.error().message);
+    finalise_run(project, 4);
+
+    const std::string reading_id = project.trial_balance_reconciliation->reading_reference->reading_id;
+    platform::testing::write_text(folder / "trial-balance-evidence" / "readings" / (reading_id + ".json"),
+                                  ntb::load_retained_reading(section.packet).value());
+
+    sp::engagement::Engagement engagement;
+    engagement.engagement_id = project.engagement.engagement_id;
+    engagement.revision = project.engagement.engagement_revision;
+    engagement.details = project.engagement.details;
+    sp::engagement::EngagementAccount account;
+    account.account_id = project.engagement.account_id;
+    account.account_name = project.engagement.account_name;
+    account.gl_account_codes = {"1000", "1010"};
+    account.ppe_plan = section.scope.ppe_plan;
+    account.project = project;
+    engagement.accounts.push_back(std::move(account));
+    EXPECT_TRUE(sp::engagement::seal_engagement_fingerprint(engagement));
+    auto stored = sp::storage::store_engagement_document(folder / "audit-engagement.json", engagement, validate);
+    EXPECT_TRUE(stored) << (stored ? "" : stored.error().message);
+
+    json::Object ppe{{"samplingAccountCodes", json::Array{"1000", "1010"}},
+                     {"ppe", records::record_to_value(section.scope.ppe_plan)}};
+    auto sample = page_sample(project, "ppe", json::Array{"1000", "1010"}, std::move(ppe));
+    body = frame("ppe", sample.packet, sample.workbook);
+  }
+};
+
+TEST(SaveReadingEngagement, ABoundSectionIsSavedOnlyWithTheFullLedgerItWasCutFrom) {
+  BoundPpeSave bound;
+  ASSERT_FALSE(bound.body.empty());
+  platform::testing::ScopedVariable profile{"USERPROFILE", (bound.root.path() / "profile").string()};
+  platform::testing::ScopedVariable papers{"LEDVIK_PAPERS_ROOT", fs::canonical(bound.root.path()).string()};
+
+  auto missing = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", bound.body);
+  EXPECT_EQ(missing, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                                                        "Cannot read 'audit-engagement.ledger.json': No such file or directory")}));
+  EXPECT_FALSE(fs::exists(bound.folder / "audit-sample.ppe.v1.json"));
+
+  // A full ledger of another engagement under the sidecar's name.
+  sp::testing::write_sidecar(bound.folder, "audit-engagement.ledger.json", bound.section.full, "eng-other");
+  auto foreign = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", bound.body);
+  EXPECT_EQ(foreign, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                                                        "The reviewed full GL belongs to another engagement.")}));
+  EXPECT_FALSE(fs::exists(bound.folder / "audit-sample.ppe.v1.json"));
+
+  sp::testing::write_sidecar(bound.folder, "audit-engagement.ledger.json", bound.section.full,
+                             bound.project.engagement.engagement_id);
+  auto saved = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", bound.body);
+  ASSERT_TRUE(saved.ok) << saved.json;
+  EXPECT_TRUE(fs::exists(bound.folder / "audit-sample.ppe.v1.json"));
+  EXPECT_TRUE(fs::exists(bound.folder / "audit-sample.ppe.v1.xlsx"));
 }
 
 }  // namespace

@@ -444,6 +444,48 @@ describe('the strata of a side', () => {
     expect(row).toMatchObject({ summaryType: 'stratum', populationItems: 14, populationAmount: amount, eligibleAmount: amount, selectedItems: 5, selectedAmount: '1130.25', notes });
   });
 
+  const zeroExposure = (unassigned: string[], units: [string, string][] = [['u1', '0.00'], ['u2', '0'], ['u3', '12.00']], selected: string[] = ['u3']) => {
+    const s = withStrata([stratum('monetary-unit', { availableCount: 3 })], {
+      musPlan: { populationAmount: '12.00' },
+      selectedUnits: selected.map((unitId) => ({ unitId })),
+    });
+    return {
+      ...s,
+      selectionPreview: { ...s.selectionPreview, exclusions: { unassignedResidualUnits: unassigned } },
+      population: { units: units.map(([unitId, absoluteExposure]) => ({ unitId, absoluteExposure })) },
+    };
+  };
+
+  it('counts the zero-exposure residual units of the monetary-unit stratum as excluded', () => {
+    const [row] = stratumSummaryRows(zeroExposure(['u1', 'u2']));
+    expect(row).toMatchObject({
+      populationItems: 3,
+      populationAmount: '12.00',
+      eligibleItems: 1,
+      eligibleAmount: '12.00',
+      excludedItems: 2,
+      excludedAmount: '0.00',
+      notes: '2 zero-exposure residual units have no monetary units to sample.',
+    });
+    // Another stratum keeps every available unit eligible.
+    const other = zeroExposure(['u1']);
+    const [representative] = stratumSummaryRows({ ...other, selectionPreview: { ...other.selectionPreview, strata: [stratum('representative', { availableCount: 3 })] } });
+    expect(representative).toMatchObject({ eligibleItems: 3, excludedItems: 0 });
+    // A stratified run's unassigned units are not zero-exposure exclusions, whatever its stratum is called.
+    const [stratified] = stratumSummaryRows({ ...zeroExposure(['u3'], undefined, []), samplingPlan: { method: { method: 'stratified' } } });
+    expect(stratified).toMatchObject({ eligibleItems: 3, excludedItems: 0, notes: '' });
+  });
+
+  it.each([
+    ['a unit named twice', zeroExposure(['u1', 'u1'])],
+    ['a unit the population lacks', zeroExposure(['u9'])],
+    ['a unit with exposure', zeroExposure(['u1', 'u3'], undefined, [])],
+    ['a selected unit', zeroExposure(['u1'], undefined, ['u1'])],
+    ['more units than the stratum had', zeroExposure(['u1', 'u2', 'u4', 'u5'], [['u1', '0'], ['u2', '0'], ['u4', '0'], ['u5', '0']])],
+  ])('stops on %s among the zero-exposure exclusions', (_, s) => {
+    expect(() => stratumSummaryRows(s)).toThrow('Frozen MUS no-exposure exclusions do not reconcile.');
+  });
+
   it('stops when the monetary-unit values disagree', () => {
     expect(() => stratumSummaryRows(withStrata([stratum('monetary-unit')], { musPlan: { populationAmount: '4770.51' } }))).toThrow(
       'Frozen MUS available values do not reconcile.',

@@ -798,6 +798,27 @@ export function mappingAndImportIssues(snapshot: Json): Json[] {
   return rows;
 }
 
+/**
+ * The residual units a monetary-unit walk left unassigned: each a distinct
+ * population unit with no exposure and not selected, no more of them than the
+ * stratum had available. Their number.
+ */
+function zeroExposureExclusions(snapshot: Json, unitIds: string[], available: number): number {
+  const units = new Map<string, Json>();
+  for (const unit of list(obj(snapshot.population).units).map(obj)) units.set(text(unit.unitId) ?? '', unit);
+  const selected = new Set(list(obj(snapshot.sampleRun).selectedUnits).map((u) => text(obj(u).unitId)));
+  const distinct = new Set(unitIds);
+  const reconciles =
+    distinct.size === unitIds.length &&
+    unitIds.length <= available &&
+    unitIds.every((id) => {
+      const unit = units.get(id);
+      return unit !== undefined && figuresEqual(text(unit.absoluteExposure), '0') && !selected.has(id);
+    });
+  if (!reconciles) throw new Error('Frozen MUS no-exposure exclusions do not reconcile.');
+  return unitIds.length;
+}
+
 /** One population summary row per stratum the preview drew from. */
 export function stratumSummaryRows(snapshot: Json): PopulationSummaryRow[] {
   const preview = obj(snapshot.selectionPreview);
@@ -805,6 +826,8 @@ export function stratumSummaryRows(snapshot: Json): PopulationSummaryRow[] {
   const strata = list(preview.strata).map(obj);
   const residual = obj(obj(run.coverage).residualBeforeRepresentativeSelection);
   const musAmount = text(obj(run.musPlan).populationAmount);
+  const unassigned = list(obj(preview.exclusions).unassignedResidualUnits).map((u) => text(u) ?? '');
+  const monetaryUnit = planMethod(methodKey(obj(snapshot.samplingPlan))) === 'monetary_unit';
   return strata.map((stratum) => {
     const id = text(stratum.stratumId) ?? '';
     const available = Number(stratum.availableCount ?? 0);
@@ -815,19 +838,21 @@ export function stratumSummaryRows(snapshot: Json): PopulationSummaryRow[] {
       throw new Error('Frozen MUS available values do not reconcile.');
     }
     const value = residualValue ?? musValue;
+    const noExposure = monetaryUnit && id === 'monetary-unit' ? zeroExposureExclusions(snapshot, unassigned, available) : 0;
     const shortfall = Number(stratum.shortfall ?? 0);
     const notes = [
       shortfall > 0 ? `Requested-count shortfall: ${shortfall}.` : null,
       value === null ? 'Available value was not frozen for this stratum; population and eligible amounts are unavailable, not zero.' : null,
+      noExposure > 0 ? `${noExposure} zero-exposure residual units have no monetary units to sample.` : null,
     ].filter((n): n is string => n !== null);
     return {
       summaryType: 'stratum',
       label: text(stratum.name) ?? id,
       populationItems: available,
       populationAmount: value,
-      eligibleItems: available,
+      eligibleItems: available - noExposure,
       eligibleAmount: value,
-      excludedItems: 0,
+      excludedItems: noExposure,
       excludedAmount: '0.00',
       blockedItems: 0,
       blockedAmount: '0.00',
