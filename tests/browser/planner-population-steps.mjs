@@ -6,8 +6,7 @@
 // that section as a user would.
 
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { writeWorkbook } from './planner-files.mjs';
 
 export const engagementDetails = {
@@ -236,10 +235,5 @@ export async function assertFitsNarrowWindow(page, label) {
   }
 }
 
-const shots = resolve(import.meta.dirname, '..', '..', 'test-results', 'sample-planner-ui');
-
 /** A full-page picture of the window for the review of the screens. */
-export async function screenshot(page, name) {
-  mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
-}
+export { screenshot } from './planner-view-steps.mjs';

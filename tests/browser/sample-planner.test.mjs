@@ -11,6 +11,7 @@ import { join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import ts from 'typescript';
 import { buildUi, launchChromium, runToExit, serveFolder, startProgram } from './harness.mjs';
+import { assertNoSideways, screenshot, sizes } from './planner-view-steps.mjs';
 
 const program = 'ledvik_sample_planner';
 
@@ -372,32 +373,6 @@ describe('sample planner launched for a client', () => {
 });
 
 // ---- The page's views in the program's window.
-
-const shots = resolve(import.meta.dirname, '..', '..', 'test-results', 'sample-planner-ui');
-const sizes = [
-  { name: 'wide', width: 1180, height: 760 },
-  { name: 'minimum', width: 760, height: 620 },
-];
-
-async function screenshot(page, name) {
-  mkdirSync(shots, { recursive: true });
-  await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
-}
-
-/**
- * Nothing on the page sticks out past the window's right edge (or past the
- * page's least width of 320 px, where a scroll bar leaves the window narrower).
- */
-async function assertNoSideways(page, label) {
-  const over = await page.evaluate(() => {
-    const width = Math.max(document.documentElement.clientWidth, 320);
-    return [...document.querySelectorAll('body *')]
-      .filter((el) => el.getBoundingClientRect().right > width + 1 && getComputedStyle(el).position !== 'fixed')
-      .map((el) => `${el.tagName.toLowerCase()}.${el.className}`)
-      .slice(0, 5);
-  });
-  assert.deepEqual(over, [], `${label}: wider than the window`);
-}
 
 /** The command a routed bridge request calls; null for a raw-bytes call. */
 function commandNameOf(route) {
