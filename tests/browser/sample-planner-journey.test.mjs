@@ -3,7 +3,8 @@
 // exporting its cleaned ledger beside it, then the planner started for that
 // client opening it with the interchange as its ledger, a Revenue section
 // scoped, reconciled, planned, built, finalised, saved to the Ledvik folder,
-// handed to a stand-in working-paper program; reopened at the end. Every view and stage is pictured at both window sizes
+// handed to a stand-in working-paper program and exported; reopened at the
+// end. Every view and stage is pictured at both window sizes
 // (test-results/sample-planner-ui/journey-*.png).
 
 import assert from 'node:assert/strict';
@@ -79,6 +80,8 @@ describe('the sample planner’s whole road for a client', () => {
   const papers = join(iso.root, 'papers');
   const folder = join(papers, 'engagements', `Acme-Trading-${yearEnd}`);
   const work = join(iso.root, 'work');
+  const out = join(work, 'out');
+  const exported = join(out, 'Revenue paper.xlsx');
   const launchEnv = { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: client, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd };
   let app;
   let beside;
@@ -86,7 +89,7 @@ describe('the sample planner’s whole road for a client', () => {
 
   before(() => {
     mkdirSync(folder, { recursive: true });
-    mkdirSync(work, { recursive: true });
+    mkdirSync(out, { recursive: true });
     writeFileSync(
       join(folder, 'engagement.json'),
       JSON.stringify({ clientName: client, yearEnd, materiality: { overall: '100000', performance: '75000' }, preparer: { fullName: preparer } }),
@@ -251,6 +254,15 @@ describe('the sample planner’s whole road for a client', () => {
     }
     await page.keyboard.press('Escape');
     await receipt.waitFor({ state: 'detached' });
+  });
+
+  it('exports a new workbook and packet where the user chooses', async () => {
+    const { page } = app;
+    answerDialogs(app, exported);
+    await page.getByRole('button', { name: 'Choose new export file' }).click();
+    await page.getByText(/^Exported a new workbook to .*Revenue paper\.xlsx\. The JSON packet sits beside it\. The source workbook was not overwritten\.$/).waitFor();
+    assert.deepEqual(readdirSync(out).sort(), ['Revenue paper.json', 'Revenue paper.xlsx']);
+    await lookAt(page, 'exported');
   });
 
   it('opens the finalised section on its run again, and reopening lands on Method & rules with the earlier snapshot still shown', async () => {

@@ -650,6 +650,56 @@ export function selectionMemo(snapshot: Json): SelectionMemo {
   };
 }
 
+/**
+ * The frozen copy of the trial-balance evidence a finalised side carries:
+ * the reading and measures its section was reconciled to, who recorded it
+ * and when, and the per-account figures, built by the same rules the native
+ * core rebuilds it by. None when the snapshot's reconciliation has no
+ * reading reference or no measure evidence.
+ */
+export function frozenTrialBalance(projectId: string, snapshot: Json): Json | undefined {
+  const recon = snapshot.trialBalanceReconciliation;
+  if (!recon || typeof recon !== 'object' || Array.isArray(recon)) return undefined;
+  const r = recon as Json;
+  const reference = r.readingReference;
+  const evidence = r.measureEvidence;
+  if (!reference || typeof reference !== 'object' || !evidence || typeof evidence !== 'object') return undefined;
+  const rr = reference as Json;
+  const role = text(obj(obj(evidence).selection).currentRole);
+  const openingFromPrior = rr.basis === 'opening_plus_movement' || role === 'movementFromBalances';
+  const noPrior = rr.basis === 'movement' && role === 'movementFromBalances';
+  const orNull = (v: unknown) => (v === undefined ? null : v);
+  return {
+    version: 1,
+    context: {
+      version: 1,
+      projectId,
+      accountId: rr.accountId,
+      snapshotId: snapshot.snapshotId,
+      snapshotFingerprint: snapshot.snapshotFingerprint,
+    },
+    readingReference: reference,
+    measureEvidence: evidence,
+    sourceFile: r.sourceFile,
+    sheetName: r.sheetName,
+    actor: r.actor,
+    reconciledAt: r.reconciledAt,
+    comparisons: list(obj(r.report).accounts).map((entry) => {
+      const a = obj(entry);
+      return {
+        accountCode: a.accountCode,
+        accountName: orNull(a.accountName),
+        current: orNull(a.trialBalance),
+        prior: noPrior ? null : orNull(a.priorBalance),
+        opening: openingFromPrior ? orNull(a.priorBalance) : null,
+        ledgerMovement: orNull(a.ledgerMovement),
+        expectedClosing: orNull(a.expectedClosing),
+        ...(a.openingBlankReadAsNil === true ? { openingBlankReadAsNil: true } : {}),
+      };
+    }),
+  };
+}
+
 /** The side model of one finalised snapshot, as the packet carries it and the workbook prints it. */
 export function buildSideModel(project: Json, snapshot: Json, generatedAt: string): SideModel {
   if (text(obj(snapshot.sampleRun).state) !== 'finalised') {
@@ -673,6 +723,7 @@ export function buildSideModel(project: Json, snapshot: Json, generatedAt: strin
     }
   }
   const { selectedItems, underlyingLines } = sideRows(snapshot, expenses);
+  const frozen = frozenTrialBalance(projectId, snapshot);
   if (legacy && selectedItems.some((item) => item.underlyingLineCount !== 1)) {
     throw new Error('Legacy export cannot flatten a grouped selection.');
   }
@@ -681,6 +732,7 @@ export function buildSideModel(project: Json, snapshot: Json, generatedAt: strin
     ...(signed ? { signedSourcePopulation: signed } : {}),
     plainSummary: plainSummary(snapshot),
     completeness: completeness(snapshot),
+    ...(frozen ? { frozenTrialBalance: frozen as SideModel['frozenTrialBalance'] } : {}),
     project: sideProject(projectId, snapshot) as SideModel['project'],
     selectionMemo: selectionMemo(snapshot),
     populationSummary: [overallSummaryRow(snapshot, selectedItems), ...categorySummaryRows(snapshot), ...stratumSummaryRows(snapshot)],
