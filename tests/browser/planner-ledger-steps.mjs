@@ -173,3 +173,37 @@ export async function finaliseSectionThroughCommands(app, { engagementPath, enga
   await step(app, 'save_audit_engagement', { engagement: current, currentPath: engagementPath, suggestedName: 'audit-engagement.json' });
   return current;
 }
+
+/**
+ * The real ledger tidy, started in the isolated home `iso` for the launch
+ * client of `env`, reads the flat ledger workbook at `source` (date with the
+ * day first, account code, account name, description, debit, credit) and
+ * saves its cleaned ledger into the client's Ledvik folder, where it writes
+ * cleaned-gl.xlsx and cleaned-gl.interchange.json.
+ */
+export async function tidyExportsToClientFolder(iso, env, source) {
+  const { openAndAssignColumns, openReview, startProgram } = await import('./harness.mjs');
+  const tidy = await startProgram({ isolation: iso, env, dialogAnswers: [source] });
+  try {
+    const { page } = tidy;
+    await openAndAssignColumns(page, [
+      ['A', 'Date'],
+      ['B', 'Account code'],
+      ['C', 'Account name'],
+      ['D', 'Description'],
+      ['E', 'Debit'],
+      ['F', 'Credit'],
+    ]);
+    await page.getByRole('radio', { name: 'Day, then month, then year' }).check();
+    await openReview(page);
+    await page.getByLabel('This is the full population I wanted').check();
+    await page.getByRole('button', { name: 'Export', exact: true }).click();
+    await page.getByRole('button', { name: 'Save cleaned ledger' }).click();
+    const done = page.getByTestId('done-card');
+    await done.getByRole('heading', { name: "Saved in this client's Ledvik folder" }).waitFor({ timeout: 60000 });
+    await done.getByText('cleaned-gl.interchange.json', { exact: true }).waitFor();
+    if (tidy.dialogRequests().length !== 1) throw new Error(`the ledger tidy asked ${JSON.stringify(tidy.dialogRequests())}`);
+  } finally {
+    await tidy.stop();
+  }
+}

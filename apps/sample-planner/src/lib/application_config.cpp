@@ -4,6 +4,7 @@
 #include "commands/dispatch.hpp"
 #include "ledvik/program_kit/startup/startup.hpp"
 #include "lib/embedded_assets.hpp"
+#include "lib/share_fault.hpp"
 
 namespace ledvik::sample_planner {
 
@@ -40,6 +41,9 @@ platform::AppConfig build_application_config() {
   return config;
 }
 
-void start_application() { program_kit::start_program({build_application_config, dispatch_planner_command}); }
+void start_application() {
+  install_share_fault_from_environment();
+  program_kit::start_program({build_application_config, dispatch_planner_command});
+}
 
 }  // namespace ledvik::sample_planner

@@ -12,6 +12,7 @@
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
+#include "ledvik/sample_planning/storage/document_storage.hpp"
 
 namespace ledvik::sample_planning::native_trial_balance {
 
@@ -95,6 +96,8 @@ Result<Outcome, ProjectError> publish(const std::filesystem::path& document_path
     return stage_failure("A later shared-file change makes this retry obsolete.");
   }
   if (!origin.sampling_allowed) return outcome(pending, Status::Blocked);
+  // The storage fault hook's "share" step stands for a failed write of the shared file.
+  if (auto injected = storage::injected_fault("share")) return stage_failure(*injected);
   if (auto written = files::write_file_atomic(folder / kSharedSlotName, retained); !written) {
     return stage_failure(written.error());
   }

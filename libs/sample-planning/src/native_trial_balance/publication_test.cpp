@@ -6,6 +6,7 @@
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/sample_planning/storage/document_storage.hpp"
 #include "trialbalance/testing/authority_fixtures.hpp"
 
 namespace ledvik::sample_planning::native_trial_balance {
@@ -156,6 +157,20 @@ TEST(PublishTrialBalanceReading, AReconciliationThatDoesNotAuthoriseSamplingIsBl
   ASSERT_FALSE(s.section.recon().report.reconciles);
   EXPECT_EQ(describe(s.publish()), "blocked|Saved, but its native reconciliation does not authorize sharing.");
   EXPECT_EQ(platform::testing::read_file_text(s.slot()), "{\"older\":true}");
+}
+
+TEST(PublishTrialBalanceReading, AFailedWriteOfTheSharedFileLeavesItAndALaterRetryShares) {
+  Staged s;
+  storage::testing::set_fault_hook([](std::string_view step) -> std::optional<std::string> {
+    if (step == "share") return std::string("No space left on device");
+    return std::nullopt;
+  });
+  const auto failed = s.publish();
+  storage::testing::set_fault_hook(nullptr);
+  EXPECT_EQ(describe(failed), "savedUnpublished|No space left on device");
+  EXPECT_FALSE(fs::exists(s.slot()));
+  EXPECT_EQ(describe(s.publish()), "published|The durably accepted reading was shared.");
+  EXPECT_EQ(platform::testing::read_file_text(s.slot()), s.bytes);
 }
 
 TEST(PublishTrialBalanceReading, TheSlotIsReplacedOnlyUnderTheEngagementLocks) {
