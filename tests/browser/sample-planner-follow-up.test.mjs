@@ -5,7 +5,9 @@
 // sections edited on screen reaching the file), a trial-balance share that
 // failed and is retried, a changed performance materiality reaching a
 // reopened section through the facts sync, and a section whose sample was
-// written to the Ledvik folder refused removal.
+// written to the Ledvik folder refused removal. Then a section whose account
+// carries credits only, finalised on its one side and shown on the Export
+// stage with each item's short fields readable beside its long identifier.
 //
 // The failed share: while the file named by LEDVIK_TEST_SHARE_FAULT exists,
 // the program's write of the shared trial-balance file fails with the file's
@@ -20,6 +22,7 @@ import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 import { buildBothSides, chooseStage, reconcileOnScreen } from './planner-groups-steps.mjs';
 import { errorLinesShown, tidyExportsToClientFolder } from './planner-ledger-steps.mjs';
+import { assertNoSideways, screenshot, sizes } from './planner-view-steps.mjs';
 
 const program = 'ledvik_sample_planner';
 const client = 'Acme Trading';
@@ -27,21 +30,93 @@ const yearEnd = '2026-02-28';
 const preparer = 'Ana Botha';
 const invoices = [1234.5, 880, 2410.25, 615.75, 1999.99, 3020];
 const creditNote = 150.4;
-// Net sales in cents: the invoices less one credit note.
-const sales = invoices.reduce((sum, amount) => sum + Math.round(amount * 100), 0) - Math.round(creditNote * 100);
-const postings = invoices.length * 2 + 2;
+const cents = (amount) => Math.round(amount * 100);
+const invoiced = invoices.reduce((sum, amount) => sum + cents(amount), 0);
 
-/** A flat ledger: each invoice and a credit note to Sales and Bank, the dates day first. */
-function writeSourceLedger(path) {
+/** A flat ledger: each invoice (and the credit note, when asked) to Sales and Bank, the dates day first. */
+function writeSourceLedger(path, { withCreditNote }) {
   const rows = [['Date', 'Account', 'Account name', 'Description', 'Debit', 'Credit']];
   invoices.forEach((amount, i) => {
     const date = `0${(i % 6) + 3}/0${(i % 3) + 7}/2025`;
     rows.push([date, '4000', 'Sales', `Invoice ${i + 1}`, null, amount]);
     rows.push([date, '1200', 'Bank', `Invoice ${i + 1}`, amount, null]);
   });
-  rows.push(['09/08/2025', '4000', 'Sales', 'Credit note 1', creditNote, null]);
-  rows.push(['09/08/2025', '1200', 'Bank', 'Credit note 1', null, creditNote]);
+  if (withCreditNote) {
+    rows.push(['09/08/2025', '4000', 'Sales', 'Credit note 1', creditNote, null]);
+    rows.push(['09/08/2025', '1200', 'Bank', 'Credit note 1', null, creditNote]);
+  }
   return writeWorkbook(path, [{ name: 'GL', rows }]);
+}
+
+/** A trial balance agreeing with the ledger: Bank and Sales at `salesCents` either way. */
+function writeTrialBalance(path, salesCents) {
+  return writeWorkbook(path, [
+    {
+      name: 'TB',
+      rows: [
+        ['Trial balance as at 28 February 2026'],
+        ['Code', 'Account name', 'Closing 28 Feb 2026'],
+        ['1200', 'Bank', salesCents / 100],
+        ['4000', 'Sales', -salesCents / 100],
+      ],
+    },
+  ]);
+}
+
+/**
+ * The client's folder in a papers root in the isolated home, with the set-up
+ * program's client paper, the launch environment for it, and the ledger
+ * tidy's export of the source ledger beside the paper.
+ */
+async function clientWithTidyLedger(iso, ledgerOptions) {
+  const papers = join(iso.root, 'papers');
+  const folder = join(papers, 'engagements', `Acme-Trading-${yearEnd}`);
+  const env = { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: client, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd };
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(
+    join(folder, 'engagement.json'),
+    JSON.stringify({ clientName: client, yearEnd, materiality: { overall: '100000', performance: '75000' }, preparer: { fullName: preparer } }),
+  );
+  Object.assign(iso.env, env);
+  await tidyExportsToClientFolder(iso, env, writeSourceLedger(join(iso.root, 'ledger.xlsx'), ledgerOptions));
+  assert.ok(existsSync(join(folder, 'cleaned-gl.interchange.json')));
+  return { folder, env };
+}
+
+/** Opens the section, saves it for the Revenue paper with account 4000 ticked and occurrence graded high. */
+async function scopeForRevenue(page, name) {
+  await page.getByRole('button', { name: `Open ${name}`, exact: true }).click();
+  await page.getByLabel('Which working paper is this sample for?').selectOption('revenue');
+  await page.waitForFunction(() => document.querySelector('[data-testid="working-paper-state"]')?.textContent?.startsWith('Saved for Revenue'));
+  await page.getByRole('region', { name: 'This section’s accounts' }).getByLabel('Tick 4000').check();
+  const grid = page.getByRole('region', { name: 'Assertions and assessed risk' });
+  await grid.getByLabel('Test Existence and occurrence').check();
+  await grid.getByLabel('Existence and occurrence risk of material misstatement').selectOption('high');
+  await page.getByRole('button', { name: 'Save judgement and details' }).click();
+  await page.getByRole('status').filter({ hasText: 'Ledvik records the GL-to-TB population completeness conclusion separately' }).waitFor();
+}
+
+/** Adds a section on the engagement view. */
+async function addSection(page, name, objective) {
+  await page.getByLabel('New account name').fill(name);
+  await page.getByLabel('Audit objective').fill(objective);
+  await page.getByRole('button', { name: 'Add account' }).click();
+  await noticeIs(page, `${name} added. Open it to import and sample.`);
+}
+
+/** Monetary-unit sampling with a generated seed, both sides built, and the run finalised as `runId`. */
+async function planBuildAndFinalise(page, runId) {
+  await chooseStage(page, 'Method & rules');
+  await page.getByRole('button', { name: 'Generate secure seed' }).click();
+  await page.getByText('A secure seed was generated. Save the method to keep it with this section.').waitFor();
+  await page.getByRole('button', { name: 'Save method and continue' }).click();
+  await page.locator('main > .planner-notice').filter({ hasText: 'Draft method saved.' }).waitFor();
+  await buildBothSides(page);
+  await page.getByRole('navigation', { name: 'Sample Planner stages' }).getByRole('button', { name: /Finalised run/ }).click();
+  const form = page.getByRole('region', { name: 'Finalise or reopen the paired run' }).getByRole('form', { name: 'Finalise both sides' });
+  await form.getByLabel('New run ID').fill(runId);
+  await form.getByLabel('Finalised by').fill(preparer);
+  await form.getByRole('button', { name: 'Finalise both sides' }).click();
 }
 
 const sha256 = (path) => createHash('sha256').update(readFileSync(path)).digest('hex');
@@ -91,29 +166,20 @@ async function noticeIs(page, text) {
 
 describe('a launch client followed up in the window', () => {
   const iso = isolatedEnvironment();
-  const papers = join(iso.root, 'papers');
-  const folder = join(papers, 'engagements', `Acme-Trading-${yearEnd}`);
-  const planner = join(folder, 'audit-engagement.json');
-  const sample = join(folder, 'audit-sample.v1.json');
-  const work = join(iso.root, 'work');
   const shareFault = join(iso.root, 'share-fault');
-  const launchEnv = { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: client, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd };
-  const plannerEnv = { ...launchEnv, LEDVIK_TEST_SHARE_FAULT: shareFault };
-  const onDisk = () => JSON.parse(readFileSync(planner, 'utf8'));
+  // Six invoices and a credit note, each on Sales and Bank.
+  const postings = invoices.length * 2 + 2;
+  let folder;
+  let plannerEnv;
+  const onDisk = () => JSON.parse(readFileSync(join(folder, 'audit-engagement.json'), 'utf8'));
   const section = (name) => onDisk().accounts.find((a) => a.accountName === name);
   let app;
   let opened;
 
   before(async () => {
-    mkdirSync(folder, { recursive: true });
-    mkdirSync(work, { recursive: true });
-    writeFileSync(
-      join(folder, 'engagement.json'),
-      JSON.stringify({ clientName: client, yearEnd, materiality: { overall: '100000', performance: '75000' }, preparer: { fullName: preparer } }),
-    );
-    Object.assign(iso.env, launchEnv);
-    await tidyExportsToClientFolder(iso, launchEnv, writeSourceLedger(join(work, 'ledger.xlsx')));
-    assert.ok(existsSync(join(folder, 'cleaned-gl.interchange.json')));
+    const made = await clientWithTidyLedger(iso, { withCreditNote: true });
+    folder = made.folder;
+    plannerEnv = { ...made.env, LEDVIK_TEST_SHARE_FAULT: shareFault };
   });
   after(async () => {
     await app?.stop();
@@ -162,10 +228,7 @@ describe('a launch client followed up in the window', () => {
     assert.equal(details.preparer, preparer);
     assert.equal(details.performanceMateriality, '75000');
 
-    await page.getByLabel('New account name').fill('Revenue');
-    await page.getByLabel('Audit objective').fill('Occurrence of revenue');
-    await page.getByRole('button', { name: 'Add account' }).click();
-    await noticeIs(page, 'Revenue added. Open it to import and sample.');
+    await addSection(page, 'Revenue', 'Occurrence of revenue');
     assert.deepEqual(
       onDisk().accounts.map((a) => [a.accountId, a.accountName, a.auditObjective, a.specificMateriality.source]),
       [['acc-revenue', 'Revenue', 'Occurrence of revenue', 'inherited']],
@@ -187,27 +250,8 @@ describe('a launch client followed up in the window', () => {
 
   it('offers to retry a trial-balance share that failed, and the retry shares the reading', async () => {
     const { page } = app;
-    await page.getByRole('button', { name: 'Open Revenue', exact: true }).click();
-    await page.getByLabel('Which working paper is this sample for?').selectOption('revenue');
-    await page.waitForFunction(() => document.querySelector('[data-testid="working-paper-state"]')?.textContent?.startsWith('Saved for Revenue'));
-    await page.getByRole('region', { name: 'This section’s accounts' }).getByLabel('Tick 4000').check();
-    const grid = page.getByRole('region', { name: 'Assertions and assessed risk' });
-    await grid.getByLabel('Test Existence and occurrence').check();
-    await grid.getByLabel('Existence and occurrence risk of material misstatement').selectOption('high');
-    await page.getByRole('button', { name: 'Save judgement and details' }).click();
-    await page.getByRole('status').filter({ hasText: 'Ledvik records the GL-to-TB population completeness conclusion separately' }).waitFor();
-
-    const tb = writeWorkbook(join(work, 'tb.xlsx'), [
-      {
-        name: 'TB',
-        rows: [
-          ['Trial balance as at 28 February 2026'],
-          ['Code', 'Account name', 'Closing 28 Feb 2026'],
-          ['1200', 'Bank', sales / 100],
-          ['4000', 'Sales', -sales / 100],
-        ],
-      },
-    ]);
+    await scopeForRevenue(page, 'Revenue');
+    const tb = writeTrialBalance(join(iso.root, 'tb.xlsx'), invoiced - cents(creditNote));
     const slot = join(folder, 'trial-balance.v1.json');
     writeFileSync(shareFault, 'No space left on device\n');
     await reconcileOnScreen(app, tb);
@@ -273,17 +317,7 @@ describe('a launch client followed up in the window', () => {
 
   it('refuses to remove a section whose sample was written to the Ledvik folder', async () => {
     const { page } = app;
-    await chooseStage(page, 'Method & rules');
-    await page.getByRole('button', { name: 'Generate secure seed' }).click();
-    await page.getByText('A secure seed was generated. Save the method to keep it with this section.').waitFor();
-    await page.getByRole('button', { name: 'Save method and continue' }).click();
-    await page.locator('main > .planner-notice').filter({ hasText: 'Draft method saved.' }).waitFor();
-    await buildBothSides(page);
-    await page.getByRole('navigation', { name: 'Sample Planner stages' }).getByRole('button', { name: /Finalised run/ }).click();
-    const form = page.getByRole('region', { name: 'Finalise or reopen the paired run' }).getByRole('form', { name: 'Finalise both sides' });
-    await form.getByLabel('New run ID').fill('REV-1');
-    await form.getByLabel('Finalised by').fill(preparer);
-    await form.getByRole('button', { name: 'Finalise both sides' }).click();
+    await planBuildAndFinalise(page, 'REV-1');
     await page.getByRole('status').filter({ hasText: 'Both sides finalised as immutable evidence.' }).waitFor();
     await chooseStage(page, 'Export');
     await page.getByRole('button', { name: 'Save to Ledvik Folder' }).click();
@@ -291,14 +325,11 @@ describe('a launch client followed up in the window', () => {
     await receipt.getByText('Thank you. Your sample is saved.').waitFor();
     await page.keyboard.press('Escape');
     await receipt.waitFor({ state: 'detached' });
-    assert.ok(existsSync(sample));
+    assert.ok(existsSync(join(folder, 'audit-sample.v1.json')));
 
     // A second section for the same working paper, not finalised.
     await page.getByRole('button', { name: 'Engagement', exact: true }).click();
-    await page.getByLabel('New account name').fill('Other revenue');
-    await page.getByLabel('Audit objective').fill('Occurrence of other revenue');
-    await page.getByRole('button', { name: 'Add account' }).click();
-    await noticeIs(page, 'Other revenue added. Open it to import and sample.');
+    await addSection(page, 'Other revenue', 'Occurrence of other revenue');
     await page.getByRole('button', { name: 'Open Other revenue', exact: true }).click();
     await page.getByLabel('Which working paper is this sample for?').selectOption('revenue');
     await page.waitForFunction(() => document.querySelector('[data-testid="working-paper-state"]')?.textContent?.startsWith('Saved for Revenue'));
@@ -325,5 +356,69 @@ describe('a launch client followed up in the window', () => {
     assert.deepEqual(await sections.locator('tbody th').allInnerTexts(), listed);
     assert.deepEqual(folderState(folder), kept, 'the engagement file and the written sample are as they were');
     assert.deepEqual(onDisk().accounts.map((a) => a.accountName), listed);
+  });
+});
+
+describe('a section whose account carries credits only', () => {
+  const iso = isolatedEnvironment();
+  let folder;
+  let app;
+
+  before(async () => {
+    // Invoices only: Sales is credited, Bank debited, and nothing else.
+    const made = await clientWithTidyLedger(iso, { withCreditNote: false });
+    folder = made.folder;
+    app = await startProgram({ program, isolation: iso, env: made.env, dialogAnswers: [] });
+  });
+  after(async () => {
+    await app?.stop();
+    iso.cleanup();
+  });
+
+  it('finalises the credit side and says the debit side was skipped and why', async () => {
+    const { page } = app;
+    page.setDefaultTimeout(20000);
+    await page.getByRole('status').filter({ hasText: 'Ledger Tidy interchange automatically imported' }).waitFor();
+    await addSection(page, 'Revenue', 'Occurrence of revenue');
+    await scopeForRevenue(page, 'Revenue');
+    const tb = writeTrialBalance(join(iso.root, 'tb.xlsx'), invoiced);
+    await reconcileOnScreen(app, tb);
+    await planBuildAndFinalise(page, 'CR-1');
+    await noticeIs(
+      page,
+      'Run finalised. No Debits population: No eligible row carries a movement on the debits only side for these accounts. An empty population would sample nothing and read as a clean result.',
+    );
+    await page.getByRole('group', { name: 'Latest run' }).getByText('CR-1 — Credits', { exact: true }).waitFor();
+    const project = JSON.parse(readFileSync(join(folder, 'audit-engagement.json'), 'utf8')).accounts.find((a) => a.accountName === 'Revenue').project;
+    assert.equal(project.status, 'finalised');
+    assert.deepEqual(project.finalisedSnapshots.map((s) => s.sampleRun.runId), ['CR-1 — Credits']);
+    await chooseStage(page, 'Export');
+    await page.getByRole('heading', { name: 'Export the finalised testing workbook' }).waitFor();
+    // The usual window: the item's short fields each stay on one line beside the long item identifier.
+    await page.setViewportSize(sizes[0]);
+    const table = page.getByRole('table', { name: 'Credits' });
+    assert.deepEqual(await table.locator('thead th').allInnerTexts(), ['#', 'Item', 'Date', 'Account', 'Description', 'Reference', 'Amount', 'Why selected']);
+    const lines = await table.locator('tbody tr').first().locator('td').evaluateAll((cells) =>
+      cells.map((cell) => {
+        const range = document.createRange();
+        range.selectNodeContents(cell);
+        const tops = new Set([...range.getClientRects()].map((r) => Math.round(r.top)));
+        return [cell.textContent, tops.size];
+      }),
+    );
+    assert.deepEqual(
+      lines.slice(2, 7).map(([text, count]) => [text, count]),
+      lines.slice(2, 7).map(([text]) => [text, 1]),
+      'date, account, description, reference and amount each on one line',
+    );
+    const shownAmounts = invoices.map((a) => a.toLocaleString('en-US', { minimumFractionDigits: 2, maximumFractionDigits: 2 }));
+    assert.ok(shownAmounts.includes(lines[6][0]), `${lines[6][0]} is one of the invoices`);
+    const fit = await table.evaluate((el) => [el.getBoundingClientRect().width, el.parentElement.clientWidth]);
+    assert.ok(fit[0] <= fit[1], `the table (${fit[0]} px) fits its frame (${fit[1]} px) without scrolling sideways`);
+    await assertNoSideways(page, 'export wide');
+    await screenshot(page, 'follow-up-export-wide');
+    await page.setViewportSize(sizes[1]);
+    await assertNoSideways(page, 'export minimum');
+    await screenshot(page, 'follow-up-export-minimum');
   });
 });
