@@ -264,11 +264,21 @@ describe('a launch client followed up in the window', () => {
     assert.ok(existsSync(join(folder, 'trial-balance-evidence', 'pending', `${readingId}.json`)), 'the share is staged for a retry');
 
     rmSync(shareFault);
+    // The program's answer is watched on the wire, not changed.
+    const answered = page.waitForResponse((r) => {
+      if (new URL(r.url()).pathname !== '/__ledvik/invoke') return false;
+      try {
+        return JSON.parse(r.request().postData() ?? '').name === 'retry_shared_trial_balance';
+      } catch {
+        return false;
+      }
+    });
     await sharing.getByRole('button', { name: 'Retry sharing trial balance' }).click();
+    const retried = await (await answered).json();
+    assert.deepEqual(retried, { ok: true, value: { readingId, status: 'published', message: 'The durably accepted reading was shared.' } });
     await sharing.getByText('Trial balance saved and shared with the working paper.', { exact: true }).waitFor();
     assert.equal(await sharing.getByRole('button', { name: 'Retry sharing trial balance' }).count(), 0);
     assert.deepEqual(readFileSync(slot), readFileSync(join(folder, 'trial-balance-evidence', 'readings', `${readingId}.json`)));
-    assert.equal(JSON.parse(readFileSync(slot, 'utf8')).readingId ?? readingId, readingId);
   });
 
   it('brings a changed performance materiality into the reopened section through the facts sync', async () => {
@@ -284,7 +294,11 @@ describe('a launch client followed up in the window', () => {
     );
 
     await page.getByRole('button', { name: 'Engagement', exact: true }).click();
-    await page.getByLabel('Performance materiality').fill('60000');
+    // The box shows the plain number once it has the focus; the new figure then replaces it.
+    const performance = page.getByLabel('Performance materiality');
+    await performance.focus();
+    await page.waitForFunction((el) => el.value === '75000', await performance.elementHandle());
+    await performance.fill('60000');
     await page.getByRole('button', { name: 'Update engagement details' }).click();
     await noticeIs(page, 'Engagement updated. 1 inheriting account now sample against the revised performance materiality.');
     assert.equal(onDisk().details.performanceMateriality, '60000');
