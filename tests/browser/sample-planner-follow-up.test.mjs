@@ -221,7 +221,7 @@ describe('a launch client followed up in the window', () => {
     await page.getByLabel('Reviewer').fill(' Sipho Dlamini ');
     await page.getByLabel('Clearly trivial (optional)').fill('R 1 500');
     await page.getByRole('button', { name: 'Update engagement details' }).click();
-    await page.locator('main > .planner-notice').filter({ hasText: /^Engagement updated\./ }).waitFor();
+    await noticeIs(page, 'Engagement updated.');
     const { details } = onDisk();
     assert.equal(details.reviewer, 'Sipho Dlamini');
     assert.equal(details.clearlyTrivial, '1500');
