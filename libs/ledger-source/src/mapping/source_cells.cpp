@@ -95,14 +95,56 @@ void SourceSheet::shrink_to_fit() {
   rows_.shrink_to_fit();
 }
 
+void SourceSheet::set_identity(std::string name, SourceSheetVisibility visibility) {
+  name_ = std::move(name);
+  visibility_ = visibility;
+}
+
+void SourceSheet::set_cell_text(std::size_t cell_index, PooledText text) noexcept {
+  cells_[cell_index].text_begin = text.begin;
+  cells_[cell_index].text_size = text.size;
+}
+
+void SourceSheet::clear_excel_serial(std::size_t cell_index) noexcept {
+  const std::uint32_t extra = cells_[cell_index].extra;
+  if (extra != kNoExtra) extras_[extra].excel_serial = 0;
+}
+
+bool SourceSheet::attach_formula(std::string_view formula, bool without_cached_value) {
+  CellRecord& record = cells_.back();
+  if (without_cached_value) {
+    auto text = pool_text(kFormulaWithoutCachedValue);
+    if (!text) return false;
+    record.text_begin = text->begin;
+    record.text_size = text->size;
+  }
+  auto pooled = pool_text(formula);
+  if (!pooled) return false;
+  if (record.extra == kNoExtra) {
+    record.extra = static_cast<std::uint32_t>(extras_.size());
+    extras_.emplace_back();
+  }
+  Extra& extra = extras_[record.extra];
+  if (without_cached_value) extra.excel_serial = 0;
+  extra.has_formula = true;
+  extra.formula_begin = pooled->begin;
+  extra.formula_size = pooled->size;
+  return true;
+}
+
+void SourceSheet::pad_rows(std::size_t width) noexcept {
+  padded_width_ = static_cast<std::uint32_t>(width);
+  if (width > width_) width_ = width;
+}
+
 bool operator==(const SourceSheet& a, const SourceSheet& b) {
   if (a.visibility_ != b.visibility_ || a.name_ != b.name_ || a.rows_.size() != b.rows_.size()) return false;
   for (std::size_t r = 0; r < a.rows_.size(); ++r) {
-    const auto& ra = a.rows_[r];
-    const auto& rb = b.rows_[r];
-    if (ra.number != rb.number || ra.cell_count != rb.cell_count) return false;
-    for (std::uint32_t c = 0; c < ra.cell_count; ++c) {
-      if (!(a.view(ra.first_cell + c) == b.view(rb.first_cell + c))) return false;
+    const RowView ra = a.row(r);
+    const RowView rb = b.row(r);
+    if (ra.number() != rb.number() || ra.size() != rb.size()) return false;
+    for (std::size_t c = 0; c < ra.size(); ++c) {
+      if (!(ra[c] == rb[c])) return false;
     }
   }
   return true;
