@@ -385,6 +385,37 @@ std::string number_text(double x) {
   return parsed->to_normalized_text();
 }
 
+std::string stored_number_text(std::string_view stored, double value) {
+  // -?(0|[1-9][0-9]{0,12})(\.[0-9]{1,2})?: the double nearest such a decimal
+  // lies within a hundredth's storage noise of it, so number_text gives the
+  // decimal itself, trailing zeros dropped.
+  std::string_view digits = stored;
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (negative) digits.remove_prefix(1);
+  const std::size_t point = digits.find('.');
+  const std::string_view whole = digits.substr(0, point);
+  const std::string_view places = point == std::string_view::npos ? std::string_view{} : digits.substr(point + 1);
+  const auto all_digits = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const bool plain = !whole.empty() && whole.size() <= 13 && (whole.size() == 1 || whole.front() != '0') &&
+                     all_digits(whole) && (point == std::string_view::npos || (!places.empty() && places.size() <= 2 &&
+                                                                                 all_digits(places)));
+  if (!plain) return number_text(value);
+  std::string_view kept = places;
+  while (!kept.empty() && kept.back() == '0') kept.remove_suffix(1);
+  if (whole == "0" && kept.empty()) return "0";
+  std::string out;
+  out.reserve(stored.size());
+  if (negative) out.push_back('-');
+  out.append(whole);
+  if (!kept.empty()) {
+    out.push_back('.');
+    out.append(kept);
+  }
+  return out;
+}
+
 std::optional<std::string> date_of_day_number(double value, bool date_1904) {
   if (std::isnan(value)) return std::nullopt;
   double floor_value = std::floor(value);
@@ -416,7 +447,7 @@ SourceCell cell_from_workbook_value(const StoredValue& value, std::optional<std:
       if (value.integer > 0) cell.excel_serial = value.integer;
       break;
     case StoredKind::floating:
-      cell.text = number_text(value.number);
+      cell.text = value.text.empty() ? number_text(value.number) : stored_number_text(value.text, value.number);
       if (std::isfinite(value.number) && value.number >= 1 && value.number <= 99'999 &&
           std::floor(value.number) == value.number) {
         cell.excel_serial = static_cast<std::int64_t>(value.number);

@@ -103,6 +103,7 @@ StoredValue number_value_of(std::string_view text, wb::NumberStorage storage, st
   } else {
     value.kind = StoredKind::floating;
     value.number = number.value_or(0);
+    if (number) value.text = text;
   }
   return value;
 }

@@ -222,7 +222,7 @@ struct StoredValue {
   StoredKind kind = StoredKind::empty;
   std::int64_t integer = 0;
   double number = 0;           // floating and date_time
-  std::string_view text = {};  // text, iso_date_time, error
+  std::string_view text = {};  // text, iso_date_time, error; floating: the stored digits, when known
   bool boolean = false;
   bool date_1904 = false;      // date_time: the workbook's 1904 date system
 };
@@ -232,6 +232,11 @@ struct StoredValue {
 // The text of a floating-point cell value: exact decimal digits, storage
 // noise within 0.0005 of two places removed, never an exponent.
 [[nodiscard]] std::string number_text(double value);
+
+// number_text of a number read from the stored text `stored` (`value` is
+// that text read as a double), taken straight from the digits when they are
+// a plain decimal of at most thirteen whole digits and two places.
+[[nodiscard]] std::string stored_number_text(std::string_view stored, double value);
 
 // The calendar date of a day number, "YYYY-MM-DD"; nothing past year 999999.
 [[nodiscard]] std::optional<std::string> date_of_day_number(double value, bool date_1904);
