@@ -49,29 +49,40 @@ std::string fingerprint_of(std::span<const std::uint8_t> bytes) {
   return core::native_source_fingerprint(std::span<const unsigned char>(bytes.data(), bytes.size())).hex;
 }
 
+// A CSV file's one sheet, built record by record as the reader reads it.
+class CsvGrid final : public import::CsvRecordSink {
+ public:
+  void record(const import::CsvRecordView& record) override {
+    if (too_large) return;
+    sheet.begin_row(record.span.record_number);
+    for (std::size_t f = 0; f < record.field_count(); ++f) {
+      if (!sheet.add_cell(record.field(f))) {
+        too_large = true;
+        return;
+      }
+    }
+    records.push_back(core::CsvRecordSource{record.span.record_number, record.span.start_line, record.span.end_line,
+                                            record.span.start_byte, record.span.end_byte});
+  }
+
+  SourceSheet sheet{std::string(kCsvSheetName), SourceSheetVisibility::visible};
+  std::vector<core::CsvRecordSource> records;
+  bool too_large = false;
+};
+
 Result<OpenedSource, SourceError> open_csv(std::span<const std::uint8_t> bytes, std::string_view file_name) {
-  auto table = import::read_literal_csv(bytes, import::SourceLimits{});
-  if (!table) return fail(csv_error(table.error()));
+  CsvGrid grid;
+  if (auto read = import::read_literal_csv(bytes, import::SourceLimits{}, grid); !read) {
+    return fail(csv_error(read.error()));
+  }
+  if (grid.too_large) return fail(workbook_read_failed());
   OpenedSource source;
   source.native_fingerprint = fingerprint_of(bytes);
   source.file_name = std::string(file_name);
-  SourceSheet sheet{std::string(kCsvSheetName), SourceSheetVisibility::visible};
-  std::size_t cells = 0;
-  for (std::size_t i = 0; i < table->record_count(); ++i) cells += table->record(i).field_count();
-  sheet.reserve(table->record_count(), cells);
-  source.csv_records.reserve(table->record_count());
-  for (std::size_t i = 0; i < table->record_count(); ++i) {
-    import::CsvRecordView record = table->record(i);
-    sheet.begin_row(record.span.record_number);
-    for (std::size_t f = 0; f < record.field_count(); ++f) {
-      if (!sheet.add_cell(record.field(f))) return fail(workbook_read_failed());
-    }
-    source.csv_records.push_back(core::CsvRecordSource{record.span.record_number, record.span.start_line,
-                                                       record.span.end_line, record.span.start_byte,
-                                                       record.span.end_byte});
-  }
-  sheet.shrink_to_fit();
-  source.sheets.push_back(std::move(sheet));
+  grid.sheet.shrink_to_fit();
+  grid.records.shrink_to_fit();
+  source.sheets.push_back(std::move(grid.sheet));
+  source.csv_records = std::move(grid.records);
   source.native_csv_read = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
   return source;
 }
