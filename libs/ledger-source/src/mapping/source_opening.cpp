@@ -72,7 +72,15 @@ class CsvGrid final : public import::CsvRecordSink {
 
 Result<OpenedSource, SourceError> open_csv(std::span<const std::uint8_t> bytes, std::string_view file_name) {
   CsvGrid grid;
-  if (auto read = import::read_literal_csv(bytes, import::SourceLimits{}, grid); !read) {
+  // Room for at most one record per line and one field per comma or line,
+  // so the grid is not copied as it grows; room never written costs no memory.
+  const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), std::uint8_t{'\n'})) + 1;
+  const auto commas = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), std::uint8_t{','}));
+  const import::SourceLimits limits;
+  const std::size_t rows = std::min<std::uint64_t>(lines, limits.max_rows);
+  grid.sheet.reserve(rows, std::min<std::uint64_t>(lines + commas, limits.max_grid_cells));
+  grid.records.reserve(rows);
+  if (auto read = import::read_literal_csv(bytes, limits, grid); !read) {
     return fail(csv_error(read.error()));
   }
   if (grid.too_large) return fail(workbook_read_failed());
