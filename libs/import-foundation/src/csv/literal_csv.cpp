@@ -65,7 +65,12 @@ constexpr auto kQuotedStops = make_stops(true);
 
 }  // namespace
 
-Result<CsvTable, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes, const SourceLimits& limits) {
+namespace detail {
+
+// Reads the records into `table`, or, with a sink, hands each record to it
+// as it ends and keeps only the record being read in `table`.
+Result<void, CsvError> read_csv_records(std::span<const std::uint8_t> bytes, const SourceLimits& limits, CsvTable& table,
+                                    CsvRecordSink* sink) {
   const CsvError limit_error{CsvErrorKind::limits, 0, 0};
   if (bytes.size() > limits.max_source_bytes || bytes.size() > limits.max_expanded_bytes ||
       bytes.size() > std::numeric_limits<std::uint32_t>::max()) {
@@ -81,9 +86,9 @@ Result<CsvTable, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes,
   if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) pos = 3;
   if (pos == size) return fail(CsvError{CsvErrorKind::malformed, 1, 1});
 
-  CsvTable table;
-  table.pool_.reserve(size);
+  if (sink == nullptr) table.pool_.reserve(size);
   table.record_fields_.push_back(0);
+  std::size_t records = 0;  // records finished
   std::uint32_t line = 1;
   std::uint32_t record_line = 1;
   std::size_t record_start = pos;
@@ -93,7 +98,7 @@ Result<CsvTable, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes,
   FieldState state = FieldState::start;
 
   auto malformed = [&]() {
-    return CsvError{CsvErrorKind::malformed, static_cast<std::uint32_t>(table.spans_.size() + 1), line};
+    return CsvError{CsvErrorKind::malformed, static_cast<std::uint32_t>(records + 1), line};
   };
   std::size_t current_field_begin = 0;
   auto end_field = [&]() -> bool {
@@ -110,8 +115,8 @@ Result<CsvTable, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes,
   // Finishes the record whose terminator is at `terminator`; the error kind on failure.
   auto finish_record = [&](std::size_t terminator) -> std::optional<CsvError> {
     table.widest_ = std::max(table.widest_, field_count);
-    if (table.spans_.size() >= limits.max_rows) return limit_error;
-    if (static_cast<std::uint64_t>(table.widest_) * (table.spans_.size() + 1) > limits.max_grid_cells) {
+    if (records >= limits.max_rows) return limit_error;
+    if (static_cast<std::uint64_t>(table.widest_) * (records + 1) > limits.max_grid_cells) {
       return limit_error;
     }
     if (field_count > 1) {
@@ -120,7 +125,7 @@ Result<CsvTable, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes,
       return CsvError{CsvErrorKind::delimiter, 0, 0};
     }
     CsvRecordSpan span;
-    span.record_number = static_cast<std::uint32_t>(table.spans_.size() + 1);
+    span.record_number = static_cast<std::uint32_t>(records + 1);
     span.start_line = record_line;
     span.end_line = line;
     span.start_byte = record_start;
@@ -128,6 +133,15 @@ Result<CsvTable, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes,
     table.spans_.push_back(span);
     table.record_fields_.push_back(static_cast<std::uint32_t>(table.field_ends_.size()));
     field_count = 0;
+    ++records;
+    if (sink != nullptr) {
+      sink->record(table.record(0));
+      table.pool_.clear();
+      table.field_ends_.clear();
+      table.spans_.clear();
+      table.record_fields_.resize(1);
+      current_field_begin = 0;
+    }
     return std::nullopt;
   };
 
@@ -207,7 +221,21 @@ Result<CsvTable, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes,
   }
   if (!seen_multi) return fail(CsvError{CsvErrorKind::delimiter, 0, 0});
   table.pool_.shrink_to_fit();
+  return ok();
+}
+
+}  // namespace detail
+
+Result<CsvTable, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes, const SourceLimits& limits) {
+  CsvTable table;
+  if (auto read = detail::read_csv_records(bytes, limits, table, nullptr); !read) return fail(read.error());
   return table;
+}
+
+Result<void, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
+                                        CsvRecordSink& sink) {
+  CsvTable record;
+  return detail::read_csv_records(bytes, limits, record, &sink);
 }
 
 }  // namespace ledvik::import

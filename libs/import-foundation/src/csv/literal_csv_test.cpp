@@ -21,8 +21,39 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
+std::string written(const CsvError& error) {
+  return "refused " + std::to_string(static_cast<int>(error.kind)) + " " + std::to_string(error.record) + " " +
+         std::to_string(error.line);
+}
+
+std::string written(const CsvRecordView& record) {
+  std::string out = std::to_string(record.span.record_number) + " " + std::to_string(record.span.start_line) + "-" +
+                    std::to_string(record.span.end_line) + " " + std::to_string(record.span.start_byte) + "-" +
+                    std::to_string(record.span.end_byte) + ":";
+  for (const std::string& field : record.fields()) out += " [" + field + "]";
+  return out + "\n";
+}
+
+// Every record the reader hands over, or its refusal.
+struct Streamed final : CsvRecordSink {
+  void record(const CsvRecordView& record) override { seen += written(record); }
+  std::string seen;
+};
+
+// Reads the text as a table and, as a check on the other road, record by
+// record into a sink: both give the same records or the same refusal.
 Result<CsvTable, CsvError> read(const std::string& text, const SourceLimits& limits = {}) {
-  return read_literal_csv(bytes_of(text), limits);
+  auto table = read_literal_csv(bytes_of(text), limits);
+  std::string from_table;
+  if (table) {
+    for (std::size_t i = 0; i < table->record_count(); ++i) from_table += written(table->record(i));
+  } else {
+    from_table = written(table.error());
+  }
+  Streamed sink;
+  auto streamed = read_literal_csv(bytes_of(text), limits, sink);
+  EXPECT_EQ(streamed ? sink.seen : written(streamed.error()), from_table);
+  return table;
 }
 
 std::vector<std::vector<std::string>> all_fields(const CsvTable& table) {

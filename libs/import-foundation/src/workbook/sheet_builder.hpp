@@ -6,29 +6,31 @@
 #include <string_view>
 #include <vector>
 
+#include "ledvik/import/workbook/cell_sink.hpp"
 #include "ledvik/import/workbook/workbook.hpp"
 
 namespace ledvik::import::workbook::detail {
 
-class SheetBuilder {
+// The workbook model's own cell sink.
+class SheetBuilder final : public SheetCellSink {
  public:
   void add_number(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::string_view text,
-                  NumberStorage storage);
-  // A text, error or ISO date cell.
+                  NumberStorage storage) override;
   void add_text(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::string_view text,
-                CellKind kind = CellKind::text);
-  void add_shared_text(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::uint32_t index);
-  void add_boolean(std::uint32_t row, std::uint32_t column, std::uint16_t style, bool value);
-  void add_empty(std::uint32_t row, std::uint32_t column, std::uint16_t style);
-  // Attaches a formula to the cell added last.
-  void set_formula(std::string_view text);
+                CellKind kind = CellKind::text) override;
+  void add_shared_text(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::uint32_t index) override;
+  void add_boolean(std::uint32_t row, std::uint32_t column, std::uint16_t style, bool value) override;
+  void add_empty(std::uint32_t row, std::uint32_t column, std::uint16_t style) override;
+  void set_formula(std::string_view text) override;
   // Attaches a formula to an earlier cell, by its position in the order added.
   void set_formula_at(std::size_t index, std::string_view text);
 
-  void add_merge(const CellRange& range) { merged_.push_back(range); }
-  void hide_row(std::uint32_t row) { hidden_rows_.push_back(row); }
-  void hide_columns(std::uint32_t first, std::uint32_t last) { hidden_columns_.push_back({first, last}); }
-  HeaderFooter& header_footer() noexcept { return header_footer_; }
+  void add_merge(const CellRange& range) override { merged_.push_back(range); }
+  void hide_row(std::uint32_t row) override { hidden_rows_.push_back(row); }
+  void hide_columns(std::uint32_t first, std::uint32_t last) override { hidden_columns_.push_back({first, last}); }
+  void set_header_footer(std::string HeaderFooter::*part, std::string text) override {
+    header_footer_.*part = std::move(text);
+  }
   [[nodiscard]] std::size_t cell_count() const noexcept { return count_; }
 
   // Orders the cells, types numbers by their formats and computes the used range.
@@ -59,6 +61,35 @@ class WorkbookBuilder {
  public:
   [[nodiscard]] static Workbook make(WorkbookFormat format, std::vector<Sheet> sheets,
                                      std::shared_ptr<const BookShared> shared);
+};
+
+// The book's values as a cell sink's finish receives them.
+[[nodiscard]] inline BookValues book_values_of(const BookShared& shared) noexcept {
+  return BookValues{shared.date_system, shared.styles, shared.shared_pool, shared.shared_ends};
+}
+
+// Builds the workbook model from a reading: one sheet builder per worksheet.
+class ModelSink final : public WorkbookCellSink {
+ public:
+  explicit ModelSink(std::shared_ptr<const BookShared> shared) : shared_(std::move(shared)) {}
+  SheetCellSink* begin_worksheet() override {
+    builders_.push_back(std::make_unique<SheetBuilder>());
+    return builders_.back().get();
+  }
+  void finish_sheet(SheetCellSink* cells, const SheetDescription& sheet, const BookValues&) override {
+    SheetBuilder empty;
+    SheetBuilder& builder = cells != nullptr ? static_cast<SheetBuilder&>(*cells) : empty;
+    sheets_.push_back(builder.finish(sheet.name, sheet.visibility, sheet.type, shared_));
+  }
+  [[nodiscard]] Workbook make(WorkbookFormat format) {
+    builders_.clear();
+    return WorkbookBuilder::make(format, std::move(sheets_), shared_);
+  }
+
+ private:
+  std::shared_ptr<const BookShared> shared_;
+  std::vector<std::unique_ptr<SheetBuilder>> builders_;
+  std::vector<Sheet> sheets_;
 };
 
 // Appends a shared string to the workbook's pool.

@@ -518,9 +518,52 @@ struct PendingFormula {
   std::string text;
 };
 
+// Passes a sheet's cells on to their sink, noting the highest cell format used.
+class StyleNoting final : public SheetCellSink {
+ public:
+  explicit StyleNoting(SheetCellSink& cells) : cells_(cells) {}
+  void add_number(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::string_view text,
+                  NumberStorage storage) override {
+    note(style);
+    cells_.add_number(row, column, style, text, storage);
+  }
+  void add_text(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::string_view text,
+                CellKind kind = CellKind::text) override {
+    note(style);
+    cells_.add_text(row, column, style, text, kind);
+  }
+  void add_shared_text(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::uint32_t index) override {
+    note(style);
+    cells_.add_shared_text(row, column, style, index);
+  }
+  void add_boolean(std::uint32_t row, std::uint32_t column, std::uint16_t style, bool value) override {
+    note(style);
+    cells_.add_boolean(row, column, style, value);
+  }
+  void add_empty(std::uint32_t row, std::uint32_t column, std::uint16_t style) override {
+    note(style);
+    cells_.add_empty(row, column, style);
+  }
+  void set_formula(std::string_view text) override { cells_.set_formula(text); }
+  void add_merge(const CellRange& range) override { cells_.add_merge(range); }
+  void hide_row(std::uint32_t row) override { cells_.hide_row(row); }
+  void hide_columns(std::uint32_t first, std::uint32_t last) override { cells_.hide_columns(first, last); }
+  void set_header_footer(std::string HeaderFooter::*part, std::string text) override {
+    cells_.set_header_footer(part, std::move(text));
+  }
+  // One past the highest cell format a cell used (0 without cells).
+  [[nodiscard]] std::size_t styles_used() const noexcept { return styles_used_; }
+
+ private:
+  void note(std::uint16_t style) noexcept { styles_used_ = std::max<std::size_t>(styles_used_, style + 1U); }
+  SheetCellSink& cells_;
+  std::size_t styles_used_ = 0;
+};
+
 class SheetReader {
  public:
-  SheetReader(const Globals& globals, std::uint64_t shared_count) : globals_(globals), shared_count_(shared_count) {}
+  SheetReader(const Globals& globals, std::uint64_t shared_count, SheetCellSink& cells)
+      : globals_(globals), shared_count_(shared_count), builder_(cells) {}
 
   Result<void, std::string> read(const std::vector<Record>& records, std::size_t first) {
     for (std::size_t i = first + 1; i < records.size(); ++i) {
@@ -553,7 +596,7 @@ class SheetReader {
     return fail("a sheet has no end");
   }
 
-  SheetBuilder& builder() { return builder_; }
+  [[nodiscard]] std::size_t styles_used() const noexcept { return builder_.styles_used(); }
 
  private:
   static std::string hex(std::uint16_t id) {
@@ -708,7 +751,8 @@ class SheetReader {
         std::uint8_t flags = c.u8();
         std::string text = c.characters(count, (flags & 1) != 0);
         if (!c.ok()) return false;
-        (id == 0x0014 ? builder_.header_footer().odd_header : builder_.header_footer().odd_footer) = std::move(text);
+        builder_.set_header_footer(id == 0x0014 ? &HeaderFooter::odd_header : &HeaderFooter::odd_footer,
+                                   std::move(text));
         return true;
       }
       default:
@@ -799,7 +843,7 @@ class SheetReader {
 
   const Globals& globals_;
   std::uint64_t shared_count_;
-  SheetBuilder builder_;
+  StyleNoting builder_;
   PendingFormula pending_;
   std::map<std::uint32_t, std::vector<std::uint8_t>> shared_;
   std::map<std::uint32_t, std::string> arrays_;
@@ -808,7 +852,8 @@ class SheetReader {
 
 }  // namespace
 
-Result<Workbook, WorkbookReadFailure> read_xls(std::span<const std::uint8_t> bytes, const SourceLimits& limits) {
+Result<void, WorkbookReadFailure> read_xls_cells(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
+                                                 WorkbookCellSink& cells, const std::shared_ptr<BookShared>& shared) {
   std::vector<std::uint8_t> stream;
   auto checked = sniff::check_compound_file(bytes, limits, &stream);
   if (!checked) {
@@ -822,7 +867,6 @@ Result<Workbook, WorkbookReadFailure> read_xls(std::span<const std::uint8_t> byt
     if (bof.u16() != 0x0005) return unreadable("the workbook stream does not begin with its globals");
   }
 
-  auto shared = std::make_shared<BookShared>();
   Globals globals;
   std::vector<BoundSheet> bound;
   std::vector<Font> fonts;
@@ -949,7 +993,7 @@ Result<Workbook, WorkbookReadFailure> read_xls(std::span<const std::uint8_t> byt
   }
   if (shared->styles.empty()) shared->styles.push_back(CellStyle{0, "General", FormatClass::general, false});
 
-  std::vector<Sheet> sheets;
+  const BookValues book = book_values_of(*shared);
   for (const BoundSheet& entry : bound) {
     SheetVisibility visibility;
     switch (entry.state & 0x03) {
@@ -964,17 +1008,22 @@ Result<Workbook, WorkbookReadFailure> read_xls(std::span<const std::uint8_t> byt
     if (entry.position >= stream.size()) return unreadable("sheet '" + entry.name + "' lies outside the stream");
     std::vector<Record> records = records_from(stream, entry.position, true);
     if (records.empty() || records[0].id != kBof) return unreadable("sheet '" + entry.name + "' has no beginning");
-    SheetReader reader(globals, shared->shared_ends.size());
+    SheetCellSink* target = cells.begin_worksheet();
+    SheetReader reader(globals, shared->shared_ends.size(), *target);
     if (auto read = reader.read(records, 0); !read) return unreadable("sheet '" + entry.name + "': " + read.error());
-    Sheet sheet = reader.builder().finish(entry.name, visibility, type, shared);
-    for (std::size_t i = 0; i < sheet.cell_count(); ++i) {
-      if (sheet.cell(i).style_index() >= shared->styles.size()) {
-        return unreadable("sheet '" + entry.name + "' uses a cell format that does not exist");
-      }
+    if (reader.styles_used() > shared->styles.size()) {
+      return unreadable("sheet '" + entry.name + "' uses a cell format that does not exist");
     }
-    sheets.push_back(std::move(sheet));
+    cells.finish_sheet(target, SheetDescription{entry.name, visibility, type}, book);
   }
-  return WorkbookBuilder::make(WorkbookFormat::xls, std::move(sheets), std::move(shared));
+  return ok();
+}
+
+Result<Workbook, WorkbookReadFailure> read_xls(std::span<const std::uint8_t> bytes, const SourceLimits& limits) {
+  auto shared = std::make_shared<BookShared>();
+  ModelSink model(shared);
+  if (auto read = read_xls_cells(bytes, limits, model, shared); !read) return fail(std::move(read.error()));
+  return model.make(WorkbookFormat::xls);
 }
 
 }  // namespace ledvik::import::workbook::detail

@@ -138,10 +138,10 @@ struct SharedFormula {
   std::string text;
 };
 
-// Builds one worksheet from the scan's cells.
+// Hands one worksheet's scanned cells to its cell sink.
 class SheetSink final : public sniff::WorksheetSink {
  public:
-  explicit SheetSink(std::string part) : part_(std::move(part)) {}
+  SheetSink(std::string part, SheetCellSink& cells) : part_(std::move(part)), builder_(cells) {}
 
   void cell(const sniff::XmlCell& cell) override {
     if (!failure_.empty()) return;
@@ -243,18 +243,17 @@ class SheetSink final : public sniff::WorksheetSink {
   }
 
   void header_footer(std::string_view element, std::string_view text) override {
-    HeaderFooter& hf = builder_.header_footer();
-    if (element == "oddHeader") hf.odd_header = text;
-    if (element == "oddFooter") hf.odd_footer = text;
-    if (element == "evenHeader") hf.even_header = text;
-    if (element == "evenFooter") hf.even_footer = text;
-    if (element == "firstHeader") hf.first_header = text;
-    if (element == "firstFooter") hf.first_footer = text;
+    if (element == "oddHeader") builder_.set_header_footer(&HeaderFooter::odd_header, std::string(text));
+    if (element == "oddFooter") builder_.set_header_footer(&HeaderFooter::odd_footer, std::string(text));
+    if (element == "evenHeader") builder_.set_header_footer(&HeaderFooter::even_header, std::string(text));
+    if (element == "evenFooter") builder_.set_header_footer(&HeaderFooter::even_footer, std::string(text));
+    if (element == "firstHeader") builder_.set_header_footer(&HeaderFooter::first_header, std::string(text));
+    if (element == "firstFooter") builder_.set_header_footer(&HeaderFooter::first_footer, std::string(text));
   }
 
   [[nodiscard]] const std::string& failure() const noexcept { return failure_; }
   [[nodiscard]] std::uint64_t highest_shared() const noexcept { return highest_shared_; }
-  SheetBuilder& builder() noexcept { return builder_; }
+  SheetCellSink& cells() noexcept { return builder_; }
 
  private:
   void set_failure(std::string text) {
@@ -262,7 +261,7 @@ class SheetSink final : public sniff::WorksheetSink {
   }
 
   std::string part_;
-  SheetBuilder builder_;
+  SheetCellSink& builder_;
   std::string failure_;
   std::uint64_t highest_shared_ = 0;
   std::unordered_map<std::string, SharedFormula> shared_;
@@ -305,7 +304,8 @@ class SharedStringsHandler final : public xml::DocumentHandler {
 
 class XlsxVisitor final : public sniff::PackageVisitor {
  public:
-  explicit XlsxVisitor(std::shared_ptr<BookShared> shared) : shared_(std::move(shared)) {}
+  XlsxVisitor(std::shared_ptr<BookShared> shared, WorkbookCellSink& cells)
+      : shared_(std::move(shared)), cells_(cells) {}
   XlsxVisitor(const XlsxVisitor&) = delete;
   XlsxVisitor& operator=(const XlsxVisitor&) = delete;
   ~XlsxVisitor() override {
@@ -337,7 +337,7 @@ class XlsxVisitor final : public sniff::PackageVisitor {
   }
   sniff::WorksheetSink* worksheet(std::string_view name) override {
     auto& sink = sheets_[std::string(name)];
-    sink = std::make_unique<SheetSink>(std::string(name));
+    sink = std::make_unique<SheetSink>(std::string(name), *cells_.begin_worksheet());
     return sink.get();
   }
 
@@ -365,6 +365,7 @@ class XlsxVisitor final : public sniff::PackageVisitor {
   std::map<std::string, std::string> parts_;
   std::map<std::string, std::unique_ptr<SheetSink>> sheets_;
   std::shared_ptr<BookShared> shared_;
+  WorkbookCellSink& cells_;
   std::thread strings_worker_;
   std::string strings_failure_;
 };
@@ -506,9 +507,9 @@ Failure<WorkbookReadFailure> unreadable(std::string description) {
 
 }  // namespace
 
-Result<Workbook, WorkbookReadFailure> read_xlsx(std::span<const std::uint8_t> bytes, const SourceLimits& limits) {
-  auto shared = std::make_shared<BookShared>();
-  XlsxVisitor visitor(shared);
+Result<void, WorkbookReadFailure> read_xlsx_cells(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
+                                                  WorkbookCellSink& cells, const std::shared_ptr<BookShared>& shared) {
+  XlsxVisitor visitor(shared, cells);
   auto walked = sniff::walk_zip_package(bytes, limits, &visitor);
   std::string strings_failure = visitor.finish_strings();
   if (!walked) {
@@ -576,8 +577,7 @@ Result<Workbook, WorkbookReadFailure> read_xlsx(std::span<const std::uint8_t> by
   shared->date_system = workbook.date1904 ? DateSystem::from1904 : DateSystem::from1900;
 
   const std::uint64_t shared_count = shared->shared_ends.size();
-  std::vector<Sheet> sheets;
-  sheets.reserve(workbook.sheets.size());
+  const BookValues book = book_values_of(*shared);
   for (const SheetEntry& entry : workbook.sheets) {
     SheetVisibility visibility;
     if (entry.state == "visible") {
@@ -611,13 +611,19 @@ Result<Workbook, WorkbookReadFailure> read_xlsx(std::span<const std::uint8_t> by
       if (sink->highest_shared() > shared_count) {
         return unreadable("sheet '" + entry.name + "' uses a shared string that does not exist");
       }
-      sheets.push_back(sink->builder().finish(entry.name, visibility, type, shared));
+      cells.finish_sheet(&sink->cells(), SheetDescription{entry.name, visibility, type}, book);
     } else {
-      SheetBuilder empty;
-      sheets.push_back(empty.finish(entry.name, visibility, type, shared));
+      cells.finish_sheet(nullptr, SheetDescription{entry.name, visibility, type}, book);
     }
   }
-  return WorkbookBuilder::make(WorkbookFormat::xlsx, std::move(sheets), std::move(shared));
+  return ok();
+}
+
+Result<Workbook, WorkbookReadFailure> read_xlsx(std::span<const std::uint8_t> bytes, const SourceLimits& limits) {
+  auto shared = std::make_shared<BookShared>();
+  ModelSink model(shared);
+  if (auto read = read_xlsx_cells(bytes, limits, model, shared); !read) return fail(std::move(read.error()));
+  return model.make(WorkbookFormat::xlsx);
 }
 
 }  // namespace ledvik::import::workbook::detail

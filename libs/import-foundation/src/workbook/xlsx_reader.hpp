@@ -4,10 +4,25 @@
 #include <string>
 #include <string_view>
 
+#include <memory>
+
 #include "ledvik/core/result.hpp"
+#include "ledvik/import/workbook/cell_sink.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
 
 namespace ledvik::import::workbook::detail {
+
+struct BookShared;
+
+// Reads a zip package as an xlsx workbook into a cell sink, checking it on
+// the way; `shared` receives the book's styles, shared strings and dates.
+[[nodiscard]] Result<void, WorkbookReadFailure> read_xlsx_cells(std::span<const std::uint8_t> bytes,
+                                                                const SourceLimits& limits, WorkbookCellSink& cells,
+                                                                const std::shared_ptr<BookShared>& shared);
+// The same into a compound file as xls.
+[[nodiscard]] Result<void, WorkbookReadFailure> read_xls_cells(std::span<const std::uint8_t> bytes,
+                                                               const SourceLimits& limits, WorkbookCellSink& cells,
+                                                               const std::shared_ptr<BookShared>& shared);
 
 // Reads a zip package as an xlsx workbook, checking it on the way.
 [[nodiscard]] Result<Workbook, WorkbookReadFailure> read_xlsx(std::span<const std::uint8_t> bytes,

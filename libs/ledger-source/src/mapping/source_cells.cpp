@@ -95,14 +95,56 @@ void SourceSheet::shrink_to_fit() {
   rows_.shrink_to_fit();
 }
 
+void SourceSheet::set_identity(std::string name, SourceSheetVisibility visibility) {
+  name_ = std::move(name);
+  visibility_ = visibility;
+}
+
+void SourceSheet::set_cell_text(std::size_t cell_index, PooledText text) noexcept {
+  cells_[cell_index].text_begin = text.begin;
+  cells_[cell_index].text_size = text.size;
+}
+
+void SourceSheet::clear_excel_serial(std::size_t cell_index) noexcept {
+  const std::uint32_t extra = cells_[cell_index].extra;
+  if (extra != kNoExtra) extras_[extra].excel_serial = 0;
+}
+
+bool SourceSheet::attach_formula(std::string_view formula, bool without_cached_value) {
+  CellRecord& record = cells_.back();
+  if (without_cached_value) {
+    auto text = pool_text(kFormulaWithoutCachedValue);
+    if (!text) return false;
+    record.text_begin = text->begin;
+    record.text_size = text->size;
+  }
+  auto pooled = pool_text(formula);
+  if (!pooled) return false;
+  if (record.extra == kNoExtra) {
+    record.extra = static_cast<std::uint32_t>(extras_.size());
+    extras_.emplace_back();
+  }
+  Extra& extra = extras_[record.extra];
+  if (without_cached_value) extra.excel_serial = 0;
+  extra.has_formula = true;
+  extra.formula_begin = pooled->begin;
+  extra.formula_size = pooled->size;
+  return true;
+}
+
+void SourceSheet::pad_rows(std::size_t width) noexcept {
+  padded_width_ = static_cast<std::uint32_t>(width);
+  if (width > width_) width_ = width;
+}
+
 bool operator==(const SourceSheet& a, const SourceSheet& b) {
   if (a.visibility_ != b.visibility_ || a.name_ != b.name_ || a.rows_.size() != b.rows_.size()) return false;
   for (std::size_t r = 0; r < a.rows_.size(); ++r) {
-    const auto& ra = a.rows_[r];
-    const auto& rb = b.rows_[r];
-    if (ra.number != rb.number || ra.cell_count != rb.cell_count) return false;
-    for (std::uint32_t c = 0; c < ra.cell_count; ++c) {
-      if (!(a.view(ra.first_cell + c) == b.view(rb.first_cell + c))) return false;
+    const RowView ra = a.row(r);
+    const RowView rb = b.row(r);
+    if (ra.number() != rb.number() || ra.size() != rb.size()) return false;
+    for (std::size_t c = 0; c < ra.size(); ++c) {
+      if (!(ra[c] == rb[c])) return false;
     }
   }
   return true;
@@ -343,6 +385,37 @@ std::string number_text(double x) {
   return parsed->to_normalized_text();
 }
 
+std::string stored_number_text(std::string_view stored, double value) {
+  // -?(0|[1-9][0-9]{0,12})(\.[0-9]{1,2})?: the double nearest such a decimal
+  // lies within a hundredth's storage noise of it, so number_text gives the
+  // decimal itself, trailing zeros dropped.
+  std::string_view digits = stored;
+  const bool negative = !digits.empty() && digits.front() == '-';
+  if (negative) digits.remove_prefix(1);
+  const std::size_t point = digits.find('.');
+  const std::string_view whole = digits.substr(0, point);
+  const std::string_view places = point == std::string_view::npos ? std::string_view{} : digits.substr(point + 1);
+  const auto all_digits = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const bool plain = !whole.empty() && whole.size() <= 13 && (whole.size() == 1 || whole.front() != '0') &&
+                     all_digits(whole) && (point == std::string_view::npos || (!places.empty() && places.size() <= 2 &&
+                                                                                 all_digits(places)));
+  if (!plain) return number_text(value);
+  std::string_view kept = places;
+  while (!kept.empty() && kept.back() == '0') kept.remove_suffix(1);
+  if (whole == "0" && kept.empty()) return "0";
+  std::string out;
+  out.reserve(stored.size());
+  if (negative) out.push_back('-');
+  out.append(whole);
+  if (!kept.empty()) {
+    out.push_back('.');
+    out.append(kept);
+  }
+  return out;
+}
+
 std::optional<std::string> date_of_day_number(double value, bool date_1904) {
   if (std::isnan(value)) return std::nullopt;
   double floor_value = std::floor(value);
@@ -374,7 +447,7 @@ SourceCell cell_from_workbook_value(const StoredValue& value, std::optional<std:
       if (value.integer > 0) cell.excel_serial = value.integer;
       break;
     case StoredKind::floating:
-      cell.text = number_text(value.number);
+      cell.text = value.text.empty() ? number_text(value.number) : stored_number_text(value.text, value.number);
       if (std::isfinite(value.number) && value.number >= 1 && value.number <= 99'999 &&
           std::floor(value.number) == value.number) {
         cell.excel_serial = static_cast<std::int64_t>(value.number);

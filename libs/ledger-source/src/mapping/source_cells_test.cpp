@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -40,6 +41,33 @@ TEST(SourceCells, FloatingPointValuesReadAsExactDecimalText) {
     EXPECT_EQ(cell.text, c.text);
     EXPECT_EQ(cell.excel_serial, c.serial);
   }
+}
+
+// A number's text read from its stored digits is number_text of its value,
+// whichever way the digits are written; the digits are only a quicker road.
+TEST(SourceCells, StoredDigitsGiveTheTextOfTheirValue) {
+  std::vector<std::string> stored = {"0", "-0", "0.0", "-0.00", "0.5", "-0.50", "0.05", "0.01", "7", "10", "99.99",
+                                     "1500.50", "45000", "-12.5", "0.1", "123456789012.34", "9999999999999.99",
+                                     "-9999999999999.99", "1000000000000", "99999999999999", "12345678901234.5",
+                                     "007", "00.5", "+5", "1.", ".5", "1.234", "1.50E+3", "1e3", "5.",
+                                     "4503599627370497", "0.125", "2024.001"};
+  // Every amount of cents up to a hundred thousand units, and a spread of larger ones.
+  for (std::uint64_t cents = 0; cents <= 10'000'000; cents += 7) {
+    stored.push_back(std::to_string(cents / 100) + "." + std::to_string(cents % 100 / 10) + std::to_string(cents % 10));
+  }
+  for (std::uint64_t cents = 1; cents < 1'000'000'000'000'000ULL; cents = cents * 3 + 11) {
+    stored.push_back("-" + std::to_string(cents / 100) + "." + std::to_string(cents % 100));
+    stored.push_back(std::to_string(cents));
+  }
+  for (const std::string& text : stored) {
+    const std::string_view digits = text.starts_with('+') ? std::string_view(text).substr(1) : std::string_view(text);
+    double value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    ASSERT_TRUE(error == std::errc() && end == digits.data() + digits.size()) << text;
+    ASSERT_EQ(stored_number_text(text, value), number_text(value)) << text;
+  }
+  EXPECT_EQ(stored_number_text("1500.50", 1500.5), "1500.5");
+  EXPECT_EQ(stored_number_text("-0.00", -0.0), "0");
 }
 
 TEST(SourceCells, OtherStoredKindsAndFormulas) {

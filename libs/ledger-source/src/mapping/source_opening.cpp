@@ -1,11 +1,15 @@
 #include "ledvik/ledger_source/mapping/source_opening.hpp"
 
-#include <unordered_map>
+#include <algorithm>
+#include <charconv>
+#include <deque>
+#include <optional>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/csv/literal_csv.hpp"
 #include "ledvik/import/sniff/source_limits.hpp"
+#include "ledvik/import/workbook/cell_sink.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
 
 namespace ledvik::ledger_source {
@@ -45,76 +49,92 @@ std::string fingerprint_of(std::span<const std::uint8_t> bytes) {
   return core::native_source_fingerprint(std::span<const unsigned char>(bytes.data(), bytes.size())).hex;
 }
 
+// A CSV file's one sheet, built record by record as the reader reads it.
+class CsvGrid final : public import::CsvRecordSink {
+ public:
+  void record(const import::CsvRecordView& record) override {
+    if (too_large) return;
+    sheet.begin_row(record.span.record_number);
+    for (std::size_t f = 0; f < record.field_count(); ++f) {
+      if (!sheet.add_cell(record.field(f))) {
+        too_large = true;
+        return;
+      }
+    }
+    records.push_back(core::CsvRecordSource{record.span.record_number, record.span.start_line, record.span.end_line,
+                                            record.span.start_byte, record.span.end_byte});
+  }
+
+  SourceSheet sheet{std::string(kCsvSheetName), SourceSheetVisibility::visible};
+  std::vector<core::CsvRecordSource> records;
+  bool too_large = false;
+};
+
 Result<OpenedSource, SourceError> open_csv(std::span<const std::uint8_t> bytes, std::string_view file_name) {
-  auto table = import::read_literal_csv(bytes, import::SourceLimits{});
-  if (!table) return fail(csv_error(table.error()));
+  CsvGrid grid;
+  // Room for at most one record per line and one field per comma or line,
+  // so the grid is not copied as it grows; room never written costs no memory.
+  const auto lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), std::uint8_t{'\n'})) + 1;
+  const auto commas = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), std::uint8_t{','}));
+  const import::SourceLimits limits;
+  const std::size_t rows = std::min<std::uint64_t>(lines, limits.max_rows);
+  grid.sheet.reserve(rows, std::min<std::uint64_t>(lines + commas, limits.max_grid_cells));
+  grid.records.reserve(rows);
+  if (auto read = import::read_literal_csv(bytes, limits, grid); !read) {
+    return fail(csv_error(read.error()));
+  }
+  if (grid.too_large) return fail(workbook_read_failed());
   OpenedSource source;
   source.native_fingerprint = fingerprint_of(bytes);
   source.file_name = std::string(file_name);
-  SourceSheet sheet{std::string(kCsvSheetName), SourceSheetVisibility::visible};
-  std::size_t cells = 0;
-  for (std::size_t i = 0; i < table->record_count(); ++i) cells += table->record(i).field_count();
-  sheet.reserve(table->record_count(), cells);
-  source.csv_records.reserve(table->record_count());
-  for (std::size_t i = 0; i < table->record_count(); ++i) {
-    import::CsvRecordView record = table->record(i);
-    sheet.begin_row(record.span.record_number);
-    for (std::size_t f = 0; f < record.field_count(); ++f) {
-      if (!sheet.add_cell(record.field(f))) return fail(workbook_read_failed());
-    }
-    source.csv_records.push_back(core::CsvRecordSource{record.span.record_number, record.span.start_line,
-                                                       record.span.end_line, record.span.start_byte,
-                                                       record.span.end_byte});
-  }
-  sheet.shrink_to_fit();
-  source.sheets.push_back(std::move(sheet));
+  grid.sheet.shrink_to_fit();
+  grid.records.shrink_to_fit();
+  source.sheets.push_back(std::move(grid.sheet));
+  source.csv_records = std::move(grid.records);
   source.native_csv_read = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
   return source;
 }
 
-StoredValue stored_value_of(const wb::Cell& cell, bool date_1904) {
+// A stored number as a binary double: the stored text without a leading "+",
+// read whole, or nothing.
+std::optional<double> stored_number(std::string_view text) noexcept {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The value of a number cell as a plain number; whether it shows a date is
+// known only once the styles are read (GridSheet::finish).
+StoredValue number_value_of(std::string_view text, wb::NumberStorage storage, std::optional<double> number) {
   StoredValue value;
-  value.date_1904 = date_1904;
-  switch (cell.kind()) {
-    case wb::CellKind::empty: value.kind = StoredKind::empty; break;
-    case wb::CellKind::number:
-      if (cell.number_storage() == wb::NumberStorage::integer) {
-        value.kind = StoredKind::integer;
-        auto number = cell.number_value();
-        value.integer = number ? static_cast<std::int64_t>(*number) : 0;
-        std::string_view digits = cell.stored_text();
-        std::int64_t parsed = 0;
-        bool negative = !digits.empty() && digits[0] == '-';
-        if (negative) digits.remove_prefix(1);
-        bool ok = !digits.empty() && text::is_all_ascii_digits(digits) && digits.size() <= 18;
-        for (char c : digits) parsed = parsed * 10 + (c - '0');
-        if (ok) value.integer = negative ? -parsed : parsed;
-      } else {
-        value.kind = StoredKind::floating;
-        value.number = cell.number_value().value_or(0);
-      }
-      break;
-    case wb::CellKind::date_time:
-      value.kind = StoredKind::date_time;
-      value.number = cell.number_value().value_or(0);
-      break;
+  if (storage == wb::NumberStorage::integer) {
+    value.kind = StoredKind::integer;
+    value.integer = number ? static_cast<std::int64_t>(*number) : 0;
+    std::string_view digits = text;
+    std::int64_t parsed = 0;
+    bool negative = !digits.empty() && digits[0] == '-';
+    if (negative) digits.remove_prefix(1);
+    bool ok = !digits.empty() && text::is_all_ascii_digits(digits) && digits.size() <= 18;
+    for (char c : digits) parsed = parsed * 10 + (c - '0');
+    if (ok) value.integer = negative ? -parsed : parsed;
+  } else {
+    value.kind = StoredKind::floating;
+    value.number = number.value_or(0);
+    if (number) value.text = text;
+  }
+  return value;
+}
+
+StoredValue text_value_of(std::string_view text, wb::CellKind kind) {
+  StoredValue value;
+  value.text = text;
+  switch (kind) {
+    case wb::CellKind::error: value.kind = StoredKind::error; break;
+    case wb::CellKind::iso_date: value.kind = StoredKind::iso_date_time; break;
     case wb::CellKind::duration: value.kind = StoredKind::duration; break;
-    case wb::CellKind::text:
-      value.kind = StoredKind::text;
-      value.text = cell.stored_text();
-      break;
-    case wb::CellKind::boolean:
-      value.kind = StoredKind::boolean;
-      value.boolean = cell.boolean_value();
-      break;
-    case wb::CellKind::error:
-      value.kind = StoredKind::error;
-      value.text = cell.stored_text();
-      break;
-    case wb::CellKind::iso_date:
-      value.kind = StoredKind::iso_date_time;
-      value.text = cell.stored_text();
-      break;
+    default: value.kind = StoredKind::text; break;
   }
   return value;
 }
@@ -128,49 +148,189 @@ SourceSheetVisibility visibility_of(wb::SheetVisibility visibility) {
   return SourceSheetVisibility::unknown;
 }
 
-// One workbook sheet as a rectangular grid from column A to its last used
-// column and from its first to its last used row.
-std::optional<SourceSheet> read_sheet(const wb::Sheet& sheet) {
-  SourceSheet out{sheet.name(), visibility_of(sheet.visibility())};
-  const auto used = sheet.used_range();
-  if (!used) return out;
-  const std::uint64_t columns = std::uint64_t{used->last_column} + 1;
-  const std::uint64_t rows = std::uint64_t{used->last_row} - used->first_row + 1;
-  if (columns > kMaxSheetColumns || columns * rows > kMaxSheetCells) return std::nullopt;
-  out.reserve(static_cast<std::size_t>(rows), static_cast<std::size_t>(columns * rows));
-  const bool date_1904 = sheet.date_system() == wb::DateSystem::from1904;
-  // Shared strings are stored once in the workbook; each is pooled once here.
-  std::unordered_map<const char*, SourceSheet::PooledText> shared;
-  for (std::uint32_t r = used->first_row; r <= used->last_row; ++r) {
-    out.begin_row(r + 1);
-    auto [first, last] = sheet.row_cells(r);
-    std::uint32_t next_column = 0;
-    for (std::size_t i = first; i < last; ++i) {
-      wb::Cell cell = sheet.cell(i);
-      if (cell.column() >= columns) return std::nullopt;
-      out.add_empty_cells(cell.column() - next_column);
-      std::optional<std::string_view> formula = cell.formula();
-      StoredValue value = stored_value_of(cell, date_1904);
-      bool added = false;
-      if (value.kind == StoredKind::text && !formula && value.text.size() > 8) {
-        auto found = shared.find(value.text.data());
-        if (found == shared.end()) {
-          auto pooled = out.pool_text(trimmed(value.text));
-          if (!pooled) return std::nullopt;
-          found = shared.emplace(value.text.data(), *pooled).first;
-        }
-        added = out.add_pooled_cell(found->second, std::nullopt, std::nullopt);
-      } else {
-        added = out.add_cell(cell_from_workbook_value(value, formula));
-      }
-      if (!added) return std::nullopt;
-      next_column = cell.column() + 1;
-    }
-    out.add_empty_cells(static_cast<std::size_t>(columns - next_column));
+// One worksheet's grid, built while the reader reads it: a rectangle from
+// column A to the last used column and from the first to the last used row,
+// each cell as the mapping reads it. Shared strings and numbers that a date
+// style shows are settled once the workbook's strings and styles are read.
+class GridSheet final : public wb::SheetCellSink {
+ public:
+  enum class Outcome : std::uint8_t { built, too_large, out_of_order };
+
+  // `replayed`: cells come from the workbook model, already in order.
+  explicit GridSheet(bool replayed = false) : replayed_(replayed) {}
+
+  void add_number(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::string_view text,
+                  wb::NumberStorage storage) override {
+    if (!place(row, column)) return;
+    const std::optional<double> number = stored_number(text);
+    add(cell_from_workbook_value(number_value_of(text, storage, number), std::nullopt));
+    numbers_.push_back(Number{static_cast<std::uint32_t>(sheet_.cell_count() - 1), style, number.value_or(0)});
   }
-  out.shrink_to_fit();
-  return out;
-}
+  void add_text(std::uint32_t row, std::uint32_t column, std::uint16_t, std::string_view text,
+                wb::CellKind kind) override {
+    if (!place(row, column)) return;
+    if (kind == wb::CellKind::text) {
+      add_text_cell(trimmed(text));
+    } else {
+      add(cell_from_workbook_value(text_value_of(text, kind), std::nullopt));
+    }
+  }
+  void add_shared_text(std::uint32_t row, std::uint32_t column, std::uint16_t, std::uint32_t index) override {
+    if (!place(row, column)) return;
+    if (!sheet_.add_pooled_cell(SourceSheet::PooledText{}, std::nullopt, std::nullopt)) return too_large();
+    shared_.push_back(Shared{static_cast<std::uint32_t>(sheet_.cell_count() - 1), index});
+  }
+  void add_boolean(std::uint32_t row, std::uint32_t column, std::uint16_t, bool value) override {
+    if (!place(row, column)) return;
+    add_text_cell(value ? "TRUE" : "FALSE");
+  }
+  void add_empty(std::uint32_t row, std::uint32_t column, std::uint16_t) override {
+    if (!place(row, column)) return;
+    add_text_cell("");
+    last_empty_ = true;
+  }
+  void set_formula(std::string_view text) override {
+    if (outcome_ != Outcome::built || !last_placed_ || text.empty()) return;
+    if (!sheet_.attach_formula(text, last_empty_)) too_large();
+  }
+
+  // Settles the grid once the workbook is read; a sheet named a second time
+  // (two sheets naming one part) is empty then, as its cells were given once.
+  Outcome finish(const wb::SheetDescription& description, const wb::BookValues& book, SourceSheet& out) {
+    if (outcome_ != Outcome::built) return outcome_;
+    SourceSheet sheet = std::move(sheet_);
+    sheet_ = SourceSheet{};
+    sheet.set_identity(description.name, visibility_of(description.visibility));
+    // Each shared string is pooled once per sheet, trimmed as a text cell is.
+    constexpr std::uint32_t kUnpooled = UINT32_MAX;
+    std::vector<SourceSheet::PooledText> pooled;
+    if (!shared_.empty()) pooled.assign(book.shared_string_count(), SourceSheet::PooledText{kUnpooled, 0});
+    for (const Shared& cell : shared_) {
+      if (cell.index >= pooled.size()) continue;  // reads as an empty text
+      if (pooled[cell.index].begin == kUnpooled) {
+        auto text = sheet.pool_text(trimmed(book.shared_string(cell.index)));
+        if (!text) return Outcome::too_large;
+        pooled[cell.index] = *text;
+      }
+      sheet.set_cell_text(cell.cell, pooled[cell.index]);
+    }
+    for (const Number& number : numbers_) {
+      if (!book.style_shows_date_time(number.style)) continue;
+      StoredValue value;
+      value.kind = StoredKind::date_time;
+      value.number = number.value;
+      value.date_1904 = book.date_system == wb::DateSystem::from1904;
+      auto text = sheet.pool_text(cell_from_workbook_value(value, std::nullopt).text);
+      if (!text) return Outcome::too_large;
+      sheet.set_cell_text(number.cell, *text);
+      sheet.clear_excel_serial(number.cell);
+    }
+    std::vector<Shared>().swap(shared_);
+    std::vector<Number>().swap(numbers_);
+    if (started_) sheet.pad_rows(columns_);
+    sheet.shrink_to_fit();
+    out = std::move(sheet);
+    started_ = false;
+    return Outcome::built;
+  }
+
+ private:
+  struct Shared {
+    std::uint32_t cell = 0;
+    std::uint32_t index = 0;
+  };
+  struct Number {
+    std::uint32_t cell = 0;
+    std::uint16_t style = 0;
+    double value = 0;
+  };
+
+  // Opens the cell's row (and the empty rows before it) and the blanks
+  // before it in its row; false once the grid is refused or out of order.
+  bool place(std::uint32_t row, std::uint32_t column) {
+    last_placed_ = false;
+    last_empty_ = false;
+    if (outcome_ != Outcome::built) return false;
+    if (column >= kMaxSheetColumns) return too_large(), false;
+    if (!started_) {
+      started_ = true;
+      first_row_ = row;
+      current_row_ = row;
+      next_column_ = 0;
+      sheet_.begin_row(row + 1);
+    } else if (row < current_row_ || (row == current_row_ && column < next_column_)) {
+      outcome_ = replayed_ ? Outcome::too_large : Outcome::out_of_order;
+      return false;
+    }
+    columns_ = std::max<std::uint64_t>(columns_, std::uint64_t{column} + 1);
+    if ((std::uint64_t{row} - first_row_ + 1) * columns_ > kMaxSheetCells) return too_large(), false;
+    for (; current_row_ < row; ++current_row_) {
+      sheet_.begin_row(current_row_ + 2);
+      next_column_ = 0;
+    }
+    sheet_.add_empty_cells(column - next_column_);
+    next_column_ = column + 1;
+    last_placed_ = true;
+    return true;
+  }
+  void add_text_cell(std::string_view text) {
+    if (!sheet_.add_cell(text)) too_large();
+  }
+  void add(const SourceCell& cell) {
+    if (!sheet_.add_cell(cell)) too_large();
+  }
+  void too_large() noexcept {
+    outcome_ = Outcome::too_large;
+    last_placed_ = false;
+  }
+
+  bool replayed_ = false;
+  Outcome outcome_ = Outcome::built;
+  SourceSheet sheet_;
+  bool started_ = false;
+  bool last_placed_ = false;
+  bool last_empty_ = false;
+  std::uint32_t first_row_ = 0;
+  std::uint32_t current_row_ = 0;
+  std::uint32_t next_column_ = 0;
+  std::uint64_t columns_ = 0;
+  std::vector<Shared> shared_;
+  std::vector<Number> numbers_;
+};
+
+// The grids of a workbook's sheets, each built as its worksheet is read.
+class LedgerGrids final : public wb::WorkbookCellSink {
+ public:
+  wb::SheetCellSink* begin_worksheet() override { return &grids_.emplace_back(); }
+  void finish_sheet(wb::SheetCellSink* cells, const wb::SheetDescription& sheet,
+                    const wb::BookValues& values) override {
+    names.push_back(sheet.name);
+    SourceSheet& grid = sheets.emplace_back(sheet.name, visibility_of(sheet.visibility));
+    if (cells == nullptr || out_of_order || too_large) return;
+    switch (static_cast<GridSheet*>(cells)->finish(sheet, values, grid)) {
+      case GridSheet::Outcome::built: break;
+      case GridSheet::Outcome::too_large: too_large = true; break;
+      case GridSheet::Outcome::out_of_order: out_of_order = true; break;
+    }
+  }
+
+  // Forgets the sheets finished so far, to build them again.
+  void restart() {
+    grids_.clear();
+    names.clear();
+    sheets.clear();
+    too_large = false;
+    out_of_order = false;
+  }
+
+  std::vector<std::string> names;  // every sheet's name, in workbook order
+  std::vector<SourceSheet> sheets;
+  bool too_large = false;
+  bool out_of_order = false;
+
+ private:
+  std::deque<GridSheet> grids_;
+};
 
 }  // namespace
 
@@ -199,20 +359,22 @@ bool same_source(const OpenedSource& a, const OpenedSource& b) {
 }
 
 Result<OpenedSource, SourceError> open_source(std::span<const std::uint8_t> bytes, std::string_view file_name) {
-  auto book = wb::read_workbook(bytes, import::SourceLimits{});
-  if (!book) {
-    const auto& failure = book.error();
+  LedgerGrids book;
+  auto read = wb::read_workbook_cells(bytes, import::SourceLimits{}, book);
+  if (!read) {
+    const auto& failure = read.error();
     if (!failure.refusal) return fail(workbook_read_failed());
     if (*failure.refusal == import::WorkbookRefusal::unsupported && has_csv_extension(file_name)) {
       return open_csv(bytes, file_name);
     }
     return fail(refusal_error(*failure.refusal));
   }
+  if (book.sheets.empty()) return fail(workbook_read_failed());
   bool signed_sheet = false;
   bool basis_sheet = false;
-  for (const wb::Sheet& sheet : book->sheets()) {
-    if (sheet.name() == kSignedSourceSheetName) signed_sheet = true;
-    if (sheet.name() == kAmountBasisSheetName) basis_sheet = true;
+  for (const std::string& name : book.names) {
+    if (name == kSignedSourceSheetName) signed_sheet = true;
+    if (name == kAmountBasisSheetName) basis_sheet = true;
   }
   if (signed_sheet) {
     return fail(SourceError{"SIGNED_SOURCE_INVALID",
@@ -226,16 +388,24 @@ Result<OpenedSource, SourceError> open_source(std::span<const std::uint8_t> byte
                             "contract must not be stripped. Use its companion interchange JSON; re-cleaning it "
                             "would lose the selected currency/unit basis."});
   }
-  if (book->sheets().empty()) return fail(workbook_read_failed());
+  if (book.out_of_order) {
+    // Cells out of row order (no spreadsheet writes them so): the workbook
+    // model sorts them, and its sheets are replayed into the grids.
+    book.restart();
+    auto model = wb::read_workbook(bytes, import::SourceLimits{});
+    if (!model) return fail(workbook_read_failed());
+    const wb::BookValues values = wb::book_values(*model);
+    for (const wb::Sheet& sheet : model->sheets()) {
+      GridSheet grid(true);
+      wb::replay_sheet(sheet, grid);
+      book.finish_sheet(&grid, wb::SheetDescription{sheet.name(), sheet.visibility(), sheet.type()}, values);
+    }
+  }
+  if (book.too_large) return fail(workbook_read_failed());
   OpenedSource source;
   source.native_fingerprint = fingerprint_of(bytes);
   source.file_name = std::string(file_name);
-  source.sheets.reserve(book->sheets().size());
-  for (const wb::Sheet& sheet : book->sheets()) {
-    auto grid = read_sheet(sheet);
-    if (!grid) return fail(workbook_read_failed());
-    source.sheets.push_back(std::move(*grid));
-  }
+  source.sheets = std::move(book.sheets);
   return source;
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "ledvik/import/testing/container_fixtures.hpp"
 #include "ledvik/ledger_source/testing/test_fixtures.hpp"
 
 namespace ledvik::ledger_source {
@@ -177,8 +180,79 @@ TEST(SourceOpening, OpensExactlyEightMillionCells) {
   ASSERT_TRUE(opened) << opened.error().message;
   const SourceSheet& sheet = opened->sheets[0];
   EXPECT_EQ(sheet.row_count(), 15625u);
-  EXPECT_EQ(sheet.cell_count(), 8'000'000u);
+  EXPECT_EQ(sheet.width(), 512u);
+  EXPECT_EQ(sheet.row_count() * sheet.width(), 8'000'000u);
+  EXPECT_EQ(sheet.row(0).size(), 512u);
   EXPECT_EQ(sheet.row(15624)[511].text, "1");
+}
+
+// One sheet holding every kind of cell the grid settles late or pads: shared
+// strings (one with spaces to trim), a number in a date style read in the
+// 1904 date system, a formula with and without a stored result, a row past
+// an empty one and rows shorter than the sheet.
+const std::vector<std::string> kMixedRows = {
+    R"(<row r="2"><c r="A2" t="s"><v>0</v></c><c r="C2" s="1"><v>1</v></c><c r="D2"><v>45000</v></c></row>)",
+    R"(<row r="3"><c r="B3" t="s"><v>1</v></c><c r="D3"><f>SUM(D2:D2)</f><v>45000</v></c></row>)",
+    R"(<row r="5"><c r="A5" t="b"><v>1</v></c><c r="B5" t="e"><v>#DIV/0!</v></c><c r="C5"><f>NOW()</f></c>)"
+    R"(<c r="E5" t="inlineStr"><is><t> Rent paid </t></is></c></row>)",
+    R"(<row r="6"><c r="A6" s="1" t="s"><v>0</v></c></row>)",
+};
+constexpr std::string_view kMixedStrings =
+    R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>  Bank charges paid  </t></si>)"
+    R"(<si><t>Fee</t></si></sst>)";
+constexpr std::string_view kMixedStyles =
+    R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><cellXfs count="2">)"
+    R"(<xf numFmtId="0" fontId="0"/><xf numFmtId="14" fontId="0"/></cellXfs></styleSheet>)";
+
+// The package with its rows in the given order, the worksheet before or after
+// the shared strings and styles.
+Bytes mixed_workbook(const std::vector<std::string>& rows, bool worksheet_first) {
+  std::string data;
+  for (const std::string& row : rows) data += row;
+  auto entries = import::testing::xlsx_entries({import::testing::worksheet_xml(data)}, kMixedStrings, kMixedStyles,
+                                               R"(<workbookPr date1904="1"/>)");
+  if (worksheet_first) std::rotate(entries.begin() + 2, entries.end() - 1, entries.end());
+  return import::testing::build_zip(entries);
+}
+
+TEST(SourceOpening, AWorkbookGridIsTheSameWhateverOrderTheFileGivesItsParts) {
+  auto opened = open_source(mixed_workbook(kMixedRows, false), "mixed.xlsx");
+  ASSERT_TRUE(opened) << opened.error().message;
+  const SourceSheet& gl = opened->sheets.at(0);
+  ASSERT_EQ(gl.row_count(), 5u);
+  ASSERT_EQ(gl.width(), 5u);
+  std::vector<std::vector<std::string>> texts;
+  for (std::size_t r = 0; r < gl.row_count(); ++r) {
+    EXPECT_EQ(gl.row(r).size(), 5u);
+    auto& row = texts.emplace_back();
+    for (std::size_t c = 0; c < gl.row(r).size(); ++c) row.emplace_back(gl.row(r)[c].text);
+  }
+  const std::vector<std::vector<std::string>> expected = {
+      {"Bank charges paid", "", "1904-01-02", "45000", ""},
+      {"", "Fee", "", "45000", ""},
+      {"", "", "", "", ""},
+      {"TRUE", "#DIV/0!", std::string(kFormulaWithoutCachedValue), "", "Rent paid"},
+      {"Bank charges paid", "", "", "", ""},
+  };
+  EXPECT_EQ(texts, expected);
+  EXPECT_EQ(gl.row(0)[3].excel_serial, 45000);
+  EXPECT_FALSE(gl.row(0)[2].excel_serial);  // a date-styled number gives no day-number hint
+  EXPECT_EQ(gl.row(1)[3].formula, "SUM(D2:D2)");
+  EXPECT_EQ(gl.row(1)[3].excel_serial, 45000);
+  EXPECT_EQ(gl.row(3)[2].formula, "NOW()");
+  EXPECT_FALSE(gl.row(3)[2].excel_serial);
+  EXPECT_EQ(gl.row(4).number(), 6u);
+
+  // The worksheet read before the strings and styles it names, and its rows
+  // out of order (read through the sorted workbook model), give the same grid.
+  std::vector<std::string> shuffled = {kMixedRows[2], kMixedRows[0], kMixedRows[3], kMixedRows[1]};
+  for (const Bytes& bytes : {mixed_workbook(kMixedRows, true), mixed_workbook(shuffled, false),
+                             mixed_workbook(shuffled, true)}) {
+    auto again = open_source(bytes, "mixed.xlsx");
+    ASSERT_TRUE(again) << again.error().message;
+    ASSERT_EQ(again->sheets.size(), 1u);
+    EXPECT_TRUE(again->sheets[0] == gl);
+  }
 }
 
 TEST(SourceOpening, TheSameBytesGiveTheSameSource) {

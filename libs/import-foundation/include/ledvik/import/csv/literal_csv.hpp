@@ -67,6 +67,21 @@ struct CsvRecordView {
   [[nodiscard]] std::vector<std::string> fields() const;
 };
 
+// Receives a file's records one by one as the reader reads them, for a
+// caller that keeps them in its own form; a refusal may come after some
+// records were given (the caller then drops them).
+class CsvRecordSink {
+ public:
+  virtual ~CsvRecordSink() = default;
+  // One record; the view is valid only during the call.
+  virtual void record(const CsvRecordView& record) = 0;
+};
+
+class CsvTable;
+namespace detail {
+Result<void, CsvError> read_csv_records(std::span<const std::uint8_t>, const SourceLimits&, CsvTable&, CsvRecordSink*);
+}  // namespace detail
+
 // The records of one file, in file order. Field texts share one pool.
 class CsvTable {
  public:
@@ -76,7 +91,8 @@ class CsvTable {
   [[nodiscard]] std::size_t widest_record() const noexcept { return widest_; }
 
  private:
-  friend Result<CsvTable, CsvError> read_literal_csv(std::span<const std::uint8_t>, const SourceLimits&);
+  friend Result<void, CsvError> detail::read_csv_records(std::span<const std::uint8_t>, const SourceLimits&, CsvTable&,
+                                                        CsvRecordSink*);
   std::string pool_;
   std::vector<std::uint32_t> field_ends_;
   std::vector<std::uint32_t> record_fields_;  // index of each record's first field; one extra at the end
@@ -86,5 +102,8 @@ class CsvTable {
 
 [[nodiscard]] Result<CsvTable, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes,
                                                           const SourceLimits& limits);
+// The same reading, each record handed to the sink instead of a table.
+[[nodiscard]] Result<void, CsvError> read_literal_csv(std::span<const std::uint8_t> bytes, const SourceLimits& limits,
+                                                      CsvRecordSink& sink);
 
 }  // namespace ledvik::import

@@ -4,8 +4,9 @@
 //
 // A source sheet keeps its rows compactly: one 12-byte record per cell and
 // one text pool per sheet, with the rare day-number hint and formula text in
-// a side table, so that a full 8,000,000-cell sheet costs about 100 MB plus
-// its texts. Rows and cells are read through light views:
+// a side table, so that a full 8,000,000-cell sheet costs at most about
+// 100 MB plus its texts (a workbook sheet's blanks past a row's last value
+// are not stored). Rows and cells are read through light views:
 //
 //   for (std::size_t r = 0; r < sheet.row_count(); ++r) {
 //     RowView row = sheet.row(r);
@@ -90,6 +91,7 @@ class SourceSheet {
   [[nodiscard]] std::size_t row_count() const noexcept { return rows_.size(); }
   [[nodiscard]] bool empty() const noexcept { return rows_.empty(); }
   [[nodiscard]] RowView row(std::size_t index) const noexcept { return RowView(this, index); }
+  // The cells stored (a workbook row's blanks past its last value are not).
   [[nodiscard]] std::size_t cell_count() const noexcept { return cells_.size(); }
   // The largest number of cells of any row (0 without rows).
   [[nodiscard]] std::size_t width() const noexcept { return width_; }
@@ -113,6 +115,21 @@ class SourceSheet {
                        std::optional<std::string_view> formula);
   void reserve(std::size_t rows, std::size_t cells);
   void shrink_to_fit();
+
+  // ---- Settling cells once the whole file is read ----
+  // The sheet's name and visibility.
+  void set_identity(std::string name, SourceSheetVisibility visibility);
+  // Gives a cell already added (by its index among the cells added) a pooled text.
+  void set_cell_text(std::size_t cell_index, PooledText text) noexcept;
+  // Takes the day-number hint from a cell already added.
+  void clear_excel_serial(std::size_t cell_index) noexcept;
+  // Attaches a formula to the cell added last; a cell without a stored
+  // value then reads as kFormulaWithoutCachedValue. False when the text
+  // pool would pass 4 GiB.
+  bool attach_formula(std::string_view formula, bool without_cached_value);
+  // Every row reads as at least `width` cells, the ones past those added
+  // being empty: a workbook sheet is a rectangle without storing its blanks.
+  void pad_rows(std::size_t width) noexcept;
 
   // Same-source comparison: visibility, name, row count and every row's
   // number and cells (text byte for byte, serial and formula alike).
@@ -146,14 +163,20 @@ class SourceSheet {
   std::vector<Extra> extras_;
   std::vector<RowRecord> rows_;
   std::size_t width_ = 0;
+  std::uint32_t padded_width_ = 0;
 };
 
 inline std::uint32_t RowView::number() const noexcept { return sheet_->rows_[index_].number; }
 
-inline std::size_t RowView::size() const noexcept { return sheet_->rows_[index_].cell_count; }
+inline std::size_t RowView::size() const noexcept {
+  const std::uint32_t stored = sheet_->rows_[index_].cell_count;
+  return stored > sheet_->padded_width_ ? stored : sheet_->padded_width_;
+}
 
 inline CellView RowView::operator[](std::size_t column) const noexcept {
-  return sheet_->view(sheet_->rows_[index_].first_cell + column);
+  const SourceSheet::RowRecord& row = sheet_->rows_[index_];
+  if (column >= row.cell_count) return CellView{};
+  return sheet_->view(row.first_cell + column);
 }
 
 inline std::optional<CellView> RowView::at(std::size_t column) const noexcept {
@@ -162,8 +185,9 @@ inline std::optional<CellView> RowView::at(std::size_t column) const noexcept {
 }
 
 inline std::string_view RowView::text(std::size_t column) const noexcept {
-  if (column >= size()) return {};
-  const SourceSheet::CellRecord& record = sheet_->cells_[sheet_->rows_[index_].first_cell + column];
+  const SourceSheet::RowRecord& row = sheet_->rows_[index_];
+  if (column >= row.cell_count) return {};
+  const SourceSheet::CellRecord& record = sheet_->cells_[row.first_cell + column];
   return std::string_view(sheet_->pool_).substr(record.text_begin, record.text_size);
 }
 
@@ -198,7 +222,7 @@ struct StoredValue {
   StoredKind kind = StoredKind::empty;
   std::int64_t integer = 0;
   double number = 0;           // floating and date_time
-  std::string_view text = {};  // text, iso_date_time, error
+  std::string_view text = {};  // text, iso_date_time, error; floating: the stored digits, when known
   bool boolean = false;
   bool date_1904 = false;      // date_time: the workbook's 1904 date system
 };
@@ -208,6 +232,11 @@ struct StoredValue {
 // The text of a floating-point cell value: exact decimal digits, storage
 // noise within 0.0005 of two places removed, never an exponent.
 [[nodiscard]] std::string number_text(double value);
+
+// number_text of a number read from the stored text `stored` (`value` is
+// that text read as a double), taken straight from the digits when they are
+// a plain decimal of at most thirteen whole digits and two places.
+[[nodiscard]] std::string stored_number_text(std::string_view stored, double value);
 
 // The calendar date of a day number, "YYYY-MM-DD"; nothing past year 999999.
 [[nodiscard]] std::optional<std::string> date_of_day_number(double value, bool date_1904);
