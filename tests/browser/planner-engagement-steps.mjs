@@ -135,3 +135,16 @@ export async function whenFree(page, locator) {
   await page.getByTestId('busy-overlay').waitFor({ state: 'detached' });
   await page.waitForFunction((el) => el && !el.disabled, await locator.elementHandle());
 }
+
+/** Opens the section, saves it for the Revenue paper with account 4000 ticked and occurrence graded high. */
+export async function scopeForRevenue(page, name) {
+  await page.getByRole('button', { name: `Open ${name}`, exact: true }).click();
+  await page.getByLabel('Which working paper is this sample for?').selectOption('revenue');
+  await page.waitForFunction(() => document.querySelector('[data-testid="working-paper-state"]')?.textContent?.startsWith('Saved for Revenue'));
+  await page.getByRole('region', { name: 'This section’s accounts' }).getByLabel('Tick 4000').check();
+  const grid = page.getByRole('region', { name: 'Assertions and assessed risk' });
+  await grid.getByLabel('Test Existence and occurrence').check();
+  await grid.getByLabel('Existence and occurrence risk of material misstatement').selectOption('high');
+  await page.getByRole('button', { name: 'Save judgement and details' }).click();
+  await page.getByRole('status').filter({ hasText: 'Ledvik records the GL-to-TB population completeness conclusion separately' }).waitFor();
+}

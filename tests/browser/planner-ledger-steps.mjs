@@ -179,9 +179,11 @@ export async function finaliseSectionThroughCommands(app, { engagementPath, enga
  * client of `env`, reads the flat ledger workbook at `source` (date with the
  * day first, account code, account name, description, debit, credit) and
  * saves its cleaned ledger into the client's Ledvik folder, where it writes
- * cleaned-gl.xlsx and cleaned-gl.interchange.json.
+ * cleaned-gl.xlsx and cleaned-gl.interchange.json. Given `yearEnd` (as the
+ * ledger tidy shows it, e.g. "28/02/2026"), the launch client's year end must
+ * be the one on its screen.
  */
-export async function tidyExportsToClientFolder(iso, env, source) {
+export async function tidyExportsToClientFolder(iso, env, source, { yearEnd } = {}) {
   const { openAndAssignColumns, openReview, startProgram } = await import('./harness.mjs');
   const tidy = await startProgram({ isolation: iso, env, dialogAnswers: [source] });
   try {
@@ -195,6 +197,10 @@ export async function tidyExportsToClientFolder(iso, env, source) {
       ['F', 'Credit'],
     ]);
     await page.getByRole('radio', { name: 'Day, then month, then year' }).check();
+    // A launch client fixes the year end the ledger tidy shows.
+    if (yearEnd !== undefined && (await page.getByLabel('Year end').inputValue()) !== yearEnd) {
+      throw new Error(`the ledger tidy shows year end ${await page.getByLabel('Year end').inputValue()}, not ${yearEnd}`);
+    }
     await openReview(page);
     await page.getByLabel('This is the full population I wanted').check();
     await page.getByRole('button', { name: 'Export', exact: true }).click();

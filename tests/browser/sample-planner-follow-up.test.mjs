@@ -21,6 +21,7 @@ import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 import { buildBothSides, chooseStage, reconcileOnScreen } from './planner-groups-steps.mjs';
+import { scopeForRevenue } from './planner-engagement-steps.mjs';
 import { errorLinesShown, tidyExportsToClientFolder } from './planner-ledger-steps.mjs';
 import { assertNoSideways, screenshot, sizes } from './planner-view-steps.mjs';
 
@@ -81,19 +82,6 @@ async function clientWithTidyLedger(iso, ledgerOptions) {
   await tidyExportsToClientFolder(iso, env, writeSourceLedger(join(iso.root, 'ledger.xlsx'), ledgerOptions));
   assert.ok(existsSync(join(folder, 'cleaned-gl.interchange.json')));
   return { folder, env };
-}
-
-/** Opens the section, saves it for the Revenue paper with account 4000 ticked and occurrence graded high. */
-async function scopeForRevenue(page, name) {
-  await page.getByRole('button', { name: `Open ${name}`, exact: true }).click();
-  await page.getByLabel('Which working paper is this sample for?').selectOption('revenue');
-  await page.waitForFunction(() => document.querySelector('[data-testid="working-paper-state"]')?.textContent?.startsWith('Saved for Revenue'));
-  await page.getByRole('region', { name: 'This section’s accounts' }).getByLabel('Tick 4000').check();
-  const grid = page.getByRole('region', { name: 'Assertions and assessed risk' });
-  await grid.getByLabel('Test Existence and occurrence').check();
-  await grid.getByLabel('Existence and occurrence risk of material misstatement').selectOption('high');
-  await page.getByRole('button', { name: 'Save judgement and details' }).click();
-  await page.getByRole('status').filter({ hasText: 'Ledvik records the GL-to-TB population completeness conclusion separately' }).waitFor();
 }
 
 /** Adds a section on the engagement view. */

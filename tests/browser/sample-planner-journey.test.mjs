@@ -11,7 +11,9 @@ import assert from 'node:assert/strict';
 import { chmodSync, copyFileSync, existsSync, linkSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { binDir, isolatedEnvironment, openAndAssignColumns, openReview, startProgram } from './harness.mjs';
+import { binDir, isolatedEnvironment, startProgram } from './harness.mjs';
+import { scopeForRevenue } from './planner-engagement-steps.mjs';
+import { tidyExportsToClientFolder } from './planner-ledger-steps.mjs';
 import { writeWorkbook } from './planner-files.mjs';
 import { buildBothSides, chooseStage, reconcileOnScreen } from './planner-groups-steps.mjs';
 import { answerDialogs } from './planner-tb-steps.mjs';
@@ -103,32 +105,7 @@ describe('the sample planner’s whole road for a client', () => {
   });
 
   it('the ledger tidy exports the cleaned ledger beside the client paper', async () => {
-    const ledger = writeSourceLedger(join(work, 'ledger.xlsx'));
-    const tidy = await startProgram({ isolation: iso, env: launchEnv, dialogAnswers: [ledger] });
-    try {
-      const { page } = tidy;
-      await openAndAssignColumns(page, [
-        ['A', 'Date'],
-        ['B', 'Account code'],
-        ['C', 'Account name'],
-        ['D', 'Description'],
-        ['E', 'Debit'],
-        ['F', 'Credit'],
-      ]);
-      await page.getByRole('radio', { name: 'Day, then month, then year' }).check();
-      // The launch client fixes the year end and the client name.
-      assert.equal(await page.getByLabel('Year end').inputValue(), '28/02/2026');
-      await openReview(page);
-      await page.getByLabel('This is the full population I wanted').check();
-      await page.getByRole('button', { name: 'Export', exact: true }).click();
-      await page.getByRole('button', { name: 'Save cleaned ledger' }).click();
-      const done = page.getByTestId('done-card');
-      await done.getByRole('heading', { name: "Saved in this client's Ledvik folder" }).waitFor({ timeout: 60000 });
-      await done.getByText('cleaned-gl.interchange.json', { exact: true }).waitFor();
-      assert.deepEqual(tidy.dialogRequests().length, 1, 'only the source was asked for; the export went to the client folder');
-    } finally {
-      await tidy.stop();
-    }
+    await tidyExportsToClientFolder(iso, launchEnv, writeSourceLedger(join(work, 'ledger.xlsx')), { yearEnd: '28/02/2026' });
     assert.ok(existsSync(join(folder, 'cleaned-gl.interchange.json')));
     assert.ok(existsSync(join(folder, 'cleaned-gl.xlsx')));
   });
@@ -153,15 +130,7 @@ describe('the sample planner’s whole road for a client', () => {
     await page.getByLabel('Audit objective').fill('Occurrence of revenue');
     await page.getByRole('button', { name: 'Add account' }).click();
     await page.getByText('Revenue added. Open it to import and sample.').waitFor();
-    await page.getByRole('button', { name: 'Open Revenue', exact: true }).click();
-    await page.getByLabel('Which working paper is this sample for?').selectOption('revenue');
-    await page.waitForFunction(() => document.querySelector('[data-testid="working-paper-state"]')?.textContent?.startsWith('Saved for Revenue'));
-    await page.getByRole('region', { name: 'This section’s accounts' }).getByLabel('Tick 4000').check();
-    const grid = page.getByRole('region', { name: 'Assertions and assessed risk' });
-    await grid.getByLabel('Test Existence and occurrence').check();
-    await grid.getByLabel('Existence and occurrence risk of material misstatement').selectOption('high');
-    await page.getByRole('button', { name: 'Save judgement and details' }).click();
-    await page.getByRole('status').filter({ hasText: 'Ledvik records the GL-to-TB population completeness conclusion separately' }).waitFor();
+    await scopeForRevenue(page, 'Revenue');
     const stored = JSON.parse(readFileSync(join(folder, 'audit-engagement.json'), 'utf8')).accounts.find((a) => a.accountName === 'Revenue');
     assert.deepEqual(stored.judgements.map((j) => [j.assertion, j.rmm]), [['existence_and_occurrence', 'high']]);
     assert.equal(stored.project.details.purpose, 'revenue');
