@@ -39,6 +39,7 @@
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/sample_transfer/sample_transfer.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/bound_sample.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/export_packet_checks.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/packet_checks.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
@@ -234,35 +235,6 @@ Result<void, CommandError> retained_reading_check(const fs::path& document, cons
   return ok();
 }
 
-// The packet's PPE sampling scope and plan against the ones frozen with the snapshot.
-Result<void, CommandError> ppe_scope_check(const json::Value& packet,
-                                           const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
-                                           const std::set<std::string>& /*packet_scope*/, text::MatchFold fold) {
-  const auto& scope = *snapshot.section_scope;
-  const json::Value* codes = packet.find("samplingAccountCodes");
-  if (codes == nullptr || codes->as_array() == nullptr) {
-    return fail(context_error("The directed PPE sample needs its separate sampling scope."));
-  }
-  LEDVIK_TRY(auto sampling, srv::read_sampling_account_codes(*codes->as_array()));
-  const auto folded = [&](const std::vector<std::string>& list) {
-    std::set<std::string> out;
-    for (const auto& code : list) out.insert(text::fold_match_text(code, fold));
-    return out;
-  };
-  if (folded(sampling) != folded(scope.sampling_account_codes)) {
-    return fail(context_error("The directed PPE sampling accounts differ from the frozen native scope."));
-  }
-  const json::Value* plan = packet.find("ppe");
-  if (plan == nullptr || plan->is_null()) {
-    return fail(context_error("The directed PPE sample is missing its frozen sampling plan."));
-  }
-  auto read = records::read_record_from_value<sample_planning::PpeSamplingPlan>(*plan);
-  if (!read || !(*read == scope.ppe_plan)) {
-    return fail(context_error("The directed PPE treatment or account classifications differ from the frozen native plan."));
-  }
-  return ok();
-}
-
 // The packet proved against the engagement's own finalised evidence; nothing is written.
 Result<void, CommandError> verify_against_engagement(const fs::path& root, const SampleTransferParts& transfer,
                                                      const SampleSaveLimits& limits) {
@@ -317,8 +289,7 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
         [&](const srv::EngagementAccountView& account, const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
             const srv::FrozenTrialBalanceEvidence& frozen_evidence) {
           return retained_reading_check(document, account, snapshot, frozen_evidence);
-        },
-        ppe_scope_check};
+        }};
     return srv::verify_bound_sample(reading_view, packet, destination, checks);
   };
   if (*reading_folder == *sample_folder) {
@@ -547,80 +518,7 @@ records::UtcInstant utc_now() {
   return records::UtcInstant{seconds.count(), static_cast<std::uint32_t>(nanos.count())};
 }
 
-const project_ns::FinalisedSelectionSnapshot* find_snapshot(const project_ns::AuditProject& project, std::string_view id) {
-  for (const auto& snapshot : project.finalised_snapshots) {
-    if (snapshot.snapshot_id == id) return &snapshot;
-  }
-  return nullptr;
-}
-
-// The reading a bound snapshot names must be one this process accepted: read
-// again from where it was retained when it was, then the snapshot's frozen
-// reconciliation reproduced from it.
-Result<void, CommandError> reading_authority_check(std::string_view project_id,
-                                                   const project_ns::FinalisedSelectionSnapshot& snapshot,
-                                                   const srv::FrozenTrialBalanceEvidence& evidence,
-                                                   ntb::AcceptanceRegistry& registry) {
-  std::optional<ntb::AcceptanceEntry> entry;
-  const bool available = registry.with([&](std::map<std::string, ntb::AcceptanceEntry>& entries) {
-    const auto found = entries.find(evidence.reading_reference.reading_id);
-    if (found != entries.end()) entry = found->second;
-  });
-  if (!available) return fail(context_error(std::string(ntb::kAcceptanceUnavailable)));
-  if (!entry) return fail(context_error("This frozen reference has no native accepted-reading authority."));
-  core::TrialBalanceV2Packet reading = entry->reading;
-  if (entry->retained_location) {
-    auto retained = srv::verify_retained_reading_identity(*entry->retained_location, evidence.reading_reference.reading_id);
-    if (!retained) return fail(context_error(retained.error().message));
-    reading = std::move(*retained);
-  } else if (entry->retained) {
-    return fail(context_error("The retained reading location is missing."));
-  }
-  if (auto frozen = srv::require_frozen_reconciliation(project_id, snapshot, reading); !frozen) {
-    return fail(context_error(frozen.error().message));
-  }
-  return ok();
-}
-
 constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
-
-// The packet against the project's newest frozen selection: every side names
-// one of its finalised runs exactly, and a bound side's reading context and
-// PPE scope are the frozen ones.
-Result<void, CommandError> verify_export_packet(const project_ns::AuditProject& project, const json::Value& packet) {
-  const auto& newest = project.finalised_snapshots.back();
-  const std::string purpose = newest.project_details.purpose.value_or(std::string());
-  srv::EngagementView view;
-  view.accounts.push_back({project.engagement.account_id, &project, {}});
-  auto runs = srv::verify_sample_packet(view, packet, purpose);
-  if (!runs) return fail(context_error(std::move(runs).error().message));
-  LEDVIK_TRY(std::vector<std::string> intended, srv::intended_export_snapshot_ids(project));
-  std::vector<std::string> matched;
-  for (const auto& run : *runs) matched.push_back(run.snapshot->snapshot_id);
-  if (matched != intended) {
-    return fail(context_error("The directed export differs from its intended newest frozen selection."));
-  }
-  const json::Value* sides = packet.find("sides");
-  if (!srv::first_frozen_trial_balance(*sides)) {
-    for (const auto& id : intended) {
-      const auto* snapshot = find_snapshot(project, id);
-      if (snapshot != nullptr && snapshot->trial_balance_reconciliation &&
-          snapshot->trial_balance_reconciliation->reading_reference) {
-        return fail(context_error("A newly bound native export is missing its frozen reading metadata."));
-      }
-    }
-    return ok();
-  }
-  const srv::BoundChecks checks{
-      [&](const srv::EngagementAccountView&, const project_ns::FinalisedSelectionSnapshot& snapshot,
-          const srv::FrozenTrialBalanceEvidence& evidence) {
-        return reading_authority_check(project.project_id, snapshot, evidence, ntb::native_acceptance_registry());
-      },
-      ppe_scope_check};
-  LEDVIK_TRY(auto bound, srv::verify_bound_sample(view, packet, purpose, checks));
-  (void)bound;
-  return ok();
-}
 
 // Steps that run before the dialog and again before writing.
 Result<void, CommandError> export_checks(const project_ns::AuditProject& project, std::span<const std::uint8_t> workbook,
@@ -637,7 +535,7 @@ Result<void, CommandError> export_checks(const project_ns::AuditProject& project
     return coded_error("AUDIT_EXPORT_SELECTION_EVIDENCE_INVALID", "The intended frozen snapshot is missing.");
   };
   for (const auto& id : ids) {
-    const auto* snapshot = find_snapshot(project, id);
+    const auto* snapshot = srv::find_snapshot_by_id(project.finalised_snapshots, id);
     if (snapshot == nullptr) return fail(missing());
     const auto& rows = snapshot->accepted_import.import.rows.get();
     LEDVIK_TRY_VOID(srv::check_qualified_amount_evidence(rows));
@@ -653,19 +551,12 @@ Result<void, CommandError> export_checks(const project_ns::AuditProject& project
   LEDVIK_TRY(auto evidence, srv::intended_selection_evidence(project));
   LEDVIK_TRY_VOID(sample_planning::selection_workbook::verify_selection_workbook(workbook, srv::export_expectation(evidence)));
   for (const auto& id : ids) {
-    const auto* snapshot = find_snapshot(project, id);
+    const auto* snapshot = srv::find_snapshot_by_id(project.finalised_snapshots, id);
     if (snapshot == nullptr) return fail(missing());
     LEDVIK_TRY_VOID(sample_planning::selection_workbook::verify_source_amount_basis_sheet(
         snapshot->accepted_import.import.rows.get(), workbook));
   }
-  if (packet != nullptr) {
-    auto parsed = json::read_strict_json_value(as_text(*packet));
-    if (!parsed) return fail(context_error("The sample JSON is invalid."));
-    if (auto clean = core::refuse_signed_source_artifacts(*parsed); !clean) {
-      return fail(context_error(std::move(clean).error()));
-    }
-    LEDVIK_TRY_VOID(verify_export_packet(project, *parsed));
-  }
+  if (packet != nullptr) LEDVIK_TRY_VOID(srv::verify_export_packet(project, as_text(*packet)));
   return ok();
 }
 

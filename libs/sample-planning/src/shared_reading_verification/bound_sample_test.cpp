@@ -78,9 +78,7 @@ TEST(BoundSample, ProvesScopeFiguresAndPairsAgainstTheSnapshots) {
                                const FrozenTrialBalanceEvidence&) -> Result<void, CommandError> {
                              ++reading_checks;
                              return ok();
-                           },
-                           [](const json::Value&, const FinalisedSelectionSnapshot&, const std::set<std::string>&,
-                              text::MatchFold) -> Result<void, CommandError> { return ok(); }};
+                           }};
   const std::vector<Case> cases = {
       {"one bound side", one, {}, ""},
       {"the pair", [](testing::Engagement& e) { return bound_packet(e, {"run-dr", "run-cr"}, "pair-1"); }, {}, ""},
@@ -202,8 +200,7 @@ TEST(BoundSample, PassesUnboundPacketsAndRunsTheRetainedReadingCheckInOrder) {
                                 const FrozenTrialBalanceEvidence&) -> Result<void, CommandError> {
                                return fail(CommandError("AUDIT_TRIAL_BALANCE_STAGE_FAILED",
                                                         "The retained reading identity is invalid."));
-                             },
-                             {}};
+                             }};
   const json::Value unbound = testing::packet_for(e.project("revenue-project"), {"run-1"});
   const auto none = verify_bound_sample(view, unbound, "revenue", refusing);
   ASSERT_TRUE(none) << none.error().message;
