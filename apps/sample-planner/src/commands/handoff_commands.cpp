@@ -38,6 +38,7 @@
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/sample_transfer/sample_transfer.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/bound_engagement.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/bound_sample.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/export_packet_checks.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
@@ -154,16 +155,6 @@ Result<SampleTransferParts, CommandError> read_legacy_transfer(const json::Objec
   return SampleTransferParts{*destination->as_text(), std::move(*packet_bytes), std::move(*workbook_bytes)};
 }
 
-// The account view the packet checks read.
-srv::EngagementView engagement_view(const sample_planning::engagement::Engagement& engagement) {
-  srv::EngagementView view;
-  for (const auto& account : engagement.accounts) {
-    view.accounts.push_back({account.account_id, account.project ? &*account.project : nullptr, account.gl_account_codes});
-  }
-  view.expense_plans = engagement.expense_plans;
-  return view;
-}
-
 sample_planning::engagement::ProjectValidator project_validator() {
   return [](const sample_planning::project::AuditProject& project) {
     return sample_planning::project::validate_project_document(project);
@@ -177,9 +168,11 @@ struct HeldEngagement {
 };
 
 // The engagement's locks (waiting while another window saves it), its
-// identity, its document path and the document itself.
+// identity and its document; a bound reading's engagement only from its
+// managed folder.
 Result<HeldEngagement, CommandError> hold_engagement(const fs::path& root, std::string_view client,
-                                                     std::string_view year_end, const SampleSaveLimits& limits) {
+                                                     std::string_view year_end, const SampleSaveLimits& limits,
+                                                     bool bound) {
   auto folder = papers::engagement_folder(root, client, year_end);
   if (!folder) return fail(context_error(std::move(folder).error()));
   auto locks = core::wait_for_document_lock(*folder, limits.lock_wait);
@@ -187,22 +180,10 @@ Result<HeldEngagement, CommandError> hold_engagement(const fs::path& root, std::
   if (auto same = papers::check_engagement_identity(root, client, year_end); !same) {
     return fail(context_error(std::move(same).error()));
   }
-  LEDVIK_TRY(std::string path, sample_planning::project::validate_local_document_path(
-                                   (*folder / "audit-engagement.json").string()));
-  auto loaded = sample_planning::engagement::load_engagement_document(path, project_validator());
-  if (!loaded) return fail(context_error(std::move(loaded).error()));
-  return HeldEngagement{std::move(*locks), path, std::move(loaded->engagement)};
-}
-
-// A bound sample is shared only from the engagement document of its own
-// managed folder: the one the papers root keeps for the client and year end
-// that the document itself names.
-Result<void, CommandError> require_canonical_engagement(const fs::path& document,
-                                                        const sample_planning::engagement::Engagement& engagement) {
-  auto managed = ntb::verify_reading_managed_root(document, engagement.details.entity_name,
-                                                  engagement.details.financial_year_end.to_iso());
-  if (!managed || !*managed) return fail(context_error("Bound sharing requires the canonical managed Planner engagement."));
-  return ok();
+  const std::string path = (*folder / "audit-engagement.json").string();
+  LEDVIK_TRY(srv::SharedEngagement shared, bound ? srv::load_bound_engagement(path, project_validator())
+                                                 : srv::load_shared_engagement(path, project_validator()));
+  return HeldEngagement{std::move(*locks), std::move(shared.document), std::move(shared.engagement)};
 }
 
 Result<void, CommandError> recoded(Result<void, CommandError> checked) {
@@ -262,8 +243,8 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
   const std::string* year_end = nonblank("financialYearEnd");
   if (year_end == nullptr) return fail(context_error("The originating reporting year is missing."));
 
-  LEDVIK_TRY(HeldEngagement held, hold_engagement(root, *client, *year_end, limits));
-  const srv::EngagementView view = engagement_view(held.engagement);
+  LEDVIK_TRY(HeldEngagement held, hold_engagement(root, *client, *year_end, limits, false));
+  const srv::EngagementView view = srv::engagement_view(held.engagement);
   // The paper is named as the file will be: " ppe " is the PPE paper here too.
   const std::string_view destination = text::trim_white_space(transfer.destination);
   auto groups = core::check_expense_groups_packet(packet);
@@ -296,16 +277,16 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
     if (auto same = papers::check_engagement_identity(root, reference.client_name, reference.year_end); !same) {
       return fail(context_error(std::move(same).error()));
     }
-    LEDVIK_TRY_VOID(require_canonical_engagement(held.document, held.engagement));
+    LEDVIK_TRY(fs::path managed, srv::require_managed_engagement(held.document, held.engagement));
+    (void)managed;
     LEDVIK_TRY(auto checked, bound(view, held.document));
     (void)checked;
     return ok();
   }
   // The reading belongs to another engagement: only that engagement is held while it is checked.
   papers::release_file_locks(held.locks);
-  LEDVIK_TRY(HeldEngagement reading, hold_engagement(root, reference.client_name, reference.year_end, limits));
-  LEDVIK_TRY_VOID(require_canonical_engagement(reading.document, reading.engagement));
-  LEDVIK_TRY(auto checked, bound(engagement_view(reading.engagement), reading.document));
+  LEDVIK_TRY(HeldEngagement reading, hold_engagement(root, reference.client_name, reference.year_end, limits, true));
+  LEDVIK_TRY(auto checked, bound(srv::engagement_view(reading.engagement), reading.document));
   (void)checked;
   return ok();
 }

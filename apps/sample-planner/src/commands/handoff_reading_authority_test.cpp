@@ -248,9 +248,10 @@ TEST(SaveReadingEngagement, ABoundSampleIsSavedOnlyFromItsCanonicalManagedEngage
   const std::string body = frame("revenue", bound.packet, bound.workbook);
 
   store_engagement(bound, "Beta Ltd");
+  // The folder the document names does not exist: the managed-root check's refusal stands.
   auto foreign = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", body);
-  EXPECT_EQ(foreign, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
-                                                                        "Bound sharing requires the canonical managed Planner engagement.")}));
+  EXPECT_EQ(foreign, (platform::BridgeAnswer{false, testing::error_json("AUDIT_TRIAL_BALANCE_STAGE_FAILED",
+                                                                        "No such file or directory")}));
   EXPECT_FALSE(fs::exists(bound.folder / "audit-sample.v1.json"));
 
   store_engagement(bound);
@@ -283,8 +284,8 @@ TEST(SaveReadingEngagement, AReadingOfAnotherEngagementIsCheckedInThatEngagement
   platform::testing::write_text(beta / "engagement.json", R"({"clientName":"Beta Ltd","yearEnd":"2025-02-28"})");
   fs::copy_file(bound.folder / "audit-engagement.json", beta / "audit-engagement.json");
   auto copied = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", body);
-  EXPECT_EQ(copied, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
-                                                                       "Bound sharing requires the canonical managed Planner engagement.")}));
+  EXPECT_EQ(copied, (platform::BridgeAnswer{false, testing::error_json("AUDIT_TRIAL_BALANCE_STAGE_FAILED",
+                                                                       "The accepted reading belongs to a different managed engagement.")}));
   EXPECT_FALSE(fs::exists(bound.folder / "audit-sample.v1.json"));
   EXPECT_FALSE(fs::exists(beta / "audit-sample.v1.json"));
 }
