@@ -191,19 +191,12 @@ Result<void, CommandError> recoded(Result<void, CommandError> checked) {
   return ok();
 }
 
-// The retained reading behind a snapshot's reconciliation, reproduced, and
-// for a section scope the full-ledger sidecar it was cut from, beside the
-// engagement document.
+// For a section scope the full-ledger sidecar it was cut from, then the
+// retained reading behind the snapshot's reconciliation, reproduced; both
+// beside the engagement document.
 Result<void, CommandError> retained_reading_check(const fs::path& document, const srv::EngagementAccountView& account,
                                                   const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
                                                   const srv::FrozenTrialBalanceEvidence& evidence) {
-  const fs::path folder = document.parent_path();
-  auto reading = srv::verify_retained_reading_identity(folder, evidence.reading_reference.reading_id);
-  if (!reading) return fail(context_error(reading.error().message));
-  const std::string project_id = account.project != nullptr ? account.project->project_id : evidence.context.project_id;
-  if (auto frozen = srv::require_frozen_reconciliation(project_id, snapshot, *reading); !frozen) {
-    return fail(context_error(frozen.error().message));
-  }
   if (snapshot.section_scope) {
     const std::string& engagement_id =
         account.project != nullptr ? account.project->engagement.engagement_id : snapshot.engagement.engagement_id;
@@ -212,6 +205,12 @@ Result<void, CommandError> retained_reading_check(const fs::path& document, cons
         !sidecar) {
       return fail(context_error(sidecar.error().message));
     }
+  }
+  auto reading = srv::verify_retained_reading_identity(document.parent_path(), evidence.reading_reference.reading_id);
+  if (!reading) return fail(context_error(reading.error().message));
+  const std::string project_id = account.project != nullptr ? account.project->project_id : evidence.context.project_id;
+  if (auto frozen = srv::require_frozen_reconciliation(project_id, snapshot, *reading); !frozen) {
+    return fail(context_error(frozen.error().message));
   }
   return ok();
 }
