@@ -299,6 +299,7 @@ struct BoundPpeSave {
   fs::path folder;
   sp::testing::PpeSection section = sp::testing::ppe_section();
   sp::project::AuditProject project;
+  PageSample sample;
   std::string body;
 
   BoundPpeSave() {
@@ -347,7 +348,7 @@ struct BoundPpeSave {
 
     json::Object ppe{{"samplingAccountCodes", json::Array{"1000", "1010"}},
                      {"ppe", records::record_to_value(section.scope.ppe_plan)}};
-    auto sample = page_sample(project, "ppe", json::Array{"1000", "1010"}, std::move(ppe));
+    sample = page_sample(project, "ppe", json::Array{"1000", "1010"}, std::move(ppe));
     body = frame("ppe", sample.packet, sample.workbook);
   }
 };
@@ -376,6 +377,37 @@ TEST(SaveReadingEngagement, ABoundSectionIsSavedOnlyWithTheFullLedgerItWasCutFro
   ASSERT_TRUE(saved.ok) << saved.json;
   EXPECT_TRUE(fs::exists(bound.folder / "audit-sample.ppe.v1.json"));
   EXPECT_TRUE(fs::exists(bound.folder / "audit-sample.ppe.v1.xlsx"));
+}
+
+TEST(ExportReadingAuthority, ABoundPpeSectionExportsOnlyWithItsFrozenPlanAndScopes) {
+  BoundPpeSave bound;
+  ASSERT_FALSE(bound.sample.workbook.empty());
+  const std::string reading_id = bound.project.trial_balance_reconciliation->reading_reference->reading_id;
+  // As accepting the reading in this process and retaining it in the engagement folder leaves it.
+  ASSERT_TRUE(ntb::native_acceptance_registry().with([&](auto& entries) {
+    entries[reading_id] = ntb::AcceptanceEntry{bound.section.packet, bound.folder, json::Value(nullptr), true, false};
+  }));
+  const auto cancelled = [](const std::string&) -> Result<std::optional<fs::path>, CommandError> { return std::nullopt; };
+  const auto export_with = [&](const std::vector<std::uint8_t>& packet) {
+    return export_selection_workbook(bound.project, bound.sample.workbook, "p1-selection-run-1.xlsx", "Ana", &packet,
+                                     cancelled);
+  };
+  auto offered = export_with(bound.sample.packet);
+  ASSERT_TRUE(offered) << offered.error().message;
+  EXPECT_EQ(*offered, "null");
+
+  auto packet = json::read_strict_json_value(std::string(bound.sample.packet.begin(), bound.sample.packet.end())).value();
+  srv::testing::object_of(packet)["samplingAccountCodes"] = json::Array{"1000"};
+  auto narrowed = export_with(bytes_of(json::to_compact_text(packet).value()));
+  ASSERT_FALSE(narrowed);
+  EXPECT_EQ(narrowed.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                           "The directed PPE reconciliation or sampling scope differs from the frozen native scope."));
+  srv::testing::object_of(packet).erase("ppe");
+  auto unplanned = export_with(bytes_of(json::to_compact_text(packet).value()));
+  ASSERT_FALSE(unplanned);
+  EXPECT_EQ(unplanned.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                            "The directed PPE sample is missing its frozen sampling plan."));
+  ASSERT_TRUE(ntb::native_acceptance_registry().with([&](auto& entries) { entries.erase(reading_id); }));
 }
 
 }  // namespace
