@@ -38,7 +38,9 @@
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/sample_transfer/sample_transfer.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/bound_engagement.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/bound_sample.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/export_packet_checks.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/packet_checks.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
@@ -153,16 +155,6 @@ Result<SampleTransferParts, CommandError> read_legacy_transfer(const json::Objec
   return SampleTransferParts{*destination->as_text(), std::move(*packet_bytes), std::move(*workbook_bytes)};
 }
 
-// The account view the packet checks read.
-srv::EngagementView engagement_view(const sample_planning::engagement::Engagement& engagement) {
-  srv::EngagementView view;
-  for (const auto& account : engagement.accounts) {
-    view.accounts.push_back({account.account_id, account.project ? &*account.project : nullptr, account.gl_account_codes});
-  }
-  view.expense_plans = engagement.expense_plans;
-  return view;
-}
-
 sample_planning::engagement::ProjectValidator project_validator() {
   return [](const sample_planning::project::AuditProject& project) {
     return sample_planning::project::validate_project_document(project);
@@ -176,9 +168,11 @@ struct HeldEngagement {
 };
 
 // The engagement's locks (waiting while another window saves it), its
-// identity, its document path and the document itself.
+// identity and its document; a bound reading's engagement only from its
+// managed folder.
 Result<HeldEngagement, CommandError> hold_engagement(const fs::path& root, std::string_view client,
-                                                     std::string_view year_end, const SampleSaveLimits& limits) {
+                                                     std::string_view year_end, const SampleSaveLimits& limits,
+                                                     bool bound) {
   auto folder = papers::engagement_folder(root, client, year_end);
   if (!folder) return fail(context_error(std::move(folder).error()));
   auto locks = core::wait_for_document_lock(*folder, limits.lock_wait);
@@ -186,22 +180,10 @@ Result<HeldEngagement, CommandError> hold_engagement(const fs::path& root, std::
   if (auto same = papers::check_engagement_identity(root, client, year_end); !same) {
     return fail(context_error(std::move(same).error()));
   }
-  LEDVIK_TRY(std::string path, sample_planning::project::validate_local_document_path(
-                                   (*folder / "audit-engagement.json").string()));
-  auto loaded = sample_planning::engagement::load_engagement_document(path, project_validator());
-  if (!loaded) return fail(context_error(std::move(loaded).error()));
-  return HeldEngagement{std::move(*locks), path, std::move(loaded->engagement)};
-}
-
-// A bound sample is shared only from the engagement document of its own
-// managed folder: the one the papers root keeps for the client and year end
-// that the document itself names.
-Result<void, CommandError> require_canonical_engagement(const fs::path& document,
-                                                        const sample_planning::engagement::Engagement& engagement) {
-  auto managed = ntb::verify_reading_managed_root(document, engagement.details.entity_name,
-                                                  engagement.details.financial_year_end.to_iso());
-  if (!managed || !*managed) return fail(context_error("Bound sharing requires the canonical managed Planner engagement."));
-  return ok();
+  const std::string path = (*folder / "audit-engagement.json").string();
+  LEDVIK_TRY(srv::SharedEngagement shared, bound ? srv::load_bound_engagement(path, project_validator())
+                                                 : srv::load_shared_engagement(path, project_validator()));
+  return HeldEngagement{std::move(*locks), std::move(shared.document), std::move(shared.engagement)};
 }
 
 Result<void, CommandError> recoded(Result<void, CommandError> checked) {
@@ -209,19 +191,12 @@ Result<void, CommandError> recoded(Result<void, CommandError> checked) {
   return ok();
 }
 
-// The retained reading behind a snapshot's reconciliation, reproduced, and
-// for a section scope the full-ledger sidecar it was cut from, beside the
-// engagement document.
+// For a section scope the full-ledger sidecar it was cut from, then the
+// retained reading behind the snapshot's reconciliation, reproduced; both
+// beside the engagement document.
 Result<void, CommandError> retained_reading_check(const fs::path& document, const srv::EngagementAccountView& account,
                                                   const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
                                                   const srv::FrozenTrialBalanceEvidence& evidence) {
-  const fs::path folder = document.parent_path();
-  auto reading = srv::verify_retained_reading_identity(folder, evidence.reading_reference.reading_id);
-  if (!reading) return fail(context_error(reading.error().message));
-  const std::string project_id = account.project != nullptr ? account.project->project_id : evidence.context.project_id;
-  if (auto frozen = srv::require_frozen_reconciliation(project_id, snapshot, *reading); !frozen) {
-    return fail(context_error(frozen.error().message));
-  }
   if (snapshot.section_scope) {
     const std::string& engagement_id =
         account.project != nullptr ? account.project->engagement.engagement_id : snapshot.engagement.engagement_id;
@@ -231,34 +206,11 @@ Result<void, CommandError> retained_reading_check(const fs::path& document, cons
       return fail(context_error(sidecar.error().message));
     }
   }
-  return ok();
-}
-
-// The packet's PPE sampling scope and plan against the ones frozen with the snapshot.
-Result<void, CommandError> ppe_scope_check(const json::Value& packet,
-                                           const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
-                                           const std::set<std::string>& /*packet_scope*/, text::MatchFold fold) {
-  const auto& scope = *snapshot.section_scope;
-  const json::Value* codes = packet.find("samplingAccountCodes");
-  if (codes == nullptr || codes->as_array() == nullptr) {
-    return fail(context_error("The directed PPE sample needs its separate sampling scope."));
-  }
-  LEDVIK_TRY(auto sampling, srv::read_sampling_account_codes(*codes->as_array()));
-  const auto folded = [&](const std::vector<std::string>& list) {
-    std::set<std::string> out;
-    for (const auto& code : list) out.insert(text::fold_match_text(code, fold));
-    return out;
-  };
-  if (folded(sampling) != folded(scope.sampling_account_codes)) {
-    return fail(context_error("The directed PPE sampling accounts differ from the frozen native scope."));
-  }
-  const json::Value* plan = packet.find("ppe");
-  if (plan == nullptr || plan->is_null()) {
-    return fail(context_error("The directed PPE sample is missing its frozen sampling plan."));
-  }
-  auto read = records::read_record_from_value<sample_planning::PpeSamplingPlan>(*plan);
-  if (!read || !(*read == scope.ppe_plan)) {
-    return fail(context_error("The directed PPE treatment or account classifications differ from the frozen native plan."));
+  auto reading = srv::verify_retained_reading_identity(document.parent_path(), evidence.reading_reference.reading_id);
+  if (!reading) return fail(context_error(reading.error().message));
+  const std::string project_id = account.project != nullptr ? account.project->project_id : evidence.context.project_id;
+  if (auto frozen = srv::require_frozen_reconciliation(project_id, snapshot, *reading); !frozen) {
+    return fail(context_error(frozen.error().message));
   }
   return ok();
 }
@@ -290,8 +242,8 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
   const std::string* year_end = nonblank("financialYearEnd");
   if (year_end == nullptr) return fail(context_error("The originating reporting year is missing."));
 
-  LEDVIK_TRY(HeldEngagement held, hold_engagement(root, *client, *year_end, limits));
-  const srv::EngagementView view = engagement_view(held.engagement);
+  LEDVIK_TRY(HeldEngagement held, hold_engagement(root, *client, *year_end, limits, false));
+  const srv::EngagementView view = srv::engagement_view(held.engagement);
   // The paper is named as the file will be: " ppe " is the PPE paper here too.
   const std::string_view destination = text::trim_white_space(transfer.destination);
   auto groups = core::check_expense_groups_packet(packet);
@@ -317,24 +269,23 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
         [&](const srv::EngagementAccountView& account, const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
             const srv::FrozenTrialBalanceEvidence& frozen_evidence) {
           return retained_reading_check(document, account, snapshot, frozen_evidence);
-        },
-        ppe_scope_check};
+        }};
     return srv::verify_bound_sample(reading_view, packet, destination, checks);
   };
   if (*reading_folder == *sample_folder) {
     if (auto same = papers::check_engagement_identity(root, reference.client_name, reference.year_end); !same) {
       return fail(context_error(std::move(same).error()));
     }
-    LEDVIK_TRY_VOID(require_canonical_engagement(held.document, held.engagement));
+    LEDVIK_TRY(fs::path managed, srv::require_managed_engagement(held.document, held.engagement));
+    (void)managed;
     LEDVIK_TRY(auto checked, bound(view, held.document));
     (void)checked;
     return ok();
   }
   // The reading belongs to another engagement: only that engagement is held while it is checked.
   papers::release_file_locks(held.locks);
-  LEDVIK_TRY(HeldEngagement reading, hold_engagement(root, reference.client_name, reference.year_end, limits));
-  LEDVIK_TRY_VOID(require_canonical_engagement(reading.document, reading.engagement));
-  LEDVIK_TRY(auto checked, bound(engagement_view(reading.engagement), reading.document));
+  LEDVIK_TRY(HeldEngagement reading, hold_engagement(root, reference.client_name, reference.year_end, limits, true));
+  LEDVIK_TRY(auto checked, bound(srv::engagement_view(reading.engagement), reading.document));
   (void)checked;
   return ok();
 }
@@ -547,80 +498,7 @@ records::UtcInstant utc_now() {
   return records::UtcInstant{seconds.count(), static_cast<std::uint32_t>(nanos.count())};
 }
 
-const project_ns::FinalisedSelectionSnapshot* find_snapshot(const project_ns::AuditProject& project, std::string_view id) {
-  for (const auto& snapshot : project.finalised_snapshots) {
-    if (snapshot.snapshot_id == id) return &snapshot;
-  }
-  return nullptr;
-}
-
-// The reading a bound snapshot names must be one this process accepted: read
-// again from where it was retained when it was, then the snapshot's frozen
-// reconciliation reproduced from it.
-Result<void, CommandError> reading_authority_check(std::string_view project_id,
-                                                   const project_ns::FinalisedSelectionSnapshot& snapshot,
-                                                   const srv::FrozenTrialBalanceEvidence& evidence,
-                                                   ntb::AcceptanceRegistry& registry) {
-  std::optional<ntb::AcceptanceEntry> entry;
-  const bool available = registry.with([&](std::map<std::string, ntb::AcceptanceEntry>& entries) {
-    const auto found = entries.find(evidence.reading_reference.reading_id);
-    if (found != entries.end()) entry = found->second;
-  });
-  if (!available) return fail(context_error(std::string(ntb::kAcceptanceUnavailable)));
-  if (!entry) return fail(context_error("This frozen reference has no native accepted-reading authority."));
-  core::TrialBalanceV2Packet reading = entry->reading;
-  if (entry->retained_location) {
-    auto retained = srv::verify_retained_reading_identity(*entry->retained_location, evidence.reading_reference.reading_id);
-    if (!retained) return fail(context_error(retained.error().message));
-    reading = std::move(*retained);
-  } else if (entry->retained) {
-    return fail(context_error("The retained reading location is missing."));
-  }
-  if (auto frozen = srv::require_frozen_reconciliation(project_id, snapshot, reading); !frozen) {
-    return fail(context_error(frozen.error().message));
-  }
-  return ok();
-}
-
 constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
-
-// The packet against the project's newest frozen selection: every side names
-// one of its finalised runs exactly, and a bound side's reading context and
-// PPE scope are the frozen ones.
-Result<void, CommandError> verify_export_packet(const project_ns::AuditProject& project, const json::Value& packet) {
-  const auto& newest = project.finalised_snapshots.back();
-  const std::string purpose = newest.project_details.purpose.value_or(std::string());
-  srv::EngagementView view;
-  view.accounts.push_back({project.engagement.account_id, &project, {}});
-  auto runs = srv::verify_sample_packet(view, packet, purpose);
-  if (!runs) return fail(context_error(std::move(runs).error().message));
-  LEDVIK_TRY(std::vector<std::string> intended, srv::intended_export_snapshot_ids(project));
-  std::vector<std::string> matched;
-  for (const auto& run : *runs) matched.push_back(run.snapshot->snapshot_id);
-  if (matched != intended) {
-    return fail(context_error("The directed export differs from its intended newest frozen selection."));
-  }
-  const json::Value* sides = packet.find("sides");
-  if (!srv::first_frozen_trial_balance(*sides)) {
-    for (const auto& id : intended) {
-      const auto* snapshot = find_snapshot(project, id);
-      if (snapshot != nullptr && snapshot->trial_balance_reconciliation &&
-          snapshot->trial_balance_reconciliation->reading_reference) {
-        return fail(context_error("A newly bound native export is missing its frozen reading metadata."));
-      }
-    }
-    return ok();
-  }
-  const srv::BoundChecks checks{
-      [&](const srv::EngagementAccountView&, const project_ns::FinalisedSelectionSnapshot& snapshot,
-          const srv::FrozenTrialBalanceEvidence& evidence) {
-        return reading_authority_check(project.project_id, snapshot, evidence, ntb::native_acceptance_registry());
-      },
-      ppe_scope_check};
-  LEDVIK_TRY(auto bound, srv::verify_bound_sample(view, packet, purpose, checks));
-  (void)bound;
-  return ok();
-}
 
 // Steps that run before the dialog and again before writing.
 Result<void, CommandError> export_checks(const project_ns::AuditProject& project, std::span<const std::uint8_t> workbook,
@@ -637,7 +515,7 @@ Result<void, CommandError> export_checks(const project_ns::AuditProject& project
     return coded_error("AUDIT_EXPORT_SELECTION_EVIDENCE_INVALID", "The intended frozen snapshot is missing.");
   };
   for (const auto& id : ids) {
-    const auto* snapshot = find_snapshot(project, id);
+    const auto* snapshot = srv::find_snapshot_by_id(project.finalised_snapshots, id);
     if (snapshot == nullptr) return fail(missing());
     const auto& rows = snapshot->accepted_import.import.rows.get();
     LEDVIK_TRY_VOID(srv::check_qualified_amount_evidence(rows));
@@ -653,19 +531,12 @@ Result<void, CommandError> export_checks(const project_ns::AuditProject& project
   LEDVIK_TRY(auto evidence, srv::intended_selection_evidence(project));
   LEDVIK_TRY_VOID(sample_planning::selection_workbook::verify_selection_workbook(workbook, srv::export_expectation(evidence)));
   for (const auto& id : ids) {
-    const auto* snapshot = find_snapshot(project, id);
+    const auto* snapshot = srv::find_snapshot_by_id(project.finalised_snapshots, id);
     if (snapshot == nullptr) return fail(missing());
     LEDVIK_TRY_VOID(sample_planning::selection_workbook::verify_source_amount_basis_sheet(
         snapshot->accepted_import.import.rows.get(), workbook));
   }
-  if (packet != nullptr) {
-    auto parsed = json::read_strict_json_value(as_text(*packet));
-    if (!parsed) return fail(context_error("The sample JSON is invalid."));
-    if (auto clean = core::refuse_signed_source_artifacts(*parsed); !clean) {
-      return fail(context_error(std::move(clean).error()));
-    }
-    LEDVIK_TRY_VOID(verify_export_packet(project, *parsed));
-  }
+  if (packet != nullptr) LEDVIK_TRY_VOID(srv::verify_export_packet(project, as_text(*packet)));
   return ok();
 }
 

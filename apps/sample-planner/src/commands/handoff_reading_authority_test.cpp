@@ -248,9 +248,10 @@ TEST(SaveReadingEngagement, ABoundSampleIsSavedOnlyFromItsCanonicalManagedEngage
   const std::string body = frame("revenue", bound.packet, bound.workbook);
 
   store_engagement(bound, "Beta Ltd");
+  // The folder the document names does not exist: the managed-root check's refusal stands.
   auto foreign = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", body);
-  EXPECT_EQ(foreign, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
-                                                                        "Bound sharing requires the canonical managed Planner engagement.")}));
+  EXPECT_EQ(foreign, (platform::BridgeAnswer{false, testing::error_json("AUDIT_TRIAL_BALANCE_STAGE_FAILED",
+                                                                        "No such file or directory")}));
   EXPECT_FALSE(fs::exists(bound.folder / "audit-sample.v1.json"));
 
   store_engagement(bound);
@@ -283,8 +284,8 @@ TEST(SaveReadingEngagement, AReadingOfAnotherEngagementIsCheckedInThatEngagement
   platform::testing::write_text(beta / "engagement.json", R"({"clientName":"Beta Ltd","yearEnd":"2025-02-28"})");
   fs::copy_file(bound.folder / "audit-engagement.json", beta / "audit-engagement.json");
   auto copied = testing::call_planner("save_audit_sample_to_ledvik_folder", "{}", body);
-  EXPECT_EQ(copied, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
-                                                                       "Bound sharing requires the canonical managed Planner engagement.")}));
+  EXPECT_EQ(copied, (platform::BridgeAnswer{false, testing::error_json("AUDIT_TRIAL_BALANCE_STAGE_FAILED",
+                                                                       "The accepted reading belongs to a different managed engagement.")}));
   EXPECT_FALSE(fs::exists(bound.folder / "audit-sample.v1.json"));
   EXPECT_FALSE(fs::exists(beta / "audit-sample.v1.json"));
 }
@@ -298,6 +299,7 @@ struct BoundPpeSave {
   fs::path folder;
   sp::testing::PpeSection section = sp::testing::ppe_section();
   sp::project::AuditProject project;
+  PageSample sample;
   std::string body;
 
   BoundPpeSave() {
@@ -346,7 +348,7 @@ struct BoundPpeSave {
 
     json::Object ppe{{"samplingAccountCodes", json::Array{"1000", "1010"}},
                      {"ppe", records::record_to_value(section.scope.ppe_plan)}};
-    auto sample = page_sample(project, "ppe", json::Array{"1000", "1010"}, std::move(ppe));
+    sample = page_sample(project, "ppe", json::Array{"1000", "1010"}, std::move(ppe));
     body = frame("ppe", sample.packet, sample.workbook);
   }
 };
@@ -375,6 +377,37 @@ TEST(SaveReadingEngagement, ABoundSectionIsSavedOnlyWithTheFullLedgerItWasCutFro
   ASSERT_TRUE(saved.ok) << saved.json;
   EXPECT_TRUE(fs::exists(bound.folder / "audit-sample.ppe.v1.json"));
   EXPECT_TRUE(fs::exists(bound.folder / "audit-sample.ppe.v1.xlsx"));
+}
+
+TEST(ExportReadingAuthority, ABoundPpeSectionExportsOnlyWithItsFrozenPlanAndScopes) {
+  BoundPpeSave bound;
+  ASSERT_FALSE(bound.sample.workbook.empty());
+  const std::string reading_id = bound.project.trial_balance_reconciliation->reading_reference->reading_id;
+  // As accepting the reading in this process and retaining it in the engagement folder leaves it.
+  ASSERT_TRUE(ntb::native_acceptance_registry().with([&](auto& entries) {
+    entries[reading_id] = ntb::AcceptanceEntry{bound.section.packet, bound.folder, json::Value(nullptr), true, false};
+  }));
+  const auto cancelled = [](const std::string&) -> Result<std::optional<fs::path>, CommandError> { return std::nullopt; };
+  const auto export_with = [&](const std::vector<std::uint8_t>& packet) {
+    return export_selection_workbook(bound.project, bound.sample.workbook, "p1-selection-run-1.xlsx", "Ana", &packet,
+                                     cancelled);
+  };
+  auto offered = export_with(bound.sample.packet);
+  ASSERT_TRUE(offered) << offered.error().message;
+  EXPECT_EQ(*offered, "null");
+
+  auto packet = json::read_strict_json_value(std::string(bound.sample.packet.begin(), bound.sample.packet.end())).value();
+  srv::testing::object_of(packet)["samplingAccountCodes"] = json::Array{"1000"};
+  auto narrowed = export_with(bytes_of(json::to_compact_text(packet).value()));
+  ASSERT_FALSE(narrowed);
+  EXPECT_EQ(narrowed.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                           "The directed PPE reconciliation or sampling scope differs from the frozen native scope."));
+  srv::testing::object_of(packet).erase("ppe");
+  auto unplanned = export_with(bytes_of(json::to_compact_text(packet).value()));
+  ASSERT_FALSE(unplanned);
+  EXPECT_EQ(unplanned.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID",
+                                            "The directed PPE sample is missing its frozen sampling plan."));
+  ASSERT_TRUE(ntb::native_acceptance_registry().with([&](auto& entries) { entries.erase(reading_id); }));
 }
 
 }  // namespace

@@ -72,15 +72,34 @@ struct Case {
 
 json::Value one(testing::Engagement& e) { return bound_packet(e, {"run-1"}); }
 
+// Each case's packet checked against its engagement: a passing one gives one
+// verified side per packet side, a refused one its message.
+void expect_cases(const std::vector<Case>& cases, const std::function<testing::Engagement()>& engagement,
+                  const BoundChecks& checks) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::Engagement e = engagement();
+    json::Value packet = c.packet(e);
+    if (c.native) c.native(e);
+    const EngagementView view = e.view();
+    const auto sides = verify_bound_sample(view, packet, "revenue", checks);
+    if (c.message.empty()) {
+      ASSERT_TRUE(sides) << sides.error().message;
+      EXPECT_EQ(sides->size(), array_of(object_of(packet)["sides"]).size());
+      continue;
+    }
+    ASSERT_FALSE(sides);
+    EXPECT_EQ(sides.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID", c.message));
+  }
+}
+
 TEST(BoundSample, ProvesScopeFiguresAndPairsAgainstTheSnapshots) {
   int reading_checks = 0;
   const BoundChecks checks{[&](const EngagementAccountView&, const FinalisedSelectionSnapshot&,
                                const FrozenTrialBalanceEvidence&) -> Result<void, CommandError> {
                              ++reading_checks;
                              return ok();
-                           },
-                           [](const json::Value&, const FinalisedSelectionSnapshot&, const std::set<std::string>&,
-                              text::MatchFold) -> Result<void, CommandError> { return ok(); }};
+                           }};
   const std::vector<Case> cases = {
       {"one bound side", one, {}, ""},
       {"the pair", [](testing::Engagement& e) { return bound_packet(e, {"run-dr", "run-cr"}, "pair-1"); }, {}, ""},
@@ -177,21 +196,7 @@ TEST(BoundSample, ProvesScopeFiguresAndPairsAgainstTheSnapshots) {
        },
        {}, "Every new frozen side needs the same explicit destination and bound context."},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    testing::Engagement e = bound_engagement();
-    json::Value packet = c.packet(e);
-    if (c.native) c.native(e);
-    const EngagementView view = e.view();
-    const auto sides = verify_bound_sample(view, packet, "revenue", checks);
-    if (c.message.empty()) {
-      ASSERT_TRUE(sides) << sides.error().message;
-      EXPECT_EQ(sides->size(), array_of(object_of(packet)["sides"]).size());
-      continue;
-    }
-    ASSERT_FALSE(sides);
-    EXPECT_EQ(sides.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID", c.message));
-  }
+  expect_cases(cases, bound_engagement, checks);
   EXPECT_GT(reading_checks, 0);
 }
 
@@ -202,8 +207,7 @@ TEST(BoundSample, PassesUnboundPacketsAndRunsTheRetainedReadingCheckInOrder) {
                                 const FrozenTrialBalanceEvidence&) -> Result<void, CommandError> {
                                return fail(CommandError("AUDIT_TRIAL_BALANCE_STAGE_FAILED",
                                                         "The retained reading identity is invalid."));
-                             },
-                             {}};
+                             }};
   const json::Value unbound = testing::packet_for(e.project("revenue-project"), {"run-1"});
   const auto none = verify_bound_sample(view, unbound, "revenue", refusing);
   ASSERT_TRUE(none) << none.error().message;
@@ -218,6 +222,68 @@ TEST(BoundSample, PassesUnboundPacketsAndRunsTheRetainedReadingCheckInOrder) {
   const auto unsupported = verify_bound_sample(view, v4, "revenue", refusing);
   ASSERT_FALSE(unsupported);
   EXPECT_EQ(unsupported.error().message, "The shared trial-balance schema or evidence version is unsupported.");
+}
+
+// "run-1" frozen with a PPE section over 4100 and 4200, sampling 4100 only,
+// and the packet that carries its plan and sampling scope.
+testing::Engagement ppe_engagement() {
+  testing::Engagement e = bound_engagement();
+  section_scope::SectionAccountScope scope;
+  scope.version = 2;
+  scope.reconciliation_account_codes = {"4100", "4200"};
+  scope.sampling_account_codes = {"4100"};
+  scope.ppe_plan.treatment = "exclude-accumulated-depreciation";
+  scope.ppe_plan.accounts = {{"4100", "Plant", "-1000.00", "cost", "cost", true},
+                             {"4200", "Depreciation", "-1000.00", "accumulated-depreciation", "accumulated-depreciation", true}};
+  e.project("revenue-project").finalised_snapshots[0].section_scope = scope;
+  return e;
+}
+
+json::Value ppe_packet(testing::Engagement& e) {
+  json::Value p = one(e);
+  const auto& scope = *e.project("revenue-project").finalised_snapshots[0].section_scope;
+  object_of(p)["ppe"] = records::record_to_value(scope.ppe_plan);
+  object_of(p)["samplingAccountCodes"] = json::Array{"4100"};
+  return p;
+}
+
+// The PPE packet with one change to its top-level members.
+std::function<json::Value(testing::Engagement&)> ppe_changed(std::function<void(json::Object&)> change) {
+  return [change](testing::Engagement& e) {
+    json::Value p = ppe_packet(e);
+    change(object_of(p));
+    return p;
+  };
+}
+
+TEST(BoundSample, ProvesAPpeSidesPlanAndScopesAgainstTheFrozenSection) {
+  const BoundChecks checks{[](const EngagementAccountView&, const FinalisedSelectionSnapshot&,
+                              const FrozenTrialBalanceEvidence&) -> Result<void, CommandError> { return ok(); }};
+  const std::string scope_differs = "The directed PPE reconciliation or sampling scope differs from the frozen native scope.";
+  const std::vector<Case> cases = {
+      {"the frozen plan and scopes", ppe_packet, {}, ""},
+      {"a spaced sampling code under a literal scope",
+       ppe_changed([](json::Object& p) { p["samplingAccountCodes"] = json::Array{" 4100"}; }), {}, ""},
+      {"no plan", ppe_changed([](json::Object& p) { p.erase("ppe"); }), {},
+       "The directed PPE sample is missing its frozen sampling plan."},
+      {"a null plan", ppe_changed([](json::Object& p) { p["ppe"] = nullptr; }), {},
+       "The directed PPE sample is missing its frozen sampling plan."},
+      {"another treatment",
+       ppe_changed([](json::Object& p) { object_of(p["ppe"])["treatment"] = "include-accumulated-depreciation"; }), {},
+       "The directed PPE treatment or account classifications differ from the frozen native plan."},
+      {"no sampling scope", ppe_changed([](json::Object& p) { p.erase("samplingAccountCodes"); }), {},
+       "The directed PPE sample needs its separate sampling scope."},
+      {"a sampling code that is not text", ppe_changed([](json::Object& p) { p["samplingAccountCodes"] = json::Array{4100u}; }),
+       {}, "The sampling scope is invalid."},
+      {"another sampling scope",
+       ppe_changed([](json::Object& p) { p["samplingAccountCodes"] = json::Array{"4100", "4200"}; }), {}, scope_differs},
+      {"a reconciliation scope the section does not cover", ppe_packet,
+       [](testing::Engagement& e) {
+         e.project("revenue-project").finalised_snapshots[0].section_scope->reconciliation_account_codes = {"4100"};
+       },
+       scope_differs},
+  };
+  expect_cases(cases, ppe_engagement, checks);
 }
 
 TEST(ReadingIdentityVersion, SelectsThePlainFoldOnlyForVersionThree) {

@@ -128,13 +128,7 @@ Result<FrozenTrialBalanceEvidence, CommandError> verify_frozen_selection(const A
                                                                          const FrozenTrialBalanceEvidence& evidence,
                                                                          const json::Value& workbook,
                                                                          const std::optional<std::string>& pair_id) {
-  const FinalisedSelectionSnapshot* snapshot = nullptr;
-  for (const FinalisedSelectionSnapshot& candidate : project.finalised_snapshots) {
-    if (candidate.snapshot_id == evidence.context.snapshot_id) {
-      snapshot = &candidate;
-      break;
-    }
-  }
+  const FinalisedSelectionSnapshot* snapshot = find_snapshot_by_id(project.finalised_snapshots, evidence.context.snapshot_id);
   if (snapshot == nullptr) return refuse("The native frozen snapshot is missing.");
   const auto& recon = snapshot->trial_balance_reconciliation;
   if (!recon || !recon->reading_reference) return refuse("This frozen snapshot has no accepted reading reference.");

@@ -310,14 +310,10 @@ Result<ResolvedFrozenRun, CommandError> verify_side(PacketContext& context, cons
 
 }  // namespace
 
-namespace {
-
-// Steps 3 on of the ordinary packet: the legacy check, the sides and the
-// pairing. `given` fixes the originating account (a group's inner packet).
-Result<std::vector<ResolvedFrozenRun>, CommandError> verify_ordinary_packet(const EngagementView& engagement,
-                                                                            const json::Value& packet,
-                                                                            std::string_view destination,
-                                                                            const EngagementAccountView* given) {
+Result<std::vector<ResolvedFrozenRun>, CommandError> verify_packet_sides(const EngagementView& engagement,
+                                                                         const json::Value& packet,
+                                                                         std::string_view destination,
+                                                                         const EngagementAccountView* given) {
   if (auto legacy = import::check_legacy_sample_packet(packet); !legacy) {
     return refuse<std::vector<ResolvedFrozenRun>>(std::move(legacy).error());
   }
@@ -367,6 +363,8 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_ordinary_packet(cons
   return runs;
 }
 
+namespace {
+
 const EngagementAccountView* find_account(const EngagementView& engagement, std::string_view account_id) {
   for (const EngagementAccountView& account : engagement.accounts) {
     if (account.account_id == account_id) return &account;
@@ -401,7 +399,7 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(const 
       }
     }
   }
-  return verify_ordinary_packet(engagement, packet, destination, nullptr);
+  return verify_packet_sides(engagement, packet, destination, nullptr);
 }
 
 Result<bool, CommandError> reading_identity_version_flag(std::uint64_t version) {
@@ -550,7 +548,7 @@ Result<std::vector<ResolvedFrozenRun>, CommandError> verify_expense_group_packet
     }
     const json::Value* inner = entry.value.find("packet");
     if (inner == nullptr) return refuse<Runs>("The expense partition changed; review the affected selections.");
-    LEDVIK_TRY(Runs runs, verify_ordinary_packet(engagement, *inner, destination, account));
+    LEDVIK_TRY(Runs runs, verify_packet_sides(engagement, *inner, destination, account));
     if (project.finalised_snapshots.empty()) return refuse<Runs>("The finalised expense run is missing.");
     const FinalisedSelectionSnapshot& latest = project.finalised_snapshots.back();
     const PopulationDefinition expected_group = expected_group_definition(parent_project, group.account_codes);

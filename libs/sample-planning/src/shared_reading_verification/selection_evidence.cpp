@@ -35,6 +35,14 @@ std::string_view method_name(const plan::SamplingMethod& method) {
 
 }  // namespace
 
+const FinalisedSelectionSnapshot* find_snapshot_by_id(std::span<const FinalisedSelectionSnapshot> snapshots,
+                                                      std::string_view snapshot_id) {
+  for (const FinalisedSelectionSnapshot& snapshot : snapshots) {
+    if (snapshot.snapshot_id == snapshot_id) return &snapshot;
+  }
+  return nullptr;
+}
+
 std::string selection_category(const run::SelectedUnit& unit, const plan::SamplingPlan& plan) {
   const auto any = [&unit](auto matches) {
     for (const run::SelectionReason& reason : unit.reasons) {

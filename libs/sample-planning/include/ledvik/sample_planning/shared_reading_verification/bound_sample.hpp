@@ -2,21 +2,19 @@
 // A sample drawn after a trial-balance reconciliation is bound to it: every
 // side carries its frozen reading context, and may carry the rich per-account
 // figures the working paper shows. `verify_bound_sample` proves the packet's
-// scope, destination, reading versions, rich figures and PPE scope against
-// the engagement's finalised snapshots.
+// scope, destination, reading versions, rich figures and PPE plan and scopes
+// against the engagement's finalised snapshots.
 //
-//   BoundChecks checks{retained_reading_check, ppe_scope_check};
+//   BoundChecks checks{retained_reading_check};
 //   LEDVIK_TRY(auto sides, verify_bound_sample(engagement, packet, "revenue", checks));
 //
 // The retained reading (its identity and canonical bytes, the frozen
 // reconciliation reproduced from it, the full-ledger sidecar of a PPE
-// section) and the PPE scope comparison are the trial-balance
-// reconciliation's own checks: the caller hands them in, and each is run at
-// its place in the order. A packet without any frozen trial balance is not
-// bound and passes with no sides.
+// section) is read from the engagement folder the caller holds: the caller
+// hands that check in, and it runs at its place in the order. A packet
+// without any frozen trial balance is not bound and passes with no sides.
 
 #include <functional>
-#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,11 +35,6 @@ struct BoundChecks {
   std::function<Result<void, CommandError>(const EngagementAccountView& account, const FinalisedSelectionSnapshot& snapshot,
                                            const FrozenTrialBalanceEvidence& evidence)>
       retained_reading;
-  // The packet's PPE plan and sampling scope against the snapshot's section
-  // scope, given the packet scope (folded codes) and the reading's fold.
-  std::function<Result<void, CommandError>(const json::Value& packet, const FinalisedSelectionSnapshot& snapshot,
-                                           const std::set<std::string>& packet_scope, text::MatchFold fold)>
-      ppe_scope;
 };
 
 // One verified side: the evidence rebuilt from the native snapshot.

@@ -85,6 +85,14 @@ class PacketSearchText {
                                                                    const FinalisedSelectionSnapshot& snapshot,
                                                                    const json::Value& workbook);
 
+// An ordinary (ungrouped) packet's sides: the legacy check, the sides and
+// their pairing, each side resolved to one finalised run. `given` fixes the
+// originating account; without it each side's project must be exactly one
+// account's.
+[[nodiscard]] Result<std::vector<ResolvedFrozenRun>, CommandError> verify_packet_sides(
+    const EngagementView& engagement, const json::Value& packet, std::string_view destination,
+    const EngagementAccountView* given);
+
 [[nodiscard]] Result<std::vector<ResolvedFrozenRun>, CommandError> verify_sample_packet(
     const EngagementView& engagement, const json::Value& packet, std::string_view destination);
 

@@ -14,6 +14,7 @@
 // Reads the project only.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,10 @@ struct SelectionEvidence {
   std::vector<std::size_t> item_line_counts;
   std::vector<RowIdentity> line_sources;
 };
+
+// The snapshot with that `snapshotId`, or none.
+[[nodiscard]] const FinalisedSelectionSnapshot* find_snapshot_by_id(std::span<const FinalisedSelectionSnapshot> snapshots,
+                                                                    std::string_view snapshot_id);
 
 // "material", "manual", "targeted" or the run's method name
 // ("entire_population", "random", "stratified", "monetary_unit",

@@ -1,0 +1,44 @@
+#pragma once
+// Proving the sample packet that travels with an exported selection workbook
+// against the project's newest frozen selection: the same project, the same
+// finalised runs in the same pairing and order, the same sides, client, year
+// and working paper and, for a packet bound to a trial-balance reading, the
+// reading this process accepted, its account scope, the PPE scope and the
+// comparison figures.
+//
+//   LEDVIK_TRY_VOID(verify_export_packet(project, packet_bytes));
+//
+// The first failing rule ends the check with AUDIT_SHARED_READING_CONTEXT_INVALID
+// and its text, unless a called check's own error passes through. It shares
+// its comparisons with the hand-off's checks (packet_checks, bound_sample) in
+// its own order. Reads the project, the packet and, for a bound snapshot, one
+// entry of the native acceptance record and the reading retained where it
+// says; writes nothing.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/errors/coded_errors.hpp"
+#include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
+#include "ledvik/sample_planning/project/audit_project.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
+
+namespace ledvik::sample_planning::shared_reading_verification {
+
+// `registry` is the process's record of accepted readings unless a test hands in its own.
+[[nodiscard]] Result<void, CommandError> verify_export_packet(
+    const project::AuditProject& project, std::string_view packet_bytes,
+    native_trial_balance::AcceptanceRegistry& registry = native_trial_balance::native_acceptance_registry());
+
+// One side's decoded reading context: its snapshot, for a bound snapshot the
+// accepted reading behind it (held by this process, read again where it was
+// retained, the frozen reconciliation reproduced from it), then the frozen
+// selection against the side's workbook. Gives the verified context.
+[[nodiscard]] Result<FrozenTrialBalanceEvidence, CommandError> verify_side_reading_context(
+    const project::AuditProject& project, const FrozenTrialBalanceEvidence& context, const json::Value& workbook,
+    const std::optional<std::string>& pair_id, native_trial_balance::AcceptanceRegistry& registry);
+
+}  // namespace ledvik::sample_planning::shared_reading_verification

@@ -1,0 +1,142 @@
+#include "ledvik/sample_planning/shared_reading_verification/export_packet_checks.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <unordered_set>
+#include <vector>
+
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/packet_checks.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
+#include "shared_reading_verification/bound_steps.hpp"
+
+namespace ledvik::sample_planning::shared_reading_verification {
+
+namespace {
+
+namespace ntb = native_trial_balance;
+namespace steps = bound_steps;
+
+template <class T = void>
+Result<T, CommandError> refuse(std::string message) {
+  return fail(CommandError(std::string(shared_context_invalid), std::move(message)));
+}
+
+// A called check's error under the shared code, its message kept.
+template <class T>
+Result<T, CommandError> recoded(Result<T, CommandError> checked) {
+  if (!checked) return refuse<T>(std::move(checked).error().message);
+  return checked;
+}
+
+bool is_bound(const FinalisedSelectionSnapshot& snapshot) {
+  return snapshot.trial_balance_reconciliation && snapshot.trial_balance_reconciliation->reading_reference;
+}
+
+// The reading a bound snapshot names must be one this process accepted: read
+// again from where it was retained when it was, then the snapshot's frozen
+// reconciliation reproduced from it.
+Result<void, CommandError> require_accepted_reading(std::string_view project_id, const FinalisedSelectionSnapshot& snapshot,
+                                                    ntb::AcceptanceRegistry& registry) {
+  const std::string& reading_id = snapshot.trial_balance_reconciliation->reading_reference->reading_id;
+  std::optional<ntb::AcceptanceEntry> entry;
+  const bool available = registry.with([&](std::map<std::string, ntb::AcceptanceEntry>& entries) {
+    const auto found = entries.find(reading_id);
+    if (found != entries.end()) entry = found->second;
+  });
+  if (!available) return refuse(std::string(ntb::kAcceptanceUnavailable));
+  if (!entry) return refuse("This frozen reference has no native accepted-reading authority.");
+  core::TrialBalanceV2Packet reading = std::move(entry->reading);
+  if (entry->retained_location) {
+    auto retained = verify_retained_reading_identity(*entry->retained_location, reading_id);
+    if (!retained) return refuse(std::move(retained).error().message);
+    reading = std::move(retained).value();
+  } else if (entry->retained) {
+    return refuse("The retained reading location is missing.");
+  }
+  if (auto frozen = require_frozen_reconciliation(project_id, snapshot, reading); !frozen) {
+    return refuse(std::move(frozen).error().message);
+  }
+  return ok();
+}
+
+}  // namespace
+
+Result<FrozenTrialBalanceEvidence, CommandError> verify_side_reading_context(
+    const AuditProject& project, const FrozenTrialBalanceEvidence& context, const json::Value& workbook,
+    const std::optional<std::string>& pair_id, ntb::AcceptanceRegistry& registry) {
+  const FinalisedSelectionSnapshot* snapshot = find_snapshot_by_id(project.finalised_snapshots, context.context.snapshot_id);
+  if (snapshot == nullptr) return refuse<FrozenTrialBalanceEvidence>("The native frozen snapshot is missing.");
+  if (is_bound(*snapshot)) LEDVIK_TRY_VOID(require_accepted_reading(project.project_id, *snapshot, registry));
+  return verify_frozen_selection(project, context, workbook, pair_id);
+}
+
+Result<void, CommandError> verify_export_packet(const AuditProject& project, std::string_view packet_bytes,
+                                                ntb::AcceptanceRegistry& registry) {
+  // Preconditions.
+  if (auto issues = project::validate_project_document(project); !issues.empty()) {
+    return refuse(std::move(issues.front().message));
+  }
+  auto parsed = json::read_strict_json_value(packet_bytes);
+  if (!parsed) return refuse("The sample JSON is invalid.");
+  const json::Value& packet = *parsed;
+  if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) return refuse(std::move(clean).error());
+  LEDVIK_TRY(const std::vector<std::string> intended, recoded(intended_export_snapshot_ids(project)));
+
+  // Every side names one of the project's finalised runs, in pairing and order.
+  const FinalisedSelectionSnapshot& newest = project.finalised_snapshots.back();
+  const std::string purpose = newest.project_details.purpose.value_or(std::string());
+  EngagementView view;
+  view.accounts.push_back({project.engagement.account_id, &project, {}});
+  LEDVIK_TRY(const std::vector<ResolvedFrozenRun> runs,
+             verify_packet_sides(view, packet, purpose, &view.accounts.front()));
+
+  // The bound reading context.
+  std::vector<std::string> matched;
+  for (const ResolvedFrozenRun& run : runs) matched.push_back(run.snapshot->snapshot_id);
+  if (matched != intended) return refuse("The directed export differs from its intended newest frozen selection.");
+  if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) return refuse(std::move(clean).error());
+  const json::Value* sides_value = packet.find("sides");
+  const json::Array* sides = sides_value == nullptr ? nullptr : sides_value->as_array();
+  if (sides == nullptr) return refuse("The sample sides are missing.");
+  if (steps::bound_side_count(*sides) == 0) {
+    const bool any_bound = std::any_of(intended.begin(), intended.end(), [&](const std::string& id) {
+      const FinalisedSelectionSnapshot* snapshot = find_snapshot_by_id(project.finalised_snapshots, id);
+      return snapshot != nullptr && is_bound(*snapshot);
+    });
+    if (any_bound) return refuse("A newly bound native export is missing its frozen reading metadata.");
+    return ok();
+  }
+  LEDVIK_TRY(const steps::BoundScope scope, steps::read_bound_scope(packet, *sides, purpose));
+
+  std::unordered_set<std::string> seen;
+  steps::RichAccounts rich;
+  std::optional<FrozenTrialBalanceEvidence> first;  // the first side's context as the sample gives it
+  std::set<std::string> verified;
+  for (const json::Value& side : *sides) {
+    LEDVIK_TRY(steps::MatchedSide matched_side, steps::match_bound_side(view, side, seen));
+    const FrozenTrialBalanceEvidence& context = matched_side.evidence;
+    const json::Value& workbook = *side.find("workbook");
+    LEDVIK_TRY(const FrozenTrialBalanceEvidence checked,
+               verify_side_reading_context(project, context, workbook, scope.pair_id, registry));
+    LEDVIK_TRY_VOID(steps::check_same_version(checked, scope));
+    if (matched_side.snapshot->section_scope) {
+      LEDVIK_TRY_VOID(steps::check_ppe_scope(packet, *matched_side.snapshot, scope));
+    }
+    LEDVIK_TRY_VOID(steps::check_reading_scope(checked, scope, purpose));
+    if (first) LEDVIK_TRY_VOID(steps::check_paired_reading(context, *first));
+    LEDVIK_TRY_VOID(rich.check(workbook, context, scope.fold));
+    if (!first) first = context;
+    verified.insert(checked.context.snapshot_id);
+  }
+  LEDVIK_TRY_VOID(steps::check_pair_complete(project, scope.pair_id, sides->size()));
+  if (verified != std::set<std::string>(intended.begin(), intended.end())) {
+    return refuse("The export does not match the newest native frozen selection.");
+  }
+  return ok();
+}
+
+}  // namespace ledvik::sample_planning::shared_reading_verification

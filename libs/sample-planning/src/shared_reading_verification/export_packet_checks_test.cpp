@@ -1,0 +1,189 @@
+#include "ledvik/sample_planning/shared_reading_verification/export_packet_checks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ledvik/core/json/writer.hpp"
+#include "project/lifecycle/lifecycle_fixture.hpp"
+#include "shared_reading_verification/packet_fixture.hpp"
+
+namespace ledvik::sample_planning::shared_reading_verification {
+namespace {
+
+namespace fixture = project::lifecycle_fixture;
+using testing::array_of;
+using testing::object_of;
+
+const std::string debits = "R1 \u2014 Debits";
+const std::string credits = "R1 \u2014 Credits";
+
+// Reconciled, then finalised as the pair "R1": a debits and a credits run.
+AuditProject paired(const std::function<void(AuditProject&)>& before_finalising = {}) {
+  AuditProject p = fixture::new_project();
+  EXPECT_TRUE(project::apply_accepted_import(p, fixture::ledger({20, 6, {}}), "Ana", fixture::minute(1)));
+  p.trial_balance_reconciliation = fixture::reconciliation(p);
+  if (before_finalising) before_finalising(p);
+  auto done = project::finalise_selection_pair(p, fixture::definition(SignScope::Debits),
+                                               fixture::definition(SignScope::Credits), fixture::risk(),
+                                               fixture::sampling_plan(3), "R1", "Ana", fixture::minute(5), std::nullopt);
+  EXPECT_TRUE(done) << (done ? "" : done.error().message);
+  return p;
+}
+
+// The pair, then an unpaired run-3 finalised after it.
+AuditProject paired_then_single() {
+  AuditProject p = paired();
+  EXPECT_TRUE(project::reopen_project(p, "Ben", "New evidence", fixture::minute(10)));
+  EXPECT_TRUE(project::create_current_preview(p, "Ben", fixture::minute(11)));
+  auto done = project::finalise_selection(p, fixture::metadata("run-3", fixture::minute(12)), std::nullopt);
+  EXPECT_TRUE(done) << (done ? "" : done.error().message);
+  return p;
+}
+
+json::Value& side(json::Value& packet, std::size_t k) { return array_of(object_of(packet)["sides"])[k]; }
+json::Object& workbook(json::Value& packet, std::size_t k) { return object_of(object_of(side(packet, k))["workbook"]); }
+
+// The packet with every side carrying a frozen trial balance of reading
+// identity `version` and the account scope `codes`; only the packet-wide
+// rules read these before a side's context is decoded.
+json::Value bound_shape(json::Value packet, json::Value version, json::Array codes) {
+  for (json::Value& s : array_of(object_of(packet)["sides"])) {
+    object_of(object_of(s)["workbook"])["frozenTrialBalance"] =
+        json::Object{{"readingReference", json::Object{{"version", version}}}};
+  }
+  object_of(packet)["accountCodes"] = std::move(codes);
+  return packet;
+}
+
+std::string text_of(const json::Value& packet) { return json::to_compact_text(packet).value(); }
+
+struct Case {
+  std::string name;
+  std::function<AuditProject()> project;
+  std::function<json::Value(const AuditProject&)> packet;
+  std::string message;  // empty: passes
+};
+
+json::Value the_pair(const AuditProject& p) { return testing::packet_for(p, {debits, credits}, "R1"); }
+
+// The pair's packet with one change.
+std::function<json::Value(const AuditProject&)> pair_with(std::function<void(json::Value&)> change) {
+  return [change](const AuditProject& p) {
+    json::Value packet = the_pair(p);
+    change(packet);
+    return packet;
+  };
+}
+
+TEST(ExportPacket, ProvesEverySideAgainstTheNewestFrozenSelection) {
+  const std::vector<Case> cases = {
+      {"the pair as stored", [] { return paired(); }, the_pair, ""},
+      {"a debits side labelled in capitals",
+       [] { return paired(); },
+       pair_with([](json::Value& packet) { object_of(side(packet, 0))["side"] = "DEBITS"; }), ""},
+      {"a debits run labelled credits",
+       [] { return paired(); },
+       pair_with([](json::Value& packet) { object_of(side(packet, 0))["side"] = "credits"; }),
+       "The directed sample side differs from its frozen run."},
+      {"the same run on both sides",
+       [] { return paired(); },
+       [](const AuditProject& p) { return testing::packet_for(p, {debits, debits}, "R1"); },
+       "The directed sample's native pair identity changed."},
+      {"the pair in the reverse of its stored order",
+       [] { return paired(); },
+       [](const AuditProject& p) { return testing::packet_for(p, {credits, debits}, "R1"); },
+       "The directed pair order differs from the saved frozen pair."},
+      {"a material item shown under the run's method",
+       [] { return paired(); },
+       pair_with([](json::Value& packet) {
+         bool changed = false;
+         for (json::Value& item : array_of(workbook(packet, 1)["selectedItems"])) {
+           json::Value& method = object_of(item)["selectionMethod"];
+           if (!changed && method == json::Value("material")) {
+             method = "random";
+             changed = true;
+           }
+         }
+         EXPECT_TRUE(changed) << "the credits run has no material item";
+       }),
+       "The sample rows or source evidence differ from the intended frozen run."},
+      {"two unpaired runs",
+       [] { return fixture::revised_twice(); },
+       [](const AuditProject& p) { return testing::packet_for(p, {"run-2", "run-3"}); },
+       "An unpaired packet must identify one native frozen run."},
+      {"an unpaired newest run exports itself",
+       paired_then_single,
+       [](const AuditProject& p) { return testing::packet_for(p, {"run-3"}); },
+       ""},
+      {"an unpaired newest run does not export the older pair", paired_then_single, the_pair,
+       "The directed export differs from its intended newest frozen selection."},
+      {"an older unpaired run",
+       [] { return fixture::revised_twice(); },
+       [](const AuditProject& p) { return testing::packet_for(p, {"run-2"}); },
+       "The directed export differs from its intended newest frozen selection."},
+      {"a bound snapshot exported without its frozen reading",
+       [] {
+         return paired([](AuditProject& p) {
+           import::ReadingReference reference;
+           reference.version = 3;
+           reference.reading_id = std::string(64, 'a');
+           p.trial_balance_reconciliation->reading_reference = reference;
+         });
+       },
+       the_pair, "A newly bound native export is missing its frozen reading metadata."},
+      {"one side of two with a frozen reading",
+       [] { return paired(); },
+       [](const AuditProject& p) {
+         json::Value packet = bound_shape(the_pair(p), 3u, {"4000"});
+         workbook(packet, 1).erase("frozenTrialBalance");
+         return packet;
+       },
+       "Every new frozen side needs the same explicit destination and bound context."},
+      {"bound sides under another schema",
+       [] { return paired(); },
+       [](const AuditProject& p) {
+         json::Value packet = bound_shape(the_pair(p), 3u, {"4000"});
+         object_of(packet)["schema"] = "ledvik.auditSample.v2";
+         return packet;
+       },
+       "Every new frozen side needs the same explicit destination and bound context."},
+      {"reading identity version 256",
+       [] { return paired(); },
+       [](const AuditProject& p) { return bound_shape(the_pair(p), 256u, {"4000"}); },
+       "Missing reading identity version."},
+      {"reading identity version as text",
+       [] { return paired(); },
+       [](const AuditProject& p) { return bound_shape(the_pair(p), "3", {"4000"}); },
+       "Missing reading identity version."},
+      {"reading identity version 1",
+       [] { return paired(); },
+       [](const AuditProject& p) { return bound_shape(the_pair(p), 1u, {"4000"}); },
+       "The shared trial-balance schema or evidence version is unsupported."},
+      {"reading identity version 4",
+       [] { return paired(); },
+       [](const AuditProject& p) { return bound_shape(the_pair(p), 4u, {"4000"}); },
+       "The shared trial-balance schema or evidence version is unsupported."},
+      {"version 3 codes that fold alike",
+       [] { return paired(); },
+       [](const AuditProject& p) { return bound_shape(the_pair(p), 3u, {"4000", " 4000"}); },
+       "The sample account scope is empty or ambiguous."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AuditProject p = c.project();
+    ASSERT_TRUE(project::validate_project_document(p).empty());
+    const auto checked = verify_export_packet(p, text_of(c.packet(p)));
+    if (c.message.empty()) {
+      EXPECT_TRUE(checked) << checked.error().message;
+    } else {
+      ASSERT_FALSE(checked);
+      EXPECT_EQ(checked.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID", c.message));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::shared_reading_verification
