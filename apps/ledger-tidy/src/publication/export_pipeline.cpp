@@ -98,15 +98,15 @@ Result<std::vector<ClassifiedRow>, CommandError> signed_workbook_rows(const inte
 
 }  // namespace
 
-PublicationChecks publication_checks_for(const ExportServices& services) {
+PublicationChecks publication_checks_for(const ExportServices& services, const ProvedSignedPacket& proved) {
   PublicationChecks checks = services.publication;
   if (!checks.verify_legacy_population) checks.verify_legacy_population = services.verify_legacy_population;
   if (!checks.read_signed_population) checks.read_signed_population = services.signed_evidence.read_signed_population;
   if (!checks.check_signed_packet && services.signed_evidence.read_signed_population &&
       services.signed_evidence.verify_signed_original_source) {
     const SignedEvidenceServices evidence = services.signed_evidence;
-    checks.check_signed_packet = [evidence](json::Value&& packet, std::string_view workbook) {
-      return check_signed_packet_value(std::move(packet), workbook, evidence);
+    checks.check_signed_packet = [evidence, proved](json::Value&& packet, std::string_view workbook) {
+      return check_signed_packet_value(std::move(packet), workbook, evidence, proved);
     };
   }
   return checks;
@@ -309,9 +309,13 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
   if (!packet_bytes) return fail(export_failed());
 
   LEDVIK_TRY_VOID(verify_source_digest(source_path, source_digest));
+  // A signed packet was proved against this workbook above; publication
+  // reads both back and need not prove the same pair twice.
+  const ProvedSignedPacket proved =
+      file.signed_source_population ? ProvedSignedPacket{&file, workbook_bytes} : ProvedSignedPacket{};
   LEDVIK_TRY_VOID(publish_cleaned_ledger({std::filesystem::path(std::string(workbook_path)),
                                           std::filesystem::path(packet_path), workbook_bytes, *packet_bytes},
-                                         file, publication_checks_for(services), services.probe));
+                                         file, publication_checks_for(services, proved), services.probe));
   return ExportResult{std::string(workbook_path), packet_path, std::move(population.summary)};
 }
 

@@ -54,14 +54,26 @@ struct SignedEvidenceServices {
 [[nodiscard]] import::SourceLimits written_workbook_limits(const import::SourceLimits& source,
                                                           std::span<const std::uint8_t> written);
 
+// A signed packet an export has already proved before writing it: its
+// retention check passed and check_signed_workbook read these workbook bytes
+// back against it.
+struct ProvedSignedPacket {
+  const core::interchange::InterchangeFile* packet = nullptr;
+  std::string_view workbook_bytes;
+};
+
 [[nodiscard]] Result<void, CommandError> check_signed_packet(std::string_view packet_bytes,
                                                             std::string_view workbook_bytes,
                                                             const SignedEvidenceServices& services);
 // The same for a packet already read from its bytes; the value is given up
-// once its typed records are read, so the packet is never held twice.
+// once its typed records are read, so the packet is never held twice. When
+// the packet read back is exactly `proved`'s and the workbook is the one it
+// was proved against, its retention check and the workbook read-back are
+// those already passed and are not run again; every other check is.
 [[nodiscard]] Result<void, CommandError> check_signed_packet_value(json::Value&& packet,
                                                                   std::string_view workbook_bytes,
-                                                                  const SignedEvidenceServices& services);
+                                                                  const SignedEvidenceServices& services,
+                                                                  const ProvedSignedPacket& proved = {});
 
 [[nodiscard]] Result<void, CommandError> check_signed_workbook(std::string_view workbook_bytes,
                                                               const core::interchange::InterchangeFile& file,

@@ -63,18 +63,26 @@ bool schema_version_is_nine(std::string_view text) {
   return false;
 }
 
+bool is_signed_member(const std::string& key, const json::Value& member) {
+  if (is_one_of(key, signed_source_keys)) return true;
+  if (key != "schema" && key != "version" && key != "interchangeVersion") return false;
+  const std::string* text = member.as_text();
+  if (text == nullptr) return false;
+  return std::any_of(signed_schema_prefixes.begin(), signed_schema_prefixes.end(),
+                     [&](std::string_view prefix) { return text->starts_with(prefix); });
+}
+
 }  // namespace
 
 Result<void> refuse_signed_source_artifacts(const json::Value& value) {
-  const bool found = any_member(value, [](const std::string& key, const json::Value& member) {
-    if (is_one_of(key, signed_source_keys)) return true;
-    if (key != "schema" && key != "version" && key != "interchangeVersion") return false;
-    const std::string* text = member.as_text();
-    if (text == nullptr) return false;
-    return std::any_of(signed_schema_prefixes.begin(), signed_schema_prefixes.end(),
-                       [&](std::string_view prefix) { return text->starts_with(prefix); });
-  });
-  if (found) return fail(std::string(signed_artifacts_message));
+  if (any_member(value, is_signed_member)) return fail(std::string(signed_artifacts_message));
+  return ok();
+}
+
+Result<void> refuse_signed_source_member(const std::string& key, const json::Value& member) {
+  if (is_signed_member(key, member) || any_member(member, is_signed_member)) {
+    return fail(std::string(signed_artifacts_message));
+  }
   return ok();
 }
 

@@ -42,6 +42,8 @@ inline constexpr std::string_view legacy_artifacts_message =
 // Refuses a value with a signed key anywhere, or a `schema`, `version` or
 // `interchangeVersion` text that begins with a signed schema prefix.
 [[nodiscard]] Result<void> refuse_signed_source_artifacts(const json::Value& value);
+// The same for one object member: its own name and value, and all under it.
+[[nodiscard]] Result<void> refuse_signed_source_member(const std::string& key, const json::Value& member);
 
 // Refuses a value with a legacy key anywhere, or a `schema`, `version` or
 // `importVersion` text that contains "legacy-alignment".
