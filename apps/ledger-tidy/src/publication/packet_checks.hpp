@@ -29,6 +29,7 @@
 #include "ledvik/core/result.hpp"
 #include "ledvik/import/sniff/source_limits.hpp"
 #include "publication/export_errors.hpp"
+#include "publication/publication.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
@@ -53,14 +54,6 @@ struct SignedEvidenceServices {
 // user picks are still opened under the source limits alone.
 [[nodiscard]] import::SourceLimits written_workbook_limits(const import::SourceLimits& source,
                                                           std::span<const std::uint8_t> written);
-
-// A signed packet an export has already proved before writing it: its
-// retention check passed and check_signed_workbook read these workbook bytes
-// back against it.
-struct ProvedSignedPacket {
-  const core::interchange::InterchangeFile* packet = nullptr;
-  std::string_view workbook_bytes;
-};
 
 [[nodiscard]] Result<void, CommandError> check_signed_packet(std::string_view packet_bytes,
                                                             std::string_view workbook_bytes,

@@ -343,7 +343,7 @@ TEST(PacketChecks, APacketProvedBeforeWritingIsNotProvedAgainUnlessItDiffers) {
     auto packet = json::read_strict_json_value(*interchange::write_interchange_packet(f.file));
     ASSERT_TRUE(packet);
     auto result = check_signed_packet_value(std::move(packet).value(), c.published_workbook, services,
-                                            ProvedSignedPacket{c.proved, c.proved_workbook});
+                                            ProvedSignedPacket{c.proved, {}, nullptr, c.proved_workbook});
     EXPECT_EQ(reads, c.proofs);
     EXPECT_EQ(verified, c.proofs);
     if (c.refusal.empty()) {
