@@ -1,5 +1,7 @@
 #include "publication/export_pipeline.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <map>
 #include <type_traits>
@@ -318,6 +320,9 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
       if (!*read) return fail(export_failed());
       signed_source = (*read)->source_path;
     }
+    // The packet read whole is freed; its many small pages go back to the
+    // system before the workbook is built and read back.
+    malloc_trim(0);
     LEDVIK_TRY(std::vector<ClassifiedRow> rows, signed_workbook_rows(file));
     auto built = build_cleaned_workbook({rows, rows, nullptr, {}, &*file.signed_source_population});
     if (!built) return fail(export_failed());

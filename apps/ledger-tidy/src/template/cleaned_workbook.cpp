@@ -1,5 +1,6 @@
 #include "template/cleaned_workbook.hpp"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -585,6 +586,10 @@ Result<std::string> build_cleaned_workbook(const CleanedWorkbookInput& input) {
   }
   LEDVIK_TRY_VOID(write_cover_sheet(wb, kept));
   LEDVIK_TRY_VOID(book.close());
+  // The writer held every cell in small allocations, now freed; their pages
+  // go back to the system rather than staying resident under the packet text
+  // the export builds next.
+  malloc_trim(0);
   return file.contents();
 }
 
