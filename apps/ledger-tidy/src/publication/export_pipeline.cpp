@@ -1,10 +1,14 @@
 #include "publication/export_pipeline.hpp"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <map>
 #include <type_traits>
 #include <utility>
 
 #include "ledvik/core/decimal/decimal.hpp"
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/import/interchange_checks/interchange_checks.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/import/retention/retention.hpp"
@@ -98,15 +102,19 @@ Result<std::vector<ClassifiedRow>, CommandError> signed_workbook_rows(const inte
 
 }  // namespace
 
-PublicationChecks publication_checks_for(const ExportServices& services) {
+PublicationChecks publication_checks_for(const ExportServices& services, const ProvedSignedPacket& proved) {
   PublicationChecks checks = services.publication;
   if (!checks.verify_legacy_population) checks.verify_legacy_population = services.verify_legacy_population;
-  if (!checks.read_signed_population) checks.read_signed_population = services.signed_evidence.read_signed_population;
+  if (!checks.read_signed_population) {
+    // The proof is the export's own read, so it stands only for the same check.
+    checks.read_signed_population = services.signed_evidence.read_signed_population;
+    checks.proved_signed = proved;
+  }
   if (!checks.check_signed_packet && services.signed_evidence.read_signed_population &&
       services.signed_evidence.verify_signed_original_source) {
     const SignedEvidenceServices evidence = services.signed_evidence;
-    checks.check_signed_packet = [evidence](json::Value&& packet, std::string_view workbook) {
-      return check_signed_packet_value(std::move(packet), workbook, evidence);
+    checks.check_signed_packet = [evidence, proved](json::Value&& packet, std::string_view workbook) {
+      return check_signed_packet_value(std::move(packet), workbook, evidence, proved);
     };
   }
   return checks;
@@ -210,6 +218,10 @@ Result<interchange::InterchangeFile, CommandError> assemble(
     }
   }
 
+  // One allocation for the records: a growing vector would hold its old and
+  // new storage at once, the export's peak.
+  file.records.reserve(static_cast<std::size_t>(std::count_if(
+      population.rows.begin(), population.rows.end(), [](const ClassifiedRow& r) { return r.fate == RowFate::keep; })));
   for (auto& row : population.rows) {
     if (row.fate != RowFate::keep) continue;
     interchange::GeneralLedgerRecord record;
@@ -294,24 +306,38 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
       return fail(mapping_incomplete(verified.error()));
     }
   }
+  auto packet_bytes = interchange::write_interchange_packet(file);
+  if (!packet_bytes) return fail(export_failed());
+  std::optional<std::string> signed_source;  // the original source of a signed packet proved below
   if (file.signed_source_population) {
     if (!services.signed_evidence.read_signed_population) return fail(export_failed());
-    auto read = services.signed_evidence.read_signed_population(interchange::interchange_to_value(file));
-    if (!read) return fail(signed_source_invalid(read.error()));
-    if (!*read) return fail(export_failed());
+    // The retention check runs on the packet as it will be published.
+    {
+      auto written = json::read_strict_json_value(*packet_bytes);
+      if (!written) return fail(export_failed());
+      auto read = services.signed_evidence.read_signed_population(*written);
+      if (!read) return fail(signed_source_invalid(read.error()));
+      if (!*read) return fail(export_failed());
+      signed_source = (*read)->source_path;
+    }
+    // The packet read whole is freed; its many small pages go back to the
+    // system before the workbook is built and read back.
+    malloc_trim(0);
     LEDVIK_TRY(std::vector<ClassifiedRow> rows, signed_workbook_rows(file));
     auto built = build_cleaned_workbook({rows, rows, nullptr, {}, &*file.signed_source_population});
     if (!built) return fail(export_failed());
     workbook_bytes = std::move(built).value();
     LEDVIK_TRY_VOID(check_signed_workbook(workbook_bytes, file, services.signed_evidence));
   }
-  auto packet_bytes = interchange::write_interchange_packet(file);
-  if (!packet_bytes) return fail(export_failed());
 
   LEDVIK_TRY_VOID(verify_source_digest(source_path, source_digest));
+  // A signed packet and its workbook were proved above; publication reads
+  // both back and need not prove the same pair twice.
+  const ProvedSignedPacket proved =
+      signed_source ? ProvedSignedPacket{&file, *packet_bytes, &*signed_source, workbook_bytes} : ProvedSignedPacket{};
   LEDVIK_TRY_VOID(publish_cleaned_ledger({std::filesystem::path(std::string(workbook_path)),
                                           std::filesystem::path(packet_path), workbook_bytes, *packet_bytes},
-                                         file, publication_checks_for(services), services.probe));
+                                         file, publication_checks_for(services, proved), services.probe));
   return ExportResult{std::string(workbook_path), packet_path, std::move(population.summary)};
 }
 

@@ -77,8 +77,10 @@ struct ExportServices {
 [[nodiscard]] ExportServices shared_evidence_services();
 
 // The checks publication runs: those the services name, the rest filled from
-// the signed and legacy evidence services.
-[[nodiscard]] PublicationChecks publication_checks_for(const ExportServices& services);
+// the signed and legacy evidence services (the signed packet check trusting
+// what `proved` names, see check_signed_packet_value).
+[[nodiscard]] PublicationChecks publication_checks_for(const ExportServices& services,
+                                                      const ProvedSignedPacket& proved = {});
 
 // Nothing when the population may be exported, otherwise the first reason.
 [[nodiscard]] std::optional<std::string> readiness_gap(const ExportPopulation& population);

@@ -307,6 +307,34 @@ TEST(EvidenceExport, ASignedLedgerAtTheRowLimitIsReadBackAndPublished) {
   }
 }
 
+// The signed pair is proved once before it is published: one retention
+// check of the packet's bytes, one proof against the original source and one
+// read-back of the workbook, however many steps rely on them.
+TEST(EvidenceExport, ASignedPairIsProvedOnce) {
+  const EvidenceLedger ledger(Evidence::signed_csv);
+  const ExportServices shared = shared_evidence_services();
+  ExportServices services = shared;
+  int reads = 0;
+  int verified = 0;
+  services.signed_evidence.read_signed_population = [&](const json::Value& packet) {
+    ++reads;
+    return shared.signed_evidence.read_signed_population(packet);
+  };
+  services.signed_evidence.verify_signed_original_source = [&](const core::SignedPopulation& population) {
+    ++verified;
+    return shared.signed_evidence.verify_signed_original_source(population);
+  };
+  auto result = ledger.run(testing::export_population(ledger.population), "cleaned-gl.xlsx", services);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(verified, 1);
+  auto value = json::read_strict_json_value(PrivateFolder::read(result->interchange_path));
+  ASSERT_TRUE(value);
+  auto file = interchange::read_interchange_value(*value);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->signed_source_population, ledger.population.signed_population);
+}
+
 TEST(EvidenceExport, ASourceChangedAfterReadingIsRefusedBeforeAnythingIsWritten) {
   struct Case {
     const char* name;

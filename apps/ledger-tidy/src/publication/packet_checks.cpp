@@ -76,7 +76,8 @@ Result<void, CommandError> check_signed_packet(std::string_view packet_bytes, st
 }
 
 Result<void, CommandError> check_signed_packet_value(json::Value&& packet, std::string_view workbook_bytes,
-                                                    const SignedEvidenceServices& services) {
+                                                    const SignedEvidenceServices& services,
+                                                    const ProvedSignedPacket& proved) {
   const json::Value* version = packet.find("version");
   const std::string* found_tag = version != nullptr ? version->as_text() : nullptr;
   if (found_tag == nullptr ||
@@ -89,9 +90,13 @@ Result<void, CommandError> check_signed_packet_value(json::Value&& packet, std::
   auto file = interchange::read_interchange_value(packet);
   if (!file) return fail(invalid("That interchange file could not be read."));
   packet = json::Value();  // the typed packet holds everything checked from here on
-  const json::Value typed = interchange::interchange_to_value(*file);
   if (!services.read_signed_population) return fail(export_failed());
-  if (auto read = services.read_signed_population(typed); !read) return fail(invalid(read.error()));
+  const bool already_proved =
+      proved.packet != nullptr && workbook_bytes == proved.workbook_bytes && *file == *proved.packet;
+  if (!already_proved) {
+    const json::Value typed = interchange::interchange_to_value(*file);
+    if (auto read = services.read_signed_population(typed); !read) return fail(invalid(read.error()));
+  }
 
   if (tag == interchange::version_amount_basis) {
     if (auto checked = check_amount_basis_packet(*file); !checked) return fail(invalid(checked.error()));
@@ -107,6 +112,7 @@ Result<void, CommandError> check_signed_packet_value(json::Value&& packet, std::
   if (auto provenance = import::check_interchange_csv_provenance(file->records); !provenance) {
     return fail(invalid(provenance.error()));
   }
+  if (already_proved) return ok();
   return check_signed_workbook(workbook_bytes, *file, services);
 }
 

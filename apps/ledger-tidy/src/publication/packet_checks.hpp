@@ -29,6 +29,7 @@
 #include "ledvik/core/result.hpp"
 #include "ledvik/import/sniff/source_limits.hpp"
 #include "publication/export_errors.hpp"
+#include "publication/publication.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
@@ -58,10 +59,14 @@ struct SignedEvidenceServices {
                                                             std::string_view workbook_bytes,
                                                             const SignedEvidenceServices& services);
 // The same for a packet already read from its bytes; the value is given up
-// once its typed records are read, so the packet is never held twice.
+// once its typed records are read, so the packet is never held twice. When
+// the packet read back is exactly `proved`'s and the workbook is the one it
+// was proved against, its retention check and the workbook read-back are
+// those already passed and are not run again; every other check is.
 [[nodiscard]] Result<void, CommandError> check_signed_packet_value(json::Value&& packet,
                                                                   std::string_view workbook_bytes,
-                                                                  const SignedEvidenceServices& services);
+                                                                  const SignedEvidenceServices& services,
+                                                                  const ProvedSignedPacket& proved = {});
 
 [[nodiscard]] Result<void, CommandError> check_signed_workbook(std::string_view workbook_bytes,
                                                               const core::interchange::InterchangeFile& file,

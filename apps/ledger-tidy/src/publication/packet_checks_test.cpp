@@ -300,6 +300,62 @@ TEST(PacketChecks, SignedWorkbookMustCarryThePopulationAndThePostings) {
   EXPECT_EQ(check_signed_workbook("not a workbook", f.file, f.services).error(), export_failed());
 }
 
+// Publication reads the pair back. A packet the export already proved against
+// the same workbook is not proved again; any difference in the packet or the
+// workbook runs every check.
+TEST(PacketChecks, APacketProvedBeforeWritingIsNotProvedAgainUnlessItDiffers) {
+  SignedFixture f;
+  const std::string workbook = f.workbook();
+  SignedFixture shown_otherwise;
+  shown_otherwise.rows[0].account_name = "Cash";
+  const std::string other_workbook = shown_otherwise.workbook();
+  interchange::InterchangeFile other_packet = f.file;
+  other_packet.records[0].account_name = "Cash";
+
+  struct Case {
+    std::string_view name;
+    const interchange::InterchangeFile* proved;
+    std::string_view proved_workbook;
+    std::string_view published_workbook;
+    int proofs;                // times the population is read and the original source verified
+    std::string_view refusal;  // empty: accepted
+  };
+  const std::vector<Case> cases = {
+      {"the pair proved", &f.file, workbook, workbook, 0, ""},
+      {"nothing proved", nullptr, "", workbook, 1, ""},
+      {"another packet proved", &other_packet, workbook, workbook, 1, ""},
+      {"another workbook published", &f.file, workbook, other_workbook, 1,
+       "Signed workbook changed a displayed posting or its exact derived values."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int reads = 0;
+    int verified = 0;
+    SignedEvidenceServices services = f.services;
+    services.read_signed_population = [&](const json::Value&) -> Result<std::optional<core::SignedPopulation>> {
+      ++reads;
+      return f.file.signed_source_population;
+    };
+    services.verify_signed_original_source = [&](const core::SignedPopulation&) -> Result<void> {
+      ++verified;
+      return ok();
+    };
+    auto packet = json::read_strict_json_value(*interchange::write_interchange_packet(f.file));
+    ASSERT_TRUE(packet);
+    auto result = check_signed_packet_value(std::move(packet).value(), c.published_workbook, services,
+                                            ProvedSignedPacket{c.proved, {}, nullptr, c.proved_workbook});
+    EXPECT_EQ(reads, c.proofs);
+    EXPECT_EQ(verified, c.proofs);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(result) << result.error().message;
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().code, "SIGNED_SOURCE_INVALID");
+      EXPECT_EQ(result.error().message, c.refusal);
+    }
+  }
+}
+
 // Our own workbook is read back under limits that fit what we write, while
 // the same bytes as a source stay under the source limits.
 TEST(PacketChecks, SignedWorkbookIsReadBackUnderLimitsThatFitWhatWeWrote) {

@@ -78,7 +78,13 @@ Result<void, CommandError> check_before_lock(const PublicationRequest& request, 
   }
 
   std::optional<core::SignedPopulation> signed_population;
-  if (checks.read_signed_population) {
+  const ProvedSignedPacket& proved = checks.proved_signed;
+  const bool already_read = checks.read_signed_population && proved.source_path != nullptr &&
+                            proved.packet_bytes.data() != nullptr && request.packet_bytes == proved.packet_bytes;
+  if (already_read) {
+    signed_population = core::SignedPopulation{};
+    signed_population->source_path = *proved.source_path;  // all that is used of it below
+  } else if (checks.read_signed_population) {
     auto read = checks.read_signed_population(*value);
     if (!read) return fail(CommandError{std::string(signed_source_unsupported_code), read.error()});
     signed_population = std::move(read).value();

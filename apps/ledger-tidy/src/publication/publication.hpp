@@ -24,6 +24,17 @@ namespace ledvik::ledger_tidy {
 using program_kit::PublicationProbe;
 using program_kit::PublicationRequest;
 
+// A signed packet an export has already proved before publishing it: the
+// typed packet, its bytes (on which read_signed_population passed, reading a
+// population of the original source at `source_path`), and the workbook
+// bytes check_signed_workbook read back against it.
+struct ProvedSignedPacket {
+  const core::interchange::InterchangeFile* packet = nullptr;
+  std::string_view packet_bytes;
+  const std::string* source_path = nullptr;
+  std::string_view workbook_bytes;
+};
+
 // The evidence checks publication runs on a packet that carries a signed or
 // legacy population. An unset check refuses every packet that needs it, so a
 // population is never published unchecked.
@@ -42,6 +53,9 @@ struct PublicationChecks {
   // The check read_signed_population makes of a packet without a signed or
   // legacy population, run on the typed packet the bytes were written from.
   std::function<Result<void>(const core::interchange::InterchangeFile& packet)> check_plain_packet;
+  // Packet bytes read_signed_population has already passed: the same bytes
+  // are not read for their population again.
+  ProvedSignedPacket proved_signed;
 };
 
 [[nodiscard]] Result<void, CommandError> publish_cleaned_ledger(const PublicationRequest& request,

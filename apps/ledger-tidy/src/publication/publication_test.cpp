@@ -160,6 +160,43 @@ TEST_F(PublicationTest, APlainPacketIsCheckedFromTheTypedPacketItWasWrittenFrom)
   }
 }
 
+// Bytes whose population the export already read are not read again; any
+// other bytes are.
+TEST_F(PublicationTest, OnlyTheBytesAlreadyReadSkipTheSignedRead) {
+  const std::string source = (folder_ / "gl.csv").string();
+  put(source, "Date,Amount\n");
+  core::SignedPopulation population;
+  population.source_path = source;
+  const std::string proved_bytes = R"({"signedSourcePopulation": {}, "version": "v4"})";
+  const std::string other_bytes = R"({"signedSourcePopulation": {}, "version": "v4", "records": []})";
+  for (const std::string* bytes : {&proved_bytes, &other_bytes}) {
+    SCOPED_TRACE(*bytes);
+    int reads = 0;
+    PublicationChecks checks;
+    checks.read_signed_population = [&](const json::Value&) -> Result<std::optional<core::SignedPopulation>> {
+      ++reads;
+      return std::optional<core::SignedPopulation>(population);
+    };
+    checks.check_signed_packet = [](json::Value&&, std::string_view) -> Result<void, CommandError> { return ok(); };
+    checks.proved_signed = ProvedSignedPacket{nullptr, proved_bytes, &population.source_path, ""};
+    auto result = publish("NEW-XLSX", *bytes, {}, checks);
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(reads, bytes == &proved_bytes ? 0 : 1);
+    EXPECT_EQ(get(workbook_), "NEW-XLSX");
+  }
+  // The source path of the bytes already read still guards the outputs.
+  population.source_path = workbook_.string();
+  PublicationChecks checks;
+  checks.read_signed_population = [](const json::Value&) -> Result<std::optional<core::SignedPopulation>> {
+    return fail(std::string("read again"));
+  };
+  checks.check_signed_packet = [](json::Value&&, std::string_view) -> Result<void, CommandError> { return ok(); };
+  checks.proved_signed = ProvedSignedPacket{nullptr, proved_bytes, &population.source_path, ""};
+  auto conflict = publish("NEWER", proved_bytes, {}, checks);
+  ASSERT_FALSE(conflict);
+  EXPECT_EQ(conflict.error().code, "SOURCE_OUTPUT_CONFLICT");
+}
+
 TEST_F(PublicationTest, OutputsThatResolveToTheOriginalSourceAreRefused) {
   const fs::path sub = folder_ / "sub";
   fs::create_directory(sub);

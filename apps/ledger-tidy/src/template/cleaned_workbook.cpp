@@ -1,5 +1,6 @@
 #include "template/cleaned_workbook.hpp"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -92,24 +93,44 @@ Result<lxw_worksheet*> add_sheet(lxw_workbook* book, std::string_view name) {
 lxw_row_t row_index(std::size_t row) { return static_cast<lxw_row_t>(row); }
 lxw_col_t column_index(std::size_t column) { return static_cast<lxw_col_t>(column); }
 
-// A text cell. An empty text leaves a formatted blank cell, or no cell at all
-// without a format.
-Result<void> write_text(lxw_worksheet* sheet, std::size_t row, std::size_t column,
-                        std::string_view text, lxw_format* format) {
-  if (text.empty()) {
+// A text cell from a terminated text of `size` bytes. An empty text leaves a
+// formatted blank cell, or no cell at all without a format.
+Result<void> write_terminated(lxw_worksheet* sheet, std::size_t row, std::size_t column, const char* text,
+                              std::size_t size, lxw_format* format) {
+  if (size == 0) {
     if (format == nullptr) return ok();
     return check(worksheet_write_blank(sheet, row_index(row), column_index(column), format),
                  "cannot write a blank cell");
   }
-  if (text.find('\0') != std::string_view::npos) return fail("a cell text holds a NUL character");
-  const std::string t(text);
-  return check(worksheet_write_string(sheet, row_index(row), column_index(column), t.c_str(), format),
+  if (std::memchr(text, '\0', size) != nullptr) return fail("a cell text holds a NUL character");
+  return check(worksheet_write_string(sheet, row_index(row), column_index(column), text, format),
                "cannot write a text cell");
+}
+
+Result<void> write_text(lxw_worksheet* sheet, std::size_t row, std::size_t column,
+                        std::string_view text, lxw_format* format) {
+  const std::string t(text);
+  return write_terminated(sheet, row, column, t.c_str(), t.size(), format);
+}
+
+// The same for a text that is already terminated, written without a copy.
+Result<void> write_string(lxw_worksheet* sheet, std::size_t row, std::size_t column, const std::string& text,
+                          lxw_format* format) {
+  return write_terminated(sheet, row, column, text.c_str(), text.size(), format);
 }
 
 Result<void> write_optional(lxw_worksheet* sheet, std::size_t row, std::size_t column,
                             const std::optional<std::string>& text, lxw_format* format) {
-  return write_text(sheet, row, column, text ? std::string_view(*text) : std::string_view(), format);
+  if (!text) return write_terminated(sheet, row, column, "", 0, format);
+  return write_string(sheet, row, column, *text, format);
+}
+
+// A count written as a text cell.
+Result<void> write_count(lxw_worksheet* sheet, std::size_t row, std::size_t column, std::uint64_t count) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits - 1, count).ptr;
+  *end = '\0';
+  return write_terminated(sheet, row, column, digits, static_cast<std::size_t>(end - digits), nullptr);
 }
 
 Result<void> set_widths(lxw_worksheet* sheet, std::size_t columns, double width) {
@@ -243,13 +264,13 @@ Result<void> write_gl_sheet(lxw_workbook* book, const CleanedWorkbookInput& inpu
     lxw_format* amount_format = banded ? f.banded_amount : f.amount;
     const std::size_t row = i + 1;
     LEDVIK_TRY_VOID(write_optional(gl, row, 0, posting.date, text_format));
-    LEDVIK_TRY_VOID(write_text(gl, row, 1, posting.account_code, text_format));
-    LEDVIK_TRY_VOID(write_text(gl, row, 2, posting.account_name, text_format));
+    LEDVIK_TRY_VOID(write_string(gl, row, 1, posting.account_code, text_format));
+    LEDVIK_TRY_VOID(write_string(gl, row, 2, posting.account_name, text_format));
     LEDVIK_TRY_VOID(write_optional(gl, row, 3, posting.description, text_format));
     LEDVIK_TRY_VOID(write_optional(gl, row, 4, posting.reference, text_format));
     if (as_text) {
-      LEDVIK_TRY_VOID(write_text(gl, row, 5, posting.debit, text_format));
-      LEDVIK_TRY_VOID(write_text(gl, row, 6, posting.credit, text_format));
+      LEDVIK_TRY_VOID(write_string(gl, row, 5, posting.debit, text_format));
+      LEDVIK_TRY_VOID(write_string(gl, row, 6, posting.credit, text_format));
     } else {
       LEDVIK_TRY_VOID(write_amount_cell(gl, row, 5, posting.debit, amount_format));
       LEDVIK_TRY_VOID(write_amount_cell(gl, row, 6, posting.credit, amount_format));
@@ -280,17 +301,15 @@ Result<void> write_csv_records_sheet(lxw_workbook* book, std::span<const Classif
   LEDVIK_TRY_VOID(tabular_sheet_frame(sheet, headings));
   std::size_t r = 1;
   for (const ClassifiedRow& row : rows) {
+    if (row.identity.csv_records.empty()) continue;
+    const std::string disposition = fate_display_name(row.fate);
     for (const core::CsvRecordSource& record : row.identity.csv_records) {
-      const std::string values[] = {row.identity.workbook_fingerprint,
-                                    row.identity.sheet_name,
-                                    std::to_string(record.record_number),
-                                    std::to_string(record.start_line),
-                                    std::to_string(record.end_line),
-                                    std::to_string(record.start_byte),
-                                    std::to_string(record.end_byte),
-                                    std::to_string(row.identity.original_row_number),
-                                    fate_display_name(row.fate)};
-      for (std::size_t c = 0; c < 9; ++c) LEDVIK_TRY_VOID(write_text(sheet, r, c, values[c], nullptr));
+      LEDVIK_TRY_VOID(write_string(sheet, r, 0, row.identity.workbook_fingerprint, nullptr));
+      LEDVIK_TRY_VOID(write_string(sheet, r, 1, row.identity.sheet_name, nullptr));
+      const std::uint64_t numbers[] = {record.record_number, record.start_line, record.end_line,
+                                       record.start_byte,    record.end_byte,   row.identity.original_row_number};
+      for (std::size_t c = 0; c < 6; ++c) LEDVIK_TRY_VOID(write_count(sheet, r, 2 + c, numbers[c]));
+      LEDVIK_TRY_VOID(write_string(sheet, r, 8, disposition, nullptr));
       ++r;
     }
   }
@@ -567,6 +586,10 @@ Result<std::string> build_cleaned_workbook(const CleanedWorkbookInput& input) {
   }
   LEDVIK_TRY_VOID(write_cover_sheet(wb, kept));
   LEDVIK_TRY_VOID(book.close());
+  // The writer held every cell in small allocations, now freed; their pages
+  // go back to the system rather than staying resident under the packet text
+  // the export builds next.
+  malloc_trim(0);
   return file.contents();
 }
 

@@ -159,7 +159,8 @@ Result<void> check_plain_interchange_retention(const interchange::InterchangeFil
   }
   // Every member but the postings. The postings' own members are the same
   // whichever value holds them, so walking them one at a time meets exactly
-  // the members a walk of the whole packet meets.
+  // the members a walk of the whole packet meets; each is walked as it is
+  // written, never built as a value.
   interchange::InterchangeFile envelope;
   envelope.version = file.version;
   envelope.summary = file.summary;
@@ -168,7 +169,9 @@ Result<void> check_plain_interchange_retention(const interchange::InterchangeFil
              check_gl_interchange_retention(interchange::interchange_to_value(envelope)));
   if (retained) return fail(std::string(core::signed_artifacts_message));
   for (const GeneralLedgerRecord& record : file.records) {
-    LEDVIK_TRY_VOID(core::refuse_signed_source_artifacts(records::record_to_value(record)));
+    core::SignedMarkerScan scan;
+    records::write_record(scan, record);
+    if (scan.found()) return fail(std::string(core::signed_artifacts_message));
   }
   return ok();
 }

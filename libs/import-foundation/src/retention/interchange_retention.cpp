@@ -188,14 +188,20 @@ Result<core::SignedPopulation> check_signed_interchange(const json::Value& inter
   const auto zeros = non_negative_integer(summary->find("zeroAmountTransactions"));
   if (!zeros || *zeros != zero_count) return refuse("Signed zero occurrence count changed.");
 
-  json::Value stripped = interchange;
-  if (!stripped.is_object()) return refuse("Signed envelope is not an object.");
-  erase_member(&stripped, "signedSourcePopulation");
-  erase_member(&stripped, "version");
-  json::Value* stripped_summary = member(&stripped, "summary");
-  if (stripped_summary == nullptr || !stripped_summary->is_object()) return refuse("Signed summary is not an object.");
-  erase_member(stripped_summary, "interchangeVersion");
-  LEDVIK_TRY_VOID(core::refuse_signed_source_artifacts(stripped));
+  // Everything but the population and the versions that name it carries no
+  // signed evidence; walked in place, the packet is never copied.
+  const json::Object* envelope = interchange.as_object();
+  if (envelope == nullptr) return refuse("Signed envelope is not an object.");
+  const json::Object* summary_members = summary->as_object();
+  if (summary_members == nullptr) return refuse("Signed summary is not an object.");
+  for (const auto& [key, value] : *envelope) {
+    if (key == "signedSourcePopulation" || key == "version" || key == "summary") continue;
+    LEDVIK_TRY_VOID(core::refuse_signed_source_member(key, value));
+  }
+  for (const auto& [key, value] : *summary_members) {
+    if (key == "interchangeVersion") continue;
+    LEDVIK_TRY_VOID(core::refuse_signed_source_member(key, value));
+  }
   return population;
 }
 

@@ -63,19 +63,45 @@ bool schema_version_is_nine(std::string_view text) {
   return false;
 }
 
+// A member name that names a schema: its text is checked for a signed prefix.
+bool names_a_schema(std::string_view key) {
+  return key == "schema" || key == "version" || key == "interchangeVersion";
+}
+
+bool has_signed_prefix(std::string_view text) {
+  return std::any_of(signed_schema_prefixes.begin(), signed_schema_prefixes.end(),
+                     [&](std::string_view prefix) { return text.starts_with(prefix); });
+}
+
+bool is_signed_member(const std::string& key, const json::Value& member) {
+  if (is_one_of(key, signed_source_keys)) return true;
+  if (!names_a_schema(key)) return false;
+  const std::string* text = member.as_text();
+  return text != nullptr && has_signed_prefix(*text);
+}
+
 }  // namespace
 
 Result<void> refuse_signed_source_artifacts(const json::Value& value) {
-  const bool found = any_member(value, [](const std::string& key, const json::Value& member) {
-    if (is_one_of(key, signed_source_keys)) return true;
-    if (key != "schema" && key != "version" && key != "interchangeVersion") return false;
-    const std::string* text = member.as_text();
-    if (text == nullptr) return false;
-    return std::any_of(signed_schema_prefixes.begin(), signed_schema_prefixes.end(),
-                       [&](std::string_view prefix) { return text->starts_with(prefix); });
-  });
-  if (found) return fail(std::string(signed_artifacts_message));
+  if (any_member(value, is_signed_member)) return fail(std::string(signed_artifacts_message));
   return ok();
+}
+
+Result<void> refuse_signed_source_member(const std::string& key, const json::Value& member) {
+  if (is_signed_member(key, member) || any_member(member, is_signed_member)) {
+    return fail(std::string(signed_artifacts_message));
+  }
+  return ok();
+}
+
+void SignedMarkerScan::key(std::string_view name) {
+  if (is_one_of(name, signed_source_keys)) found_ = true;
+  schema_named_ = names_a_schema(name);
+}
+
+void SignedMarkerScan::text(std::string_view t) {
+  if (schema_named_ && has_signed_prefix(t)) found_ = true;
+  schema_named_ = false;
 }
 
 Result<void> refuse_legacy_alignment_artifacts(const json::Value& value) {

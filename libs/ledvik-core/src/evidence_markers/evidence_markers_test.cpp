@@ -10,6 +10,30 @@
 namespace ledvik::core {
 namespace {
 
+// A value written through a scan's calls, as a record's codec writes it.
+void write_through(SignedMarkerScan& out, const json::Value& v) {
+  if (v.is_null()) {
+    out.null();
+  } else if (const bool* b = v.as_bool()) {
+    out.boolean(*b);
+  } else if (const std::string* t = v.as_text()) {
+    out.text(*t);
+  } else if (const json::Array* a = v.as_array()) {
+    out.begin_array();
+    for (const json::Value& e : *a) write_through(out, e);
+    out.end_array();
+  } else if (const json::Object* o = v.as_object()) {
+    out.begin_object();
+    for (const auto& [k, m] : *o) {
+      out.key(k);
+      write_through(out, m);
+    }
+    out.end_object();
+  } else {
+    out.unsigned_integer(0);  // a number: its value never matters
+  }
+}
+
 TEST(EvidenceMarkers, FindSignedAndLegacyContentAnywhereInADocument) {
   struct Case {
     const char* json;
@@ -26,12 +50,20 @@ TEST(EvidenceMarkers, FindSignedAndLegacyContentAnywhereInADocument) {
       {R"({"schema": "x-legacy-alignment-y"})", false, true},
       {R"({"deep": [[{"importVersion": "ledvik-import-preflight-v5-legacy-alignment"}]]})", false, true},
       {R"({"rows": [{"sourceLegacyOccurrence": 1}]})", false, true},
+      {R"({"version": ["ledvik-gl-interchange-v4-signed-amount"]})", false, false},
+      {R"({"version": {"note": "ledvik-gl-interchange-v4-signed-amount"}})", false, false},
+      {R"({"schema": 1, "note": "ledvik-gl-signed-amount-basis-v2"})", false, false},
+      {R"({"a": {"schema": null}, "b": "ledvik-gl-signed-amount-basis-v2"})", false, false},
+      {R"({"a": [1, {"schema": "ledvik.statementPaper.v2-signed-x"}]})", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     const json::Value value = json::read_strict_json_value(c.json).value();
     const auto signed_result = refuse_signed_source_artifacts(value);
     EXPECT_EQ(!signed_result.has_value(), c.signed_marker);
+    SignedMarkerScan scan;
+    write_through(scan, value);
+    EXPECT_EQ(scan.found(), c.signed_marker) << "the scan of the value as it is written";
     if (!signed_result) {
       EXPECT_EQ(signed_result.error(), signed_artifacts_message);
     }

@@ -15,6 +15,7 @@
 // inside arrays are not markers.
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 
 #include "ledvik/core/json/value.hpp"
@@ -42,6 +43,36 @@ inline constexpr std::string_view legacy_artifacts_message =
 // Refuses a value with a signed key anywhere, or a `schema`, `version` or
 // `interchangeVersion` text that begins with a signed schema prefix.
 [[nodiscard]] Result<void> refuse_signed_source_artifacts(const json::Value& value);
+// The same for one object member: its own name and value, and all under it.
+[[nodiscard]] Result<void> refuse_signed_source_member(const std::string& key, const json::Value& member);
+
+// A writer with the calls a record is written through (begin_object, key,
+// text, ...) that keeps nothing: it notes only whether the value written to it
+// would be refused by refuse_signed_source_artifacts, so that a record is
+// checked without being built as a value.
+//
+//   SignedMarkerScan scan;
+//   records::write_record(scan, posting);
+//   if (scan.found()) return fail(std::string(signed_artifacts_message));
+class SignedMarkerScan {
+ public:
+  void begin_object() noexcept { schema_named_ = false; }
+  void end_object() noexcept {}
+  void begin_array() noexcept { schema_named_ = false; }
+  void end_array() noexcept {}
+  void key(std::string_view name);
+  void null() noexcept { schema_named_ = false; }
+  void boolean(bool) noexcept { schema_named_ = false; }
+  void unsigned_integer(std::uint64_t) noexcept { schema_named_ = false; }
+  void signed_integer(std::int64_t) noexcept { schema_named_ = false; }
+  void floating(double) noexcept { schema_named_ = false; }
+  void text(std::string_view t);
+  [[nodiscard]] bool found() const noexcept { return found_; }
+
+ private:
+  bool schema_named_ = false;  // the value to come is a member named schema, version or interchangeVersion
+  bool found_ = false;
+};
 
 // Refuses a value with a legacy key anywhere, or a `schema`, `version` or
 // `importVersion` text that contains "legacy-alignment".
