@@ -59,19 +59,15 @@ TEST(EvidenceMarkers, FindSignedAndLegacyContentAnywhereInADocument) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     const json::Value value = json::read_strict_json_value(c.json).value();
-    const auto signed_result = refuse_signed_source_artifacts(value);
-    EXPECT_EQ(!signed_result.has_value(), c.signed_marker);
+    // The refusal's text, or empty when the document passes.
+    const auto refusal = [](const auto& result) { return result ? std::string() : std::string(result.error()); };
+    EXPECT_EQ(refusal(refuse_signed_source_artifacts(value)),
+              c.signed_marker ? std::string(signed_artifacts_message) : std::string());
     SignedMarkerScan scan;
     write_through(scan, value);
     EXPECT_EQ(scan.found(), c.signed_marker) << "the scan of the value as it is written";
-    if (!signed_result) {
-      EXPECT_EQ(signed_result.error(), signed_artifacts_message);
-    }
-    const auto legacy_result = refuse_legacy_alignment_artifacts(value);
-    EXPECT_EQ(!legacy_result.has_value(), c.legacy_marker);
-    if (!legacy_result) {
-      EXPECT_EQ(legacy_result.error(), legacy_artifacts_message);
-    }
+    EXPECT_EQ(refusal(refuse_legacy_alignment_artifacts(value)),
+              c.legacy_marker ? std::string(legacy_artifacts_message) : std::string());
   }
 }
 
