@@ -156,12 +156,23 @@ function clickUntil(page, name, selector, pattern) {
 
 /**
  * Where the page passed on what an earlier command of the stage answered (a
- * whole answer, or its project or engagement, as an argument), the replay
- * passes on its own answer there: the program accepts some answers once
- * only (a reconciliation, a section's cut of the ledger).
+ * whole answer, or an object within it such as its project, its engagement
+ * or the engagement's ledger, as an argument), the replay passes on its own
+ * answer there: the program accepts some answers once only (a
+ * reconciliation, a section's cut of the ledger), and an answer names what
+ * the replay made, not what the page made (the ledger it imported).
  */
+const digest = (value) => createHash('sha256').update(JSON.stringify(value) ?? '').digest('hex');
+
+/** The digest of an answer and of every object in it two members deep, each with its path. */
+function answerDigests(value, path = [], out = []) {
+  if (value === null || typeof value !== 'object' || Array.isArray(value)) return out;
+  out.push([digest(value), path]);
+  if (path.length < 2) for (const [key, inner] of Object.entries(value)) answerDigests(inner, [...path, key], out);
+  return out;
+}
+
 function linksOf(calls) {
-  const digest = (value) => createHash('sha256').update(JSON.stringify(value) ?? '').digest('hex');
   const answered = new Map();
   return calls.map((call, index) => {
     const links = [];
@@ -170,13 +181,7 @@ function linksOf(calls) {
       const from = answered.get(digest(value));
       if (from) links.push({ key, ...from });
     }
-    const value = call.reply?.ok ? call.reply.value : null;
-    if (value && typeof value === 'object') {
-      answered.set(digest(value), { from: index, member: null });
-      for (const member of ['project', 'engagement']) {
-        if (value[member] && typeof value[member] === 'object') answered.set(digest(value[member]), { from: index, member });
-      }
-    }
+    for (const [hash, path] of call.ok ? (call.kept ?? []) : []) answered.set(hash, { from: index, path });
     return { name: call.name, args: call.args, raw: call.raw ?? null, links };
   });
 }
@@ -185,21 +190,29 @@ function linksOf(calls) {
 async function replay(app, calls) {
   const answer = await app.page.evaluate(async (list) => {
     const answers = [];
+    const times = [];
     let total = 0;
     for (const [index, { name, args, raw, links }] of list.entries()) {
       const given = raw === null ? { ...args } : window.__bytePayloads[raw];
-      for (const { key, from, member } of links) given[key] = member ? answers[from][member] : answers[from];
+      for (const { key, from, path } of links) given[key] = path.reduce((value, member) => value[member], answers[from]);
       const start = performance.now();
       try {
         answers.push(await window.__LEDVIK__.invoke(name, given));
       } catch (error) {
         return { ok: false, error: `call ${index + 1}, ${name}: ${typeof error === 'string' ? error : JSON.stringify(error)}` };
       }
-      total += performance.now() - start;
+      times.push(performance.now() - start);
+      total += times.at(-1);
     }
-    return { ok: true, total, linked: list.reduce((n, c) => n + c.links.length, 0) };
+    return { ok: true, total, times, linked: list.reduce((n, c) => n + c.links.length, 0) };
   }, linksOf(calls));
   if (!answer.ok) throw new Error(`replayed ${calls.map((c) => c.name).join(', ')}; ${answer.error}`);
+  if (process.env.BENCH_CALLS) {
+    const first = calls[0]?.sentAt ?? 0;
+    for (const [i, c] of calls.entries()) {
+      console.log(`    ${c.name.padEnd(40)} page: sent +${(c.sentAt - first).toFixed(0)} ms, answer read after ${(c.answeredAt - c.sentAt).toFixed(0)} ms; replay ${answer.times[i].toFixed(0)} ms`);
+    }
+  }
   return answer.total;
 }
 
@@ -222,7 +235,9 @@ async function stage(app, watched, label, opts) {
   let names = [];
   for (let r = 0; r < times; r += 1) {
     await prepare(r);
-    const from = sent.length;
+    // What earlier rounds sent is not needed again.
+    sent.length = 0;
+    const from = 0;
     const asked = app.dialogRequests().length;
     page.push(await pageRound(r));
     await watched.settled();
@@ -230,14 +245,14 @@ async function stage(app, watched, label, opts) {
     const calls = sent.slice(from).filter((c) => !background.has(c.name));
     names = calls.map((c) => c.name);
     await beforeReplay(calls, dialogs);
-    const failed = calls.find((c) => c.reply?.ok === false);
-    if (failed) throw new Error(`${label}: the page's ${failed.name} failed: ${JSON.stringify(failed.reply.error)}`);
+    const failed = calls.find((c) => c.ok === false);
+    if (failed) throw new Error(`${label}: the page's ${failed.name} failed: ${JSON.stringify(failed.kept)}`);
     bridge.push(await replay(app, calls));
     await afterReplay();
     sampleMemory(app.pid);
   }
   table.push({ label, page, bridge, names });
-  console.log(`  ${label}: page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
+  console.log(`  ${label} (program now ${(residentKiB(app.pid) / 1048576).toFixed(2)} GiB): page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
 }
 
 const app = await startProgram({
@@ -255,7 +270,7 @@ try {
   await page.getByRole('status').filter({ hasText: /Opened this client|automatically imported/ }).first().waitFor();
   unimported = readFileSync(`${enginePath}.bak`);
   assert.ok(!('ledger' in JSON.parse(unimported)) || JSON.parse(unimported).ledger === null, 'the first backup holds the engagement without its ledger');
-  const watched = watchCommandsAndAnswers(page);
+  const watched = watchCommandsAndAnswers(page, (value) => answerDigests(value));
   await keepBytePayloads(page);
 
   // Every page from here on notes when the import's result is shown and the delay of every key press.
@@ -309,6 +324,16 @@ try {
     clearInterval(pressing);
     const { shown, delays: seen } = await page.evaluate(() => window.__bench);
     delays.push(...seen);
+    if (process.env.BENCH_CALLS) {
+      const entries = await page.evaluate(() =>
+        performance
+          .getEntriesByType('resource')
+          .filter((e) => e.name.includes('/__ledvik/invoke'))
+          .map((e) => [e.startTime, e.responseStart, e.responseEnd, e.encodedBodySize]),
+      );
+      const load = await page.evaluate(() => performance.getEntriesByType('navigation')[0]?.loadEventEnd);
+      console.log(`    page loaded at ${load?.toFixed(0)} ms; its commands (start, first byte, end, bytes): ${entries.map((e) => e.map((v) => v.toFixed(0)).join('/')).join('; ')}; shown ${shown.toFixed(0)}`);
+    }
     return shown;
   };
   await stage(app, watched, 'open: automatic import', { pageRound: openPage, beforeReplay: async () => resetClient() });
@@ -374,6 +399,8 @@ try {
       await form.getByLabel('Finalised by').fill(preparer);
     },
     pageRound: () => clickUntil(page, 'Finalise both sides', '[role="status"]', /Both sides finalised as immutable evidence\./),
+    // The replay's run is the one on file now: the window opens the section again from the file.
+    afterReplay: () => reopenSection(null),
   });
 
   // 8. Saved to the Ledvik folder: the receipt shown, then closed.

@@ -113,13 +113,15 @@ export async function scopeSectionOnScreen(page, name, paper, codes) {
 
 /**
  * Watches the page's commands without holding them up (no interception):
- * each call's name, arguments and, once it has come, the program's answer
- * (`reply`: {ok, value} or {ok, error}). A call whose arguments are raw bytes
- * has `raw`, its place among the byte payloads the page kept (see
- * `keepBytePayloads`). `settled()` waits for the answers of every call seen
- * so far.
+ * each call's name, arguments, when it was sent and when its answer had
+ * been read (`sentAt`, `answeredAt`, Node's clock). Of an answer of at most
+ * `keptBytes` only what `keep(answer)` gives is kept (`kept`), with whether
+ * it was a success (`ok`); a larger answer is not read. A call whose
+ * arguments are raw bytes has `raw`, its place among the byte payloads the
+ * page kept (see `keepBytePayloads`). `settled()` waits for the answers of
+ * every call seen so far.
  */
-export function watchCommandsAndAnswers(page) {
+export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 << 20) {
   const calls = [];
   const pending = new Set();
   let raws = 0;
@@ -132,20 +134,29 @@ export function watchCommandsAndAnswers(page) {
     const named = request.headers()['x-ledvik-command'];
     let call;
     if (named) {
-      call = { name: decodeURIComponent(named), args: null, raw: raws, reply: null };
+      call = { name: decodeURIComponent(named), args: null, raw: raws };
       raws += 1;
     } else {
       const body = request.postData();
       if (body === null) throw new Error('a command call was seen without its arguments');
       const parsed = JSON.parse(body);
-      call = { name: parsed.name, args: parsed.args, reply: null };
+      call = { name: parsed.name, args: parsed.args };
     }
+    Object.assign(call, { ok: null, kept: null, sentAt: performance.now(), answeredAt: null });
     calls.push(call);
     const answered = request
       .response()
-      .then((response) => response?.json())
-      .then((reply) => (call.reply = reply ?? null), () => (call.reply = null))
-      .finally(() => pending.delete(answered));
+      .then(async (response) => {
+        if (!response || Number(response.headers()['content-length'] ?? Infinity) > keptBytes) return;
+        const reply = await response.json();
+        call.ok = reply.ok === true;
+        call.kept = call.ok ? keep(reply.value) : reply.error;
+      })
+      .catch(() => {})
+      .finally(() => {
+        call.answeredAt = performance.now();
+        pending.delete(answered);
+      });
     pending.add(answered);
   });
   return { calls, settled: () => Promise.all([...pending]) };
