@@ -148,10 +148,20 @@ function clickUntil(page, name, selector, pattern) {
       button.click();
       await done;
       await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-      return performance.now() - start;
+      const ms = performance.now() - start;
+      // When each command went out and how long the program took, from the click.
+      const calls = performance
+        .getEntriesByType('resource')
+        .filter((e) => e.name.includes('/__ledvik/invoke') && e.startTime >= start)
+        .map((e) => `+${(e.startTime - start).toFixed(0)} for ${(e.responseEnd - e.startTime).toFixed(0)}`);
+      performance.clearResourceTimings();
+      return { ms, calls };
     },
     [name, selector, pattern.source, stepLimitMs],
-  );
+  ).then(({ ms, calls }) => {
+    if (process.env.BENCH_CALLS) console.log(`    "${name}" ${ms.toFixed(0)} ms; the page's commands (ms from the click): ${calls.join(', ')}`);
+    return ms;
+  });
 }
 
 /**
@@ -182,7 +192,7 @@ function linksOf(calls) {
       if (from) links.push({ key, ...from });
     }
     for (const [hash, path] of call.ok ? (call.kept ?? []) : []) answered.set(hash, { from: index, path });
-    return { name: call.name, args: call.args, raw: call.raw ?? null, links };
+    return { name: call.name, args: call.args, body: call.body ?? null, raw: call.raw ?? null, links };
   });
 }
 
@@ -192,8 +202,8 @@ async function replay(app, calls) {
     const answers = [];
     const times = [];
     let total = 0;
-    for (const [index, { name, args, raw, links }] of list.entries()) {
-      const given = raw === null ? { ...args } : window.__bytePayloads[raw];
+    for (const [index, { name, args, body, raw, links }] of list.entries()) {
+      const given = raw !== null ? window.__bytePayloads[raw] : body !== null ? JSON.parse(body).args : { ...args };
       for (const { key, from, path } of links) given[key] = path.reduce((value, member) => value[member], answers[from]);
       const start = performance.now();
       try {
@@ -445,6 +455,11 @@ try {
     `  input delay during the import (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
   );
   console.log(`  peak resident memory: the program ${(peak.program / 1048576).toFixed(2)} GiB; with its browser ${(peak.all / 1048576).toFixed(2)} GiB`);
+} catch (error) {
+  // A program that ended says why on its standard error.
+  const ended = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r(null), 1000))]);
+  if (ended !== null) console.log(`the program ended (${ended}); its last output:\n${app.stderr().slice(-3000)}`);
+  throw error;
 } finally {
   clearInterval(memoryTimer);
   await app.stop();

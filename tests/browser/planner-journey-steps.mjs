@@ -118,8 +118,9 @@ export async function scopeSectionOnScreen(page, name, paper, codes) {
  * `keptBytes` only what `keep(answer)` gives is kept (`kept`), with whether
  * it was a success (`ok`); a larger answer is not read. A call whose
  * arguments are raw bytes has `raw`, its place among the byte payloads the
- * page kept (see `keepBytePayloads`). `settled()` waits for the answers of
- * every call seen so far.
+ * page kept (see `keepBytePayloads`); one whose request is larger than
+ * `keptBytes` has its request text as `body`, its arguments unread.
+ * `settled()` waits for the answers of every call seen so far.
  */
 export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 << 20) {
   const calls = [];
@@ -139,8 +140,13 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
     } else {
       const body = request.postData();
       if (body === null) throw new Error('a command call was seen without its arguments');
-      const parsed = JSON.parse(body);
-      call = { name: parsed.name, args: parsed.args };
+      if (body.length > keptBytes) {
+        // Kept as sent (a workbook as a list of byte values, say): only its name is read here.
+        call = { name: JSON.parse(/^\{"name":("(?:[^"\\]|\\.)*")/.exec(body)[1]), args: null, body };
+      } else {
+        const parsed = JSON.parse(body);
+        call = { name: parsed.name, args: parsed.args };
+      }
     }
     Object.assign(call, { ok: null, kept: null, sentAt: performance.now(), answeredAt: null });
     calls.push(call);
