@@ -17,7 +17,18 @@
 // Prints a table: medians (ms), page / bridge, the input delay's median and
 // maximum, and the program's peak resident memory.
 //
+// Where the page passed on an earlier command's answer, the replay passes on
+// its own; where a replay leaves the file ahead of the window (a
+// reconciliation, a finalised run), the window opens the section afresh,
+// untimed. The program's memory grows with the ledger well past the import
+// (see the printed figures); pick the postings accordingly.
+//
 //   LEDVIK_BIN=build/bin node tests/browser/planner-journey-bench.mjs [postings] [rounds]
+//
+// BENCH_CALLS=1 prints each round's commands with their times in the page
+// and in the replay; BENCH_PROFILE=<stage>,<stage> prints the page's
+// functions that took the most time in those stages' page rounds;
+// BENCH_STEP_LIMIT_MS bounds how long one stage may take (600000).
 
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -226,6 +237,19 @@ async function replay(app, calls) {
   return answer.total;
 }
 
+/** The page's functions that took the most time themselves in a CPU profile. */
+function printProfile(profile) {
+  const self = new Map();
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  profile.samples.forEach((id, i) => {
+    const { functionName, url, lineNumber } = byId.get(id).callFrame;
+    const key = `${functionName || '(anonymous)'} ${url.split('/').pop()}:${lineNumber + 1}`;
+    self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+  });
+  const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 15);
+  for (const [key, ms] of top) console.log(`      ${ms.toFixed(0).padStart(7)} ms  ${key}`);
+}
+
 const table = [];
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
@@ -245,11 +269,17 @@ async function stage(app, watched, label, opts) {
   let names = [];
   for (let r = 0; r < times; r += 1) {
     await prepare(r);
+    const profiling = (process.env.BENCH_PROFILE ?? '').split(',').includes(label);
+    if (profiling) {
+      await watched.cdp.send('Profiler.enable');
+      await watched.cdp.send('Profiler.start');
+    }
     // What earlier rounds sent is not needed again.
     sent.length = 0;
     const from = 0;
     const asked = app.dialogRequests().length;
     page.push(await pageRound(r));
+    if (profiling) printProfile((await watched.cdp.send('Profiler.stop')).profile);
     await watched.settled();
     const dialogs = app.dialogRequests().length - asked;
     const calls = sent.slice(from).filter((c) => !background.has(c.name));
@@ -306,6 +336,7 @@ try {
     );
   });
   const cdp = await page.context().newCDPSession(page);
+  watched.cdp = cdp;
   const delays = [];
 
 
