@@ -28,7 +28,8 @@
 // BENCH_CALLS=1 prints each round's commands with their times in the page
 // and in the replay; BENCH_PROFILE=<stage>,<stage> prints the page's
 // functions that took the most time in those stages' page rounds;
-// BENCH_STEP_LIMIT_MS bounds how long one stage may take (600000).
+// BENCH_STEP_LIMIT_MS bounds how long one stage may take (600000);
+// BENCH_ONLY_OPEN=1 times the opening alone.
 
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -383,91 +384,94 @@ try {
   await page.reload();
   await page.waitForFunction(() => window.__bench?.shown > 0, null, { polling: 100 });
 
-  // 2. A section added on the engagement view, under another name each round.
-  const names = ['Revenue', 'Deposits', 'Other income', 'Grants', 'Interest'];
-  await stage(app, watched, 'section add', {
-    prepare: async (r) => {
-      await page.getByLabel('New account name').fill(names[r]);
-      await page.getByLabel('Audit objective').fill(`Occurrence of ${names[r].toLowerCase()}`);
-    },
-    pageRound: (r) => clickUntil(page, 'Add account', '[role="status"]', new RegExp(`^${names[r]} added\\.`)),
-  });
+  // BENCH_ONLY_OPEN=1: the opening alone (its input delay on a ledger whose later stages would not fit in memory).
+  if (!process.env.BENCH_ONLY_OPEN) {
+    // 2. A section added on the engagement view, under another name each round.
+    const names = ['Revenue', 'Deposits', 'Other income', 'Grants', 'Interest'];
+    await stage(app, watched, 'section add', {
+      prepare: async (r) => {
+        await page.getByLabel('New account name').fill(names[r]);
+        await page.getByLabel('Audit objective').fill(`Occurrence of ${names[r].toLowerCase()}`);
+      },
+      pageRound: (r) => clickUntil(page, 'Add account', '[role="status"]', new RegExp(`^${names[r]} added\\.`)),
+    });
 
-  // 3. The Revenue section scoped and saved.
-  await scopeSectionOnScreen(page, 'Revenue', 'revenue', ['4000']);
-  await stage(app, watched, 'section save', {
-    pageRound: () => clickUntil(page, 'Save judgement and details', '[role="status"]', /Ledvik records the GL-to-TB population completeness conclusion separately/),
-  });
+    // 3. The Revenue section scoped and saved.
+    await scopeSectionOnScreen(page, 'Revenue', 'revenue', ['4000']);
+    await stage(app, watched, 'section save', {
+      pageRound: () => clickUntil(page, 'Save judgement and details', '[role="status"]', /Ledvik records the GL-to-TB population completeness conclusion separately/),
+    });
 
-  // 4. The trial balance chosen through the dialog and reconciled.
-  await chooseStage(page, 'Populations & preview');
-  // Once: a second round starts from the first's reconciliation, which the replay's own then replaced.
-  await stage(app, watched, 'trial-balance reconcile', {
-    times: 1,
-    prepare: async () => answerDialogs(app, tb),
-    pageRound: () => clickUntil(page, 'Choose trial balance', '[role="status"]', /^The population reconciles to .*every account agrees\./),
-    beforeReplay: async (calls, dialogs) => answerDialogs(app, ...Array(dialogs).fill(tb)),
-    // The replay's reconciliation is the section's latest: the window opens the section again from the file.
-    afterReplay: () => reopenSection('Populations & preview'),
-  });
+    // 4. The trial balance chosen through the dialog and reconciled.
+    await chooseStage(page, 'Populations & preview');
+    // Once: a second round starts from the first's reconciliation, which the replay's own then replaced.
+    await stage(app, watched, 'trial-balance reconcile', {
+      times: 1,
+      prepare: async () => answerDialogs(app, tb),
+      pageRound: () => clickUntil(page, 'Choose trial balance', '[role="status"]', /^The population reconciles to .*every account agrees\./),
+      beforeReplay: async (calls, dialogs) => answerDialogs(app, ...Array(dialogs).fill(tb)),
+      // The replay's reconciliation is the section's latest: the window opens the section again from the file.
+      afterReplay: () => reopenSection('Populations & preview'),
+    });
 
-  // 5. Monetary-unit sampling with a generated seed, saved as the draft method.
-  await stage(app, watched, 'method save', {
-    prepare: async () => {
-      await chooseStage(page, 'Method & rules');
-      await page.getByRole('button', { name: 'Generate secure seed' }).click();
-      await page.getByText('A secure seed was generated.', { exact: false }).waitFor();
-    },
-    pageRound: () => clickUntil(page, 'Save method and continue', 'main > .planner-notice', /Draft method saved\./),
-  });
+    // 5. Monetary-unit sampling with a generated seed, saved as the draft method.
+    await stage(app, watched, 'method save', {
+      prepare: async () => {
+        await chooseStage(page, 'Method & rules');
+        await page.getByRole('button', { name: 'Generate secure seed' }).click();
+        await page.getByText('A secure seed was generated.', { exact: false }).waitFor();
+      },
+      pageRound: () => clickUntil(page, 'Save method and continue', 'main > .planner-notice', /Draft method saved\./),
+    });
 
-  // 6. Both sides built.
-  await stage(app, watched, 'build both sides', {
-    prepare: async () => chooseStage(page, 'Populations & preview'),
-    pageRound: async () => {
-      const label = (await page.getByRole('button', { name: 'Rebuild both sides' }).count()) > 0 ? 'Rebuild both sides' : 'Build both sides';
-      return clickUntil(page, label, 'body *', /^Both sides computed/);
-    },
-  });
+    // 6. Both sides built.
+    await stage(app, watched, 'build both sides', {
+      prepare: async () => chooseStage(page, 'Populations & preview'),
+      pageRound: async () => {
+        const label = (await page.getByRole('button', { name: 'Rebuild both sides' }).count()) > 0 ? 'Rebuild both sides' : 'Build both sides';
+        return clickUntil(page, label, 'body *', /^Both sides computed/);
+      },
+    });
 
-  // 7. Finalised once, as REV-1.
-  await stage(app, watched, 'finalise', {
-    times: 1,
-    prepare: async () => {
-      await page.getByRole('navigation', { name: 'Sample Planner stages' }).getByRole('button', { name: /Finalised run/ }).click();
-      const form = page.getByRole('form', { name: 'Finalise both sides' });
-      await form.getByLabel('New run ID').fill('REV-1');
-      await form.getByLabel('Finalised by').fill(preparer);
-    },
-    pageRound: () => clickUntil(page, 'Finalise both sides', '[role="status"]', /Both sides finalised as immutable evidence\./),
-    // The replay's run is the one on file now: the window opens the section again from the file.
-    afterReplay: () => reopenSection(null),
-  });
+    // 7. Finalised once, as REV-1.
+    await stage(app, watched, 'finalise', {
+      times: 1,
+      prepare: async () => {
+        await page.getByRole('navigation', { name: 'Sample Planner stages' }).getByRole('button', { name: /Finalised run/ }).click();
+        const form = page.getByRole('form', { name: 'Finalise both sides' });
+        await form.getByLabel('New run ID').fill('REV-1');
+        await form.getByLabel('Finalised by').fill(preparer);
+      },
+      pageRound: () => clickUntil(page, 'Finalise both sides', '[role="status"]', /Both sides finalised as immutable evidence\./),
+      // The replay's run is the one on file now: the window opens the section again from the file.
+      afterReplay: () => reopenSection(null),
+    });
 
-  // 8. Saved to the Ledvik folder: the receipt shown, then closed.
-  await chooseStage(page, 'Export');
-  await page.getByRole('heading', { name: 'Export the finalised testing workbook' }).waitFor();
-  await stage(app, watched, 'save to Ledvik folder', {
-    prepare: async () => {
-      const receipt = page.getByRole('dialog', { name: 'Saved to the Ledvik ecosystem' });
-      if ((await receipt.count()) > 0) {
-        await page.keyboard.press('Escape');
-        await receipt.waitFor({ state: 'detached' });
-      }
-    },
-    pageRound: () => clickUntil(page, 'Save to Ledvik Folder', '[role="dialog"] *', /^Thank you\. Your sample is saved\.$/),
-  });
-  await page.keyboard.press('Escape');
+    // 8. Saved to the Ledvik folder: the receipt shown, then closed.
+    await chooseStage(page, 'Export');
+    await page.getByRole('heading', { name: 'Export the finalised testing workbook' }).waitFor();
+    await stage(app, watched, 'save to Ledvik folder', {
+      prepare: async () => {
+        const receipt = page.getByRole('dialog', { name: 'Saved to the Ledvik ecosystem' });
+        if ((await receipt.count()) > 0) {
+          await page.keyboard.press('Escape');
+          await receipt.waitFor({ state: 'detached' });
+        }
+      },
+      pageRound: () => clickUntil(page, 'Save to Ledvik Folder', '[role="dialog"] *', /^Thank you\. Your sample is saved\.$/),
+    });
+    await page.keyboard.press('Escape');
 
-  // 9. A new workbook and packet exported where the dialog says, a new file each round.
-  let exports = 0;
-  const nextExport = () => join(work, `Revenue paper ${(exports += 1)}.xlsx`);
-  await stage(app, watched, 'export', {
-    prepare: async () => answerDialogs(app, nextExport()),
-    pageRound: () => clickUntil(page, 'Choose new export file', 'body *', new RegExp(`^Exported a new workbook to .*Revenue paper ${exports}\\.xlsx\\.`)),
-    beforeReplay: async (calls, dialogs) => answerDialogs(app, ...Array.from({ length: dialogs }, nextExport)),
-  });
-  assert.ok(readdirSync(work).filter((n) => n.endsWith('.xlsx')).length >= rounds + 1, readdirSync(work).join(', '));
+    // 9. A new workbook and packet exported where the dialog says, a new file each round.
+    let exports = 0;
+    const nextExport = () => join(work, `Revenue paper ${(exports += 1)}.xlsx`);
+    await stage(app, watched, 'export', {
+      prepare: async () => answerDialogs(app, nextExport()),
+      pageRound: () => clickUntil(page, 'Choose new export file', 'body *', new RegExp(`^Exported a new workbook to .*Revenue paper ${exports}\\.xlsx\\.`)),
+      beforeReplay: async (calls, dialogs) => answerDialogs(app, ...Array.from({ length: dialogs }, nextExport)),
+    });
+    assert.ok(readdirSync(work).filter((n) => n.endsWith('.xlsx')).length >= rounds + 1, readdirSync(work).join(', '));
+  }
 
   clearInterval(memoryTimer);
   sampleMemory(app.pid);
