@@ -1,0 +1,502 @@
+// Benchmark (run by hand, not a test): the planner's whole road on a large
+// ledger in the real program's window. A client folder in a papers root holds
+// the set-up program's paper and a ledger tidy interchange of `postings`
+// postings (100,000 by default); the planner is started for that client. Each
+// stage (the automatic import on opening, adding a section, saving it, the
+// trial-balance reconciliation, the method save, building both sides,
+// finalising, saving to the Ledvik folder, the export) is timed
+//   page:   from the click (or, for the import, the page's start) to the
+//           result the window shows, and a frame drawn after it;
+//   bridge: the very commands the page sent in that round, with the same
+//           arguments, replayed one after another through the page's
+//           command bridge (as `app.invoke` does), timed in the page.
+// The two alternate in one run, three rounds of each where the stage can be
+// done again (the finalisation once). While the page imports, a key press is
+// sent every 100 ms through the browser's input; the delay from each event's
+// time stamp to its handler running and to the next frame is kept.
+// Prints a table: medians (ms), page / bridge, the input delay's median and
+// maximum, and the program's peak resident memory.
+//
+// Where the page passed on an earlier command's answer, the replay passes on
+// its own; where a replay leaves the file ahead of the window (a
+// reconciliation, a finalised run), the window opens the section afresh,
+// untimed. The program's memory grows with the ledger well past the import
+// (see the printed figures); pick the postings accordingly.
+//
+//   LEDVIK_BIN=build/bin node tests/browser/planner-journey-bench.mjs [postings] [rounds]
+//
+// BENCH_CALLS=1 prints each round's commands with their times in the page
+// and in the replay; BENCH_PROFILE=<stage>,<stage> prints the page's
+// functions that took the most time in those stages' page rounds;
+// BENCH_STEP_LIMIT_MS bounds how long one stage may take (600000);
+// BENCH_ONLY_OPEN=1 times the opening alone.
+
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { chooseStage } from './planner-groups-steps.mjs';
+import { answerDialogs } from './planner-tb-steps.mjs';
+import {
+  keepBytePayloads,
+  scopeSectionOnScreen,
+  watchCommandsAndAnswers,
+  writeLedgerInterchange,
+  writeTrialBalanceFor,
+} from './planner-journey-steps.mjs';
+
+const postings = Number(process.argv[2] ?? 100000);
+const rounds = Number(process.argv[3] ?? 3);
+const client = 'Acme Trading';
+const yearEnd = '2026-02-28';
+const preparer = 'Ana Botha';
+// How long one stage may take before the run stops with what the window shows.
+const stepLimitMs = Number(process.env.BENCH_STEP_LIMIT_MS ?? 600000);
+// Background calls that belong to no stage: the watch on the launcher's client.
+const background = new Set(['launcher_client_changed']);
+
+const iso = isolatedEnvironment();
+const papers = join(iso.root, 'papers');
+const folder = join(papers, 'engagements', `Acme-Trading-${yearEnd}`);
+const work = join(iso.root, 'work');
+mkdirSync(folder, { recursive: true });
+mkdirSync(work, { recursive: true });
+writeFileSync(
+  join(folder, 'engagement.json'),
+  JSON.stringify({ clientName: client, yearEnd, materiality: { overall: '5000000', performance: '3750000' }, preparer: { fullName: preparer } }),
+);
+let started = Date.now();
+const balances = writeLedgerInterchange(join(folder, 'cleaned-gl.interchange.json'), postings, yearEnd);
+const interchangeBytes = statSync(join(folder, 'cleaned-gl.interchange.json')).size;
+console.log(
+  `interchange of ${postings.toLocaleString('en')} postings (${(interchangeBytes / 1048576).toFixed(1)} MiB) written in ${((Date.now() - started) / 1000).toFixed(1)} s`,
+);
+const tb = writeTrialBalanceFor(join(work, 'tb.xlsx'), balances, 'Trial balance as at 28 February 2026', 'Closing 28 Feb 2026');
+const enginePath = join(folder, 'audit-engagement.json');
+let unimported = null;
+
+/**
+ * Takes the client folder back to the engagement as the planner made it from
+ * the set-up paper, before the interchange was imported (its first backup);
+ * the program registers the file again on opening it. The interchange is
+ * written again as a packet of its own, so it is sealed afresh (a sealed
+ * ledger's sidecar is never replaced, and one of the same ledger is reused).
+ */
+let variants = 0;
+function resetClient() {
+  writeFileSync(enginePath, unimported);
+  writeLedgerInterchange(join(folder, 'cleaned-gl.interchange.json'), postings, yearEnd, `(copy ${(variants += 1)})`);
+}
+
+// ---- Peak resident memory of the program and everything it started.
+
+function descendants(pid) {
+  const all = [pid];
+  for (let i = 0; i < all.length; i += 1) {
+    try {
+      const children = readFileSync(`/proc/${all[i]}/task/${all[i]}/children`, 'utf8').trim();
+      if (children) all.push(...children.split(/\s+/).map(Number));
+    } catch {
+      // ended meanwhile
+    }
+  }
+  return all;
+}
+function residentKiB(pid) {
+  try {
+    return Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+  } catch {
+    return 0;
+  }
+}
+const peak = { program: 0, all: 0 };
+function sampleMemory(pid) {
+  const program = residentKiB(pid);
+  const all = descendants(pid).reduce((sum, p) => sum + residentKiB(p), 0);
+  peak.program = Math.max(peak.program, program);
+  peak.all = Math.max(peak.all, all);
+}
+
+// ---- Timing.
+
+/**
+ * Clicks the button named `name` (its whole text) once it is enabled, and gives the
+ * time until an element matching `selector` shows text matching `pattern`
+ * that it did not show before the click, and a frame drawn after it. The
+ * window's error panel appearing instead fails with its text.
+ */
+function clickUntil(page, name, selector, pattern) {
+  return page.evaluate(
+    async ([label, sel, source, limit]) => {
+      const re = new RegExp(source);
+      const find = () => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === label && !b.disabled);
+      const waitUntil = performance.now() + limit;
+      while (!find() && performance.now() < waitUntil) await new Promise((r) => setTimeout(r, 20));
+      const button = find();
+      if (!button) throw new Error(`no enabled button "${label}" in:\n${document.body.innerText.slice(0, 4000)}`);
+      const matching = () => [...document.querySelectorAll(sel)].filter((e) => re.test(e.textContent));
+      const stale = new Set(matching());
+      const errorsBefore = document.querySelector('.planner-errors')?.textContent ?? '';
+      const done = new Promise((resolve, reject) => {
+        const watch = new MutationObserver(() => {
+          for (const e of stale) if (!e.isConnected || !re.test(e.textContent)) stale.delete(e);
+          const errors = document.querySelector('.planner-errors')?.textContent ?? '';
+          if (errors && errors !== errorsBefore) {
+            watch.disconnect();
+            reject(new Error(`"${label}": ${errors}`));
+          } else if (matching().some((e) => !stale.has(e))) {
+            watch.disconnect();
+            resolve();
+          }
+        });
+        watch.observe(document.body, { subtree: true, childList: true, characterData: true });
+        setTimeout(() => {
+          watch.disconnect();
+          reject(new Error(`"${label}" showed no ${source} within ${limit} ms:\n${document.body.innerText.slice(0, 3000)}`));
+        }, limit);
+      });
+      const start = performance.now();
+      button.click();
+      await done;
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+      const ms = performance.now() - start;
+      // When each command went out and how long the program took, from the click.
+      const calls = performance
+        .getEntriesByType('resource')
+        .filter((e) => e.name.includes('/__ledvik/invoke') && e.startTime >= start)
+        .map((e) => `+${(e.startTime - start).toFixed(0)} for ${(e.responseEnd - e.startTime).toFixed(0)}`);
+      performance.clearResourceTimings();
+      return { ms, calls };
+    },
+    [name, selector, pattern.source, stepLimitMs],
+  ).then(({ ms, calls }) => {
+    if (process.env.BENCH_CALLS) console.log(`    "${name}" ${ms.toFixed(0)} ms; the page's commands (ms from the click): ${calls.join(', ')}`);
+    return ms;
+  });
+}
+
+/**
+ * Where the page passed on what an earlier command of the stage answered (a
+ * whole answer, or an object within it such as its project, its engagement
+ * or the engagement's ledger, as an argument), the replay passes on its own
+ * answer there: the program accepts some answers once only (a
+ * reconciliation, a section's cut of the ledger), and an answer names what
+ * the replay made, not what the page made (the ledger it imported).
+ */
+const digest = (value) => createHash('sha256').update(JSON.stringify(value) ?? '').digest('hex');
+
+/** The digest of an answer and of every object in it two members deep, each with its path. */
+function answerDigests(value, path = [], out = []) {
+  if (value === null || typeof value !== 'object' || Array.isArray(value)) return out;
+  out.push([digest(value), path]);
+  if (path.length < 2) for (const [key, inner] of Object.entries(value)) answerDigests(inner, [...path, key], out);
+  return out;
+}
+
+function linksOf(calls) {
+  const answered = new Map();
+  return calls.map((call, index) => {
+    const links = [];
+    for (const [key, value] of Object.entries(call.args ?? {})) {
+      if (value === null || typeof value !== 'object') continue;
+      const from = answered.get(digest(value));
+      if (from) links.push({ key, ...from });
+    }
+    for (const [hash, path] of call.ok ? (call.kept ?? []) : []) answered.set(hash, { from: index, path });
+    return { name: call.name, args: call.args, body: call.body ?? null, raw: call.raw ?? null, links };
+  });
+}
+
+/** Replays commands through the page's bridge one after another, in the page; gives the time spent in the calls. Each must succeed. */
+async function replay(app, calls) {
+  const answer = await app.page.evaluate(async (list) => {
+    const answers = [];
+    const times = [];
+    let total = 0;
+    for (const [index, { name, args, body, raw, links }] of list.entries()) {
+      const given = raw !== null ? window.__bytePayloads[raw] : body !== null ? JSON.parse(body).args : { ...args };
+      for (const { key, from, path } of links) given[key] = path.reduce((value, member) => value[member], answers[from]);
+      const start = performance.now();
+      try {
+        answers.push(await window.__LEDVIK__.invoke(name, given));
+      } catch (error) {
+        return { ok: false, error: `call ${index + 1}, ${name}: ${typeof error === 'string' ? error : JSON.stringify(error)}` };
+      }
+      times.push(performance.now() - start);
+      total += times.at(-1);
+    }
+    return { ok: true, total, times, linked: list.reduce((n, c) => n + c.links.length, 0) };
+  }, linksOf(calls));
+  if (!answer.ok) throw new Error(`replayed ${calls.map((c) => c.name).join(', ')}; ${answer.error}`);
+  if (process.env.BENCH_CALLS) {
+    const first = calls[0]?.sentAt ?? 0;
+    for (const [i, c] of calls.entries()) {
+      console.log(`    ${c.name.padEnd(40)} page: sent +${(c.sentAt - first).toFixed(0)} ms, answer read after ${(c.answeredAt - c.sentAt).toFixed(0)} ms; replay ${answer.times[i].toFixed(0)} ms`);
+    }
+  }
+  return answer.total;
+}
+
+/** The page's functions that took the most time themselves in a CPU profile. */
+function printProfile(profile) {
+  const self = new Map();
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  profile.samples.forEach((id, i) => {
+    const { functionName, url, lineNumber } = byId.get(id).callFrame;
+    const key = `${functionName || '(anonymous)'} ${url.split('/').pop()}:${lineNumber + 1}`;
+    self.set(key, (self.get(key) ?? 0) + (profile.timeDeltas[i] ?? 0) / 1000);
+  });
+  const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 15);
+  for (const [key, ms] of top) console.log(`      ${ms.toFixed(0).padStart(7)} ms  ${key}`);
+}
+
+const table = [];
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+/**
+ * One stage: `pageRound()` gives the page's time; the commands it sent (as `watched` saw them) are
+ * replayed right after it. `times` rounds of each, alternating; `prepare(r)`
+ * runs untimed before each page round, `beforeReplay(calls, dialogs)` (the
+ * number of file dialogs the page round opened) before each
+ * replay and `afterReplay()` after it, untimed, where the window must take
+ * up what the replay saved in its place.
+ */
+async function stage(app, watched, label, opts) {
+  const sent = watched.calls;
+  const { times = rounds, prepare = async () => {}, pageRound, beforeReplay = async () => {}, afterReplay = async () => {} } = opts;
+  const page = [];
+  const bridge = [];
+  let names = [];
+  for (let r = 0; r < times; r += 1) {
+    await prepare(r);
+    const profiling = (process.env.BENCH_PROFILE ?? '').split(',').includes(label);
+    if (profiling) {
+      await watched.cdp.send('Profiler.enable');
+      await watched.cdp.send('Profiler.start');
+    }
+    // What earlier rounds sent is not needed again.
+    sent.length = 0;
+    const from = 0;
+    const asked = app.dialogRequests().length;
+    page.push(await pageRound(r));
+    if (profiling) printProfile((await watched.cdp.send('Profiler.stop')).profile);
+    await watched.settled();
+    const dialogs = app.dialogRequests().length - asked;
+    const calls = sent.slice(from).filter((c) => !background.has(c.name));
+    names = calls.map((c) => c.name);
+    await beforeReplay(calls, dialogs);
+    const failed = calls.find((c) => c.ok === false);
+    if (failed) throw new Error(`${label}: the page's ${failed.name} failed: ${JSON.stringify(failed.kept)}`);
+    bridge.push(await replay(app, calls));
+    await afterReplay();
+    sampleMemory(app.pid);
+  }
+  table.push({ label, page, bridge, names });
+  console.log(`  ${label} (program now ${(residentKiB(app.pid) / 1048576).toFixed(2)} GiB): page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
+}
+
+const app = await startProgram({
+  program: 'ledvik_sample_planner',
+  isolation: iso,
+  env: { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: client, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd },
+  dialogAnswers: [],
+});
+const memoryTimer = setInterval(() => sampleMemory(app.pid), 200);
+try {
+  const { page } = app;
+  page.setDefaultTimeout(stepLimitMs);
+  await page.setViewportSize({ width: 1180, height: 760 });
+  // The window opened the client already while attaching: start over from the paper and the interchange.
+  await page.getByRole('status').filter({ hasText: /Opened this client|automatically imported/ }).first().waitFor();
+  unimported = readFileSync(`${enginePath}.bak`);
+  assert.ok(!('ledger' in JSON.parse(unimported)) || JSON.parse(unimported).ledger === null, 'the first backup holds the engagement without its ledger');
+  const watched = watchCommandsAndAnswers(page, (value) => answerDigests(value));
+  await keepBytePayloads(page);
+
+  // Every page from here on notes when the import's result is shown and the delay of every key press.
+  await page.addInitScript(() => {
+    window.__bench = { shown: null, delays: [] };
+    const card = /^cleaned-gl\.interchange\.json — [\d,]+ rows · 2 accounts/;
+    const watch = new MutationObserver(() => {
+      const status = [...document.querySelectorAll('[role="status"]')].some((e) => e.textContent.includes('automatically imported'));
+      const ledger = [...document.querySelectorAll('[aria-label="Imported ledger"] *')].some((e) => card.test(e.textContent));
+      if (status && ledger && window.__bench.shown === null) {
+        window.__bench.shown = -1;
+        requestAnimationFrame(() => setTimeout(() => (window.__bench.shown = performance.now()), 0));
+      }
+    });
+    document.addEventListener('DOMContentLoaded', () => watch.observe(document.body, { subtree: true, childList: true, characterData: true }));
+    window.addEventListener(
+      'keydown',
+      (event) => {
+        const handled = performance.now() - event.timeStamp;
+        requestAnimationFrame(() => window.__bench.delays.push([handled, performance.now() - event.timeStamp]));
+      },
+      true,
+    );
+  });
+  const cdp = await page.context().newCDPSession(page);
+  watched.cdp = cdp;
+  const delays = [];
+
+
+  /** The window opened afresh on the client, its Revenue section and a stage. */
+  const reopenSection = async (label) => {
+    await page.reload();
+    await page.getByRole('status').filter({ hasText: 'The saved Ledger Tidy interchange is already linked to this engagement.' }).waitFor();
+    await page.getByRole('button', { name: 'Open Revenue', exact: true }).click();
+    await page.getByRole('navigation', { name: 'Sample Planner stages' }).waitFor();
+    if (label) await chooseStage(page, label);
+  };
+
+  console.log(`Chromium, ${postings.toLocaleString('en')} postings, ${rounds} rounds (ms):`);
+
+  // 1. Opening the client: the interchange imported by itself.
+  let pressing = null;
+  const openPage = async () => {
+    resetClient();
+    pressing = setInterval(() => {
+      const key = { key: 'Shift', code: 'ShiftLeft', windowsVirtualKeyCode: 16 };
+      cdp.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', ...key }).catch(() => {});
+      cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', ...key }).catch(() => {});
+    }, 100);
+    await page.reload();
+    await page.waitForFunction(() => window.__bench?.shown > 0, null, { polling: 100 });
+    clearInterval(pressing);
+    const { shown, delays: seen } = await page.evaluate(() => window.__bench);
+    delays.push(...seen);
+    if (process.env.BENCH_CALLS) {
+      const entries = await page.evaluate(() =>
+        performance
+          .getEntriesByType('resource')
+          .filter((e) => e.name.includes('/__ledvik/invoke'))
+          .map((e) => [e.startTime, e.responseStart, e.responseEnd, e.encodedBodySize]),
+      );
+      const load = await page.evaluate(() => performance.getEntriesByType('navigation')[0]?.loadEventEnd);
+      console.log(`    page loaded at ${load?.toFixed(0)} ms; its commands (start, first byte, end, bytes): ${entries.map((e) => e.map((v) => v.toFixed(0)).join('/')).join('; ')}; shown ${shown.toFixed(0)}`);
+    }
+    return shown;
+  };
+  await stage(app, watched, 'open: automatic import', { pageRound: openPage, beforeReplay: async () => resetClient() });
+  // The replay's engagement file stands now; open the client once more so the window holds the file on disk.
+  resetClient();
+  await page.reload();
+  await page.waitForFunction(() => window.__bench?.shown > 0, null, { polling: 100 });
+
+  // BENCH_ONLY_OPEN=1: the opening alone (its input delay on a ledger whose later stages would not fit in memory).
+  if (!process.env.BENCH_ONLY_OPEN) {
+    // 2. A section added on the engagement view, under another name each round.
+    const names = ['Revenue', 'Deposits', 'Other income', 'Grants', 'Interest'];
+    await stage(app, watched, 'section add', {
+      prepare: async (r) => {
+        await page.getByLabel('New account name').fill(names[r]);
+        await page.getByLabel('Audit objective').fill(`Occurrence of ${names[r].toLowerCase()}`);
+      },
+      pageRound: (r) => clickUntil(page, 'Add account', '[role="status"]', new RegExp(`^${names[r]} added\\.`)),
+    });
+
+    // 3. The Revenue section scoped and saved.
+    await scopeSectionOnScreen(page, 'Revenue', 'revenue', ['4000']);
+    await stage(app, watched, 'section save', {
+      pageRound: () => clickUntil(page, 'Save judgement and details', '[role="status"]', /Ledvik records the GL-to-TB population completeness conclusion separately/),
+    });
+
+    // 4. The trial balance chosen through the dialog and reconciled.
+    await chooseStage(page, 'Populations & preview');
+    // Once: a second round starts from the first's reconciliation, which the replay's own then replaced.
+    await stage(app, watched, 'trial-balance reconcile', {
+      times: 1,
+      prepare: async () => answerDialogs(app, tb),
+      pageRound: () => clickUntil(page, 'Choose trial balance', '[role="status"]', /^The population reconciles to .*every account agrees\./),
+      beforeReplay: async (calls, dialogs) => answerDialogs(app, ...Array(dialogs).fill(tb)),
+      // The replay's reconciliation is the section's latest: the window opens the section again from the file.
+      afterReplay: () => reopenSection('Populations & preview'),
+    });
+
+    // 5. Monetary-unit sampling with a generated seed, saved as the draft method.
+    await stage(app, watched, 'method save', {
+      prepare: async () => {
+        await chooseStage(page, 'Method & rules');
+        await page.getByRole('button', { name: 'Generate secure seed' }).click();
+        await page.getByText('A secure seed was generated.', { exact: false }).waitFor();
+      },
+      pageRound: () => clickUntil(page, 'Save method and continue', 'main > .planner-notice', /Draft method saved\./),
+    });
+
+    // 6. Both sides built.
+    await stage(app, watched, 'build both sides', {
+      prepare: async () => chooseStage(page, 'Populations & preview'),
+      pageRound: async () => {
+        const label = (await page.getByRole('button', { name: 'Rebuild both sides' }).count()) > 0 ? 'Rebuild both sides' : 'Build both sides';
+        return clickUntil(page, label, 'body *', /^Both sides computed/);
+      },
+    });
+
+    // 7. Finalised once, as REV-1.
+    await stage(app, watched, 'finalise', {
+      times: 1,
+      prepare: async () => {
+        await page.getByRole('navigation', { name: 'Sample Planner stages' }).getByRole('button', { name: /Finalised run/ }).click();
+        const form = page.getByRole('form', { name: 'Finalise both sides' });
+        await form.getByLabel('New run ID').fill('REV-1');
+        await form.getByLabel('Finalised by').fill(preparer);
+      },
+      pageRound: () => clickUntil(page, 'Finalise both sides', '[role="status"]', /Both sides finalised as immutable evidence\./),
+      // The replay's run is the one on file now: the window opens the section again from the file.
+      afterReplay: () => reopenSection(null),
+    });
+
+    // 8. Saved to the Ledvik folder: the receipt shown, then closed.
+    await chooseStage(page, 'Export');
+    await page.getByRole('heading', { name: 'Export the finalised testing workbook' }).waitFor();
+    await stage(app, watched, 'save to Ledvik folder', {
+      prepare: async () => {
+        const receipt = page.getByRole('dialog', { name: 'Saved to the Ledvik ecosystem' });
+        if ((await receipt.count()) > 0) {
+          await page.keyboard.press('Escape');
+          await receipt.waitFor({ state: 'detached' });
+        }
+      },
+      pageRound: () => clickUntil(page, 'Save to Ledvik Folder', '[role="dialog"] *', /^Thank you\. Your sample is saved\.$/),
+    });
+    await page.keyboard.press('Escape');
+
+    // 9. A new workbook and packet exported where the dialog says, a new file each round.
+    let exports = 0;
+    const nextExport = () => join(work, `Revenue paper ${(exports += 1)}.xlsx`);
+    await stage(app, watched, 'export', {
+      prepare: async () => answerDialogs(app, nextExport()),
+      pageRound: () => clickUntil(page, 'Choose new export file', 'body *', new RegExp(`^Exported a new workbook to .*Revenue paper ${exports}\\.xlsx\\.`)),
+      beforeReplay: async (calls, dialogs) => answerDialogs(app, ...Array.from({ length: dialogs }, nextExport)),
+    });
+    assert.ok(readdirSync(work).filter((n) => n.endsWith('.xlsx')).length >= rounds + 1, readdirSync(work).join(', '));
+  }
+
+  clearInterval(memoryTimer);
+  sampleMemory(app.pid);
+  const ms = (v) => v.toFixed(0).padStart(8);
+  console.log('');
+  console.log(`${postings.toLocaleString('en')} postings; medians of ${rounds} (the finalisation once), ms:`);
+  console.log(`  ${'stage'.padEnd(26)}${'page'.padStart(8)}${'bridge'.padStart(8)}  page/bridge  page-bridge`);
+  for (const row of table) {
+    const p = median(row.page);
+    const b = median(row.bridge);
+    console.log(`  ${row.label.padEnd(26)}${ms(p)}${ms(b)}  ${(p / b).toFixed(2).padStart(10)}x  ${ms(p - b)}`);
+  }
+  const handled = delays.map((d) => d[0]);
+  const framed = delays.map((d) => d[1]);
+  console.log(
+    `  input delay during the import (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
+  );
+  console.log(`  peak resident memory: the program ${(peak.program / 1048576).toFixed(2)} GiB; with its browser ${(peak.all / 1048576).toFixed(2)} GiB`);
+} catch (error) {
+  // A program that ended says why on its standard error.
+  const ended = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r(null), 1000))]);
+  if (ended !== null) console.log(`the program ended (${ended}); its last output:\n${app.stderr().slice(-3000)}`);
+  throw error;
+} finally {
+  clearInterval(memoryTimer);
+  await app.stop();
+  iso.cleanup();
+}

@@ -1,0 +1,187 @@
+// Steps of the planner's whole road on a large ledger: a ledger tidy
+// interchange of any number of postings written straight to disk (invoices
+// to Sales and Bank, every tenth pair a credit note, so both sides of Sales
+// carry rows) and its trial balance, a section scoped on screen, and a watch
+// on the page's commands and answers that holds none of them up, with the
+// byte payloads the page sent, for replaying them.
+
+import { closeSync, openSync, writeSync } from 'node:fs';
+import { writeWorkbook } from './planner-files.mjs';
+
+const fingerprint = '5e1f'.repeat(16);
+const sheet = 'General Ledger';
+const cents = (n) => `${Math.floor(n / 100)}.${String(n % 100).padStart(2, '0')}`;
+
+/**
+ * Writes a plain interchange packet of `postings` postings (an even number)
+ * in pairs on accounts 4000 Sales and 1200 Bank, dated over the year to
+ * `yearEnd`. Gives the closing balances of both accounts in cents (debit
+ * positive) for a trial balance that agrees. A `variant` text is added to
+ * the first posting's description, so that packets of the same ledger can
+ * be told apart (each is sealed as a ledger of its own).
+ */
+export function writeLedgerInterchange(path, postings, yearEnd, variant = '') {
+  const end = new Date(`${yearEnd}T00:00:00Z`);
+  const day = (i) => new Date(end.getTime() - (i % 365) * 86400000).toISOString().slice(0, 10);
+  const fd = openSync(path, 'w');
+  let buffer = '{\n  "version": "ledvik-gl-interchange-v1",\n  "records": [\n';
+  const flush = () => {
+    writeSync(fd, buffer);
+    buffer = '';
+  };
+  let debit = 0;
+  let sales = 0;
+  for (let i = 0; i < postings; i += 1) {
+    const pair = Math.floor(i / 2);
+    const credit = pair % 10 === 9;
+    const amount = 1000 + ((pair * 7919) % 250000);
+    const onSales = i % 2 === 0;
+    // Sales is credited by an invoice and debited by a credit note; the bank the other way.
+    const isDebit = onSales === credit;
+    const signed = isDebit ? amount : -amount;
+    if (onSales) sales += signed;
+    debit += isDebit ? amount : 0;
+    const row = i + 2;
+    const record = {
+      accountCode: onSales ? '4000' : '1200',
+      accountName: onSales ? 'Sales' : 'Bank',
+      accountCodeSynthesised: false,
+      date: day(pair),
+      reference: `${credit ? 'CN' : 'INV'}${pair + 1}`,
+      description: `${credit ? 'Credit note' : 'Invoice'} ${pair + 1}${i === 0 && variant ? ` ${variant}` : ''}`,
+      sourceType: null,
+      signedAmount: `${signed < 0 ? '-' : ''}${cents(amount)}`,
+      debitAsShown: isDebit ? cents(amount) : '0.00',
+      creditAsShown: isDebit ? '0.00' : cents(amount),
+      sourceRowIdentity: {
+        workbookFingerprint: fingerprint,
+        sheetName: sheet,
+        originalRowNumber: row,
+        continuationRows: [],
+        normalizedRowId: `${fingerprint}:${sheet}:${row}`,
+      },
+    };
+    buffer += `    ${JSON.stringify(record)}${i + 1 < postings ? ',' : ''}\n`;
+    if (buffer.length > 1 << 20) flush();
+  }
+  const summary = {
+    interchangeVersion: 'ledvik-gl-interchange-v1',
+    accounts: 2,
+    transactions: postings,
+    periodFrom: null,
+    periodTo: null,
+    debitTotal: cents(debit),
+    creditTotal: cents(debit),
+    balanced: true,
+    zeroAmountTransactions: 0,
+    accountsReconciled: 0,
+    accountsDiverged: 0,
+    accountsWithoutRunningBalance: 0,
+    reconciliationComplete: false,
+    discarded: {},
+    discardedTotal: 0,
+    blocked: 0,
+    synthesisedAccountCodes: 0,
+  };
+  buffer += `  ],\n  "summary": ${JSON.stringify(summary)}\n}`;
+  flush();
+  closeSync(fd);
+  return { sales, bank: -sales };
+}
+
+/** A trial balance stating the two accounts' closing balances (debit positive, in cents) under a dated heading. */
+export function writeTrialBalanceFor(path, balances, heading, column) {
+  return writeWorkbook(path, [
+    {
+      name: 'TB',
+      rows: [[heading], ['Code', 'Account name', column], ['1200', 'Bank', balances.bank / 100], ['4000', 'Sales', balances.sales / 100]],
+    },
+  ]);
+}
+
+/** Opens the section for a working paper and ticks its ledger accounts and one assertion at high risk. */
+export async function scopeSectionOnScreen(page, name, paper, codes) {
+  await page.getByRole('button', { name: `Open ${name}`, exact: true }).click();
+  await page.getByLabel('Which working paper is this sample for?').selectOption(paper);
+  await page.waitForFunction(() => document.querySelector('[data-testid="working-paper-state"]')?.textContent?.startsWith('Saved for'));
+  const accounts = page.getByRole('region', { name: 'This section’s accounts' });
+  for (const code of codes) await accounts.getByLabel(`Tick ${code}`).check();
+  const grid = page.getByRole('region', { name: 'Assertions and assessed risk' });
+  await grid.getByLabel('Test Existence and occurrence').check();
+  await grid.getByLabel('Existence and occurrence risk of material misstatement').selectOption('high');
+}
+
+/**
+ * Watches the page's commands without holding them up (no interception):
+ * each call's name, arguments, when it was sent and when its answer had
+ * been read (`sentAt`, `answeredAt`, Node's clock). Of an answer of at most
+ * `keptBytes` only what `keep(answer)` gives is kept (`kept`), with whether
+ * it was a success (`ok`); a larger answer is not read. A call whose
+ * arguments are raw bytes has `raw`, its place among the byte payloads the
+ * page kept (see `keepBytePayloads`); one whose request is larger than
+ * `keptBytes` has its request text as `body`, its arguments unread.
+ * `settled()` waits for the answers of every call seen so far.
+ */
+export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 << 20) {
+  const calls = [];
+  const pending = new Set();
+  let raws = 0;
+  // The page's kept payloads start afresh with every page loaded.
+  page.on('framenavigated', (frame) => {
+    if (frame === page.mainFrame()) raws = 0;
+  });
+  page.on('request', (request) => {
+    if (request.method() !== 'POST' || new URL(request.url()).pathname !== '/__ledvik/invoke') return;
+    const named = request.headers()['x-ledvik-command'];
+    let call;
+    if (named) {
+      call = { name: decodeURIComponent(named), args: null, raw: raws };
+      raws += 1;
+    } else {
+      const body = request.postData();
+      if (body === null) throw new Error('a command call was seen without its arguments');
+      if (body.length > keptBytes) {
+        // Kept as sent (a workbook as a list of byte values, say): only its name is read here.
+        call = { name: JSON.parse(/^\{"name":("(?:[^"\\]|\\.)*")/.exec(body)[1]), args: null, body };
+      } else {
+        const parsed = JSON.parse(body);
+        call = { name: parsed.name, args: parsed.args };
+      }
+    }
+    Object.assign(call, { ok: null, kept: null, sentAt: performance.now(), answeredAt: null });
+    calls.push(call);
+    const answered = request
+      .response()
+      .then(async (response) => {
+        if (!response || Number(response.headers()['content-length'] ?? Infinity) > keptBytes) return;
+        const reply = await response.json();
+        call.ok = reply.ok === true;
+        call.kept = call.ok ? keep(reply.value) : reply.error;
+      })
+      .catch(() => {})
+      .finally(() => {
+        call.answeredAt = performance.now();
+        pending.delete(answered);
+      });
+    pending.add(answered);
+  });
+  return { calls, settled: () => Promise.all([...pending]) };
+}
+
+/**
+ * From the next page on, every byte payload the page sends through its
+ * bridge (sent as a Blob of the bytes) is kept, in order, in
+ * `window.__bytePayloads`, for a replay of the same call.
+ */
+export function keepBytePayloads(page) {
+  return page.addInitScript(() => {
+    const Plain = window.Blob;
+    window.__bytePayloads = [];
+    function Kept(parts, options) {
+      if (Array.isArray(parts) && parts.length === 1 && parts[0] instanceof Uint8Array) window.__bytePayloads.push(parts[0]);
+      return new Plain(parts, options);
+    }
+    Kept.prototype = Plain.prototype;
+    window.Blob = Kept;
+  });
+}
