@@ -271,8 +271,9 @@ TEST(ImportRun, TheBytesOfAnImportAndItsAcceptanceArePinned) {
   basis.units = "units";
   rows[0].normalized.source_amount_basis = basis;
   rows[0].normalized.source_amount_evidence = core::AmountEvidence{2, {core::AmountCell{5, "Debit", "100.00"}}, "GL", 0};
-  rows[0].normalized.source_row_identity = rows[0].identity;
-  rows[0].normalized.source_row_identity->continuation_rows = {3};
+  RowIdentity source_identity = rows[0].identity;
+  source_identity.continuation_rows = {3};
+  rows[0].normalized.source_row_identity = source_identity;
   rows[1].normalized.dates.insert_or_assign(DateRole::Posting, "2024-03-02");
   import.rows = SharedRows(std::move(rows));
   const std::string with_evidence = records::to_compact_text(import).value();

@@ -46,14 +46,16 @@ TEST(UnsignedImportMarkers, TypedRowsGiveTheAnswerOfTheValueTree) {
       {"plain amount basis", [](ImportedRow& r) { r.normalized.source_amount_basis = basis(); }, false},
       {"signed amount basis version",
        [](ImportedRow& r) {
-         r.normalized.source_amount_basis = basis();
-         r.normalized.source_amount_basis->version = "ledvik-gl-signed-amount-basis-v2";
+         interchange::AmountBasis b = basis();
+         b.version = "ledvik-gl-signed-amount-basis-v2";
+         r.normalized.source_amount_basis = b;
        },
        true},
       {"signed prefix in a reason, not a schema member",
        [](ImportedRow& r) {
-         r.normalized.source_amount_basis = basis();
-         r.normalized.source_amount_basis->selection_reason = "ledvik-gl-signed-amount-basis-v2";
+         interchange::AmountBasis b = basis();
+         b.selection_reason = "ledvik-gl-signed-amount-basis-v2";
+         r.normalized.source_amount_basis = b;
        },
        false},
       // Texts in an array of cells follow no key of their own.
@@ -63,8 +65,9 @@ TEST(UnsignedImportMarkers, TypedRowsGiveTheAnswerOfTheValueTree) {
        [](ImportedRow& r) { r.normalized.source_signed_occurrence = core::SignedOccurrence{}; }, true},
       {"a row identity",
        [](ImportedRow& r) {
-         r.normalized.source_row_identity = r.identity;
-         r.normalized.source_row_identity->csv_records = {core::CsvRecordSource{1, 2, 2, 10, 40}};
+         RowIdentity identity = r.identity;
+         identity.csv_records = {core::CsvRecordSource{1, 2, 2, 10, 40}};
+         r.normalized.source_row_identity = identity;
        },
        false},
       {"a signed risk column beside evidence",
