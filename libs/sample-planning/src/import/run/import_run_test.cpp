@@ -279,6 +279,14 @@ TEST(ImportRun, TheBytesOfAnImportAndItsAcceptanceArePinned) {
   const std::string with_evidence = records::to_compact_text(import).value();
   EXPECT_EQ(sha(with_evidence), "7d3c391527154cd4e53724f50aa52849bfb3fd74ceb59385f5fc5eed3f9566c6");
   EXPECT_EQ(accepted_import_fingerprint(import).value(), "1aed8eebcbc7693d388ad791bdd4e65de01df3f643201298d4d0c2a44d288e1c");
+  // Read back from the text and from its value, the evidence comes back whole.
+  auto from_text = read_import_result_from_text(with_evidence);
+  ASSERT_TRUE(from_text.has_value()) << from_text.error();
+  EXPECT_EQ(*from_text, import);
+  EXPECT_EQ(records::to_compact_text(*from_text).value(), with_evidence);
+  auto from_value = read_import_result(json::read_strict_json_value(with_evidence).value());
+  ASSERT_TRUE(from_value.has_value()) << from_value.error();
+  EXPECT_EQ(*from_value, import);
 
   auto accepted = accept_import_record(import, "auditor@firm", records::UtcInstant{1714557600, 0});
   ASSERT_TRUE(accepted.has_value()) << accepted.error().message;
