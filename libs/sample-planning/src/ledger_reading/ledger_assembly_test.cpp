@@ -286,8 +286,9 @@ TEST(AssembleLedger, RecordsFromReadyAndReviewRows) {
   first.normalized.description = "Fuel";
   first.normalized.source_type = "CB";
   first.normalized.account_code_synthesised = true;
-  first.normalized.source_row_identity = core::interchange::SourceIdentity{};
-  first.normalized.source_row_identity->original_row_number = 77;
+  core::interchange::SourceIdentity source_identity;
+  source_identity.original_row_number = 77;
+  first.normalized.source_row_identity = source_identity;
   ImportedRow second = make_row(at_row(3).as(RC::Review).without_code());
   second.normalized.account_name = "Petty cash";
   second.normalized.batch_number = "B2";

@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   ledvik::sample_planning::ImportedRow row;
-  row.normalized.source_amount_basis = ledvik::core::interchange::AmountBasis{};
-  row.normalized.source_amount_basis->currency = "ZAR";
+  ledvik::core::interchange::AmountBasis basis;
+  basis.currency = "ZAR";
+  row.normalized.source_amount_basis = basis;
   row.normalized.source_amount_evidence = ledvik::core::AmountEvidence{7, {{3, "Debit", "1 234,50"}}, std::nullopt, 0};
   const std::vector<ledvik::sample_planning::ImportedRow> rows = {row};
   (void)sw::verify_source_amount_basis_sheet(rows, bytes);

@@ -294,7 +294,9 @@ Result<ImportResult, std::string> complete_rows_from_postings(ImportResult impor
     }
   }
 
-  std::vector<ImportedRow> rows = import.rows.get();
+  // One amount basis, shared by every row.
+  const records::SharedOptional<interchange::AmountBasis> amount_basis(packet.amount_basis);
+  std::vector<ImportedRow> rows = std::move(import.rows).take();
   for (ImportedRow& row : rows) {
     const std::uint32_t number = row.identity.original_row_number;
     const std::size_t index = number < 2 ? 0 : number - 2;
@@ -317,7 +319,7 @@ Result<ImportResult, std::string> complete_rows_from_postings(ImportResult impor
       row.original_mapped_values.erase(MappedField{MappedFieldKind::DebitAmount, {}});
       row.original_mapped_values.erase(MappedField{MappedFieldKind::CreditAmount, {}});
     }
-    fields.source_amount_basis = packet.amount_basis;
+    fields.source_amount_basis = amount_basis;
     fields.source_amount_evidence = posting.amount_evidence;
     if (packet.amount_basis) fields.currency = packet.amount_basis->currency;
     fields.source_row_identity = posting.source_row_identity;

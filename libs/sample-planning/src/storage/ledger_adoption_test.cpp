@@ -130,6 +130,26 @@ TEST(LedgerAdoption, TheSidecarHoldsTheBytesTheEvidenceStoreWriterMakesOfTheInde
   }
 }
 
+// The sidecar of a plain and of an amount-basis adoption, byte for byte: a
+// change of the imported rows' layout leaves every stored byte as it was.
+TEST(LedgerAdoption, TheSidecarBytesArePinned) {
+  const std::pair<interchange::InterchangeFile, std::string> cases[] = {
+      {three_postings(), "72508e15dc477aa0eaf0b081902635cd6617fc78b25cf7716b71f4b84be0a225 "
+       "0db001a54b41e788f6a8efd2673bc11fcdf70041cd5d1a92fbeb9bca11d79627"},
+      {packets::ledger_packet(interchange::version_amount_basis, 6), "de9f767c5d961660acaeb8b24e9ba9936e88f9f3ddbf94d75ad371a2b6e537c5 "
+       "a896ee0ae06efea08d2523919368eae9cd21db46d3b01a229d56abdee0852785"}};
+  for (const auto& [packet, digest] : cases) {
+    SCOPED_TRACE(packet.records.size());
+    AdoptionFolder f;
+    f.write_packet(packet);
+    auto sealed = f.adopt();
+    ASSERT_TRUE(sealed) << sealed.error().code << ": " << sealed.error().message;
+    EXPECT_EQ(sha(read_text(f.folder / sealed->reference.sidecar_file_name)) + " " +
+                  sealed->ledger.accepted.full_import_fingerprint,
+              digest);
+  }
+}
+
 TEST(LedgerAdoption, SealsTheTidyInterchangeBesideTheEngagementAndAttachesIt) {
   AdoptionFolder f;
   f.write_packet(three_postings());

@@ -1,6 +1,10 @@
 #include "ledvik/sample_planning/import/run/classify.hpp"
 
 #include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 #include "ledvik/core/records/compact_sink.hpp"
@@ -230,6 +234,7 @@ ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& grou
     out.structural_inclusion_override = at->second.get();
   }
   // 4: mapped values.
+  out.original_mapped_values.reserve(ctx.mapped.size());
   for (const auto& [field, column] : ctx.mapped) {
     const SheetCell* c = cell_at(row, column);
     out.original_mapped_values.insert_or_assign(field, c ? snapshot_of(*c) : SourceValueSnapshot{});
@@ -541,7 +546,16 @@ void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
   std::vector<char> repeated(rows.size(), 0);
   std::vector<char> shared_reference(rows.size(), 0);
   {
-    std::unordered_map<std::string, std::size_t> first_of;
+    // The first row of each distinct normalised text, found by the text's
+    // hash; rows of one hash are told apart by writing the text again, so
+    // no row's text is kept.
+    const auto normalized_text = [&](std::size_t i) -> std::optional<std::string> {
+      records::TextBuffer text;
+      text.reserve(512);
+      if (!records::write_compact(text, rows[i].normalized)) return std::nullopt;
+      return std::move(text).take();
+    };
+    std::unordered_multimap<std::uint64_t, std::size_t> first_of;
     first_of.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const ImportedRow& row = rows[i];
@@ -549,11 +563,17 @@ void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
           row.classification == RowClassification::UserExcluded) {
         continue;
       }
-      records::TextBuffer text;
-      text.reserve(128);
-      if (!records::write_compact(text, row.normalized)) continue;
-      auto [at, inserted] = first_of.try_emplace(std::move(text).take(), i);
-      if (!inserted) repeated[at->second] = repeated[i] = 1;
+      const std::optional<std::string> text = normalized_text(i);
+      if (!text) continue;
+      const std::uint64_t hash = std::hash<std::string_view>{}(*text);
+      bool seen = false;
+      for (auto [at, end] = first_of.equal_range(hash); at != end && !seen; ++at) {
+        if (normalized_text(at->second) == text) {
+          repeated[at->second] = repeated[i] = 1;
+          seen = true;
+        }
+      }
+      if (!seen) first_of.emplace(hash, i);
     }
   }
   {

@@ -8,6 +8,8 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/import_run.hpp"
+#include "ledvik/sample_planning/import/trust/validation.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 
 namespace ledvik::sample_planning {
 namespace {
@@ -243,6 +245,54 @@ TEST(ImportRun, ResultOfTheExampleLedger) {
   EXPECT_EQ(fee.identity.normalized_row_id, compute_source_row_id(std::string(64, 'a'), "GL", 5));
   // The same input gives the same bytes.
   EXPECT_EQ(records::to_compact_text(*run_ledger_import(ledger.input)).value(), compact);
+}
+
+// The stored bytes of a small import, of one whose rows carry source evidence
+// and of its acceptance are pinned: a change of row layout must leave every
+// byte and fingerprint as it is.
+TEST(ImportRun, TheBytesOfAnImportAndItsAcceptanceArePinned) {
+  t::ExampleLedger ledger;
+  ledger.input.decisions.user_exclusions = {t::decision(4, "moved")};
+  ledger.input.decisions.structural_inclusion_overrides = {};
+  ImportResult import = run_ledger_import(ledger.input).value();
+  const auto sha = [](const std::string& text) { return core::source_sha256_hex(text).value(); };
+  const std::string plain = records::to_compact_text(import).value();
+  EXPECT_EQ(plain.size(), 8953u);
+  EXPECT_EQ(sha(plain), "db7f62ab784c9c9b9f6ce0fcdd1711ee3290f3ce2ed976fcf76381911454f371");
+  EXPECT_EQ(accepted_import_fingerprint(import).value(), "8375e405ae7723226e62d98ffbddd4c4a7594c0b5e3f9278724a40c0b4d6225c");
+
+  // Source evidence on a row, as an adopted ledger's rows hold it.
+  std::vector<ImportedRow> rows = import.rows.get();
+  core::interchange::AmountBasis basis;
+  basis.source_fingerprint.hex = std::string(64, 'b');
+  basis.source_sheet = "GL";
+  basis.header_row = 1;
+  basis.currency = "ZAR";
+  basis.units = "units";
+  rows[0].normalized.source_amount_basis = basis;
+  rows[0].normalized.source_amount_evidence = core::AmountEvidence{2, {core::AmountCell{5, "Debit", "100.00"}}, "GL", 0};
+  RowIdentity source_identity = rows[0].identity;
+  source_identity.continuation_rows = {3};
+  rows[0].normalized.source_row_identity = source_identity;
+  rows[1].normalized.dates.insert_or_assign(DateRole::Posting, "2024-03-02");
+  import.rows = SharedRows(std::move(rows));
+  const std::string with_evidence = records::to_compact_text(import).value();
+  EXPECT_EQ(sha(with_evidence), "7d3c391527154cd4e53724f50aa52849bfb3fd74ceb59385f5fc5eed3f9566c6");
+  EXPECT_EQ(accepted_import_fingerprint(import).value(), "1aed8eebcbc7693d388ad791bdd4e65de01df3f643201298d4d0c2a44d288e1c");
+  // Read back from the text and from its value, the evidence comes back whole.
+  auto from_text = read_import_result_from_text(with_evidence);
+  ASSERT_TRUE(from_text.has_value()) << from_text.error();
+  EXPECT_EQ(*from_text, import);
+  EXPECT_EQ(records::to_compact_text(*from_text).value(), with_evidence);
+  auto from_value = read_import_result(json::read_strict_json_value(with_evidence).value());
+  ASSERT_TRUE(from_value.has_value()) << from_value.error();
+  EXPECT_EQ(*from_value, import);
+
+  auto accepted = accept_import_record(import, "auditor@firm", records::UtcInstant{1714557600, 0});
+  ASSERT_TRUE(accepted.has_value()) << accepted.error().message;
+  EXPECT_EQ(accepted->full_import_fingerprint, accepted_import_fingerprint(import).value());
+  EXPECT_EQ(sha(records::to_compact_text(*accepted).value()), "b24103d606b72eb521d99caa7eb002c33ee59579f280aed99887e5284e3ebe9b");
+  EXPECT_EQ(sha(records::to_pretty_text(*accepted).value()), "0314863d78c7ce61b7f8cb97c4d57fd1212ba8c897b6e749ae456a69055997ac");
 }
 
 }  // namespace

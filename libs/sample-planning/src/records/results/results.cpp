@@ -9,6 +9,15 @@ std::shared_ptr<const std::vector<ImportedRow>> SharedRows::empty() {
   return none;
 }
 
+std::vector<ImportedRow> SharedRows::take() && {
+  std::shared_ptr<const std::vector<ImportedRow>> held = std::move(rows_);
+  rows_ = empty();
+  // Every list but the shared empty one was made as a non-const vector, so a
+  // list held here alone may be moved from.
+  if (held.use_count() == 1) return std::move(const_cast<std::vector<ImportedRow>&>(*held));
+  return *held;
+}
+
 Result<SharedRows> SharedRowsCodec::read(const json::Value& v) const {
   auto rows = records::list(records::record<ImportedRow>).read(v);
   if (!rows) return fail(std::move(rows).error());

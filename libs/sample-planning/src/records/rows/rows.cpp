@@ -39,6 +39,7 @@ Result<OriginalMappedValues> OriginalMappedValuesCodec::read(const json::Value& 
   const json::Array* a = v.as_array();
   if (a == nullptr) return fail(records::invalid_type(v, expected()));
   OriginalMappedValues out;
+  out.reserve(a->size());
   for (const json::Value& element : *a) {
     auto entry = records::read_record<Entry>(element);
     if (!entry) return fail(std::move(entry).error());

@@ -122,7 +122,8 @@
 //
 // Member kinds:
 //   required(key, &T::m, codec)            present and not null
-//   optional(key, &T::m, codec, Absent::X) std::optional member; a missing
+//   optional(key, &T::m, codec, Absent::X) std::optional (or SharedOptional)
+//                                          member; a missing
 //                                          member and null both read as absent;
 //                                          written as null (Absent::WriteNull)
 //                                          or left out (Absent::Omit)
@@ -163,6 +164,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/instant.hpp"
+#include "ledvik/core/records/shared_optional.hpp"
 #include "ledvik/core/result.hpp"
 
 namespace ledvik::records {
@@ -548,10 +550,11 @@ struct RequiredMember {
   }
 };
 
-template <class T, class M, class C>
+// `H` holds the value: a std::optional<M> or a SharedOptional<M>.
+template <class T, class M, class C, class H = std::optional<M>>
 struct OptionalMember {
   std::string_view key;
-  std::optional<M> T::*member;
+  H T::*member;
   C codec;
   Absent absent;
   static constexpr bool is_required = false;
@@ -576,7 +579,7 @@ struct OptionalMember {
   }
   template <class Out>
   void write(Out& out, const T& from) const {
-    const std::optional<M>& m = from.*member;
+    const H& m = from.*member;
     if (m.has_value()) {
       out.key(key);
       codec.write(out, *m);
@@ -586,7 +589,7 @@ struct OptionalMember {
     }
   }
   void to_value(json::Object& out, const T& from) const {
-    const std::optional<M>& m = from.*member;
+    const H& m = from.*member;
     if (m.has_value()) {
       out.insert_or_assign(std::string(key), codec.to_value(*m));
     } else if (absent == Absent::WriteNull) {
@@ -688,6 +691,14 @@ constexpr RequiredMember<T, M, C> required(std::string_view key, M T::*member, C
 template <class T, class M, class C>
 constexpr OptionalMember<T, M, C> optional(std::string_view key, std::optional<M> T::*member,
                                            C codec, Absent absent) {
+  static_assert(std::is_same_v<M, typename C::type>, "member and codec types differ");
+  return {key, member, codec, absent};
+}
+// The same for a member held once and shared by the record's copies.
+template <class T, class M, class C>
+constexpr OptionalMember<T, M, C, SharedOptional<M>> optional(std::string_view key,
+                                                              SharedOptional<M> T::*member,
+                                                              C codec, Absent absent) {
   static_assert(std::is_same_v<M, typename C::type>, "member and codec types differ");
   return {key, member, codec, absent};
 }
@@ -1926,8 +1937,8 @@ template <class T, class M, class C>
 struct MemberKind<RequiredMember<T, M, C>> {
   static constexpr int value = 1;
 };
-template <class T, class M, class C>
-struct MemberKind<OptionalMember<T, M, C>> {
+template <class T, class M, class C, class H>
+struct MemberKind<OptionalMember<T, M, C, H>> {
   static constexpr int value = 2;
 };
 template <class T, class M, class C>
@@ -1956,7 +1967,15 @@ bool read_text_member(TextSource& in, const M& m, T& into) {
       (into.*(m.member)).reset();
       return true;
     }
-    return read_text_value(in, m.codec, (into.*(m.member)).emplace());
+    using Held = std::remove_cvref_t<decltype(into.*(m.member))>;
+    if constexpr (std::is_same_v<Held, std::optional<typename Held::value_type>>) {
+      return read_text_value(in, m.codec, (into.*(m.member)).emplace());
+    } else {
+      typename Held::value_type value{};
+      if (!read_text_value(in, m.codec, value)) return false;
+      into.*(m.member) = std::move(value);
+      return true;
+    }
   } else if constexpr (kind == 4) {
     return read_text_value(in, list(m.codec), into.*(m.member));
   } else {

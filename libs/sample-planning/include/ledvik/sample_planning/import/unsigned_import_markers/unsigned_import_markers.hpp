@@ -2,9 +2,10 @@
 // The proof that an import without a signed population holds no signed-source
 // marker anywhere.
 //
-// The import's own members are inspected without its rows; then every row
-// (and every complete row of an account scope) is turned into a value,
-// inspected and dropped, so no value tree of the whole ledger is ever built.
+// The import's own members are inspected without its rows as a value; then
+// every row (and every complete row of an account scope) is checked from its
+// typed fields, a row holding source evidence by scanning the members its
+// record writer gives, so no value tree of a row or of the ledger is built.
 
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"

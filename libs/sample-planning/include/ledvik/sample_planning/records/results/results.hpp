@@ -51,8 +51,11 @@ class SharedRows {
  public:
   SharedRows() : rows_(empty()) {}
   explicit SharedRows(std::vector<ImportedRow> rows)
-      : rows_(std::make_shared<const std::vector<ImportedRow>>(std::move(rows))) {}
+      : rows_(std::make_shared<std::vector<ImportedRow>>(std::move(rows))) {}
   [[nodiscard]] const std::vector<ImportedRow>& get() const noexcept { return *rows_; }
+  // The rows to change: moved out when nothing else holds them, otherwise a
+  // copy. This holder is left with no rows.
+  [[nodiscard]] std::vector<ImportedRow> take() &&;
   [[nodiscard]] const std::vector<ImportedRow>* operator->() const noexcept { return rows_.get(); }
   [[nodiscard]] bool shares_with(const SharedRows& other) const noexcept {
     return rows_ == other.rows_;

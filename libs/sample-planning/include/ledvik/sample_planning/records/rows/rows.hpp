@@ -26,8 +26,12 @@
 //   row_status(row.issues, row.user_exclusion_decision.has_value(),
 //              row.structural_inclusion_override.has_value());
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
+#include <stdexcept>
+#include <utility>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +41,7 @@
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/core/records/shared_optional.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/records/mapping/mapping.hpp"
 #include "ledvik/sample_planning/records/member_kinds.hpp"
@@ -133,10 +138,12 @@ struct NormalizedAmount {
 };
 
 struct NormalizedFields {
-  std::optional<core::SignedOccurrence> source_signed_occurrence;
-  std::optional<core::interchange::AmountBasis> source_amount_basis;
-  std::optional<core::AmountEvidence> source_amount_evidence;
-  std::optional<RowIdentity> source_row_identity;
+  // Source evidence, present only on rows read from an interchange: held
+  // once and shared by copies (a ledger's amount basis is one for all rows).
+  records::SharedOptional<core::SignedOccurrence> source_signed_occurrence;
+  records::SharedOptional<core::interchange::AmountBasis> source_amount_basis;
+  records::SharedOptional<core::AmountEvidence> source_amount_evidence;
+  records::SharedOptional<RowIdentity> source_row_identity;
   std::map<DateRole, std::string> dates;
   std::optional<std::string> journal_number;
   std::optional<std::string> document_number;
@@ -189,8 +196,71 @@ inline constexpr auto row_classification_codec =
     records::enumeration<RowClassification>("enum RowClassification", "ready", "review", "blocked",
                                  "structural_excluded", "user_excluded");
 
-// The mapped cells of a row by field, in field order.
-using OriginalMappedValues = std::map<MappedField, SourceValueSnapshot>;
+// The mapped cells of a row by field, in field order: a map kept as one
+// sorted vector (a row maps a dozen fields at most), with the map's calls.
+class OriginalMappedValues {
+ public:
+  using value_type = std::pair<MappedField, SourceValueSnapshot>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+  using iterator = const_iterator;
+
+  OriginalMappedValues() = default;
+  OriginalMappedValues(std::initializer_list<value_type> entries) {
+    for (const value_type& e : entries) emplace(e.first, e.second);
+  }
+
+  [[nodiscard]] const_iterator begin() const noexcept { return entries_.begin(); }
+  [[nodiscard]] const_iterator end() const noexcept { return entries_.end(); }
+  [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+  [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
+  [[nodiscard]] const_iterator find(const MappedField& field) const {
+    const auto at = lower_bound(field);
+    return at != entries_.end() && at->first == field ? const_iterator(at) : end();
+  }
+  [[nodiscard]] bool contains(const MappedField& field) const { return find(field) != end(); }
+  [[nodiscard]] std::size_t count(const MappedField& field) const { return contains(field) ? 1 : 0; }
+  [[nodiscard]] const SourceValueSnapshot& at(const MappedField& field) const {
+    const auto found = find(field);
+    if (found == end()) throw std::out_of_range("OriginalMappedValues::at");
+    return found->second;
+  }
+  // Adds the field unless it is there; the entry and whether it was added.
+  std::pair<const_iterator, bool> emplace(MappedField field, SourceValueSnapshot value) {
+    auto at = lower_bound(field);
+    if (at != entries_.end() && at->first == field) return {at, false};
+    at = entries_.emplace(at, std::move(field), std::move(value));
+    return {at, true};
+  }
+  std::pair<const_iterator, bool> insert_or_assign(MappedField field, SourceValueSnapshot value) {
+    auto at = lower_bound(field);
+    if (at != entries_.end() && at->first == field) {
+      at->second = std::move(value);
+      return {at, false};
+    }
+    at = entries_.emplace(at, std::move(field), std::move(value));
+    return {at, true};
+  }
+  std::size_t erase(const MappedField& field) {
+    const auto at = lower_bound(field);
+    if (at == entries_.end() || at->first != field) return 0;
+    entries_.erase(at);
+    return 1;
+  }
+  void reserve(std::size_t n) { entries_.reserve(n); }
+  void clear() noexcept { entries_.clear(); }
+  friend bool operator==(const OriginalMappedValues&, const OriginalMappedValues&) = default;
+
+ private:
+  std::vector<value_type>::iterator lower_bound(const MappedField& field) {
+    return std::lower_bound(entries_.begin(), entries_.end(), field,
+                            [](const value_type& e, const MappedField& f) { return e.first < f; });
+  }
+  [[nodiscard]] std::vector<value_type>::const_iterator lower_bound(const MappedField& field) const {
+    return std::lower_bound(entries_.begin(), entries_.end(), field,
+                            [](const value_type& e, const MappedField& f) { return e.first < f; });
+  }
+  std::vector<value_type> entries_;
+};
 
 struct Entry {
   MappedField field;
@@ -342,8 +412,16 @@ constexpr auto record_schema(records::For<ImportedRow>) {
 
 template <class Out>
 void OriginalMappedValuesCodec::write(Out& out, const type& values) const {
+  // Each entry as the Entry record writes it, without copying it into one.
   out.begin_array();
-  for (const auto& [field, value] : values) records::write_record(out, Entry{field, value});
+  for (const auto& [field, value] : values) {
+    out.begin_object();
+    out.key("field");
+    mapped_field.write(out, field);
+    out.key("value");
+    records::write_record(out, value);
+    out.end_object();
+  }
   out.end_array();
 }
 
