@@ -1,6 +1,8 @@
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 
+#include <cstring>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
@@ -46,6 +48,30 @@ std::optional<std::vector<ValidationIssue>> retention_refusal(const json::Value&
 
 bool free_of_markers(const json::Value& value) {
   return core::refuse_signed_source_artifacts(value).has_value() && !holds_legacy_alignment_evidence(value);
+}
+
+// Every signed-source key and schema prefix holds "igned", every legacy key
+// and version text "egacy"; in JSON text a name or text holds them as they
+// are unless it is written with escapes (a backslash and "u"). Text with none
+// of the three therefore parses into values that are all free of markers.
+constexpr std::string_view signed_core = "igned";
+constexpr std::string_view legacy_core = "egacy";
+constexpr bool markers_hold(std::span<const std::string_view> markers, std::string_view core_bytes) {
+  for (std::string_view marker : markers) {
+    if (marker.find(core_bytes) == std::string_view::npos) return false;
+  }
+  return true;
+}
+static_assert(markers_hold(core::signed_source_keys, signed_core) &&
+              markers_hold(core::signed_schema_prefixes, signed_core) &&
+              markers_hold(core::legacy_alignment_keys, legacy_core) &&
+              import_version_legacy_alignment.find(legacy_core) != std::string_view::npos);
+
+bool text_free_of_markers(std::string_view text) {
+  const auto holds = [&](std::string_view needle) {
+    return ::memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+  };
+  return !holds(signed_core) && !holds(legacy_core) && !holds("\\u");
 }
 
 std::string issues_text(const std::vector<ValidationIssue>& issues) {
@@ -103,12 +129,14 @@ EngagementDecode decode_engagement_value(json::Value value, const ProjectValidat
   return settle(std::move(engagement).value(), validate);
 }
 
-std::optional<Engagement> decode_engagement_with_evidence_store(const json::Value& document,
-                                                               const EvidenceStore& store,
-                                                               const ProjectValidator& validate) {
-  if (!free_of_markers(document)) return std::nullopt;
+namespace {
+
+// `marker_free_text`: the document was parsed from text that holds no marker.
+std::optional<Engagement> decode_with_store(const json::Value& document, const EvidenceStore& store,
+                                            const ProjectValidator& validate, bool marker_free_text) {
+  if (!marker_free_text && !free_of_markers(document)) return std::nullopt;
   for (const auto& [fingerprint, entry] : store) {
-    if (!entry.is_array() || !free_of_markers(entry)) return std::nullopt;
+    if (!entry.is_array() || (!marker_free_text && !free_of_markers(entry))) return std::nullopt;
   }
   json::Value copy = document;
   std::vector<json::Value*> projects = collect_account_project_values(copy);
@@ -171,6 +199,14 @@ std::optional<Engagement> decode_engagement_with_evidence_store(const json::Valu
   return engagement;
 }
 
+}  // namespace
+
+std::optional<Engagement> decode_engagement_with_evidence_store(const json::Value& document,
+                                                               const EvidenceStore& store,
+                                                               const ProjectValidator& validate) {
+  return decode_with_store(document, store, validate, false);
+}
+
 // ---- The loader -------------------------------------------------------------------------------
 
 Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& path, const ProjectValidator& validate,
@@ -204,7 +240,7 @@ Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& p
       if (!engagement) return fail(one_issue(decode_failed, engagement.error()));
       return settle(std::move(engagement).value(), validate);
     }
-    if (auto engagement = decode_engagement_with_evidence_store(document, *store, validate)) {
+    if (auto engagement = decode_with_store(document, *store, validate, text_free_of_markers(bytes))) {
       return std::move(*engagement);
     }
     if (auto restored = restore_stored_evidence(document, *store); !restored) {
