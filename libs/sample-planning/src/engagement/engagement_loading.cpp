@@ -1,6 +1,8 @@
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 
+#include <array>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <span>
 #include <utility>
@@ -51,11 +53,15 @@ bool free_of_markers(const json::Value& value) {
 }
 
 // Every signed-source key and schema prefix holds "igned", every legacy key
-// and version text "egacy"; in JSON text a name or text holds them as they
-// are unless it is written with escapes (a backslash and "u"). Text with none
-// of the three therefore parses into values that are all free of markers.
+// and version text "egacy". In JSON text a name or text shows them as they
+// are unless it is written with escapes (a backslash and "u"), so text with
+// no escape and no marker at any place where those bytes occur parses into
+// values that are all free of markers.
 constexpr std::string_view signed_core = "igned";
 constexpr std::string_view legacy_core = "egacy";
+constexpr std::array<std::string_view, 4> legacy_markers = {
+    core::legacy_alignment_keys[0], core::legacy_alignment_keys[1], core::legacy_alignment_keys[2],
+    core::legacy_alignment_version_text};
 constexpr bool markers_hold(std::span<const std::string_view> markers, std::string_view core_bytes) {
   for (std::string_view marker : markers) {
     if (marker.find(core_bytes) == std::string_view::npos) return false;
@@ -63,15 +69,34 @@ constexpr bool markers_hold(std::span<const std::string_view> markers, std::stri
   return true;
 }
 static_assert(markers_hold(core::signed_source_keys, signed_core) &&
-              markers_hold(core::signed_schema_prefixes, signed_core) &&
-              markers_hold(core::legacy_alignment_keys, legacy_core) &&
-              import_version_legacy_alignment.find(legacy_core) != std::string_view::npos);
+              markers_hold(core::signed_schema_prefixes, signed_core) && markers_hold(legacy_markers, legacy_core) &&
+              import_version_legacy_alignment.find(core::legacy_alignment_version_text) != std::string_view::npos);
+
+// Whether any of the markers stands in the text at one of the places its core
+// bytes occur.
+bool shows_marker(std::string_view text, std::string_view core_bytes,
+                  std::initializer_list<std::span<const std::string_view>> lists) {
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const void* hit = ::memmem(text.data() + from, text.size() - from, core_bytes.data(), core_bytes.size());
+    if (hit == nullptr) return false;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    for (std::span<const std::string_view> markers : lists) {
+      for (std::string_view marker : markers) {
+        const std::size_t offset = marker.find(core_bytes);
+        if (at >= offset && text.substr(at - offset).starts_with(marker)) return true;
+      }
+    }
+    from = at + 1;
+  }
+  return false;
+}
 
 bool text_free_of_markers(std::string_view text) {
-  const auto holds = [&](std::string_view needle) {
-    return ::memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
-  };
-  return !holds(signed_core) && !holds(legacy_core) && !holds("\\u");
+  constexpr std::string_view escape = "\\u";
+  if (::memmem(text.data(), text.size(), escape.data(), escape.size()) != nullptr) return false;
+  return !shows_marker(text, signed_core, {core::signed_source_keys, core::signed_schema_prefixes}) &&
+         !shows_marker(text, legacy_core, {legacy_markers});
 }
 
 std::string issues_text(const std::vector<ValidationIssue>& issues) {
