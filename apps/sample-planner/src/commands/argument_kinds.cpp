@@ -35,8 +35,9 @@ namespace sp = ledvik::sample_planning;
 // the evidence cache before anything reads the project.
 struct ProjectArgumentCodec {
   using type = sp::project::AuditProject;
-  [[nodiscard]] Result<type> read(const json::Value& v) const {
-    json::Value value = v;
+  [[nodiscard]] Result<type> read(const json::Value& v) const { return read_taking(v); }
+  // The value is changed on the way (its lists' counts become empty lists).
+  [[nodiscard]] Result<type> read_taking(json::Value value) const {
     std::array<json::Value*, 1> one{&value};
     LEDVIK_TRY(auto refs, sp::engagement::collect_project_evidence_refs(one));
     LEDVIK_TRY(type project, r::record<type>.read(value));
@@ -50,6 +51,9 @@ struct EngagementArgumentCodec {
   using type = sp::engagement::Engagement;
   [[nodiscard]] Result<type> read(const json::Value& v) const {
     return sp::engagement::read_engagement_argument(v);
+  }
+  [[nodiscard]] Result<type> read_taking(json::Value value) const {
+    return sp::engagement::read_engagement_argument(std::move(value));
   }
 };
 

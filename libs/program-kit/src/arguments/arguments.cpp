@@ -33,7 +33,7 @@ ArgumentReader::ArgumentReader(std::string_view command, std::string_view args_j
   }
 }
 
-const json::Value* ArgumentReader::look_up(std::string_view key, bool optional_key) {
+json::Value* ArgumentReader::look_up(std::string_view key, bool optional_key) {
   if (!ok()) return nullptr;
   switch (shape_) {
     case Shape::Bytes:
@@ -48,7 +48,10 @@ const json::Value* ArgumentReader::look_up(std::string_view key, bool optional_k
     case Shape::Object:
       break;
   }
-  const json::Value* v = value_.find(key);
+  json::Value* v = nullptr;
+  if (json::Object* members = value_.as_object()) {
+    if (const auto found = members->find(key); found != members->end()) v = &found->second;
+  }
   if (v == nullptr && !optional_key) refuse(missing_key_text(command_, key));
   return v;
 }

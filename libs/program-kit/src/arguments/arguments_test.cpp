@@ -1,3 +1,7 @@
+// GCC 12 warns, wrongly, about a JSON value moved into the codec below.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "ledvik/program_kit/arguments.hpp"
 
 #include <gtest/gtest.h>
@@ -54,6 +58,28 @@ TEST(ArgumentReaderTest, DecodesInOrderAndRefusesAtTheFirstFault) {
   for (const Case& c : cases) {
     EXPECT_EQ(decode(c.args, c.payload), c.expected) << c.args;
   }
+}
+
+// A codec that can take the parsed value is handed it, positions and all,
+// and refuses with the same text as a codec reading a copy.
+struct TakingU32 {
+  using type = std::uint32_t;
+  [[nodiscard]] Result<std::uint32_t> read(const json::Value&) const { return fail(std::string("read a copy")); }
+  [[nodiscard]] Result<std::uint32_t> read_taking(json::Value v) const { return r::u32.read(v); }
+};
+
+TEST(ArgumentReaderTest, ACodecThatTakesItsValueIsHandedTheParsedValue) {
+  constexpr std::string_view args = R"({"path":"a.csv","anchor":7,"other":"x"})";
+  ArgumentReader taking("preview_source_window", args);
+  ArgumentReader copying("preview_source_window", args);
+  EXPECT_EQ(taking.required("anchor", TakingU32{}), std::optional<std::uint32_t>(7));
+  const auto missing = taking.optional("sourceDigest", TakingU32{});
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(*missing);
+  EXPECT_FALSE(taking.required("other", TakingU32{}));
+  EXPECT_FALSE(copying.required("other", r::u32));
+  EXPECT_EQ(taking.error(), copying.error());
+  EXPECT_NE(taking.error().find("at line 1 column "), std::string::npos) << taking.error();
 }
 
 // A repeated key never lets the second value win.

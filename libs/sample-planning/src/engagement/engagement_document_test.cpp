@@ -10,6 +10,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+#include "ledvik/sample_planning/engagement/project_evidence.hpp"
 
 namespace ledvik::sample_planning::engagement {
 namespace {
@@ -78,6 +79,51 @@ TEST(EngagementFingerprint, FramesTheDomainTheIdentifierAndTheCanonicalText) {
   const std::string streamed = *compute_engagement_fingerprint(e);
   EXPECT_EQ(streamed, *core::source_sha256_hex(input));
   EXPECT_EQ(streamed, "b9bcbee50853fc4d19b9dc216a388de5d34805687b9ef5d389f0ed09585a30c5");
+}
+
+TEST(EngagementFingerprint, AListHeldInManyPlacesIsFramedAndHashedInEachPlace) {
+  // One import and one population under three projects and their snapshots
+  // (one list each, held nine and nine times), against the same engagement
+  // with every holder's list a copy of its own.
+  Engagement shared = testing::engagement(25, 7, 2);
+  project::AuditProject& first = *shared.accounts.front().project;
+  for (project::FinalisedSelectionSnapshot& s : first.finalised_snapshots) {
+    s.accepted_import.import.rows = first.accepted_import->import.rows;
+    s.population.units = first.population->units;
+  }
+  shared.accounts.pop_back();
+  for (const char* id : {"acc-2", "acc-3"}) {
+    EngagementAccount another = shared.accounts.front();
+    another.account_id = id;
+    another.project->project_id = std::string("p-") + id;
+    shared.accounts.push_back(another);
+  }
+  Engagement apart = shared;
+  for (EngagementAccount& account : apart.accounts) {
+    for (EvidenceSlot& slot : collect_project_evidence_slots(*account.project)) {
+      if (slot.rows != nullptr) *slot.rows = SharedRows(std::vector<ImportedRow>(slot.rows->get()));
+      if (slot.units != nullptr) *slot.units = SharedUnits(std::vector<PopulationUnit>(slot.units->get()));
+    }
+  }
+  ASSERT_TRUE(shared.accounts[1].project->accepted_import->import.rows.shares_with(
+      shared.accounts[2].project->finalised_snapshots[1].accepted_import.import.rows));
+  ASSERT_FALSE(apart.accounts[1].project->accepted_import->import.rows.shares_with(
+      apart.accounts[2].project->finalised_snapshots[1].accepted_import.import.rows));
+
+  Engagement unsealed = shared;
+  unsealed.fingerprint.clear();
+  const std::string canonical = *engagement_canonical_text(unsealed);
+  std::string length(8, '\0');
+  for (int i = 0; i < 8; ++i) {
+    length[static_cast<std::size_t>(7 - i)] = static_cast<char>((canonical.size() >> (8 * i)) & 0xFFU);
+  }
+  const std::string framed = bytes_of({0, 0, 0, 0, 0, 0, 0, 0x1F}) + "audit-engagement-fingerprint-v1" +
+                             bytes_of({0, 0, 0, 0, 0, 0, 0, 0x02, 0x45, 0x31}) + length + canonical;
+  EXPECT_EQ(*engagement_fingerprint_input(shared), framed);
+  EXPECT_EQ(*engagement_fingerprint_input(apart), framed);
+  const std::string digest = *core::source_sha256_hex(framed);
+  EXPECT_EQ(*compute_engagement_fingerprint(shared), digest);
+  EXPECT_EQ(*compute_engagement_fingerprint(apart), digest);
 }
 
 TEST(EngagementFingerprint, FramesANonAsciiIdentifierByItsBytes) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "engagement/placed_writer.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
 
@@ -47,56 +48,29 @@ json::Value* rows_place(json::Value& document, const EngagementLedger& ledger) {
   return &moved->second;
 }
 
-// Writes `value` with the rows in place of `place`; stops at a row with a
-// signed-source artifact when `rows_must_be_unsigned`.
-class RowsWriter {
- public:
-  RowsWriter(json::TextWriter& out, const json::Value* place, const std::vector<ImportedRow>& rows,
-             bool rows_must_be_unsigned)
-      : out_(out), place_(place), rows_(rows), rows_must_be_unsigned_(rows_must_be_unsigned) {}
-
-  void write(const json::Value& value) {
-    if (signed_row_) return;
-    if (&value == place_) {
-      write_rows();
-    } else if (const json::Object* object = value.as_object()) {
-      out_.begin_object();
-      for (const auto& [key, member] : *object) {
-        out_.key(key);
-        write(member);
+// Writes `document` with the rows in place of `place`; false, the text left
+// unfinished, at a row with a signed-source artifact when
+// `rows_must_be_unsigned`.
+bool write_with_rows(json::TextWriter& out, const json::Value& document, const json::Value* place,
+                     const std::vector<ImportedRow>& rows, bool rows_must_be_unsigned) {
+  bool signed_row = false;
+  write_placed(out, document, [&](const json::Value& value) {
+    if (signed_row) return true;  // nothing more is written
+    if (&value != place) return false;
+    out.begin_array();
+    for (const ImportedRow& row : rows) {
+      const json::Value row_value = records::record_to_value(row);
+      if (rows_must_be_unsigned && !core::refuse_signed_source_artifacts(row_value)) {
+        signed_row = true;
+        return true;
       }
-      out_.end_object();
-    } else if (const json::Array* array = value.as_array()) {
-      out_.begin_array();
-      for (const json::Value& element : *array) write(element);
-      out_.end_array();
-    } else {
-      out_.value(value);
+      out.value(row_value);
     }
-  }
-
-  [[nodiscard]] bool met_signed_row() const noexcept { return signed_row_; }
-
- private:
-  void write_rows() {
-    out_.begin_array();
-    for (const ImportedRow& row : rows_) {
-      const json::Value value = records::record_to_value(row);
-      if (rows_must_be_unsigned_ && !core::refuse_signed_source_artifacts(value)) {
-        signed_row_ = true;
-        return;
-      }
-      out_.value(value);
-    }
-    out_.end_array();
-  }
-
-  json::TextWriter& out_;
-  const json::Value* place_;
-  const std::vector<ImportedRow>& rows_;
-  bool rows_must_be_unsigned_;
-  bool signed_row_ = false;
-};
+    out.end_array();
+    return true;
+  });
+  return !signed_row;
+}
 
 }  // namespace
 
@@ -120,9 +94,7 @@ Result<std::string, DocumentWriteError> engagement_ledger_stored_bytes(const Eng
     const json::Value* place = rows_place(document, ledger);
     if (place == nullptr) return encode_failed("the accepted import has no rows to write");
     json::TextWriter out(json::TextStyle::Compact);
-    RowsWriter writer(out, place, ledger.accepted.import.rows.get(), moving);
-    writer.write(document);
-    if (writer.met_signed_row()) continue;
+    if (!write_with_rows(out, document, place, ledger.accepted.import.rows.get(), moving)) continue;
     auto text = std::move(out).finish();
     if (!text) return encode_failed(std::move(text).error());
     return std::move(text).value();

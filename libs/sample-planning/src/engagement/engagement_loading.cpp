@@ -1,6 +1,10 @@
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 
+#include <array>
+#include <cstring>
+#include <initializer_list>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
@@ -46,6 +50,53 @@ std::optional<std::vector<ValidationIssue>> retention_refusal(const json::Value&
 
 bool free_of_markers(const json::Value& value) {
   return core::refuse_signed_source_artifacts(value).has_value() && !holds_legacy_alignment_evidence(value);
+}
+
+// Every signed-source key and schema prefix holds "igned", every legacy key
+// and version text "egacy". In JSON text a name or text shows them as they
+// are unless it is written with escapes (a backslash and "u"), so text with
+// no escape and no marker at any place where those bytes occur parses into
+// values that are all free of markers.
+constexpr std::string_view signed_core = "igned";
+constexpr std::string_view legacy_core = "egacy";
+constexpr std::array<std::string_view, 4> legacy_markers = {
+    core::legacy_alignment_keys[0], core::legacy_alignment_keys[1], core::legacy_alignment_keys[2],
+    core::legacy_alignment_version_text};
+constexpr bool markers_hold(std::span<const std::string_view> markers, std::string_view core_bytes) {
+  for (std::string_view marker : markers) {
+    if (marker.find(core_bytes) == std::string_view::npos) return false;
+  }
+  return true;
+}
+static_assert(markers_hold(core::signed_source_keys, signed_core) &&
+              markers_hold(core::signed_schema_prefixes, signed_core) && markers_hold(legacy_markers, legacy_core) &&
+              import_version_legacy_alignment.find(core::legacy_alignment_version_text) != std::string_view::npos);
+
+// Whether any of the markers stands in the text at one of the places its core
+// bytes occur.
+bool shows_marker(std::string_view text, std::string_view core_bytes,
+                  std::initializer_list<std::span<const std::string_view>> lists) {
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const void* hit = ::memmem(text.data() + from, text.size() - from, core_bytes.data(), core_bytes.size());
+    if (hit == nullptr) return false;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    for (std::span<const std::string_view> markers : lists) {
+      for (std::string_view marker : markers) {
+        const std::size_t offset = marker.find(core_bytes);
+        if (at >= offset && text.substr(at - offset).starts_with(marker)) return true;
+      }
+    }
+    from = at + 1;
+  }
+  return false;
+}
+
+bool text_free_of_markers(std::string_view text) {
+  constexpr std::string_view escape = "\\u";
+  if (::memmem(text.data(), text.size(), escape.data(), escape.size()) != nullptr) return false;
+  return !shows_marker(text, signed_core, {core::signed_source_keys, core::signed_schema_prefixes}) &&
+         !shows_marker(text, legacy_core, {legacy_markers});
 }
 
 std::string issues_text(const std::vector<ValidationIssue>& issues) {
@@ -103,12 +154,14 @@ EngagementDecode decode_engagement_value(json::Value value, const ProjectValidat
   return settle(std::move(engagement).value(), validate);
 }
 
-std::optional<Engagement> decode_engagement_with_evidence_store(const json::Value& document,
-                                                               const EvidenceStore& store,
-                                                               const ProjectValidator& validate) {
-  if (!free_of_markers(document)) return std::nullopt;
+namespace {
+
+// `marker_free_text`: the document was parsed from text that holds no marker.
+std::optional<Engagement> decode_with_store(const json::Value& document, const EvidenceStore& store,
+                                            const ProjectValidator& validate, bool marker_free_text) {
+  if (!marker_free_text && !free_of_markers(document)) return std::nullopt;
   for (const auto& [fingerprint, entry] : store) {
-    if (!entry.is_array() || !free_of_markers(entry)) return std::nullopt;
+    if (!entry.is_array() || (!marker_free_text && !free_of_markers(entry))) return std::nullopt;
   }
   json::Value copy = document;
   std::vector<json::Value*> projects = collect_account_project_values(copy);
@@ -171,6 +224,14 @@ std::optional<Engagement> decode_engagement_with_evidence_store(const json::Valu
   return engagement;
 }
 
+}  // namespace
+
+std::optional<Engagement> decode_engagement_with_evidence_store(const json::Value& document,
+                                                               const EvidenceStore& store,
+                                                               const ProjectValidator& validate) {
+  return decode_with_store(document, store, validate, false);
+}
+
 // ---- The loader -------------------------------------------------------------------------------
 
 Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& path, const ProjectValidator& validate,
@@ -204,7 +265,7 @@ Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& p
       if (!engagement) return fail(one_issue(decode_failed, engagement.error()));
       return settle(std::move(engagement).value(), validate);
     }
-    if (auto engagement = decode_engagement_with_evidence_store(document, *store, validate)) {
+    if (auto engagement = decode_with_store(document, *store, validate, text_free_of_markers(bytes))) {
       return std::move(*engagement);
     }
     if (auto restored = restore_stored_evidence(document, *store); !restored) {

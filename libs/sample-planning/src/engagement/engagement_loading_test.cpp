@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engagement/engagement_fixture.hpp"
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/json/reader.hpp"
 
 namespace ledvik::sample_planning::engagement {
@@ -144,6 +145,44 @@ TEST_F(Loading, EqualListsShareOneInstanceAndUnnamedStoreEntriesAreDropped) {
   EXPECT_TRUE(p.finalised_snapshots[0].accepted_import.import.rows.shares_with(
       p.finalised_snapshots[1].accepted_import.import.rows));
   EXPECT_TRUE(p.population->units.shares_with(p.finalised_snapshots[1].population.units));
+}
+
+TEST_F(Loading, AMarkerWrittenWithEscapesIsRefusedAsThePlainMarkerIs) {
+  // A marker in a stored row, plain and with one of its letters escaped: the
+  // file's bytes then never show the marker, and the load must still refuse
+  // it as it refuses the plain one.
+  const std::string text = testing::stored_text(engagement);
+  const std::string row_start = R"({"classification":)";
+  ASSERT_NE(text.find(row_start), std::string::npos);
+  struct Case {
+    const char* name;
+    std::string plain;
+    std::string escaped;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"a legacy key", R"("legacyAlignmentPopulation":{},)", R"("l\u0065gacyAlignmentPopulation":{},)",
+       "Legacy evidence occurs outside a supported complete import."},
+      {"a signed key", R"("signedSourcePopulation":{},)", R"("s\u0069gnedSourcePopulation":{},)",
+       std::string(core::signed_artifacts_message)},
+      {"a signed schema", R"("schema":"ledvik-gl-signed-amount-basis-1",)",
+       R"("schema":"ledvik-gl-s\u0069gned-amount-basis-1",)",
+       std::string(core::signed_artifacts_message)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngagementLoadCache plain_cache;
+    EngagementLoadCache escaped_cache;
+    auto plain = load_engagement_document(
+        folder.write("plain.json", replaced(text, row_start, "{" + c.plain + row_start.substr(1))), sound, plain_cache);
+    auto escaped = load_engagement_document(
+        folder.write("escaped.json", replaced(text, row_start, "{" + c.escaped + row_start.substr(1))), sound,
+        escaped_cache);
+    ASSERT_FALSE(plain);
+    ASSERT_FALSE(escaped);
+    EXPECT_EQ(plain.error(), c.refusal);
+    EXPECT_EQ(escaped.error(), c.refusal);
+  }
 }
 
 TEST(EngagementDecoding, TheInlineFormDecodesToTheSameSharedEngagement) {

@@ -4,11 +4,13 @@
 // its bytes. The leading parts are short texts (a versioned domain, the
 // document's identifier); the last is the document's compact text, whose
 // length comes from a counting pass over the same writer and whose bytes are
-// then streamed into the digest, so the text is never held whole.
+// then streamed into the digest, so the text is never held whole (only the
+// bytes of a list several holders share, while they are repeated).
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,11 +30,89 @@ inline std::array<char, 8> length_frame(std::uint64_t n) {
   return frame;
 }
 
+// The lists a document shares between holders (one import's rows under a
+// project and each of its snapshots, say), as the counting pass meets them:
+// each list's byte count, counted once, and how many holders write it. The
+// writing pass then writes a list held more than once a single time, keeps
+// its bytes and repeats them for the other holders (the same bytes in the same
+// order: the digest cannot be resumed, but the text need not be written again).
+struct SharedListTally {
+  // A list longer than this is written again for each holder instead of kept.
+  static constexpr std::uint64_t keep_limit = std::uint64_t{512} << 20U;
+  struct Entry {
+    std::uint64_t length = 0;
+    std::uint64_t holders = 0;
+    std::uint64_t written = 0;
+    std::string bytes;  // while holders remain to be written
+  };
+  std::map<records::SharedKey, Entry> entries;
+};
+
+// Counts the compact text, each shared list written once.
+class SharedCounter {
+ public:
+  static constexpr bool replays_shared_values = true;
+  explicit SharedCounter(SharedListTally& tally) : tally_(tally) {}
+  bool append(const char* bytes, std::size_t n) noexcept { return counter_.append(bytes, n); }
+  [[nodiscard]] std::string_view error() const noexcept { return counter_.error(); }
+  [[nodiscard]] std::uint64_t count() const noexcept { return counter_.count(); }
+  template <class Produce>
+  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
+    auto [entry, fresh] = tally_.entries.try_emplace(key);
+    if (fresh) {
+      records::LengthCounter length;
+      LEDVIK_TRY_VOID(produce(length));
+      entry->second.length = length.count();
+    }
+    ++entry->second.holders;
+    if (!counter_.append(nullptr, entry->second.length)) return fail(std::string(counter_.error()));
+    return ok();
+  }
+
+ private:
+  SharedListTally& tally_;
+  records::LengthCounter counter_;
+};
+
+// Passes the compact text to `Sink`, repeating the kept bytes of each list
+// the tally saw held more than once.
+template <class Sink>
+class SharedReplay {
+ public:
+  static constexpr bool replays_shared_values = true;
+  SharedReplay(SharedListTally& tally, Sink& sink) : tally_(tally), sink_(sink) {}
+  bool append(const char* bytes, std::size_t n) { return sink_.append(bytes, n); }
+  [[nodiscard]] std::string_view error() const noexcept { return sink_.error(); }
+  template <class Produce>
+  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
+    const auto found = tally_.entries.find(key);
+    if (found == tally_.entries.end() || found->second.holders < 2 ||
+        found->second.length > SharedListTally::keep_limit) {
+      return produce(sink_);
+    }
+    SharedListTally::Entry& entry = found->second;
+    if (entry.written == 0) {
+      records::TextBuffer buffer;
+      buffer.reserve(static_cast<std::size_t>(entry.length));
+      LEDVIK_TRY_VOID(produce(buffer));
+      entry.bytes = std::move(buffer).take();
+    }
+    if (!sink_.append(entry.bytes.data(), entry.bytes.size())) return fail(std::string(sink_.error()));
+    if (++entry.written == entry.holders) std::string().swap(entry.bytes);
+    return ok();
+  }
+
+ private:
+  SharedListTally& tally_;
+  Sink& sink_;
+};
+
 // The framed parts into `sink`: each of `leading`, then the document.
 template <class Sink, class Document>
 Result<void> write_framed_parts(Sink& sink, std::initializer_list<std::string_view> leading,
                                 const Document& document) {
-  records::LengthCounter counter;
+  SharedListTally tally;
+  SharedCounter counter(tally);
   LEDVIK_TRY_VOID(records::write_compact(counter, document));
   for (std::string_view part : leading) {
     const auto frame = length_frame(part.size());
@@ -41,7 +121,8 @@ Result<void> write_framed_parts(Sink& sink, std::initializer_list<std::string_vi
   }
   const auto frame = length_frame(counter.count());
   sink.append(frame.data(), frame.size());
-  return records::write_compact(sink, document);
+  SharedReplay<Sink> replay(tally, sink);
+  return records::write_compact(replay, document);
 }
 
 // The digest of the framed parts, 64 lower-case hex digits, or the writer's text.

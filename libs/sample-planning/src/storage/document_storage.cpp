@@ -11,6 +11,7 @@
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
@@ -237,9 +238,18 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
       result.prior_valid_backup_written = true;
     }
   }
+  // Bytes written as they were prepared are their own digest; a value's text
+  // is made inside the write, so that file is read back.
+  std::optional<Result<std::string>> prepared_digest;
+  if (const auto* bytes = std::get_if<std::string>(&prepared)) prepared_digest = core::source_sha256_hex(*bytes);
   LEDVIK_TRY_VOID(write_prepared_document(kind, path, std::move(prepared)));
   if (auto injected = injected_fault("digest")) return fail(failure(kind, "_READ_FAILED", *injected));
-  LEDVIK_TRY(std::string digest, file_digest(kind, path));
+  std::string digest;
+  if (prepared_digest && *prepared_digest) {
+    digest = std::move(*prepared_digest).value();
+  } else {
+    LEDVIK_TRY(digest, file_digest(kind, path));
+  }
   registry.insert_or_assign(path, std::move(digest));
   return result;
 }

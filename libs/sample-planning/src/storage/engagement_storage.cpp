@@ -6,14 +6,21 @@
 #endif
 #include "ledvik/sample_planning/storage/engagement_storage.hpp"
 
+#include <cstring>
+#include <map>
 #include <utility>
+#include <variant>
+#include <vector>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/import/retention/retention.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
 #include "ledvik/sample_planning/storage/trial_balance_freeze.hpp"
 #include "ledvik/sample_planning/stored_evidence/stored_evidence.hpp"
+#include "engagement/placed_writer.hpp"
 #include "storage/recovery.hpp"
 
 namespace ledvik::sample_planning::storage {
@@ -22,13 +29,165 @@ namespace fs = std::filesystem;
 using engagement::Engagement;
 using engagement::ProjectValidator;
 
+namespace {
+
+using engagement::EvidenceKind;
+using engagement::EvidenceList;
+
+// Every signed-source key and schema prefix holds this run of bytes, so a
+// text without it holds none of them.
+constexpr std::string_view signed_marker_core = "igned";
+constexpr bool every_marker_holds_core() {
+  for (std::string_view key : core::signed_source_keys) {
+    if (key.find(signed_marker_core) == std::string_view::npos) return false;
+  }
+  for (std::string_view prefix : core::signed_schema_prefixes) {
+    if (prefix.find(signed_marker_core) == std::string_view::npos) return false;
+  }
+  return true;
+}
+static_assert(every_marker_holds_core());
+
+// A compact-text sink that can be emptied and used again.
+struct ChunkText {
+  std::string bytes;
+  bool append(const char* data, std::size_t n) {
+    bytes.append(data, n);
+    return true;
+  }
+  [[nodiscard]] std::string_view error() const noexcept { return {}; }
+};
+
+// Whether no element of the list holds a signed-source artifact, as the
+// artifact check of the whole document would find it. The elements' compact
+// text is scanned a chunk at a time: a marker key or schema text always shows
+// in it, so only the elements of a chunk that shows the marker's core are
+// checked as values.
+template <class Element>
+bool elements_unsigned(const std::vector<Element>& elements) {
+  constexpr std::size_t chunk_size = std::size_t{1} << 20U;
+  ChunkText chunk;
+  std::size_t first = 0;
+  const auto settle = [&](std::size_t end) {
+    const bool shows = ::memmem(chunk.bytes.data(), chunk.bytes.size(), signed_marker_core.data(),
+                                signed_marker_core.size()) != nullptr;
+    chunk.bytes.clear();
+    if (!shows) return true;
+    for (std::size_t i = first; i < end; ++i) {
+      if (!core::refuse_signed_source_artifacts(records::record_to_value(elements[i]))) return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    if (!records::write_compact(chunk, elements[i])) return false;
+    if (chunk.bytes.size() >= chunk_size) {
+      if (!settle(i + 1)) return false;
+      first = i + 1;
+    }
+  }
+  return settle(elements.size());
+}
+
+bool list_unsigned(const EvidenceList& list) {
+  return std::visit([](const auto& l) { return elements_unsigned(l.get()); }, list);
+}
+
+const void* list_handle(const EvidenceList& list) {
+  return std::visit([](const auto& l) { return l.handle(); }, list);
+}
+
+// Writes one list's elements as the whole value's writer would.
+template <class Element>
+void write_elements(json::TextWriter& out, const std::vector<Element>& elements) {
+  out.begin_array();
+  for (const Element& element : elements) out.value(records::record_to_value(element));
+  out.end_array();
+}
+
+// The stored form of an engagement whose projects' lists can all be moved to
+// the evidence store, built from the engagement without its lists (a small
+// value) and each list written element by element into the place the store's
+// layout gives it: the same bytes as writing the whole engagement's value
+// with its lists moved. Nothing when the layout does not line up or an
+// artifact keeps every list in place.
+std::optional<std::string> stored_form_by_lists(Engagement copy) {
+  std::vector<EvidenceList> lists;
+  for (engagement::EngagementAccount& account : copy.accounts) {
+    if (!account.project) continue;
+    for (engagement::DetachedEvidence& taken : engagement::take_project_evidence(*account.project)) {
+      lists.push_back(std::move(*taken.list));
+    }
+  }
+  json::Value value = engagement::engagement_to_value(copy);
+  std::vector<json::Value*> places;
+  for (json::Value* project : engagement::collect_account_project_values(value)) {
+    for (const engagement::EvidenceHolderValue& holder : engagement::collect_project_evidence_holders(*project)) {
+      auto identity = engagement::evidence_holder_identity(*holder.holder, holder.kind);
+      if (!identity || identity->list_holder == nullptr) return std::nullopt;
+      const auto at = identity->list_holder->find(engagement::evidence_list_key(holder.kind));
+      if (at == identity->list_holder->end() || !at->second.is_array() || !at->second.as_array()->empty()) {
+        return std::nullopt;
+      }
+      if (places.size() == lists.size()) return std::nullopt;
+      const bool rows = std::holds_alternative<SharedRows>(lists[places.size()]);
+      if (rows != (holder.kind == EvidenceKind::Rows)) return std::nullopt;
+      places.push_back(&at->second);
+    }
+  }
+  if (places.size() != lists.size()) return std::nullopt;
+  if (!core::refuse_signed_source_artifacts(value)) return std::nullopt;
+  std::map<const void*, bool> checked;
+  for (const EvidenceList& list : lists) {
+    auto [at, fresh] = checked.try_emplace(list_handle(list), true);
+    if (fresh) at->second = list_unsigned(list);
+    if (!at->second) return std::nullopt;
+  }
+
+  // Each place holds as many nulls as its list has elements, so the store's
+  // layout counts them; the writer knows the array by its elements' address,
+  // which moving the array into the store keeps.
+  std::map<const json::Value*, const EvidenceList*> placed;
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    const std::size_t count = std::visit([](const auto& l) { return l.get().size(); }, lists[i]);
+    if (count == 0) continue;
+    json::Array nulls(count);
+    const json::Value* first = nulls.data();
+    *places[i] = json::Value(std::move(nulls));
+    placed.emplace(first, &lists[i]);
+  }
+  EvidenceStore store;
+  move_evidence_to_store(value, store);
+  write_evidence_store_field(value, std::move(store));
+  json::TextWriter out(json::TextStyle::Compact);
+  engagement::write_placed(out, value, [&](const json::Value& v) {
+    const json::Array* array = v.as_array();
+    if (array == nullptr || array->empty()) return false;
+    const auto at = placed.find(array->data());
+    if (at == placed.end()) return false;
+    std::visit([&](const auto& list) { write_elements(out, list.get()); }, *at->second);
+    return true;
+  });
+  auto text = std::move(out).finish();
+  if (!text) return std::nullopt;
+  return std::move(text).value();
+}
+
+}  // namespace
+
 Result<PreparedJson, ErrorRecord> write_engagement_document(const Engagement& engagement,
                                                             const ProjectValidator& validate) {
-  if (auto verified = engagement::verify_engagement_fingerprint(engagement, validate); !verified) {
+  // Equal lists of one project shared first: the fingerprint writes a shared
+  // list's text once, and the stored form checks it once.
+  Engagement shared = engagement;
+  for (engagement::EngagementAccount& account : shared.accounts) {
+    if (account.project) engagement::share_identical_project_evidence(*account.project);
+  }
+  if (auto verified = engagement::verify_engagement_fingerprint(shared, validate); !verified) {
     const ValidationIssue issue = std::move(verified).error();
     return fail(error_record(std::string_view("AUDIT_ENGAGEMENT_VALIDATION_FAILED"),
                              *joined_issue_message(std::span<const ValidationIssue>(&issue, 1))));
   }
+  if (auto bytes = stored_form_by_lists(std::move(shared))) return PreparedJson(std::move(*bytes));
   json::Value value = engagement::engagement_to_value(engagement);
   if (core::refuse_signed_source_artifacts(value)) {
     EvidenceStore store;

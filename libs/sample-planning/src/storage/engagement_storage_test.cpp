@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "engagement/engagement_fixture.hpp"
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::sample_planning::storage {
@@ -61,6 +66,98 @@ TEST(EngagementStorage, SavesTheStoredFormAndBacksUpTheExpectedPriorBytes) {
   EXPECT_TRUE(second->prior_valid_backup_written);
   EXPECT_EQ(read_text(project_file_path(f.path, "bak")), stored);
   EXPECT_EQ(read_text(f.path), stored_text(changed));
+}
+
+// The writer's bytes against the whole value written the plain way: every
+// list moved to the store unless an artifact anywhere keeps them in place.
+std::string whole_value_text(const engagement::Engagement& e) {
+  json::Value value = engagement::engagement_to_value(e);
+  const bool unsigned_document = core::refuse_signed_source_artifacts(value).has_value();
+  return stored_text(e, unsigned_document);
+}
+
+// The rows of the first project's own import, changed by `change` (a new list).
+void change_rows(engagement::Engagement& e, const std::function<void(std::vector<ImportedRow>&)>& change) {
+  AcceptedImport& accepted = *e.accounts.front().project->accepted_import;
+  std::vector<ImportedRow> rows = accepted.import.rows.get();
+  change(rows);
+  accepted.import.rows = SharedRows(std::move(rows));
+}
+
+TEST(EngagementStorage, TheStoredBytesAreThoseOfTheWholeValue) {
+  struct Case {
+    const char* name;
+    std::function<void(engagement::Engagement&)> change;
+  };
+  const Case cases[] = {
+      {"two snapshots over equal copies of the import", [](engagement::Engagement&) {}},
+      {"three projects sharing one import and one population",
+       [](engagement::Engagement& e) {
+         engagement::EngagementAccount second = e.accounts.front();
+         second.account_id = "acc-2";
+         second.account_name = "Trade payables";
+         second.project->project_id = "p2";
+         engagement::EngagementAccount third = second;
+         third.account_id = "acc-3";
+         third.account_name = "Operating expenses";
+         third.project->project_id = "p3";
+         project::AuditProject& first = *e.accounts.front().project;
+         for (project::FinalisedSelectionSnapshot& s : first.finalised_snapshots) {
+           s.accepted_import.import.rows = first.accepted_import->import.rows;
+           s.population.units = first.population->units;
+         }
+         e.accounts.push_back(second);
+         e.accounts.push_back(third);
+       }},
+      {"no project at all", [](engagement::Engagement& e) { e.accounts.front().project.reset(); }},
+      {"empty rows and units",
+       [](engagement::Engagement& e) {
+         e.accounts.front().project->accepted_import->import.rows = SharedRows();
+         e.accounts.front().project->population->units = SharedUnits();
+       }},
+      {"no population, one snapshot with another population fingerprint",
+       [](engagement::Engagement& e) {
+         e.accounts.front().project->population.reset();
+         e.accounts.front().project->finalised_snapshots.front().population.population_fingerprint =
+             std::string(64, 'e');
+       }},
+      {"a row text holding the marker's letters but no marker",
+       [](engagement::Engagement& e) {
+         change_rows(e, [](std::vector<ImportedRow>& rows) {
+           rows.back().normalized.description = "Signed-for delivery \"signedAmountBasis\"";
+         });
+       }},
+      {"a signed occurrence in a row keeps every list in place",
+       [](engagement::Engagement& e) {
+         change_rows(e, [](std::vector<ImportedRow>& rows) {
+           rows.front().normalized.source_signed_occurrence = core::SignedOccurrence{};
+         });
+       }},
+      {"a signed scope beside the rows keeps every list in place",
+       [](engagement::Engagement& e) {
+         e.accounts.front().project->accepted_import->import.signed_source_account_scope = SignedSourceAccountScope{};
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engagement::Engagement e = engagement::testing::engagement(40, 12, 2);
+    c.change(e);
+    ASSERT_TRUE(engagement::seal_engagement_fingerprint(e));
+    auto prepared = write_engagement_document(e, sound);
+    ASSERT_TRUE(prepared) << prepared.error().message;
+    const std::string expected = whole_value_text(e);
+    if (const auto* bytes = std::get_if<std::string>(&*prepared)) {
+      EXPECT_EQ(*bytes, expected);
+    } else {
+      EXPECT_EQ(*json::to_compact_text(std::get<json::Value>(*prepared)), expected);
+    }
+    // Saved, the file holds those bytes and the registry their digest.
+    EngagementFolder f;
+    OpenDocumentRegistry registry;
+    ASSERT_TRUE(save_engagement_document(registry, f.path, e, sound, std::nullopt));
+    EXPECT_EQ(read_text(f.path), expected);
+    EXPECT_EQ(registry.at(f.path), *core::source_sha256_hex(expected));
+  }
 }
 
 TEST(EngagementStorage, TheWriterRefusesAnEngagementThatFailsItsCheck) {

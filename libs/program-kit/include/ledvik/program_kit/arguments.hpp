@@ -23,7 +23,9 @@
 // Arguments that are not JSON at all (a repeated member included) refuse the
 // first key with the reader's reason. An optional key that is missing or null
 // gives no value; an optional key of arguments that are JSON but not an object
-// gives no value too. Members no key names are ignored.
+// gives no value too. Members no key names are ignored. A codec that offers
+// `read_taking(json::Value)` is handed the parsed value itself rather than
+// reading a copy (each key is read once, so the reader has no more use for it).
 
 #include <optional>
 #include <string>
@@ -65,9 +67,9 @@ class ArgumentReader {
   // The value under `key`, read by `codec`; none once a key has failed.
   template <class Codec>
   std::optional<typename Codec::type> required(std::string_view key, const Codec& codec) {
-    const json::Value* v = look_up(key, false);
+    json::Value* v = look_up(key, false);
     if (v == nullptr) return std::nullopt;
-    auto r = codec.read(*v);
+    auto r = read_value(codec, *v);
     if (!r) {
       if constexpr (std::is_base_of_v<PathCodec, Codec>) note_path_refusal(*v);
       return refuse(invalid_argument_text(command_, key, r.error()));
@@ -79,10 +81,10 @@ class ArgumentReader {
   // once a key has failed.
   template <class Codec>
   std::optional<std::optional<typename Codec::type>> optional(std::string_view key, const Codec& codec) {
-    const json::Value* v = look_up(key, true);
+    json::Value* v = look_up(key, true);
     if (!ok()) return std::nullopt;
     if (v == nullptr || v->is_null()) return std::optional<typename Codec::type>();
-    auto r = codec.read(*v);
+    auto r = read_value(codec, *v);
     if (!r) {
       if constexpr (std::is_base_of_v<PathCodec, Codec>) note_path_refusal(*v);
       return refuse(invalid_argument_text(command_, key, r.error()));
@@ -98,7 +100,15 @@ class ArgumentReader {
 
  private:
   enum class Shape { Object, NotObject, Unreadable, Bytes };
-  const json::Value* look_up(std::string_view key, bool optional_key);
+  json::Value* look_up(std::string_view key, bool optional_key);
+  template <class Codec>
+  static auto read_value(const Codec& codec, json::Value& v) {
+    if constexpr (requires { codec.read_taking(std::move(v)); }) {
+      return codec.read_taking(std::move(v));
+    } else {
+      return codec.read(std::as_const(v));
+    }
+  }
   std::nullopt_t refuse(std::string text);
   // Before refusing a value a path codec refused.
   void note_path_refusal(const json::Value& v) noexcept;

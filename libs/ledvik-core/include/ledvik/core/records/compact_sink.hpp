@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -84,6 +85,14 @@ class DigestStream {
       return true;
     }
     while (n > 0) {
+      if (used_ == 0 && n >= kBufferSize) {
+        // A long run goes to the digest in place, in whole buffers.
+        const std::size_t whole = n - n % kBufferSize;
+        digest_.update(std::string_view(bytes, whole));
+        bytes += whole;
+        n -= whole;
+        continue;
+      }
       const std::size_t room = kBufferSize - used_;
       const std::size_t take = n < room ? n : room;
       std::memcpy(buffer_.get() + used_, bytes, take);
@@ -111,6 +120,19 @@ class DigestStream {
   std::size_t used_ = 0;
   core::Sha256Stream digest_;
 };
+
+// A shared value's key: the list's address and a tag of the codec writing it.
+struct SharedKey {
+  const void* list = nullptr;
+  const void* codec = nullptr;
+  friend bool operator==(const SharedKey&, const SharedKey&) = default;
+  friend auto operator<=>(const SharedKey&, const SharedKey&) = default;
+};
+template <class Codec>
+inline constexpr char shared_codec_tag = 0;
+
+template <class Sink>
+concept ReplayingSink = Sink::replays_shared_values;
 
 template <class Sink>
 class CompactWriter {
@@ -168,6 +190,26 @@ class CompactWriter {
     if (failed_) return;
     if (!json::append_quoted_text(*this, t)) fail_with("text is not valid UTF-8");
     need_comma_ = true;
+  }
+
+  // One shared value: `key` names the list (its handle and the codec writing
+  // it), `write(w)` writes it into a CompactWriter `w` of any sink.
+  template <class Write>
+  void shared_value(const SharedKey& key, const Write& write) {
+    if constexpr (ReplayingSink<Sink>) {
+      if (failed_) return;
+      before_value();
+      if (failed_) return;
+      const Result<void> done = sink_.shared(key, [&](auto& inner) -> Result<void> {
+        CompactWriter<std::remove_reference_t<decltype(inner)>> nested(inner);
+        write(nested);
+        return nested.finish();
+      });
+      if (!done) fail_with(done.error());
+      need_comma_ = true;
+    } else {
+      write(*this);
+    }
   }
 
   [[nodiscard]] bool failed() const noexcept { return failed_; }

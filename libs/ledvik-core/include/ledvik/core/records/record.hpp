@@ -404,6 +404,23 @@ constexpr ListCodec<C> list(C element) {
   return {element};
 }
 
+// Writes a shared list through `write(out)`: a compact writer whose sink
+// replays shared values is given it as one value keyed by the list's address
+// and the codec type `Codec` (a null address is written in place, as is a
+// codec that carries settings, `Stateless` false, whose bytes its type alone
+// does not fix);
+// every other writer just writes.
+template <class Codec, bool Stateless = std::is_empty_v<Codec>, class Out, class Write>
+void write_shared_list(Out& out, const void* list, const Write& write) {
+  if constexpr (Stateless && requires { out.shared_value(SharedKey{}, write); }) {
+    if (list != nullptr) {
+      out.shared_value(SharedKey{list, &shared_codec_tag<Codec>}, write);
+      return;
+    }
+  }
+  write(out);
+}
+
 // One immutable list held through a shared handle: copying the record that
 // holds it copies no element, and the list lives as long as its last holder.
 // Read and written as a plain list (a fresh list per read); equal when the
@@ -421,6 +438,8 @@ class SharedList {
   [[nodiscard]] bool shares_with(const SharedList& other) const noexcept {
     return elements_ == other.elements_;
   }
+  // The list's identity while it is held (null for a default, empty list).
+  [[nodiscard]] const void* handle() const noexcept { return elements_.get(); }
   friend bool operator==(const SharedList& a, const SharedList& b) {
     return a.elements_ == b.elements_ || a.get() == b.get();
   }
@@ -445,7 +464,8 @@ struct SharedListCodec {
   }
   template <class Out>
   void write(Out& out, const type& list) const {
-    ListCodec<C>{element}.write(out, list.get());
+    write_shared_list<SharedListCodec, std::is_empty_v<C>>(out, list.handle(),
+                                       [&](auto& w) { ListCodec<C>{element}.write(w, list.get()); });
   }
   [[nodiscard]] json::Value to_value(const type& list) const {
     return ListCodec<C>{element}.to_value(list.get());

@@ -60,6 +60,8 @@ class SharedRows {
   [[nodiscard]] bool shares_with(const SharedRows& other) const noexcept {
     return rows_ == other.rows_;
   }
+  // The list's identity while it is held.
+  [[nodiscard]] const void* handle() const noexcept { return rows_.get(); }
   friend bool operator==(const SharedRows& a, const SharedRows& b) {
     return a.rows_ == b.rows_ || *a.rows_ == *b.rows_;
   }
@@ -82,9 +84,11 @@ struct SharedRowsCodec {
   }
   template <class Out>
   void write(Out& out, const SharedRows& rows) const {
-    out.begin_array();
-    for (const ImportedRow& row : rows.get()) records::write_record(out, row);
-    out.end_array();
+    records::write_shared_list<SharedRowsCodec>(out, rows.handle(), [&](auto& w) {
+      w.begin_array();
+      for (const ImportedRow& row : rows.get()) records::write_record(w, row);
+      w.end_array();
+    });
   }
   [[nodiscard]] json::Value to_value(const SharedRows& rows) const;
 };
