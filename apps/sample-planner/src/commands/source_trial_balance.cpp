@@ -153,10 +153,7 @@ Result<std::string, CommandError> publish_again(std::string_view current_path, c
   if (token->reference.reading_id != reading_id) return fail(stage_failed("The pending reference changed."));
 
   ntb::PublicationContext context;
-  context.load_engagement = [](const fs::path& at) -> Result<ntb::OriginEngagement> {
-    LEDVIK_TRY(sp::engagement::LoadedEngagement again, sp::engagement::load_engagement_document(at, validate_project));
-    return ntb::origin_engagement_of(again.engagement);
-  };
+  context.load_engagement = [](const fs::path& at) { return ntb::load_origin_engagement(at, validate_project); };
   context.validate = validate_project;
   context.held_locks = *folder_locks ? &**folder_locks : nullptr;
   const auto outcome = ntb::publish_trial_balance_reading(path, folder, *token, context);

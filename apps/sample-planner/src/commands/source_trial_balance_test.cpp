@@ -8,9 +8,13 @@
 #include "commands/source_fixtures.hpp"
 #include "ledvik/sample_planning/engagement/engagement_document.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
+#include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
 #include "ledvik/sample_planning/native_trial_balance/preview.hpp"
 #include "ledvik/sample_planning/native_trial_balance/recording.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/section_scope/scope_verification.hpp"
+#include "ledvik/sample_planning/section_scope/section_preparation.hpp"
+#include "ledvik/sample_planning/trialbalance/saved_checks.hpp"
 #include "ledvik/sample_planning/storage/document_storage.hpp"
 #include "testing/call_fixtures.hpp"
 
@@ -322,42 +326,56 @@ TEST(SourceTrialBalanceReconciliation, RefusesATrialBalanceOnlyReviewOutsideItsS
             scope_stale("Cannot inspect workbook: This workbook format is not supported. Export a native .xlsx or OLE .xls workbook."));
 }
 
+// A PPE section over 4000 whose trial balance also states 1020 and 1030, which
+// the ledger never posts; the engagement's account approves all three.
+struct TbOnlySection {
+  Section s{{{"4000", "Sales", "#-150", "#-150"},
+             {"5000", "Bank charges", "#12.50", "#12.50"},
+             {"1020", "Plant", "#100", "#90"},
+             {"1030", "Vehicles", "#0", ""}},
+            true};
+  core::Selection selection = testing::confirmed_selection(s.tb, true);
+  EngagementWithLedger e = engagement_with_ledger(s.folder.path(), s.import);
+  std::vector<std::string> codes{"4000", "1020", "1030"};
+  sp::engagement::Engagement engagement;
+  std::string engagement_json;
+
+  TbOnlySection() {
+    auto read = sp::engagement::read_engagement_from_text(e.json);
+    EXPECT_TRUE(read) << (read ? "" : read.error());
+    if (read) engagement = *read;
+    sp::engagement::EngagementAccount account;
+    account.account_id = "acc-revenue";
+    account.account_name = "Property, plant and equipment";
+    account.gl_account_codes = codes;
+    sp::PpeSamplingPlan plan;
+    plan.treatment = "include-accumulated-depreciation";
+    for (const auto& code : codes) plan.accounts.push_back({code, "Plant " + code, "100", "cost", "cost", true});
+    account.ppe_plan = plan;
+    engagement.accounts.push_back(account);
+    engagement_json = json::to_compact_text(sp::engagement::engagement_to_value(engagement)).value();
+  }
+
+  [[nodiscard]] std::string review(std::string_view reviewed) const {
+    return R"({"path":)" + json_text(s.tb.string()) + R"(,"selection":)" + records::to_compact_text(selection).value() +
+           R"(,"accountCodes":)" + std::string(reviewed) + R"(,"sourceScope":"full_general_ledger"})";
+  }
+
+  // The slicing command for `project`, with a new review of `reviewed` or none.
+  [[nodiscard]] BridgeAnswer slice(const std::string& project, std::optional<std::string_view> reviewed) const {
+    return send_call("slice_engagement_ledger_to_section",
+                     R"({"engagement":)" + engagement_json + R"(,"engagementPath":)" + json_text(e.path.string()) +
+                         R"(,"project":)" + project + R"(,"codes":["4000","1020","1030"],"actor":"  Ana ")" +
+                         (reviewed ? R"(,"tbOnlyReview":)" + review(*reviewed) : std::string()) + "}");
+  }
+};
+
 // A PPE section reviewed with the trial-balance accounts its ledger never
 // posts: the review keeps the source's identities in the source's order, and
 // its time is written with an explicit UTC offset.
 TEST(SourceTrialBalanceReconciliation, ATrialBalanceOnlyReviewKeepsTheSourceIdentities) {
-  Section s({{"4000", "Sales", "#-150", "#-150"},
-             {"5000", "Bank charges", "#12.50", "#12.50"},
-             {"1020", "Plant", "#100", "#90"},
-             {"1030", "Vehicles", "#0", ""}},
-            true);
-  const core::Selection selection = testing::confirmed_selection(s.tb, true);
-  const auto e = engagement_with_ledger(s.folder.path(), s.import);
-  const std::vector<std::string> codes{"4000", "1020", "1030"};
-  auto engagement = sp::engagement::read_engagement_from_text(e.json);
-  ASSERT_TRUE(engagement) << engagement.error();
-  sp::engagement::EngagementAccount account;
-  account.account_id = "acc-revenue";
-  account.account_name = "Property, plant and equipment";
-  account.gl_account_codes = codes;
-  sp::PpeSamplingPlan plan;
-  plan.treatment = "include-accumulated-depreciation";
-  for (const auto& code : codes) plan.accounts.push_back({code, "Plant " + code, "100", "cost", "cost", true});
-  account.ppe_plan = plan;
-  engagement->accounts.push_back(account);
-  const std::string engagement_json =
-      json::to_compact_text(sp::engagement::engagement_to_value(*engagement)).value();
-  const std::string project = testing::project_with_import(s.import, "ppe");
-
-  const auto slice = [&](std::string_view reviewed) {
-    const std::string review = R"({"path":)" + json_text(s.tb.string()) + R"(,"selection":)" +
-                               records::to_compact_text(selection).value() + R"(,"accountCodes":)" +
-                               std::string(reviewed) + R"(,"sourceScope":"full_general_ledger"})";
-    return send_call("slice_engagement_ledger_to_section",
-                     R"({"engagement":)" + engagement_json + R"(,"engagementPath":)" + json_text(e.path.string()) +
-                         R"(,"project":)" + project + R"(,"codes":["4000","1020","1030"],"actor":"  Ana ","tbOnlyReview":)" +
-                         review + "}");
-  };
+  const TbOnlySection t;
+  const std::string project = testing::project_with_import(t.s.import, "ppe");
   const BridgeAnswer exact = scope_stale("Keep the TB-only account identities exactly as the selected source states them.");
   const BridgeAnswer unknown = scope_stale("Choose TB-only accounts from the confirmed source; an unknown code is not accepted.");
   struct Case {
@@ -375,14 +393,69 @@ TEST(SourceTrialBalanceReconciliation, ATrialBalanceOnlyReviewKeepsTheSourceIden
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(slice(c.reviewed), c.answer);
+    EXPECT_EQ(t.slice(project, c.reviewed), c.answer);
   }
 
-  const BridgeAnswer kept = slice(R"(["1020","1030"])");
+  const BridgeAnswer kept = t.slice(project, R"(["1020","1030"])");
   ASSERT_TRUE(kept.ok) << kept.json;
   const std::regex recorded(
       R"re("tbOnlyReview":\{"actor":"Ana","review":\{"accountCodes":\["1020","1030"\],"path":"[^"]*tb\.xlsx","selection":\{[^}]*\},"sourceScope":"full_general_ledger"\},"reviewedAt":"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d+)?\+00:00"\})re");
   EXPECT_TRUE(std::regex_search(kept.json, recorded)) << kept.json.substr(kept.json.find("tbOnlyReview"), 900);
+}
+
+// A restart forgets which scopes this process prepared. Preparing the section
+// again without a new review keeps the retained one only while a saved
+// reading of the reviewed source backs it, and registers the scope again.
+TEST(SourceTrialBalanceReconciliation, AfterARestartTheRetainedReviewRegistersAgain) {
+  const TbOnlySection t;
+  const auto validate = [](const sp::project::AuditProject& p) { return sp::project::validate_project_document(p); };
+  auto decoded = sp::project::read_audit_project_from_text(testing::project_with_import(t.s.import, "ppe"));
+  ASSERT_TRUE(decoded) << decoded.error();
+  sp::project::AuditProject reviewed = *decoded;
+  const auto review = records::read_record_from_text<sp::section_scope::TbOnlyScopeReview>(t.review(R"(["1020","1030"])"));
+  ASSERT_TRUE(review) << review.error();
+  const sp::section_scope::SectionRequest request{t.engagement, t.e.path, t.codes, "Ana", &*review,
+                                                  *records::parse_rfc3339("2025-03-10T09:00:00Z")};
+  auto sliced = sp::section_scope::slice_engagement_ledger_to_section(reviewed, request);
+  ASSERT_TRUE(sliced) << sliced.error().message;
+  ASSERT_TRUE(reviewed.section_scope && reviewed.section_scope->tb_only_review);
+
+  // The reading of the reviewed source, recorded as the section's reconciliation.
+  auto bound = ntb::bind_trial_balance_preview(reviewed, t.s.tb.string(), t.selection, t.codes, validate);
+  ASSERT_TRUE(bound) << bound.error().message;
+  auto saved = ntb::record_reconciliation(reviewed, *bound, "Ana", *records::parse_rfc3339("2025-03-10T09:05:00Z"), validate);
+  ASSERT_TRUE(saved) << saved.error().message;
+  const sp::project::AuditProject reconciled = *saved;
+  ASSERT_TRUE(reconciled.trial_balance_reconciliation && reconciled.trial_balance_reconciliation->measure_evidence);
+
+  const auto restart = [] {
+    ASSERT_TRUE(sp::section_scope::native_scope_registry().with([](auto& digests) { digests.clear(); }));
+    ASSERT_TRUE(ntb::native_acceptance_registry().with([](auto& entries) { entries.clear(); }));
+    ASSERT_TRUE(ntb::native_preview_store().with([](auto& previews) { previews.clear(); }));
+  };
+  const auto full_json = [](const sp::project::AuditProject& p) {
+    return json::to_compact_text(sp::project::write_audit_project_json(p)).value();
+  };
+
+  // Without the saved reading the retained review is not enough.
+  restart();
+  EXPECT_EQ(t.slice(full_json(reviewed), std::nullopt),
+            scope_stale("Review the TB-only source again before reconciling this unfinished scope."));
+  EXPECT_FALSE(sp::trialbalance::require_native_section_scope(reviewed));
+
+  restart();
+  EXPECT_FALSE(sp::trialbalance::require_native_section_scope(reconciled)) << "a restart forgets the scope";
+  const BridgeAnswer again = t.slice(full_json(reconciled), std::nullopt);
+  ASSERT_TRUE(again.ok) << again.json.substr(0, 400);
+  auto reply = json::read_strict_json_value(again.json);
+  ASSERT_TRUE(reply) << reply.error();
+  const json::Value* scope = reply->find("project") ? reply->find("project")->find("sectionScope") : nullptr;
+  ASSERT_NE(scope, nullptr);
+  ASSERT_NE(scope->find("tbOnlyReview"), nullptr);
+  const auto kept = records::read_record_from_value<sp::section_scope::ReviewedTbOnlyScope>(*scope->find("tbOnlyReview"));
+  ASSERT_TRUE(kept) << kept.error();
+  EXPECT_EQ(*kept, *reconciled.section_scope->tb_only_review) << "the retained review, its time unchanged";
+  EXPECT_TRUE(sp::trialbalance::require_native_section_scope(reconciled)) << "the same scope is registered again";
 }
 
 }  // namespace

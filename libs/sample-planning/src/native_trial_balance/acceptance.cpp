@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/sample_planning/trialbalance/difference_assessment.hpp"
 #include "ledvik/sample_planning/trialbalance/reading_reproduction.hpp"
 #include "ledvik/sample_planning/trialbalance/saved_checks.hpp"
@@ -65,6 +66,11 @@ Result<OriginOutcome, ProjectError> origin_of(const std::filesystem::path& docum
 }
 
 }  // namespace
+
+Result<OriginEngagement> load_origin_engagement(const std::filesystem::path& path, const ProjectValidator& validate) {
+  LEDVIK_TRY(engagement::LoadedEngagement loaded, engagement::load_engagement_document(path, validate));
+  return origin_engagement_of(loaded.engagement);
+}
 
 AcceptanceRegistry& native_acceptance_registry() {
   static AcceptanceRegistry registry;

@@ -6,6 +6,7 @@
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/sample_planning/engagement/engagement_document.hpp"
 #include "ledvik/sample_planning/storage/document_storage.hpp"
 #include "trialbalance/testing/authority_fixtures.hpp"
 
@@ -147,6 +148,73 @@ TEST(PublishTrialBalanceReading, EachFailureLeavesTheSharedFileAsItWas) {
     const auto before = platform::testing::read_file_text(s.slot());
     EXPECT_EQ(describe(s.publish()), c.expected);
     EXPECT_EQ(platform::testing::read_file_text(s.slot()), before);
+  }
+}
+
+// The engagement the section sits in as a saved document: the origin
+// engagement's accounts, sealed.
+engagement::Engagement engagement_document_of(const t::PpeSection& section) {
+  const OriginEngagement origin = t::origin_engagement(section);
+  engagement::Engagement e;
+  e.engagement_id = origin.engagement_id;
+  e.details = origin.details;
+  e.ledger = origin.ledger;
+  for (const OriginAccount& a : origin.accounts) {
+    engagement::EngagementAccount account;
+    account.account_id = a.account_id;
+    account.account_name = a.account_name;
+    account.gl_account_codes = a.gl_account_codes;
+    account.ppe_plan = a.ppe_plan;
+    account.project = a.project;
+    e.accounts.push_back(std::move(account));
+  }
+  EXPECT_TRUE(engagement::seal_engagement_fingerprint(e));
+  return e;
+}
+
+// The publication reads its origin from the saved document, whose fingerprint
+// the load verifies: a document changed outside the program shares nothing.
+TEST(PublishTrialBalanceReading, TheSavedDocumentIsReadThroughItsFingerprintCheck) {
+  const std::string mismatch =
+      "savedUnpublished|ENGAGEMENT_FINGERPRINT_MISMATCH: This engagement no longer matches its fingerprint; it has "
+      "been changed outside Ledvik.";
+  struct Case {
+    std::string name;
+    std::function<void(engagement::Engagement&)> change;  // of the document as saved
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"as saved", [](auto&) {}, "published|The durably accepted reading was shared."},
+      {"schema 3, sealed again",
+       [](auto& e) {
+         e.schema_version = 3;
+         ASSERT_TRUE(engagement::seal_engagement_fingerprint(e));
+       },
+       "savedUnpublished|ENGAGEMENT_SCHEMA_UNSUPPORTED: Engagement schema version 3 is unsupported; expected 4."},
+      {"schema 5, sealed again",
+       [](auto& e) {
+         e.schema_version = 5;
+         ASSERT_TRUE(engagement::seal_engagement_fingerprint(e));
+       },
+       "savedUnpublished|ENGAGEMENT_SCHEMA_UNSUPPORTED: Engagement schema version 5 is unsupported; expected 4."},
+      {"one character of its fingerprint", [](auto& e) { e.fingerprint[10] = e.fingerprint[10] == '0' ? '1' : '0'; },
+       mismatch},
+      {"an account renamed outside the program", [](auto& e) { e.accounts[0].account_name = "Revenue!"; }, mismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Staged s;
+    engagement::Engagement saved = engagement_document_of(s.section);
+    c.change(saved);
+    platform::testing::write_text(s.document, engagement::engagement_canonical_text(saved).value());
+    s.context.load_engagement = [](const fs::path& at) {
+      return load_origin_engagement(at, [](const project::AuditProject&) { return std::vector<ValidationIssue>{}; });
+    };
+    const auto before = platform::testing::read_file_text(s.slot());
+    EXPECT_EQ(describe(s.publish()), c.expected);
+    const bool shared = c.expected.starts_with("published|");
+    EXPECT_EQ(platform::testing::read_file_text(s.slot()), shared ? std::optional<std::string>(s.bytes) : before)
+        << "only a sound document shares the reading";
   }
 }
 

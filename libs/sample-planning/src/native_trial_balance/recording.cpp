@@ -227,6 +227,9 @@ Result<project::AuditProject, ProjectError> record_reconciliation(const project:
                                                                   const records::UtcInstant& now,
                                                                   const ProjectValidator& validate,
                                                                   const RecordingState& state) {
+  // The ledger is summed by several of the checks below: once is enough.
+  std::optional<trialbalance::SharedRowMovements> movements;
+  if (project.accepted_import) movements.emplace(project.accepted_import->import.rows);
   if (validate) {
     if (auto issues = validate(project); !issues.empty()) return fail(std::move(issues.front()));
   }

@@ -415,7 +415,9 @@ Result<std::string> population_fingerprint(const PopulationResult& population) {
 
 Result<PopulationResult, PopulationBuildError> build_population(
     const ImportResult& import, const PopulationDefinition& definition) {
-  if (import.import_version != import_version_preflight) {
+  // A legacy-aligned import holds preflight rows beside the proof of its
+  // printed source; the proof stays with the accepted import.
+  if (import.import_version != import_version_preflight && import.import_version != import_version_legacy_alignment) {
     return refuse(BuildKind::UnsupportedImportVersion,
                   "Import preflight version '" + import.import_version +
                       "' is unsupported; expected '" + std::string(import_version_preflight) +
@@ -527,7 +529,7 @@ Result<PopulationResult, PopulationBuildError> build_population(
   LEDVIK_TRY(std::vector<PopulationUnit> units, group_units(import, definition.sampling_unit, eligible));
 
   result.population_version = std::string(population_fingerprint_version);
-  result.import_version = import.import_version;
+  result.import_version = std::string(import_version_preflight);
   result.source_workbook_fingerprint = import.workbook_fingerprint;
   result.sheet_name = import.sheet_name;
   result.header_row = import.header_row;

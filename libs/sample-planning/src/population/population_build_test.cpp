@@ -118,6 +118,19 @@ TEST(PopulationBuild, RefusesInItsOrderWithItsWords) {
   }
 }
 
+TEST(PopulationBuild, ALegacyAlignedImportBuildsThePopulationItsRowsGive) {
+  const ImportResult preflight = fixture::import_of({fixture::row(2, "r2", "J1", "4000", "10"),
+                                                     fixture::row(3, "r3", "J1", "4000", std::nullopt, "5")});
+  ImportResult legacy = preflight;
+  legacy.import_version = std::string(import_version_legacy_alignment);
+  auto expected = build_population(preflight, fixture::definition());
+  auto built = build_population(legacy, fixture::definition());
+  ASSERT_TRUE(expected) << expected.error().message;
+  ASSERT_TRUE(built) << built.error().message;
+  EXPECT_EQ(built->import_version, "audit-import-preflight-v3");
+  EXPECT_EQ(*built, *expected) << "the same population, fingerprint and all";
+}
+
 TEST(PopulationBuild, FilesRowsGroupsUnitsAndSettlesTheStatuses) {
   struct Case {
     std::string name;

@@ -26,9 +26,9 @@ bool add_text(Decimal& sum, std::string_view text) {
   return true;
 }
 
-}  // namespace
+thread_local SharedRowMovements* innermost = nullptr;
 
-Result<std::vector<LedgerAccountSummary>> ordered_account_movements(const std::vector<ImportedRow>& rows) {
+Result<std::vector<LedgerAccountSummary>> sum_movements(const std::vector<ImportedRow>& rows) {
   std::map<std::string, RunningSummary, std::less<>> summaries;
   std::vector<decltype(summaries)::iterator> order;
   for (const ImportedRow& row : rows) {
@@ -68,6 +68,23 @@ Result<std::vector<LedgerAccountSummary>> ordered_account_movements(const std::v
                                        decimal_text(*net), decimal_text(s.absolute)});
   }
   return out;
+}
+
+}  // namespace
+
+SharedRowMovements::SharedRowMovements(SharedRows rows) : rows_(std::move(rows)), outer_(innermost) {
+  innermost = this;
+}
+
+SharedRowMovements::~SharedRowMovements() { innermost = outer_; }
+
+Result<std::vector<LedgerAccountSummary>> ordered_account_movements(const std::vector<ImportedRow>& rows) {
+  for (SharedRowMovements* scope = innermost; scope != nullptr; scope = scope->outer_) {
+    if (&scope->rows_.get() != &rows) continue;
+    if (!scope->movements_) scope->movements_ = sum_movements(rows);
+    return *scope->movements_;
+  }
+  return sum_movements(rows);
 }
 
 }  // namespace ledvik::sample_planning::trialbalance

@@ -56,5 +56,35 @@ TEST(LedgerAccountSummaries, SumsBeyondTheDecimalRangeAreRefused) {
   EXPECT_TRUE(ordered_account_movements({posting("1000", std::nullopt, largest, "0")}));
 }
 
+TEST(LedgerAccountSummaries, AScopeSumsItsOwnRowsOnceAndNoOthers) {
+  const SharedRows sales({posting("4000", "Sales", "0", "10"), posting("4000", "Sales", "0", "5")});
+  const SharedRows bank({posting("1000", "Bank", "7", "0")});
+  const std::vector<LedgerAccountSummary> sales_sums = {{"4000", "Sales", 2, "0", "15", "-15", "15"}};
+  const std::vector<LedgerAccountSummary> bank_sums = {{"1000", "Bank", 1, "7", "0", "7", "7"}};
+  const std::vector<ImportedRow> sales_copy = sales.get();  // the same rows elsewhere: not the scope's
+  {
+    SharedRowMovements once(sales);
+    EXPECT_EQ(ordered_account_movements(sales.get()).value(), sales_sums);
+    EXPECT_EQ(ordered_account_movements(sales.get()).value(), sales_sums);
+    EXPECT_EQ(ordered_account_movements(bank.get()).value(), bank_sums);
+    EXPECT_EQ(ordered_account_movements(sales_copy).value(), sales_sums);
+    {
+      SharedRowMovements inner(bank);
+      EXPECT_EQ(ordered_account_movements(bank.get()).value(), bank_sums);
+      EXPECT_EQ(ordered_account_movements(sales.get()).value(), sales_sums) << "the outer scope still answers";
+    }
+    EXPECT_EQ(ordered_account_movements(bank.get()).value(), bank_sums);
+  }
+  // A refusal is remembered as a refusal.
+  const std::string largest = "79228162514264337593543950335";
+  const SharedRows too_large({posting("1000", std::nullopt, largest, "0"), posting("1000", std::nullopt, "1", "0")});
+  SharedRowMovements once(too_large);
+  for (int i = 0; i < 2; ++i) {
+    const auto refused = ordered_account_movements(too_large.get());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), kAmountsOutOfRange);
+  }
+}
+
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

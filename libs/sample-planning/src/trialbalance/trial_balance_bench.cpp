@@ -3,7 +3,8 @@
 //
 //   workbook_read_bench --generate DIR 299999        the ledger: a heading and 299,999 postings,
 //                                                     300,000 rows, the sheet limit (ledger-shared.xlsx)
-//   trial_balance_bench DIR                           the figures below
+//   trial_balance_bench DIR [ROWS]                    the figures below, for ROWS imported rows
+//                                                     (300,000 by default; generate ROWS - 1 postings)
 //
 //   ledger read     load_source_workbook of DIR/ledger-shared.xlsx (the baseline)
 //   (a) tb read     load_source_workbook + read_trial_balance_workbook of a
@@ -18,6 +19,8 @@
 //                   and registered
 //   (c') history    append_history_event on that project alone (the step of
 //                   (c) that refreshes the project's fingerprints)
+//   (c'') writing   the project's compact form written to a length counter:
+//                   the writing in (c') without its digest
 //
 // Each figure is the best of three steady-clock timings inside this process;
 // the imported rows are built before their timing starts.
@@ -31,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/import/testing/container_fixtures.hpp"
 #include "ledvik/sample_planning/native_trial_balance/recording.hpp"
 #include "ledvik/sample_planning/project/history.hpp"
@@ -138,10 +142,13 @@ std::vector<tb::TrialBalanceAccountLine> read_tb(const fs::path& path, const std
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: trial_balance_bench DIR (holding ledger-shared.xlsx)\n");
+    std::fprintf(stderr, "usage: trial_balance_bench DIR [ROWS] (DIR holding ledger-shared.xlsx)\n");
     return 2;
   }
   const fs::path dir = argv[1];
+  const int row_count = argc > 2 ? std::atoi(argv[2]) : 300'000;
+  if (row_count < kAccounts * 2 || row_count % kAccounts != 0) stop("ROWS must be a multiple of 2,000, at least 4,000");
+  const int per_account = row_count / kAccounts;
   const fs::path ledger = dir / "ledger-shared.xlsx";
   const std::string ledger_sheet = first_sheet(ledger);
   const fs::path tb200 = generate_trial_balance(dir, 200);
@@ -156,15 +163,15 @@ int main(int argc, char** argv) {
   const double tb200_seconds = best_of_three([&] { lines = read_tb(tb200, tb_sheet); });
   const double tb400_seconds = best_of_three([&] { (void)read_tb(tb400, tb_sheet); });
 
-  // 300,000 imported rows, 150 postings to each account, adding up to its balance.
+  // ROWS imported rows, ROWS / 2,000 postings to each account, adding up to its balance.
   std::vector<ledvik::sample_planning::ImportedRow> rows;
-  rows.reserve(300'000);
-  for (int i = 0; i < 300'000; ++i) {
+  rows.reserve(static_cast<std::size_t>(row_count));
+  for (int i = 0; i < row_count; ++i) {
     const int account = i % kAccounts;
     const int posting = i / kAccounts;
     const long long balance = cents_of(account);
-    long long cents = balance / 150;
-    if (posting == 149) cents = balance - cents * 149;
+    long long cents = balance / per_account;
+    if (posting == per_account - 1) cents = balance - cents * (per_account - 1);
     ledvik::sample_planning::ImportedRow row;
     row.normalized.account_code = code_of(account);
     row.normalized.account_name = "Account " + std::to_string(account);
@@ -229,6 +236,14 @@ int main(int argc, char** argv) {
       stop("the history event was refused");
     }
   });
+  std::size_t written_bytes = 0;
+  const double writing_seconds = best_of_three([&] {
+    ledvik::records::LengthCounter counter;
+    ledvik::records::CompactWriter<ledvik::records::LengthCounter> out(counter);
+    ledvik::records::write_record(out, project);
+    if (!out.finish()) stop("the project could not be written");
+    written_bytes = static_cast<std::size_t>(counter.count());
+  });
   const double record_seconds = best_of_three([&] {
     auto recorded = ntb::record_reconciliation(project, result, "Bench", ledvik::records::UtcInstant{1741600800, 0},
                                                nullptr);
@@ -236,15 +251,17 @@ int main(int argc, char** argv) {
     if (!recorded->trial_balance_reconciliation->reading_reference) stop("no reading was made");
   });
 
-  std::printf("ledger read (load_source_workbook, 300,000 rows): %.3f s\n", ledger_seconds);
+  std::printf("ledger read (load_source_workbook of ledger-shared.xlsx): %.3f s\n", ledger_seconds);
   std::printf("(a) trial balance read, 2,000 accounts, 200 subtotals: %.3f s\n", tb200_seconds);
   std::printf("(a') the same with 400 subtotals: %.3f s (%.2f x (a))\n", tb400_seconds, tb400_seconds / tb200_seconds);
-  std::printf("(b) ordered_account_movements over 300,000 rows + compare: %.3f s\n", compare_seconds);
+  std::printf("(b) ordered_account_movements over %d rows + compare: %.3f s\n", row_count, compare_seconds);
   std::printf("(a) + (b) = %.3f s = %.3f of the ledger read\n", tb200_seconds + compare_seconds,
               (tb200_seconds + compare_seconds) / ledger_seconds);
-  std::printf("(c) record_reconciliation, 300,000 rows, 2,000 accounts: %.3f s = %.3f of the ledger read\n",
+  std::printf("(c) record_reconciliation, %d rows, 2,000 accounts: %.3f s = %.3f of the ledger read\n", row_count,
               record_seconds, record_seconds / ledger_seconds);
   std::printf("(c') of which the history event's fingerprint refresh: %.3f s = %.3f of the ledger read\n",
               history_seconds, history_seconds / ledger_seconds);
+  std::printf("(c'') the project's compact form (%zu bytes) written without a digest: %.3f s = %.3f of (c')\n",
+              written_bytes, writing_seconds, writing_seconds / history_seconds);
   return 0;
 }

@@ -21,6 +21,7 @@
 #include "ledvik/sample_planning/import/trust/section_slice.hpp"
 #include "ledvik/sample_planning/import/trust/unit_evidence.hpp"
 #include "ledvik/sample_planning/import/trust/validation.hpp"
+#include "testing/legacy_ledger_fixtures.hpp"
 
 namespace ledvik::sample_planning {
 namespace {
@@ -160,6 +161,63 @@ TEST(StoredImportValidation, TheLegacyVersionAloneRunsTheLegacyCheck) {
   auto checked = validate_import_record(import);
   ASSERT_FALSE(checked.has_value());
   EXPECT_EQ(checked.error().code, "SIGNED_SOURCE_INVALID");
+}
+
+TEST(StoredImportValidation, AnAccountScopedImportValidatesTheCompleteLedgerBehindItsScope) {
+  // The legacy ledger sliced to Sales (4000): its scope keeps every row, Bank's
+  // (1000) among them, and those rows are checked as a ledger of their own.
+  const t::LegacyLedger legacy;
+  const ImportResult full = legacy.import();
+  ASSERT_TRUE(validate_import_record(full).has_value());
+  auto sliced = slice_import_to_codes(full, {"4000"});
+  ASSERT_TRUE(sliced.has_value());
+  ASSERT_TRUE(sliced->legacy_alignment_account_scope.has_value());
+  ASSERT_TRUE(validate_import_record(*sliced).has_value());
+  const std::vector<ImportedRow>& complete = sliced->legacy_alignment_account_scope->complete_rows.get();
+  const auto bank = std::find_if(complete.begin(), complete.end(),
+                                 [](const ImportedRow& r) { return r.normalized.account_code == "1000"; });
+  ASSERT_NE(bank, complete.end());
+  const std::size_t at = static_cast<std::size_t>(bank - complete.begin());
+  const std::string n = std::to_string(bank->identity.original_row_number);
+  for (const ImportedRow& kept : sliced->rows.get()) ASSERT_NE(kept.identity.original_row_number, bank->identity.original_row_number);
+
+  struct Case {
+    std::string name;
+    std::function<void(std::vector<ImportedRow>&)> change;  // of the complete rows only
+    std::string code;
+    std::string message;
+    std::optional<std::string> field;
+  };
+  const std::vector<Case> cases = {
+      {"a Bank row's classification",
+       [&](auto& rows) { rows[at].classification = RowClassification::Review; },
+       "AUDIT_IMPORT_ROW_CLASSIFICATION_INVALID",
+       "Imported source row " + n + " classification does not agree with its retained issues and decisions.",
+       "import.rows"},
+      {"a Bank row's identity",
+       [&](auto& rows) { rows[at].identity.normalized_row_id[0] ^= 1; }, "AUDIT_IMPORT_ROW_INTEGRITY_INVALID",
+       "Imported source row " + n + " has inconsistent identity or decision evidence.", "import.rows"},
+      {"a Bank row excluded without a reason",
+       [&](auto& rows) {
+         rows[at].user_exclusion_decision = t::decision(bank->identity.original_row_number, " ");
+         rows[at].classification = RowClassification::UserExcluded;
+       },
+       "AUDIT_IMPORT_DECISION_INVALID", "Row " + n + " decision evidence is incomplete.", "import.decisions"},
+      {"a Bank row dropped", [&](auto& rows) { rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(at)); },
+       "SIGNED_SOURCE_INVALID", "Legacy import cannot silently narrow its proved population.", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportResult import = *sliced;
+    std::vector<ImportedRow> rows = complete;
+    c.change(rows);
+    import.legacy_alignment_account_scope->complete_rows = SharedRows(std::move(rows));
+    auto checked = validate_import_record(import);
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error().code, c.code);
+    EXPECT_EQ(checked.error().message, c.message);
+    EXPECT_EQ(checked.error().field, c.field);
+  }
 }
 
 // ---- Fingerprints and acceptance ---------------------------------------------------------

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "lifecycle_fixture.hpp"
+#include "testing/legacy_ledger_fixtures.hpp"
 
 namespace ledvik::sample_planning::project {
 namespace {
@@ -154,6 +157,99 @@ TEST(LegacyGate, OnlyLegacyEvidenceIsHeldToTheShapeItsProofSupports) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "LEGACY_SAMPLE_EVIDENCE_UNSUPPORTED");
   EXPECT_EQ(refused.error().field, std::nullopt);
+}
+
+
+// A Revenue project on the printed legacy ledger, previewed on the debits of
+// Sales (4000): the shape the legacy proof supports.
+AuditProject legacy_previewed(const testing::LegacyLedger& legacy) {
+  AuditProject p = new_project();
+  EXPECT_TRUE(apply_accepted_import(p, legacy.import(), "Ana", minute(1)));
+  p.trial_balance_reconciliation = reconciliation(p);
+  auto populated = apply_population(p, definition(SignScope::Debits), "Ana", minute(2));
+  EXPECT_TRUE(populated) << (populated ? "" : populated.error().code + " " + populated.error().message);
+  auto planned = update_risk_and_plan(p, risk(), sampling_plan(1), "Ana", minute(3));
+  EXPECT_TRUE(planned) << (planned ? "" : planned.error().code + " " + planned.error().message);
+  auto made = create_current_preview(p, "Ana", minute(4));
+  EXPECT_TRUE(made) << (made ? "" : made.error().message);
+  return p;
+}
+
+std::string first_issue(const std::vector<ValidationIssue>& issues) {
+  return issues.empty() ? "" : issues.front().code + " " + issues.front().message;
+}
+
+TEST(LegacyGate, ALegacyLedgerFinalisesAndReverifiesWhileItsOriginalSourceIsUnchanged) {
+  const testing::LegacyLedger legacy;
+  AuditProject p = legacy_previewed(legacy);
+  ASSERT_TRUE(p.accepted_import && p.accepted_import->import.legacy_alignment_population);
+  EXPECT_EQ(p.schema_version, 10u);
+  ASSERT_TRUE(p.population);
+  EXPECT_EQ(p.population->import_version, "audit-import-preflight-v3") << "the rows' contract, not the proof's";
+  EXPECT_EQ(first_issue(validate_project_document(p)), "");
+  auto done = finalise_selection(p, metadata("run-1", minute(5)), std::nullopt);
+  ASSERT_TRUE(done) << done.error().message;
+  EXPECT_EQ(p.status, ProjectStatus::Finalised);
+  ASSERT_EQ(p.finalised_snapshots.size(), 1u);
+  EXPECT_EQ(p.finalised_snapshots[0].accepted_import.import.import_version, "ledvik-import-preflight-v5-legacy-alignment");
+  EXPECT_EQ(first_issue(validate_project_document(p)), "");
+}
+
+TEST(LegacyGate, AChangedOrUnboundedOriginalSourceRefusesFinalisation) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    std::function<void(const testing::LegacyLedger&, AuditProject&)> change;
+    std::string message;
+  } cases[] = {
+      {"one cell changed (the first sale 200 becomes 201)",
+       [](const testing::LegacyLedger& l, AuditProject&) { l.write(testing::legacy_ledger_bytes(201.0)); },
+       "Legacy alignment original source identity changed."},
+      {"one byte appended",
+       [](const testing::LegacyLedger& l, AuditProject&) {
+         auto bytes = testing::legacy_ledger_bytes();
+         bytes.push_back(0);
+         l.write(bytes);
+       },
+       "Legacy alignment original source identity changed."},
+      {"removed", [](const testing::LegacyLedger& l, AuditProject&) { fs::remove(l.path); },
+       "Legacy original source is unavailable."},
+      {"a folder in its place",
+       [](const testing::LegacyLedger& l, AuditProject&) {
+         fs::remove(l.path);
+         fs::create_directory(l.path);
+       },
+       "Legacy source is not a bounded regular file."},
+      {"a link to an identical copy",
+       [](const testing::LegacyLedger& l, AuditProject&) {
+         const fs::path copy = l.folder / "copy.xls";
+         fs::copy_file(l.path, copy);
+         fs::remove(l.path);
+         fs::create_symlink(copy, l.path);
+       },
+       "Legacy source is not a bounded regular file."},
+      {"grown past 52,428,800 bytes",
+       [](const testing::LegacyLedger& l, AuditProject&) { fs::resize_file(l.path, 52'428'801); },
+       "Legacy source is not a bounded regular file."},
+      {"a relative recorded path",
+       [](const testing::LegacyLedger&, AuditProject& p) {
+         p.accepted_import->import.legacy_alignment_population->source_path = "ledger.xls";
+       },
+       "Legacy evidence needs its absolute original source location."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::LegacyLedger legacy;
+    AuditProject p = legacy_previewed(legacy);
+    c.change(legacy, p);
+    const AuditProject before = p;
+    auto refused = finalise_selection(p, metadata("run-1", minute(5)), std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, "LEGACY_SOURCE_CHANGED");
+    EXPECT_EQ(refused.error().message, c.message);
+    EXPECT_EQ(refused.error().field, std::nullopt);
+    EXPECT_EQ(p, before) << "a refused finalisation changes nothing";
+  }
 }
 
 }  // namespace

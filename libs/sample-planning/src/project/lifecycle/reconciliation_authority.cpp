@@ -1,10 +1,9 @@
 // The reconciliation authority of this build: the section-scope checks and
 // the native scope registry, the saved-reconciliation checks and the
-// difference assessment of the trial-balance reconciliation code.
-//
-// The legacy original source is not re-read here yet: until its recheck is
-// built, a legacy-alignment ledger is never taken as unchanged, so its
-// selections are refused at finalisation rather than passed unchecked.
+// difference assessment of the trial-balance reconciliation code, and the
+// recheck of a legacy ledger's original source (read again from its recorded
+// path, bounded, and proved anew against the retained proof).
+#include "ledvik/import/sample_packets/legacy_sample_packet.hpp"
 #include "ledvik/sample_planning/project/lifecycle/gates.hpp"
 #include "ledvik/sample_planning/section_scope/scope_verification.hpp"
 #include "ledvik/sample_planning/trialbalance/difference_assessment.hpp"
@@ -73,8 +72,9 @@ const ReconciliationAuthority& reconciliation_authority() {
         a.threshold = assessed.clearly_trivial;
         return a;
       },
-      [](const core::LegacyPopulation&) -> std::optional<std::string> {
-        return std::string("The legacy original source could not be checked against its proof.");
+      [](const core::LegacyPopulation& population) -> std::optional<std::string> {
+        if (auto unchanged = import::read_legacy_original_source(population); !unchanged) return unchanged.error();
+        return std::nullopt;
       },
       [](const trialbalance::TrialBalanceSheetReading& reading) -> std::optional<std::string> {
         auto lines = trialbalance::tie_out_lines_for_basis(reading.lines, reading.measure_evidence,

@@ -7,10 +7,10 @@
 //   if (!origin.sampling_allowed) ...;
 //
 // The engagement is the one loaded from the document path, its fingerprint
-// already verified by its loader; the checks take what they read of it as an
-// OriginEngagement (origin_engagement_of builds one from any engagement
-// record with these members). The project validation is the caller's, handed
-// in. Nothing here writes a file.
+// verified as it is loaded (load_origin_engagement); the checks take what
+// they read of it as an OriginEngagement (origin_engagement_of builds one
+// from any engagement record with these members). The project validation is
+// the caller's, handed in. Nothing here writes a file.
 
 #include <filesystem>
 #include <functional>
@@ -85,6 +85,15 @@ template <class Engagement>
   }
   return out;
 }
+
+// The engagement document at `path` as the origin checks read it: the
+// document loader reads and decodes it and verifies its fingerprint (schema
+// and fingerprint versions, the fingerprint byte for byte, then every
+// embedded project through `validate`), so a document changed outside the
+// program is refused with the fingerprint check's message before any origin
+// is looked at. The publication's loader.
+[[nodiscard]] Result<OriginEngagement> load_origin_engagement(const std::filesystem::path& path,
+                                                              const ProjectValidator& validate);
 
 // ---- Checks ---------------------------------------------------------------------------
 

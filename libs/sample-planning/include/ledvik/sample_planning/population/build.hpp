@@ -12,6 +12,9 @@
 // total and seals the result with the population fingerprint: SHA-256 of the
 // fingerprint input's compact text, streamed through a 64 KiB buffer. The
 // same import and definition always give the same result, byte for byte.
+// A legacy-aligned import builds like a preflight import: its population
+// names the preflight contract its rows follow, and the legacy proof stays
+// with the accepted import.
 //
 // Refusals, in the order the build meets them: the import version, the
 // sampling unit, a side chosen for grouped units, an empty side, unmatched

@@ -9,6 +9,12 @@
 // Excluded rows (structural or by the user) and rows without an account code
 // do not count; ready, review and blocked rows all do. Codes are trimmed but
 // not folded. An amount text that does not read adds nothing.
+//
+// An operation that checks one ledger several times sums it once:
+//
+//   SharedRowMovements once(project.accepted_import->import.rows);
+//   ... every ordered_account_movements of those rows on this thread, until
+//   `once` goes, gives the first one's result
 
 #include <cstdint>
 #include <optional>
@@ -17,6 +23,7 @@
 #include <vector>
 
 #include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/records/results/results.hpp"
 #include "ledvik/sample_planning/records/rows/rows.hpp"
 
 namespace ledvik::sample_planning::trialbalance {
@@ -38,5 +45,23 @@ inline constexpr std::string_view kAmountsOutOfRange =
 
 [[nodiscard]] Result<std::vector<LedgerAccountSummary>> ordered_account_movements(
     const std::vector<ImportedRow>& rows);
+
+// While one lives on this thread, the movements of its rows are summed once:
+// shared rows never change, and it holds them, so no other rows can take
+// their place. Calls on any other rows sum as always. Scopes nest, and end
+// in the reverse order of their making (they live on the stack).
+class SharedRowMovements {
+ public:
+  explicit SharedRowMovements(SharedRows rows);
+  ~SharedRowMovements();
+  SharedRowMovements(const SharedRowMovements&) = delete;
+  SharedRowMovements& operator=(const SharedRowMovements&) = delete;
+
+ private:
+  friend Result<std::vector<LedgerAccountSummary>> ordered_account_movements(const std::vector<ImportedRow>& rows);
+  SharedRows rows_;
+  std::optional<Result<std::vector<LedgerAccountSummary>>> movements_;
+  SharedRowMovements* outer_;
+};
 
 }  // namespace ledvik::sample_planning::trialbalance
