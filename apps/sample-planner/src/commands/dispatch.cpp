@@ -1,5 +1,7 @@
 #include "commands/dispatch.hpp"
 
+#include <malloc.h>
+
 #include <array>
 
 #include "commands/argument_kinds.hpp"
@@ -75,7 +77,14 @@ bool dispatch_planner_command(platform::CommandCall& call) {
     answer_window_command(*command, call.responder);
     return true;
   }
-  platform::spawn_task([command, moved = std::move(call)] { run_planner_task(*command, moved); });
+  platform::spawn_task([command, moved = std::move(call)]() mutable {
+    run_planner_task(*command, moved);
+    // The call's arguments and every working copy are freed by now; their
+    // pages go back to the system rather than staying resident between calls.
+    moved.args_json = std::string();
+    moved.body.reset();
+    malloc_trim(0);
+  });
   return true;
 }
 
