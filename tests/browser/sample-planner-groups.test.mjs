@@ -40,14 +40,20 @@ function sheetNames(path) {
   return execFileSync('/usr/bin/python3', ['-c', script, path], { encoding: 'utf8' }).trim().split('\n');
 }
 
+/** The planner started in an isolated home whose papers root the section steps fill. */
+async function startInPapersRoot() {
+  const iso = isolatedEnvironment();
+  const place = papersRoot(iso.root);
+  const app = await startProgram({ program, isolation: iso, env: place.env, dialogAnswers: [] });
+  return { app, iso, place };
+}
+
 describe('operating expenses in groups', () => {
   let app;
   let iso;
   let place;
   before(async () => {
-    iso = isolatedEnvironment();
-    place = papersRoot(iso.root);
-    app = await startProgram({ program, isolation: iso, env: place.env, dialogAnswers: [] });
+    ({ app, iso, place } = await startInPapersRoot());
   });
   after(async () => {
     await app?.stop();
@@ -247,9 +253,7 @@ describe('the finalise and reopen stage', () => {
   let iso;
   let place;
   before(async () => {
-    iso = isolatedEnvironment();
-    place = papersRoot(iso.root);
-    app = await startProgram({ program, isolation: iso, env: place.env, dialogAnswers: [] });
+    ({ app, iso, place } = await startInPapersRoot());
   });
   after(async () => {
     await app?.stop();
@@ -362,9 +366,7 @@ describe('finalising both sides from the held review', () => {
   let iso;
   let place;
   before(async () => {
-    iso = isolatedEnvironment();
-    place = papersRoot(iso.root);
-    app = await startProgram({ program, isolation: iso, env: place.env, dialogAnswers: [] });
+    ({ app, iso, place } = await startInPapersRoot());
   });
   after(async () => {
     await app?.stop();
@@ -444,9 +446,7 @@ describe('a finalisation that skips a side', () => {
   let iso;
   let place;
   before(async () => {
-    iso = isolatedEnvironment();
-    place = papersRoot(iso.root);
-    app = await startProgram({ program, isolation: iso, env: place.env, dialogAnswers: [] });
+    ({ app, iso, place } = await startInPapersRoot());
   });
   after(async () => {
     await app?.stop();
