@@ -1,13 +1,12 @@
 #include "commands/dispatch.hpp"
 
-#include <malloc.h>
-
 #include <array>
 
 #include "commands/argument_kinds.hpp"
 #include "commands/engagement_commands.hpp"
 #include "commands/handoff_commands.hpp"
 #include "commands/ledger_commands.hpp"
+#include "commands/memory_return.hpp"
 #include "commands/project_commands.hpp"
 #include "commands/section_commands.hpp"
 #include "commands/source_commands.hpp"
@@ -78,12 +77,13 @@ bool dispatch_planner_command(platform::CommandCall& call) {
     return true;
   }
   platform::spawn_task([command, moved = std::move(call)]() mutable {
+    MemoryReturn memory;
     run_planner_task(*command, moved);
     // The call's arguments and every working copy are freed by now; their
-    // pages go back to the system rather than staying resident between calls.
+    // pages go back to the system when the command grew the process.
     moved.args_json = std::string();
     moved.body.reset();
-    malloc_trim(0);
+    memory.finish();
   });
   return true;
 }

@@ -159,6 +159,34 @@ TEST(SectionAccountFactor, RefusesWithTheAccountsOwnIssue) {
   }
 }
 
+// The engagement the factor benchmark sends, in small: several sections each
+// holding a populated project, its evidence lists sent as counts and restored
+// from the evidence cache while the arguments are read.
+TEST(SectionAccountFactor, AnswersTheSameBytesForSectionsHoldingProjects) {
+  std::vector<EngagementAccount> accounts;
+  for (int k = 0; k < 4; ++k) {
+    EngagementAccount a = account("acc-" + std::to_string(k), "Section " + std::to_string(k));
+    a.judgements = {judged(Assertion::Completeness, RiskGrade::High, AssuranceLevel::Low)};
+    accounts.push_back(a);
+  }
+  Engagement e = engagement_with(accounts);
+  AuditProject p = new_project(facts_of(e, "acc-0"));
+  populate(p, sales(40));
+  for (int k = 0; k < 4; ++k) store_project(e, "acc-" + std::to_string(k), p);
+  const std::string sent = args_for(e, "acc-2");
+  ASSERT_NE(sent.find(R"("rowCount":40)"), std::string::npos) << "the rows were not sent as a count";
+  const std::string expected =
+      R"({"engineVersion":"mus-interval-systematic-v1","policyVersion":"qrm-2.78-1.74-0.96-v1",)"
+      R"("assertionFactors":[{"assertion":"completeness","rmm":"high","assuranceObtained":"low",)"
+      R"("rmmFactor":"2.78","assuranceFactor":"0.96","netFactor":"1.82","clampedAtZero":false}],)"
+      R"("overallRiskFactor":"1.82","specificMateriality":"600",)"
+      R"("samplingInterval":"329.67032967032967032967032967"})";
+  // Sent twice: the second reading finds the same lists in the cache.
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(send("derive_audit_account_factor", sent), (BridgeAnswer{true, expected})) << "round " << round;
+  }
+}
+
 TEST(SectionAccountPlan, SizesTheSampleByWholeIntervals) {
   // Materiality 278 at C high/none: an interval of exactly 100.
   EngagementAccount exact = account("exact", "Exact");

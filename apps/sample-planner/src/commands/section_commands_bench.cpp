@@ -9,7 +9,9 @@
 //            of that review alone on the same engagement.
 // Reported: each median and the ratio command / baseline.
 //
-//   build/bin/section_commands_bench [rows] [factor]   ("factor": that one only)
+//   build/bin/section_commands_bench [rows] [factor [repeats]]
+//     ("factor": that one only; `repeats` calls per figure, 9 by default,
+//      thousands for a profile)
 
 #include <algorithm>
 #include <chrono>
@@ -118,7 +120,7 @@ AuditProject project_of(const Engagement& e, const std::string& account_id, cons
   return p;
 }
 
-void factor_bench(std::uint32_t rows) {
+void factor_bench(std::uint32_t rows, int repeats) {
   std::vector<Posting> postings;
   postings.reserve(rows);
   for (std::uint32_t i = 0; i < rows; ++i) postings.push_back({"4000", "Sales", "", std::to_string(100 + i % 997) + ".25"});
@@ -134,13 +136,13 @@ void factor_bench(std::uint32_t rows) {
   const AuditProject p = project_of(e, "acc-0", postings, {"4000"});
   for (auto& a : e.accounts) a.project = p;
   const std::string args = R"({"engagement":)" + engagement_text(e) + R"(,"accountId":"acc-7"})";
-  const double command = median_seconds(9, [&] { (void)call("derive_audit_account_factor", args); });
-  const double parse = median_seconds(9, [&] {
+  const double command = median_seconds(repeats, [&] { (void)call("derive_audit_account_factor", args); });
+  const double parse = median_seconds(repeats, [&] {
     if (!json::read_strict_json_value(args)) die("parse");
   });
   // Where the difference goes: the dispatcher's reading of the arguments alone.
   const platform::CommandCall decoding{"derive_audit_account_factor", args, platform::Responder([](platform::BridgeAnswer) {})};
-  const double decode = median_seconds(9, [&] {
+  const double decode = median_seconds(repeats, [&] {
     if (!sample_planner::decode_arguments(sample_planner::planner_command("derive_audit_account_factor"), decoding)) {
       die("decode");
     }
@@ -231,7 +233,9 @@ void review_bench(std::uint32_t rows) {
 
 int main(int argc, char** argv) {
   const std::uint32_t rows = argc > 1 ? static_cast<std::uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 300000;
-  factor_bench(rows);
-  if (argc <= 2 || std::string(argv[2]) != "factor") review_bench(rows);
+  const bool factor_only = argc > 2 && std::string(argv[2]) == "factor";
+  const int repeats = factor_only && argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+  factor_bench(rows, repeats);
+  if (!factor_only) review_bench(rows);
   return 0;
 }
