@@ -193,7 +193,8 @@ class NameOrderedWriter {
       const std::size_t end = m + 1 == last ? out_.size() : (m + 1)->at - 1;
       spans_.push_back(Span{m->at, end, name_of(*m)});
     }
-    std::stable_sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.name < b.name; });
+    // A record's member names are unique, so no order among equals is kept.
+    std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.name < b.name; });
     scratch_.clear();
     for (std::size_t i = 0; i < spans_.size(); ++i) {
       if (i != 0) scratch_.push_back(',');
