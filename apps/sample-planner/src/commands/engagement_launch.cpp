@@ -132,7 +132,7 @@ std::optional<std::string> adopt_ledger_tidy_ledger(OpenedFile& opened, const fs
     return std::string(adoption.engagement.ledger->workbook_fingerprint == *digest ? already_linked_notice
                                                                                   : different_interchange_notice);
   }
-  auto packet = sp::interchange_import::read_interchange_file(*bytes);
+  auto packet = sp::interchange_import::read_checked_interchange(*bytes);
   if (!packet) return std::string(invalid_notice);
   auto import = sp::storage::ledger_rows_from_interchange(*packet, sp::storage::tidy_interchange_name, *digest);
   if (!import) return std::string(rows_failed_notice);

@@ -55,7 +55,7 @@ Result<ReadLedger, CommandError> from_interchange(const fs::path& path, bool man
   }
   auto bytes = sp::interchange_import::read_interchange_bytes(path);
   if (!bytes) return fail(audit_error(bytes.error().code, bytes.error().message));
-  auto packet = sp::interchange_import::read_interchange_file(*bytes);
+  auto packet = sp::interchange_import::read_checked_interchange(*bytes);
   if (!packet) return fail(audit_error("AUDIT_INTERCHANGE_INVALID", packet.error()));
   const std::string name = path.filename().string();
   const std::string file_name = name.empty() || !text::is_valid_utf8(name) ? "interchange.json" : name;

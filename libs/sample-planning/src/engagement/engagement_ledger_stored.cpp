@@ -5,11 +5,14 @@
 // Whether anything moves depends on signed-source artifacts anywhere,
 // the rows included: the rows are checked as they are written, and the first
 // row that holds one starts the writing again with every array in place.
+// Each row goes from its record straight into the text, its objects' members
+// in name order, never built as a value.
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
 
 #include <utility>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "engagement/name_ordered_writer.hpp"
 #include "engagement/placed_writer.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
@@ -51,7 +54,9 @@ json::Value* rows_place(json::Value& document, const EngagementLedger& ledger) {
 // Writes `document` with the rows in place of `place`; false, the text left
 // unfinished, at a row with a signed-source artifact when
 // `rows_must_be_unsigned`.
-bool write_with_rows(json::TextWriter& out, const json::Value& document, const json::Value* place,
+// Each row is written from its record, as its value would be, and scanned as
+// it is written.
+bool write_with_rows(NameOrderedWriter& out, const json::Value& document, const json::Value* place,
                      const std::vector<ImportedRow>& rows, bool rows_must_be_unsigned) {
   bool signed_row = false;
   write_placed(out, document, [&](const json::Value& value) {
@@ -59,12 +64,14 @@ bool write_with_rows(json::TextWriter& out, const json::Value& document, const j
     if (&value != place) return false;
     out.begin_array();
     for (const ImportedRow& row : rows) {
-      const json::Value row_value = records::record_to_value(row);
-      if (rows_must_be_unsigned && !core::refuse_signed_source_artifacts(row_value)) {
+      core::SignedMarkerScan scan;
+      if (rows_must_be_unsigned) out.watch(&scan);
+      records::write_record(out, row);
+      out.watch(nullptr);
+      if (scan.found()) {
         signed_row = true;
         return true;
       }
-      out.value(row_value);
     }
     out.end_array();
     return true;
@@ -93,7 +100,7 @@ Result<std::string, DocumentWriteError> engagement_ledger_stored_bytes(const Eng
     }
     const json::Value* place = rows_place(document, ledger);
     if (place == nullptr) return encode_failed("the accepted import has no rows to write");
-    json::TextWriter out(json::TextStyle::Compact);
+    NameOrderedWriter out;
     if (!write_with_rows(out, document, place, ledger.accepted.import.rows.get(), moving)) continue;
     auto text = std::move(out).finish();
     if (!text) return encode_failed(std::move(text).error());

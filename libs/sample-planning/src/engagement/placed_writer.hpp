@@ -19,8 +19,8 @@
 
 namespace ledvik::sample_planning::engagement {
 
-template <class Place>
-void write_placed(json::TextWriter& out, const json::Value& value, const Place& place) {
+template <class Out, class Place>
+void write_placed(Out& out, const json::Value& value, const Place& place) {
   if (place(value)) return;
   if (const json::Object* object = value.as_object()) {
     out.begin_object();

@@ -121,12 +121,16 @@ Result<InterchangeFile> decode_interchange(std::string_view bytes) {
 
 }  // namespace
 
-Result<InterchangeFile> read_interchange_file(std::string_view bytes) {
+Result<CheckedInterchange> read_checked_interchange(std::string_view bytes) {
   LEDVIK_TRY(InterchangeFile packet, decode_interchange(bytes));
   LEDVIK_TRY_VOID(verify_interchange_amount_basis(packet));
   LEDVIK_TRY(SourceDateRole role, verify_interchange_provenance(packet));
-  static_cast<void>(role);
-  return packet;
+  return CheckedInterchange(std::move(packet), role);
+}
+
+Result<InterchangeFile> read_interchange_file(std::string_view bytes) {
+  LEDVIK_TRY(CheckedInterchange checked, read_checked_interchange(bytes));
+  return std::move(checked).take();
 }
 
 Result<std::string, InterchangeReadError> read_interchange_bytes(const std::filesystem::path& path) {

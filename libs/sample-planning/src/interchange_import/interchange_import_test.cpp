@@ -50,9 +50,14 @@ std::string edited(const interchange::InterchangeFile& file, const std::function
   return json::to_compact_text(value).value();
 }
 
+// The outcome of both readers, which must agree: "ok" with the same packet,
+// or the same refusal.
 std::string outcome(std::string_view bytes) {
   auto read = read_interchange_file(bytes);
-  return read ? "ok" : read.error();
+  auto checked = read_checked_interchange(bytes);
+  if (read.has_value() != checked.has_value()) return "the readers disagree";
+  if (!read) return read.error() == checked.error() ? read.error() : "the readers refuse differently";
+  return *read == checked->packet() ? "ok" : "the readers read different packets";
 }
 
 TEST(ReadInterchangeFile, AcceptsOnlyCompleteUnalteredPackets) {
@@ -189,6 +194,38 @@ TEST(VerifyInterchangeProvenance, OneDateRoleForTheWholeLedger) {
     SCOPED_TRACE(c.name);
     auto role = verify_interchange_provenance(c.file);
     EXPECT_EQ(role ? std::string(source_date_role_name(*role)) : role.error(), c.expected);
+  }
+}
+
+// The checked packet keeps the date role it was accepted with, which the
+// import's date column is mapped by.
+TEST(ReadCheckedInterchange, KeepsThePacketsDateRole) {
+  using interchange::version_amount_basis;
+  using interchange::version_dates;
+  using interchange::version_plain;
+  struct Case {
+    std::string_view name;
+    interchange::InterchangeFile file;
+    SourceDateRole expected;
+  };
+  const std::vector<Case> cases = {
+      {"v1 without roles", packet(version_plain, {posting(2, 5), posting(3, -5)}), SourceDateRole::Transaction},
+      {"v2 posting dates",
+       packet(version_dates, {with_role(posting(2, 5), "posting"), with_role(posting(3, -5), "posting")}),
+       SourceDateRole::Posting},
+      {"v3 document dates",
+       packet(version_amount_basis, {with_role(posting(2, 5), "document"), with_role(posting(3, -5, {4}), "document")}),
+       SourceDateRole::Document},
+      {"v3 without roles", packet(version_amount_basis, {posting(2, 5), posting(3, -5, {4})}),
+       SourceDateRole::Transaction},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto checked = read_checked_interchange(text_of(c.file));
+    ASSERT_TRUE(checked) << checked.error();
+    EXPECT_EQ(checked->date_role(), c.expected);
+    EXPECT_EQ(checked->packet(), c.file);
+    EXPECT_EQ(std::move(checked).value().take(), c.file);
   }
 }
 

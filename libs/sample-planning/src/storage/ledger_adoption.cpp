@@ -245,13 +245,10 @@ ImportRunInput sheet_import_input(const workbook::SourceSheet& sheet, SourceDate
   return input;
 }
 
-}  // namespace
-
-Result<ImportResult, std::string> ledger_rows_from_interchange(const interchange::InterchangeFile& packet,
-                                                               std::string_view source_file_name,
-                                                               std::string_view digest) {
-  LEDVIK_TRY_VOID(interchange_import::verify_interchange_amount_basis(packet));
-  LEDVIK_TRY(SourceDateRole role, interchange_import::verify_interchange_provenance(packet));
+// The rows of a packet whose checks passed, read with its date role.
+Result<ImportResult, std::string> rows_from_checked_packet(const interchange::InterchangeFile& packet,
+                                                           SourceDateRole role, std::string_view source_file_name,
+                                                           std::string_view digest) {
   if (packet.records.empty()) return fail(std::string(no_postings_message));
 
   ImportResult import;
@@ -266,6 +263,22 @@ Result<ImportResult, std::string> ledger_rows_from_interchange(const interchange
     import = std::move(imported).value();
   }
   return complete_rows_from_postings(std::move(import), packet);
+}
+
+}  // namespace
+
+Result<ImportResult, std::string> ledger_rows_from_interchange(const interchange::InterchangeFile& packet,
+                                                               std::string_view source_file_name,
+                                                               std::string_view digest) {
+  LEDVIK_TRY_VOID(interchange_import::verify_interchange_amount_basis(packet));
+  LEDVIK_TRY(SourceDateRole role, interchange_import::verify_interchange_provenance(packet));
+  return rows_from_checked_packet(packet, role, source_file_name, digest);
+}
+
+Result<ImportResult, std::string> ledger_rows_from_interchange(const interchange_import::CheckedInterchange& packet,
+                                                               std::string_view source_file_name,
+                                                               std::string_view digest) {
+  return rows_from_checked_packet(packet.packet(), packet.date_role(), source_file_name, digest);
 }
 
 Result<ImportResult, std::string> complete_rows_from_postings(ImportResult import,

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     auto bytes = storage::read_tidy_interchange(*prepared, packet_path);
     if (!bytes) return "FAILED: " + bytes.error().message.substr(0, 60);
     const std::string digest = *core::source_sha256_hex(*bytes);
-    auto read = interchange_import::read_interchange_file(*bytes);
+    auto read = interchange_import::read_checked_interchange(*bytes);
     if (!read) return "FAILED: " + read.error().substr(0, 60);
     const auto converting = Clock::now();
     auto import = storage::ledger_rows_from_interchange(*read, storage::tidy_interchange_name, digest);

@@ -85,7 +85,7 @@ struct AdoptionFolder {
   Result<SealedLedger, AdoptionError> adopt() {
     LEDVIK_TRY(LedgerAdoption adoption, prepare(workbook));
     LEDVIK_TRY(std::string bytes, read_tidy_interchange(adoption, packet_path));
-    auto packet = interchange_import::read_interchange_file(bytes);
+    auto packet = interchange_import::read_checked_interchange(bytes);
     if (!packet) return fail(AdoptionError{"PACKET", packet.error(), std::nullopt});
     auto import = ledger_rows_from_interchange(*packet, tidy_interchange_name, sha(bytes));
     if (!import) return fail(AdoptionError{"ROWS", import.error(), std::nullopt});
@@ -370,6 +370,39 @@ TEST(LedgerAdoption, ThePostingsMustGiveLedgerRows) {
   auto unmatched = complete_rows_from_postings(*import, shorter);
   ASSERT_FALSE(unmatched);
   EXPECT_EQ(unmatched.error(), unmatched_posting_message);
+}
+
+// A packet the reader checked gives the rows the packet itself gives, its
+// date role included; a packet that was never read is checked first.
+TEST(LedgerAdoption, ACheckedPacketGivesTheRowsOfThePacket) {
+  const auto dated = [](interchange::InterchangeFile file, const std::string& role) {
+    for (interchange::GeneralLedgerRecord& record : file.records) record.date_role = role;
+    return file;
+  };
+  const std::pair<std::string_view, interchange::InterchangeFile> cases[] = {
+      {"plain", three_postings()},
+      {"amount basis", packets::ledger_packet(interchange::version_amount_basis, 6)},
+      {"posting dates", dated(packets::ledger_packet(interchange::version_dates, 4), "posting")},
+      {"document dates", dated(packets::ledger_packet(interchange::version_amount_basis, 4), "document")},
+  };
+  for (const auto& [name, file] : cases) {
+    SCOPED_TRACE(name);
+    const std::string bytes = *interchange::write_interchange_packet(file);
+    auto checked = interchange_import::read_checked_interchange(bytes);
+    ASSERT_TRUE(checked) << checked.error();
+    auto from_checked = ledger_rows_from_interchange(*checked, tidy_interchange_name, sha(bytes));
+    auto from_packet = ledger_rows_from_interchange(file, tidy_interchange_name, sha(bytes));
+    ASSERT_TRUE(from_checked) << from_checked.error();
+    ASSERT_TRUE(from_packet) << from_packet.error();
+    EXPECT_EQ(*from_checked, *from_packet);
+    EXPECT_EQ(from_checked->rows->size(), file.records.size());
+  }
+
+  interchange::InterchangeFile misstated = packets::ledger_packet(interchange::version_amount_basis, 4);
+  misstated.summary.balanced = !misstated.summary.balanced;
+  auto refused = ledger_rows_from_interchange(misstated, tidy_interchange_name, std::string(64, 'a'));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "The typed packet summary disagrees with the exact retained posting population.");
 }
 
 // ---- Completing rows from their postings ----------------------------------------------

@@ -12,11 +12,15 @@
 // amount evidence (`verify_interchange_amount_basis`) and the CSV provenance
 // with the packet's one date role (`verify_interchange_provenance`). Its
 // failures are plain sentences that each caller wraps in its own code.
+// `read_checked_interchange` reads the same way and keeps the accepted packet
+// read-only with its date role, so that what takes it need not check the
+// packet again.
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/result.hpp"
@@ -43,6 +47,26 @@ enum class SourceDateRole : std::uint8_t { Transaction, Posting, Document };
 [[nodiscard]] bool is_interchange_path(const std::filesystem::path& path);
 
 [[nodiscard]] Result<InterchangeFile> read_interchange_file(std::string_view bytes);
+
+// A packet `read_checked_interchange` accepted, unchanged since, with the one
+// date role it was accepted with. Only the reader makes one.
+class CheckedInterchange {
+ public:
+  [[nodiscard]] const InterchangeFile& packet() const noexcept { return packet_; }
+  operator const InterchangeFile&() const noexcept { return packet_; }  // NOLINT: a read-only view of the packet
+  [[nodiscard]] SourceDateRole date_role() const noexcept { return role_; }
+  // The packet itself, given up with the proof of its checks.
+  [[nodiscard]] InterchangeFile take() && { return std::move(packet_); }
+
+ private:
+  friend Result<CheckedInterchange> read_checked_interchange(std::string_view bytes);
+  CheckedInterchange(InterchangeFile packet, SourceDateRole role) : packet_(std::move(packet)), role_(role) {}
+  InterchangeFile packet_;
+  SourceDateRole role_;
+};
+
+// As `read_interchange_file`, the same checks and refusals.
+[[nodiscard]] Result<CheckedInterchange> read_checked_interchange(std::string_view bytes);
 
 // The largest interchange file read: 512 MiB.
 inline constexpr std::uint64_t max_interchange_bytes = 536'870'912;

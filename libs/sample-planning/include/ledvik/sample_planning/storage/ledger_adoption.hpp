@@ -9,7 +9,7 @@
 //   LEDVIK_TRY(LedgerAdoption adoption, prepare_ledger_adoption(path, opened, folder / "cleaned-gl.xlsx", validate));
 //   LEDVIK_TRY(std::string bytes, read_tidy_interchange(adoption, folder / "cleaned-gl.interchange.json"));
 //   ... only when the engagement has no ledger yet:
-//   auto packet = read_interchange_file(bytes);
+//   auto packet = read_checked_interchange(bytes);
 //   LEDVIK_TRY(ImportResult import, ledger_rows_from_interchange(*packet, name, sha256_hex(bytes)));
 //   LEDVIK_TRY(SealedEngagementLedger ledger, build_engagement_ledger(id, import, interchange_read_disclosure(*packet),
 //                                                                     actor, now));
@@ -52,6 +52,7 @@
 #include "ledvik/sample_planning/engagement/engagement_document.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
+#include "ledvik/sample_planning/interchange_import/interchange_import.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
 #include "ledvik/sample_planning/storage/document_storage.hpp"
 
@@ -139,6 +140,10 @@ class LedgerAdoption {
 // refusal's text.
 [[nodiscard]] Result<ImportResult, std::string> ledger_rows_from_interchange(
     const core::interchange::InterchangeFile& packet, std::string_view source_file_name, std::string_view digest);
+// The same for a packet the reader checked: its typed amount evidence and
+// provenance are not checked again.
+[[nodiscard]] Result<ImportResult, std::string> ledger_rows_from_interchange(
+    const interchange_import::CheckedInterchange& packet, std::string_view source_file_name, std::string_view digest);
 
 // The import of the packet's sheet completed from its postings: refused
 // without rows, and when a row names no posting; the packet's populations
