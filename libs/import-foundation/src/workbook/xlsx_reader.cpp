@@ -202,7 +202,11 @@ class SheetSink final : public sniff::WorksheetSink {
       highest_shared_ = std::max<std::uint64_t>(highest_shared_, static_cast<std::uint64_t>(index) + 1);
       builder_.add_shared_text(row, column, style, index);
     } else if (type == "str" || type == "inlineStr") {
-      builder_.add_text(row, column, style, decode_escaped_characters(cell.value), CellKind::text);
+      if (cell.value.find("_x") == std::string_view::npos) {
+        builder_.add_text(row, column, style, cell.value, CellKind::text);
+      } else {
+        builder_.add_text(row, column, style, decode_escaped_characters(cell.value), CellKind::text);
+      }
     } else if (type == "b") {
       if (cell.value == "1" || cell.value == "true") {
         builder_.add_boolean(row, column, style, true);
