@@ -388,6 +388,10 @@ class WorksheetScan {
       if (empty) end(local);
       return std::nullopt;
     }
+    if (xml::is_name(local, "dimension")) {
+      if (const auto* ref = scanner.find_attribute("ref")) sink_->dimension(decoded(*ref));
+      return std::nullopt;
+    }
     if (xml::is_name(local, "col")) {
       const auto* hidden = scanner.find_attribute("hidden");
       sink_->column_span(attribute(scanner, "min"), attribute(scanner, "max"),

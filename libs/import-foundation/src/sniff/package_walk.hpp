@@ -40,6 +40,8 @@ class WorksheetSink {
   virtual void column_span(std::string_view min, std::string_view max, std::string_view hidden) = 0;
   virtual void merge(std::string_view ref) = 0;
   virtual void header_footer(std::string_view element, std::string_view text) = 0;
+  // The `ref` of a `dimension` element, as written.
+  virtual void dimension(std::string_view ref) { (void)ref; }
 };
 
 // Chooses what the walk keeps of a package besides the checks.

@@ -31,6 +31,7 @@ class RecordingSink final : public WorksheetSink {
     text += "cols " + std::string(min) + "-" + std::string(max) + " hidden=" + std::string(hidden) + "\n";
   }
   void merge(std::string_view ref) override { text += "merge " + std::string(ref) + "\n"; }
+  void dimension(std::string_view ref) override { text += "dimension " + std::string(ref) + "\n"; }
   void header_footer(std::string_view element, std::string_view value) override {
     text += std::string(element) + " [" + std::string(value) + "]\n";
   }
