@@ -1,5 +1,7 @@
 #include "sniff/common_cell.hpp"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace ledvik::import::sniff {
@@ -12,6 +14,15 @@ constexpr bool is_ascii_name_start(char c) noexcept {
 constexpr bool is_ascii_name_char(char c) noexcept {
   return is_ascii_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
+
+// The bytes of a plain attribute value: printable ASCII but for the quote,
+// '<' and '&'.
+constexpr std::array<bool, 256> make_value_chars() {
+  std::array<bool, 256> chars{};
+  for (int b = 0x20; b < 0x7F; ++b) chars[static_cast<std::size_t>(b)] = b != '"' && b != '<' && b != '&';
+  return chars;
+}
+constexpr auto kValueChars = make_value_chars();
 
 // Reads the attributes of a start tag from `at` (just past its name) to its
 // close; `empty` tells whether it closed with "/>". False for anything but
@@ -46,13 +57,8 @@ bool take_attributes(std::string_view bytes, std::size_t& at, xml::Attribute* ou
     if (at + 1 >= size || bytes[at] != '=' || bytes[at + 1] != '"') return false;
     at += 2;
     std::size_t value_start = at;
-    while (at < size) {
-      char v = bytes[at];
-      if (v == '"') break;
-      if (v < 0x20 || v > 0x7E || v == '<' || v == '&') return false;
-      ++at;
-    }
-    if (at >= size) return false;
+    while (at < size && kValueChars[static_cast<unsigned char>(bytes[at])]) ++at;
+    if (at >= size || bytes[at] != '"') return false;
     for (std::size_t k = 0; k < count; ++k) {
       if (out[k].name == name) return false;
     }
@@ -69,16 +75,48 @@ bool take_literal(std::string_view bytes, std::size_t& at, std::string_view lite
   return true;
 }
 
-// Character data from `at` to the next '<', when it is well-formed and
-// holds no carriage return (whose line-end handling the general scan owns).
+// Byte classes of the common text: plain, the end of the text, and bytes
+// that need a closer look (references, bytes beyond ASCII) or that the
+// general scan must judge (control characters, carriage returns, ']').
+enum : std::uint8_t { kPlain = 0, kEnd, kReference, kHigh, kGeneral };
+
+constexpr std::array<std::uint8_t, 256> make_text_classes() {
+  std::array<std::uint8_t, 256> classes{};
+  for (int b = 0; b < 0x20; ++b) classes[static_cast<std::size_t>(b)] = kGeneral;
+  classes['\t'] = kPlain;
+  classes['\n'] = kPlain;
+  classes['<'] = kEnd;
+  classes['&'] = kReference;
+  classes[']'] = kGeneral;
+  for (int b = 0x80; b < 0x100; ++b) classes[static_cast<std::size_t>(b)] = kHigh;
+  return classes;
+}
+constexpr auto kTextClasses = make_text_classes();
+
+// Character data from `at` to the next '<', when it is well-formed and holds
+// no carriage return (whose line-end handling the general scan owns) and no
+// ']' (which might close a CDATA section that never opened).
 bool take_text(std::string_view bytes, std::size_t& at, CommonCell& cell) noexcept {
-  const void* found = std::memchr(bytes.data() + at, '<', bytes.size() - at);
-  if (found == nullptr) return false;
-  std::size_t end = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  bool reference = false;
+  bool high = false;
+  std::size_t end = at;
+  for (;; ++end) {
+    if (end >= size) return false;
+    const std::uint8_t cls = kTextClasses[data[end]];
+    if (cls == kPlain) continue;
+    if (cls == kEnd) break;
+    if (cls == kReference) {
+      reference = true;
+    } else if (cls == kHigh) {
+      high = true;
+    } else {
+      return false;
+    }
+  }
   std::string_view text = bytes.substr(at, end - at);
-  if (!xml::is_xml_text(text)) return false;
-  if (text.find('\r') != std::string_view::npos || text.find("]]>") != std::string_view::npos) return false;
-  bool reference = text.find('&') != std::string_view::npos;
+  if (high && !xml::is_xml_text(text)) return false;
   if (reference && !xml::has_valid_references(text)) return false;
   cell.text = text;
   cell.text_has_reference = reference;

@@ -6,8 +6,9 @@
 //
 // with plain ASCII attribute values. Anything else (formulas, rich text,
 // CDATA, comments, prefixed names, white space between the children, a
-// carriage return, text that would be malformed, an element cut short by the
-// end of the bytes) is left to the general scan, which stays the reference:
+// carriage return or a ']' in text, text that would be malformed, an element
+// cut short by the end of the bytes) is left to the general scan, which stays
+// the reference:
 // what is taken here is exactly what the general scan would see.
 
 #include <cstddef>
