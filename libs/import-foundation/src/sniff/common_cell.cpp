@@ -11,9 +11,15 @@ namespace {
 constexpr bool is_ascii_name_start(char c) noexcept {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
 }
-constexpr bool is_ascii_name_char(char c) noexcept {
-  return is_ascii_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+constexpr std::array<bool, 256> make_name_chars() {
+  std::array<bool, 256> chars{};
+  for (int b = 0; b < 0x80; ++b) {
+    const char c = static_cast<char>(b);
+    chars[static_cast<std::size_t>(b)] = is_ascii_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+  }
+  return chars;
 }
+constexpr auto kNameChars = make_name_chars();
 
 // The bytes of a plain attribute value: printable ASCII but for the quote,
 // '<' and '&'.
@@ -52,7 +58,7 @@ bool take_attributes(std::string_view bytes, std::size_t& at, xml::Attribute* ou
     }
     if (!spaced || count == capacity || !is_ascii_name_start(c)) return false;
     std::size_t name_start = at++;
-    while (at < size && is_ascii_name_char(bytes[at])) ++at;
+    while (at < size && kNameChars[static_cast<unsigned char>(bytes[at])]) ++at;
     std::string_view name = bytes.substr(name_start, at - name_start);
     if (at + 1 >= size || bytes[at] != '=' || bytes[at + 1] != '"') return false;
     at += 2;
