@@ -6,10 +6,12 @@
 #include <mutex>
 #include <thread>
 #include <optional>
+#include <span>
 #include <unordered_set>
 
 #include "compound/compound_file.hpp"
 #include "ledvik/platform/zip/zip_archive.hpp"
+#include "sniff/common_cell.hpp"
 #include "sniff/package_walk.hpp"
 #include "xml/pull_scanner.hpp"
 
@@ -255,14 +257,32 @@ class CoordinateSet {
 // Elements of the cell grammar that the reader captures.
 enum class Capture : std::uint8_t { none, value, formula, inline_text, header_footer };
 
+const xml::Attribute* find_attribute(std::span<const xml::Attribute> attributes, std::string_view name) {
+  for (const xml::Attribute& attribute : attributes) {
+    if (attribute.name == name) return &attribute;
+  }
+  return nullptr;
+}
+
 class WorksheetScan {
  public:
-  WorksheetScan(const SourceLimits& limits, WorksheetSink* sink)
-      : limits_(limits), sink_(sink), coordinates_(limits.max_rows) {}
+  WorksheetScan(const SourceLimits& limits, WorksheetSink* sink, bool fast = true)
+      : limits_(limits), sink_(sink), coordinates_(limits.max_rows), fast_(fast) {}
 
-  std::optional<WorkbookRefusal> run(xml::ByteSource& source) {
-    xml::PullScanner scanner(source);
+  std::optional<WorkbookRefusal> run(xml::ByteSource& source, std::size_t chunk_size = 1 << 18) {
+    xml::PullScanner scanner(source, chunk_size);
     for (;;) {
+      // Between cells, a cell of a common shape is taken straight from the
+      // scanner's bytes; the general scan reads everything else.
+      if (fast_ && !in_cell_ && capture_ == Capture::none) {
+        std::string_view pending = scanner.pending();
+        if (pending.size() > 2 && pending[1] == 'c' && pending[0] == '<' && take_common_cell(pending, common_)) {
+          if (auto refusal = take(common_)) return refusal;
+          scanner.skip(common_.length);
+          ++fast_cells_;
+          continue;
+        }
+      }
       xml::Event event = scanner.next();
       switch (event) {
         case xml::Event::start_tag:
@@ -342,28 +362,7 @@ class WorksheetScan {
       }
       return std::nullopt;
     }
-    if (xml::is_name(local, "c")) {
-      std::uint32_t row = current_row_;
-      std::uint32_t column = 0;
-      if (const auto* r = scanner.find_attribute("r")) {
-        if (r->has_reference || !parse_cell_reference(r->raw_value, row, column)) return WorkbookRefusal::malformed;
-        if (row != current_row_) return WorkbookRefusal::malformed;
-        running_column_ = column;
-      } else {
-        if (current_row_ == 0 || running_column_ == UINT32_MAX) return WorkbookRefusal::malformed;
-        column = ++running_column_;
-      }
-      highest_row_ = std::max(highest_row_, row);
-      highest_column_ = std::max(highest_column_, column);
-      if (auto refusal = limit_test()) {
-        // A coordinate beyond the limits cannot repeat an earlier one, which
-        // all lay within them; the limit decides.
-        return refusal;
-      }
-      if (!coordinates_.insert(row, column)) return WorkbookRefusal::duplicate_cell;
-      if (sink_ != nullptr) begin_cell(scanner, row, column, empty);
-      return std::nullopt;
-    }
+    if (xml::is_name(local, "c")) return start_cell(scanner.attributes(), empty);
     if (sink_ == nullptr) return std::nullopt;
     if (in_cell_) {
       if (xml::is_name(local, "v")) {
@@ -389,6 +388,10 @@ class WorksheetScan {
       if (empty) end(local);
       return std::nullopt;
     }
+    if (xml::is_name(local, "dimension")) {
+      if (const auto* ref = scanner.find_attribute("ref")) sink_->dimension(decoded(*ref));
+      return std::nullopt;
+    }
     if (xml::is_name(local, "col")) {
       const auto* hidden = scanner.find_attribute("hidden");
       sink_->column_span(attribute(scanner, "min"), attribute(scanner, "max"),
@@ -402,6 +405,49 @@ class WorksheetScan {
       capture_ = Capture::header_footer;
       if (empty) end(local);
     }
+    return std::nullopt;
+  }
+
+  // A c element's start: its coordinates are checked and, with a sink, its
+  // capture begins.
+  std::optional<WorkbookRefusal> start_cell(std::span<const xml::Attribute> attributes, bool empty) {
+    std::uint32_t row = current_row_;
+    std::uint32_t column = 0;
+    if (const auto* r = find_attribute(attributes, "r")) {
+      if (r->has_reference || !parse_cell_reference(r->raw_value, row, column)) return WorkbookRefusal::malformed;
+      if (row != current_row_) return WorkbookRefusal::malformed;
+      running_column_ = column;
+    } else {
+      if (current_row_ == 0 || running_column_ == UINT32_MAX) return WorkbookRefusal::malformed;
+      column = ++running_column_;
+    }
+    highest_row_ = std::max(highest_row_, row);
+    highest_column_ = std::max(highest_column_, column);
+    if (auto refusal = limit_test()) {
+      // A coordinate beyond the limits cannot repeat an earlier one, which
+      // all lay within them; the limit decides.
+      return refusal;
+    }
+    if (!coordinates_.insert(row, column)) return WorkbookRefusal::duplicate_cell;
+    if (sink_ != nullptr) begin_cell(attributes, row, column, empty);
+    return std::nullopt;
+  }
+
+  // A whole cell of a common shape, as the general scan would have seen it.
+  std::optional<WorkbookRefusal> take(const CommonCell& cell) {
+    auto attributes = std::span<const xml::Attribute>(cell.attributes, cell.attribute_count);
+    if (auto refusal = start_cell(attributes, cell.empty)) return refusal;
+    if (sink_ == nullptr || cell.empty) return std::nullopt;
+    std::string_view text = cell.text;
+    std::string& decoded = cell.inline_string ? inline_ : value_;
+    decoded.clear();
+    if (cell.text_has_reference) {
+      xml::append_decoded(text, decoded);
+      text = decoded;
+    }
+    has_value_ = cell.has_value;
+    inline_string_ = cell.inline_string;
+    finish_cell(text);
     return std::nullopt;
   }
 
@@ -419,12 +465,12 @@ class WorksheetScan {
     return out;
   }
 
-  void begin_cell(const xml::PullScanner& scanner, std::uint32_t row, std::uint32_t column, bool empty) {
+  void begin_cell(std::span<const xml::Attribute> attributes, std::uint32_t row, std::uint32_t column, bool empty) {
     cell_row_ = row;
     cell_column_ = column;
     type_.clear();
     style_.clear();
-    for (const xml::Attribute& attribute : scanner.attributes()) {
+    for (const xml::Attribute& attribute : attributes) {
       std::string* target = xml::is_name(attribute.name, "t") ? &type_ : xml::is_name(attribute.name, "s") ? &style_ : nullptr;
       if (target == nullptr) continue;
       if (attribute.has_reference) {
@@ -440,10 +486,12 @@ class WorksheetScan {
     rich_phonetic_depth_ = 0;
     capture_ = Capture::none;
     in_cell_ = true;
-    if (empty) finish_cell();
+    if (empty) finish_cell(value_text());
   }
 
-  void finish_cell() {
+  [[nodiscard]] std::string_view value_text() const noexcept { return inline_string_ ? inline_ : value_; }
+
+  void finish_cell(std::string_view value) {
     XmlCell cell;
     cell.row = cell_row_;
     cell.column = cell_column_;
@@ -451,7 +499,7 @@ class WorksheetScan {
     cell.style = style_;
     cell.inline_string = inline_string_;
     cell.has_value = has_value_ || inline_string_;
-    cell.value = inline_string_ ? std::string_view(inline_) : std::string_view(value_);
+    cell.value = value;
     cell.has_formula = has_formula_;
     cell.formula = formula_;
     cell.formula_type = formula_type_;
@@ -465,7 +513,7 @@ class WorksheetScan {
   void end(std::string_view local) {
     if (in_cell_) {
       if (xml::is_name(local, "c")) {
-        finish_cell();
+        finish_cell(value_text());
       } else if (xml::is_name(local, "v") || xml::is_name(local, "f") || (xml::is_name(local, "t") && in_inline_)) {
         capture_ = Capture::none;
       } else if (xml::is_name(local, "is")) {
@@ -511,6 +559,13 @@ class WorksheetScan {
   std::string header_footer_;
   std::string header_footer_element_;
   std::string scratch_;
+
+  bool fast_ = true;
+  CommonCell common_;
+  std::uint64_t fast_cells_ = 0;
+
+ public:
+  [[nodiscard]] std::uint64_t fast_cells() const noexcept { return fast_cells_; }
 };
 
 std::uint16_t u16(const std::uint8_t* p) noexcept { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -667,6 +722,16 @@ bool parse_cell_reference(std::string_view text, std::uint32_t& row, std::uint32
   row = static_cast<std::uint32_t>(r);
   column = static_cast<std::uint32_t>(col);
   return true;
+}
+
+WorksheetScanResult scan_worksheet(std::string_view part, const SourceLimits& limits, WorksheetSink* sink,
+                                   bool fast_path, std::size_t chunk_size) {
+  xml::MemorySource source(part);
+  WorksheetScan scan(limits, sink, fast_path);
+  WorksheetScanResult result;
+  result.refusal = scan.run(source, chunk_size);
+  result.fast_cells = scan.fast_cells();
+  return result;
 }
 
 Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> bytes, const SourceLimits& limits,

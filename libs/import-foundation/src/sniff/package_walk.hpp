@@ -3,6 +3,7 @@
 // reader so that a package is inflated and its worksheets scanned only once.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ class WorksheetSink {
   virtual void column_span(std::string_view min, std::string_view max, std::string_view hidden) = 0;
   virtual void merge(std::string_view ref) = 0;
   virtual void header_footer(std::string_view element, std::string_view text) = 0;
+  // The `ref` of a `dimension` element, as written.
+  virtual void dimension(std::string_view ref) { (void)ref; }
 };
 
 // Chooses what the walk keeps of a package besides the checks.
@@ -61,6 +64,16 @@ class PackageVisitor {
 [[nodiscard]] Result<void, WorkbookRefusal> check_compound_file(std::span<const std::uint8_t> bytes,
                                                                 const SourceLimits& limits,
                                                                 std::vector<std::uint8_t>* stream);
+
+// One worksheet part scanned as the package walk scans it, from memory in
+// chunks of `chunk_size` bytes. Without `fast_path` every cell goes through
+// the general scan; the two must agree on every input.
+struct WorksheetScanResult {
+  std::optional<WorkbookRefusal> refusal;
+  std::uint64_t fast_cells = 0;  // cells the fast path took
+};
+[[nodiscard]] WorksheetScanResult scan_worksheet(std::string_view part, const SourceLimits& limits,
+                                                 WorksheetSink* sink, bool fast_path, std::size_t chunk_size);
 
 // Reads A1-style references and row numbers as the check does.
 [[nodiscard]] bool parse_row_number(std::string_view text, std::uint32_t& row) noexcept;

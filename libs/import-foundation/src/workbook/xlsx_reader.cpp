@@ -202,7 +202,11 @@ class SheetSink final : public sniff::WorksheetSink {
       highest_shared_ = std::max<std::uint64_t>(highest_shared_, static_cast<std::uint64_t>(index) + 1);
       builder_.add_shared_text(row, column, style, index);
     } else if (type == "str" || type == "inlineStr") {
-      builder_.add_text(row, column, style, decode_escaped_characters(cell.value), CellKind::text);
+      if (cell.value.find("_x") == std::string_view::npos) {
+        builder_.add_text(row, column, style, cell.value, CellKind::text);
+      } else {
+        builder_.add_text(row, column, style, decode_escaped_characters(cell.value), CellKind::text);
+      }
     } else if (type == "b") {
       if (cell.value == "1" || cell.value == "true") {
         builder_.add_boolean(row, column, style, true);
@@ -235,6 +239,16 @@ class SheetSink final : public sniff::WorksheetSink {
     builder_.hide_columns(first - 1, last - 1);
   }
 
+  // The first stated extent sizes the sheet's storage; a malformed one is
+  // no fault of the sheet, which is read as it is.
+  void dimension(std::string_view ref) override {
+    if (extent_given_) return;
+    extent_given_ = true;
+    CellRange range;
+    if (!parse_range(ref, range)) return;
+    builder_.expect_extent(range.last_row - range.first_row + 1, range.last_column + 1);
+  }
+
   void merge(std::string_view ref) override {
     if (!failure_.empty()) return;
     CellRange range;
@@ -264,6 +278,7 @@ class SheetSink final : public sniff::WorksheetSink {
   SheetCellSink& builder_;
   std::string failure_;
   std::uint64_t highest_shared_ = 0;
+  bool extent_given_ = false;
   std::unordered_map<std::string, SharedFormula> shared_;
 };
 

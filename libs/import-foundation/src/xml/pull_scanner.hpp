@@ -76,6 +76,15 @@ class PullScanner {
   [[nodiscard]] std::size_t depth() const noexcept { return stack_.size(); }
   [[nodiscard]] const std::string& error() const noexcept { return error_; }
 
+  // The bytes the scanner holds past the last token, for a caller that takes
+  // a common run of markup apart itself; empty outside the root element or
+  // after an error. A caller that finds what it needs cut short calls next().
+  [[nodiscard]] std::string_view pending() const noexcept;
+  // Steps over the first `size` bytes of pending(). The caller has checked
+  // them as next() would: complete, well-formed elements and text inside the
+  // open element, each element closed within them.
+  void skip(std::size_t size) noexcept;
+
  private:
   enum class Step : std::uint8_t { done, need_more, bad };
   Step scan(Event& event);
@@ -129,6 +138,10 @@ template <std::size_t N>
 // For attribute values white space characters become spaces as XML requires.
 // The scanner has already checked every reference.
 void append_decoded(std::string_view raw, std::string& out, bool attribute = false);
+
+// Every '&' in the text begins a complete reference to a character XML
+// allows or to one of the five predefined entities.
+[[nodiscard]] bool has_valid_references(std::string_view text) noexcept;
 
 // Checks character data outside the scanner (for example in a parser callback):
 // well-formed UTF-8 with no character XML forbids.

@@ -157,9 +157,20 @@ Decimal amount_or_zero(std::string_view text) { return import::parse_money(text)
 AccountControls prove_account_controls(std::span<const ClassifiedRow> rows) {
   AccountControls out;
   std::map<std::string, std::vector<std::size_t>> groups;
+  // The rows of one account mostly come together: the group last used is
+  // tried before the map.
+  std::vector<std::size_t>* last = nullptr;
+  const std::string* last_code = nullptr;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (is_account_total_line(rows[i])) check_section_total(rows, i, out);
-    if (!rows[i].account_code.empty()) groups[rows[i].account_code].push_back(i);
+    const std::string& code = rows[i].account_code;
+    if (code.empty()) continue;
+    if (last == nullptr || *last_code != code) {
+      auto at = groups.try_emplace(code).first;
+      last = &at->second;
+      last_code = &at->first;
+    }
+    last->push_back(i);
   }
   for (const auto& [code, group] : groups) check_balance_pair(rows, code, group, out);
   return out;

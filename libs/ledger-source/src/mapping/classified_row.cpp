@@ -8,8 +8,10 @@ SourceIdentity make_source_identity(std::string_view fingerprint, std::string_vi
   identity.workbook_fingerprint = std::string(fingerprint);
   identity.sheet_name = std::string(sheet_name);
   identity.original_row_number = row_number;
-  identity.normalized_row_id =
-      identity.workbook_fingerprint + ":" + identity.sheet_name + ":" + std::to_string(row_number);
+  const std::string number = std::to_string(row_number);
+  std::string& id = identity.normalized_row_id;
+  id.reserve(fingerprint.size() + sheet_name.size() + number.size() + 2);
+  id.append(fingerprint).append(":").append(sheet_name).append(":").append(number);
   return identity;
 }
 

@@ -73,6 +73,13 @@ bool is_continuation_candidate(const RowView& row, const std::vector<ColumnAssig
                                const KnownAccountNames& names, std::size_t cells_from) {
   auto description_column = first_column_with(columns, AssignmentRole::description);
   if (!description_column) return false;
+  // The cheap test first: most rows hold more than a description.
+  const std::size_t description = cells_from + *description_column;
+  for (std::size_t c = cells_from; c < row.size(); ++c) {
+    CellView cell = row[c];
+    if (cell.excel_serial || cell.formula) return false;
+    if (c != description && !trimmed(cell.text).empty()) return false;
+  }
   auto text = shifted_role_text(row, columns, AssignmentRole::description, cells_from);
   if (!text) return false;
   if (is_spreadsheet_error_text(*text) || is_total_like(*text) || is_title_like(*text)) return false;
@@ -87,12 +94,6 @@ bool is_continuation_candidate(const RowView& row, const std::vector<ColumnAssig
   }
   if (auto dash = text->find(" - "); dash != std::string_view::npos) {
     if (has_account_code_form(text->substr(0, dash))) return false;
-  }
-  const std::size_t description = cells_from + *description_column;
-  for (std::size_t c = cells_from; c < row.size(); ++c) {
-    CellView cell = row[c];
-    if (cell.excel_serial || cell.formula) return false;
-    if (c != description && !trimmed(cell.text).empty()) return false;
   }
   return true;
 }

@@ -10,10 +10,17 @@
 namespace ledvik::ledger_source {
 namespace {
 
-void add_into(Decimal& total, std::string_view text) {
+void add_into(Decimal& total, const Decimal& amount) {
   // Totals are bounded by the amount limit times the row limit, far inside
   // the decimal's range; an overflow would leave the total as it stood.
-  if (auto sum = total.checked_add(amount_or_zero(text))) total = *sum;
+  if (auto sum = total.checked_add(amount)) total = *sum;
+}
+
+// Inserts the text unless it is the one inserted last: the rows of one
+// account mostly come together.
+void insert_code(std::set<std::string>& codes, const std::string*& last, const std::string& code) {
+  if (last != nullptr && *last == code) return;
+  last = &*codes.insert(code).first;
 }
 
 }  // namespace
@@ -37,16 +44,19 @@ core::interchange::LedgerImportSummary summarise_population(std::span<const Clas
                                                             const AccountControls& controls) {
   core::interchange::LedgerImportSummary summary;
   std::set<std::string> accounts;
+  const std::string* last_account = nullptr;
   Decimal debits;
   Decimal credits;
   bool dated_role = false;
   for (const ClassifiedRow& row : rows) {
     if (row.fate == RowFate::keep) {
-      accounts.insert(row.account_code);
-      add_into(debits, row.debit);
-      add_into(credits, row.credit);
+      insert_code(accounts, last_account, row.account_code);
+      const Decimal debit = amount_or_zero(row.debit);
+      const Decimal credit = amount_or_zero(row.credit);
+      add_into(debits, debit);
+      add_into(credits, credit);
       ++summary.transactions;
-      if (amount_or_zero(row.debit).is_zero() && amount_or_zero(row.credit).is_zero()) {
+      if (debit.is_zero() && credit.is_zero()) {
         ++summary.zero_amount_transactions;
       }
       if (row.account_code_synthesised) ++summary.synthesised_account_codes;
@@ -108,13 +118,15 @@ std::vector<SynthesisedAccount> find_synthesised_accounts(std::span<const Classi
 std::uint64_t count_accounts_without_controls(std::span<const ClassifiedRow> rows) {
   std::set<std::string> kept;
   std::set<std::string> controlled;
+  const std::string* last_kept = nullptr;
+  const std::string* last_controlled = nullptr;
   for (const ClassifiedRow& row : rows) {
     if (row.fate == RowFate::keep) {
-      kept.insert(row.account_code);
+      insert_code(kept, last_kept, row.account_code);
     } else if (row.fate == RowFate::discardOpeningBalance || row.fate == RowFate::discardClosingBalance ||
                (row.fate == RowFate::discardAuditTrailTotal && row.control_scope &&
                 row.control_scope->starts_with(kAccountSectionScopePrefix))) {
-      controlled.insert(row.account_code);
+      insert_code(controlled, last_controlled, row.account_code);
     }
   }
   std::uint64_t without = 0;

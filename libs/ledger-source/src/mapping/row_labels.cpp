@@ -150,8 +150,8 @@ bool is_labelled_balance_line(const RowView& row, const std::vector<ColumnAssign
 }
 
 bool is_packet_reader_excluded(const ClassifiedRow& row) {
-  const std::string description = row.description.value_or("");
-  const std::string reference = row.reference.value_or("");
+  const std::string_view description = row.description ? std::string_view(*row.description) : std::string_view();
+  const std::string_view reference = row.reference ? std::string_view(*row.reference) : std::string_view();
   if (is_total_heading(description)) return true;
   const std::string ref_norm = normalise_heading(reference);
   if (ref_norm == "total" || ref_norm == "subtotal" || ref_norm == "grandtotal" || ref_norm == "endofreport" ||
@@ -165,8 +165,9 @@ bool is_packet_reader_excluded(const ClassifiedRow& row) {
     return value && !value->is_zero();
   };
   const bool one_side = nonzero(row.debit) != nonzero(row.credit);
-  const std::string source_type = row.source_type.value_or("");
-  const bool kept = one_side && !trimmed(row.date.value_or("")).empty() && !trimmed(source_type).empty() &&
+  const std::string_view source_type = row.source_type ? std::string_view(*row.source_type) : std::string_view();
+  const std::string_view date = row.date ? std::string_view(*row.date) : std::string_view();
+  const bool kept = one_side && !trimmed(date).empty() && !trimmed(source_type).empty() &&
                     !is_total_heading(source_type) && !trimmed(description).empty();
   return !kept;
 }

@@ -58,6 +58,10 @@ std::optional<DateOrder> row_mark(const RowView& row, std::uint32_t date_column,
   if (!date || date->excel_serial || date->formula) return std::nullopt;
   std::string_view text = trimmed(date->text);
   if (is_spreadsheet_error_text(text)) return std::nullopt;
+  // The date decides first: most rows' dates read one way in both orders or
+  // not at all, and then their amounts need no parsing.
+  DateAlternatives readings = read_date_alternatives(text);
+  if (readings.day_first.has_value() == readings.month_first.has_value()) return std::nullopt;
   bool inside = false;
   bool filled = false;
   for (std::uint32_t c : amounts) {
@@ -71,8 +75,6 @@ std::optional<DateOrder> row_mark(const RowView& row, std::uint32_t date_column,
     }
   }
   if (!inside || !filled) return std::nullopt;
-  DateAlternatives readings = read_date_alternatives(text);
-  if (readings.day_first.has_value() == readings.month_first.has_value()) return std::nullopt;
   return readings.day_first ? DateOrder::dayMonthYear : DateOrder::monthDayYear;
 }
 

@@ -189,6 +189,14 @@ class GridSheet final : public wb::SheetCellSink {
     add_text_cell("");
     last_empty_ = true;
   }
+  // The grid is sized once from the extent the part states, so that it does
+  // not grow by copying; a claim beyond the grid's limits is not believed.
+  void expect_extent(std::uint32_t rows, std::uint32_t columns) override {
+    if (started_ || outcome_ != Outcome::built || rows == 0 || columns == 0 || columns > kMaxSheetColumns) return;
+    const std::uint64_t cells = std::uint64_t{rows} * columns;
+    if (cells > kMaxReservedCells) return;
+    sheet_.reserve(rows, static_cast<std::size_t>(cells));
+  }
   void set_formula(std::string_view text) override {
     if (outcome_ != Outcome::built || !last_placed_ || text.empty()) return;
     if (!sheet_.attach_formula(text, last_empty_)) too_large();
@@ -283,6 +291,8 @@ class GridSheet final : public wb::SheetCellSink {
     outcome_ = Outcome::too_large;
     last_placed_ = false;
   }
+
+  static constexpr std::uint64_t kMaxReservedCells = 4'000'000;
 
   bool replayed_ = false;
   Outcome outcome_ = Outcome::built;

@@ -255,6 +255,27 @@ TEST(SourceOpening, AWorkbookGridIsTheSameWhateverOrderTheFileGivesItsParts) {
   }
 }
 
+// The extent a worksheet states only sizes its grid's storage: true, stale,
+// false, huge or malformed, the grid read is the one without it.
+TEST(SourceOpening, AStatedExtentNeverShapesTheGrid) {
+  auto plain = open_source(mixed_workbook(kMixedRows, false), "mixed.xlsx");
+  ASSERT_TRUE(plain) << plain.error().message;
+  std::string data;
+  for (const std::string& row : kMixedRows) data += row;
+  const std::string worksheet = import::testing::worksheet_xml(data);
+  const std::string open_tag = "spreadsheetml/2006/main\">";
+  for (std::string_view ref : {"A2:E6", "A1:A1", "C4", "A1:SR300000", "A1:XFD1048576", "E6:A2", "A0:B2", "", "x"}) {
+    SCOPED_TRACE(ref);
+    std::string stated = worksheet;
+    stated.insert(stated.find(open_tag) + open_tag.size(), "<dimension ref=\"" + std::string(ref) + "\"/>");
+    auto entries = import::testing::xlsx_entries({stated}, kMixedStrings, kMixedStyles, R"(<workbookPr date1904="1"/>)");
+    auto opened = open_source(import::testing::build_zip(entries), "mixed.xlsx");
+    ASSERT_TRUE(opened) << opened.error().message;
+    ASSERT_EQ(opened->sheets.size(), 1u);
+    EXPECT_TRUE(opened->sheets[0] == plain->sheets[0]);
+  }
+}
+
 TEST(SourceOpening, TheSameBytesGiveTheSameSource) {
   const Bytes csv = to_bytes(kCommaText);
   auto a = open_source(csv, "a.csv");

@@ -53,6 +53,14 @@ class SheetCellSink {
   // Attaches a formula to the cell added last.
   virtual void set_formula(std::string_view text) = 0;
 
+  // The extent the worksheet states for itself, before its cells: a hint
+  // for sizing storage only, since it may be stale or false (cells can fall
+  // outside it, or fill only a little of it).
+  virtual void expect_extent(std::uint32_t rows, std::uint32_t columns) {
+    (void)rows;
+    (void)columns;
+  }
+
   // What the sheet holds besides its cells; ignored unless a sink keeps it.
   virtual void add_merge(const CellRange& range) { (void)range; }
   virtual void hide_row(std::uint32_t row) { (void)row; }
