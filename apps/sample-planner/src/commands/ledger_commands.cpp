@@ -12,6 +12,7 @@
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/ledger_reading/layout_reading.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
@@ -131,6 +132,9 @@ CommandAnswer remove_engagement_ledger(const PlannerCommand& command, DecodedArg
 // ---- Slicing to a section ------------------------------------------------------------
 
 CommandAnswer slice_engagement_ledger_to_section(const PlannerCommand& command, DecodedArguments& args) {
+  // The cut's rows are digested once for its acceptance and once for the
+  // section's state; every later digest of them in the command resumes.
+  const sp::project::KeptDigestScope kept;
   const auto& engagement = args.get<Engagement>(0);
   const fs::path engagement_path(args.text(1));
   AuditProject project = args.take<AuditProject>(2);

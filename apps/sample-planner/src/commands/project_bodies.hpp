@@ -18,6 +18,7 @@
 #include "errors/audit_error.hpp"
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/sample_planning/project/audit_project.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 
 namespace ledvik::sample_planner {
@@ -31,10 +32,12 @@ namespace ledvik::sample_planner {
 // On one worker: the project validated (its first issue refuses, all
 // attached), the clock read once, the operation run (its one issue refuses)
 // and the changed project answered. A stopped worker is answered by `worker`.
+// The digests of the unchanged imported rows are made once for the command.
 template <class Operation>
 [[nodiscard]] CommandAnswer run_project_sequence(const WorkerFailure& worker,
                                                  sample_planning::project::AuditProject project,
                                                  Operation&& operation) {
+  const sample_planning::project::KeptDigestScope kept;
   auto outcome = run_worker([&]() -> CommandAnswer {
     if (auto issues = sample_planning::project::validate_project_document(project); !issues.empty()) {
       return fail(command_error_from_issues(std::move(issues)));

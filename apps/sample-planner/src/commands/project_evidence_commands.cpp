@@ -8,6 +8,7 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/project/snapshot.hpp"
@@ -31,6 +32,9 @@ bool lower_hex_fingerprint(std::string_view text) {
 // Project sound, fingerprint well formed, path acceptable, workbook
 // unchanged, import reproducible, result unchanged; then the acceptance.
 CommandAnswer accept_import(const PlannerCommand& command, DecodedArguments& args) {
+  // The import's rows are digested once for the acceptance fingerprint; the
+  // acceptance and the changed project's validation resume past them.
+  const pj::KeptDigestScope kept;
   pj::AuditProject project = args.take<pj::AuditProject>(0);
   const ImportFileRequest request = args.take<ImportFileRequest>(1);
   const std::string expected = args.text(2);
@@ -53,7 +57,9 @@ CommandAnswer accept_import(const PlannerCommand& command, DecodedArguments& arg
   if (!*reimported) return fail(std::move(reimported->error()));
   sp::ImportResult import = std::move(**reimported);
 
-  auto fingerprint = sp::accepted_import_fingerprint(import);
+  // Fingerprinted while its record is checked on a second thread: proved
+  // sound, the acceptance does not check its rows again.
+  auto fingerprint = pj::fingerprint_and_check_import(import);
   if (!fingerprint) return fail(issue_error(std::move(fingerprint.error())));
   if (*fingerprint != expected) {
     return fail(coded_error("AUDIT_IMPORT_PREVIEW_CHANGED",
@@ -62,8 +68,7 @@ CommandAnswer accept_import(const PlannerCommand& command, DecodedArguments& arg
   }
   return run_project_sequence(command.second_worker, std::move(project),
                               [&](pj::AuditProject& changed, records::UtcInstant now) {
-                                return pj::apply_accepted_import(changed, std::move(import), actor, now,
-                                                                 std::move(*fingerprint));
+                                return pj::apply_accepted_import(changed, std::move(import), actor, now);
                               });
 }
 

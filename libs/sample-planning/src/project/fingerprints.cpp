@@ -3,6 +3,7 @@
 #include <tuple>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 
 namespace ledvik::sample_planning::project {
 
@@ -56,6 +57,21 @@ Result<void> write_snapshot_input(Sink& sink, const FinalisedSelectionSnapshot& 
   return out.finish();
 }
 
+// The row lists a state or snapshot text holds: the accepted import's and each
+// snapshot's.
+std::vector<const SharedRows*> row_lists(const AuditProject& project) {
+  std::vector<const SharedRows*> lists;
+  if (project.accepted_import) add_row_lists(project.accepted_import->import, lists);
+  for (const auto& snapshot : project.finalised_snapshots) add_row_lists(snapshot.accepted_import.import, lists);
+  return lists;
+}
+
+std::vector<const SharedRows*> row_lists(const FinalisedSelectionSnapshot& snapshot) {
+  std::vector<const SharedRows*> lists;
+  add_row_lists(snapshot.accepted_import.import, lists);
+  return lists;
+}
+
 ValidationIssue failure(std::string_view code, std::string message, std::optional<std::string_view> field) {
   return field_error(code, message, field);
 }
@@ -73,13 +89,19 @@ std::optional<CacheKey> raw_digest(const std::string& hex) {
 }  // namespace
 
 Result<std::string, ValidationIssue> project_state_fingerprint(const AuditProject& project) {
-  r::DigestStream digest;
+  KeptDigestStream digest(row_lists(project));
   if (auto written = write_state_input(digest, project); !written) {
     return fail(failure("AUDIT_PROJECT_FINGERPRINT_FAILED", written.error(), "projectFingerprint"));
   }
   auto hex = digest.finish();
   if (!hex) return fail(failure("AUDIT_PROJECT_FINGERPRINT_FAILED", hex.error(), "projectFingerprint"));
   return std::move(hex).value();
+}
+
+Result<std::string> project_state_fingerprint_input(const AuditProject& project) {
+  r::TextBuffer buffer;
+  LEDVIK_TRY_VOID(write_state_input(buffer, project));
+  return std::move(buffer).take();
 }
 
 Result<std::string> history_fingerprint_input(std::string_view project_id,
@@ -105,7 +127,7 @@ Result<std::string, ValidationIssue> history_fingerprint(std::string_view projec
 }
 
 Result<std::string, ValidationIssue> snapshot_fingerprint(const FinalisedSelectionSnapshot& snapshot) {
-  r::DigestStream digest;
+  KeptDigestStream digest(row_lists(snapshot));
   if (auto written = write_snapshot_input(digest, snapshot); !written) {
     return fail(failure("AUDIT_SNAPSHOT_SERIALISATION_FAILED", written.error(), std::nullopt));
   }

@@ -9,6 +9,7 @@
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
 #include "ledvik/sample_planning/import/trust/section_slice.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/lifecycle/section_scope.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
@@ -49,6 +50,7 @@ Result<void, CommandError> ordinary_road(AuditProject& project, const Engagement
   auto cut = slice_import_to_codes(ledger.accepted.import, codes);
   if (!cut) return fail(audit_error("AUDIT_SECTION_SLICE_FAILED", missing_account_code_message(cut.error())));
   LEDVIK_TRY_VOID(validated(project));
+  static_cast<void>(project::fingerprint_and_check_import(*cut));  // the acceptance below refuses a failure
   AuditProject changed = project;
   LEDVIK_TRY_VOID(passed(project::apply_accepted_import(changed, std::move(cut).value(), request.actor, request.now)));
   project = std::move(changed);
@@ -149,6 +151,7 @@ Result<void, CommandError> ppe_road(AuditProject& project, const EngagementLedge
   // The old key leaves the register first: a refusal from here on leaves the
   // section to be prepared again.
   project::revoke_native_section_scope(project);
+  static_cast<void>(project::fingerprint_and_check_import(*section));  // the acceptance below refuses a failure
   AuditProject changed = project;
   LEDVIK_TRY_VOID(
       passed(project::apply_accepted_import(changed, std::move(section).value(), request.actor, request.now)));
@@ -163,6 +166,7 @@ Result<void, CommandError> ppe_road(AuditProject& project, const EngagementLedge
 }  // namespace
 
 Result<void, CommandError> slice_engagement_ledger_to_section(AuditProject& project, const SectionRequest& request) {
+  const project::KeptDigestScope kept;  // the cut's rows digested once for its acceptance
   if (!request.engagement.ledger) {
     return fail(coded_error(ledger_not_imported_code,
                             "Import the engagement's general ledger before scoping a section to it."));

@@ -6,20 +6,6 @@
 
 namespace ledvik::sample_planning {
 
-namespace {
-
-template <class Sink>
-Result<void> write_accepted_input(Sink& sink, const ImportResult& import) {
-  records::CompactWriter<Sink> out(sink);
-  out.begin_array();
-  out.text(accepted_import_version_tag);
-  records::write_record(out, import);
-  out.end_array();
-  return out.finish();
-}
-
-}  // namespace
-
 Result<std::string> compute_mapping_fingerprint(std::uint32_t header_row, const ColumnMapping& mapping,
                                                 const ImportConventions& conventions,
                                                 const ImportRequirements& requirements) {
@@ -44,7 +30,7 @@ Result<std::string> compute_mapping_fingerprint(std::uint32_t header_row, const 
 
 Result<std::string, ProjectError> accepted_import_fingerprint(const ImportResult& import) {
   records::DigestStream digest;
-  if (auto written = write_accepted_input(digest, import); !written) {
+  if (auto written = write_accepted_import_input(digest, import); !written) {
     return fail(field_error("AUDIT_IMPORT_FINGERPRINT_FAILED", written.error()));
   }
   auto hex = digest.finish();
@@ -70,7 +56,7 @@ Result<std::string, ProjectError> accepted_import_fingerprint_of_text(std::strin
 
 Result<std::string> accepted_import_fingerprint_input(const ImportResult& import) {
   records::TextBuffer buffer;
-  LEDVIK_TRY_VOID(write_accepted_input(buffer, import));
+  LEDVIK_TRY_VOID(write_accepted_import_input(buffer, import));
   return std::move(buffer).take();
 }
 

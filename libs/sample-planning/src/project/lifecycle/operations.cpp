@@ -7,6 +7,7 @@
 #include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/sample_planning/import/trust/validation.hpp"
 #include "ledvik/sample_planning/project/history.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
 
 namespace ledvik::sample_planning::project {
@@ -97,12 +98,26 @@ Result<void, ValidationIssue> record_row_decision(AuditProject& project, History
 }
 
 Result<void, ValidationIssue> apply_accepted_import(AuditProject& project, ImportResult import,
-                                                    std::string_view actor, records::UtcInstant now,
-                                                    std::optional<std::string> known_fingerprint) {
+                                                    std::string_view actor, records::UtcInstant now) {
   if (project.status == ProjectStatus::Finalised) return fail(finalised_immutable());
   LEDVIK_TRY(const std::string who, require_nonblank_value("import acceptance actor", actor));
   const std::optional<AcceptedImport> old = project.accepted_import;
-  LEDVIK_TRY(AcceptedImport accepted, accept_import_record(std::move(import), who, now, std::move(known_fingerprint)));
+  // Computed here (a caller's digest of the same import resumes past its
+  // rows); one that cannot be is left to the acceptance to compute and refuse.
+  std::optional<std::string> fingerprint;
+  if (auto computed = kept_accepted_import_fingerprint(import)) fingerprint = std::move(computed).value();
+  AcceptedImport accepted;
+  if (fingerprint && import_record_remembered(*fingerprint)) {
+    // Proved sound already (the acceptance command checks it while it is
+    // fingerprinted): accepted as accept_import_record accepts it.
+    accepted.accepted_at = now;
+    accepted.accepted_by = who;
+    accepted.full_import_fingerprint = std::move(*fingerprint);
+    accepted.import = std::move(import);
+  } else {
+    LEDVIK_TRY(accepted, accept_import_record(std::move(import), who, now, fingerprint));
+    remember_import_record(accepted.full_import_fingerprint);
+  }
   const bool mapping_changed =
       old && (old->import.mapping_fingerprint != accepted.import.mapping_fingerprint ||
               !header_values_equal(old->import.header_values, accepted.import.header_values));
@@ -175,7 +190,7 @@ Result<void, ValidationIssue> apply_population(AuditProject& project, Population
     return fail(field_error("AUDIT_IMPORT_REQUIRED", "Accept an import before building the population.",
                             "acceptedImport"));
   }
-  LEDVIK_TRY_VOID(validate_accepted_import(*project.accepted_import));
+  LEDVIK_TRY_VOID(check_accepted_import(*project.accepted_import));
   auto built = engines.build_population(project.accepted_import->import, definition);
   if (!built) return fail(field_error("AUDIT_POPULATION_BUILD_FAILED", built.error().message, "populationDefinition"));
   if (auto proved = validate_integrity(*built); !proved) {

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <set>
 
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/sample_planning/import/trust/validation.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/method.hpp"
 #include "ledvik/sample_planning/sampling/preview.hpp"
 
@@ -41,11 +44,27 @@ std::uint32_t schema_for(const ImportResult& import) {
 bool blank(std::string_view text) { return text::trim_white_space(text).empty(); }
 
 std::optional<ValidationIssue> accepted_import_issue(const AcceptedImport& accepted) {
-  if (auto checked = validate_accepted_import(accepted); !checked) return checked.error();
+  if (auto checked = check_accepted_import(accepted); !checked) return checked.error();
   return std::nullopt;
 }
 
 constexpr std::string_view snapshot_field = "finalisedSnapshots";
+
+// A sound import record's key: SHA-256 of "import-record", a zero byte and
+// the acceptance fingerprint made from the record itself.
+std::optional<CacheKey> import_record_cache_key(std::string_view acceptance_fingerprint) {
+  core::Sha256Stream digest;
+  digest.update(std::string_view("import-record\0", 14));
+  digest.update(acceptance_fingerprint);
+  auto hex = digest.finish();
+  if (!hex || hex->size() != 64) return std::nullopt;
+  CacheKey key{};
+  auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    key[i] = static_cast<unsigned char>(nibble((*hex)[2 * i]) * 16 + nibble((*hex)[2 * i + 1]));
+  }
+  return key;
+}
 
 }  // namespace
 
@@ -66,6 +85,49 @@ void remember_validation(const CacheKey& key) {
   } catch (...) {
     c.poisoned = true;
   }
+}
+
+void remember_import_record(std::string_view acceptance_fingerprint) {
+  if (auto key = import_record_cache_key(acceptance_fingerprint)) remember_validation(*key);
+}
+
+bool import_record_remembered(std::string_view acceptance_fingerprint) {
+  const std::optional<CacheKey> key = import_record_cache_key(acceptance_fingerprint);
+  return key && validation_cache_contains(*key);
+}
+
+Result<std::string, ProjectError> fingerprint_and_check_import(const ImportResult& import) {
+  std::future<bool> checked;
+  try {
+    checked = std::async(std::launch::async, [&import] { return validate_import_record(import).has_value(); });
+  } catch (...) {
+    // No second thread: the acceptance checks the record itself.
+  }
+  auto fingerprint = kept_accepted_import_fingerprint(import);
+  bool sound = false;
+  if (checked.valid()) {
+    try {
+      sound = checked.get();
+    } catch (...) {
+      sound = false;
+    }
+  }
+  if (fingerprint && sound) remember_import_record(*fingerprint);
+  return fingerprint;
+}
+
+Result<void, ProjectError> check_accepted_import(const AcceptedImport& accepted) {
+  auto fingerprint = kept_accepted_import_fingerprint(accepted.import);
+  if (!fingerprint || *fingerprint != accepted.full_import_fingerprint) {
+    // A refusal: the import's own checks name it, in their order.
+    return validate_accepted_import(accepted);
+  }
+  LEDVIK_TRY_VOID(validate_accepted_import_header(accepted));
+  const std::optional<CacheKey> key = import_record_cache_key(*fingerprint);
+  if (key && validation_cache_contains(*key)) return ok();
+  LEDVIK_TRY_VOID(validate_import_record(accepted.import));
+  if (key) remember_validation(*key);
+  return ok();
 }
 
 const ProjectEngines& project_engines() {

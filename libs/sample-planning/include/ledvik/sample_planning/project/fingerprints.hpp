@@ -11,7 +11,8 @@
 //
 // All three are 64 lower-case hex digits over compact JSON with no salt or
 // prefix; the state and snapshot inputs stream through a 65,536-byte digest
-// buffer and are never held whole. A cache key is a raw 32-byte digest that
+// buffer and are never held whole, and inside a KeptDigestScope their
+// imported rows are digested once (kept_digests.hpp). A cache key is a raw 32-byte digest that
 // adds to a fingerprint exactly the members it leaves out, the stored
 // fingerprint included.
 //
@@ -35,6 +36,8 @@ using CacheKey = std::array<unsigned char, 32>;
 
 // AUDIT_PROJECT_FINGERPRINT_FAILED, field "projectFingerprint".
 [[nodiscard]] Result<std::string, ValidationIssue> project_state_fingerprint(const AuditProject& project);
+// The bytes the state fingerprint hashes, built whole (to inspect them).
+[[nodiscard]] Result<std::string> project_state_fingerprint_input(const AuditProject& project);
 // AUDIT_PROJECT_HISTORY_FINGERPRINT_FAILED, field "history".
 [[nodiscard]] Result<std::string, ValidationIssue> history_fingerprint(std::string_view project_id,
                                                                       const std::vector<ProjectHistoryEvent>& history);

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ledvik/core/records/compact_sink.hpp"
+#include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
@@ -26,6 +28,17 @@ inline constexpr std::string_view mapping_fingerprint_version = "audit-import-ma
                                                               const ColumnMapping& mapping,
                                                               const ImportConventions& conventions,
                                                               const ImportRequirements& requirements);
+
+// The bytes the accepted-import fingerprint hashes, written into `sink`.
+template <class Sink>
+Result<void> write_accepted_import_input(Sink& sink, const ImportResult& import) {
+  records::CompactWriter<Sink> out(sink);
+  out.begin_array();
+  out.text(accepted_import_version_tag);
+  records::write_record(out, import);
+  out.end_array();
+  return out.finish();
+}
 
 // AUDIT_IMPORT_FINGERPRINT_FAILED with the writer's text on failure.
 [[nodiscard]] Result<std::string, ProjectError> accepted_import_fingerprint(const ImportResult& import);

@@ -48,11 +48,12 @@ namespace ledvik::sample_planning::project {
 
 // ---- Accepting an import ---------------------------------------------------------------
 
-// `known_fingerprint` is the import's acceptance fingerprint when the caller
-// has just computed it.
-[[nodiscard]] Result<void, ValidationIssue> apply_accepted_import(
-    AuditProject& project, ImportResult import, std::string_view actor, records::UtcInstant now,
-    std::optional<std::string> known_fingerprint = std::nullopt);
+// The import is validated once and remembered as sound (check_accepted_import
+// then passes it without checking its rows again); inside a KeptDigestScope a
+// caller that has just fingerprinted the import does not have its rows
+// digested a second time.
+[[nodiscard]] Result<void, ValidationIssue> apply_accepted_import(AuditProject& project, ImportResult import,
+                                                                  std::string_view actor, records::UtcInstant now);
 
 [[nodiscard]] bool header_values_equal(const std::vector<SourceValueSnapshot>& a,
                                        const std::vector<SourceValueSnapshot>& b);

@@ -51,6 +51,23 @@ inline constexpr std::size_t validation_cache_capacity = 256;
 // Appends the key, dropping the oldest when 256 are held.
 void remember_validation(const CacheKey& key);
 
+// ---- An accepted import ------------------------------------------------------------------
+
+// validate_accepted_import's verdict, its failures in its order, but an
+// import record already proved sound is not checked row by row again: its
+// acceptance fingerprint, computed afresh (a digest this command already made
+// resumes past the rows), names it in the validation cache.
+[[nodiscard]] Result<void, ProjectError> check_accepted_import(const AcceptedImport& accepted);
+// Remembers that the import record with this acceptance fingerprint, computed
+// from it, passed validate_import_record.
+void remember_import_record(std::string_view acceptance_fingerprint);
+[[nodiscard]] bool import_record_remembered(std::string_view acceptance_fingerprint);
+// A new import's acceptance fingerprint (kept_accepted_import_fingerprint),
+// made while validate_import_record checks the record on a second thread; a
+// record that passes is remembered as sound, one that fails is refused when
+// it is accepted, as ever.
+[[nodiscard]] Result<std::string, ProjectError> fingerprint_and_check_import(const ImportResult& import);
+
 // ---- Project validation ------------------------------------------------------------------
 
 // 10 with legacy-alignment evidence in the accepted import or any snapshot's,

@@ -1,0 +1,216 @@
+#include "ledvik/sample_planning/project/kept_digests.hpp"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "ledvik/sample_planning/import/run/fingerprints.hpp"
+
+namespace ledvik::sample_planning::project {
+
+namespace {
+
+constexpr std::string_view digest_failed = "The SHA-256 digest of the source could not be computed.";
+
+struct ContextFree {
+  void operator()(EVP_MD_CTX* context) const noexcept { EVP_MD_CTX_free(context); }
+};
+using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
+
+Context new_context() {
+  Context context(EVP_MD_CTX_new());
+  if (context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) context.reset();
+  return context;
+}
+
+// A copy of `from`, or nothing when OpenSSL cannot make one.
+Context copy_of(const EVP_MD_CTX* from) {
+  Context copy(EVP_MD_CTX_new());
+  if (copy && EVP_MD_CTX_copy_ex(copy.get(), from) != 1) copy.reset();
+  return copy;
+}
+
+// One kept state: the stream past `key`'s list after the bytes whose digest
+// is `before`. `held` keeps the list, and so its address, alive.
+struct KeptState {
+  records::SharedKey key;
+  std::array<unsigned char, 32> before{};
+  Context after;
+  SharedRows held;
+};
+
+struct Keeper {
+  static constexpr std::size_t capacity = 16;
+  std::mutex lock;
+  std::size_t scopes = 0;
+  std::vector<KeptState> states;  // oldest first
+};
+
+Keeper& keeper() {
+  static Keeper k;
+  return k;
+}
+
+}  // namespace
+
+KeptDigestScope::KeptDigestScope() {
+  Keeper& k = keeper();
+  std::lock_guard guard(k.lock);
+  ++k.scopes;
+}
+
+KeptDigestScope::~KeptDigestScope() {
+  std::vector<KeptState> dropped;
+  {
+    Keeper& k = keeper();
+    std::lock_guard guard(k.lock);
+    if (--k.scopes == 0) dropped.swap(k.states);
+  }
+  // The held lists may be the last holders of their rows: freed outside the lock.
+}
+
+std::size_t kept_digest_count() {
+  Keeper& k = keeper();
+  std::lock_guard guard(k.lock);
+  return k.states.size();
+}
+
+struct KeptDigestStream::State {
+  static constexpr std::size_t buffer_size = records::DigestStream::kBufferSize;
+  Context context = new_context();
+  std::unique_ptr<char[]> buffer = std::make_unique<char[]>(buffer_size);
+  std::size_t used = 0;
+  bool failed = !context;
+
+  void update(const char* bytes, std::size_t n) {
+    if (failed || n == 0) return;
+    if (EVP_DigestUpdate(context.get(), bytes, n) != 1) failed = true;
+  }
+  void flush() {
+    update(buffer.get(), used);
+    used = 0;
+  }
+};
+
+KeptDigestStream::KeptDigestStream(std::vector<const SharedRows*> lists)
+    : lists_(std::move(lists)), state_(std::make_unique<State>()) {}
+
+KeptDigestStream::~KeptDigestStream() = default;
+
+bool KeptDigestStream::append(const char* bytes, std::size_t n) {
+  State& s = *state_;
+  if (n < State::buffer_size - s.used) {
+    std::memcpy(s.buffer.get() + s.used, bytes, n);
+    s.used += n;
+    return true;
+  }
+  s.flush();
+  if (n >= State::buffer_size) {
+    s.update(bytes, n);
+  } else {
+    std::memcpy(s.buffer.get(), bytes, n);
+    s.used = n;
+  }
+  return true;
+}
+
+std::string_view KeptDigestStream::error() const noexcept { return {}; }
+
+const SharedRows* KeptDigestStream::given(const records::SharedKey& key) const noexcept {
+  if (key.codec != &records::shared_codec_tag<SharedRowsCodec>) return nullptr;
+  for (const SharedRows* list : lists_) {
+    if (list != nullptr && list->handle() == key.list) return list;
+  }
+  return nullptr;
+}
+
+KeptDigestStream::Mark KeptDigestStream::before_list(const records::SharedKey& key) {
+  Mark mark;
+  State& s = *state_;
+  Keeper& k = keeper();
+  {
+    std::lock_guard guard(k.lock);
+    if (k.scopes == 0) return mark;
+  }
+  s.flush();
+  if (s.failed) return mark;
+  // The digest of the bytes so far names them: the same digest, the same bytes.
+  Context probe = copy_of(s.context.get());
+  unsigned int size = 0;
+  if (!probe || EVP_DigestFinal_ex(probe.get(), mark.before.data(), &size) != 1 || size != mark.before.size()) {
+    return mark;
+  }
+  mark.keyed = true;
+  std::lock_guard guard(k.lock);
+  for (const KeptState& kept : k.states) {
+    if (kept.key == key && kept.before == mark.before) {
+      if (Context resumed = copy_of(kept.after.get())) {
+        s.context = std::move(resumed);
+        mark.resumed = true;
+      }
+      break;
+    }
+  }
+  return mark;
+}
+
+void KeptDigestStream::keep(const Mark& mark, const records::SharedKey& key, const SharedRows& list) {
+  if (!mark.keyed) return;
+  State& s = *state_;
+  s.flush();
+  if (s.failed) return;
+  Context after = copy_of(s.context.get());
+  if (!after) return;
+  KeptState kept{key, mark.before, std::move(after), list};
+  std::vector<KeptState> dropped;
+  Keeper& k = keeper();
+  std::lock_guard guard(k.lock);
+  if (k.scopes == 0) return;
+  if (k.states.size() >= Keeper::capacity) {
+    dropped.push_back(std::move(k.states.front()));
+    k.states.erase(k.states.begin());
+  }
+  k.states.push_back(std::move(kept));
+}
+
+Result<std::string> KeptDigestStream::finish() {
+  State& s = *state_;
+  s.flush();
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int size = 0;
+  if (s.failed || EVP_DigestFinal_ex(s.context.get(), digest.data(), &size) != 1 || size != 32) {
+    s.failed = true;
+    return fail(std::string(digest_failed));
+  }
+  s.failed = true;  // finished: nothing more is digested
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(64);
+  for (unsigned int i = 0; i < size; ++i) {
+    out += hex[digest[i] >> 4];
+    out += hex[digest[i] & 0x0f];
+  }
+  return out;
+}
+
+void add_row_lists(const ImportResult& import, std::vector<const SharedRows*>& lists) {
+  lists.push_back(&import.rows);
+  if (import.signed_source_account_scope) lists.push_back(&import.signed_source_account_scope->complete_rows);
+  if (import.legacy_alignment_account_scope) lists.push_back(&import.legacy_alignment_account_scope->complete_rows);
+}
+
+Result<std::string, ProjectError> kept_accepted_import_fingerprint(const ImportResult& import) {
+  std::vector<const SharedRows*> lists;
+  add_row_lists(import, lists);
+  KeptDigestStream digest(std::move(lists));
+  if (auto written = write_accepted_import_input(digest, import); !written) {
+    return fail(field_error("AUDIT_IMPORT_FINGERPRINT_FAILED", written.error()));
+  }
+  auto hex = digest.finish();
+  if (!hex) return fail(field_error("AUDIT_IMPORT_FINGERPRINT_FAILED", hex.error()));
+  return std::move(hex).value();
+}
+
+}  // namespace ledvik::sample_planning::project

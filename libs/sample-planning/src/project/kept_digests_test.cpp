@@ -1,0 +1,251 @@
+#include "ledvik/sample_planning/project/kept_digests.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/sample_planning/import/run/fingerprints.hpp"
+#include "ledvik/sample_planning/import/trust/validation.hpp"
+#include "ledvik/sample_planning/project/fingerprints.hpp"
+#include "ledvik/sample_planning/project/history.hpp"
+#include "project/lifecycle/lifecycle_fixture.hpp"
+
+namespace ledvik::sample_planning::project {
+namespace {
+
+using namespace lifecycle_fixture;
+
+// The state fingerprint as the plain text's digest: no row list resumed.
+std::string plain_state(const AuditProject& p) {
+  auto input = project_state_fingerprint_input(p);
+  EXPECT_TRUE(input.has_value());
+  return core::source_sha256_hex(input.value_or("")).value();
+}
+
+std::string state(const AuditProject& p) {
+  auto fingerprint = project_state_fingerprint(p);
+  EXPECT_TRUE(fingerprint.has_value());
+  return fingerprint ? *fingerprint : std::string();
+}
+
+// A copy of `p` whose accepted import holds a new list of its rows, edited.
+AuditProject with_rows(const AuditProject& p, const std::function<void(std::vector<ImportedRow>&)>& edit) {
+  AuditProject q = p;
+  std::vector<ImportedRow> rows = q.accepted_import->import.rows.get();
+  edit(rows);
+  q.accepted_import->import.rows = SharedRows(std::move(rows));
+  return q;
+}
+
+struct Edit {
+  const char* what;
+  std::function<AuditProject(const AuditProject&)> apply;
+};
+
+// Changes before the rows, in them, after them, and none: each must digest as
+// its own text does, once a scope has kept the unchanged project's states.
+std::vector<Edit> edits() {
+  return {
+      {"unchanged", [](const AuditProject& p) { return p; }},
+      {"status before the rows",
+       [](const AuditProject& p) {
+         AuditProject q = p;
+         q.status = ProjectStatus::Draft;
+         return q;
+       }},
+      {"objective before the rows",
+       [](const AuditProject& p) {
+         AuditProject q = p;
+         q.details.audit_objective = "Existence";
+         return q;
+       }},
+      {"acceptance time before the rows",
+       [](const AuditProject& p) {
+         AuditProject q = p;
+         q.accepted_import->accepted_at = minute(7);
+         return q;
+       }},
+      {"import file name before the rows",
+       [](const AuditProject& p) {
+         AuditProject q = p;
+         q.accepted_import->import.file_name += "x";
+         return q;
+       }},
+      {"the same rows in a new list", [](const AuditProject& p) { return with_rows(p, [](auto&) {}); }},
+      {"one amount changed",
+       [](const AuditProject& p) {
+         return with_rows(p, [](std::vector<ImportedRow>& rows) { rows.back().identity.sheet_name += "x"; });
+       }},
+      {"a row dropped", [](const AuditProject& p) { return with_rows(p, [](auto& rows) { rows.pop_back(); }); }},
+      {"summary after the rows",
+       [](const AuditProject& p) {
+         AuditProject q = p;
+         ++q.accepted_import->import.summary.ready;
+         return q;
+       }},
+      {"a history event after the rows",
+       [](const AuditProject& p) {
+         AuditProject q = p;
+         EXPECT_TRUE(append_history_event(q, HistoryEventKind::DetailsUpdated, "Ben", minute(30), "Checked."));
+         return q;
+       }},
+  };
+}
+
+TEST(KeptDigests, EveryStateDigestInAScopeIsItsTextsDigest) {
+  const std::vector<std::pair<const char*, AuditProject>> projects = {
+      {"accepted", [] {
+         AuditProject p = new_project();
+         EXPECT_TRUE(apply_accepted_import(p, ledger({40, 12, {}}), "Ana", minute(1)));
+         return p;
+       }()},
+      {"previewed", previewed()},
+      {"finalised: the rows again in the snapshot", finalised()},
+      {"revised twice: three snapshots", revised_twice()},
+  };
+  for (const auto& [name, p] : projects) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(p.accepted_import.has_value());
+    const std::string expected = plain_state(p);
+    ASSERT_EQ(p.project_fingerprint, expected);
+    KeptDigestScope scope;
+    EXPECT_EQ(state(p), expected);
+    EXPECT_GT(kept_digest_count(), 0u);
+    EXPECT_EQ(state(p), expected);  // resumed past every row list
+    for (const Edit& e : edits()) {
+      SCOPED_TRACE(e.what);
+      const AuditProject q = e.apply(p);
+      const std::string edited = plain_state(q);
+      EXPECT_EQ(state(q), edited);
+      EXPECT_EQ(state(q), edited);
+      EXPECT_EQ(edited == expected, std::string(e.what) == "unchanged" ||
+                                        std::string(e.what) == "the same rows in a new list");
+      EXPECT_EQ(state(p), expected);
+    }
+  }
+  EXPECT_EQ(kept_digest_count(), 0u);
+}
+
+TEST(KeptDigests, StatesLiveAsLongAsTheOutermostScope) {
+  const AuditProject p = previewed();
+  const std::string expected = plain_state(p);
+  EXPECT_EQ(state(p), expected);
+  EXPECT_EQ(kept_digest_count(), 0u);  // no scope: nothing kept
+  {
+    KeptDigestScope outer;
+    {
+      KeptDigestScope inner;
+      EXPECT_EQ(state(p), expected);
+    }
+    EXPECT_GT(kept_digest_count(), 0u);
+    EXPECT_EQ(state(p), expected);
+  }
+  EXPECT_EQ(kept_digest_count(), 0u);
+  // A list freed after its scope cannot be mistaken for a new one at its address.
+  for (int round = 0; round < 3; ++round) {
+    KeptDigestScope scope;
+    const AuditProject q = with_rows(p, [&](std::vector<ImportedRow>& rows) {
+      if (round > 0) rows.front().identity.sheet_name += std::to_string(round);
+    });
+    EXPECT_EQ(state(q), plain_state(q));
+  }
+}
+
+TEST(KeptDigests, TheAcceptanceFingerprintIsThePlainOne) {
+  const AuditProject p = finalised();
+  const ImportResult& import = p.accepted_import->import;
+  const std::string plain = accepted_import_fingerprint(import).value();
+  EXPECT_EQ(plain, p.accepted_import->full_import_fingerprint);
+  KeptDigestScope scope;
+  EXPECT_EQ(kept_accepted_import_fingerprint(import).value(), plain);
+  EXPECT_EQ(state(p), plain_state(p));  // the project text holds the rows after other bytes
+  EXPECT_EQ(kept_accepted_import_fingerprint(import).value(), plain);
+  ImportResult renamed = import;
+  renamed.sheet_name = "GL2";
+  EXPECT_EQ(kept_accepted_import_fingerprint(renamed).value(), accepted_import_fingerprint(renamed).value());
+  EXPECT_NE(kept_accepted_import_fingerprint(renamed).value(), plain);
+}
+
+// check_accepted_import answers as validate_accepted_import does, whatever the
+// memory of sound import records holds.
+TEST(KeptDigests, ARememberedImportRecordPassesOnlyItsOwnContent) {
+  AuditProject p = new_project();
+  ASSERT_TRUE(apply_accepted_import(p, ledger({30, 6, {}}), "Ana", minute(1)));
+  const AcceptedImport sound = *p.accepted_import;
+  struct Case {
+    const char* what;
+    std::function<void(AcceptedImport&)> edit;
+  };
+  const Case cases[] = {
+      {"sound", [](AcceptedImport&) {}},
+      {"blank actor", [](AcceptedImport& a) { a.accepted_by = " "; }},
+      {"old version", [](AcceptedImport& a) { a.accepted_import_version = "audit-accepted-import-v1"; }},
+      {"another fingerprint stored", [](AcceptedImport& a) { a.full_import_fingerprint = std::string(64, 'a'); }},
+      {"summary changed, fingerprint left",
+       [](AcceptedImport& a) { ++a.import.summary.ready; }},
+      {"summary changed, fingerprint made afresh",
+       [](AcceptedImport& a) {
+         ++a.import.summary.ready;
+         a.full_import_fingerprint = accepted_import_fingerprint(a.import).value();
+       }},
+      {"a row's classification changed, fingerprint made afresh",
+       [](AcceptedImport& a) {
+         std::vector<ImportedRow> rows = a.import.rows.get();
+         rows.front().classification = rows.front().classification == RowClassification::Ready
+                                           ? RowClassification::Blocked
+                                           : RowClassification::Ready;
+         a.import.rows = SharedRows(std::move(rows));
+         a.full_import_fingerprint = accepted_import_fingerprint(a.import).value();
+       }},
+  };
+  for (bool in_scope : {false, true}) {
+    std::optional<KeptDigestScope> scope;
+    if (in_scope) scope.emplace();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (in_scope ? ", in a scope" : ""));
+      AcceptedImport edited = sound;
+      c.edit(edited);
+      const auto expected = validate_accepted_import(edited);
+      for (int time = 0; time < 2; ++time) {
+        const auto checked = check_accepted_import(edited);
+        ASSERT_EQ(checked.has_value(), expected.has_value());
+        if (!expected) {
+          EXPECT_EQ(checked.error().code, expected.error().code);
+          EXPECT_EQ(checked.error().message, expected.error().message);
+        }
+      }
+      EXPECT_EQ(std::string(c.what) == "sound", expected.has_value());
+    }
+  }
+}
+
+// Accepting inside a scope, with row decisions recorded one history event
+// each, seals the project exactly as outside one.
+TEST(KeptDigests, AnAcceptanceInAScopeSealsAsOutsideOne) {
+  LedgerSpec spec{25, 5, {}};
+  spec.decisions.user_exclusions = {RowDecision{3, "Reversal", "AB", "2025-03-01T09:00:30Z"},
+                                    RowDecision{5, "Duplicate", "AB", "2025-03-01T09:00:40Z"}};
+  const ImportResult import = ledger(spec);
+  AuditProject outside = new_project();
+  ASSERT_TRUE(apply_accepted_import(outside, import, "Ana", minute(1)));
+  AuditProject inside = new_project();
+  {
+    KeptDigestScope scope;
+    ASSERT_TRUE(kept_accepted_import_fingerprint(import));
+    ASSERT_TRUE(apply_accepted_import(inside, import, "Ana", minute(1)));
+    EXPECT_TRUE(validate_project_document(inside).empty());
+    ASSERT_TRUE(apply_accepted_import(inside, import, "Ben", minute(2)));
+    EXPECT_TRUE(validate_project_document(inside).empty());
+  }
+  ASSERT_TRUE(apply_accepted_import(outside, import, "Ben", minute(2)));
+  EXPECT_EQ(inside.project_fingerprint, outside.project_fingerprint);
+  EXPECT_EQ(inside.project_fingerprint, plain_state(inside));
+  EXPECT_EQ(inside.history_fingerprint, outside.history_fingerprint);
+  EXPECT_EQ(inside.history.size(), 5u);  // created, accepted, two exclusions, replaced
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::project
