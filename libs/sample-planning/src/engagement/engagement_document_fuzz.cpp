@@ -2,7 +2,9 @@
 // evidence store, as an account list and as an engagement sent back from the
 // page. What decodes must decode again from its own canonical text to the same
 // text and fingerprint; the evidence-store route, where it applies, must give
-// what copying the lists back gives; and a command result sent straight back
+// what copying the lists back gives, and so must the one-pass reading of the
+// text wherever it answers (the full reading's retention check passing too);
+// and a command result sent straight back
 // must restore the same canonical text.
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/import/retention/retention.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/stored_evidence/stored_evidence.hpp"
@@ -35,13 +38,29 @@ void check_decoded(const e::Engagement& engagement) {
 }
 
 void check_stored(std::string_view text) {
+  const auto one_pass = e::decode_engagement_stored_text(text, sound);
   auto parsed = ledvik::json::read_strict_json_value(text);
-  if (!parsed) return;
+  if (!parsed) {
+    if (one_pass) std::abort();
+    return;
+  }
+  const bool retained = ledvik::import::check_stored_import_retention(*parsed).has_value();
   auto store = ledvik::sample_planning::read_evidence_store_ref(*parsed);
-  if (!store) return;
+  if (!store) {
+    if (one_pass) std::abort();
+    return;
+  }
   const auto routed = e::decode_engagement_with_evidence_store(*parsed, *store, sound);
-  if (!ledvik::sample_planning::restore_stored_evidence(*parsed, *store)) return;
-  const auto copied = e::decode_engagement_value(std::move(*parsed), sound);
+  const bool restored = ledvik::sample_planning::restore_stored_evidence(*parsed, *store).has_value();
+  std::optional<e::Engagement> copied;
+  if (restored) {
+    if (auto decoded = e::decode_engagement_value(std::move(*parsed), sound)) copied = std::move(decoded).value();
+  }
+  if (one_pass && (!retained || !copied ||
+                   *e::engagement_canonical_text(*one_pass) != *e::engagement_canonical_text(*copied))) {
+    std::abort();
+  }
+  if (!restored) return;
   if (routed && (!copied || *e::engagement_canonical_text(*routed) != *e::engagement_canonical_text(*copied))) {
     std::abort();
   }

@@ -1,6 +1,7 @@
 #include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -11,7 +12,9 @@
 #include "ledvik/sample_planning/project/ledger_file_checks.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
+#include "ledvik/sample_planning/records/results/results.hpp"
 #include "ledvik/sample_planning/stored_evidence/stored_evidence.hpp"
+#include "engagement/stored_lists.hpp"
 
 namespace ledvik::sample_planning::engagement {
 
@@ -58,7 +61,61 @@ std::string read_failure(const std::filesystem::path& path, const platform::Read
   return "Cannot read '" + label + "': " + error.message;
 }
 
+json::Value* member(json::Value& holder, std::string_view key) {
+  json::Object* object = holder.as_object();
+  if (object == nullptr) return nullptr;
+  const auto at = object->find(key);
+  return at == object->end() ? nullptr : &at->second;
+}
+
 }  // namespace
+
+std::optional<EngagementLedger> decode_engagement_ledger_stored_text(std::string_view text) {
+  if (!text_free_of_markers(text)) return std::nullopt;
+  std::map<std::string, SharedRows, std::less<>> stored;
+  const auto read_entry = [&](const StoreEntry& entry) {
+    SharedRows rows;
+    if (!records::read_from_text(entry.in, shared_rows, rows)) return false;
+    stored.emplace(std::string(entry.fingerprint), std::move(rows));
+    return true;
+  };
+  std::optional<BesideStore> read = read_beside_evidence_store(text, read_entry);
+  if (!read || !store_text_is_inert(text, read->store_text)) return std::nullopt;
+  json::Value& document = read->document;
+  if (!import::check_stored_import_retention(document)) return std::nullopt;
+  // The one place a sidecar's writer moves rows from: its accepted import,
+  // which keeps their count. Any other reference takes the usual route.
+  std::optional<SharedRows> rows;
+  json::Value* accepted = member(document, "accepted");
+  if (const std::string* fingerprint = accepted == nullptr ? nullptr : stored_rows_reference(*accepted)) {
+    const auto found = stored.find(*fingerprint);
+    json::Value* import = member(*accepted, "import");
+    json::Object* import_members = import == nullptr ? nullptr : import->as_object();
+    if (found == stored.end() || import_members == nullptr) return std::nullopt;
+    rows = found->second;
+    import_members->erase(std::string("rowCount"));
+    import_members->insert_or_assign(std::string("rows"), json::Value(json::Array{}));
+  }
+  if (!count_compacted_evidence_references(document).empty()) return std::nullopt;
+  auto ledger = records::read_record<EngagementLedger>(document);
+  if (!ledger) return std::nullopt;
+  if (rows) ledger->accepted.import.rows = std::move(*rows);
+  if (!verify_engagement_ledger_fingerprint(*ledger)) return std::nullopt;
+  return std::move(ledger).value();
+}
+
+std::optional<std::pair<EngagementLedger, std::string>> read_engagement_ledger_quickly(
+    const std::filesystem::path& path) {
+  if (!project::path_error(path.native(), "AUDIT_LEDGER_READ")) return std::nullopt;
+  auto bytes = platform::read_regular_file(path, project::stored_document_limit, platform::FollowLinks::No);
+  if (!bytes) return std::nullopt;
+  auto digest = core::source_sha256_hex(*bytes);
+  if (!digest) return std::nullopt;
+  auto ledger = decode_engagement_ledger_stored_text(*bytes);
+  if (!ledger) return std::nullopt;
+  decodes.fetch_add(1);
+  return std::pair<EngagementLedger, std::string>(std::move(*ledger), std::move(digest).value());
+}
 
 std::optional<EngagementLedger> find_cached_engagement_ledger(const std::filesystem::path& path,
                                                               std::string_view digest) {
@@ -89,8 +146,9 @@ Result<LoadedEngagementLedger, std::string> load_engagement_ledger_file(const st
   }
   decodes.fetch_add(1);
   Result<EngagementLedger, std::string> ledger = fail(std::string());
-  auto value = json::read_strict_json_value(*bytes);
-  if (!value) {
+  if (auto quick = decode_engagement_ledger_stored_text(*bytes)) {
+    ledger = std::move(*quick);
+  } else if (auto value = json::read_strict_json_value(*bytes); !value) {
     ledger = decoded_or_message(project::check_engagement_ledger_file(*bytes));
   } else {
     if (auto kept = import::check_stored_import_retention(*value); !kept) return fail(std::move(kept).error());

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "engagement/testing/sealed_ledger.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/project/active_ledger_value.hpp"
 #include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
@@ -138,6 +140,81 @@ TEST(EngagementLedgerFile, RefusesWithOneMessageAndNoCodeOfItsOwn) {
       EXPECT_GT(loaded.error().size(), c.message.size());
     } else {
       EXPECT_EQ(loaded.error(), c.message);
+    }
+  }
+}
+
+// A sidecar with a store is read in one pass, its rows straight from their
+// text; whatever that pass cannot take is read again the full way. Either way
+// the answer is the one the full reading gives.
+TEST(EngagementLedgerFile, TheOnePassReadingAnswersAsTheFullReadingDoes) {
+  TempFolder folder;
+  const EngagementLedger ledger = sample_planning::testing::sealed_example_ledger();
+  const std::string bytes = stored_form(ledger, folder / "scratch.json");
+  const std::string store_open = R"("evidenceStore":{)";
+  const std::string row_start = R"({"classification":)";
+  const std::size_t store_at = bytes.find(store_open);
+  ASSERT_NE(store_at, std::string::npos);
+  const auto in_store = [&](std::string_view from, std::string_view to) {
+    std::string text = bytes;
+    const std::size_t at = text.find(from, store_at);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  json::Value value = *json::read_strict_json_value(bytes);
+  const std::string store = *json::to_compact_text(value.as_object()->at("evidenceStore"));
+  value.as_object()->erase("evidenceStore");
+  const std::string store_first = "{\"evidenceStore\":" + store + "," + json::to_compact_text(value)->substr(1);
+  std::string changed_row = bytes;
+  const std::size_t row_number = changed_row.find("\"originalRowNumber\":", store_at);
+  ASSERT_NE(row_number, std::string::npos);
+  char& digit = changed_row[row_number + std::string_view("\"originalRowNumber\":").size()];
+  digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string refusal;  // empty: loads as the ledger; else the message's start
+    bool one_pass = false;  // loads through the one pass alone
+  };
+  const Case cases[] = {
+      {"as written", bytes, "", true},
+      {"spaced", in_store(store_open, "\"evidenceStore\" :\n { ") + "\n", "", true},
+      {"the store first", store_first, "", true},
+      {"a stored list nothing names", in_store(store_open, store_open + R"("unused":[],)"), "", true},
+      // Not rows: the one pass gives up, the full reading drops what nothing names.
+      {"a stored list nothing names that is no list of rows", in_store(store_open, store_open + R"("unused":[1],)"),
+       ""},
+      {"a stored row naming a legacy ledger floor",
+       in_store(row_start, R"({"accepted":{"import":{}},"schemaVersion":3,"classification":)"),
+       "Legacy ledger evidence and reader floor must be retained together."},
+      {"a member repeated in a stored row", in_store(row_start, R"({"issues":[],"classification":)"),
+       "AUDIT_LEDGER_DECODE_FAILED: Duplicate JSON object key is not supported"},
+      {"text after the document", bytes + " x", "AUDIT_LEDGER_DECODE_FAILED: trailing characters"},
+      {"a stored row changed", changed_row,
+       "AUDIT_LEDGER_FINGERPRINT_MISMATCH: This engagement ledger no longer matches its fingerprint; it has been "
+       "changed outside Ledvik."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = folder / (std::string(c.name) + ".json");
+    write_text(path, c.bytes);
+    auto loaded = load_engagement_ledger_file(path);
+    auto quick = read_engagement_ledger_quickly(path);
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(loaded) << loaded.error();
+      EXPECT_EQ(loaded->ledger, ledger);
+      EXPECT_EQ(loaded->bytes, c.bytes);
+      ASSERT_EQ(quick.has_value(), c.one_pass);
+      if (c.one_pass) {
+        EXPECT_EQ(quick->first, ledger);
+        EXPECT_EQ(quick->second, *core::source_sha256_hex(c.bytes));
+      }
+    } else {
+      ASSERT_FALSE(loaded);
+      EXPECT_EQ(loaded.error().substr(0, c.refusal.size()), c.refusal) << loaded.error();
+      EXPECT_FALSE(quick);
     }
   }
 }

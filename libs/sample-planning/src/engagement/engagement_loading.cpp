@@ -1,10 +1,6 @@
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
 
-#include <array>
-#include <cstring>
-#include <initializer_list>
 #include <map>
-#include <span>
 #include <utility>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
@@ -17,6 +13,7 @@
 #include "ledvik/sample_planning/project/strict_json.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
 #include "ledvik/sample_planning/stored_evidence/stored_evidence.hpp"
+#include "engagement/stored_lists.hpp"
 
 namespace ledvik::sample_planning::engagement {
 
@@ -50,53 +47,6 @@ std::optional<std::vector<ValidationIssue>> retention_refusal(const json::Value&
 
 bool free_of_markers(const json::Value& value) {
   return core::refuse_signed_source_artifacts(value).has_value() && !holds_legacy_alignment_evidence(value);
-}
-
-// Every signed-source key and schema prefix holds "igned", every legacy key
-// and version text "egacy". In JSON text a name or text shows them as they
-// are unless it is written with escapes (a backslash and "u"), so text with
-// no escape and no marker at any place where those bytes occur parses into
-// values that are all free of markers.
-constexpr std::string_view signed_core = "igned";
-constexpr std::string_view legacy_core = "egacy";
-constexpr std::array<std::string_view, 4> legacy_markers = {
-    core::legacy_alignment_keys[0], core::legacy_alignment_keys[1], core::legacy_alignment_keys[2],
-    core::legacy_alignment_version_text};
-constexpr bool markers_hold(std::span<const std::string_view> markers, std::string_view core_bytes) {
-  for (std::string_view marker : markers) {
-    if (marker.find(core_bytes) == std::string_view::npos) return false;
-  }
-  return true;
-}
-static_assert(markers_hold(core::signed_source_keys, signed_core) &&
-              markers_hold(core::signed_schema_prefixes, signed_core) && markers_hold(legacy_markers, legacy_core) &&
-              import_version_legacy_alignment.find(core::legacy_alignment_version_text) != std::string_view::npos);
-
-// Whether any of the markers stands in the text at one of the places its core
-// bytes occur.
-bool shows_marker(std::string_view text, std::string_view core_bytes,
-                  std::initializer_list<std::span<const std::string_view>> lists) {
-  std::size_t from = 0;
-  while (from < text.size()) {
-    const void* hit = ::memmem(text.data() + from, text.size() - from, core_bytes.data(), core_bytes.size());
-    if (hit == nullptr) return false;
-    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
-    for (std::span<const std::string_view> markers : lists) {
-      for (std::string_view marker : markers) {
-        const std::size_t offset = marker.find(core_bytes);
-        if (at >= offset && text.substr(at - offset).starts_with(marker)) return true;
-      }
-    }
-    from = at + 1;
-  }
-  return false;
-}
-
-bool text_free_of_markers(std::string_view text) {
-  constexpr std::string_view escape = "\\u";
-  if (::memmem(text.data(), text.size(), escape.data(), escape.size()) != nullptr) return false;
-  return !shows_marker(text, signed_core, {core::signed_source_keys, core::signed_schema_prefixes}) &&
-         !shows_marker(text, legacy_core, {legacy_markers});
 }
 
 std::string issues_text(const std::vector<ValidationIssue>& issues) {
@@ -156,50 +106,38 @@ EngagementDecode decode_engagement_value(json::Value value, const ProjectValidat
 
 namespace {
 
-// `marker_free_text`: the document was parsed from text that holds no marker.
-std::optional<Engagement> decode_with_store(const json::Value& document, const EvidenceStore& store,
-                                            const ProjectValidator& validate, bool marker_free_text) {
-  if (!marker_free_text && !free_of_markers(document)) return std::nullopt;
-  for (const auto& [fingerprint, entry] : store) {
-    if (!entry.is_array() || (!marker_free_text && !free_of_markers(entry))) return std::nullopt;
-  }
-  json::Value copy = document;
-  std::vector<json::Value*> projects = collect_account_project_values(copy);
+// The lists the holders of a document name, decoded once each whatever number
+// of holders names them, by fingerprint.
+using DecodedLists = std::map<std::string, EvidenceList, std::less<>>;
+using HolderRefs = std::vector<std::vector<ProjectEvidenceRef>>;
+
+// Each project's holders in `document` (a document without its store), or
+// nothing when one cannot be read or a count stands without a holder.
+std::optional<HolderRefs> holder_refs(json::Value& document) {
+  std::vector<json::Value*> projects = collect_account_project_values(document);
   auto refs = collect_project_evidence_refs(projects);
   if (!refs) return std::nullopt;
-  if (!count_compacted_evidence_references(copy).empty()) return std::nullopt;
-  for (const auto& project_refs : *refs) {
+  if (!count_compacted_evidence_references(document).empty()) return std::nullopt;
+  return std::move(refs).value();
+}
+
+// The engagement read from `document`, each needed list put in its holder
+// from `decoded`, shared and verified; nothing at the first thing amiss.
+std::optional<Engagement> engagement_with_lists(const json::Value& document, const HolderRefs& refs,
+                                                const DecodedLists& decoded, const ProjectValidator& validate) {
+  for (const auto& project_refs : refs) {
     for (const ProjectEvidenceRef& ref : project_refs) {
-      if (ref.needed && store.find(ref.fingerprint) == store.end()) return std::nullopt;
+      if (ref.needed && decoded.find(ref.fingerprint) == decoded.end()) return std::nullopt;
     }
   }
-  auto read = read_engagement_from_value(copy);
+  auto read = read_engagement_from_value(document);
   if (!read) return std::nullopt;
   Engagement engagement = std::move(read).value();
-
-  // Each stored list decoded once, whatever number of holders names it.
-  std::map<std::string, EvidenceList, std::less<>> decoded;
-  for (const auto& project_refs : *refs) {
-    for (const ProjectEvidenceRef& ref : project_refs) {
-      if (!ref.needed || decoded.contains(ref.fingerprint)) continue;
-      const json::Value& entry = store.find(ref.fingerprint)->second;
-      if (ref.kind == EvidenceKind::Rows) {
-        auto rows = r::read_from_value(shared_rows, entry);
-        if (!rows) return std::nullopt;
-        decoded.emplace(ref.fingerprint, EvidenceList(std::move(rows).value()));
-      } else {
-        auto units = r::read_from_value(units_codec, entry);
-        if (!units) return std::nullopt;
-        decoded.emplace(ref.fingerprint, EvidenceList(std::move(units).value()));
-      }
-    }
-  }
-
   std::size_t next = 0;
   for (EngagementAccount& account : engagement.accounts) {
     if (!account.project) continue;
-    if (next == refs->size()) return std::nullopt;
-    const std::vector<ProjectEvidenceRef>& project_refs = (*refs)[next++];
+    if (next == refs.size()) return std::nullopt;
+    const std::vector<ProjectEvidenceRef>& project_refs = refs[next++];
     std::vector<EvidenceSlot> slots = collect_project_evidence_slots(*account.project);
     if (slots.size() != project_refs.size()) return std::nullopt;
     for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -219,9 +157,90 @@ std::optional<Engagement> decode_with_store(const json::Value& document, const E
     }
     share_identical_project_evidence(*account.project);
   }
-  if (next != refs->size()) return std::nullopt;
+  if (next != refs.size()) return std::nullopt;
   if (!verify_engagement_fingerprint(engagement, validate)) return std::nullopt;
   return engagement;
+}
+
+// `marker_free_text`: the document was parsed from text that holds no marker.
+std::optional<Engagement> decode_with_store(const json::Value& document, const EvidenceStore& store,
+                                            const ProjectValidator& validate, bool marker_free_text) {
+  if (!marker_free_text && !free_of_markers(document)) return std::nullopt;
+  for (const auto& [fingerprint, entry] : store) {
+    if (!entry.is_array() || (!marker_free_text && !free_of_markers(entry))) return std::nullopt;
+  }
+  json::Value copy = document;
+  std::optional<HolderRefs> refs = holder_refs(copy);
+  if (!refs) return std::nullopt;
+  DecodedLists decoded;
+  for (const auto& project_refs : *refs) {
+    for (const ProjectEvidenceRef& ref : project_refs) {
+      if (!ref.needed || decoded.contains(ref.fingerprint)) continue;
+      const auto entry = store.find(ref.fingerprint);
+      if (entry == store.end()) return std::nullopt;
+      if (ref.kind == EvidenceKind::Rows) {
+        auto rows = r::read_from_value(shared_rows, entry->second);
+        if (!rows) return std::nullopt;
+        decoded.emplace(ref.fingerprint, EvidenceList(std::move(rows).value()));
+      } else {
+        auto units = r::read_from_value(units_codec, entry->second);
+        if (!units) return std::nullopt;
+        decoded.emplace(ref.fingerprint, EvidenceList(std::move(units).value()));
+      }
+    }
+  }
+  return engagement_with_lists(copy, *refs, decoded, validate);
+}
+
+// The quick route for a stored document with a store: one pass over the text,
+// each needed list decoded straight from its tokens where it stands in the
+// store (the holders are known by then: the accounts come before the store
+// in the text this program writes, and a text laid out otherwise takes the
+// usual route). It answers only where the usual route gives the same
+// engagement: a text whose reading, retention check or decoding meets
+// anything amiss gives nothing, and the usual route reads it again for its
+// exact refusal.
+std::optional<Engagement> decode_store_text(std::string_view text, const ProjectValidator& validate) {
+  if (!text_free_of_markers(text)) return std::nullopt;
+  std::optional<std::map<std::string, EvidenceKind, std::less<>>> kinds;
+  DecodedLists decoded;
+  const auto read_entry = [&](const StoreEntry& entry) {
+    if (!kinds) {
+      if (entry.document.find("accounts") == nullptr) return false;
+      json::Value so_far = entry.document;  // the collection fills the holders it names
+      std::optional<HolderRefs> refs = holder_refs(so_far);
+      if (!refs) return false;
+      kinds.emplace();
+      for (const auto& project_refs : *refs) {
+        for (const ProjectEvidenceRef& ref : project_refs) {
+          if (!ref.needed) continue;
+          const auto [at, fresh] = kinds->try_emplace(ref.fingerprint, ref.kind);
+          if (!fresh && at->second != ref.kind) return false;
+        }
+      }
+    }
+    const auto kind = kinds->find(entry.fingerprint);
+    if (kind == kinds->end()) {
+      json::Value unused;
+      return entry.in.read_tree(unused) && unused.is_array();
+    }
+    if (kind->second == EvidenceKind::Rows) {
+      SharedRows rows;
+      if (!r::read_from_text(entry.in, shared_rows, rows)) return false;
+      decoded.emplace(std::string(entry.fingerprint), EvidenceList(std::move(rows)));
+    } else {
+      std::vector<PopulationUnit> units;
+      if (!r::read_from_text(entry.in, r::list(r::record<PopulationUnit>), units)) return false;
+      decoded.emplace(std::string(entry.fingerprint), EvidenceList(SharedUnits(std::move(units))));
+    }
+    return true;
+  };
+  std::optional<BesideStore> read = read_beside_evidence_store(text, read_entry);
+  if (!read || !store_text_is_inert(text, read->store_text)) return std::nullopt;
+  if (!import::check_stored_import_retention(read->document)) return std::nullopt;
+  std::optional<HolderRefs> refs = holder_refs(read->document);
+  if (!refs) return std::nullopt;
+  return engagement_with_lists(read->document, *refs, decoded, validate);
 }
 
 }  // namespace
@@ -230,6 +249,10 @@ std::optional<Engagement> decode_engagement_with_evidence_store(const json::Valu
                                                                const EvidenceStore& store,
                                                                const ProjectValidator& validate) {
   return decode_with_store(document, store, validate, false);
+}
+
+std::optional<Engagement> decode_engagement_stored_text(std::string_view text, const ProjectValidator& validate) {
+  return decode_store_text(text, validate);
 }
 
 // ---- The loader -------------------------------------------------------------------------------
@@ -252,6 +275,7 @@ Result<LoadedEngagement> load_engagement_document(const std::filesystem::path& p
 
   cache.count_decode();
   EngagementDecode decoded = [&]() -> EngagementDecode {
+    if (auto engagement = decode_engagement_stored_text(bytes, validate)) return std::move(*engagement);
     auto parsed = json::read_strict_json_value(bytes);
     if (!parsed) return fail(one_issue(decode_failed, parsed.error()));
     json::Value document = std::move(parsed).value();

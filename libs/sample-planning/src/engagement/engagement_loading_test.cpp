@@ -185,6 +185,64 @@ TEST_F(Loading, AMarkerWrittenWithEscapesIsRefusedAsThePlainMarkerIs) {
   }
 }
 
+// The load reads a stored document with a store in one pass, each list
+// straight from its text; whatever that pass cannot take is read again the
+// full way. Either way the answer is the one the full reading gives.
+TEST_F(Loading, TheOnePassReadingAnswersAsTheFullReadingDoes) {
+  const std::string text = testing::stored_text(engagement);
+  const std::string store_open = R"("evidenceStore":{)";
+  const std::string units_key = "\"" + std::string(64, 'd') + "\":";
+  const std::string row_start = R"({"classification":)";
+  // The store moved before every other member.
+  json::Value value = *json::read_strict_json_value(text);
+  const std::string store = *json::to_compact_text(value.as_object()->at("evidenceStore"));
+  value.as_object()->erase("evidenceStore");
+  const std::string store_first = "{" + store_open.substr(0, store_open.size() - 1) + store + "," +
+                                  json::to_compact_text(value)->substr(1);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string refusal;  // empty: loads as the engagement
+  };
+  const Case cases[] = {
+      {"as written", text, ""},
+      {"spaced", replaced(text, store_open, "\"evidenceStore\" :\n { ") + "\n", ""},
+      {"the store first", store_first, ""},
+      {"a stored list nothing names", replaced(text, store_open, store_open + R"("unused":[1,2],)"), ""},
+      {"a stored row naming a legacy ledger floor",
+       replaced(text, row_start, R"({"accepted":{"import":{}},"schemaVersion":3,"classification":)"),
+       "Legacy ledger evidence and reader floor must be retained together."},
+      {"a stored row naming a legacy project floor",
+       replaced(text, row_start, R"({"acceptedImport":{},"schemaVersion":10,"classification":)"),
+       "Legacy project evidence and reader floor must be retained together."},
+      {"a fingerprint repeated in the store", replaced(text, store_open, store_open + units_key + "[],"),
+       "AUDIT_ENGAGEMENT_DECODE_FAILED: Duplicate JSON object key is not supported"},
+      {"a member repeated in a stored row", replaced(text, row_start, R"({"issues":[],"classification":)"),
+       "AUDIT_ENGAGEMENT_DECODE_FAILED: Duplicate JSON object key is not supported"},
+      {"a member repeated at the top", replaced(text, "{", R"({"fingerprint":"",)"),
+       "AUDIT_ENGAGEMENT_DECODE_FAILED: Duplicate JSON object key is not supported"},
+      {"text after the document", text + " x", "AUDIT_ENGAGEMENT_DECODE_FAILED: trailing characters"},
+      {"a stored row changed", replaced(text, R"("sheetName":"General Ledger")", R"("sheetName":"General Ledgex")"),
+       "ENGAGEMENT_FINGERPRINT_MISMATCH: This engagement no longer matches its fingerprint; it has been changed "
+       "outside Ledvik."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngagementLoadCache fresh;
+    auto loaded = load_engagement_document(folder.write("audit-engagement.json", c.bytes), sound, fresh);
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(loaded) << loaded.error();
+      EXPECT_EQ(loaded->engagement, engagement);
+      EXPECT_EQ(loaded->bytes, c.bytes);
+      const project::AuditProject& p = *loaded->engagement.accounts.front().project;
+      EXPECT_TRUE(p.accepted_import->import.rows.shares_with(p.finalised_snapshots[1].accepted_import.import.rows));
+    } else {
+      ASSERT_FALSE(loaded);
+      EXPECT_THAT(loaded.error(), StartsWith(c.refusal));
+    }
+  }
+}
+
 TEST(EngagementDecoding, TheInlineFormDecodesToTheSameSharedEngagement) {
   const Engagement engagement = testing::engagement();
   auto decoded = decode_engagement_document(testing::stored_text(engagement, false), sound);

@@ -278,14 +278,30 @@ Result<void, ErrorRecord> store_engagement_ledger(const fs::path& path, const en
   return write_prepared_document(ledger_document, path, std::move(prepared));
 }
 
+namespace {
+
+// After a save the registry holds the digest of the bytes just written, made
+// from this ledger; the loader's slot then answers the next open of the file
+// (every open digests the file first, so bytes changed since never reach it).
+Result<SaveResult, ErrorRecord> remembered(Result<SaveResult, ErrorRecord> saved, const OpenDocumentRegistry& registry,
+                                           const fs::path& path, const engagement::EngagementLedger& ledger) {
+  if (!saved) return saved;
+  if (const auto entry = registry.find(path); entry != registry.end()) {
+    engagement::remember_engagement_ledger(path, entry->second, ledger);
+  }
+  return saved;
+}
+
+}  // namespace
+
 Result<SaveResult, ErrorRecord> save_engagement_ledger(OpenDocumentRegistry& registry, const fs::path& path,
                                                        const engagement::EngagementLedger& ledger) {
-  return save_document(registry, path, ledger_save(ledger), std::nullopt);
+  return remembered(save_document(registry, path, ledger_save(ledger), std::nullopt), registry, path, ledger);
 }
 
 Result<SaveResult, ErrorRecord> save_engagement_ledger(OpenDocumentRegistry& registry, const fs::path& path,
                                                        const engagement::SealedEngagementLedger& ledger) {
-  return save_document(registry, path, ledger_save(ledger), std::nullopt);
+  return remembered(save_document(registry, path, ledger_save(ledger), std::nullopt), registry, path, ledger.get());
 }
 
 }  // namespace ledvik::sample_planning::storage

@@ -11,6 +11,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 #include "storage/testing/sidecar_test_fixture.hpp"
 
 namespace ledvik::sample_planning::storage {
@@ -96,6 +97,62 @@ TEST(SaveDocument, WritesANewDocumentThenBacksUpTheOldBytesExactly) {
   EXPECT_TRUE(second->prior_valid_backup_written);
   EXPECT_EQ(f.text("ledger.json.bak"), f.a_bytes);
   EXPECT_EQ(f.text("ledger.json"), f.b_bytes);
+}
+
+// A saved ledger is left in the loader's slot under the digest of the bytes
+// written: the next open of an unchanged file decodes nothing and gives what a
+// decoding of those bytes gives; any other bytes at the path are decoded.
+TEST(SaveDocument, LeavesTheSavedLedgerInTheLoadersSlotOnlyForTheBytesItWrote) {
+  sample_planning::testing::ExampleLedger example;
+  auto import = run_ledger_import(example.input);
+  ASSERT_TRUE(import);
+  engagement::EngagementLedger draft;
+  draft.ledger_id = "ledger-bbbbbbbbbbbbbbbb";
+  draft.engagement_id = "eng-1";
+  draft.read_disclosure = {"Version C."};
+  auto sealed = engagement::seal_engagement_ledger(draft, *import, "Ana", *records::parse_rfc3339("2025-03-01T09:30:00Z"));
+  ASSERT_TRUE(sealed);
+
+  struct Row {
+    const char* what;
+    bool sealed;            // saved through the sealed overload
+    const char* afterwards;  // "" (left as written), "other" (another ledger's bytes), "spaced" (a byte added)
+    bool from_slot;
+  };
+  const Row rows[] = {
+      {"plain, unchanged", false, "", true},
+      {"sealed, unchanged", true, "", true},
+      {"plain, replaced by another ledger", false, "other", false},
+      {"sealed, a byte added", true, "spaced", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SidecarFolder f;
+    OpenDocumentRegistry registry;
+    const engagement::EngagementLedger& saved_ledger = row.sealed ? sealed->get() : f.a;
+    auto saved = row.sealed ? save_engagement_ledger(registry, f.path, *sealed)
+                            : save_engagement_ledger(registry, f.path, f.a);
+    ASSERT_TRUE(saved) << saved.error().message;
+    const std::string written = f.text("ledger.json");
+    std::string now_there = written;
+    if (std::string(row.afterwards) == "other") now_there = f.b_bytes;
+    if (std::string(row.afterwards) == "spaced") now_there = written + " ";
+    if (now_there != written) write_text(f.path, now_there);
+
+    const auto before = engagement::testing::engagement_ledger_decodes();
+    auto loaded = engagement::load_engagement_ledger_file(f.path);
+    ASSERT_TRUE(loaded) << loaded.error();
+    EXPECT_EQ(engagement::testing::engagement_ledger_decodes(), before + (row.from_slot ? 0 : 1));
+    EXPECT_EQ(loaded->bytes, now_there);
+    // What a decoding of the bytes at the path gives (under another name, so
+    // the slot cannot answer).
+    write_text(f.folder / "decoded.json", now_there);
+    auto decoded = engagement::load_engagement_ledger_file(f.folder / "decoded.json");
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(engagement::testing::engagement_ledger_decodes(), before + (row.from_slot ? 1 : 2));
+    EXPECT_EQ(loaded->ledger, decoded->ledger);
+    EXPECT_EQ(loaded->ledger, std::string(row.afterwards) == "other" ? f.b : saved_ledger);
+  }
 }
 
 TEST(SaveDocument, SetsDamagedVersionsAsideUnderTheFirstFreeName) {

@@ -29,6 +29,10 @@ struct OpenCodec {
   std::function<void(const std::filesystem::path&, std::string_view, const Document&)> remember;
   // The document written anew to a path by its writer.
   std::function<Result<void, ErrorRecord>(const std::filesystem::path&, const Document&)> store;
+  // Where set, the quick reading of a sound file: the document decoded from
+  // the bytes read at a path, with their digest, or nothing, which sends the
+  // opening the long way (preflight, recovery) that gives every refusal.
+  std::function<std::optional<std::pair<Document, std::string>>(const std::filesystem::path&)> quick_load{};
 };
 
 inline ErrorRecord coded(const DocumentKind& kind, std::string_view suffix, std::string message) {
@@ -60,6 +64,16 @@ Result<OpenOutcome<Document>, ErrorRecord> open_with_recovery(OpenDocumentRegist
       // every open from the cache and every save with a conflict.
       registry.insert_or_assign(path, *first_digest);
       return opened_as_is(std::move(*cached));
+    }
+    // A sound file read once: what the long way gives it, without the
+    // preflight's parse (the digest shows the bytes decoded are these).
+    if (codec.quick_load) {
+      if (auto quick = codec.quick_load(path); quick && quick->second == *first_digest) {
+        LEDVIK_TRY_VOID(remove_stale_temp(kind, path));
+        registry.insert_or_assign(path, *first_digest);
+        codec.remember(path, *first_digest, quick->first);
+        return opened_as_is(std::move(quick->first));
+      }
     }
   }
   LEDVIK_TRY(std::optional<Preflighted> preflighted, json_preflight(kind, path, true));

@@ -34,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
@@ -46,6 +47,18 @@ struct LoadedEngagementLedger {
 };
 
 [[nodiscard]] Result<LoadedEngagementLedger, std::string> load_engagement_ledger_file(
+    const std::filesystem::path& path);
+
+// The load's first route: the sidecar's text read in one pass, its stored
+// rows decoded straight from their tokens, the ledger's seal verified.
+// Nothing when the route does not apply (signed-source or legacy evidence,
+// no store, a reference other than the accepted import's, any fault): the
+// usual reading, which gives every refusal, then decides.
+[[nodiscard]] std::optional<EngagementLedger> decode_engagement_ledger_stored_text(std::string_view text);
+// The file at `path` (refused as the load refuses it) through that route
+// alone, with the SHA-256 of the bytes decoded; the slot is neither read nor
+// filled.
+[[nodiscard]] std::optional<std::pair<EngagementLedger, std::string>> read_engagement_ledger_quickly(
     const std::filesystem::path& path);
 
 // A copy of the cached ledger when the slot holds `path` (compared component

@@ -79,5 +79,10 @@ using EngagementDecode = Result<Engagement, std::vector<ValidationIssue>>;
 [[nodiscard]] std::optional<Engagement> decode_engagement_with_evidence_store(const json::Value& document,
                                                                              const EvidenceStore& store,
                                                                              const ProjectValidator& validate);
+// The same in one pass over a stored document's text, each stored list
+// decoded straight from its tokens (the loader's first route): nothing when
+// the route does not apply, the retention check included.
+[[nodiscard]] std::optional<Engagement> decode_engagement_stored_text(std::string_view text,
+                                                                     const ProjectValidator& validate);
 
 }  // namespace ledvik::sample_planning::engagement

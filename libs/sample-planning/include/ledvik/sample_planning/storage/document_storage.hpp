@@ -158,7 +158,9 @@ struct DocumentSave {
 // The sidecar's writer (AUDIT_LEDGER_VALIDATION_FAILED) and the same writing step.
 [[nodiscard]] Result<void, ErrorRecord> store_engagement_ledger(const std::filesystem::path& path,
                                                                 const engagement::EngagementLedger& ledger);
-// Always preflighted and read afresh: no expected prior.
+// Always preflighted and read afresh: no expected prior. A saved ledger is
+// left in the sidecar loader's slot under the digest of the bytes written, so
+// the next open of the unchanged file decodes nothing.
 [[nodiscard]] Result<SaveResult, ErrorRecord> save_engagement_ledger(OpenDocumentRegistry& registry,
                                                                      const std::filesystem::path& path,
                                                                      const engagement::EngagementLedger& ledger);

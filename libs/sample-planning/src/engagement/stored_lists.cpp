@@ -1,0 +1,128 @@
+#include "engagement/stored_lists.hpp"
+
+#include <array>
+#include <cstring>
+#include <initializer_list>
+#include <set>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "ledvik/sample_planning/records/results/results.hpp"
+
+namespace ledvik::sample_planning::engagement {
+
+namespace {
+
+constexpr std::string_view evidence_store_key = "evidenceStore";
+
+// Every signed-source key and schema prefix holds "igned", every legacy key
+// and version text "egacy". In JSON text a name or text shows them as they
+// are unless it is written with escapes (a backslash and "u"), so text with
+// no escape and no marker at any place where those bytes occur parses into
+// values that are all free of markers.
+constexpr std::string_view signed_core = "igned";
+constexpr std::string_view legacy_core = "egacy";
+constexpr std::array<std::string_view, 4> legacy_markers = {
+    core::legacy_alignment_keys[0], core::legacy_alignment_keys[1], core::legacy_alignment_keys[2],
+    core::legacy_alignment_version_text};
+constexpr bool markers_hold(std::span<const std::string_view> markers, std::string_view core_bytes) {
+  for (std::string_view marker : markers) {
+    if (marker.find(core_bytes) == std::string_view::npos) return false;
+  }
+  return true;
+}
+static_assert(markers_hold(core::signed_source_keys, signed_core) &&
+              markers_hold(core::signed_schema_prefixes, signed_core) && markers_hold(legacy_markers, legacy_core) &&
+              import_version_legacy_alignment.find(core::legacy_alignment_version_text) != std::string_view::npos);
+
+bool holds(std::string_view text, std::string_view bytes) {
+  return ::memmem(text.data(), text.size(), bytes.data(), bytes.size()) != nullptr;
+}
+
+// Whether any of the markers stands in the text at one of the places its core
+// bytes occur.
+bool shows_marker(std::string_view text, std::string_view core_bytes,
+                  std::initializer_list<std::span<const std::string_view>> lists) {
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const void* hit = ::memmem(text.data() + from, text.size() - from, core_bytes.data(), core_bytes.size());
+    if (hit == nullptr) return false;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    for (std::span<const std::string_view> markers : lists) {
+      for (std::string_view marker : markers) {
+        const std::size_t offset = marker.find(core_bytes);
+        if (at >= offset && text.substr(at - offset).starts_with(marker)) return true;
+      }
+    }
+    from = at + 1;
+  }
+  return false;
+}
+
+// A name at the cursor (its opening quote) not met before in this object.
+bool read_fresh_name(records::TextSource& in, std::set<std::string, std::less<>>& seen, std::string& name) {
+  name.clear();
+  if (!in.lexer.read_text(name)) return false;
+  return seen.insert(name).second;
+}
+
+}  // namespace
+
+bool text_free_of_markers(std::string_view text) {
+  if (holds(text, "\\u")) return false;
+  return !shows_marker(text, signed_core, {core::signed_source_keys, core::signed_schema_prefixes}) &&
+         !shows_marker(text, legacy_core, {legacy_markers});
+}
+
+bool store_text_is_inert(std::string_view whole_text, std::string_view store_text) {
+  return text_free_of_markers(whole_text) && !holds(store_text, "\"accepted\"") &&
+         !holds(store_text, "\"acceptedImport\"");
+}
+
+std::optional<BesideStore> read_beside_evidence_store(std::string_view text, const StoreEntryReader& read_entry) {
+  const records::detail::ReadingScope flavour(records::Reading::Text);
+  records::TextSource in(text, records::TextReading{});
+  BesideStore out;
+  json::Object& members = out.document.data().emplace<json::Object>();
+  if (!in.before_value() || in.lexer.peek() != '{' || !in.open_container()) return std::nullopt;
+  bool empty = false;
+  if (!in.first_element('}', empty)) return std::nullopt;
+  std::set<std::string, std::less<>> names;
+  std::string name;
+  bool store_seen = false;
+  for (bool more = !empty; more;) {
+    if (!read_fresh_name(in, names, name)) return std::nullopt;
+    const json::SourcePos key_end = in.lexer.here();
+    if (!in.colon()) return std::nullopt;
+    if (name != evidence_store_key) {
+      json::Value value;
+      if (!in.read_tree(value, name)) return std::nullopt;
+      value.key_end = key_end;
+      members.emplace(std::move(name), std::move(value));
+    } else {
+      store_seen = true;
+      if (!in.before_value() || in.lexer.peek() != '{') return std::nullopt;
+      const char* store_begin = in.lexer.cursor();
+      if (!in.open_container()) return std::nullopt;
+      bool no_entries = false;
+      if (!in.first_element('}', no_entries)) return std::nullopt;
+      std::set<std::string, std::less<>> fingerprints;
+      std::string fingerprint;
+      for (bool more_entries = !no_entries; more_entries;) {
+        if (!read_fresh_name(in, fingerprints, fingerprint) || !in.colon() || !in.before_value()) return std::nullopt;
+        if (!read_entry(StoreEntry{fingerprint, in, out.document})) return std::nullopt;
+        if (!in.after_element('}', more_entries)) return std::nullopt;
+      }
+      out.store_text = std::string_view(store_begin, static_cast<std::size_t>(in.lexer.cursor() - store_begin));
+    }
+    if (!in.after_element('}', more)) return std::nullopt;
+  }
+  out.document.end = in.lexer.here();
+  in.lexer.skip_white_space();
+  if (!in.lexer.at_end() || !store_seen) return std::nullopt;
+  return out;
+}
+
+}  // namespace ledvik::sample_planning::engagement
