@@ -15,7 +15,7 @@
 // sent every 100 ms through the browser's input; the delay from each event's
 // time stamp to its handler running and to the next frame is kept.
 // Prints a table: medians (ms), page / bridge, the input delay's median and
-// maximum, and the program's peak resident memory.
+// maximum, and the program's peak resident memory in each stage and in all.
 //
 // Where the page passed on an earlier command's answer, the replay passes on
 // its own; where a replay leaves the file ahead of the window (a
@@ -110,13 +110,16 @@ function residentKiB(pid) {
     return 0;
   }
 }
-const peak = { program: 0, all: 0 };
+// `stage` is the program's peak since the current stage began.
+const peak = { program: 0, all: 0, stage: 0 };
 function sampleMemory(pid) {
   const program = residentKiB(pid);
   const all = descendants(pid).reduce((sum, p) => sum + residentKiB(p), 0);
   peak.program = Math.max(peak.program, program);
   peak.all = Math.max(peak.all, all);
+  peak.stage = Math.max(peak.stage, program);
 }
+const gib = (kib) => (kib / 1048576).toFixed(2);
 
 // ---- Timing.
 
@@ -268,6 +271,7 @@ async function stage(app, watched, label, opts) {
   const page = [];
   const bridge = [];
   let names = [];
+  peak.stage = residentKiB(app.pid);
   for (let r = 0; r < times; r += 1) {
     await prepare(r);
     const profiling = (process.env.BENCH_PROFILE ?? '').split(',').includes(label);
@@ -292,8 +296,8 @@ async function stage(app, watched, label, opts) {
     await afterReplay();
     sampleMemory(app.pid);
   }
-  table.push({ label, page, bridge, names });
-  console.log(`  ${label} (program now ${(residentKiB(app.pid) / 1048576).toFixed(2)} GiB): page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
+  table.push({ label, page, bridge, names, peak: peak.stage });
+  console.log(`  ${label} (program now ${gib(residentKiB(app.pid))} GiB, peak in the stage ${gib(peak.stage)} GiB): page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
 }
 
 const app = await startProgram({
@@ -478,11 +482,11 @@ try {
   const ms = (v) => v.toFixed(0).padStart(8);
   console.log('');
   console.log(`${postings.toLocaleString('en')} postings; medians of ${rounds} (the finalisation once), ms:`);
-  console.log(`  ${'stage'.padEnd(26)}${'page'.padStart(8)}${'bridge'.padStart(8)}  page/bridge  page-bridge`);
+  console.log(`  ${'stage'.padEnd(26)}${'page'.padStart(8)}${'bridge'.padStart(8)}  page/bridge  page-bridge  peak GiB`);
   for (const row of table) {
     const p = median(row.page);
     const b = median(row.bridge);
-    console.log(`  ${row.label.padEnd(26)}${ms(p)}${ms(b)}  ${(p / b).toFixed(2).padStart(10)}x  ${ms(p - b)}`);
+    console.log(`  ${row.label.padEnd(26)}${ms(p)}${ms(b)}  ${(p / b).toFixed(2).padStart(10)}x  ${ms(p - b)}  ${gib(row.peak).padStart(8)}`);
   }
   const handled = delays.map((d) => d[0]);
   const framed = delays.map((d) => d[1]);
