@@ -111,15 +111,28 @@ function residentKiB(pid) {
   }
 }
 // `stage` is the program's peak since the current stage began.
-const peak = { program: 0, all: 0, stage: 0 };
+const peak = { program: 0, all: 0, stage: 0, allStage: 0 };
 function sampleMemory(pid) {
   const program = residentKiB(pid);
   const all = descendants(pid).reduce((sum, p) => sum + residentKiB(p), 0);
   peak.program = Math.max(peak.program, program);
   peak.all = Math.max(peak.all, all);
   peak.stage = Math.max(peak.stage, program);
+  peak.allStage = Math.max(peak.allStage, all);
 }
 const gib = (kib) => (kib / 1048576).toFixed(2);
+// The page's JavaScript heap in use (KiB), sampled through the browser's
+// protocol beside the program's memory: its peak in all and in the stage.
+const pageHeap = { peak: 0, stage: 0, session: null };
+function sampleHeap() {
+  pageHeap.session
+    ?.send('Runtime.getHeapUsage')
+    .then(({ usedSize }) => {
+      pageHeap.peak = Math.max(pageHeap.peak, usedSize / 1024);
+      pageHeap.stage = Math.max(pageHeap.stage, usedSize / 1024);
+    })
+    .catch(() => {});
+}
 
 // ---- Timing.
 
@@ -271,7 +284,10 @@ async function stage(app, watched, label, opts) {
   const page = [];
   const bridge = [];
   let names = [];
+  stageRunning = label;
   peak.stage = residentKiB(app.pid);
+  peak.allStage = 0;
+  pageHeap.stage = 0;
   for (let r = 0; r < times; r += 1) {
     await prepare(r);
     const profiling = (process.env.BENCH_PROFILE ?? '').split(',').includes(label);
@@ -297,7 +313,7 @@ async function stage(app, watched, label, opts) {
     sampleMemory(app.pid);
   }
   table.push({ label, page, bridge, names, peak: peak.stage });
-  console.log(`  ${label} (program now ${gib(residentKiB(app.pid))} GiB, peak in the stage ${gib(peak.stage)} GiB): page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
+  console.log(`  ${label} (program now ${gib(residentKiB(app.pid))} GiB, peak in the stage ${gib(peak.stage)} GiB; with its browser ${gib(peak.allStage)} GiB, the page's heap at most ${gib(pageHeap.stage)} GiB): page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
 }
 
 const app = await startProgram({
@@ -306,7 +322,12 @@ const app = await startProgram({
   env: { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: client, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd },
   dialogAnswers: [],
 });
-const memoryTimer = setInterval(() => sampleMemory(app.pid), 200);
+const memoryTimer = setInterval(() => {
+  sampleMemory(app.pid);
+  sampleHeap();
+}, 200);
+let stageRunning = 'starting';
+app.page.on('crash', () => console.log(`the page crashed during "${stageRunning}" (in that stage its heap reached ${gib(pageHeap.stage)} GiB, the program ${gib(peak.stage)} GiB, with its browser ${gib(peak.allStage)} GiB)`));
 try {
   const { page } = app;
   page.setDefaultTimeout(stepLimitMs);
@@ -342,6 +363,7 @@ try {
   });
   const cdp = await page.context().newCDPSession(page);
   watched.cdp = cdp;
+  pageHeap.session = cdp;
   const delays = [];
 
 
@@ -493,7 +515,7 @@ try {
   console.log(
     `  input delay during the import (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
   );
-  console.log(`  peak resident memory: the program ${(peak.program / 1048576).toFixed(2)} GiB; with its browser ${(peak.all / 1048576).toFixed(2)} GiB`);
+  console.log(`  peak resident memory: the program ${(peak.program / 1048576).toFixed(2)} GiB; with its browser ${(peak.all / 1048576).toFixed(2)} GiB; the page's heap ${gib(pageHeap.peak)} GiB`);
 } catch (error) {
   // A program that ended says why on its standard error.
   const ended = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r(null), 1000))]);
