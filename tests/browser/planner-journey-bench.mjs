@@ -29,7 +29,8 @@
 // and in the replay; BENCH_PROFILE=<stage>,<stage> prints the page's
 // functions that took the most time in those stages' page rounds;
 // BENCH_STEP_LIMIT_MS bounds how long one stage may take (600000);
-// BENCH_ONLY_OPEN=1 times the opening alone.
+// BENCH_ONLY_OPEN=1 times the opening alone; BENCH_WATCH=<seconds> prints
+// the program's, the browser's and the page's memory that often.
 
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -327,6 +328,22 @@ const memoryTimer = setInterval(() => {
   sampleHeap();
 }, 200);
 let stageRunning = 'starting';
+// BENCH_WATCH=<seconds>: the memory figures printed that often while a stage runs.
+const watchEvery = Number(process.env.BENCH_WATCH ?? 0) * 1000;
+let lastWatch = 0;
+const watchTimer = setInterval(() => {
+  if (!watchEvery || Date.now() - lastWatch < watchEvery) return;
+  lastWatch = Date.now();
+  const browser = descendants(app.pid).slice(1).map(residentKiB);
+  pageHeap.session
+    ?.send('Runtime.getHeapUsage')
+    .then(({ usedSize, totalSize }) =>
+      console.log(
+        `    [${stageRunning}] program ${gib(residentKiB(app.pid))} GiB; largest browser process ${gib(Math.max(0, ...browser))} GiB; page heap ${gib(usedSize / 1024)} of ${gib(totalSize / 1024)} GiB`,
+      ),
+    )
+    .catch(() => {});
+}, 250);
 app.page.on('crash', () => console.log(`the page crashed during "${stageRunning}" (in that stage its heap reached ${gib(pageHeap.stage)} GiB, the program ${gib(peak.stage)} GiB, with its browser ${gib(peak.allStage)} GiB)`));
 try {
   const { page } = app;
@@ -364,6 +381,8 @@ try {
   const cdp = await page.context().newCDPSession(page);
   watched.cdp = cdp;
   pageHeap.session = cdp;
+  const limit = await page.evaluate(() => performance.memory?.jsHeapSizeLimit ?? 0);
+  console.log(`the page's heap limit: ${gib(limit / 1024)} GiB`);
   const delays = [];
 
 
@@ -497,6 +516,9 @@ try {
       beforeReplay: async (calls, dialogs) => answerDialogs(app, ...Array.from({ length: dialogs }, nextExport)),
     });
     assert.ok(readdirSync(work).filter((n) => n.endsWith('.xlsx')).length >= rounds + 1, readdirSync(work).join(', '));
+    // What one export sent: the workbook and its packet, each as a JSON list of numbers.
+    const exported = readdirSync(work).filter((n) => n.startsWith('Revenue paper 1'));
+    console.log(`  the first export wrote ${exported.map((n) => `${n} (${(statSync(join(work, n)).size / 1048576).toFixed(1)} MiB)`).join(', ')}`);
   }
 
   clearInterval(memoryTimer);
@@ -523,6 +545,7 @@ try {
   throw error;
 } finally {
   clearInterval(memoryTimer);
+  clearInterval(watchTimer);
   await app.stop();
   iso.cleanup();
 }
