@@ -15,7 +15,7 @@
 // sent every 100 ms through the browser's input; the delay from each event's
 // time stamp to its handler running and to the next frame is kept.
 // Prints a table: medians (ms), page / bridge, the input delay's median and
-// maximum, and the program's peak resident memory.
+// maximum, and the program's peak resident memory in each stage and in all.
 //
 // Where the page passed on an earlier command's answer, the replay passes on
 // its own; where a replay leaves the file ahead of the window (a
@@ -29,7 +29,8 @@
 // and in the replay; BENCH_PROFILE=<stage>,<stage> prints the page's
 // functions that took the most time in those stages' page rounds;
 // BENCH_STEP_LIMIT_MS bounds how long one stage may take (600000);
-// BENCH_ONLY_OPEN=1 times the opening alone.
+// BENCH_ONLY_OPEN=1 times the opening alone; BENCH_WATCH=<seconds> prints
+// the program's, the browser's and the page's memory that often.
 
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -110,12 +111,28 @@ function residentKiB(pid) {
     return 0;
   }
 }
-const peak = { program: 0, all: 0 };
+// `stage` is the program's peak since the current stage began.
+const peak = { program: 0, all: 0, stage: 0, allStage: 0 };
 function sampleMemory(pid) {
   const program = residentKiB(pid);
   const all = descendants(pid).reduce((sum, p) => sum + residentKiB(p), 0);
   peak.program = Math.max(peak.program, program);
   peak.all = Math.max(peak.all, all);
+  peak.stage = Math.max(peak.stage, program);
+  peak.allStage = Math.max(peak.allStage, all);
+}
+const gib = (kib) => (kib / 1048576).toFixed(2);
+// The page's JavaScript heap in use (KiB), sampled through the browser's
+// protocol beside the program's memory: its peak in all and in the stage.
+const pageHeap = { peak: 0, stage: 0, session: null };
+function sampleHeap() {
+  pageHeap.session
+    ?.send('Runtime.getHeapUsage')
+    .then(({ usedSize }) => {
+      pageHeap.peak = Math.max(pageHeap.peak, usedSize / 1024);
+      pageHeap.stage = Math.max(pageHeap.stage, usedSize / 1024);
+    })
+    .catch(() => {});
 }
 
 // ---- Timing.
@@ -268,6 +285,10 @@ async function stage(app, watched, label, opts) {
   const page = [];
   const bridge = [];
   let names = [];
+  stageRunning = label;
+  peak.stage = residentKiB(app.pid);
+  peak.allStage = 0;
+  pageHeap.stage = 0;
   for (let r = 0; r < times; r += 1) {
     await prepare(r);
     const profiling = (process.env.BENCH_PROFILE ?? '').split(',').includes(label);
@@ -292,8 +313,8 @@ async function stage(app, watched, label, opts) {
     await afterReplay();
     sampleMemory(app.pid);
   }
-  table.push({ label, page, bridge, names });
-  console.log(`  ${label} (program now ${(residentKiB(app.pid) / 1048576).toFixed(2)} GiB): page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
+  table.push({ label, page, bridge, names, peak: peak.stage });
+  console.log(`  ${label} (program now ${gib(residentKiB(app.pid))} GiB, peak in the stage ${gib(peak.stage)} GiB; with its browser ${gib(peak.allStage)} GiB, the page's heap at most ${gib(pageHeap.stage)} GiB): page ${page.map((v) => v.toFixed(0)).join(', ')} ms; bridge ${bridge.map((v) => v.toFixed(0)).join(', ')} ms; ${names.join(', ')}`);
 }
 
 const app = await startProgram({
@@ -302,7 +323,28 @@ const app = await startProgram({
   env: { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: client, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd },
   dialogAnswers: [],
 });
-const memoryTimer = setInterval(() => sampleMemory(app.pid), 200);
+const memoryTimer = setInterval(() => {
+  sampleMemory(app.pid);
+  sampleHeap();
+}, 200);
+let stageRunning = 'starting';
+// BENCH_WATCH=<seconds>: the memory figures printed that often while a stage runs.
+const watchEvery = Number(process.env.BENCH_WATCH ?? 0) * 1000;
+let lastWatch = 0;
+const watchTimer = setInterval(() => {
+  if (!watchEvery || Date.now() - lastWatch < watchEvery) return;
+  lastWatch = Date.now();
+  const browser = descendants(app.pid).slice(1).map(residentKiB);
+  pageHeap.session
+    ?.send('Runtime.getHeapUsage')
+    .then(({ usedSize, totalSize }) =>
+      console.log(
+        `    [${stageRunning}] program ${gib(residentKiB(app.pid))} GiB; largest browser process ${gib(Math.max(0, ...browser))} GiB; page heap ${gib(usedSize / 1024)} of ${gib(totalSize / 1024)} GiB`,
+      ),
+    )
+    .catch(() => {});
+}, 250);
+app.page.on('crash', () => console.log(`the page crashed during "${stageRunning}" (in that stage its heap reached ${gib(pageHeap.stage)} GiB, the program ${gib(peak.stage)} GiB, with its browser ${gib(peak.allStage)} GiB)`));
 try {
   const { page } = app;
   page.setDefaultTimeout(stepLimitMs);
@@ -338,6 +380,9 @@ try {
   });
   const cdp = await page.context().newCDPSession(page);
   watched.cdp = cdp;
+  pageHeap.session = cdp;
+  const limit = await page.evaluate(() => performance.memory?.jsHeapSizeLimit ?? 0);
+  console.log(`the page's heap limit: ${gib(limit / 1024)} GiB`);
   const delays = [];
 
 
@@ -471,6 +516,9 @@ try {
       beforeReplay: async (calls, dialogs) => answerDialogs(app, ...Array.from({ length: dialogs }, nextExport)),
     });
     assert.ok(readdirSync(work).filter((n) => n.endsWith('.xlsx')).length >= rounds + 1, readdirSync(work).join(', '));
+    // What one export sent: the workbook and its packet, each as a JSON list of numbers.
+    const exported = readdirSync(work).filter((n) => n.startsWith('Revenue paper 1'));
+    console.log(`  the first export wrote ${exported.map((n) => `${n} (${(statSync(join(work, n)).size / 1048576).toFixed(1)} MiB)`).join(', ')}`);
   }
 
   clearInterval(memoryTimer);
@@ -478,18 +526,18 @@ try {
   const ms = (v) => v.toFixed(0).padStart(8);
   console.log('');
   console.log(`${postings.toLocaleString('en')} postings; medians of ${rounds} (the finalisation once), ms:`);
-  console.log(`  ${'stage'.padEnd(26)}${'page'.padStart(8)}${'bridge'.padStart(8)}  page/bridge  page-bridge`);
+  console.log(`  ${'stage'.padEnd(26)}${'page'.padStart(8)}${'bridge'.padStart(8)}  page/bridge  page-bridge  peak GiB`);
   for (const row of table) {
     const p = median(row.page);
     const b = median(row.bridge);
-    console.log(`  ${row.label.padEnd(26)}${ms(p)}${ms(b)}  ${(p / b).toFixed(2).padStart(10)}x  ${ms(p - b)}`);
+    console.log(`  ${row.label.padEnd(26)}${ms(p)}${ms(b)}  ${(p / b).toFixed(2).padStart(10)}x  ${ms(p - b)}  ${gib(row.peak).padStart(8)}`);
   }
   const handled = delays.map((d) => d[0]);
   const framed = delays.map((d) => d[1]);
   console.log(
     `  input delay during the import (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
   );
-  console.log(`  peak resident memory: the program ${(peak.program / 1048576).toFixed(2)} GiB; with its browser ${(peak.all / 1048576).toFixed(2)} GiB`);
+  console.log(`  peak resident memory: the program ${(peak.program / 1048576).toFixed(2)} GiB; with its browser ${(peak.all / 1048576).toFixed(2)} GiB; the page's heap ${gib(pageHeap.peak)} GiB`);
 } catch (error) {
   // A program that ended says why on its standard error.
   const ended = await Promise.race([app.exited, new Promise((r) => setTimeout(() => r(null), 1000))]);
@@ -497,6 +545,7 @@ try {
   throw error;
 } finally {
   clearInterval(memoryTimer);
+  clearInterval(watchTimer);
   await app.stop();
   iso.cleanup();
 }

@@ -59,7 +59,6 @@ struct EngagementArgumentCodec {
 
 constexpr auto append_mode_codec =
     r::text_enum<AppendMode>("enum AppendMode", "continuation_sheets", "consecutive_periods");
-constexpr auto bytes_codec = r::list(r::u8);
 constexpr auto text_list_codec = r::list(r::text);
 
 template <class T>
@@ -145,8 +144,9 @@ Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const p
       case ArgKind::OptionalPath: value = maybe(args.optional(spec.key, program_kit::path_text)); break;
       case ArgKind::TextList: value = given(args.required(spec.key, text_list_codec)); break;
       case ArgKind::OptionalTextList: value = maybe(args.optional(spec.key, text_list_codec)); break;
-      case ArgKind::Bytes: value = given(args.required(spec.key, bytes_codec)); break;
-      case ArgKind::OptionalBytes: value = maybe(args.optional(spec.key, bytes_codec)); break;
+      // A file as a list of numbers: read straight from its text.
+      case ArgKind::Bytes: value = given(args.required_bytes(spec.key)); break;
+      case ArgKind::OptionalBytes: value = maybe(args.optional_bytes(spec.key)); break;
       case ArgKind::OptionalBoolean: value = maybe(args.optional(spec.key, r::boolean)); break;
       case ArgKind::Answers: value = given(args.required(spec.key, AnswersCodec{})); break;
       case ArgKind::AppendMode: value = given(args.required(spec.key, append_mode_codec)); break;

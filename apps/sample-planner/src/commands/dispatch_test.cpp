@@ -124,6 +124,12 @@ TEST(PlannerDispatch, RefusesArgumentsWithTheShellTextsBeforeTheBody) {
        R"("invalid args `project` for command `set_audit_project_purpose`: invalid length 0, expected struct AuditProject with 23 elements at line 1 column 13")"},
       {"save_gl_template", R"({"bytes":[1,256]})",
        R"("invalid args `bytes` for command `save_gl_template`: invalid value: integer `256`, expected u8 at line 1 column 15")"},
+      {"save_gl_template", R"({"bytes":[1,"2"]})",
+       R"("invalid args `bytes` for command `save_gl_template`: invalid type: string \"2\", expected u8 at line 1 column 15")"},
+      {"save_gl_template", R"({"bytes":[1,2e0]})",
+       R"("invalid args `bytes` for command `save_gl_template`: invalid type: floating point `2.0`, expected u8 at line 1 column 15")"},
+      {"save_gl_template", R"({"bytes":null})",
+       R"("invalid args `bytes` for command `save_gl_template`: invalid type: null, expected a sequence at line 1 column 13")"},
       {"read_engagement_ledger_path", R"({"path":"/gl.json","answers":{"q":1}})",
        R"("invalid args `answers` for command `read_engagement_ledger_path`: invalid type: integer `1`, expected a string at line 1 column 35")"},
       {"scan_audit_workbook_path", R"(["/w.xlsx"])", R"("command scan_audit_workbook_path missing required key path")"},
@@ -145,6 +151,13 @@ TEST(PlannerDispatch, RefusesArgumentsWithTheShellTextsBeforeTheBody) {
     } else {
       EXPECT_EQ(answer.json.front(), '"') << answer.json;  // a repeated member: the reader's text
     }
+  }
+  // A file as a list of numbers arrives as its bytes.
+  {
+    CommandCall call = Captured{}.call("save_gl_template", "{\"bytes\":[80,75,\n3,4,0,255]}");
+    auto decoded = decode_arguments(planner_command("save_gl_template"), call);
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->get<std::vector<std::uint8_t>>(0), (std::vector<std::uint8_t>{80, 75, 3, 4, 0, 255}));
   }
   // Optional arguments absent or null are not given; extra members are ignored.
   for (const char* args : {R"({"path":"/tb.xlsx"})", R"({"path":"/tb.xlsx","yearEnd":null,"extra":[1]})"}) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ledvik/core/json/lexer.hpp"
+#include "ledvik/core/json/scan.hpp"
 
 namespace ledvik::json {
 
@@ -17,10 +18,20 @@ using namespace lexer_messages;
 
 // Builds a value from the lexer's tokens. It keeps a stack of the containers
 // being filled instead of recursing, so nesting depth costs heap, not stack.
+//
+// Keeping names only, it reads the same grammar and refuses the same texts
+// but keeps just what the checks need: an array holds at most the element
+// being read, an object its member names (for the repeated-name check), each
+// value dropped once its container closes, so a long list costs nothing per
+// element. The value it leaves behind is not the text's value.
 class TreeBuilder {
  public:
-  TreeBuilder(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under)
+  enum class Keep : std::uint8_t { Everything, NamesOnly };
+
+  TreeBuilder(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under,
+              Keep keep = Keep::Everything)
       : lex_(lexer),
+        discard_(keep == Keep::NamesOnly),
         open_(open),
         max_depth_(options.max_depth),
         duplicate_keys_(options.duplicate_keys),
@@ -84,7 +95,12 @@ class TreeBuilder {
             lex_.skip_white_space();
             if (lex_.at_end()) return lex_.fail_before(kEofValue);
             if (lex_.peek() == ']') return lex_.fail_here(kTrailingComma);
-            target = &items->emplace_back();
+            if (discard_) {
+              items->front() = Value();  // the element before is read
+              target = &items->front();
+            } else {
+              target = &items->emplace_back();
+            }
             break;
           }
           if (lex_.peek() != ']') return lex_.fail_here("expected `,` or `]`");
@@ -106,6 +122,8 @@ class TreeBuilder {
         }
         lex_.advance();
         container.end = lex_.here();
+        // Its names have served: only the enclosing object's names matter now.
+        if (discard_) container.data().emplace<std::nullptr_t>();
         stack_.pop_back();
         later_wins_.pop_back();
       }
@@ -148,6 +166,7 @@ class TreeBuilder {
   }
 
   Lexer& lex_;
+  bool discard_;
   std::uint32_t open_;
   std::uint32_t max_depth_;
   DuplicateKeys duplicate_keys_;
@@ -190,6 +209,12 @@ Result<Value> read_strict_json_value(std::string_view text, const ReadOptions& o
 bool read_value_at(Lexer& lexer, Value& out, std::uint32_t open, const ReadOptions& options,
                    std::string_view under) {
   return TreeBuilder(lexer, open, options, under).read(out);
+}
+
+bool scan_value_at(Lexer& lexer, std::uint32_t open, const ReadOptions& options,
+                   std::string_view under) {
+  Value scratch;
+  return TreeBuilder(lexer, open, options, under, TreeBuilder::Keep::NamesOnly).read(scratch);
 }
 
 bool fail_duplicate_key(Lexer& lexer, std::string_view key, DuplicateKeys words) {

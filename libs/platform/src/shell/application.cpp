@@ -27,6 +27,7 @@
 #include <variant>
 
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/scan.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/platform/environment/environment.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
@@ -188,12 +189,6 @@ ledvik::Result<WindowSlot> take_window_slot(const AppConfig& config) {
 }
 
 
-std::string invoke_envelope(const BridgeAnswer& answer) {
-  std::string body = answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
-  body += answer.json;
-  body += '}';
-  return body;
-}
 
 // ---- Watching the browser process ---------------------------------------------
 
@@ -367,12 +362,9 @@ std::optional<std::string> percent_decoded(std::string_view text) {
 template <typename Headers>
 void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& with_common_headers) {
   auto deliver = [reply = call.reply, with_common_headers](BridgeAnswer a) {
-    if (!json::read_strict_json_value(a.json, json::ReadOptions{512})) {
-      a = {false, json_quote("The program gave an answer that is not JSON.")};
-    }
     HttpResponse r;
     r.content_type = "application/json";
-    r.body = invoke_envelope(a);
+    r.body = answer_envelope(std::move(a));
     reply(with_common_headers(std::move(r)));
   };
   if (call.bytes_command) {
@@ -394,6 +386,17 @@ void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& w
 }  // namespace
 
 // ---- Pure pieces -------------------------------------------------------------
+
+std::string answer_envelope(BridgeAnswer answer) {
+  // Checked as the page will read it, without building the answer's value.
+  if (!json::scan_strict_json(answer.json, json::ReadOptions{512})) {
+    answer = {false, json_quote("The program gave an answer that is not JSON.")};
+  }
+  std::string body = answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+  body += answer.json;
+  body += '}';
+  return body;
+}
 
 int preferred_port(std::string_view identifier, int slot) {
   std::uint32_t hash = 2166136261u;

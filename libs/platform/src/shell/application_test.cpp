@@ -123,51 +123,115 @@ namespace {
 TEST(CommandRequest, ReadsNameAndArgumentsOrRefuses) {
   struct Case {
     std::string body;
-    bool ok;
-    const char* name;
-    const char* args;
+    const char* name;   // when read
+    const char* args;   // when read
+    const char* error = nullptr;  // when refused
   };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  std::string long_list = "[";
+  for (int i = 0; i < 200000; ++i) long_list += std::to_string(i % 256) + ",";
+  long_list += "0]";
   const Case cases[] = {
-      {R"({"name":"launch_target","args":{"a":[1,"x"]}})", true, "launch_target", R"({"a":[1,"x"]})"},
-      {R"({"name":"launch_target"})", true, "launch_target", "{}"},
-      {R"({"args":{},"name":"x","extra":1})", true, "x", "{}"},
-      {R"({"name":"x","args":"raw text"})", true, "x", R"("raw text")"},
+      {R"({"name":"launch_target","args":{"a":[1,"x"]}})", "launch_target", R"({"a":[1,"x"]})"},
+      {R"({"name":"launch_target"})", "launch_target", "{}"},
+      {R"({"args":{},"name":"x","extra":1})", "x", "{}"},
+      {R"({"name":"x","args":"raw text"})", "x", R"("raw text")"},
       // The arguments go on as the request's own text: digits, kinds, spacing.
-      {R"({"name":"x","args":{"n":12345678901234567890123,"f":1.0,"e":1E400}})", false, "", ""},
-      {R"({"name":"x","args":{"n":12345678901234567890123,"f":1.0,"m":-0}})", true, "x",
+      {R"({"name":"x","args":{"n":12345678901234567890123,"f":1.0,"e":1E400}})", nullptr, nullptr,
+       "A command request is not JSON: number out of range at line 1 column 65"},
+      {R"({"name":"x","args":{"n":12345678901234567890123,"f":1.0,"m":-0}})", "x",
        R"({"n":12345678901234567890123,"f":1.0,"m":-0})"},
-      {"{ \"args\" :\t{ \"b\" : [ 1 , 2 ] , \"q\":\"}\\\"]\" } , \"name\":\"x\" }", true, "x",
+      {"{ \"args\" :\t{ \"b\" : [ 1 , 2 ] , \"q\":\"}\\\"]\" } , \"name\":\"x\" }", "x",
        "{ \"b\" : [ 1 , 2 ] , \"q\":\"}\\\"]\" }"},
-      {R"({"name":"x","args": 12345678901234567890123 })", true, "x", "12345678901234567890123"},
-      {R"({"args":[],"name":"x"})", true, "x", "[]"},
+      {R"({"name":"x","args": 12345678901234567890123 })", "x", "12345678901234567890123"},
+      {R"({"args":[],"name":"x"})", "x", "[]"},
       // A scalar last in the object ends at the closing brace.
-      {R"({"name":"","args":1})", true, "", "1"},
-      {R"({"name":"x","args":true})", true, "x", "true"},
-      {R"({"name":"x","args":-2.5e3 })", true, "x", "-2.5e3"},
-      {"{\"args\" : 1, \"name\" : \"\"} \r", true, "", "1"},
+      {R"({"name":"","args":1})", "", "1"},
+      {R"({"name":"x","args":true})", "x", "true"},
+      {R"({"name":"x","args":-2.5e3 })", "x", "-2.5e3"},
+      {"{\"args\" : 1, \"name\" : \"\"} \r", "", "1"},
+      {"{\"n\\u0061me\":\"a\\\"b\",\n\"args\":{\"bytes\":[1,2]}}", "a\"b", R"({"bytes":[1,2]})"},
+      {R"({"name":"x","args":{"bytes":)" + long_list + "}}", "x", nullptr},
       // A repeated key is refused, never last-wins: in the envelope or the arguments.
-      {R"({"name":"x","name":"open_source_workbook"})", false, "", ""},
-      {R"({"n\u0061me":"x","name":"open_source_workbook"})", false, "", ""},
-      {R"({"name":"x","args":{"path":"/a","path":"/etc/passwd"}})", false, "", ""},
-      {R"({"name":"x","args":{},"args":{"path":"/etc/passwd"}})", false, "", ""},
-      {R"({"name":7})", false, "", ""},
-      {R"({"args":{}})", false, "", ""},
-      {R"(["launch_target"])", false, "", ""},
-      {R"({"name":"x")", false, "", ""},
-      {"{\"name\":\"x\xff\"}", false, "", ""},
-      {"", false, "", ""},
+      {R"({"name":"x","name":"open_source_workbook"})", nullptr, nullptr,
+       "A command request is not JSON: Duplicate JSON object key is not supported at line 1 column 18"},
+      {R"({"n\u0061me":"x","name":"open_source_workbook"})", nullptr, nullptr,
+       "A command request is not JSON: Duplicate JSON object key is not supported at line 1 column 23"},
+      {R"({"name":"x","args":{"path":"/a","path":"/etc/passwd"}})", nullptr, nullptr,
+       "A command request is not JSON: Duplicate JSON object key is not supported at line 1 column 38"},
+      {R"({"name":"x","args":{},"args":{"path":"/etc/passwd"}})", nullptr, nullptr,
+       "A command request is not JSON: Duplicate JSON object key is not supported at line 1 column 28"},
+      {R"({"name":"x","args":{"bytes":[1,2,{"a":1,"a":2}]}})", nullptr, nullptr,
+       "A command request is not JSON: Duplicate JSON object key is not supported at line 1 column 43"},
+      {R"({"name":7})", nullptr, nullptr, "A command request names its command as text."},
+      {R"({"name":null,"args":{}})", nullptr, nullptr, "A command request names its command as text."},
+      {R"({"name":["x"]})", nullptr, nullptr, "A command request names its command as text."},
+      {R"({"args":{}})", nullptr, nullptr, "A command request names its command as text."},
+      {R"(["launch_target"])", nullptr, nullptr, "A command request is a JSON object {name, args}."},
+      {R"("launch_target")", nullptr, nullptr, "A command request is a JSON object {name, args}."},
+      {R"({"name":"x")", nullptr, nullptr,
+       "A command request is not JSON: EOF while parsing an object at line 1 column 11"},
+      {R"({"name":"x","args":{"bytes":[1,2,]}})", nullptr, nullptr,
+       "A command request is not JSON: trailing comma at line 1 column 34"},
+      {R"({"name":"x","args":{"bytes":[1,2]}} x)", nullptr, nullptr,
+       "A command request is not JSON: trailing characters at line 1 column 37"},
+      {"{\"name\":\"x\xff\"}", nullptr, nullptr,
+       "A command request is not JSON: invalid unicode code point at line 1 column 11"},
+      {"", nullptr, nullptr, "A command request is not JSON: EOF while parsing a value at line 1 column 0"},
       // Nesting beyond the reader's limit is refused, however deep.
-      {R"({"name":"x","args":)" + std::string(100000, '[') + std::string(100000, ']') + "}", false,
-       "", ""},
+      {R"({"name":"x","args":)" + deep + "}", nullptr, nullptr,
+       "A command request is not JSON: recursion limit exceeded at line 1 column 146"},
+      {R"({"name":"x","args":)" + std::string(126, '[') + std::string(126, ']') + "}", "x", nullptr},
+      {R"({"name":"x","args":)" + std::string(127, '[') + std::string(127, ']') + "}", nullptr, nullptr,
+       "A command request is not JSON: recursion limit exceeded at line 1 column 146"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body.substr(0, 120));
     auto r = parse_command_request(c.body);
-    ASSERT_EQ(r.has_value(), c.ok);
-    if (c.ok) {
-      EXPECT_EQ(r->name, c.name);
-      EXPECT_EQ(r->args_json, c.args);
+    if (c.error != nullptr) {
+      ASSERT_FALSE(r.has_value()) << r->name;
+      EXPECT_EQ(r.error(), c.error);
+      continue;
     }
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_EQ(r->name, c.name);
+    // Where the case gives none, the arguments are the body's own text of them.
+    const std::string args = c.args != nullptr ? std::string(c.args) : c.body.substr(19, c.body.size() - 20);
+    EXPECT_EQ(r->args_json, args);
+  }
+}
+
+// Every answer reaches the page as strict JSON inside its envelope; one that
+// is not (too deep, repeated names, trailing text, a bare word) is turned into
+// the program's own error rather than handed on.
+TEST(AnswerEnvelope, PassesStrictJsonAndTurnsTheRestIntoAnError) {
+  const std::string not_json = R"({"ok":false,"error":"The program gave an answer that is not JSON."})";
+  std::string long_list = "[";
+  for (int i = 0; i < 200000; ++i) long_list += std::to_string(i % 256) + ",";
+  long_list += "0]";
+  struct Case {
+    BridgeAnswer answer;
+    std::string envelope;
+  };
+  const Case cases[] = {
+      {{true, "null"}, R"({"ok":true,"value":null})"},
+      {{true, R"({"a":[1,2.5,"x"]})"}, R"({"ok":true,"value":{"a":[1,2.5,"x"]}})"},
+      {{false, R"("Nothing was saved.")"}, R"({"ok":false,"error":"Nothing was saved."})"},
+      {{true, long_list}, R"({"ok":true,"value":)" + long_list + "}"},
+      {{true, std::string(512, '[') + std::string(512, ']')},
+       R"({"ok":true,"value":)" + std::string(512, '[') + std::string(512, ']') + "}"},
+      {{true, std::string(513, '[') + std::string(513, ']')}, not_json},
+      {{true, R"({"a":1,"a":2})"}, not_json},
+      {{true, R"([{"k":[]},{"k":[],"k":1}])"}, not_json},
+      {{false, R"({"code":"x"} {})"}, not_json},
+      {{true, long_list.substr(0, long_list.size() - 1) + ",]"}, not_json},
+      {{true, "NaN"}, not_json},
+      {{true, ""}, not_json},
+      {{true, "\"\xff\""}, not_json},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.json.substr(0, 60));
+    EXPECT_EQ(answer_envelope(c.answer), c.envelope);
   }
 }
 

@@ -1,6 +1,10 @@
 #include "ledvik/program_kit/arguments.hpp"
 
+#include <algorithm>
+
+#include "ledvik/core/json/lexer.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/scan.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::program_kit {
@@ -17,23 +21,27 @@ std::string invalid_argument_text(std::string_view command, std::string_view key
 }
 
 ArgumentReader::ArgumentReader(std::string_view command, std::string_view args_json, Payload payload)
-    : command_(command) {
+    : command_(command), text_(args_json) {
   if (payload == Payload::Bytes) {
     shape_ = Shape::Bytes;
     return;
   }
-  auto value = json::read_strict_json_value(args_json);
-  if (!value) {
+  auto checked = json::scan_strict_json(args_json);
+  if (!checked) {
     shape_ = Shape::Unreadable;
-    unreadable_reason_ = value.error();
-  } else if (!value->is_object()) {
-    shape_ = Shape::NotObject;
-  } else {
-    value_ = std::move(value).value();
+    unreadable_reason_ = checked.error();
+    return;
   }
+  const std::size_t first = args_json.find_first_not_of(" \t\n\r");
+  if (args_json[first] != '{') {
+    shape_ = Shape::NotObject;
+    return;
+  }
+  members_ = json::object_members(args_json);
+  values_.resize(members_.size());
 }
 
-json::Value* ArgumentReader::look_up(std::string_view key, bool optional_key) {
+const json::MemberText* ArgumentReader::find_member(std::string_view key, bool optional_key) {
   if (!ok()) return nullptr;
   switch (shape_) {
     case Shape::Bytes:
@@ -48,12 +56,82 @@ json::Value* ArgumentReader::look_up(std::string_view key, bool optional_key) {
     case Shape::Object:
       break;
   }
-  json::Value* v = nullptr;
-  if (json::Object* members = value_.as_object()) {
-    if (const auto found = members->find(key); found != members->end()) v = &found->second;
+  for (const json::MemberText& member : members_) {
+    if (member.name == key) return &member;
   }
-  if (v == nullptr && !optional_key) refuse(missing_key_text(command_, key));
-  return v;
+  if (!optional_key) refuse(missing_key_text(command_, key));
+  return nullptr;
+}
+
+json::Value* ArgumentReader::look_up(std::string_view key, bool optional_key) {
+  const json::MemberText* member = find_member(key, optional_key);
+  if (member == nullptr) return nullptr;
+  std::optional<json::Value>& value = values_[static_cast<std::size_t>(member - members_.data())];
+  if (!value) {
+    // Read from the member's name on, as the whole text's reading would: the
+    // value's positions and its name's end are those of the whole text. The
+    // text was checked whole, so this reading cannot fail.
+    json::Lexer lexer = json::lexer_at(text_, member->name_offset);
+    std::string name;
+    lexer.read_text(name);
+    const json::SourcePos name_end = lexer.here();
+    lexer.skip_white_space();
+    lexer.advance();  // the `:`
+    value.emplace();
+    json::read_value_at(lexer, *value, 1, json::ReadOptions{}, name);
+    value->key_end = name_end;
+  }
+  return &*value;
+}
+
+std::optional<std::vector<std::uint8_t>> ArgumentReader::required_bytes(std::string_view key) {
+  const json::MemberText* member = find_member(key, false);
+  if (member == nullptr) return std::nullopt;
+  return read_bytes(key, *member);
+}
+
+std::optional<std::optional<std::vector<std::uint8_t>>> ArgumentReader::optional_bytes(std::string_view key) {
+  const json::MemberText* member = find_member(key, true);
+  if (!ok()) return std::nullopt;
+  if (member == nullptr || member->value == "null") return std::optional<std::vector<std::uint8_t>>();
+  auto bytes = read_bytes(key, *member);
+  if (!bytes) return std::nullopt;
+  return std::optional<std::vector<std::uint8_t>>(std::move(*bytes));
+}
+
+std::optional<std::vector<std::uint8_t>> ArgumentReader::read_bytes(std::string_view key,
+                                                                    const json::MemberText& member) {
+  if (member.value.front() != '[') {
+    // Not a list at all: refused as the list codec refuses it.
+    auto r = records::list(records::u8).read(*look_up(key, false));
+    if (!r) return refuse(invalid_argument_text(command_, key, r.error()));
+    return std::move(r).value();
+  }
+  // Each element is read as the reader reads it, one at a time into the same
+  // value, and judged by the byte codec itself, so a refusal (256, -1, 1.0,
+  // "1", a nested list) has the codec's words at the element's position.
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(static_cast<std::size_t>(std::count(member.value.begin(), member.value.end(), ',')) + 1);
+  json::Lexer lexer = json::lexer_at(text_, static_cast<std::size_t>(member.value.data() - text_.data()));
+  lexer.advance();  // the `[`
+  lexer.skip_white_space();
+  if (lexer.peek() == ']') return bytes;
+  json::Value element;
+  for (;;) {
+    lexer.skip_white_space();
+    const char c = lexer.peek();
+    if (c == '[' || c == '{') {
+      json::read_value_at(lexer, element, 2, json::ReadOptions{});
+    } else {
+      lexer.read_scalar(element);
+    }
+    auto byte = records::u8.read(element);
+    if (!byte) return refuse(invalid_argument_text(command_, key, byte.error()));
+    bytes.push_back(*byte);
+    lexer.skip_white_space();
+    if (lexer.peek() == ']') return bytes;
+    lexer.advance();  // the `,`
+  }
 }
 
 void ArgumentReader::note_path_refusal(const json::Value& v) noexcept {

@@ -177,3 +177,136 @@ TEST(ReadArgumentsTest, ACallWithRawBytesIsRefusedAtItsFirstMember) {
 
 }  // namespace
 }  // namespace ledvik::program_kit
+
+namespace ledvik::program_kit {
+namespace {
+
+namespace r = ledvik::records;
+
+// A list of bytes read straight from its text, beside the same list read as
+// a value by the list codec (how every list was read before): the same bytes,
+// or the same refusal word for word, position included.
+TEST(ArgumentReaderTest, BytesAreReadFromTheirTextAsTheListCodecReadsThem) {
+  std::string huge = "[";
+  std::vector<std::uint8_t> huge_bytes;
+  for (int i = 0; i < 300000; ++i) {
+    huge += std::to_string(i % 256) + (i % 1000 == 999 ? ",\n" : ",");
+    huge_bytes.push_back(static_cast<std::uint8_t>(i % 256));
+  }
+  struct Case {
+    std::string args;
+    std::vector<std::uint8_t> bytes;  // when read
+    std::string refusal;              // when refused
+  };
+  const std::string prefix = "invalid args `bytes` for command `save`: ";
+  const Case cases[] = {
+      {R"({"bytes":[0,1,127,128,255]})", {0, 1, 127, 128, 255}, ""},
+      {R"({"bytes":[]})", {}, ""},
+      {"{ \"name\" : \"a,b\" ,\n \"bytes\" :\t[ 7 ,\r\n 8 ] }", {7, 8}, ""},
+      {R"({"other":[256],"bytes":[9]})", {9}, ""},
+      {R"({"bytes":[1,256]})", {}, prefix + "invalid value: integer `256`, expected u8 at line 1 column 15"},
+      {R"({"bytes":[-1]})", {}, prefix + "invalid value: integer `-1`, expected u8 at line 1 column 12"},
+      {R"({"bytes":[1.0]})", {}, prefix + "invalid type: floating point `1.0`, expected u8 at line 1 column 13"},
+      {R"({"bytes":[1e2]})", {}, prefix + "invalid type: floating point `100.0`, expected u8 at line 1 column 13"},
+      {R"({"bytes":[-0]})", {}, prefix + "invalid type: floating point `-0.0`, expected u8 at line 1 column 12"},
+      {R"({"bytes":[18446744073709551616]})", {}, ""},
+      {R"({"bytes":["1"]})", {}, prefix + "invalid type: string \"1\", expected u8 at line 1 column 13"},
+      {R"({"bytes":[1,[2]]})", {}, prefix + "invalid type: sequence, expected u8 at line 1 column 15"},
+      {R"({"bytes":[{"a":1}]})", {}, prefix + "invalid type: map, expected u8 at line 1 column 17"},
+      {R"({"bytes":[null]})", {}, prefix + "invalid type: null, expected u8 at line 1 column 14"},
+      {R"({"bytes":[true]})", {}, prefix + "invalid type: boolean `true`, expected u8 at line 1 column 14"},
+      {R"({"bytes":"AQI="})", {}, prefix + "invalid type: string \"AQI=\", expected a sequence at line 1 column 15"},
+      {R"({"bytes":{"0":1}})", {}, prefix + "invalid type: map, expected a sequence at line 1 column 16"},
+      {R"({"bytes":null})", {}, prefix + "invalid type: null, expected a sequence at line 1 column 13"},
+      {R"({"bytes":7})", {}, prefix + "invalid type: integer `7`, expected a sequence at line 1 column 10"},
+      {R"({"name":"x"})", {}, "command save missing required key bytes"},
+      {R"([1,2])", {}, "command save missing required key bytes"},
+      {R"({"bytes":[1,2,]})", {}, prefix + "trailing comma at line 1 column 15"},
+      {R"({"bytes":[1],"bytes":[2]})", {}, prefix + "Duplicate JSON object key is not supported at line 1 column 20"},
+      {"{\"bytes\":" + huge + "255]}", {}, ""},
+      {"{\"bytes\":" + huge + "256]}", {},
+       prefix + "invalid value: integer `256`, expected u8 at line 301 column 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.substr(0, 60));
+    ArgumentReader text_reader("save", c.args);
+    const auto bytes = text_reader.required_bytes("bytes");
+    ArgumentReader value_reader("save", c.args);
+    const auto listed = value_reader.required("bytes", r::list(r::u8));
+    EXPECT_EQ(bytes.has_value(), listed.has_value());
+    EXPECT_EQ(text_reader.error(), value_reader.error());
+    if (bytes && listed) {
+      EXPECT_EQ(*bytes, *listed);
+    }
+    if (c.args.find("18446744073709551616") != std::string::npos) {
+      // A whole number too large for 64 bits is a float to the reader.
+      EXPECT_EQ(text_reader.error(),
+                prefix + "invalid type: floating point `18446744073709551616.0`, expected u8 at line 1 column 30");
+      continue;
+    }
+    if (c.args.size() > 1000) {
+      if (c.refusal.empty()) {
+        std::vector<std::uint8_t> expected = huge_bytes;
+        expected.push_back(255);
+        ASSERT_TRUE(bytes) << text_reader.error();
+        EXPECT_EQ(*bytes, expected);
+      } else {
+        EXPECT_EQ(text_reader.error(), c.refusal);
+      }
+      continue;
+    }
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(bytes) << text_reader.error();
+      EXPECT_EQ(*bytes, c.bytes);
+    } else {
+      EXPECT_FALSE(bytes);
+      EXPECT_EQ(text_reader.error(), c.refusal);
+    }
+  }
+}
+
+// An optional list: missing or null gives none; refusals as for a required one;
+// keys before and after it are read from where they stand.
+TEST(ArgumentReaderTest, OptionalBytesAndTheKeysAroundThem) {
+  struct Case {
+    std::string args;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"({"path":"a","jsonBytes":[1,2],"anchor":3})", "a|1,2|3"},
+      {R"({"path":"a","jsonBytes":null,"anchor":3})", "a|none|3"},
+      {R"({"path":"a","anchor":3})", "a|none|3"},
+      {"{\"path\":\"a\",\n\"jsonBytes\":[1,\n2],\n\"anchor\":\"x\"}",
+       "refused: invalid args `anchor` for command `export`: invalid type: string \"x\", expected u32 at line 4 "
+       "column 12"},
+      {R"({"path":"a","jsonBytes":[300],"anchor":"x"})",
+       "refused: invalid args `jsonBytes` for command `export`: invalid value: integer `300`, expected u8 at line 1 "
+       "column 28"},
+      {R"({"jsonBytes":[1],"anchor":3})", "refused: command export missing required key path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    ArgumentReader args("export", c.args);
+    auto path = args.required("path", r::text);
+    auto bytes = args.optional_bytes("jsonBytes");
+    auto anchor = args.required("anchor", r::u32);
+    std::string out;
+    if (!args.ok()) {
+      out = "refused: " + args.error();
+    } else {
+      std::string listed = "none";
+      if (*bytes) {
+        listed.clear();
+        for (std::uint8_t b : **bytes) listed += (listed.empty() ? "" : ",") + std::to_string(b);
+      }
+      out = *path + "|" + listed + "|" + std::to_string(*anchor);
+    }
+    EXPECT_EQ(out, c.expected);
+  }
+  ArgumentReader raw("export", "", Payload::Bytes);
+  EXPECT_FALSE(raw.optional_bytes("jsonBytes"));
+  EXPECT_EQ(raw.error(), "command export expected a value for key jsonBytes but the IPC call used a bytes payload");
+}
+
+}  // namespace
+}  // namespace ledvik::program_kit

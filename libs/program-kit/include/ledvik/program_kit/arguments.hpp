@@ -26,14 +26,25 @@
 // gives no value too. Members no key names are ignored. A codec that offers
 // `read_taking(json::Value)` is handed the parsed value itself rather than
 // reading a copy (each key is read once, so the reader has no more use for it).
+//
+// The arguments text is checked whole, strictly, when the reader is made, but
+// no value is built for it: each key's value is read when asked for, from
+// where it stands, with the positions a reading of the whole text gives. A
+// list of bytes (`required_bytes`, `optional_bytes`: integers 0 to 255, a
+// file as the page sends it) is read straight from its text into bytes and
+// refused with the words and positions of `records::list(records::u8)`. The
+// reader refers to the arguments text: it must outlive the reader.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <type_traits>
 
+#include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
 
@@ -92,6 +103,11 @@ class ArgumentReader {
     return std::optional<typename Codec::type>(std::move(r).value());
   }
 
+  // The list of bytes under `key`, read from its text; none once a key has failed.
+  std::optional<std::vector<std::uint8_t>> required_bytes(std::string_view key);
+  // The same, or an empty optional when missing or null.
+  std::optional<std::optional<std::vector<std::uint8_t>>> optional_bytes(std::string_view key);
+
   [[nodiscard]] bool ok() const noexcept { return error_.empty(); }
   // The rejection text of the first failed key.
   [[nodiscard]] const std::string& error() const noexcept { return error_; }
@@ -100,7 +116,12 @@ class ArgumentReader {
 
  private:
   enum class Shape { Object, NotObject, Unreadable, Bytes };
+  // The member named `key`, or null (refused when the key is required or the
+  // arguments cannot give it at all).
+  const json::MemberText* find_member(std::string_view key, bool optional_key);
+  // Its value, read from the text.
   json::Value* look_up(std::string_view key, bool optional_key);
+  std::optional<std::vector<std::uint8_t>> read_bytes(std::string_view key, const json::MemberText& member);
   template <class Codec>
   static auto read_value(const Codec& codec, json::Value& v) {
     if constexpr (requires { codec.read_taking(std::move(v)); }) {
@@ -114,8 +135,11 @@ class ArgumentReader {
   void note_path_refusal(const json::Value& v) noexcept;
 
   std::string command_;
+  std::string_view text_;
   Shape shape_ = Shape::Object;
-  json::Value value_;
+  std::vector<json::MemberText> members_;
+  // The values read so far, beside members_.
+  std::vector<std::optional<json::Value>> values_;
   std::string unreadable_reason_;
   std::string error_;
   bool path_refused_ = false;

@@ -143,13 +143,20 @@ enum class GuardVerdict { Allowed, WrongHost, WrongOrigin, WrongKey };
                                                  std::string_view origin, std::string_view key);
 
 // A command request's body, {name, args}: the name, and the arguments as the
-// exact text of the `args` member ("{}" when absent). The body is read with
-// the core strict reader: a repeated member name anywhere, text that is not
-// JSON or nesting beyond the reader's limit refuses the request.
+// exact text of the `args` member ("{}" when absent). The body is checked by
+// the core strict scan, which builds no value: a repeated member name
+// anywhere, text that is not JSON or nesting beyond the reader's limit
+// refuses the request in the strict reader's words.
 struct CommandRequest {
   std::string name;
   std::string args_json;
 };
 ledvik::Result<CommandRequest> parse_command_request(std::string_view body);
+
+// The page's reply to a command's answer: {"ok":true,"value":…} or
+// {"ok":false,"error":…} around the answer's own text. An answer that is not
+// strict JSON (512 levels at most) becomes the error "The program gave an
+// answer that is not JSON." instead.
+[[nodiscard]] std::string answer_envelope(BridgeAnswer answer);
 
 }  // namespace ledvik::platform

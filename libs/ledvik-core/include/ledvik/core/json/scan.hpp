@@ -1,0 +1,57 @@
+#pragma once
+// Checking JSON text strictly without building its value.
+//
+// A large text that only has to be judged, or only has to be taken apart at
+// its top level, need not cost a value tree: the scan reads it with the strict
+// reader's own grammar (reader.hpp) in a mode that keeps nothing but the
+// member names the repeated-name check needs, so it accepts exactly what
+// `read_strict_json_value` accepts under the same options and refuses the
+// rest with the same message at the same position.
+//
+//   if (auto checked = json::scan_strict_json(answer, json::ReadOptions{512});
+//   !checked) ... for (const json::MemberText& m :
+//   json::object_members(request)) ...  // after a scan
+//
+// `object_members` gives an accepted object's members as their own text, and
+// `lexer_at` a lexer standing anywhere in a text with lines counted as from
+// its start, so a member can then be read on its own with the positions a
+// reading of the whole text would give.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/json/lexer.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::json {
+
+// Whether the whole text is one JSON value as the strict reader reads it
+// under `options`; its refusal, word for word, otherwise.
+[[nodiscard]] Result<void> scan_strict_json(std::string_view text, const ReadOptions& options = {});
+
+// Scans one value at the lexer's cursor as `read_value_at` reads it (the same
+// arguments, the same failures in the lexer), building nothing.
+bool scan_value_at(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under = {});
+
+// One member of an object, as it stands in the text.
+struct MemberText {
+  std::string name;         // the name, its escapes decoded
+  std::size_t name_offset;  // where its opening quote stands in the text
+  std::string_view value;   // the value's own text, from its first byte to its last
+};
+
+// The members of `text`, in the order they stand, when its value is an object;
+// none for any other value. Only for a text `scan_strict_json` accepted under
+// the same options.
+[[nodiscard]] std::vector<MemberText> object_members(std::string_view text, const ReadOptions& options = {});
+
+// A lexer over `text` whose cursor stands at `offset`, the first byte of a
+// token (never white space), counting lines and columns as a lexer that read
+// the text from its start.
+[[nodiscard]] Lexer lexer_at(std::string_view text, std::size_t offset);
+
+}  // namespace ledvik::json

@@ -1,0 +1,61 @@
+#include "ledvik/core/json/scan.hpp"
+
+#include <utility>
+
+namespace ledvik::json {
+
+// scan_value_at is defined beside the reader (reader.cpp): it is the reader's
+// own builder keeping member names only.
+
+Result<void> scan_strict_json(std::string_view text, const ReadOptions& options) {
+  Lexer lexer(text);
+  if (!scan_value_at(lexer, 0, options)) return fail(std::move(lexer).take_error());
+  lexer.skip_white_space();
+  if (!lexer.at_end()) {
+    lexer.fail_here(lexer_messages::kTrailingCharacters);
+    return fail(std::move(lexer).take_error());
+  }
+  return ok();
+}
+
+std::vector<MemberText> object_members(std::string_view text, const ReadOptions& options) {
+  std::vector<MemberText> members;
+  Lexer lexer(text);
+  lexer.skip_white_space();
+  if (lexer.at_end() || lexer.peek() != '{') return members;
+  lexer.advance();
+  for (;;) {
+    lexer.skip_white_space();
+    if (lexer.at_end() || lexer.peek() != '"') return members;  // the closing brace
+    MemberText member;
+    member.name_offset = static_cast<std::size_t>(lexer.cursor() - text.data());
+    if (!lexer.read_text(member.name)) return members;
+    lexer.skip_white_space();
+    if (lexer.at_end() || lexer.peek() != ':') return members;
+    lexer.advance();
+    lexer.skip_white_space();
+    const char* start = lexer.cursor();
+    if (!scan_value_at(lexer, 1, options, member.name)) return members;
+    member.value = std::string_view(start, static_cast<std::size_t>(lexer.cursor() - start));
+    members.push_back(std::move(member));
+    lexer.skip_white_space();
+    if (lexer.at_end() || lexer.peek() != ',') return members;
+    lexer.advance();
+  }
+}
+
+Lexer lexer_at(std::string_view text, std::size_t offset) {
+  Lexer lexer(text);
+  const char* target = text.data() + (offset < text.size() ? offset : text.size());
+  while (lexer.cursor() < target) {
+    if (lexer.peek() == '\n') {
+      lexer.skip_white_space();  // counts the line; stops at the first byte
+                                 // after the run
+    } else {
+      lexer.advance();
+    }
+  }
+  return lexer;
+}
+
+}  // namespace ledvik::json

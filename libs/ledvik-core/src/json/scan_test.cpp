@@ -1,0 +1,165 @@
+#include "ledvik/core/json/scan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ledvik/core/json/reader.hpp"
+#include "reader_cases.hpp"
+
+namespace ledvik::json {
+namespace {
+
+// The scan's verdict on `text` beside the reader's: equal, or a description
+// of how they differ.
+std::string disagreement(const std::string& text, const ReadOptions& options = {}) {
+  const Result<Value> read = read_strict_json_value(text, options);
+  const Result<void> scanned = scan_strict_json(text, options);
+  if (read.has_value() != scanned.has_value()) {
+    return std::string("reader ") + (read ? "accepts" : "refuses: " + read.error()) + ", scan " +
+           (scanned ? "accepts" : "refuses: " + scanned.error());
+  }
+  if (!read && read.error() != scanned.error()) return read.error() + " vs " + scanned.error();
+  return {};
+}
+
+TEST(JsonScan, JudgesEveryReaderCaseAsTheReaderDoes) {
+  for (const testing::FailureCase& c : testing::reader_failure_cases()) {
+    SCOPED_TRACE(c.text);
+    const Result<void> scanned = scan_strict_json(c.text);
+    ASSERT_FALSE(scanned.has_value());
+    EXPECT_EQ(scanned.error(), c.error);
+  }
+  for (const std::string& text : testing::reader_accepted_texts()) {
+    SCOPED_TRACE(text.substr(0, 80));
+    const Result<void> scanned = scan_strict_json(text);
+    EXPECT_TRUE(scanned.has_value()) << scanned.error();
+    EXPECT_TRUE(read_strict_json_value(text).has_value());
+  }
+}
+
+// The scan keeps only names; these cases are where dropping the wrong thing
+// would show: a name repeated in a later object, a name seen in an inner
+// object and again outside it, and a fault after a long run of elements.
+TEST(JsonScan, KeepsEachObjectsNamesApartAndReadsToTheEnd) {
+  std::string long_list = "[";
+  for (int i = 0; i < 100000; ++i) long_list += std::to_string(i % 256) + ",";
+  const std::vector<std::string> texts = {
+      R"([{"a":1},{"a":1},{"a":{"a":{"a":1}}}])",
+      R"({"a":{"b":1},"b":1})",
+      R"({"a":{"b":1},"a":2})",
+      R"({"x":[{"a":1,"b":[{"a":1}],"a":2}]})",
+      R"([[1,2],[3,{"k":1,"k":2}]])",
+      R"({"k":[1,2,3],"j":[4],"k":[]})",
+      R"({"a":[[],[[]]],"b":[{},{"c":[1,{"c":2,"c":3}]}]})",
+      long_list + "255]",
+      long_list + "255,]",
+      long_list + "{\"x\":1,\"x\":1}]",
+      long_list + "\"\\uD800\"]",
+      long_list + "1.]",
+      long_list,
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size() > 80 ? text.substr(text.size() - 40) : text);
+    EXPECT_EQ(disagreement(text), "");
+  }
+  EXPECT_TRUE(scan_strict_json(long_list + "255]").has_value());
+  EXPECT_FALSE(scan_strict_json(R"({"x":[{"a":1,"b":[{"a":1}],"a":2}]})").has_value());
+}
+
+TEST(JsonScan, NestingLimitIsTheReadersUnderEachOption) {
+  struct Case {
+    std::uint32_t depth;
+    std::string text;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {127, std::string(127, '[') + std::string(127, ']'), ""},
+      {127, std::string(128, '[') + std::string(128, ']'), "recursion limit exceeded at line 1 column 128"},
+      {127, std::string(1'000'000, '['), "recursion limit exceeded at line 1 column 128"},
+      {512, std::string(512, '[') + std::string(512, ']'), ""},
+      {512, std::string(513, '[') + std::string(513, ']'), "recursion limit exceeded at line 1 column 513"},
+      {2, "[[1]]", ""},
+      {2, "[{\"a\":[]}]", "recursion limit exceeded at line 1 column 7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20) + " under " + std::to_string(c.depth));
+    const ReadOptions options{c.depth};
+    const Result<void> scanned = scan_strict_json(c.text, options);
+    if (c.error.empty()) {
+      EXPECT_TRUE(scanned.has_value()) << scanned.error();
+    } else {
+      ASSERT_FALSE(scanned.has_value());
+      EXPECT_EQ(scanned.error(), c.error);
+    }
+    EXPECT_EQ(disagreement(c.text, options), "");
+  }
+}
+
+TEST(JsonScan, ObjectMembersAreTheirOwnText) {
+  struct Member {
+    std::string name;
+    std::size_t name_offset;
+    std::string value;
+  };
+  struct Case {
+    std::string text;
+    std::vector<Member> members;
+  };
+  const Case cases[] = {
+      {R"({"name":"x","args":{"a":[1,"}"]}})", {{"name", 1, R"("x")"}, {"args", 12, R"({"a":[1,"}"]})"}}},
+      {"{ \"n\\u0061me\" :\t\"x\" ,\n \"b\" : -2.5e3 }", {{"name", 2, R"("x")"}, {"b", 23, "-2.5e3"}}},
+      {R"({"a":[],"b":{},"c":null,"d":"\"]}"})",
+       {{"a", 1, "[]"}, {"b", 8, "{}"}, {"c", 15, "null"}, {"d", 24, R"("\"]}")"}}},
+      {"{}", {}},
+      {" { } ", {}},
+      {"[1,2]", {}},
+      {R"("{\"a\":1}")", {}},
+      {"7", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(scan_strict_json(c.text).has_value());
+    const std::vector<MemberText> members = object_members(c.text);
+    ASSERT_EQ(members.size(), c.members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      EXPECT_EQ(members[i].name, c.members[i].name);
+      EXPECT_EQ(members[i].name_offset, c.members[i].name_offset);
+      EXPECT_EQ(members[i].value, c.members[i].value);
+      EXPECT_EQ(members[i].value.data(),
+                c.text.data() + c.text.find(c.members[i].value, c.members[i].name_offset));
+    }
+  }
+}
+
+// A member read on its own from where it stands has the positions a reading
+// of the whole text gives it.
+TEST(JsonScan, ALexerAtAMemberCountsLinesFromTheStart) {
+  const std::string text = "{\n  \"a\": [1, \"x\"],\r\n\n    \"b\": {\"c\": [null,\n 2]}, \"d\": 5}";
+  const Result<Value> whole = read_strict_json_value(text);
+  ASSERT_TRUE(whole.has_value()) << whole.error();
+  for (const MemberText& m : object_members(text)) {
+    SCOPED_TRACE(m.name);
+    Lexer lexer = lexer_at(text, static_cast<std::size_t>(m.value.data() - text.data()));
+    Value alone;
+    ASSERT_TRUE(read_value_at(lexer, alone, 1, ReadOptions{}));
+    const Value& expected = *whole->find(m.name);
+    EXPECT_EQ(alone, expected);
+    EXPECT_EQ(alone.end, expected.end);
+    if (const Value* c = alone.find("c")) {
+      EXPECT_EQ(c->key_end, (SourcePos{4, 13}));
+      EXPECT_EQ(c->end, expected.find("c")->end);
+      EXPECT_EQ(c->end, (SourcePos{5, 3}));
+    }
+    // From the member's name: its closing quote where the reader put it.
+    Lexer at_name = lexer_at(text, m.name_offset);
+    std::string name;
+    ASSERT_TRUE(at_name.read_text(name));
+    EXPECT_EQ(name, m.name);
+    EXPECT_EQ(at_name.here(), expected.key_end);
+  }
+}
+
+}  // namespace
+}  // namespace ledvik::json
