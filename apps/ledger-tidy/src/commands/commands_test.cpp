@@ -494,6 +494,8 @@ TEST_F(CommandsTest, ExportWithoutAClientPairsTheChosenWorkbookWithItsInterchang
                           log.find("cleaned-gl.xlsx") != std::string::npos &&
                           fs::is_directory(papers_ / "engagements");
         if (!good) std::fprintf(stderr, "%s\n%s\n", exported.json.c_str(), log.c_str());
+        // The child process made its own folder and ends without the fixture's tear-down.
+        fs::remove_all(root_);
         std::exit(good ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -529,6 +531,8 @@ TEST_F(CommandsTest, ExportRefusesAWorkbookPathThatIsAnInterchangeFile) {
                           read_file(out / "ledger.interchange.json") == "other packet" &&
                           names == (std::set<std::string>{"ledger.xlsx", "ledger.interchange.json"});
         if (!good) std::fprintf(stderr, "%s\n%s\n", first.json.c_str(), second.json.c_str());
+        // The child process made its own folder and ends without the fixture's tear-down.
+        fs::remove_all(root_);
         std::exit(good ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
