@@ -195,6 +195,7 @@ ClassifyContext make_classify_context(const ImportRunInput& input, const SheetRo
   context.sections = sections;
   context.user_exclusions = index_decisions_by_row(input.decisions.user_exclusions);
   context.overrides = index_decisions_by_row(input.decisions.structural_inclusion_overrides);
+  context.row_ids = std::make_shared<const SourceRowIds>(input.workbook_fingerprint, input.sheet_name);
   return context;
 }
 
@@ -225,7 +226,8 @@ ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& grou
   out.identity.sheet_name = in.sheet_name;
   out.identity.original_row_number = number;
   out.identity.continuation_rows = group.continuation_rows;
-  out.identity.normalized_row_id = compute_source_row_id(in.workbook_fingerprint, in.sheet_name, number);
+  out.identity.normalized_row_id = ctx.row_ids ? ctx.row_ids->id(number)
+                                              : compute_source_row_id(in.workbook_fingerprint, in.sheet_name, number);
   // 3: decisions.
   if (auto at = ctx.user_exclusions.find(number); at != ctx.user_exclusions.end()) {
     out.user_exclusion_decision = at->second.get();
@@ -539,6 +541,76 @@ ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& grou
   return out;
 }
 
+namespace {
+
+// The bytes that tell two rows' normalised values apart, into `key`; false
+// when the values cannot be written (a text that is not well-formed UTF-8),
+// so the row takes no part in duplicate detection. A row carrying source
+// evidence is keyed by its values' compact text; any other row by each
+// member in turn, counted and length-prefixed, behind a zero byte that no
+// compact text begins with: equal keys are equal values either way.
+class DuplicateKey {
+ public:
+  bool of(const NormalizedFields& n, std::string& key) {
+    key.clear();
+    if (n.source_signed_occurrence || n.source_amount_basis || n.source_amount_evidence || n.source_row_identity) {
+      records::TextBuffer text;
+      text.reserve(512);
+      if (!records::write_compact(text, n)) return false;
+      key = std::move(text).take();
+      return true;
+    }
+    key_ = &key;
+    valid_ = true;
+    key.push_back('\0');
+    count(n.dates.size());
+    for (const auto& [role, date] : n.dates) {
+      key.push_back(static_cast<char>(role));
+      text(date);
+    }
+    for (const auto* t : {&n.journal_number, &n.document_number, &n.batch_number, &n.description, &n.account_code,
+                          &n.account_name, &n.counterparty, &n.counterparty_code, &n.preparer, &n.source_type,
+                          &n.branch, &n.cost_centre, &n.currency, &n.running_balance, &n.custom_group_key}) {
+      optional_text(*t);
+    }
+    key.push_back(n.account_section_row ? '\1' : '\0');
+    if (n.account_section_row) count(*n.account_section_row);
+    key.push_back(n.account_code_synthesised ? '\1' : '\0');
+    count(n.custom_risk.size());
+    for (const auto& [name, value] : n.custom_risk) {
+      text(name);
+      text(value);
+    }
+    key.push_back(n.amount ? '\1' : '\0');
+    if (n.amount) {
+      key.push_back(static_cast<char>(n.amount->sign_convention));
+      for (const std::string* t : {&n.amount->signed_amount, &n.amount->absolute, &n.amount->debit, &n.amount->credit}) {
+        text(*t);
+      }
+    }
+    return valid_;
+  }
+
+ private:
+  void count(std::uint64_t n) {
+    for (int i = 0; i < 8; ++i) key_->push_back(static_cast<char>((n >> (8 * i)) & 0xFFU));
+  }
+  void text(const std::string& t) {
+    valid_ = valid_ && tx::is_valid_utf8(t);
+    count(t.size());
+    key_->append(t);
+  }
+  void optional_text(const std::optional<std::string>& t) {
+    key_->push_back(t ? '\1' : '\0');
+    if (t) text(*t);
+  }
+
+  std::string* key_ = nullptr;
+  bool valid_ = true;
+};
+
+}  // namespace
+
 // Each row takes at most one issue of each kind, so grouping rows by key in
 // any order flags the same rows as walking the keys in byte order: the groups
 // are kept in hash maps holding each key's first row.
@@ -546,15 +618,12 @@ void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
   std::vector<char> repeated(rows.size(), 0);
   std::vector<char> shared_reference(rows.size(), 0);
   {
-    // The first row of each distinct normalised text, found by the text's
-    // hash; rows of one hash are told apart by writing the text again, so
-    // no row's text is kept.
-    const auto normalized_text = [&](std::size_t i) -> std::optional<std::string> {
-      records::TextBuffer text;
-      text.reserve(512);
-      if (!records::write_compact(text, rows[i].normalized)) return std::nullopt;
-      return std::move(text).take();
-    };
+    // The first row of each distinct key, found by the key's hash; rows of
+    // one hash are told apart by making the earlier row's key again, so no
+    // row's key is kept.
+    DuplicateKey keys;
+    std::string key;
+    std::string earlier;
     std::unordered_multimap<std::uint64_t, std::size_t> first_of;
     first_of.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -563,12 +632,11 @@ void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
           row.classification == RowClassification::UserExcluded) {
         continue;
       }
-      const std::optional<std::string> text = normalized_text(i);
-      if (!text) continue;
-      const std::uint64_t hash = std::hash<std::string_view>{}(*text);
+      if (!keys.of(row.normalized, key)) continue;
+      const std::uint64_t hash = std::hash<std::string_view>{}(key);
       bool seen = false;
       for (auto [at, end] = first_of.equal_range(hash); at != end && !seen; ++at) {
-        if (normalized_text(at->second) == text) {
+        if (keys.of(rows[at->second].normalized, earlier) && earlier == key) {
           repeated[at->second] = repeated[i] = 1;
           seen = true;
         }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,14 @@ TEST(StoredImportValidation, EachStepHasItsCodeMessageAndField) {
        "import.rows"},
       {"row twice", [](auto& i) { edit_rows(i, [](auto& rows) { rows.insert(rows.begin() + 1, rows[1]); }); },
        "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", rows_invalid, "import.rows"},
+      {"row again after rows out of order",
+       [](auto& i) {
+         edit_rows(i, [](auto& rows) {
+           std::swap(rows[1], rows[2]);
+           rows.push_back(rows[2]);
+         });
+       },
+       "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", rows_invalid, "import.rows"},
       {"foreign row id", [](auto& i) { edit_rows(i, [](auto& rows) { rows[1].identity.normalized_row_id[0] ^= 1; }); },
        "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", rows_invalid, "import.rows"},
       {"other sheet", [](auto& i) { edit_rows(i, [](auto& rows) { rows[1].identity.sheet_name = "Other"; }); },
@@ -134,6 +143,14 @@ TEST(StoredImportValidation, EachStepHasItsCodeMessageAndField) {
        "AUDIT_IMPORT_SUMMARY_INVALID",
        "Import decisions, classification summary, or date distribution do not reconcile to retained source rows.",
        "import.summary"},
+      {"decision for a row not retained, rows out of order",
+       [](auto& i) {
+         edit_rows(i, [](auto& rows) { std::reverse(rows.begin(), rows.end()); });
+         i.decisions.structural_inclusion_overrides = {t::decision(9)};
+       },
+       "AUDIT_IMPORT_SUMMARY_INVALID",
+       "Import decisions, classification summary, or date distribution do not reconcile to retained source rows.",
+       "import.summary"},
       {"summary", [](auto& i) { i.summary.ready += 1; }, "AUDIT_IMPORT_SUMMARY_INVALID",
        "Import decisions, classification summary, or date distribution do not reconcile to retained source rows.",
        "import.summary"},
@@ -143,6 +160,13 @@ TEST(StoredImportValidation, EachStepHasItsCodeMessageAndField) {
   };
   const ImportResult valid = example_import();
   ASSERT_TRUE(validate_import_record(valid).has_value());
+  {
+    // Stored order is not checked: the same rows reversed validate.
+    ImportResult reversed = valid;
+    edit_rows(reversed, [](auto& rows) { std::reverse(rows.begin(), rows.end()); });
+    ASSERT_GT(reversed.rows->size(), 2U);
+    EXPECT_TRUE(validate_import_record(reversed).has_value());
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ImportResult import = valid;
