@@ -1,11 +1,13 @@
 #include "ledvik/sample_planning/import/run/classify.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
@@ -609,48 +611,74 @@ class DuplicateKey {
   bool valid_ = true;
 };
 
+// Marks every row whose key another row shares. `hashed` holds the hash of
+// each taking part row's key with the row's index; `key_of(i, key)` makes
+// row i's key again, so no key is kept: rows are sorted by hash, and only
+// rows of one hash have their keys made and compared.
+template <class KeyOf>
+void mark_shared_keys(std::vector<std::pair<std::uint64_t, std::size_t>> hashed, const KeyOf& key_of,
+                      std::vector<char>& marks) {
+  std::sort(hashed.begin(), hashed.end());
+  std::string first;
+  std::string other;
+  std::vector<char> grouped;
+  for (std::size_t begin = 0; begin < hashed.size();) {
+    std::size_t end = begin + 1;
+    while (end < hashed.size() && hashed[end].first == hashed[begin].first) ++end;
+    grouped.assign(end - begin, 0);
+    for (std::size_t a = begin; end - begin > 1 && a < end; ++a) {
+      if (grouped[a - begin] != 0) continue;
+      key_of(hashed[a].second, first);
+      for (std::size_t c = a + 1; c < end; ++c) {
+        if (grouped[c - begin] != 0) continue;
+        key_of(hashed[c].second, other);
+        if (other == first) {
+          marks[hashed[a].second] = marks[hashed[c].second] = 1;
+          grouped[c - begin] = 1;
+        }
+      }
+    }
+    begin = end;
+  }
+}
+
 }  // namespace
 
 // Each row takes at most one issue of each kind, so grouping rows by key in
-// any order flags the same rows as walking the keys in byte order: the groups
-// are kept in hash maps holding each key's first row.
+// any order flags the same rows as walking the keys in byte order.
 void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
   std::vector<char> repeated(rows.size(), 0);
   std::vector<char> shared_reference(rows.size(), 0);
   {
-    // The first row of each distinct key, found by the key's hash; rows of
-    // one hash are told apart by making the earlier row's key again, so no
-    // row's key is kept.
     DuplicateKey keys;
     std::string key;
-    std::string earlier;
-    std::unordered_multimap<std::uint64_t, std::size_t> first_of;
-    first_of.reserve(rows.size());
+    std::vector<std::pair<std::uint64_t, std::size_t>> hashed;
+    hashed.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const ImportedRow& row = rows[i];
       if (!row.normalized.amount || row.classification == RowClassification::StructuralExcluded ||
           row.classification == RowClassification::UserExcluded) {
         continue;
       }
-      if (!keys.of(row.normalized, key)) continue;
-      const std::uint64_t hash = std::hash<std::string_view>{}(key);
-      bool seen = false;
-      for (auto [at, end] = first_of.equal_range(hash); at != end && !seen; ++at) {
-        if (keys.of(rows[at->second].normalized, earlier) && earlier == key) {
-          repeated[at->second] = repeated[i] = 1;
-          seen = true;
-        }
-      }
-      if (!seen) first_of.emplace(hash, i);
+      if (keys.of(row.normalized, key)) hashed.emplace_back(std::hash<std::string_view>{}(key), i);
     }
+    mark_shared_keys(
+        std::move(hashed), [&](std::size_t i, std::string& out) { (void)keys.of(rows[i].normalized, out); },
+        repeated);
   }
   {
-    std::unordered_map<std::string, std::size_t> first_of;
+    // A document reference in ASCII lower case.
+    const auto reference_of = [&](std::size_t i, std::string& out) {
+      out = tx::ascii_lower(*rows[i].normalized.document_number);
+    };
+    std::string key;
+    std::vector<std::pair<std::uint64_t, std::size_t>> hashed;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (!rows[i].normalized.document_number) continue;
-      auto [at, inserted] = first_of.try_emplace(tx::ascii_lower(*rows[i].normalized.document_number), i);
-      if (!inserted) shared_reference[at->second] = shared_reference[i] = 1;
+      reference_of(i, key);
+      hashed.emplace_back(std::hash<std::string_view>{}(key), i);
     }
+    mark_shared_keys(std::move(hashed), reference_of, shared_reference);
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (repeated[i] != 0) {
