@@ -3,6 +3,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/sample_planning/import/hashing/pipelined_digest.hpp"
 
 namespace ledvik::sample_planning {
 
@@ -43,7 +44,7 @@ Result<std::string> compute_mapping_fingerprint(std::uint32_t header_row, const 
 }
 
 Result<std::string, ProjectError> accepted_import_fingerprint(const ImportResult& import) {
-  records::DigestStream digest;
+  PipelinedDigest digest;
   if (auto written = write_accepted_input(digest, import); !written) {
     return fail(field_error("AUDIT_IMPORT_FINGERPRINT_FAILED", written.error()));
   }

@@ -13,9 +13,11 @@
 
 #include "import/testing/ledger_fixture.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/sample_planning/import/advice/layout_proposal.hpp"
 #include "ledvik/sample_planning/import/hashing/digesting_reader.hpp"
+#include "ledvik/sample_planning/import/hashing/pipelined_digest.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
 #include "ledvik/sample_planning/import/trust/running_balance.hpp"
@@ -582,6 +584,49 @@ TEST(DigestingReader, AFailedReadDigestsNothing) {
   ASSERT_FALSE(got.has_value());
   EXPECT_NE(got.error().error_number, 0);
   EXPECT_EQ(reader.finalize().value(), core::source_sha256_hex(std::string_view()).value());
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning
+
+namespace ledvik::sample_planning {
+namespace {
+
+// The pipelined digest agrees with the plain one however the bytes come:
+// nothing, short appends, appends across and far beyond a buffer, and
+// several buffers handed over while the previous is still being digested.
+TEST(PipelinedDigest, GivesTheDigestOfEveryByteAppended) {
+  const std::size_t buffer = PipelinedDigest::kBufferSize;
+  struct Case {
+    std::string name;
+    std::vector<std::size_t> sizes;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}},
+      {"one byte", {1}},
+      {"just under a buffer", {buffer - 1}},
+      {"exactly a buffer", {buffer}},
+      {"a buffer and a byte", {buffer, 1}},
+      {"short appends over many buffers", std::vector<std::size_t>(20000, 97)},
+      {"one append of several buffers", {3 * buffer + 5}},
+      {"mixed", {7, buffer - 3, 2 * buffer, 1, buffer + 11, 0, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    records::DigestStream plain;
+    PipelinedDigest pipelined;
+    std::size_t at = 0;
+    for (std::size_t size : c.sizes) {
+      std::string bytes(size, '\0');
+      for (char& b : bytes) b = static_cast<char>((at++ * 131) % 251);
+      plain.append(bytes.data(), bytes.size());
+      pipelined.append(bytes.data(), bytes.size());
+    }
+    const auto expected = plain.finish();
+    const auto got = pipelined.finish();
+    ASSERT_TRUE(expected && got);
+    EXPECT_EQ(*got, *expected);
+  }
 }
 
 }  // namespace
