@@ -130,7 +130,11 @@ TEST(StoredImportValidation, EachStepHasItsCodeMessageAndField) {
        "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", rows_invalid, "import.rows"},
       {"decision time differs",
        [](auto& i) {
-         edit_rows(i, [](auto& rows) { rows[0].user_exclusion_decision->decided_at = "2024-05-01T10:00:01.000Z"; });
+         edit_rows(i, [](auto& rows) {
+           RowDecision changed = *rows[0].user_exclusion_decision;
+           changed.decided_at = "2024-05-01T10:00:01.000Z";
+           rows[0].user_exclusion_decision = changed;
+         });
        },
        "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", "Imported source row 2 has inconsistent identity or decision evidence.",
        "import.rows"},

@@ -77,7 +77,7 @@ ImportDecisionLedger decisions_of_rows(const std::vector<ImportedRow>& rows) {
   return ledger;
 }
 
-bool same_decision(const std::optional<RowDecision>& held, const DecisionIndex& index, std::uint32_t row) {
+bool same_decision(const records::SharedOptional<RowDecision>& held, const DecisionIndex& index, std::uint32_t row) {
   auto at = index.find(row);
   if (at == index.end()) return !held.has_value();
   return held.has_value() && *held == at->second.get();
