@@ -101,8 +101,28 @@ bool is_balance_label(std::string_view value) {
 }
 
 bool is_summary_label(std::string_view value) {
-  const std::string folded = fold_heading_text(value);
-  return folded_is_total(folded) || folded_begins_with_balance_phrase(folded);
+  // Folded as fold_heading_text folds, but only as far as a label or phrase
+  // reaches: a text whose folded form runs longer equals no total label and
+  // begins with a phrase exactly when its first folded characters do.
+  constexpr std::size_t kReach = 32;
+  static_assert([] {
+    for (auto label : kTotalLabels) if (label.size() > kReach) return false;
+    for (auto phrase : kBalancePhrases) if (phrase.size() > kReach) return false;
+    return true;
+  }());
+  std::array<char, kReach> folded{};
+  std::size_t size = 0;
+  bool longer = false;
+  for (char c : text::trim(value)) {
+    if (!text::is_ascii_alnum(c)) continue;
+    if (size == kReach) {
+      longer = true;
+      break;
+    }
+    folded[size++] = text::ascii_lower(c);
+  }
+  const std::string_view prefix(folded.data(), size);
+  return (!longer && folded_is_total(prefix)) || folded_begins_with_balance_phrase(prefix);
 }
 
 bool is_summary_row(const SummaryRowCandidate& row) {

@@ -31,6 +31,12 @@ TEST(SummaryLabels, FoldTotalAndBalanceLabels) {
       {"Closing balance 2024", false, false, true},
       {"Balance b/f", false, false, false},
       {"Opening saldo", false, true, true},
+      // Punctuation and spaces never count towards a label's length.
+      {"  T . o . t . a . l  ,  ,  ,  ,  ,  ,  ,  ,  ,  ,  ,  ,  ,  ,  ,  ", true, false, true},
+      {"Net change and ending balance for the year of account number 1234567890", false, false, true},
+      {"Net change and ending balanc", false, false, false},
+      {"Grand total of every account of this long report here", false, false, false},
+      {"Totalsubtotalgrandtotalendofreportreportfooter", false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

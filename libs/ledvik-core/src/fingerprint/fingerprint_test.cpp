@@ -1,7 +1,9 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/fingerprint/sha256_prefix.hpp"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,6 +76,38 @@ TEST(SourceFingerprint, FramedPartsHashTheirLengthsAheadOfTheirBytes) {
   two.update_framed("a");
   two.update_framed("b");
   EXPECT_NE(*one.finish(), *two.finish());
+}
+
+// A prefix digested once gives, for each ending, the digest of the whole
+// sequence fed to one stream, and is left as it was by each digest.
+TEST(Sha256Prefix, EachEndingGivesTheWholeSequencesDigest) {
+  const std::vector<std::vector<std::string>> prefixes = {
+      {}, {""}, {"audit-source-row-v1"}, {"audit-source-row-v1", std::string(64, 'e'), "GL"}, {std::string(200, 'x')}};
+  const std::vector<std::string> endings = {"", "1", "12", std::string(55, 'y'), std::string(130, 'z')};
+  for (const auto& parts : prefixes) {
+    Sha256Prefix prefix;
+    for (const std::string& part : parts) prefix.update_framed(part);
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const std::string& ending : endings) {
+        SCOPED_TRACE(std::to_string(parts.size()) + " parts, ending of " + std::to_string(ending.size()));
+        Sha256Stream whole;
+        for (const std::string& part : parts) whole.update_framed(part);
+        whole.update_framed(ending);
+        std::array<char, 64> hex{};
+        ASSERT_TRUE(prefix.digest_framed(ending, hex));
+        EXPECT_EQ(std::string(hex.data(), hex.size()), *whole.finish());
+      }
+    }
+  }
+  // Unframed bytes are fed as they stand.
+  Sha256Prefix raw;
+  raw.update("ab");
+  Sha256Stream whole;
+  whole.update("ab");
+  whole.update_framed("c");
+  std::array<char, 64> hex{};
+  ASSERT_TRUE(raw.digest_framed("c", hex));
+  EXPECT_EQ(std::string(hex.data(), hex.size()), *whole.finish());
 }
 
 }  // namespace

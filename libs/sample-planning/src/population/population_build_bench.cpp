@@ -62,8 +62,8 @@ ImportedRow make_row(std::uint32_t n, bool journals) {
 }
 
 PopulationLine copy_line(const ImportedRow& r) {
-  return PopulationLine{r.identity, r.normalized, r.issues, r.user_exclusion_decision,
-                        r.structural_inclusion_override, r.classification};
+  return PopulationLine{r.identity, r.normalized, r.issues, r.user_exclusion_decision.to_optional(),
+                        r.structural_inclusion_override.to_optional(), r.classification};
 }
 
 std::string total(const std::vector<ImportedRow>& rows, std::string NormalizedAmount::*member) {

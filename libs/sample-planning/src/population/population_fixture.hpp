@@ -56,8 +56,8 @@ inline PopulationLine line(std::uint32_t number, std::string id, std::string jou
                            std::string account, std::string debit) {
   const ImportedRow r = row(number, std::move(id), std::move(journal), std::move(account),
                             std::move(debit));
-  return PopulationLine{r.identity, r.normalized, r.issues, r.user_exclusion_decision,
-                        r.structural_inclusion_override, r.classification};
+  return PopulationLine{r.identity, r.normalized, r.issues, r.user_exclusion_decision.to_optional(),
+                        r.structural_inclusion_override.to_optional(), r.classification};
 }
 
 inline ImportResult import_of(std::vector<ImportedRow> rows,

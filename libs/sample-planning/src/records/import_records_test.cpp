@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "ledvik/sample_planning/records/mapping/mapping.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
 #include "ledvik/sample_planning/records/rows/rows.hpp"
+#include "ledvik/sample_planning/records/rows/source_row_ids.hpp"
 
 namespace ledvik::sample_planning {
 namespace {
@@ -383,6 +385,27 @@ TEST(ImportRecords, SourceRowIdentifierIsTheFramedDigest) {
             "6d35bae3112602916bd2608e6726859d705c888b72a2c1a6761988c80c312eaa");
   EXPECT_NE(compute_source_row_id("e3b0", "GL", 12), compute_source_row_id("e3b0", "GL", 13));
   EXPECT_NE(compute_source_row_id("e3b0G", "L", 12), compute_source_row_id("e3b0", "GL", 12));
+
+  // One sheet's identifiers made from one shared digest: each row's is the
+  // framed digest of its own number in decimal, and only that text matches.
+  const std::string workbook(64, 'e');
+  const SourceRowIds ids(workbook, "GL");
+  for (std::uint32_t n : {0U, 1U, 9U, 10U, 12U, 1048576U, 4294967295U}) {
+    SCOPED_TRACE(n);
+    core::Sha256Stream framed;
+    for (const std::string& part : {std::string("audit-source-row-v1"), workbook, std::string("GL"), std::to_string(n)}) {
+      framed.update_framed(part);
+    }
+    const std::string expected = *framed.finish();
+    EXPECT_EQ(ids.id(n), expected);
+    EXPECT_EQ(compute_source_row_id(workbook, "GL", n), expected);
+    EXPECT_TRUE(ids.matches(n, expected));
+    std::string upper = expected;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& other : {expected.substr(0, 63), expected + "0", upper, std::string(), ids.id(n + 1)}) {
+      EXPECT_FALSE(ids.matches(n, other)) << other;
+    }
+  }
 }
 
 TEST(ImportRecords, RowStatusFollowsDecisionsThenSeverities) {

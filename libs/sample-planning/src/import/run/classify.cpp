@@ -1,11 +1,13 @@
 #include "ledvik/sample_planning/import/run/classify.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
@@ -195,6 +197,7 @@ ClassifyContext make_classify_context(const ImportRunInput& input, const SheetRo
   context.sections = sections;
   context.user_exclusions = index_decisions_by_row(input.decisions.user_exclusions);
   context.overrides = index_decisions_by_row(input.decisions.structural_inclusion_overrides);
+  context.row_ids = std::make_shared<const SourceRowIds>(input.workbook_fingerprint, input.sheet_name);
   return context;
 }
 
@@ -225,7 +228,8 @@ ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& grou
   out.identity.sheet_name = in.sheet_name;
   out.identity.original_row_number = number;
   out.identity.continuation_rows = group.continuation_rows;
-  out.identity.normalized_row_id = compute_source_row_id(in.workbook_fingerprint, in.sheet_name, number);
+  out.identity.normalized_row_id = ctx.row_ids ? ctx.row_ids->id(number)
+                                              : compute_source_row_id(in.workbook_fingerprint, in.sheet_name, number);
   // 3: decisions.
   if (auto at = ctx.user_exclusions.find(number); at != ctx.user_exclusions.end()) {
     out.user_exclusion_decision = at->second.get();
@@ -539,50 +543,142 @@ ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& grou
   return out;
 }
 
+namespace {
+
+// The bytes that tell two rows' normalised values apart, into `key`; false
+// when the values cannot be written (a text that is not well-formed UTF-8),
+// so the row takes no part in duplicate detection. A row carrying source
+// evidence is keyed by its values' compact text; any other row by each
+// member in turn, counted and length-prefixed, behind a zero byte that no
+// compact text begins with: equal keys are equal values either way.
+class DuplicateKey {
+ public:
+  bool of(const NormalizedFields& n, std::string& key) {
+    key.clear();
+    if (n.source_signed_occurrence || n.source_amount_basis || n.source_amount_evidence || n.source_row_identity) {
+      records::TextBuffer text;
+      text.reserve(512);
+      if (!records::write_compact(text, n)) return false;
+      key = std::move(text).take();
+      return true;
+    }
+    key_ = &key;
+    valid_ = true;
+    key.push_back('\0');
+    count(n.dates.size());
+    for (const auto& [role, date] : n.dates) {
+      key.push_back(static_cast<char>(role));
+      text(date);
+    }
+    for (const auto* t : {&n.journal_number, &n.document_number, &n.batch_number, &n.description, &n.account_code,
+                          &n.account_name, &n.counterparty, &n.counterparty_code, &n.preparer, &n.source_type,
+                          &n.branch, &n.cost_centre, &n.currency, &n.running_balance, &n.custom_group_key}) {
+      optional_text(*t);
+    }
+    key.push_back(n.account_section_row ? '\1' : '\0');
+    if (n.account_section_row) count(*n.account_section_row);
+    key.push_back(n.account_code_synthesised ? '\1' : '\0');
+    count(n.custom_risk.size());
+    for (const auto& [name, value] : n.custom_risk) {
+      text(name);
+      text(value);
+    }
+    key.push_back(n.amount ? '\1' : '\0');
+    if (n.amount) {
+      key.push_back(static_cast<char>(n.amount->sign_convention));
+      for (const std::string* t : {&n.amount->signed_amount, &n.amount->absolute, &n.amount->debit, &n.amount->credit}) {
+        text(*t);
+      }
+    }
+    return valid_;
+  }
+
+ private:
+  void count(std::uint64_t n) {
+    for (int i = 0; i < 8; ++i) key_->push_back(static_cast<char>((n >> (8 * i)) & 0xFFU));
+  }
+  void text(const std::string& t) {
+    valid_ = valid_ && tx::is_valid_utf8(t);
+    count(t.size());
+    key_->append(t);
+  }
+  void optional_text(const std::optional<std::string>& t) {
+    key_->push_back(t ? '\1' : '\0');
+    if (t) text(*t);
+  }
+
+  std::string* key_ = nullptr;
+  bool valid_ = true;
+};
+
+// Marks every row whose key another row shares. `hashed` holds the hash of
+// each taking part row's key with the row's index; `key_of(i, key)` makes
+// row i's key again, so no key is kept: rows are sorted by hash, and only
+// rows of one hash have their keys made and compared.
+template <class KeyOf>
+void mark_shared_keys(std::vector<std::pair<std::uint64_t, std::size_t>> hashed, const KeyOf& key_of,
+                      std::vector<char>& marks) {
+  std::sort(hashed.begin(), hashed.end());
+  std::string first;
+  std::string other;
+  std::vector<char> grouped;
+  for (std::size_t begin = 0; begin < hashed.size();) {
+    std::size_t end = begin + 1;
+    while (end < hashed.size() && hashed[end].first == hashed[begin].first) ++end;
+    grouped.assign(end - begin, 0);
+    for (std::size_t a = begin; end - begin > 1 && a < end; ++a) {
+      if (grouped[a - begin] != 0) continue;
+      key_of(hashed[a].second, first);
+      for (std::size_t c = a + 1; c < end; ++c) {
+        if (grouped[c - begin] != 0) continue;
+        key_of(hashed[c].second, other);
+        if (other == first) {
+          marks[hashed[a].second] = marks[hashed[c].second] = 1;
+          grouped[c - begin] = 1;
+        }
+      }
+    }
+    begin = end;
+  }
+}
+
+}  // namespace
+
 // Each row takes at most one issue of each kind, so grouping rows by key in
-// any order flags the same rows as walking the keys in byte order: the groups
-// are kept in hash maps holding each key's first row.
+// any order flags the same rows as walking the keys in byte order.
 void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
   std::vector<char> repeated(rows.size(), 0);
   std::vector<char> shared_reference(rows.size(), 0);
   {
-    // The first row of each distinct normalised text, found by the text's
-    // hash; rows of one hash are told apart by writing the text again, so
-    // no row's text is kept.
-    const auto normalized_text = [&](std::size_t i) -> std::optional<std::string> {
-      records::TextBuffer text;
-      text.reserve(512);
-      if (!records::write_compact(text, rows[i].normalized)) return std::nullopt;
-      return std::move(text).take();
-    };
-    std::unordered_multimap<std::uint64_t, std::size_t> first_of;
-    first_of.reserve(rows.size());
+    DuplicateKey keys;
+    std::string key;
+    std::vector<std::pair<std::uint64_t, std::size_t>> hashed;
+    hashed.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const ImportedRow& row = rows[i];
       if (!row.normalized.amount || row.classification == RowClassification::StructuralExcluded ||
           row.classification == RowClassification::UserExcluded) {
         continue;
       }
-      const std::optional<std::string> text = normalized_text(i);
-      if (!text) continue;
-      const std::uint64_t hash = std::hash<std::string_view>{}(*text);
-      bool seen = false;
-      for (auto [at, end] = first_of.equal_range(hash); at != end && !seen; ++at) {
-        if (normalized_text(at->second) == text) {
-          repeated[at->second] = repeated[i] = 1;
-          seen = true;
-        }
-      }
-      if (!seen) first_of.emplace(hash, i);
+      if (keys.of(row.normalized, key)) hashed.emplace_back(std::hash<std::string_view>{}(key), i);
     }
+    mark_shared_keys(
+        std::move(hashed), [&](std::size_t i, std::string& out) { (void)keys.of(rows[i].normalized, out); },
+        repeated);
   }
   {
-    std::unordered_map<std::string, std::size_t> first_of;
+    // A document reference in ASCII lower case.
+    const auto reference_of = [&](std::size_t i, std::string& out) {
+      out = tx::ascii_lower(*rows[i].normalized.document_number);
+    };
+    std::string key;
+    std::vector<std::pair<std::uint64_t, std::size_t>> hashed;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (!rows[i].normalized.document_number) continue;
-      auto [at, inserted] = first_of.try_emplace(tx::ascii_lower(*rows[i].normalized.document_number), i);
-      if (!inserted) shared_reference[at->second] = shared_reference[i] = 1;
+      reference_of(i, key);
+      hashed.emplace_back(std::hash<std::string_view>{}(key), i);
     }
+    mark_shared_keys(std::move(hashed), reference_of, shared_reference);
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (repeated[i] != 0) {

@@ -305,3 +305,107 @@ TEST(Duplicates, ACustomRiskValueMakesRowsDifferent) {
 
 }  // namespace
 }  // namespace ledvik::sample_planning
+
+namespace ledvik::sample_planning {
+namespace {
+
+// Rows repeat each other exactly when their normalised values write the same
+// compact text; a row whose values cannot be written takes no part.
+TEST(Duplicates, RowsRepeatExactlyWhenTheirNormalisedTextsAgree) {
+  using Edit = std::function<void(NormalizedFields&)>;
+  struct Case {
+    std::string name;
+    Edit first;
+    Edit second;
+    bool duplicate;
+  };
+  const Edit none = [](NormalizedFields&) {};
+  RowIdentity identity;
+  identity.workbook_fingerprint.hex = std::string(64, 'a');
+  identity.sheet_name = "GL";
+  identity.original_row_number = 7;
+  identity.normalized_row_id = std::string(64, 'b');
+  const std::vector<Case> cases = {
+      {"same values", none, none, true},
+      {"description present and absent", none, [](auto& n) { n.description.reset(); }, false},
+      {"description blank and absent", [](auto& n) { n.description = ""; }, [](auto& n) { n.description.reset(); },
+       false},
+      {"description differs", none, [](auto& n) { n.description = "Salf"; }, false},
+      {"one text in another member", [](auto& n) { n.journal_number = "J1"; },
+       [](auto& n) { n.document_number = "J1"; }, false},
+      {"quote and control characters", [](auto& n) { n.description = "a\"b\n\x01"; },
+       [](auto& n) { n.description = "a\"b\n\x01"; }, true},
+      {"date role", none,
+       [](auto& n) {
+         n.dates.clear();
+         n.dates[DateRole::Posting] = "2024-03-01";
+       },
+       false},
+      {"date value", none, [](auto& n) { n.dates[DateRole::Transaction] = "2024-03-02"; }, false},
+      {"a second date", none, [](auto& n) { n.dates[DateRole::Document] = "2024-03-01"; }, false},
+      {"custom risk split differently", [](auto& n) { n.custom_risk = {{"ab", "c"}}; },
+       [](auto& n) { n.custom_risk = {{"a", "bc"}}; }, false},
+      {"custom risk empty value and none", [](auto& n) { n.custom_risk = {{"x", ""}}; }, none, false},
+      {"custom risk the same", [](auto& n) { n.custom_risk = {{"Approver", "Ann"}}; },
+       [](auto& n) { n.custom_risk = {{"Approver", "Ann"}}; }, true},
+      {"section row 0 and none", [](auto& n) { n.account_section_row = 0; }, none, false},
+      {"section rows differ", [](auto& n) { n.account_section_row = 3; }, [](auto& n) { n.account_section_row = 4; },
+       false},
+      {"synthesised code", none, [](auto& n) { n.account_code_synthesised = true; }, false},
+      {"sign convention", none, [](auto& n) { n.amount->sign_convention = PositiveSide::CreditPositive; }, false},
+      {"amount text", none, [](auto& n) { n.amount->debit = "1.0"; }, false},
+      {"amount texts split differently",
+       [](auto& n) {
+         n.amount->signed_amount = "12";
+         n.amount->absolute = "3";
+       },
+       [](auto& n) {
+         n.amount->signed_amount = "1";
+         n.amount->absolute = "23";
+       },
+       false},
+      {"running balance", none, [](auto& n) { n.running_balance = "10"; }, false},
+      {"text that is not UTF-8", [](auto& n) { n.description = "\xFF"; }, [](auto& n) { n.description = "\xFF"; },
+       false},
+      {"custom risk name that is not UTF-8", [](auto& n) { n.custom_risk = {{"\xC3", "x"}}; },
+       [](auto& n) { n.custom_risk = {{"\xC3", "x"}}; }, false},
+      {"the same source evidence", [&](auto& n) { n.source_row_identity = identity; },
+       [&](auto& n) { n.source_row_identity = identity; }, true},
+      {"source evidence on one row", [&](auto& n) { n.source_row_identity = identity; }, none, false},
+      {"source evidence differs", [&](auto& n) { n.source_row_identity = identity; },
+       [&](auto& n) {
+         RowIdentity other = identity;
+         other.original_row_number = 8;
+         n.source_row_identity = other;
+       },
+       false},
+  };
+  NormalizedFields base;
+  base.dates[DateRole::Transaction] = "2024-03-01";
+  base.description = "Sale";
+  base.account_code = "4000";
+  base.amount = NormalizedAmount{PositiveSide::DebitPositive, "1.00", "1.00", "1.00", "0"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ImportedRow> rows(3);
+    rows[0].normalized = base;
+    rows[1].normalized = base;
+    c.first(rows[0].normalized);
+    c.second(rows[1].normalized);
+    // A third row of other values between them.
+    rows[2].normalized = base;
+    rows[2].normalized.account_code = "9999";
+    std::swap(rows[1], rows[2]);
+    const auto first = records::to_compact_text(rows[0].normalized);
+    const auto second = records::to_compact_text(rows[2].normalized);
+    ASSERT_EQ(first && second && *first == *second, c.duplicate);
+    flag_duplicate_rows(rows);
+    const std::vector<C> expected = c.duplicate ? std::vector<C>{C::DuplicateRow} : std::vector<C>{};
+    EXPECT_EQ(codes(rows[0]), expected);
+    EXPECT_EQ(codes(rows[2]), expected);
+    EXPECT_TRUE(rows[1].issues.empty());
+  }
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning

@@ -3,6 +3,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/sample_planning/import/hashing/pipelined_digest.hpp"
 
 namespace ledvik::sample_planning {
 
@@ -29,7 +30,7 @@ Result<std::string> compute_mapping_fingerprint(std::uint32_t header_row, const 
 }
 
 Result<std::string, ProjectError> accepted_import_fingerprint(const ImportResult& import) {
-  records::DigestStream digest;
+  PipelinedDigest digest;
   if (auto written = write_accepted_import_input(digest, import); !written) {
     return fail(field_error("AUDIT_IMPORT_FINGERPRINT_FAILED", written.error()));
   }
@@ -39,7 +40,7 @@ Result<std::string, ProjectError> accepted_import_fingerprint(const ImportResult
 }
 
 Result<std::string, ProjectError> accepted_import_fingerprint_of_text(std::string_view import_json) {
-  // The array's opening and first element exactly as write_accepted_input writes them.
+  // The array's opening and first element exactly as write_accepted_import_input writes them.
   records::TextBuffer head;
   records::CompactWriter<records::TextBuffer> out(head);
   out.begin_array();

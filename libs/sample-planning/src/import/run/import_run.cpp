@@ -289,10 +289,12 @@ Result<ImportResult, ImportError> run_ledger_import(const ImportRunInput& in) {
     }
   }
   if (header == nullptr) return fail(error(ImportErrorKind::HeaderRowNotFound));
-  // 2: data row numbers.
+  // 2: data row numbers (only decisions are looked up in them).
   std::set<std::uint32_t> data_numbers;
-  for (const SheetRow& row : in.scanned_rows) {
-    if (row.original_row_number > in.header_row) data_numbers.insert(row.original_row_number);
+  if (!in.decisions.user_exclusions.empty() || !in.decisions.structural_inclusion_overrides.empty()) {
+    for (const SheetRow& row : in.scanned_rows) {
+      if (row.original_row_number > in.header_row) data_numbers.insert(row.original_row_number);
+    }
   }
   // 3: decisions.
   LEDVIK_TRY_VOID(check_decision_list(in.decisions.user_exclusions, "user exclusion", in.header_row, data_numbers));
@@ -390,7 +392,7 @@ Result<ImportResult, ImportError> run_ledger_import(const ImportRunInput& in) {
   rows.reserve(groups.size());
   for (const RowGroup& group : groups) rows.push_back(classify_source_row(context, group));
   // 14: every override targets a proposed structural exclusion.
-  {
+  if (!context.overrides.empty()) {
     std::map<std::uint32_t, const ImportedRow*> by_number;
     for (const ImportedRow& row : rows) by_number.emplace(row.identity.original_row_number, &row);
     for (const auto& [number, decision] : context.overrides) {

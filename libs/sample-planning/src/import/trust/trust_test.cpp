@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,9 +13,11 @@
 
 #include "import/testing/ledger_fixture.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/sample_planning/import/advice/layout_proposal.hpp"
 #include "ledvik/sample_planning/import/hashing/digesting_reader.hpp"
+#include "ledvik/sample_planning/import/hashing/pipelined_digest.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
 #include "ledvik/sample_planning/import/trust/running_balance.hpp"
@@ -113,13 +116,25 @@ TEST(StoredImportValidation, EachStepHasItsCodeMessageAndField) {
        "import.rows"},
       {"row twice", [](auto& i) { edit_rows(i, [](auto& rows) { rows.insert(rows.begin() + 1, rows[1]); }); },
        "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", rows_invalid, "import.rows"},
+      {"row again after rows out of order",
+       [](auto& i) {
+         edit_rows(i, [](auto& rows) {
+           std::swap(rows[1], rows[2]);
+           rows.push_back(rows[2]);
+         });
+       },
+       "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", rows_invalid, "import.rows"},
       {"foreign row id", [](auto& i) { edit_rows(i, [](auto& rows) { rows[1].identity.normalized_row_id[0] ^= 1; }); },
        "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", rows_invalid, "import.rows"},
       {"other sheet", [](auto& i) { edit_rows(i, [](auto& rows) { rows[1].identity.sheet_name = "Other"; }); },
        "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", rows_invalid, "import.rows"},
       {"decision time differs",
        [](auto& i) {
-         edit_rows(i, [](auto& rows) { rows[0].user_exclusion_decision->decided_at = "2024-05-01T10:00:01.000Z"; });
+         edit_rows(i, [](auto& rows) {
+           RowDecision changed = *rows[0].user_exclusion_decision;
+           changed.decided_at = "2024-05-01T10:00:01.000Z";
+           rows[0].user_exclusion_decision = changed;
+         });
        },
        "AUDIT_IMPORT_ROW_INTEGRITY_INVALID", "Imported source row 2 has inconsistent identity or decision evidence.",
        "import.rows"},
@@ -134,6 +149,14 @@ TEST(StoredImportValidation, EachStepHasItsCodeMessageAndField) {
        "AUDIT_IMPORT_SUMMARY_INVALID",
        "Import decisions, classification summary, or date distribution do not reconcile to retained source rows.",
        "import.summary"},
+      {"decision for a row not retained, rows out of order",
+       [](auto& i) {
+         edit_rows(i, [](auto& rows) { std::reverse(rows.begin(), rows.end()); });
+         i.decisions.structural_inclusion_overrides = {t::decision(9)};
+       },
+       "AUDIT_IMPORT_SUMMARY_INVALID",
+       "Import decisions, classification summary, or date distribution do not reconcile to retained source rows.",
+       "import.summary"},
       {"summary", [](auto& i) { i.summary.ready += 1; }, "AUDIT_IMPORT_SUMMARY_INVALID",
        "Import decisions, classification summary, or date distribution do not reconcile to retained source rows.",
        "import.summary"},
@@ -143,6 +166,13 @@ TEST(StoredImportValidation, EachStepHasItsCodeMessageAndField) {
   };
   const ImportResult valid = example_import();
   ASSERT_TRUE(validate_import_record(valid).has_value());
+  {
+    // Stored order is not checked: the same rows reversed validate.
+    ImportResult reversed = valid;
+    edit_rows(reversed, [](auto& rows) { std::reverse(rows.begin(), rows.end()); });
+    ASSERT_GT(reversed.rows->size(), 2U);
+    EXPECT_TRUE(validate_import_record(reversed).has_value());
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ImportResult import = valid;
@@ -558,6 +588,49 @@ TEST(DigestingReader, AFailedReadDigestsNothing) {
   ASSERT_FALSE(got.has_value());
   EXPECT_NE(got.error().error_number, 0);
   EXPECT_EQ(reader.finalize().value(), core::source_sha256_hex(std::string_view()).value());
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning
+
+namespace ledvik::sample_planning {
+namespace {
+
+// The pipelined digest agrees with the plain one however the bytes come:
+// nothing, short appends, appends across and far beyond a buffer, and
+// several buffers handed over while the previous is still being digested.
+TEST(PipelinedDigest, GivesTheDigestOfEveryByteAppended) {
+  const std::size_t buffer = PipelinedDigest::kBufferSize;
+  struct Case {
+    std::string name;
+    std::vector<std::size_t> sizes;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}},
+      {"one byte", {1}},
+      {"just under a buffer", {buffer - 1}},
+      {"exactly a buffer", {buffer}},
+      {"a buffer and a byte", {buffer, 1}},
+      {"short appends over many buffers", std::vector<std::size_t>(20000, 97)},
+      {"one append of several buffers", {3 * buffer + 5}},
+      {"mixed", {7, buffer - 3, 2 * buffer, 1, buffer + 11, 0, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    records::DigestStream plain;
+    PipelinedDigest pipelined;
+    std::size_t at = 0;
+    for (std::size_t size : c.sizes) {
+      std::string bytes(size, '\0');
+      for (char& b : bytes) b = static_cast<char>((at++ * 131) % 251);
+      plain.append(bytes.data(), bytes.size());
+      pipelined.append(bytes.data(), bytes.size());
+    }
+    const auto expected = plain.finish();
+    const auto got = pipelined.finish();
+    ASSERT_TRUE(expected && got);
+    EXPECT_EQ(*got, *expected);
+  }
 }
 
 }  // namespace

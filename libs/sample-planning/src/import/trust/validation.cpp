@@ -1,13 +1,16 @@
 #include "ledvik/sample_planning/import/trust/validation.hpp"
 
-#include <set>
+#include <algorithm>
+#include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/retention/retention.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/unsigned_import_markers/unsigned_import_markers.hpp"
+#include "ledvik/sample_planning/records/rows/source_row_ids.hpp"
 
 namespace ledvik::sample_planning {
 
@@ -35,6 +38,33 @@ Result<void, ProjectError> contract_gate(const ImportResult& import) {
   return ok();
 }
 
+// The row numbers met so far. Rows are stored in ascending order as a rule,
+// so a set is made only when a row comes out of order.
+class SeenRowNumbers {
+ public:
+  void reserve(std::size_t n) { ascending_.reserve(n); }
+  // True when `n` is new.
+  bool insert(std::uint32_t n) {
+    if (!out_of_order_) {
+      if (ascending_.empty() || n > ascending_.back()) {
+        ascending_.push_back(n);
+        return true;
+      }
+      out_of_order_.emplace(ascending_.begin(), ascending_.end());
+      ascending_ = {};
+    }
+    return out_of_order_->insert(n).second;
+  }
+  [[nodiscard]] bool contains(std::uint32_t n) const {
+    if (out_of_order_) return out_of_order_->contains(n);
+    return std::binary_search(ascending_.begin(), ascending_.end(), n);
+  }
+
+ private:
+  std::vector<std::uint32_t> ascending_;
+  std::optional<std::unordered_set<std::uint32_t>> out_of_order_;
+};
+
 // The decisions the complete rows themselves carry, in row order.
 ImportDecisionLedger decisions_of_rows(const std::vector<ImportedRow>& rows) {
   ImportDecisionLedger ledger;
@@ -47,7 +77,7 @@ ImportDecisionLedger decisions_of_rows(const std::vector<ImportedRow>& rows) {
   return ledger;
 }
 
-bool same_decision(const std::optional<RowDecision>& held, const DecisionIndex& index, std::uint32_t row) {
+bool same_decision(const records::SharedOptional<RowDecision>& held, const DecisionIndex& index, std::uint32_t row) {
   auto at = index.find(row);
   if (at == index.end()) return !held.has_value();
   return held.has_value() && *held == at->second.get();
@@ -139,16 +169,16 @@ Result<void, ProjectError> validate_import_record(const ImportResult& import) {
     }
   }
   // 13, 14: rows.
-  std::set<std::uint32_t> seen_numbers;
-  std::unordered_set<std::string> seen_ids;
-  seen_ids.reserve(import.rows->size());
+  // A row's id must be the one its own number gives, and no number comes
+  // twice, so no two rows share an id.
+  SeenRowNumbers seen_numbers;
+  seen_numbers.reserve(import.rows->size());
+  const SourceRowIds ids(import.workbook_fingerprint, import.sheet_name);
   ImportSummary recount;
   for (const ImportedRow& row : import.rows.get()) {
     const std::uint32_t n = row.identity.original_row_number;
-    const std::string expected = compute_source_row_id(import.workbook_fingerprint, import.sheet_name, n);
-    const bool intact = n > import.header_row && seen_numbers.insert(n).second &&
-                        seen_ids.insert(row.identity.normalized_row_id).second &&
-                        row.identity.normalized_row_id == expected &&
+    const bool intact = n > import.header_row && seen_numbers.insert(n) &&
+                        ids.matches(n, row.identity.normalized_row_id) &&
                         row.identity.workbook_fingerprint.hex == import.workbook_fingerprint &&
                         row.identity.sheet_name == import.sheet_name &&
                         same_decision(row.user_exclusion_decision, exclusions, n) &&

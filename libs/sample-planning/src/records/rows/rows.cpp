@@ -2,20 +2,48 @@
 
 #include <array>
 
-#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/sample_planning/records/rows/source_row_ids.hpp"
 
 namespace ledvik::sample_planning {
 
+SourceRowIds::SourceRowIds(std::string_view workbook_fingerprint, std::string_view sheet_name) {
+  prefix_.update_framed("audit-source-row-v1");
+  prefix_.update_framed(workbook_fingerprint);
+  prefix_.update_framed(sheet_name);
+}
+
+namespace {
+
+// The row number in decimal, as std::to_string writes it.
+std::string_view number_text(std::uint32_t n, std::array<char, 10>& buffer) {
+  std::size_t at = buffer.size();
+  do {
+    buffer[--at] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  return {buffer.data() + at, buffer.size() - at};
+}
+
+}  // namespace
+
+std::string SourceRowIds::id(std::uint32_t row_number) const {
+  std::array<char, 10> number{};
+  std::array<char, 64> hex{};
+  // SHA-256 over bytes in memory has no failure of its own.
+  if (!prefix_.digest_framed(number_text(row_number, number), hex)) return {};
+  return std::string(hex.data(), hex.size());
+}
+
+bool SourceRowIds::matches(std::uint32_t row_number, std::string_view id) const {
+  std::array<char, 10> number{};
+  std::array<char, 64> hex{};
+  return prefix_.digest_framed(number_text(row_number, number), hex) &&
+         id == std::string_view(hex.data(), hex.size());
+}
+
 std::string compute_source_row_id(std::string_view workbook_fingerprint,
                                   std::string_view sheet_name, std::uint32_t row_number) {
-  core::Sha256Stream digest;
-  digest.update_framed("audit-source-row-v1");
-  digest.update_framed(workbook_fingerprint);
-  digest.update_framed(sheet_name);
-  digest.update_framed(std::to_string(row_number));
-  auto hex = digest.finish();
-  // SHA-256 over bytes in memory has no failure of its own.
-  return hex ? std::move(hex).value() : std::string();
+  return SourceRowIds(workbook_fingerprint, sheet_name).id(row_number);
 }
 
 RowClassification row_status(const std::vector<ImportIssue>& issues, bool has_user_exclusion,

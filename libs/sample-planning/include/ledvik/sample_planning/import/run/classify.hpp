@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -20,6 +21,7 @@
 #include "ledvik/sample_planning/import/advice/cell_values.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
+#include "ledvik/sample_planning/records/rows/source_row_ids.hpp"
 
 namespace ledvik::sample_planning {
 
@@ -75,6 +77,7 @@ struct ClassifyContext {
   const AccountSections* sections = nullptr;  // none when the ledger has no sections
   DecisionIndex user_exclusions;
   DecisionIndex overrides;
+  std::shared_ptr<const SourceRowIds> row_ids;  // the sheet's row identifiers
 };
 
 // The context of one import: the header's folded texts and both decision indexes.

@@ -273,8 +273,9 @@ struct ImportedRow {
   OriginalMappedValues original_mapped_values;
   NormalizedFields normalized;
   std::vector<ImportIssue> issues;
-  std::optional<RowDecision> user_exclusion_decision;
-  std::optional<RowDecision> structural_inclusion_override;
+  // Rarely present: held once and shared by copies, a pointer when absent.
+  records::SharedOptional<RowDecision> user_exclusion_decision;
+  records::SharedOptional<RowDecision> structural_inclusion_override;
   RowClassification classification = RowClassification::Ready;
   friend bool operator==(const ImportedRow&, const ImportedRow&) = default;
 };
