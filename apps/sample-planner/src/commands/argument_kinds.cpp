@@ -1,5 +1,6 @@
 #include "commands/argument_kinds.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -133,8 +134,15 @@ Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const p
                                                      : ArgumentValue(call.args_json));
     return decoded;
   }
+  // A command taking a list of bytes reads its arguments member by member, so
+  // the list never becomes a value of millions of numbers; any other reads
+  // them whole.
+  const bool takes_bytes = std::any_of(command.arguments.begin(), command.arguments.end(), [](const ArgumentSpec& spec) {
+    return spec.kind == ArgKind::Bytes || spec.kind == ArgKind::OptionalBytes;
+  });
   program_kit::ArgumentReader args(command.name, call.args_json,
-                                   call.bytes_payload() ? program_kit::Payload::Bytes : program_kit::Payload::Json);
+                                   call.bytes_payload() ? program_kit::Payload::Bytes : program_kit::Payload::Json,
+                                   takes_bytes ? program_kit::Reading::ByMember : program_kit::Reading::Whole);
   for (const ArgumentSpec& spec : command.arguments) {
     ArgumentValue value;
     switch (spec.kind) {

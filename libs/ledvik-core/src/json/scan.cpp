@@ -1,5 +1,6 @@
 #include "ledvik/core/json/scan.hpp"
 
+#include <cstring>
 #include <utility>
 
 namespace ledvik::json {
@@ -48,12 +49,13 @@ Lexer lexer_at(std::string_view text, std::size_t offset) {
   Lexer lexer(text);
   const char* target = text.data() + (offset < text.size() ? offset : text.size());
   while (lexer.cursor() < target) {
-    if (lexer.peek() == '\n') {
-      lexer.skip_white_space();  // counts the line; stops at the first byte
-                                 // after the run
-    } else {
-      lexer.advance();
-    }
+    // Straight to the next line feed (or the target), then over the white
+    // space that holds it, which counts the line.
+    const char* from = lexer.cursor();
+    const void* feed = std::memchr(from, '\n', static_cast<std::size_t>(target - from));
+    const char* stop = feed != nullptr ? static_cast<const char*>(feed) : target;
+    for (const char* p = from; p < stop; ++p) lexer.advance();
+    if (feed != nullptr) lexer.skip_white_space();
   }
   return lexer;
 }

@@ -20,10 +20,23 @@ std::string invalid_argument_text(std::string_view command, std::string_view key
          std::string(reason);
 }
 
-ArgumentReader::ArgumentReader(std::string_view command, std::string_view args_json, Payload payload)
-    : command_(command), text_(args_json) {
+ArgumentReader::ArgumentReader(std::string_view command, std::string_view args_json, Payload payload,
+                               Reading reading)
+    : command_(command), text_(args_json), reading_(reading) {
   if (payload == Payload::Bytes) {
     shape_ = Shape::Bytes;
+    return;
+  }
+  if (reading == Reading::Whole) {
+    auto value = json::read_strict_json_value(args_json);
+    if (!value) {
+      shape_ = Shape::Unreadable;
+      unreadable_reason_ = value.error();
+    } else if (!value->is_object()) {
+      shape_ = Shape::NotObject;
+    } else {
+      whole_ = std::move(value).value();
+    }
     return;
   }
   auto checked = json::scan_strict_json(args_json);
@@ -64,6 +77,17 @@ const json::MemberText* ArgumentReader::find_member(std::string_view key, bool o
 }
 
 json::Value* ArgumentReader::look_up(std::string_view key, bool optional_key) {
+  if (reading_ == Reading::Whole) {
+    if (!ok() || shape_ != Shape::Object) {
+      (void)find_member(key, optional_key);  // refuses as the shape requires
+      return nullptr;
+    }
+    if (json::Object* members = whole_.as_object()) {
+      if (const auto found = members->find(key); found != members->end()) return &found->second;
+    }
+    if (!optional_key) refuse(missing_key_text(command_, key));
+    return nullptr;
+  }
   const json::MemberText* member = find_member(key, optional_key);
   if (member == nullptr) return nullptr;
   std::optional<json::Value>& value = values_[static_cast<std::size_t>(member - members_.data())];
@@ -85,12 +109,14 @@ json::Value* ArgumentReader::look_up(std::string_view key, bool optional_key) {
 }
 
 std::optional<std::vector<std::uint8_t>> ArgumentReader::required_bytes(std::string_view key) {
+  if (reading_ == Reading::Whole) return required(key, records::list(records::u8));
   const json::MemberText* member = find_member(key, false);
   if (member == nullptr) return std::nullopt;
   return read_bytes(key, *member);
 }
 
 std::optional<std::optional<std::vector<std::uint8_t>>> ArgumentReader::optional_bytes(std::string_view key) {
+  if (reading_ == Reading::Whole) return optional(key, records::list(records::u8));
   const json::MemberText* member = find_member(key, true);
   if (!ok()) return std::nullopt;
   if (member == nullptr || member->value == "null") return std::optional<std::vector<std::uint8_t>>();

@@ -16,8 +16,8 @@ namespace r = ledvik::records;
 
 // Decodes path (required text), digest (optional text), anchor (required u32)
 // in that order, and reports what came out.
-std::string decode(std::string_view args_json, Payload payload = Payload::Json) {
-  ArgumentReader args("preview_source_window", args_json, payload);
+std::string decode_as(std::string_view args_json, Payload payload, Reading reading) {
+  ArgumentReader args("preview_source_window", args_json, payload, reading);
   auto path = args.required("path", r::text);
   auto digest = args.optional("sourceDigest", r::text);
   auto anchor = args.required("anchor", r::u32);
@@ -26,6 +26,14 @@ std::string decode(std::string_view args_json, Payload payload = Payload::Json) 
     return "refused: " + args.error();
   }
   return *path + "|" + (*digest ? **digest : std::string("none")) + "|" + std::to_string(*anchor);
+}
+
+// The same decoding read whole and read member by member: both readings give
+// the same values and the same refusals, word for word.
+std::string decode(std::string_view args_json, Payload payload = Payload::Json) {
+  const std::string whole = decode_as(args_json, payload, Reading::Whole);
+  EXPECT_EQ(decode_as(args_json, payload, Reading::ByMember), whole) << args_json;
+  return whole;
 }
 
 TEST(ArgumentReaderTest, DecodesInOrderAndRefusesAtTheFirstFault) {
@@ -229,9 +237,9 @@ TEST(ArgumentReaderTest, BytesAreReadFromTheirTextAsTheListCodecReadsThem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.substr(0, 60));
-    ArgumentReader text_reader("save", c.args);
+    ArgumentReader text_reader("save", c.args, Payload::Json, Reading::ByMember);
     const auto bytes = text_reader.required_bytes("bytes");
-    ArgumentReader value_reader("save", c.args);
+    ArgumentReader value_reader("save", c.args, Payload::Json, Reading::Whole);
     const auto listed = value_reader.required("bytes", r::list(r::u8));
     EXPECT_EQ(bytes.has_value(), listed.has_value());
     EXPECT_EQ(text_reader.error(), value_reader.error());
@@ -285,25 +293,27 @@ TEST(ArgumentReaderTest, OptionalBytesAndTheKeysAroundThem) {
       {R"({"jsonBytes":[1],"anchor":3})", "refused: command export missing required key path"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args);
-    ArgumentReader args("export", c.args);
-    auto path = args.required("path", r::text);
-    auto bytes = args.optional_bytes("jsonBytes");
-    auto anchor = args.required("anchor", r::u32);
-    std::string out;
-    if (!args.ok()) {
-      out = "refused: " + args.error();
-    } else {
-      std::string listed = "none";
-      if (*bytes) {
-        listed.clear();
-        for (std::uint8_t b : **bytes) listed += (listed.empty() ? "" : ",") + std::to_string(b);
+    for (const Reading reading : {Reading::Whole, Reading::ByMember}) {
+      SCOPED_TRACE(c.args + (reading == Reading::Whole ? " (whole)" : " (by member)"));
+      ArgumentReader args("export", c.args, Payload::Json, reading);
+      auto path = args.required("path", r::text);
+      auto bytes = args.optional_bytes("jsonBytes");
+      auto anchor = args.required("anchor", r::u32);
+      std::string out;
+      if (!args.ok()) {
+        out = "refused: " + args.error();
+      } else {
+        std::string listed = "none";
+        if (*bytes) {
+          listed.clear();
+          for (std::uint8_t b : **bytes) listed += (listed.empty() ? "" : ",") + std::to_string(b);
+        }
+        out = *path + "|" + listed + "|" + std::to_string(*anchor);
       }
-      out = *path + "|" + listed + "|" + std::to_string(*anchor);
+      EXPECT_EQ(out, c.expected);
     }
-    EXPECT_EQ(out, c.expected);
   }
-  ArgumentReader raw("export", "", Payload::Bytes);
+  ArgumentReader raw("export", "", Payload::Bytes, Reading::ByMember);
   EXPECT_FALSE(raw.optional_bytes("jsonBytes"));
   EXPECT_EQ(raw.error(), "command export expected a value for key jsonBytes but the IPC call used a bytes payload");
 }

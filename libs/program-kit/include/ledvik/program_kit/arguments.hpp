@@ -71,9 +71,15 @@ struct PathCodec : records::TextCodec {
 };
 inline constexpr PathCodec path_text{};
 
+// How the arguments text is read: whole into one value (every command that
+// takes no list of bytes), or member by member from a text checked whole, so
+// a list of bytes goes straight into bytes and never becomes a value.
+enum class Reading { Whole, ByMember };
+
 class ArgumentReader {
  public:
-  ArgumentReader(std::string_view command, std::string_view args_json, Payload payload = Payload::Json);
+  ArgumentReader(std::string_view command, std::string_view args_json, Payload payload = Payload::Json,
+                 Reading reading = Reading::Whole);
 
   // The value under `key`, read by `codec`; none once a key has failed.
   template <class Codec>
@@ -103,7 +109,8 @@ class ArgumentReader {
     return std::optional<typename Codec::type>(std::move(r).value());
   }
 
-  // The list of bytes under `key`, read from its text; none once a key has failed.
+  // The list of bytes under `key` (read from its text when read by member);
+  // none once a key has failed.
   std::optional<std::vector<std::uint8_t>> required_bytes(std::string_view key);
   // The same, or an empty optional when missing or null.
   std::optional<std::optional<std::vector<std::uint8_t>>> optional_bytes(std::string_view key);
@@ -136,7 +143,11 @@ class ArgumentReader {
 
   std::string command_;
   std::string_view text_;
+  Reading reading_ = Reading::Whole;
   Shape shape_ = Shape::Object;
+  // Read whole: the arguments object.
+  json::Value whole_;
+  // Read by member: each member's text.
   std::vector<json::MemberText> members_;
   // The values read so far, beside members_.
   std::vector<std::optional<json::Value>> values_;
