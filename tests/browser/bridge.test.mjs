@@ -44,6 +44,56 @@ describe('command bridge', () => {
     assert.deepEqual(keyed, { ok: true, value: { args: '{"n":1.5,"list":[1,"x"]}', bytesPayload: false } });
   });
 
+  it('sends arguments holding byte arrays as the text JSON.stringify gives with number lists, byte for byte', async () => {
+    const { page } = app;
+    const bodies = [];
+    const route = (url) => url.pathname === '/__ledvik/invoke';
+    await page.route(route, (r) => {
+      bodies.push(r.request().postDataBuffer());
+      return r.continue();
+    });
+    try {
+      const sent = await page.evaluate(async () => {
+        const filled = (length, step) => new Uint8Array(length).map((_, i) => (i * step + (i >> 20)) % 256);
+        const mib = 1 << 20;
+        const cases = [
+          ['no byte array', { n: 1.5, list: [1, 'x'], none: null }],
+          ['one byte array of every value', { bytes: filled(256, 1) }],
+          ['two byte arrays with a member between', { bytes: filled(40, 7), suggestedName: 'p.xlsx', jsonBytes: filled(9, 3) }],
+          ['an empty byte array, first and alone', { bytes: new Uint8Array(0) }],
+          ['an empty byte array between members', { actor: 'AB', bytes: new Uint8Array(0), after: 0 }],
+          ['undefined members, first and last, and null', { a: undefined, bytes: filled(3, 1), b: null, c: undefined }],
+          ['members stringify skips', { f: () => 1, s: Symbol('s'), bytes: filled(2, 5), t: true }],
+          ['nested objects beside bytes', { project: { id: 'p-1', rows: [{ cents: '-0.50', tags: [] }, null], deep: { a: { b: {} } } }, bytes: filled(5, 51), when: new Date(0) }],
+          ['exactly one chunk', { bytes: filled(mib, 13) }],
+          ['one chunk and a byte', { bytes: filled(mib + 1, 13), tail: 'x' }],
+          ['3 MiB across chunk edges, two lists', { head: 'h', bytes: filled(3 * mib + 7, 31), jsonBytes: filled(2 * mib - 1, 17) }],
+          ['keys and texts needing escapes', { 'a"b\\c\n': 'é\u2028\t😀', '\u0000': new Uint8Array([255, 0]), 'ü</script>': [1] }],
+          ['integer-like keys come first', { b: 1, 2: new Uint8Array([2]), a: new Uint8Array([3]), 1: 'one' }],
+        ];
+        const out = [];
+        for (const [label, args] of cases) {
+          const listed = Object.fromEntries(
+            Object.entries(args).map(([k, v]) => [k, v instanceof Uint8Array ? Array.from(v) : v]),
+          );
+          const answer = await window.__LEDVIK__.invoke('probe_args', args);
+          out.push({ label, expected: JSON.stringify({ name: 'probe_args', args: listed }), argsText: JSON.stringify(listed), answer });
+        }
+        return out;
+      });
+      assert.equal(bodies.length, sent.length);
+      for (const [i, c] of sent.entries()) {
+        const expected = Buffer.from(c.expected, 'utf8');
+        assert.ok(bodies[i] !== null, c.label);
+        assert.ok(bodies[i].equals(expected), `${c.label}: sent ${bodies[i].length} bytes, ${bodies[i].subarray(0, 120)}…; expected ${expected.length}, ${c.expected.slice(0, 120)}…`);
+        // The program read the same text as its arguments.
+        assert.deepEqual(c.answer, { args: c.argsText, bytesPayload: false }, c.label);
+      }
+    } finally {
+      await page.unroute(route);
+    }
+  });
+
   it('gates a bytes call like any call', async () => {
     const cases = [
       { name: 'probe_hidden', error: 'Command probe_hidden not allowed by ACL' },

@@ -221,7 +221,7 @@ function linksOf(calls) {
       if (from) links.push({ key, ...from });
     }
     for (const [hash, path] of call.ok ? (call.kept ?? []) : []) answered.set(hash, { from: index, path });
-    return { name: call.name, args: call.args, body: call.body ?? null, raw: call.raw ?? null, links };
+    return { name: call.name, args: call.args, body: call.body ?? null, raw: call.raw ?? null, built: call.built ?? null, links };
   });
 }
 
@@ -231,9 +231,16 @@ async function replay(app, calls) {
     const answers = [];
     const times = [];
     let total = 0;
-    for (const [index, { name, args, body, raw, links }] of list.entries()) {
-      const given = raw !== null ? window.__bytePayloads[raw] : body !== null ? JSON.parse(body).args : { ...args };
+    for (const [index, { name, args, body, raw, built, links }] of list.entries()) {
+      const kept = window.__builtRequests ?? [];
+      let given;
+      if (raw !== null) given = window.__bytePayloads[raw];
+      else if (built !== null) {
+        given = await window.__builtArguments(kept[built].parts);
+        kept[built].parts = null;
+      } else given = body !== null ? JSON.parse(body).args : { ...args };
       for (const { key, from, path } of links) given[key] = path.reduce((value, member) => value[member], answers[from]);
+      const before = kept.length;
       const start = performance.now();
       try {
         answers.push(await window.__LEDVIK__.invoke(name, given));
@@ -241,6 +248,8 @@ async function replay(app, calls) {
         return { ok: false, error: `call ${index + 1}, ${name}: ${typeof error === 'string' ? error : JSON.stringify(error)}` };
       }
       times.push(performance.now() - start);
+      // The replay's own requests are not replayed again.
+      for (let i = before; i < kept.length; i += 1) kept[i].parts = null;
       total += times.at(-1);
     }
     return { ok: true, total, times, linked: list.reduce((n, c) => n + c.links.length, 0) };
@@ -516,7 +525,7 @@ try {
       beforeReplay: async (calls, dialogs) => answerDialogs(app, ...Array.from({ length: dialogs }, nextExport)),
     });
     assert.ok(readdirSync(work).filter((n) => n.endsWith('.xlsx')).length >= rounds + 1, readdirSync(work).join(', '));
-    // What one export sent: the workbook and its packet, each as a JSON list of numbers.
+    // What one export sent: the workbook and its packet, each written by the bridge as a JSON list of numbers.
     const exported = readdirSync(work).filter((n) => n.startsWith('Revenue paper 1'));
     console.log(`  the first export wrote ${exported.map((n) => `${n} (${(statSync(join(work, n)).size / 1048576).toFixed(1)} MiB)`).join(', ')}`);
   }

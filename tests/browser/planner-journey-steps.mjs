@@ -118,17 +118,24 @@ export async function scopeSectionOnScreen(page, name, paper, codes) {
  * `keptBytes` only what `keep(answer)` gives is kept (`kept`), with whether
  * it was a success (`ok`); a larger answer is not read. A call whose
  * arguments are raw bytes has `raw`, its place among the byte payloads the
- * page kept (see `keepBytePayloads`); one whose request is larger than
- * `keptBytes` has its request text as `body`, its arguments unread.
+ * page kept (see `keepBytePayloads`); one whose arguments hold byte arrays
+ * (the bridge writes its request as a Blob, which the browser does not show
+ * here) has `built`, its place among the requests the page kept, and its name
+ * from there; one whose request is larger than `keptBytes` has its request
+ * text as `body`, its arguments unread.
  * `settled()` waits for the answers of every call seen so far.
  */
 export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 << 20) {
   const calls = [];
   const pending = new Set();
   let raws = 0;
+  let builts = 0;
   // The page's kept payloads start afresh with every page loaded.
   page.on('framenavigated', (frame) => {
-    if (frame === page.mainFrame()) raws = 0;
+    if (frame === page.mainFrame()) {
+      raws = 0;
+      builts = 0;
+    }
   });
   page.on('request', (request) => {
     if (request.method() !== 'POST' || new URL(request.url()).pathname !== '/__ledvik/invoke') return;
@@ -139,8 +146,17 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
       raws += 1;
     } else {
       const body = request.postData();
-      if (body === null) throw new Error('a command call was seen without its arguments');
-      if (body.length > keptBytes) {
+      if (body === null) {
+        call = { name: null, args: null, built: builts };
+        builts += 1;
+        const named = page
+          .evaluate((at) => window.__builtRequests[at].name, call.built)
+          .then((name) => {
+            call.name = name;
+          })
+          .finally(() => pending.delete(named));
+        pending.add(named);
+      } else if (body.length > keptBytes) {
         // Kept as sent (a workbook as a list of byte values, say): only its name is read here.
         call = { name: JSON.parse(/^\{"name":("(?:[^"\\]|\\.)*")/.exec(body)[1]), args: null, body };
       } else {
@@ -171,17 +187,51 @@ export function watchCommandsAndAnswers(page, keep = () => null, keptBytes = 8 <
 /**
  * From the next page on, every byte payload the page sends through its
  * bridge (sent as a Blob of the bytes) is kept, in order, in
- * `window.__bytePayloads`, for a replay of the same call.
+ * `window.__bytePayloads`, for a replay of the same call; so is every request
+ * the bridge builds as a Blob of parts (arguments holding byte arrays), as its
+ * command's name and parts in `window.__builtRequests`; `window.__builtArguments(parts)`
+ * gives such a request's arguments back.
  */
 export function keepBytePayloads(page) {
   return page.addInitScript(() => {
     const Plain = window.Blob;
     window.__bytePayloads = [];
+    window.__builtRequests = [];
     function Kept(parts, options) {
       if (Array.isArray(parts) && parts.length === 1 && parts[0] instanceof Uint8Array) window.__bytePayloads.push(parts[0]);
+      const head = Array.isArray(parts) && typeof parts[0] === 'string' ? /^\{"name":("(?:[^"\\]|\\.)*"),"args":\{$/.exec(parts[0]) : null;
+      if (head) window.__builtRequests.push({ name: JSON.parse(head[1]), parts });
       return new Plain(parts, options);
     }
+    // The arguments of a kept request, byte arrays as Uint8Arrays again.
+    window.__builtArguments = async (parts) => {
+      const args = {};
+      let key = null;
+      let pieces = [];
+      for (const part of parts.slice(1, -1)) {
+        if (part instanceof Blob) {
+          const text = (await part.text()).replace(/^,/, '');
+          pieces.push(Uint8Array.from(text === '' ? [] : text.split(','), Number));
+        } else if (part === ']') {
+          const bytes = new Uint8Array(pieces.reduce((n, p) => n + p.length, 0));
+          let at = 0;
+          for (const p of pieces) {
+            bytes.set(p, at);
+            at += p.length;
+          }
+          args[key] = bytes;
+          key = null;
+          pieces = [];
+        } else if (part.endsWith(':[')) {
+          key = JSON.parse(part.replace(/^,/, '').slice(0, -2));
+        } else {
+          Object.assign(args, JSON.parse(`{${part.replace(/^,/, '')}}`));
+        }
+      }
+      return args;
+    };
     Kept.prototype = Plain.prototype;
     window.Blob = Kept;
   });
 }
+

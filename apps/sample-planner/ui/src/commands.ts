@@ -134,8 +134,6 @@ export function encodeSampleTransfer(packet: Uint8Array, destination: string, wo
   return frame;
 }
 
-const byteNumbers = (bytes: Uint8Array): number[] => Array.from(bytes);
-
 /** The operations of the planner's screens, one native command each (two share one). */
 export interface CommandApi {
   readonly available: boolean;
@@ -264,7 +262,9 @@ type Reply<N extends PlannerCommandTableName> = PlannerCommandTable[N]['reply'];
 // The arguments as a call may send them: one the program reads as optional
 // (its type admits null) may also be left out.
 type NullableKeys<T> = { [K in keyof T]: null extends T[K] ? K : never }[keyof T];
-type Sent<T> = Omit<T, NullableKeys<T>> & Partial<Pick<T, NullableKeys<T>>>;
+// A list of byte values may go as a Uint8Array: the bridge writes it as the list.
+type OnWire<T> = { [K in keyof T]: number[] extends T[K] ? T[K] | Uint8Array : T[K] };
+type Sent<T> = OnWire<Omit<T, NullableKeys<T>> & Partial<Pick<T, NullableKeys<T>>>>;
 
 /** Builds the API; with `available` false every method refuses with the desktop-only text. */
 export function createCommandApi(available: boolean = isDesktopShell(), source: BridgeSource = shellBridge): CommandApi {
@@ -337,10 +337,10 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
     exportWorkbook: (project, bytes, suggestedName, actor, jsonBytes) =>
       send('export_audit_selection_workbook', {
         project,
-        bytes: byteNumbers(bytes),
+        bytes,
         suggestedName,
         actor,
-        ...(jsonBytes ? { jsonBytes: byteNumbers(jsonBytes) } : {}),
+        ...(jsonBytes ? { jsonBytes } : {}),
       }),
     openSampleWorkingPaper: (destination, clientName, yearEnd) =>
       send('open_sample_working_paper', { destination, clientName, yearEnd }),
@@ -365,7 +365,7 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
       send('import_engagement_ledger', { engagement, engagementPath, path, actor, answers, manual: manual ?? null }),
     getEngagementLedgerView: (ledger, engagementPath) => send('get_engagement_ledger_view', { ledger, engagementPath }),
     removeEngagementLedger: (engagement, engagementPath) => send('remove_engagement_ledger', { engagement, engagementPath }),
-    saveGlTemplate: (bytes) => send('save_gl_template', { bytes: byteNumbers(bytes) }),
+    saveGlTemplate: (bytes) => send('save_gl_template', { bytes }),
     sliceEngagementLedgerToSection: (engagement, engagementPath, project, codes, actor, tbOnlyReview) =>
       send('slice_engagement_ledger_to_section', {
         engagement,

@@ -451,6 +451,33 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "      throw reply.error;\n";
   s += "    });\n";
   s += "  };\n";
+  // Byte arrays at the top of the arguments travel as lists of numbers, the
+  // text JSON.stringify gives for Array.from of each, but written a chunk at
+  // a time into a Blob: a large workbook never becomes one array or string.
+  s += "  const chunk = 1 << 20;\n";
+  s += "  const request = (name, args) => {\n";
+  s += "    const names = args !== null && typeof args === 'object' && !Array.isArray(args) ? Object.keys(args) : [];\n";
+  s += "    if (!names.some((k) => args[k] instanceof Uint8Array)) return encode({ name, args });\n";
+  s += "    const parts = ['{\"name\":' + encode(name) + ',\"args\":{'];\n";
+  s += "    let comma = '';\n";
+  s += "    for (const k of names) {\n";
+  s += "      const value = args[k];\n";
+  s += "      if (value instanceof Uint8Array) {\n";
+  s += "        parts.push(comma + encode(k) + ':[');\n";
+  s += "        for (let at = 0; at < value.length; at += chunk) {\n";
+  s += "          parts.push(new Blob([(at === 0 ? '' : ',') + value.subarray(at, at + chunk).join(',')]));\n";
+  s += "        }\n";
+  s += "        parts.push(']');\n";
+  s += "      } else {\n";
+  s += "        const text = encode(value);\n";
+  s += "        if (text === undefined) continue;\n";
+  s += "        parts.push(comma + encode(k) + ':' + text);\n";
+  s += "      }\n";
+  s += "      comma = ',';\n";
+  s += "    }\n";
+  s += "    parts.push('}}');\n";
+  s += "    return new Blob(parts);\n";
+  s += "  };\n";
   s += "  const invoke = (name, args) => {\n";
   s += "    if (args instanceof Uint8Array) {\n";
   s += "      return post('" + std::string(invoke_path) + "', {\n";
@@ -467,7 +494,7 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "      method: 'POST',\n";
   s += "      headers: { 'Content-Type': 'application/json', '" + std::string(key_header) +
        "': key },\n";
-  s += "      body: encode({ name: String(name), args: args === undefined ? {} : args }),\n";
+  s += "      body: request(String(name), args === undefined ? {} : args),\n";
   s += "    }).then(answer);\n";
   s += "  };\n";
   s += "  Object.defineProperty(window, '__LEDVIK__', {\n";
