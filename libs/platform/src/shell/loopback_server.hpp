@@ -64,7 +64,7 @@ struct ServerLimits {
   std::size_t max_connections = 512;
   std::size_t max_waiting = 128;  // connections without a complete head yet
   std::size_t head_limit = 16 * 1024;
-  std::size_t held_limit = std::size_t{256} << 20;  // body bytes across all connections
+  std::size_t held_limit = std::size_t{1} << 30;  // body bytes across all connections
   std::chrono::milliseconds head_deadline{10000};
   std::chrono::milliseconds body_deadline{60000};
   std::chrono::milliseconds write_deadline{60000};
@@ -106,7 +106,9 @@ inline constexpr std::string_view command_key_header = "x-ledvik-key";
 // A bytes-payload call names its command in this header (percent-encoded).
 inline constexpr std::string_view command_name_header = "x-ledvik-command";
 inline constexpr std::string_view bytes_content_type = "application/octet-stream";
-inline constexpr std::size_t command_body_limit = std::size_t{128} << 20;
+// A call's body: a workbook and packet sent as lists of numbers take about
+// 3.5 characters a byte, so a 100,000-posting ledger's export needs ~320 MB.
+inline constexpr std::size_t command_body_limit = std::size_t{512} << 20;
 [[nodiscard]] HeadDecision judge_window_request(const RequestGuard& guard, const HttpHead& head);
 
 }  // namespace ledvik::platform

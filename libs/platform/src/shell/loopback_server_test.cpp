@@ -218,7 +218,7 @@ TEST(WindowServer, ChunkedBodiesAreDecodedAndCappedAsTheyArrive) {
   const std::string mebibyte(1 << 20, 'x');
   const std::string chunk = "100000\r\n" + mebibyte + "\r\n";
   std::size_t most_held = 0;
-  for (int i = 0; i < 160; ++i) {
+  for (std::size_t i = 0; i < (command_body_limit >> 20) + 32; ++i) {
     if (!send_all(fd, chunk)) break;
     most_held = std::max(most_held, server.held());
   }
