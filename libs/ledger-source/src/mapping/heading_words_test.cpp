@@ -56,6 +56,42 @@ TEST(HeadingWords, TotalsBalancesAndMoneyText) {
   EXPECT_EQ(normalise_money_text("n/a"), std::nullopt);
 }
 
+// A balance label is read from the text's ASCII letters and digits, lower
+// case; a long text is decided by its first ones, the way its whole folded
+// form would decide it.
+TEST(HeadingWords, BalanceLabelsOfEveryLength) {
+  struct Case {
+    std::string text;
+    bool balance;
+  };
+  const std::vector<Case> table = {
+      {"Opening balance", true},
+      {"  OPENING-BALANCE: ", true},
+      {"Opening balances", true},
+      {"Opening balance x", false},
+      {"Opening balance as", false},        // "as" alone is not "as at"
+      {"Opening balance as at", true},
+      {"Opening balance as at 1", true},
+      {"Balance brought forward as at 28 February 2025 for the whole financial year", true},
+      {"Balance brought forward and a very long note that runs on past any word", false},
+      {"Net change and ending balance", true},
+      {"Net change and ending balance as at 2025-02-28", true},
+      {"Net change and ending balance, and more words after", false},
+      {"Net change and ending balances", true},
+      {"Sluitingsaldo", true},
+      {"Openingsaldo per 1 Maart", false},
+      {"Op\xC3\xA9" "ning balance", false},    // the accented letter is left out, so "opning..."
+      {"Opening\xC2\xA0" "balance", true},      // a no-break space is left out
+      {"", false},
+      {"Opening", false},
+      {std::string(40, 'x') + "opening balance", false},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(is_balance_label(c.text), c.balance);
+  }
+}
+
 TEST(CaptionMatching, KeysListsAndHeaderRows) {
   EXPECT_EQ(normalise_caption("G/L Account No."), "g/l account no");
   EXPECT_EQ(normalise_caption("Debit Amount (LCY)"), "debit amount lcy");
@@ -133,6 +169,25 @@ TEST(RowLabels, PacketReaderExclusion) {
   balance_reference.credit = "100";
   EXPECT_TRUE(is_packet_reader_excluded(balance_reference));
   EXPECT_FALSE(is_packet_reader_excluded(posting()));
+
+  // A reference that is one of the report's total words, in any case and
+  // with white space about it, excludes the row; one with more words does not
+  // by that rule.
+  struct Case {
+    std::string reference;
+    bool excluded;
+  };
+  const std::vector<Case> references = {
+      {"TOTAL", true},         {" subTotal\t", true},   {"GrandTotal", true},  {"EndOfReport", true},
+      {"reportfooter ", true}, {"Totally", false},      {"Report", false},     {"Footer", false},
+      {"INV-1000", false},     {"Total of page", false}, {"end of report", false},
+  };
+  for (const Case& c : references) {
+    SCOPED_TRACE(c.reference);
+    ClassifiedRow row = posting();
+    row.reference = c.reference;
+    EXPECT_EQ(is_packet_reader_excluded(row), c.excluded);
+  }
 }
 
 }  // namespace

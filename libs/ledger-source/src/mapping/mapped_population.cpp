@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/legacy_alignment/legacy_population.hpp"
@@ -79,11 +80,17 @@ std::vector<std::size_t> kept_positions(const std::vector<ClassifiedRow>& rows) 
 std::vector<SplitCodeEntry> find_split_codes(const std::vector<ClassifiedRow>& rows) {
   // code -> normalised name -> (first raw name, postings)
   std::map<std::string, std::map<std::string, NamedPostings>> codes;
+  // Where each code and name as read is counted, found once for each.
+  std::unordered_map<ReadAccount, NamedPostings*, ReadAccountHash> counted;
   for (const ClassifiedRow& row : rows) {
     if (row.fate != RowFate::keep || row.account_code_synthesised || trimmed(row.account_code).empty()) continue;
-    auto [it, fresh] = codes[row.account_code].try_emplace(normalise_account_name(row.account_name),
-                                                           NamedPostings{row.account_name, 0});
-    ++it->second.postings;
+    auto [slot, first] = counted.try_emplace(ReadAccount{row.account_code, row.account_name}, nullptr);
+    if (first) {
+      auto [it, fresh] = codes[row.account_code].try_emplace(normalise_account_name(row.account_name),
+                                                             NamedPostings{row.account_name, 0});
+      slot->second = &it->second;
+    }
+    ++slot->second->postings;
   }
   std::vector<SplitCodeEntry> out;
   for (auto& [code, names] : codes) {

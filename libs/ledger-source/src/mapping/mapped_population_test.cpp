@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ledvik/ledger_source/mapping/heading_words.hpp"
 #include "ledvik/ledger_source/mapping/post_walk_checks.hpp"
 #include "ledvik/ledger_source/mapping/review_entries.hpp"
 #include "ledvik/ledger_source/mapping/row_classification.hpp"
@@ -43,6 +44,51 @@ LayoutMapping flat_csv_layout() {
 }
 
 constexpr std::string_view kFlatHeader = "Date,Account code,Account name,Description,Reference,Debit,Credit\n";
+
+// ---- Accounts read on many rows ----------------------------------------------
+
+// One code read under two names is a split code, each name counted on every
+// row that reads it however the accounts interleave; a name read in another
+// case is the same name, counted under the first spelling read.
+TEST(MappedPopulationAccounts, SplitCodesCountEveryRowOfEachName) {
+  const std::string csv = std::string(kFlatHeader) +
+                          "2025-01-01,1000,Bank,Deposit,R1,100.00,\n"
+                          "2025-01-01,4000,Sales,Deposit,R1,,100.00\n"
+                          "2025-01-02,1000,Bank account,Fee,R2,5.00,\n"
+                          "2025-01-02,4000,Sales,Fee,R2,,5.00\n"
+                          "2025-01-03,1000,BANK,Fee,R3,1.00,\n"
+                          "2025-01-03,1000,Bank account,Fee,R3,,1.00\n"
+                          "2025-01-04,1000,Bank,Fee,R4,2.00,\n"
+                          "2025-01-04,4000,Sales,Fee,R4,,2.00\n";
+  const OpenedSource source = open_or_throw(to_bytes(csv), "gl.csv");
+  const MappedPopulation p = read_mapped_population(source, flat_csv_layout(), {});
+  const std::vector<SplitCodeEntry> expected = {
+      SplitCodeEntry{"1000", {NamedPostings{"Bank", 3}, NamedPostings{"Bank account", 2}}}};
+  EXPECT_EQ(p.split_codes, expected);
+  EXPECT_EQ(find_split_codes(p.rows), expected);
+}
+
+// A code read from the source that a name-only account would be given too is
+// a collision on every row that carries it, wherever those rows lie.
+TEST(MappedPopulationAccounts, ASynthesisedCodeThatMeetsAReadCodeCollidesOnEveryRow) {
+  const std::string taken = synthesise_account_code("Rent");
+  const std::string csv = std::string(kFlatHeader) +
+                          "2025-01-01,,Rent,Lease,R1,100.00,\n"
+                          "2025-01-01," + taken + ",Lease payable,Lease,R1,,100.00\n"
+                          "2025-01-02,4000,Sales,Fee,R2,,5.00\n"
+                          "2025-01-02,,Rent,Lease,R2,5.00,\n"
+                          "2025-01-03," + taken + ",Lease payable,Lease,R3,,1.00\n";
+  const OpenedSource source = open_or_throw(to_bytes(csv), "gl.csv");
+  const MappedPopulation p = read_mapped_population(source, flat_csv_layout(), {});
+  for (std::uint32_t number : {2u, 3u, 5u, 6u}) {
+    SCOPED_TRACE(number);
+    const ClassifiedRow& row = row_numbered(p, number);
+    EXPECT_EQ(row.fate, RowFate::blocked);
+    ASSERT_TRUE(row.block_reason.has_value());
+    EXPECT_TRUE(row.block_reason->starts_with("Account identity collision")) << *row.block_reason;
+  }
+  EXPECT_EQ(row_numbered(p, 4).fate, RowFate::keep);
+}
 
 // ---- Date order --------------------------------------------------------------
 

@@ -73,6 +73,11 @@ LayoutMapping mapping_from_alignment_proof(const core::AlignmentProof& proof) {
 
 std::string normalise_account_name(std::string_view text) { return text::lower_case(join_words(text)); }
 
+std::size_t ReadAccountHash::operator()(const ReadAccount& account) const noexcept {
+  const std::size_t code = std::hash<std::string_view>{}(account.code);
+  return code ^ (std::hash<std::string_view>{}(account.name) + 0x9e3779b97f4a7c15ULL + (code << 6) + (code >> 2));
+}
+
 std::optional<Decimal> sum_over_row_range(std::span<const ClassifiedRow> kept, std::uint32_t first, std::uint32_t last,
                                           std::string_view range_letters, std::string_view debit_letters) {
   const bool debit_side = range_letters == debit_letters;

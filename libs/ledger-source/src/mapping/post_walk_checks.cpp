@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/mapping/account_controls.hpp"
@@ -39,7 +40,10 @@ struct ReadCode {
 void settle_account_codes(WalkResult& walk) {
   std::map<std::string, ReadCode> read;
   std::map<std::string, std::set<std::string>> groups;
+  // Most entries repeat an account read before, which adds nothing.
+  std::unordered_set<ReadAccount, ReadAccountHash> seen[2];
   for (const AccountListEntry& e : walk.accounts) {
+    if (!seen[e.synthesised ? 1 : 0].insert(ReadAccount{e.code, e.name}).second) continue;
     if (e.synthesised) {
       groups[e.code].insert(e.name);
       continue;

@@ -466,7 +466,12 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
   (void)to_postings;
 
   // 11: the posting steps.
-  ClassifiedRow out = new_classified_row(identity, RowFate::keep, "", "", false);
+  ClassifiedRow out = new_classified_row(std::move(identity), RowFate::keep, "", "", false);
+  // From here the row's identity lives in `out`: a row discarded now takes it from there.
+  auto discard_posting = [&](RowFate fate) {
+    return new_classified_row(std::move(out.identity), fate, in.section.code, in.section.name,
+                              in.section.synthesised);
+  };
 
   // Account resolution.
   std::optional<std::string> code = owned(role(AssignmentRole::accountCode));
@@ -560,11 +565,11 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
   if (!date_value && debit.empty() && credit.empty() && !role(AssignmentRole::description) &&
       !role(AssignmentRole::accountCode) && !role(AssignmentRole::accountName) && !date_error &&
       !is_total_like(d.first_cell_raw()) && !section_total && !is_balance_prefixed(d.label())) {
-    return discard(RowFate::discardTitle);
+    return discard_posting(RowFate::discardTitle);
   }
   // 11.3: control rows.
   if (auto control = recognise_control_row(in.sheet, row, mapping)) {
-    ClassifiedRow total = discard(RowFate::discardAuditTrailTotal);
+    ClassifiedRow total = discard_posting(RowFate::discardAuditTrailTotal);
     total.control_formula = control->formula;
     total.control_scope = control->scope;
     total.control_note = std::string(kFormulaCacheNote);

@@ -117,6 +117,13 @@ bool has_account_code_token_cell(const RowView& row) {
 }
 
 namespace {
+bool contains_ignore_ascii_case(std::string_view text, std::string_view part) {
+  for (std::size_t at = 0; at + part.size() <= text.size(); ++at) {
+    if (text::starts_with_ignore_ascii_case(text.substr(at), part)) return true;
+  }
+  return false;
+}
+
 bool is_amount_column(const std::vector<ColumnAssignment>& columns, std::size_t column) {
   for (const ColumnAssignment& a : columns) {
     if (a.column == column &&
@@ -153,10 +160,14 @@ bool is_packet_reader_excluded(const ClassifiedRow& row) {
   const std::string_view description = row.description ? std::string_view(*row.description) : std::string_view();
   const std::string_view reference = row.reference ? std::string_view(*row.reference) : std::string_view();
   if (is_total_heading(description)) return true;
-  const std::string ref_norm = normalise_heading(reference);
-  if (ref_norm == "total" || ref_norm == "subtotal" || ref_norm == "grandtotal" || ref_norm == "endofreport" ||
-      ref_norm == "reportfooter") {
-    return true;
+  // Each of these words holds "total" or "report", and a reference whose
+  // normalised form is one of them holds it too, in some case.
+  if (contains_ignore_ascii_case(reference, "total") || contains_ignore_ascii_case(reference, "report")) {
+    const std::string ref_norm = normalise_heading(reference);
+    if (ref_norm == "total" || ref_norm == "subtotal" || ref_norm == "grandtotal" || ref_norm == "endofreport" ||
+        ref_norm == "reportfooter") {
+      return true;
+    }
   }
   if (is_balance_label(row.account_code) || is_balance_label(row.account_name)) return true;
   if (!is_total_heading(reference)) return false;

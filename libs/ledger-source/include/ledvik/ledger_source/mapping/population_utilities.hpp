@@ -53,6 +53,17 @@ struct HeadingCell {
 
 [[nodiscard]] std::string normalise_account_name(std::string_view text);
 
+// An account's code and name as a row reads them, for look-ups that copy
+// neither (the texts stay where they are while the look-up lives).
+struct ReadAccount {
+  std::string_view code;
+  std::string_view name;
+  friend bool operator==(const ReadAccount&, const ReadAccount&) = default;
+};
+struct ReadAccountHash {
+  [[nodiscard]] std::size_t operator()(const ReadAccount& account) const noexcept;
+};
+
 // Over the kept postings numbered first..last (whatever their sheet): the
 // debit when the range's letters are those of the first debit column, else
 // the credit; blank or unreadable sides add zero. No value on overflow.
