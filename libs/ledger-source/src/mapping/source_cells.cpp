@@ -385,10 +385,11 @@ std::string number_text(double x) {
   return parsed->to_normalized_text();
 }
 
-std::string stored_number_text(std::string_view stored, double value) {
+std::optional<std::string_view> plain_number_text(std::string_view stored) {
   // -?(0|[1-9][0-9]{0,12})(\.[0-9]{1,2})?: the double nearest such a decimal
   // lies within a hundredth's storage noise of it, so number_text gives the
-  // decimal itself, trailing zeros dropped.
+  // decimal itself, trailing zeros dropped: the stored text up to its last
+  // significant place.
   std::string_view digits = stored;
   const bool negative = !digits.empty() && digits.front() == '-';
   if (negative) digits.remove_prefix(1);
@@ -401,19 +402,17 @@ std::string stored_number_text(std::string_view stored, double value) {
   const bool plain = !whole.empty() && whole.size() <= 13 && (whole.size() == 1 || whole.front() != '0') &&
                      all_digits(whole) && (point == std::string_view::npos || (!places.empty() && places.size() <= 2 &&
                                                                                  all_digits(places)));
-  if (!plain) return number_text(value);
+  if (!plain) return std::nullopt;
   std::string_view kept = places;
   while (!kept.empty() && kept.back() == '0') kept.remove_suffix(1);
-  if (whole == "0" && kept.empty()) return "0";
-  std::string out;
-  out.reserve(stored.size());
-  if (negative) out.push_back('-');
-  out.append(whole);
-  if (!kept.empty()) {
-    out.push_back('.');
-    out.append(kept);
-  }
-  return out;
+  if (whole == "0" && kept.empty()) return std::string_view("0");
+  const std::size_t length = (negative ? 1 : 0) + whole.size() + (kept.empty() ? 0 : 1 + kept.size());
+  return stored.substr(0, length);
+}
+
+std::string stored_number_text(std::string_view stored, double value) {
+  if (auto plain = plain_number_text(stored)) return std::string(*plain);
+  return number_text(value);
 }
 
 std::optional<std::string> date_of_day_number(double value, bool date_1904) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <deque>
 #include <optional>
 
@@ -127,6 +128,41 @@ StoredValue number_value_of(std::string_view text, wb::NumberStorage storage, st
   return value;
 }
 
+// A number cell whose text the grid shows as it is written (or as part of
+// it): the cell cell_from_workbook_value(number_value_of(...)) would give,
+// without building it. Nothing for the other forms.
+struct ShownNumber {
+  std::string_view text;
+  std::optional<std::int64_t> excel_serial;
+};
+
+std::optional<ShownNumber> shown_as_written(std::string_view text, wb::NumberStorage storage,
+                                            std::optional<double> number) {
+  if (!number) return std::nullopt;
+  if (storage == wb::NumberStorage::integer) {
+    // -?[1-9][0-9]{0,17} or 0: the digits are the integer's own text.
+    std::string_view digits = text;
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if (negative) digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 18 || !text::is_all_ascii_digits(digits) ||
+        (digits[0] == '0' && (digits.size() > 1 || negative))) {
+      return std::nullopt;
+    }
+    std::int64_t parsed = 0;
+    for (char c : digits) parsed = parsed * 10 + (c - '0');
+    if (negative || parsed == 0) return ShownNumber{text, std::nullopt};
+    return ShownNumber{text, parsed};
+  }
+  const std::optional<std::string_view> plain = plain_number_text(text);
+  if (!plain) return std::nullopt;
+  const double value = *number;
+  std::optional<std::int64_t> serial;
+  if (std::isfinite(value) && value >= 1 && value <= 99'999 && std::floor(value) == value) {
+    serial = static_cast<std::int64_t>(value);
+  }
+  return ShownNumber{*plain, serial};
+}
+
 StoredValue text_value_of(std::string_view text, wb::CellKind kind) {
   StoredValue value;
   value.text = text;
@@ -163,7 +199,11 @@ class GridSheet final : public wb::SheetCellSink {
                   wb::NumberStorage storage) override {
     if (!place(row, column)) return;
     const std::optional<double> number = stored_number(text);
-    add(cell_from_workbook_value(number_value_of(text, storage, number), std::nullopt));
+    if (auto shown = shown_as_written(text, storage, number)) {
+      if (!sheet_.add_cell(shown->text, shown->excel_serial, std::nullopt)) too_large();
+    } else {
+      add(cell_from_workbook_value(number_value_of(text, storage, number), std::nullopt));
+    }
     numbers_.push_back(Number{static_cast<std::uint32_t>(sheet_.cell_count() - 1), style, number.value_or(0)});
   }
   void add_text(std::uint32_t row, std::uint32_t column, std::uint16_t, std::string_view text,

@@ -255,6 +255,52 @@ TEST(SourceOpening, AWorkbookGridIsTheSameWhateverOrderTheFileGivesItsParts) {
   }
 }
 
+// A number cell's text and day-number hint, whatever form its stored digits
+// take: plain decimals as written less their trailing zeros, every other
+// form as the number it stores.
+TEST(SourceOpening, NumberCellsReadAsTheirStoredValue) {
+  struct Case {
+    std::string stored;
+    std::string text;
+    std::optional<std::int64_t> serial;
+  };
+  const std::vector<Case> table = {
+      {"1300", "1300", 1300},
+      {"0", "0", std::nullopt},
+      {"-5", "-5", std::nullopt},
+      {"-0", "0", std::nullopt},
+      {"-0.00", "0", std::nullopt},
+      {"007", "7", 7},
+      {"12.50", "12.5", std::nullopt},
+      {"12.00", "12", 12},
+      {"0.10", "0.1", std::nullopt},
+      {"-1234.56", "-1234.56", std::nullopt},
+      {"99999", "99999", 99999},
+      {"100000", "100000", std::nullopt},
+      {"1234567890123.45", "1234567890123.45", std::nullopt},
+      {"1.005", "1.005", std::nullopt},
+      {"1e3", "1000", 1000},
+      {"5.", "5", 5},
+      {"0.1000000000000000055511151231257827", "0.1", std::nullopt},
+  };
+  std::string data;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const std::string ref = "A" + std::to_string(i + 1);
+    data += "<row r=\"" + std::to_string(i + 1) + "\"><c r=\"" + ref + "\"><v>" + table[i].stored + "</v></c></row>";
+  }
+  auto opened = open_source(import::testing::build_zip(import::testing::xlsx_entries({import::testing::worksheet_xml(data)})),
+                            "numbers.xlsx");
+  ASSERT_TRUE(opened) << opened.error().message;
+  const SourceSheet& sheet = opened->sheets.at(0);
+  ASSERT_EQ(sheet.row_count(), table.size());
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    SCOPED_TRACE(table[i].stored);
+    ASSERT_EQ(sheet.row(i).size(), 1u);
+    EXPECT_EQ(sheet.row(i)[0].text, table[i].text);
+    EXPECT_EQ(sheet.row(i)[0].excel_serial, table[i].serial);
+  }
+}
+
 // The extent a worksheet states only sizes its grid's storage: true, stale,
 // false, huge or malformed, the grid read is the one without it.
 TEST(SourceOpening, AStatedExtentNeverShapesTheGrid) {

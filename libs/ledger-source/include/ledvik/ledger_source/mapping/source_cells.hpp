@@ -238,6 +238,10 @@ struct StoredValue {
 // a plain decimal of at most thirteen whole digits and two places.
 [[nodiscard]] std::string stored_number_text(std::string_view stored, double value);
 
+// stored_number_text of a plain decimal (at most thirteen whole digits and
+// two places), as a part of `stored` (or "0"); nothing for any other text.
+[[nodiscard]] std::optional<std::string_view> plain_number_text(std::string_view stored);
+
 // The calendar date of a day number, "YYYY-MM-DD"; nothing past year 999999.
 [[nodiscard]] std::optional<std::string> date_of_day_number(double value, bool date_1904);
 
