@@ -29,11 +29,6 @@ bool reads_as_any_date(std::string_view text) {
          read_date_text(text, DateOrder::monthDayYear).has_value();
 }
 
-bool nonzero_amount(std::string_view text) {
-  auto value = import::parse_money(text);
-  return value && !value->is_zero();
-}
-
 // The role text of a lined-up row: the row's cells from `from` on stand
 // under the headed sheet's columns.
 std::optional<std::string_view> shifted_role_text(const RowView& row, const std::vector<ColumnAssignment>& columns,
@@ -100,7 +95,7 @@ bool is_continuation_candidate(const RowView& row, const std::vector<ColumnAssig
 
 bool can_own_continuation(const ClassifiedRow& row) {
   return row.fate == RowFate::keep && !is_packet_reader_excluded(row) &&
-         !(nonzero_amount(row.debit) && nonzero_amount(row.credit));
+         !(is_nonzero_amount(row.debit) && is_nonzero_amount(row.credit));
 }
 
 NarrativeContinuations find_narrative_continuations(const SourceSheet& sheet, const LayoutMapping& mapping) {

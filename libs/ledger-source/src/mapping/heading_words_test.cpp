@@ -147,6 +147,22 @@ TEST(RowLabels, RowDatesAndRoleTexts) {
   EXPECT_EQ(row_date(sheet.row(0), two_dates), std::nullopt);
 }
 
+TEST(RowLabels, NonzeroAmounts) {
+  struct Case {
+    std::string text;
+    bool nonzero;
+  };
+  const std::vector<Case> table = {
+      {"0", false},    {"", false},      {"0.00", false}, {" 0 ", false}, {"-0", false},
+      {"(0)", false},  {"n/a", false},   {"12.5", true},  {"-0.01", true}, {"(5)", true},
+      {"1,000", true}, {"00", false},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(is_nonzero_amount(c.text), c.nonzero);
+  }
+}
+
 TEST(RowLabels, PacketReaderExclusion) {
   auto posting = [] {
     ClassifiedRow row = new_classified_row(make_source_identity("f", "GL", 2), RowFate::keep, "1000", "Bank", false);

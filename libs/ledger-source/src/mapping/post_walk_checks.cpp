@@ -15,11 +15,6 @@
 namespace ledvik::ledger_source {
 namespace {
 
-bool nonzero(std::string_view text) {
-  auto value = import::parse_money(text);
-  return value && !value->is_zero();
-}
-
 std::string collision_reason(const std::string& code) {
   return "Account identity collision: distinct source identities share the legacy code " + code +
          ". Review the source account mapping; these accounts cannot be combined silently.";
@@ -113,7 +108,7 @@ void check_packet_reader(WalkResult& walk) {
     if (row.fate != RowFate::keep) continue;
     if (is_packet_reader_excluded(row)) {
       block_row(row, std::string(kPacketReaderReason));
-    } else if (nonzero(row.debit) && nonzero(row.credit)) {
+    } else if (is_nonzero_amount(row.debit) && is_nonzero_amount(row.credit)) {
       block_row(row, std::string(kBothSidesReason));
     }
   }

@@ -171,16 +171,18 @@ bool is_packet_reader_excluded(const ClassifiedRow& row) {
   }
   if (is_balance_label(row.account_code) || is_balance_label(row.account_name)) return true;
   if (!is_total_heading(reference)) return false;
-  auto nonzero = [](const std::string& amount) {
-    auto value = import::parse_money(amount);
-    return value && !value->is_zero();
-  };
-  const bool one_side = nonzero(row.debit) != nonzero(row.credit);
+  const bool one_side = is_nonzero_amount(row.debit) != is_nonzero_amount(row.credit);
   const std::string_view source_type = row.source_type ? std::string_view(*row.source_type) : std::string_view();
   const std::string_view date = row.date ? std::string_view(*row.date) : std::string_view();
   const bool kept = one_side && !trimmed(date).empty() && !trimmed(source_type).empty() &&
                     !is_total_heading(source_type) && !trimmed(description).empty();
   return !kept;
+}
+
+bool is_nonzero_amount(std::string_view text) {
+  if (text == "0") return false;  // the other side of most postings
+  auto value = import::parse_money(text);
+  return value && !value->is_zero();
 }
 
 }  // namespace ledvik::ledger_source

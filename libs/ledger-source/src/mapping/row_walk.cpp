@@ -20,11 +20,6 @@ constexpr std::array<std::string_view, 1> kBroughtForward = {"balance brought fo
 constexpr std::array<std::string_view, 1> kCarriedForward = {"balance carried forward"};
 constexpr std::array<std::string_view, 1> kAccountTotal = {"Account total"};
 
-bool nonzero(std::string_view text) {
-  auto value = import::parse_money(text);
-  return value && !value->is_zero();
-}
-
 // The header row holds only plain text: no formula, day number, error text
 // or readable date.
 bool is_plain_header(const RowView& header, DateOrder order) {
@@ -316,7 +311,7 @@ class Walk {
         .section = AccountSection{section_.code, section_.name, section_.synthesised},
         .signed_occurrences = in_.signed_occurrences, .review_map = in_.review_map});
     if (posting.fate != RowFate::keep || is_packet_reader_excluded(posting)) return false;
-    if (nonzero(posting.debit) && nonzero(posting.credit)) return false;
+    if (is_nonzero_amount(posting.debit) && is_nonzero_amount(posting.credit)) return false;
     if (posting.account_name != out.account_name) return false;
     if (out.account_code_synthesised) return !posting.account_code_synthesised;
     return posting.account_code == out.account_code;

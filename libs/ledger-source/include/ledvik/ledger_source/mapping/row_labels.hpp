@@ -39,6 +39,9 @@ namespace ledvik::ledger_source {
 // True when the downstream packet reader would drop the posting as a total line.
 [[nodiscard]] bool is_packet_reader_excluded(const ClassifiedRow& row);
 
+// The text reads as an amount other than zero.
+[[nodiscard]] bool is_nonzero_amount(std::string_view text);
+
 // A cell that is "filled" for the recognisers: a formula, a day-number hint
 // or non-blank text.
 [[nodiscard]] bool is_marked_cell(const CellView& cell);
