@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -51,15 +52,16 @@ constexpr std::string_view kFlatHeader = "Date,Account code,Account name,Descrip
 // row that reads it however the accounts interleave; a name read in another
 // case is the same name, counted under the first spelling read.
 TEST(MappedPopulationAccounts, SplitCodesCountEveryRowOfEachName) {
-  const std::string csv = std::string(kFlatHeader) +
-                          "2025-01-01,1000,Bank,Deposit,R1,100.00,\n"
-                          "2025-01-01,4000,Sales,Deposit,R1,,100.00\n"
-                          "2025-01-02,1000,Bank account,Fee,R2,5.00,\n"
-                          "2025-01-02,4000,Sales,Fee,R2,,5.00\n"
-                          "2025-01-03,1000,BANK,Fee,R3,1.00,\n"
-                          "2025-01-03,1000,Bank account,Fee,R3,,1.00\n"
-                          "2025-01-04,1000,Bank,Fee,R4,2.00,\n"
-                          "2025-01-04,4000,Sales,Fee,R4,,2.00\n";
+  // code, name, debit, credit: the accounts interleave.
+  const std::vector<std::array<std::string, 4>> postings = {
+      {"1000", "Bank", "100.00", ""}, {"4000", "Sales", "", "100.00"}, {"1000", "Bank account", "5.00", ""},
+      {"4000", "Sales", "", "5.00"},  {"1000", "BANK", "1.00", ""},    {"1000", "Bank account", "", "1.00"},
+      {"1000", "Bank", "2.00", ""},   {"4000", "Sales", "", "2.00"},
+  };
+  std::string csv(kFlatHeader);
+  for (const auto& [code, name, debit, credit] : postings) {
+    csv += "2025-01-01," + code + "," + name + ",Fee,R1," + debit + "," + credit + "\n";
+  }
   const OpenedSource source = open_or_throw(to_bytes(csv), "gl.csv");
   const MappedPopulation p = read_mapped_population(source, flat_csv_layout(), {});
   const std::vector<SplitCodeEntry> expected = {
