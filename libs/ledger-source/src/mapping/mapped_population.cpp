@@ -2,6 +2,8 @@
 
 #include <map>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "ledvik/import/money/money.hpp"
@@ -195,13 +197,31 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
 
   // 14. Assembly.
   population.rows = std::move(walk.rows);
-  const AccountControls controls = prove_account_controls(population.rows);
-  population.summary = summarise_population(population.rows, mapping.columns, controls);
-  for (const ClassifiedRow& row : population.rows) {
-    if (row.fate == RowFate::blocked) population.blocked.push_back(row);
+  {
+    // The summary and the account tallies only read the rows: side by side.
+    const std::vector<ClassifiedRow>& rows = population.rows;
+    core::interchange::LedgerImportSummary summary;
+    auto sum_up = [&rows, &mapping, &summary] {
+      const AccountControls controls = prove_account_controls(rows);
+      summary = summarise_population(rows, mapping.columns, controls);
+    };
+    std::jthread summing;
+    try {
+      summing = std::jthread(sum_up);
+    } catch (const std::system_error&) {
+      sum_up();  // no thread to spare: one after the other
+    }
+    for (const ClassifiedRow& row : rows) {
+      if (row.fate == RowFate::blocked) population.blocked.push_back(row);
+    }
+    population.sample_keeps = first_kept(rows, kSampleKeeps);
+    population.keeps_for_review = kept_positions(rows);
+    population.split_codes = find_split_codes(rows);
+    population.synthesised_accounts = find_synthesised_accounts(rows);
+    population.accounts_without_controls = count_accounts_without_controls(rows);
+    if (summing.joinable()) summing.join();
+    population.summary = std::move(summary);
   }
-  population.sample_keeps = first_kept(population.rows, kSampleKeeps);
-  population.keeps_for_review = kept_positions(population.rows);
   if (amount_basis) population.summary.interchange_version = std::string(core::interchange::version_amount_basis);
   if (signed_built) {
     population.summary.interchange_version = std::string(core::interchange::version_signed_amount);
@@ -226,9 +246,6 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
     }
     population.amount_basis = std::move(amount_basis);
   }
-  population.split_codes = find_split_codes(population.rows);
-  population.synthesised_accounts = find_synthesised_accounts(population.rows);
-  population.accounts_without_controls = count_accounts_without_controls(population.rows);
   population.still_needed = std::move(still);
   return population;
 }
