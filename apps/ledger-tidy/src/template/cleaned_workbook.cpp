@@ -9,13 +9,18 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "template/package_parts.hpp"
 
 namespace ledvik::ledger_tidy {
 namespace {
@@ -234,7 +239,234 @@ Result<void> write_amount_cell(lxw_worksheet* sheet, std::size_t row, std::size_
   return ok();
 }
 
-Result<void> write_gl_sheet(lxw_workbook* book, const CleanedWorkbookInput& input) {
+// ---- GL cells written by our own code -------------------------------------------
+//
+// The writer keeps every cell in memory and prints each through formatted
+// output, which at a full-size ledger is most of the export. So the GL sheet's
+// cells are planned here, in the order the writer would number their texts,
+// and its cell XML is written into the finished package afterwards. The writer
+// still lays out everything around those cells: it is given each distinct
+// text once, in first-use order, so that its string table (which the later
+// sheets share) holds the same texts at the same places, and the sheet's
+// settings, extent and the formats' style numbers come out as they would.
+
+constexpr std::uint32_t blank_cell = 0xFFFFFFFF;
+constexpr std::uint32_t number_cell = 0xFFFFFFFE;
+constexpr std::size_t max_cell_text = 32767;  // the writer refuses a longer text
+constexpr std::size_t gl_columns = 7;
+constexpr std::string_view gl_headings[gl_columns] = {"Date",      "Account code", "Account name", "Description",
+                                                      "Reference", "Debit",        "Credit"};
+
+struct GlPlan {
+  std::vector<std::string_view> strings;  // the string table's texts in order, each NUL-terminated
+  std::unordered_map<std::string_view, std::uint32_t> index;
+  std::vector<std::uint32_t> cells;  // seven per posting: a text's place, blank_cell or number_cell
+  std::vector<double> numbers;       // the number cells' values, in order
+  std::uint64_t posting_texts = 0;   // text cells below the heading row
+  std::size_t postings = 0;
+  bool as_text = false;
+  std::int32_t header_style = 0, text_style = 0, banded_text_style = 0, amount_style = 0, banded_amount_style = 0;
+};
+
+// A text cell; false for a text the writer would refuse (it then reports why).
+bool plan_text(GlPlan& plan, std::string_view text) {
+  if (text.size() > max_cell_text || std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
+  const auto [at, added] = plan.index.try_emplace(text, static_cast<std::uint32_t>(plan.strings.size()));
+  if (added) plan.strings.push_back(text);
+  plan.cells.push_back(at->second);
+  ++plan.posting_texts;
+  return true;
+}
+
+bool plan_cell(GlPlan& plan, std::string_view text) {
+  if (text.empty()) {
+    plan.cells.push_back(blank_cell);
+    return true;
+  }
+  return plan_text(plan, text);
+}
+
+bool plan_optional(GlPlan& plan, const std::optional<std::string>& text) {
+  return plan_cell(plan, text ? std::string_view(*text) : std::string_view());
+}
+
+bool plan_amount(GlPlan& plan, const std::string& text) {
+  const AmountCellValue value = amount_cell_value(text);
+  switch (value.kind) {
+    case AmountCellValue::Kind::Blank:
+      plan.cells.push_back(blank_cell);
+      return true;
+    case AmountCellValue::Kind::Number:
+      plan.cells.push_back(number_cell);
+      plan.numbers.push_back(value.number);
+      return true;
+    case AmountCellValue::Kind::Text:
+      return plan_text(plan, text);  // the cell's text is the text as it stands
+  }
+  return false;
+}
+
+// The plan of every GL cell, or nothing when a cell needs the writer's own
+// handling (its refusal).
+std::optional<GlPlan> plan_gl_cells(const CleanedWorkbookInput& input) {
+  GlPlan plan;
+  plan.postings = input.kept_postings.size();
+  plan.as_text = input.signed_population != nullptr;
+  if (plan.postings == 0) return std::nullopt;
+  plan.cells.reserve(plan.postings * gl_columns);
+  for (const std::string_view heading : gl_headings) {
+    plan.index.try_emplace(heading, static_cast<std::uint32_t>(plan.strings.size()));
+    plan.strings.push_back(heading);
+  }
+  for (const ClassifiedRow& posting : input.kept_postings) {
+    const bool planned = plan_optional(plan, posting.date) && plan_cell(plan, posting.account_code) &&
+                         plan_cell(plan, posting.account_name) && plan_optional(plan, posting.description) &&
+                         plan_optional(plan, posting.reference) &&
+                         (plan.as_text ? plan_cell(plan, posting.debit) && plan_cell(plan, posting.credit)
+                                       : plan_amount(plan, posting.debit) && plan_amount(plan, posting.credit));
+    if (!planned) return std::nullopt;
+  }
+  return plan;
+}
+
+// Hands the writer each distinct text below the heading row once, in order,
+// and the sheet's last cell, so that its string table and the sheet's extent
+// are those of the full sheet. Returns how many texts were handed over.
+Result<std::uint64_t> give_writer_the_texts(lxw_worksheet* gl, const GlPlan& plan, lxw_format* last_cell_format) {
+  const std::size_t given = plan.strings.size() - gl_columns;
+  for (std::size_t k = 0; k < given; ++k) {
+    LEDVIK_TRY_VOID(check(worksheet_write_string(gl, row_index(1 + k / gl_columns), column_index(k % gl_columns),
+                                                 plan.strings[gl_columns + k].data(), nullptr),
+                          "cannot write a text cell"));
+  }
+  const bool reaches_last = given > 0 && 1 + (given - 1) / gl_columns == plan.postings &&
+                            (given - 1) % gl_columns == gl_columns - 1;
+  if (!reaches_last) {
+    LEDVIK_TRY_VOID(check(worksheet_write_blank(gl, row_index(plan.postings), column_index(gl_columns - 1),
+                                                last_cell_format),
+                          "cannot write a blank cell"));
+  }
+  return static_cast<std::uint64_t>(given);
+}
+
+// The GL sheet's rows as the writer prints them.
+class GlRowsXml {
+ public:
+  GlRowsXml(const GlPlan& plan, const std::function<void(std::string_view)>& emit) : plan_(plan), emit_(emit) {
+    out_.reserve(buffer_size + 512);
+  }
+
+  void write() {
+    out_ += "<row r=\"1\" spans=\"1:7\" ht=\"27\" customHeight=\"1\">";
+    for (std::size_t c = 0; c < gl_columns; ++c) text_cell(c, 1, plan_.header_style, static_cast<std::uint32_t>(c));
+    out_ += "</row>";
+    std::size_t number = 0;
+    for (std::size_t i = 0; i < plan_.postings; ++i) {
+      const std::uint64_t r = i + 2;
+      const bool banded = i % 2 == 1;
+      const std::int32_t text_style = banded ? plan_.banded_text_style : plan_.text_style;
+      const std::int32_t amount_style =
+          plan_.as_text ? text_style : (banded ? plan_.banded_amount_style : plan_.amount_style);
+      out_ += "<row r=\"";
+      append_number(r);
+      out_ += "\" spans=\"1:7\">";
+      for (std::size_t c = 0; c < gl_columns; ++c) {
+        const std::int32_t style = c < 5 ? text_style : amount_style;
+        const std::uint32_t cell = plan_.cells[i * gl_columns + c];
+        if (cell == blank_cell) {
+          cell_start(c, r, style);
+          out_ += "/>";
+        } else if (cell == number_cell) {
+          cell_start(c, r, style);
+          out_ += "><v>";
+          char digits[64];
+          const int size = std::snprintf(digits, sizeof digits, "%.16G", plan_.numbers[number++]);
+          out_.append(digits, static_cast<std::size_t>(size));
+          out_ += "</v></c>";
+        } else {
+          text_cell(c, r, style, cell);
+        }
+      }
+      out_ += "</row>";
+      if (out_.size() >= buffer_size) flush();
+    }
+    flush();
+  }
+
+ private:
+  static constexpr std::size_t buffer_size = 1 << 16;
+
+  void append_number(std::uint64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out_.append(digits, static_cast<std::size_t>(end - digits));
+  }
+  void cell_start(std::size_t column, std::uint64_t row, std::int32_t style) {
+    out_ += "<c r=\"";
+    out_ += static_cast<char>('A' + column);
+    append_number(row);
+    out_ += "\" s=\"";
+    append_number(static_cast<std::uint64_t>(style));
+    out_ += '"';
+  }
+  void text_cell(std::size_t column, std::uint64_t row, std::int32_t style, std::uint32_t text) {
+    cell_start(column, row, style);
+    out_ += " t=\"s\"><v>";
+    append_number(text);
+    out_ += "</v></c>";
+  }
+  void flush() {
+    emit_(out_);
+    out_.clear();
+  }
+
+  const GlPlan& plan_;
+  const std::function<void(std::string_view)>& emit_;
+  std::string out_;
+};
+
+constexpr std::string_view gl_sheet_part = "xl/worksheets/sheet1.xml";
+constexpr std::string_view shared_strings_part = "xl/sharedStrings.xml";
+
+// Puts the planned GL cells into the package the writer finished, and the
+// string table's count of uses back to that of the full sheet.
+Result<std::string> put_gl_cells(std::string package, const GlPlan& plan, std::uint64_t texts_given) {
+  LEDVIK_TRY(std::string sheet, package_part_text(package, gl_sheet_part));
+  constexpr std::string_view open_data = "<sheetData>";
+  constexpr std::string_view close_data = "</sheetData>";
+  const std::size_t open_at = sheet.find(open_data);
+  const std::size_t close_at = open_at == std::string::npos ? open_at : sheet.find(close_data, open_at);
+  if (close_at == std::string::npos) return fail("the built GL sheet has no cells");
+  LEDVIK_TRY(package, replace_package_part(package, gl_sheet_part, [&](const auto& emit) -> Result<void> {
+               emit(std::string_view(sheet).substr(0, open_at + open_data.size()));
+               GlRowsXml(plan, emit).write();
+               emit(std::string_view(sheet).substr(close_at));
+               return ok();
+             }));
+  sheet = std::string();
+
+  LEDVIK_TRY(std::string table, package_part_text(package, shared_strings_part));
+  constexpr std::string_view count_key = " count=\"";
+  const std::size_t count_at = table.find(count_key);
+  const std::size_t digits_at = count_at == std::string::npos ? count_at : count_at + count_key.size();
+  const std::size_t digits_end = digits_at == std::string::npos ? digits_at : table.find('"', digits_at);
+  std::uint64_t written = 0;
+  if (digits_end == std::string::npos ||
+      std::from_chars(table.data() + digits_at, table.data() + digits_end, written).ptr != table.data() + digits_end ||
+      written < texts_given) {
+    return fail("the built string table has no count");
+  }
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, written - texts_given + plan.posting_texts).ptr;
+  table.replace(digits_at, digits_end - digits_at, digits, static_cast<std::size_t>(end - digits));
+  return replace_package_part(package, shared_strings_part, [&](const auto& emit) -> Result<void> {
+    emit(table);
+    return ok();
+  });
+}
+
+Result<void> write_gl_sheet(lxw_workbook* book, const CleanedWorkbookInput& input, GlPlan* plan,
+                            std::uint64_t* texts_given) {
   const GlFormats f = gl_formats(book);
   LEDVIK_TRY(lxw_worksheet * gl, add_sheet(book, gl_sheet_name));
   const std::size_t n = input.kept_postings.size();
@@ -252,11 +484,23 @@ Result<void> write_gl_sheet(lxw_workbook* book, const CleanedWorkbookInput& inpu
   }
   LEDVIK_TRY_VOID(check(worksheet_set_row(gl, 0, 27, nullptr), "cannot set the heading height"));
 
-  constexpr std::string_view headings[] = {"Date",      "Account code", "Account name", "Description",
-                                           "Reference", "Debit",        "Credit"};
-  for (std::size_t c = 0; c < 7; ++c) LEDVIK_TRY_VOID(write_text(gl, 0, c, headings[c], f.header));
-
   const bool as_text = input.signed_population != nullptr;
+  if (plan != nullptr) {
+    // The styles are numbered in the order the full sheet first uses them.
+    plan->header_style = lxw_format_get_xf_index(f.header);
+    plan->text_style = lxw_format_get_xf_index(f.text);
+    if (!as_text) plan->amount_style = lxw_format_get_xf_index(f.amount);
+    if (n >= 2) {
+      plan->banded_text_style = lxw_format_get_xf_index(f.banded_text);
+      if (!as_text) plan->banded_amount_style = lxw_format_get_xf_index(f.banded_amount);
+    }
+  }
+  for (std::size_t c = 0; c < 7; ++c) LEDVIK_TRY_VOID(write_text(gl, 0, c, gl_headings[c], f.header));
+  if (plan != nullptr) {
+    LEDVIK_TRY(*texts_given, give_writer_the_texts(gl, *plan, f.text));
+    return ok();
+  }
+
   for (std::size_t i = 0; i < n; ++i) {
     const ClassifiedRow& posting = input.kept_postings[i];
     const bool banded = i % 2 == 1;
@@ -547,7 +791,9 @@ std::string_view signed_population_note(const core::SignedAmountBasis& basis) {
   return "Complete original signed CSV population. Debit and credit are derived projections.";
 }
 
-Result<std::string> build_cleaned_workbook(const CleanedWorkbookInput& input) {
+namespace {
+
+Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_gl_cells) {
   if (input.kept_postings.size() > max_workbook_postings) return fail("too many postings for one sheet");
   MemoryFile file;
   if (!file.open()) return fail(std::string("cannot make a memory file: ") + std::strerror(errno));
@@ -555,7 +801,9 @@ Result<std::string> build_cleaned_workbook(const CleanedWorkbookInput& input) {
   if (book.get() == nullptr) return fail("cannot start the workbook");
   lxw_workbook* wb = book.get();
 
-  LEDVIK_TRY_VOID(write_gl_sheet(wb, input));
+  std::optional<GlPlan> plan = own_gl_cells ? plan_gl_cells(input) : std::nullopt;
+  std::uint64_t texts_given = 0;
+  LEDVIK_TRY_VOID(write_gl_sheet(wb, input, plan ? &*plan : nullptr, &texts_given));
 
   const auto rows = input.population_rows;
   if (std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return !r.identity.csv_records.empty(); })) {
@@ -590,7 +838,20 @@ Result<std::string> build_cleaned_workbook(const CleanedWorkbookInput& input) {
   // go back to the system rather than staying resident under the packet text
   // the export builds next.
   malloc_trim(0);
-  return file.contents();
+  LEDVIK_TRY(std::string package, file.contents());
+  if (!plan) return package;
+  // Should the finished package not take the cells, the writer builds it all.
+  auto with_cells = put_gl_cells(std::move(package), *plan, texts_given);
+  if (!with_cells) return build_workbook(input, false);
+  return with_cells;
+}
+
+}  // namespace
+
+Result<std::string> build_cleaned_workbook(const CleanedWorkbookInput& input) { return build_workbook(input, true); }
+
+Result<std::string> build_cleaned_workbook_through_writer(const CleanedWorkbookInput& input) {
+  return build_workbook(input, false);
 }
 
 }  // namespace ledvik::ledger_tidy
