@@ -264,16 +264,28 @@ struct GlPlan {
   std::vector<double> numbers;       // the number cells' values, in order
   std::uint64_t posting_texts = 0;   // text cells below the heading row
   std::size_t postings = 0;
+  std::string_view above[gl_columns];  // each column's last text cell, and its place
+  std::uint32_t above_place[gl_columns] = {};
   bool as_text = false;
   std::int32_t header_style = 0, text_style = 0, banded_text_style = 0, amount_style = 0, banded_amount_style = 0;
 };
 
 // A text cell; false for a text the writer would refuse (it then reports why).
+// A column's text is often the one above it: that is checked before the table.
 bool plan_text(GlPlan& plan, std::string_view text) {
-  if (text.size() > max_cell_text || std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
-  const auto [at, added] = plan.index.try_emplace(text, static_cast<std::uint32_t>(plan.strings.size()));
-  if (added) plan.strings.push_back(text);
-  plan.cells.push_back(at->second);
+  const std::size_t column = plan.cells.size() % gl_columns;
+  std::uint32_t place = 0;
+  if (plan.above[column] == text) {  // never at first: no text is empty here
+    place = plan.above_place[column];
+  } else {
+    if (text.size() > max_cell_text || std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
+    const auto [at, added] = plan.index.try_emplace(text, static_cast<std::uint32_t>(plan.strings.size()));
+    if (added) plan.strings.push_back(text);
+    place = at->second;
+    plan.above[column] = text;
+    plan.above_place[column] = place;
+  }
+  plan.cells.push_back(place);
   ++plan.posting_texts;
   return true;
 }
@@ -314,6 +326,7 @@ std::optional<GlPlan> plan_gl_cells(const CleanedWorkbookInput& input) {
   plan.as_text = input.signed_population != nullptr;
   if (plan.postings == 0) return std::nullopt;
   plan.cells.reserve(plan.postings * gl_columns);
+  plan.index.reserve(plan.postings);
   for (const std::string_view heading : gl_headings) {
     plan.index.try_emplace(heading, static_cast<std::uint32_t>(plan.strings.size()));
     plan.strings.push_back(heading);
@@ -330,22 +343,18 @@ std::optional<GlPlan> plan_gl_cells(const CleanedWorkbookInput& input) {
 }
 
 // Hands the writer each distinct text below the heading row once, in order,
-// and the sheet's last cell, so that its string table and the sheet's extent
-// are those of the full sheet. Returns how many texts were handed over.
+// all into one cell that each replaces, and then the sheet's last cell, so
+// that its string table and the sheet's extent are those of the full sheet.
+// Returns how many texts were handed over.
 Result<std::uint64_t> give_writer_the_texts(lxw_worksheet* gl, const GlPlan& plan, lxw_format* last_cell_format) {
   const std::size_t given = plan.strings.size() - gl_columns;
   for (std::size_t k = 0; k < given; ++k) {
-    LEDVIK_TRY_VOID(check(worksheet_write_string(gl, row_index(1 + k / gl_columns), column_index(k % gl_columns),
-                                                 plan.strings[gl_columns + k].data(), nullptr),
-                          "cannot write a text cell"));
+    LEDVIK_TRY_VOID(
+        check(worksheet_write_string(gl, 1, 0, plan.strings[gl_columns + k].data(), nullptr), "cannot write a text cell"));
   }
-  const bool reaches_last = given > 0 && 1 + (given - 1) / gl_columns == plan.postings &&
-                            (given - 1) % gl_columns == gl_columns - 1;
-  if (!reaches_last) {
-    LEDVIK_TRY_VOID(check(worksheet_write_blank(gl, row_index(plan.postings), column_index(gl_columns - 1),
-                                                last_cell_format),
-                          "cannot write a blank cell"));
-  }
+  LEDVIK_TRY_VOID(check(worksheet_write_blank(gl, row_index(plan.postings), column_index(gl_columns - 1),
+                                              last_cell_format),
+                        "cannot write a blank cell"));
   return static_cast<std::uint64_t>(given);
 }
 

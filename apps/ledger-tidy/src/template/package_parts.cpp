@@ -8,12 +8,9 @@
 namespace ledvik::ledger_tidy {
 namespace {
 
-constexpr std::uint32_t local_signature = 0x04034b50;
-constexpr std::uint32_t central_signature = 0x02014b50;
-constexpr std::uint32_t end_signature = 0x06054b50;
-constexpr std::size_t local_size = 30;
-constexpr std::size_t central_size = 46;
-constexpr std::size_t end_size = 22;
+// Each record's signature and the size of its fixed part.
+enum Signature : std::uint32_t { local_signature = 0x04034b50, central_signature = 0x02014b50, end_signature = 0x06054b50 };
+enum RecordSize : std::size_t { local_size = 30, central_size = 46, end_size = 22 };
 
 std::uint32_t read16(std::string_view b, std::size_t at) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
@@ -27,7 +24,7 @@ void put32(std::string& b, std::size_t at, std::uint32_t v) {
 struct Entry {
   std::string_view name;
   std::size_t central_at = 0;    // its central record
-  std::size_t central_size = 0;  // with name, extra field and comment
+  std::size_t central_record = 0;  // with name, extra field and comment
   std::size_t local_at = 0;
   std::size_t data_at = 0;
   std::size_t compressed = 0;
@@ -51,7 +48,7 @@ Result<std::vector<Entry>> entries(std::string_view package) {
     if (at + record > end) return fail("the built workbook's directory is damaged");
     e.name = package.substr(at + central_size, name_size);
     e.central_at = at;
-    e.central_size = record;
+    e.central_record = record;
     e.local_at = read32(package, at + 42);
     e.compressed = read32(package, at + 20);
     if (e.local_at + local_size > end || read32(package, e.local_at) != local_signature) {
@@ -182,7 +179,7 @@ Result<std::string> replace_package_part(std::string_view package, std::string_v
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Entry& e = all[i];
     const std::size_t record_at = out.size();
-    out.append(package.substr(e.central_at, e.central_size));
+    out.append(package.substr(e.central_at, e.central_record));
     if (&e == replaced) {
       put32(out, record_at + 16, deflater.crc());
       put32(out, record_at + 20, static_cast<std::uint32_t>(deflater.out().size()));
