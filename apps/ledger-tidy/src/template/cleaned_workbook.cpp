@@ -14,6 +14,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -267,7 +269,12 @@ struct GlPlan {
   std::string_view above[gl_columns];  // each column's last text cell, and its place
   std::uint32_t above_place[gl_columns] = {};
   bool as_text = false;
-  std::int32_t header_style = 0, text_style = 0, banded_text_style = 0, amount_style = 0, banded_amount_style = 0;
+};
+
+// The style numbers the writer gives the GL formats.
+struct GlStyles {
+  std::int32_t header = 0, text = 0, banded_text = 0, amount = 0, banded_amount = 0;
+  bool operator==(const GlStyles&) const = default;
 };
 
 // A text cell; false for a text the writer would refuse (it then reports why).
@@ -346,8 +353,9 @@ std::optional<GlPlan> plan_gl_cells(const CleanedWorkbookInput& input) {
 // all into one cell that each replaces, and then the sheet's last cell, so
 // that its string table and the sheet's extent are those of the full sheet.
 // Returns how many texts were handed over.
-Result<std::uint64_t> give_writer_the_texts(lxw_worksheet* gl, const GlPlan& plan, lxw_format* last_cell_format) {
-  const std::size_t given = plan.strings.size() - gl_columns;
+Result<std::uint64_t> give_writer_the_texts(lxw_worksheet* gl, const GlPlan& plan, bool texts,
+                                            lxw_format* last_cell_format) {
+  const std::size_t given = texts ? plan.strings.size() - gl_columns : 0;
   for (std::size_t k = 0; k < given; ++k) {
     LEDVIK_TRY_VOID(
         check(worksheet_write_string(gl, 1, 0, plan.strings[gl_columns + k].data(), nullptr), "cannot write a text cell"));
@@ -361,21 +369,21 @@ Result<std::uint64_t> give_writer_the_texts(lxw_worksheet* gl, const GlPlan& pla
 // The GL sheet's rows as the writer prints them.
 class GlRowsXml {
  public:
-  GlRowsXml(const GlPlan& plan, const std::function<void(std::string_view)>& emit) : plan_(plan), emit_(emit) {
+  GlRowsXml(const GlPlan& plan, const GlStyles& styles, const std::function<void(std::string_view)>& emit)
+      : plan_(plan), styles_(styles), emit_(emit) {
     out_.reserve(buffer_size + 512);
   }
 
   void write() {
     out_ += "<row r=\"1\" spans=\"1:7\" ht=\"27\" customHeight=\"1\">";
-    for (std::size_t c = 0; c < gl_columns; ++c) text_cell(c, 1, plan_.header_style, static_cast<std::uint32_t>(c));
+    for (std::size_t c = 0; c < gl_columns; ++c) text_cell(c, 1, styles_.header, static_cast<std::uint32_t>(c));
     out_ += "</row>";
     std::size_t number = 0;
     for (std::size_t i = 0; i < plan_.postings; ++i) {
       const std::uint64_t r = i + 2;
       const bool banded = i % 2 == 1;
-      const std::int32_t text_style = banded ? plan_.banded_text_style : plan_.text_style;
-      const std::int32_t amount_style =
-          plan_.as_text ? text_style : (banded ? plan_.banded_amount_style : plan_.amount_style);
+      const std::int32_t text_style = banded ? styles_.banded_text : styles_.text;
+      const std::int32_t amount_style = plan_.as_text ? text_style : (banded ? styles_.banded_amount : styles_.amount);
       out_ += "<row r=\"";
       append_number(r);
       out_ += "\" spans=\"1:7\">";
@@ -430,6 +438,7 @@ class GlRowsXml {
   }
 
   const GlPlan& plan_;
+  const GlStyles& styles_;
   const std::function<void(std::string_view)>& emit_;
   std::string out_;
 };
@@ -437,22 +446,55 @@ class GlRowsXml {
 constexpr std::string_view gl_sheet_part = "xl/worksheets/sheet1.xml";
 constexpr std::string_view shared_strings_part = "xl/sharedStrings.xml";
 
-// Puts the planned GL cells into the package the writer finished, and the
-// string table's count of uses back to that of the full sheet.
-Result<std::string> put_gl_cells(std::string package, const GlPlan& plan, std::uint64_t texts_given) {
+// The GL sheet's text around its cells, as the writer wrote it.
+struct GlFrame {
+  std::string head;  // up to and with the opening of the cells
+  std::string tail;  // from their close
+  bool operator==(const GlFrame&) const = default;
+};
+
+Result<GlFrame> gl_frame(std::string_view package) {
   LEDVIK_TRY(std::string sheet, package_part_text(package, gl_sheet_part));
   constexpr std::string_view open_data = "<sheetData>";
   constexpr std::string_view close_data = "</sheetData>";
   const std::size_t open_at = sheet.find(open_data);
   const std::size_t close_at = open_at == std::string::npos ? open_at : sheet.find(close_data, open_at);
   if (close_at == std::string::npos) return fail("the built GL sheet has no cells");
-  LEDVIK_TRY(package, replace_package_part(package, gl_sheet_part, [&](const auto& emit) -> Result<void> {
-               emit(std::string_view(sheet).substr(0, open_at + open_data.size()));
-               GlRowsXml(plan, emit).write();
-               emit(std::string_view(sheet).substr(close_at));
-               return ok();
-             }));
-  sheet = std::string();
+  return GlFrame{sheet.substr(0, open_at + open_data.size()), sheet.substr(close_at)};
+}
+
+Result<CompressedPart> compress_gl_sheet(const GlPlan& plan, const GlStyles& styles, const GlFrame& frame) {
+  return compress_part([&](const auto& emit) -> Result<void> {
+    emit(frame.head);
+    GlRowsXml(plan, styles, emit).write();
+    emit(frame.tail);
+    return ok();
+  });
+}
+
+// The GL sheet compressed ahead, while the writer lays out the rest: its
+// frame taken from a workbook of the GL sheet alone (beside a sheet made
+// active, as the Cover is), to be used only if the full workbook's GL sheet
+// has the same frame and style numbers.
+struct EarlyGlSheet {
+  GlFrame frame;
+  GlStyles styles;
+  CompressedPart part;
+};
+
+// Puts the planned GL cells into the package the writer finished, and the
+// string table's count of uses back to that of the full sheet.
+Result<std::string> put_gl_cells(std::string package, const GlPlan& plan, const GlStyles& styles,
+                                 std::uint64_t texts_given, Result<EarlyGlSheet>* early) {
+  LEDVIK_TRY(GlFrame frame, gl_frame(package));
+  CompressedPart part;
+  if (early != nullptr && *early && (*early)->styles == styles && (*early)->frame == frame) {
+    part = std::move((*early)->part);
+  } else {
+    LEDVIK_TRY(part, compress_gl_sheet(plan, styles, frame));
+  }
+  LEDVIK_TRY(package, replace_package_part(package, gl_sheet_part, part));
+  part = CompressedPart();
 
   LEDVIK_TRY(std::string table, package_part_text(package, shared_strings_part));
   constexpr std::string_view count_key = " count=\"";
@@ -474,8 +516,10 @@ Result<std::string> put_gl_cells(std::string package, const GlPlan& plan, std::u
   });
 }
 
-Result<void> write_gl_sheet(lxw_workbook* book, const CleanedWorkbookInput& input, GlPlan* plan,
-                            std::uint64_t* texts_given) {
+// The GL sheet; with a plan, only its frame, the writer handed the plan's
+// texts when `texts` is set.
+Result<void> write_gl_sheet(lxw_workbook* book, const CleanedWorkbookInput& input, const GlPlan* plan,
+                            GlStyles* styles, bool texts, std::uint64_t* texts_given) {
   const GlFormats f = gl_formats(book);
   LEDVIK_TRY(lxw_worksheet * gl, add_sheet(book, gl_sheet_name));
   const std::size_t n = input.kept_postings.size();
@@ -496,17 +540,17 @@ Result<void> write_gl_sheet(lxw_workbook* book, const CleanedWorkbookInput& inpu
   const bool as_text = input.signed_population != nullptr;
   if (plan != nullptr) {
     // The styles are numbered in the order the full sheet first uses them.
-    plan->header_style = lxw_format_get_xf_index(f.header);
-    plan->text_style = lxw_format_get_xf_index(f.text);
-    if (!as_text) plan->amount_style = lxw_format_get_xf_index(f.amount);
+    styles->header = lxw_format_get_xf_index(f.header);
+    styles->text = lxw_format_get_xf_index(f.text);
+    if (!as_text) styles->amount = lxw_format_get_xf_index(f.amount);
     if (n >= 2) {
-      plan->banded_text_style = lxw_format_get_xf_index(f.banded_text);
-      if (!as_text) plan->banded_amount_style = lxw_format_get_xf_index(f.banded_amount);
+      styles->banded_text = lxw_format_get_xf_index(f.banded_text);
+      if (!as_text) styles->banded_amount = lxw_format_get_xf_index(f.banded_amount);
     }
   }
   for (std::size_t c = 0; c < 7; ++c) LEDVIK_TRY_VOID(write_text(gl, 0, c, gl_headings[c], f.header));
   if (plan != nullptr) {
-    LEDVIK_TRY(*texts_given, give_writer_the_texts(gl, *plan, f.text));
+    LEDVIK_TRY(*texts_given, give_writer_the_texts(gl, *plan, texts, f.text));
     return ok();
   }
 
@@ -802,6 +846,27 @@ std::string_view signed_population_note(const core::SignedAmountBasis& basis) {
 
 namespace {
 
+Result<EarlyGlSheet> early_gl_sheet(const CleanedWorkbookInput& input, const GlPlan& plan) noexcept {
+  try {
+    MemoryFile file;
+    if (!file.open()) return fail(std::string("cannot make a memory file: ") + std::strerror(errno));
+    Book book(file.path());
+    if (book.get() == nullptr) return fail("cannot start the workbook");
+    EarlyGlSheet early;
+    std::uint64_t given = 0;
+    LEDVIK_TRY_VOID(write_gl_sheet(book.get(), input, &plan, &early.styles, false, &given));
+    LEDVIK_TRY(lxw_worksheet * active, add_sheet(book.get(), cover_sheet_name));
+    worksheet_activate(active);
+    LEDVIK_TRY_VOID(book.close());
+    LEDVIK_TRY(std::string package, file.contents());
+    LEDVIK_TRY(early.frame, gl_frame(package));
+    LEDVIK_TRY(early.part, compress_gl_sheet(plan, early.styles, early.frame));
+    return early;
+  } catch (...) {
+    return fail("the GL sheet could not be compressed ahead");
+  }
+}
+
 Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_gl_cells) {
   if (input.kept_postings.size() > max_workbook_postings) return fail("too many postings for one sheet");
   MemoryFile file;
@@ -810,9 +875,19 @@ Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_g
   if (book.get() == nullptr) return fail("cannot start the workbook");
   lxw_workbook* wb = book.get();
 
-  std::optional<GlPlan> plan = own_gl_cells ? plan_gl_cells(input) : std::nullopt;
+  const std::optional<GlPlan> plan = own_gl_cells ? plan_gl_cells(input) : std::nullopt;
+  std::optional<Result<EarlyGlSheet>> early;
+  std::jthread early_thread;
+  if (plan) {
+    try {
+      early_thread = std::jthread([&] { early.emplace(early_gl_sheet(input, *plan)); });
+    } catch (const std::system_error&) {
+      // No second thread: the GL sheet is compressed once the workbook is done.
+    }
+  }
+  GlStyles styles;
   std::uint64_t texts_given = 0;
-  LEDVIK_TRY_VOID(write_gl_sheet(wb, input, plan ? &*plan : nullptr, &texts_given));
+  LEDVIK_TRY_VOID(write_gl_sheet(wb, input, plan ? &*plan : nullptr, &styles, true, &texts_given));
 
   const auto rows = input.population_rows;
   if (std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return !r.identity.csv_records.empty(); })) {
@@ -850,7 +925,8 @@ Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_g
   LEDVIK_TRY(std::string package, file.contents());
   if (!plan) return package;
   // Should the finished package not take the cells, the writer builds it all.
-  auto with_cells = put_gl_cells(std::move(package), *plan, texts_given);
+  if (early_thread.joinable()) early_thread.join();
+  auto with_cells = put_gl_cells(std::move(package), *plan, styles, texts_given, early ? &*early : nullptr);
   if (!with_cells) return build_workbook(input, false);
   return with_cells;
 }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace ledvik::ledger_tidy {
@@ -83,6 +84,7 @@ class Deflater {
     return ok_;
   }
   [[nodiscard]] const std::string& out() const { return out_; }
+  [[nodiscard]] std::string take() { return std::move(out_); }
   [[nodiscard]] std::uint32_t crc() const { return static_cast<std::uint32_t>(crc_); }
   [[nodiscard]] std::uint64_t size() const { return size_; }
 
@@ -150,16 +152,25 @@ Result<std::string> package_part_text(std::string_view package, std::string_view
   return inflate_entry(package, *e);
 }
 
-Result<std::string> replace_package_part(std::string_view package, std::string_view name, const PartWriter& write) {
-  LEDVIK_TRY(std::vector<Entry> all, entries(package));
-  LEDVIK_TRY(const Entry* replaced, find_entry(all, name));
+Result<CompressedPart> compress_part(const PartWriter& write) {
   Deflater deflater;
   LEDVIK_TRY_VOID(write([&](std::string_view piece) { deflater.feed(piece); }));
   if (!deflater.finish()) return fail("cannot compress a workbook part");
   if (deflater.size() > 0xFFFFFFFEu || deflater.out().size() > 0xFFFFFFFEu) return fail("a workbook part is too large");
+  return CompressedPart{deflater.take(), deflater.crc(), deflater.size()};
+}
 
+Result<std::string> replace_package_part(std::string_view package, std::string_view name, const PartWriter& write) {
+  LEDVIK_TRY(CompressedPart part, compress_part(write));
+  return replace_package_part(package, name, part);
+}
+
+Result<std::string> replace_package_part(std::string_view package, std::string_view name,
+                                        const CompressedPart& part) {
+  LEDVIK_TRY(std::vector<Entry> all, entries(package));
+  LEDVIK_TRY(const Entry* replaced, find_entry(all, name));
   std::string out;
-  out.reserve(package.size() - replaced->compressed + deflater.out().size());
+  out.reserve(package.size() - replaced->compressed + part.data.size());
   std::vector<std::size_t> new_local(all.size());
   for (std::size_t i = 0; i < all.size(); ++i) {
     const Entry& e = all[i];
@@ -167,10 +178,10 @@ Result<std::string> replace_package_part(std::string_view package, std::string_v
     const std::size_t header_at = out.size();
     out.append(package.substr(e.local_at, e.data_at - e.local_at));
     if (&e == replaced) {
-      put32(out, header_at + 14, deflater.crc());
-      put32(out, header_at + 18, static_cast<std::uint32_t>(deflater.out().size()));
-      put32(out, header_at + 22, static_cast<std::uint32_t>(deflater.size()));
-      out.append(deflater.out());
+      put32(out, header_at + 14, part.crc);
+      put32(out, header_at + 18, static_cast<std::uint32_t>(part.data.size()));
+      put32(out, header_at + 22, static_cast<std::uint32_t>(part.size));
+      out.append(part.data);
     } else {
       out.append(package.substr(e.data_at, e.compressed));
     }
@@ -181,9 +192,9 @@ Result<std::string> replace_package_part(std::string_view package, std::string_v
     const std::size_t record_at = out.size();
     out.append(package.substr(e.central_at, e.central_record));
     if (&e == replaced) {
-      put32(out, record_at + 16, deflater.crc());
-      put32(out, record_at + 20, static_cast<std::uint32_t>(deflater.out().size()));
-      put32(out, record_at + 24, static_cast<std::uint32_t>(deflater.size()));
+      put32(out, record_at + 16, part.crc);
+      put32(out, record_at + 20, static_cast<std::uint32_t>(part.data.size()));
+      put32(out, record_at + 24, static_cast<std::uint32_t>(part.size));
     }
     put32(out, record_at + 42, static_cast<std::uint32_t>(new_local[i]));
   }

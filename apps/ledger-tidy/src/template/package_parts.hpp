@@ -24,9 +24,19 @@ using PartWriter = std::function<Result<void>(const std::function<void(std::stri
 // The inflated text of the named part.
 [[nodiscard]] Result<std::string> package_part_text(std::string_view package, std::string_view name);
 
-// The package with the named part's text replaced by what `write` emits,
-// deflated raw at the default level (window 15, memory level 8); every other
-// part and the order of parts stay as they are.
+// A part's text deflated raw at the default level (window 15, memory level
+// 8), as the workbook writer stores its parts, with its CRC and size.
+struct CompressedPart {
+  std::string data;
+  std::uint32_t crc = 0;
+  std::uint64_t size = 0;
+};
+[[nodiscard]] Result<CompressedPart> compress_part(const PartWriter& write);
+
+// The package with the named part replaced; every other part and the order
+// of parts stay as they are.
+[[nodiscard]] Result<std::string> replace_package_part(std::string_view package, std::string_view name,
+                                                      const CompressedPart& part);
 [[nodiscard]] Result<std::string> replace_package_part(std::string_view package, std::string_view name,
                                                       const PartWriter& write);
 
