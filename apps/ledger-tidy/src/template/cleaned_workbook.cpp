@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -269,7 +270,84 @@ struct GlPlan {
   std::string_view above[gl_columns];  // each column's last text cell, and its place
   std::uint32_t above_place[gl_columns] = {};
   bool as_text = false;
+  std::size_t gl_texts_end = 0;      // the string table's end after the GL sheet
+  std::deque<std::string> own_texts;  // texts made here (counts, dispositions), at stable places
 };
+
+// The string table's place of a text, entered if new; nothing for a text the
+// writer would refuse (it then reports why). A text made here is kept.
+std::optional<std::uint32_t> place_of(GlPlan& plan, std::string_view text, bool made_here) {
+  if (text.size() > max_cell_text || std::memchr(text.data(), '\0', text.size()) != nullptr) return std::nullopt;
+  const auto found = plan.index.find(text);
+  if (found != plan.index.end()) return found->second;
+  if (made_here) text = plan.own_texts.emplace_back(text);
+  const auto place = static_cast<std::uint32_t>(plan.strings.size());
+  plan.index.emplace(text, place);
+  plan.strings.push_back(text);
+  return place;
+}
+
+// A sheet of text cells without formats, where an empty text leaves no cell.
+constexpr std::size_t csv_records_columns = 9;
+constexpr std::string_view csv_records_headings[csv_records_columns] = {
+    "Source fingerprint",      "Source container",     "CSV record",
+    "Physical first line",     "Physical last line",   "Start byte (zero-based)",
+    "End byte (exclusive)",    "Owning source record", "Disposition"};
+
+struct TextSheetPlan {
+  std::vector<std::uint32_t> headings;  // the heading row's places
+  std::vector<std::uint32_t> cells;     // a row's columns in turn: a text's place or blank_cell (no cell)
+  std::size_t rows = 0;                 // below the heading row
+  std::uint64_t texts = 0;              // text cells below the heading row
+  std::size_t texts_begin = 0, texts_end = 0;  // the string table's places first entered by its cells
+};
+
+bool plan_sheet_text(GlPlan& table, TextSheetPlan& sheet, std::string_view text, bool made_here) {
+  if (text.empty()) {
+    sheet.cells.push_back(blank_cell);
+    return true;
+  }
+  const auto place = place_of(table, text, made_here);
+  if (!place) return false;
+  sheet.cells.push_back(*place);
+  ++sheet.texts;
+  return true;
+}
+
+// The CSV records sheet's cells, after the GL sheet's in the string table;
+// nothing when a cell needs the writer's own handling.
+std::optional<TextSheetPlan> plan_csv_records(GlPlan& table, std::span<const ClassifiedRow> rows) {
+  TextSheetPlan sheet;
+  for (const std::string_view heading : csv_records_headings) {
+    const auto place = place_of(table, heading, false);
+    if (!place) return std::nullopt;
+    sheet.headings.push_back(*place);
+  }
+  sheet.texts_begin = table.strings.size();
+  for (const ClassifiedRow& row : rows) {
+    if (row.identity.csv_records.empty()) continue;
+    const std::string disposition = fate_display_name(row.fate);
+    for (const core::CsvRecordSource& record : row.identity.csv_records) {
+      if (!plan_sheet_text(table, sheet, row.identity.workbook_fingerprint, false) ||
+          !plan_sheet_text(table, sheet, row.identity.sheet_name, false)) {
+        return std::nullopt;
+      }
+      const std::uint64_t numbers[] = {record.record_number, record.start_line, record.end_line,
+                                       record.start_byte,    record.end_byte,   row.identity.original_row_number};
+      for (const std::uint64_t number : numbers) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        if (!plan_sheet_text(table, sheet, std::string_view(digits, static_cast<std::size_t>(end - digits)), true)) {
+          return std::nullopt;
+        }
+      }
+      if (!plan_sheet_text(table, sheet, disposition, true)) return std::nullopt;
+      ++sheet.rows;
+    }
+  }
+  sheet.texts_end = table.strings.size();
+  return sheet;
+}
 
 // The style numbers the writer gives the GL formats.
 struct GlStyles {
@@ -285,10 +363,9 @@ bool plan_text(GlPlan& plan, std::string_view text) {
   if (plan.above[column] == text) {  // never at first: no text is empty here
     place = plan.above_place[column];
   } else {
-    if (text.size() > max_cell_text || std::memchr(text.data(), '\0', text.size()) != nullptr) return false;
-    const auto [at, added] = plan.index.try_emplace(text, static_cast<std::uint32_t>(plan.strings.size()));
-    if (added) plan.strings.push_back(text);
-    place = at->second;
+    const auto found = place_of(plan, text, false);
+    if (!found) return false;
+    place = *found;
     plan.above[column] = text;
     plan.above_place[column] = place;
   }
@@ -346,6 +423,7 @@ std::optional<GlPlan> plan_gl_cells(const CleanedWorkbookInput& input) {
                                        : plan_amount(plan, posting.debit) && plan_amount(plan, posting.credit));
     if (!planned) return std::nullopt;
   }
+  plan.gl_texts_end = plan.strings.size();
   return plan;
 }
 
@@ -355,7 +433,7 @@ std::optional<GlPlan> plan_gl_cells(const CleanedWorkbookInput& input) {
 // Returns how many texts were handed over.
 Result<std::uint64_t> give_writer_the_texts(lxw_worksheet* gl, const GlPlan& plan, bool texts,
                                             lxw_format* last_cell_format) {
-  const std::size_t given = texts ? plan.strings.size() - gl_columns : 0;
+  const std::size_t given = texts ? plan.gl_texts_end - gl_columns : 0;
   for (std::size_t k = 0; k < given; ++k) {
     LEDVIK_TRY_VOID(
         check(worksheet_write_string(gl, 1, 0, plan.strings[gl_columns + k].data(), nullptr), "cannot write a text cell"));
@@ -443,7 +521,79 @@ class GlRowsXml {
   std::string out_;
 };
 
+// A text sheet's rows as the writer prints them: each row's span is that of
+// the cells in its block of sixteen rows.
+class TextRowsXml {
+ public:
+  TextRowsXml(const TextSheetPlan& plan, std::size_t columns, const std::function<void(std::string_view)>& emit)
+      : plan_(plan), columns_(columns), emit_(emit) {
+    out_.reserve(buffer_size + 512);
+  }
+
+  void write() {
+    const std::size_t rows = plan_.rows + 1;
+    for (std::size_t block = 0; block * 16 < rows; ++block) {
+      const std::size_t first = block * 16;
+      const std::size_t last = std::min(rows, first + 16);
+      std::size_t low = columns_, high = 0;
+      for (std::size_t r = first; r < last; ++r) {
+        for (std::size_t c = 0; c < columns_; ++c) {
+          if (cell(r, c) == blank_cell) continue;
+          low = std::min(low, c);
+          high = std::max(high, c);
+        }
+      }
+      for (std::size_t r = first; r < last; ++r) {
+        out_ += "<row r=\"";
+        append_number(r + 1);
+        if (low <= high) {
+          out_ += "\" spans=\"";
+          append_number(low + 1);
+          out_ += ':';
+          append_number(high + 1);
+        }
+        out_ += "\">";
+        for (std::size_t c = 0; c < columns_; ++c) {
+          const std::uint32_t place = cell(r, c);
+          if (place == blank_cell) continue;
+          out_ += "<c r=\"";
+          out_ += static_cast<char>('A' + c);
+          append_number(r + 1);
+          out_ += "\" t=\"s\"><v>";
+          append_number(place);
+          out_ += "</v></c>";
+        }
+        out_ += "</row>";
+        if (out_.size() >= buffer_size) flush();
+      }
+    }
+    flush();
+  }
+
+ private:
+  static constexpr std::size_t buffer_size = 1 << 16;
+
+  [[nodiscard]] std::uint32_t cell(std::size_t row, std::size_t column) const {
+    return row == 0 ? plan_.headings[column] : plan_.cells[(row - 1) * columns_ + column];
+  }
+  void append_number(std::uint64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out_.append(digits, static_cast<std::size_t>(end - digits));
+  }
+  void flush() {
+    emit_(out_);
+    out_.clear();
+  }
+
+  const TextSheetPlan& plan_;
+  std::size_t columns_;
+  const std::function<void(std::string_view)>& emit_;
+  std::string out_;
+};
+
 constexpr std::string_view gl_sheet_part = "xl/worksheets/sheet1.xml";
+constexpr std::string_view csv_records_sheet_part = "xl/worksheets/sheet2.xml";
 constexpr std::string_view shared_strings_part = "xl/sharedStrings.xml";
 
 // The GL sheet's text around its cells, as the writer wrote it.
@@ -453,8 +603,8 @@ struct GlFrame {
   bool operator==(const GlFrame&) const = default;
 };
 
-Result<GlFrame> gl_frame(std::string_view package) {
-  LEDVIK_TRY(std::string sheet, package_part_text(package, gl_sheet_part));
+Result<GlFrame> sheet_frame(std::string_view package, std::string_view part) {
+  LEDVIK_TRY(std::string sheet, package_part_text(package, part));
   constexpr std::string_view open_data = "<sheetData>";
   constexpr std::string_view close_data = "</sheetData>";
   const std::size_t open_at = sheet.find(open_data);
@@ -485,8 +635,9 @@ struct EarlyGlSheet {
 // Puts the planned GL cells into the package the writer finished, and the
 // string table's count of uses back to that of the full sheet.
 Result<std::string> put_gl_cells(std::string package, const GlPlan& plan, const GlStyles& styles,
-                                 std::uint64_t texts_given, Result<EarlyGlSheet>* early) {
-  LEDVIK_TRY(GlFrame frame, gl_frame(package));
+                                 const TextSheetPlan* csv_records, std::uint64_t texts_given,
+                                 Result<EarlyGlSheet>* early) {
+  LEDVIK_TRY(GlFrame frame, sheet_frame(package, gl_sheet_part));
   CompressedPart part;
   if (early != nullptr && *early && (*early)->styles == styles && (*early)->frame == frame) {
     part = std::move((*early)->part);
@@ -495,6 +646,17 @@ Result<std::string> put_gl_cells(std::string package, const GlPlan& plan, const 
   }
   LEDVIK_TRY(package, replace_package_part(package, gl_sheet_part, part));
   part = CompressedPart();
+  std::uint64_t texts = plan.posting_texts;
+  if (csv_records != nullptr) {
+    LEDVIK_TRY(GlFrame records_frame, sheet_frame(package, csv_records_sheet_part));
+    LEDVIK_TRY(package, replace_package_part(package, csv_records_sheet_part, [&](const auto& emit) -> Result<void> {
+                 emit(records_frame.head);
+                 TextRowsXml(*csv_records, csv_records_columns, emit).write();
+                 emit(records_frame.tail);
+                 return ok();
+               }));
+    texts += csv_records->texts;
+  }
 
   LEDVIK_TRY(std::string table, package_part_text(package, shared_strings_part));
   constexpr std::string_view count_key = " count=\"";
@@ -508,7 +670,7 @@ Result<std::string> put_gl_cells(std::string package, const GlPlan& plan, const 
     return fail("the built string table has no count");
   }
   char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, written - texts_given + plan.posting_texts).ptr;
+  const auto end = std::to_chars(digits, digits + sizeof digits, written - texts_given + texts).ptr;
   table.replace(digits_at, digits_end - digits_at, digits, static_cast<std::size_t>(end - digits));
   return replace_package_part(package, shared_strings_part, [&](const auto& emit) -> Result<void> {
     emit(table);
@@ -589,13 +751,21 @@ bool is_control_fate(RowFate fate) {
          fate == RowFate::discardAuditTrailTotal;
 }
 
-Result<void> write_csv_records_sheet(lxw_workbook* book, std::span<const ClassifiedRow> rows) {
+// With a plan, only the sheet's frame: the writer is handed the plan's new
+// texts in one cell and the sheet's last cell, as for the GL sheet.
+Result<void> write_csv_records_sheet(lxw_workbook* book, std::span<const ClassifiedRow> rows,
+                                     const GlPlan* table, const TextSheetPlan* plan, std::uint64_t* texts_given) {
   LEDVIK_TRY(lxw_worksheet * sheet, add_sheet(book, csv_records_sheet_name));
-  constexpr std::string_view headings[] = {
-      "Source fingerprint",      "Source container",     "CSV record",
-      "Physical first line",     "Physical last line",   "Start byte (zero-based)",
-      "End byte (exclusive)",    "Owning source record", "Disposition"};
-  LEDVIK_TRY_VOID(tabular_sheet_frame(sheet, headings));
+  LEDVIK_TRY_VOID(tabular_sheet_frame(sheet, csv_records_headings));
+  if (plan != nullptr) {
+    for (std::size_t k = plan->texts_begin; k < plan->texts_end; ++k) {
+      LEDVIK_TRY_VOID(check(worksheet_write_string(sheet, 1, 0, table->strings[k].data(), nullptr),
+                            "cannot write a text cell"));
+    }
+    *texts_given += plan->texts_end - plan->texts_begin;
+    return check(worksheet_write_number(sheet, row_index(plan->rows), column_index(csv_records_columns - 1), 0, nullptr),
+                 "cannot write a number cell");
+  }
   std::size_t r = 1;
   for (const ClassifiedRow& row : rows) {
     if (row.identity.csv_records.empty()) continue;
@@ -859,7 +1029,7 @@ Result<EarlyGlSheet> early_gl_sheet(const CleanedWorkbookInput& input, const GlP
     worksheet_activate(active);
     LEDVIK_TRY_VOID(book.close());
     LEDVIK_TRY(std::string package, file.contents());
-    LEDVIK_TRY(early.frame, gl_frame(package));
+    LEDVIK_TRY(early.frame, sheet_frame(package, gl_sheet_part));
     LEDVIK_TRY(early.part, compress_gl_sheet(plan, early.styles, early.frame));
     return early;
   } catch (...) {
@@ -875,7 +1045,12 @@ Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_g
   if (book.get() == nullptr) return fail("cannot start the workbook");
   lxw_workbook* wb = book.get();
 
-  const std::optional<GlPlan> plan = own_gl_cells ? plan_gl_cells(input) : std::nullopt;
+  std::optional<GlPlan> plan = own_gl_cells ? plan_gl_cells(input) : std::nullopt;
+  const auto rows = input.population_rows;
+  const bool has_csv_records =
+      std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return !r.identity.csv_records.empty(); });
+  const std::optional<TextSheetPlan> csv_records =
+      plan && has_csv_records ? plan_csv_records(*plan, rows) : std::nullopt;
   std::optional<Result<EarlyGlSheet>> early;
   std::jthread early_thread;
   if (plan) {
@@ -889,9 +1064,9 @@ Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_g
   std::uint64_t texts_given = 0;
   LEDVIK_TRY_VOID(write_gl_sheet(wb, input, plan ? &*plan : nullptr, &styles, true, &texts_given));
 
-  const auto rows = input.population_rows;
-  if (std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return !r.identity.csv_records.empty(); })) {
-    LEDVIK_TRY_VOID(write_csv_records_sheet(wb, rows));
+  if (has_csv_records) {
+    LEDVIK_TRY_VOID(write_csv_records_sheet(wb, rows, plan ? &*plan : nullptr, csv_records ? &*csv_records : nullptr,
+                                            &texts_given));
   }
   if (std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return is_control_fate(r.fate); })) {
     LEDVIK_TRY_VOID(write_controls_sheet(wb, rows));
@@ -926,7 +1101,8 @@ Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_g
   if (!plan) return package;
   // Should the finished package not take the cells, the writer builds it all.
   if (early_thread.joinable()) early_thread.join();
-  auto with_cells = put_gl_cells(std::move(package), *plan, styles, texts_given, early ? &*early : nullptr);
+  auto with_cells = put_gl_cells(std::move(package), *plan, styles, csv_records ? &*csv_records : nullptr,
+                                 texts_given, early ? &*early : nullptr);
   if (!with_cells) return build_workbook(input, false);
   return with_cells;
 }

@@ -318,12 +318,38 @@ TEST(CleanedWorkbook, OwnGlCellsMatchTheWritersPackage) {
     EXPECT_EQ(parts_of(*own), parts_of(*writer)) << c.name;
   }
   // With the evidence sheets after the GL sheet, whose texts follow the GL's
-  // in the string table.
-  const CleanedWorkbookInput evidence{f.kept, f.rows, &f.basis, f.controls, nullptr};
-  auto own = build_cleaned_workbook(evidence);
-  auto writer = build_cleaned_workbook_through_writer(evidence);
-  ASSERT_TRUE(own && writer);
-  EXPECT_EQ(parts_of(*own), parts_of(*writer));
+  // in the string table: the CSV records sheet's cells are ours too, and
+  // their rows' spans change where whole blocks of sixteen lack a column.
+  std::vector<ClassifiedRow> records = postings_of(70, [](ClassifiedRow& r, std::size_t at) {
+    const auto i = static_cast<std::uint32_t>(at);
+    r.description = "Fees " + std::to_string(i % 5);
+    r.identity.csv_records = {core::CsvRecordSource{i + 1, i + 1, i + 1, i * 40, i * 40 + 39}};
+    if (i % 7 == 0) {
+      r.identity.csv_records.push_back(core::CsvRecordSource{i + 2, i + 2, i + 3, i * 40 + 40, i * 40 + 90});
+    }
+    if (i >= 30 && i < 64) {
+      r.identity.workbook_fingerprint.clear();
+      r.identity.sheet_name.clear();
+    }
+    if (i == 3) r.fate = RowFate::discardSectionHeading;
+  });
+  struct Evidence {
+    std::string_view name;
+    std::vector<ClassifiedRow> kept, rows;
+  };
+  std::vector<ClassifiedRow> kept_records;
+  for (const ClassifiedRow& r : records) {
+    if (r.fate == RowFate::keep) kept_records.push_back(r);
+  }
+  const std::vector<Evidence> evidence_cases = {{"evidence fixture", f.kept, f.rows},
+                                                {"CSV records in blocks", kept_records, records}};
+  for (const Evidence& c : evidence_cases) {
+    const CleanedWorkbookInput evidence{c.kept, c.rows, &f.basis, f.controls, nullptr};
+    auto own = build_cleaned_workbook(evidence);
+    auto writer = build_cleaned_workbook_through_writer(evidence);
+    ASSERT_TRUE(own && writer) << c.name;
+    EXPECT_EQ(parts_of(*own), parts_of(*writer)) << c.name;
+  }
 }
 
 // What the writer refuses is refused the same way.
