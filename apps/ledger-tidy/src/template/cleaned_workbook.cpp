@@ -334,7 +334,15 @@ std::optional<TextSheetPlan> plan_csv_records(GlPlan& table, std::span<const Cla
       }
       const std::uint64_t numbers[] = {record.record_number, record.start_line, record.end_line,
                                        record.start_byte,    record.end_byte,   row.identity.original_row_number};
-      for (const std::uint64_t number : numbers) {
+      for (std::size_t n = 0; n < 6; ++n) {
+        const std::uint64_t number = numbers[n];
+        // A record's line numbers are often its record number.
+        const std::uint64_t* same = std::find(numbers, numbers + n, number);
+        if (same != numbers + n) {
+          sheet.cells.push_back(sheet.cells[sheet.cells.size() - n + static_cast<std::size_t>(same - numbers)]);
+          ++sheet.texts;
+          continue;
+        }
         char digits[24];
         const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
         if (!plan_sheet_text(table, sheet, std::string_view(digits, static_cast<std::size_t>(end - digits)), true)) {
@@ -622,11 +630,20 @@ Result<CompressedPart> compress_gl_sheet(const GlPlan& plan, const GlStyles& sty
   });
 }
 
+Result<CompressedPart> compress_csv_records(const TextSheetPlan& plan, const GlFrame& frame) {
+  return compress_part([&](const auto& emit) -> Result<void> {
+    emit(frame.head);
+    TextRowsXml(plan, csv_records_columns, emit).write();
+    emit(frame.tail);
+    return ok();
+  });
+}
+
 // The GL sheet compressed ahead, while the writer lays out the rest: its
 // frame taken from a workbook of the GL sheet alone (beside a sheet made
 // active, as the Cover is), to be used only if the full workbook's GL sheet
 // has the same frame and style numbers.
-struct EarlyGlSheet {
+struct EarlySheet {
   GlFrame frame;
   GlStyles styles;
   CompressedPart part;
@@ -636,7 +653,7 @@ struct EarlyGlSheet {
 // string table's count of uses back to that of the full sheet.
 Result<std::string> put_gl_cells(std::string package, const GlPlan& plan, const GlStyles& styles,
                                  const TextSheetPlan* csv_records, std::uint64_t texts_given,
-                                 Result<EarlyGlSheet>* early) {
+                                 Result<EarlySheet>* early, Result<EarlySheet>* early_records) {
   LEDVIK_TRY(GlFrame frame, sheet_frame(package, gl_sheet_part));
   CompressedPart part;
   if (early != nullptr && *early && (*early)->styles == styles && (*early)->frame == frame) {
@@ -649,12 +666,13 @@ Result<std::string> put_gl_cells(std::string package, const GlPlan& plan, const 
   std::uint64_t texts = plan.posting_texts;
   if (csv_records != nullptr) {
     LEDVIK_TRY(GlFrame records_frame, sheet_frame(package, csv_records_sheet_part));
-    LEDVIK_TRY(package, replace_package_part(package, csv_records_sheet_part, [&](const auto& emit) -> Result<void> {
-                 emit(records_frame.head);
-                 TextRowsXml(*csv_records, csv_records_columns, emit).write();
-                 emit(records_frame.tail);
-                 return ok();
-               }));
+    if (early_records != nullptr && *early_records && (*early_records)->frame == records_frame) {
+      part = std::move((*early_records)->part);
+    } else {
+      LEDVIK_TRY(part, compress_csv_records(*csv_records, records_frame));
+    }
+    LEDVIK_TRY(package, replace_package_part(package, csv_records_sheet_part, part));
+    part = CompressedPart();
     texts += csv_records->texts;
   }
 
@@ -754,15 +772,16 @@ bool is_control_fate(RowFate fate) {
 // With a plan, only the sheet's frame: the writer is handed the plan's new
 // texts in one cell and the sheet's last cell, as for the GL sheet.
 Result<void> write_csv_records_sheet(lxw_workbook* book, std::span<const ClassifiedRow> rows,
-                                     const GlPlan* table, const TextSheetPlan* plan, std::uint64_t* texts_given) {
+                                     const GlPlan* table, const TextSheetPlan* plan, bool texts,
+                                     std::uint64_t* texts_given) {
   LEDVIK_TRY(lxw_worksheet * sheet, add_sheet(book, csv_records_sheet_name));
   LEDVIK_TRY_VOID(tabular_sheet_frame(sheet, csv_records_headings));
   if (plan != nullptr) {
-    for (std::size_t k = plan->texts_begin; k < plan->texts_end; ++k) {
+    for (std::size_t k = plan->texts_begin; texts && k < plan->texts_end; ++k) {
       LEDVIK_TRY_VOID(check(worksheet_write_string(sheet, 1, 0, table->strings[k].data(), nullptr),
                             "cannot write a text cell"));
     }
-    *texts_given += plan->texts_end - plan->texts_begin;
+    if (texts) *texts_given += plan->texts_end - plan->texts_begin;
     return check(worksheet_write_number(sheet, row_index(plan->rows), column_index(csv_records_columns - 1), 0, nullptr),
                  "cannot write a number cell");
   }
@@ -1016,24 +1035,48 @@ std::string_view signed_population_note(const core::SignedAmountBasis& basis) {
 
 namespace {
 
-Result<EarlyGlSheet> early_gl_sheet(const CleanedWorkbookInput& input, const GlPlan& plan) noexcept {
+// The frame of the sheet `write_sheet` adds to a workbook of that sheet alone,
+// beside a sheet made active (as the Cover is in the full workbook).
+Result<GlFrame> lone_sheet_frame(const std::function<Result<void>(lxw_workbook*)>& write_sheet) {
+  MemoryFile file;
+  if (!file.open()) return fail(std::string("cannot make a memory file: ") + std::strerror(errno));
+  Book book(file.path());
+  if (book.get() == nullptr) return fail("cannot start the workbook");
+  LEDVIK_TRY_VOID(write_sheet(book.get()));
+  LEDVIK_TRY(lxw_worksheet * active, add_sheet(book.get(), cover_sheet_name));
+  worksheet_activate(active);
+  LEDVIK_TRY_VOID(book.close());
+  LEDVIK_TRY(std::string package, file.contents());
+  return sheet_frame(package, gl_sheet_part);  // the first sheet's part
+}
+
+Result<EarlySheet> early_gl_sheet(const CleanedWorkbookInput& input, const GlPlan& plan) noexcept {
   try {
-    MemoryFile file;
-    if (!file.open()) return fail(std::string("cannot make a memory file: ") + std::strerror(errno));
-    Book book(file.path());
-    if (book.get() == nullptr) return fail("cannot start the workbook");
-    EarlyGlSheet early;
-    std::uint64_t given = 0;
-    LEDVIK_TRY_VOID(write_gl_sheet(book.get(), input, &plan, &early.styles, false, &given));
-    LEDVIK_TRY(lxw_worksheet * active, add_sheet(book.get(), cover_sheet_name));
-    worksheet_activate(active);
-    LEDVIK_TRY_VOID(book.close());
-    LEDVIK_TRY(std::string package, file.contents());
-    LEDVIK_TRY(early.frame, sheet_frame(package, gl_sheet_part));
+    EarlySheet early;
+    LEDVIK_TRY(early.frame, lone_sheet_frame([&](lxw_workbook* book) {
+                 std::uint64_t given = 0;
+                 return write_gl_sheet(book, input, &plan, &early.styles, false, &given);
+               }));
     LEDVIK_TRY(early.part, compress_gl_sheet(plan, early.styles, early.frame));
     return early;
   } catch (...) {
     return fail("the GL sheet could not be compressed ahead");
+  }
+}
+
+// The CSV records sheet compressed ahead in the same way.
+Result<EarlySheet> early_csv_records(std::span<const ClassifiedRow> rows, const GlPlan& table,
+                                     const TextSheetPlan& plan) noexcept {
+  try {
+    EarlySheet early;
+    LEDVIK_TRY(early.frame, lone_sheet_frame([&](lxw_workbook* book) {
+                 std::uint64_t given = 0;
+                 return write_csv_records_sheet(book, rows, &table, &plan, false, &given);
+               }));
+    LEDVIK_TRY(early.part, compress_csv_records(plan, early.frame));
+    return early;
+  } catch (...) {
+    return fail("the CSV records sheet could not be compressed ahead");
   }
 }
 
@@ -1051,11 +1094,17 @@ Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_g
       std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return !r.identity.csv_records.empty(); });
   const std::optional<TextSheetPlan> csv_records =
       plan && has_csv_records ? plan_csv_records(*plan, rows) : std::nullopt;
-  std::optional<Result<EarlyGlSheet>> early;
+  std::optional<Result<EarlySheet>> early;
+  std::optional<Result<EarlySheet>> early_records;
   std::jthread early_thread;
+  std::jthread early_records_thread;
   if (plan) {
     try {
       early_thread = std::jthread([&] { early.emplace(early_gl_sheet(input, *plan)); });
+      if (csv_records) {
+        early_records_thread =
+            std::jthread([&] { early_records.emplace(early_csv_records(rows, *plan, *csv_records)); });
+      }
     } catch (const std::system_error&) {
       // No second thread: the GL sheet is compressed once the workbook is done.
     }
@@ -1066,7 +1115,7 @@ Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_g
 
   if (has_csv_records) {
     LEDVIK_TRY_VOID(write_csv_records_sheet(wb, rows, plan ? &*plan : nullptr, csv_records ? &*csv_records : nullptr,
-                                            &texts_given));
+                                            true, &texts_given));
   }
   if (std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return is_control_fate(r.fate); })) {
     LEDVIK_TRY_VOID(write_controls_sheet(wb, rows));
@@ -1101,8 +1150,9 @@ Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_g
   if (!plan) return package;
   // Should the finished package not take the cells, the writer builds it all.
   if (early_thread.joinable()) early_thread.join();
+  if (early_records_thread.joinable()) early_records_thread.join();
   auto with_cells = put_gl_cells(std::move(package), *plan, styles, csv_records ? &*csv_records : nullptr,
-                                 texts_given, early ? &*early : nullptr);
+                                 texts_given, early ? &*early : nullptr, early_records ? &*early_records : nullptr);
   if (!with_cells) return build_workbook(input, false);
   return with_cells;
 }
