@@ -300,16 +300,25 @@ struct TextSheetPlan {
   std::size_t rows = 0;                 // below the heading row
   std::uint64_t texts = 0;              // text cells below the heading row
   std::size_t texts_begin = 0, texts_end = 0;  // the string table's places first entered by its cells
+  std::string above[csv_records_columns];      // each column's last text cell, and its place
+  std::uint32_t above_place[csv_records_columns] = {};
 };
 
+// A column's text is often the one above it (the source, its sheet, the
+// disposition): that is checked before the table.
 bool plan_sheet_text(GlPlan& table, TextSheetPlan& sheet, std::string_view text, bool made_here) {
   if (text.empty()) {
     sheet.cells.push_back(blank_cell);
     return true;
   }
-  const auto place = place_of(table, text, made_here);
-  if (!place) return false;
-  sheet.cells.push_back(*place);
+  const std::size_t column = sheet.cells.size() % csv_records_columns;
+  if (sheet.above[column] != text) {
+    const auto place = place_of(table, text, made_here);
+    if (!place) return false;
+    sheet.above[column].assign(text);
+    sheet.above_place[column] = *place;
+  }
+  sheet.cells.push_back(sheet.above_place[column]);
   ++sheet.texts;
   return true;
 }
@@ -318,6 +327,10 @@ bool plan_sheet_text(GlPlan& table, TextSheetPlan& sheet, std::string_view text,
 // nothing when a cell needs the writer's own handling.
 std::optional<TextSheetPlan> plan_csv_records(GlPlan& table, std::span<const ClassifiedRow> rows) {
   TextSheetPlan sheet;
+  std::size_t records = 0;
+  for (const ClassifiedRow& row : rows) records += row.identity.csv_records.size();
+  sheet.cells.reserve(records * csv_records_columns);
+  table.index.reserve(table.index.size() + records * 3);
   for (const std::string_view heading : csv_records_headings) {
     const auto place = place_of(table, heading, false);
     if (!place) return std::nullopt;
