@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -270,6 +273,19 @@ Result<interchange::InterchangeFile, CommandError> assemble(
   return file;
 }
 
+Result<ExportResult, CommandError> export_signed(ExportPopulation population, std::string_view source_path,
+                                                 std::string_view source_digest, std::string_view workbook_path,
+                                                 const ExportServices& services);
+
+// The workbook of a plain export, never an exception.
+Result<std::string> built_workbook(const CleanedWorkbookInput& input) noexcept {
+  try {
+    return build_cleaned_workbook(input);
+  } catch (...) {
+    return fail("the workbook could not be built");
+  }
+}
+
 }  // namespace
 
 Result<interchange::InterchangeFile, CommandError> assemble_interchange(const ExportPopulation& population) {
@@ -281,21 +297,71 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
                                                         std::string_view workbook_path,
                                                         const ExportServices& services) {
   if (auto gap = readiness_gap(population)) return fail(mapping_incomplete(*gap));
+  if (population.signed_population) return export_signed(std::move(population), source_path, source_digest,
+                                                         workbook_path, services);
   const std::vector<const ClassifiedRow*> kept = kept_rows(population.rows);
 
-  std::string workbook_bytes;
-  if (!population.signed_population) {
+  // The workbook is built on a second thread while the packet is assembled,
+  // checked and written here from the same rows, which both only read; the
+  // outcomes are then taken in the order a single thread meets them.
+  std::optional<Result<std::string>> built;
+  std::optional<Result<interchange::InterchangeFile, CommandError>> assembled;
+  std::optional<Result<void>> legacy_verified;
+  std::optional<Result<std::string>> written;
+  {
     const CleanedWorkbookInput input{kept, population.rows,
                                      population.amount_basis ? &*population.amount_basis : nullptr,
                                      population.control_cells, nullptr};
-    auto built = build_cleaned_workbook(input);
-    if (!built) return fail(export_failed());
-    workbook_bytes = std::move(built).value();
+    std::jthread workbook;
+    try {
+      workbook = std::jthread([&] { built.emplace(built_workbook(input)); });
+    } catch (const std::system_error&) {
+      built.emplace(built_workbook(input));  // no second thread: one after the other
+    }
+    if (!population.signed_amount_basis) {
+      assembled.emplace(assemble<false>(population));
+      if (*assembled && (*assembled)->legacy_alignment_population && services.verify_legacy_population) {
+        legacy_verified.emplace(services.verify_legacy_population(interchange::interchange_to_value(**assembled)));
+      }
+      if (*assembled && (!(*assembled)->legacy_alignment_population || (legacy_verified && *legacy_verified))) {
+        written.emplace(interchange::write_interchange_packet(**assembled));
+      }
+    }
   }
+  if (!*built) return fail(export_failed());
+  std::string workbook_bytes = std::move(*built).value();
+  built.reset();
   const std::string packet_path = interchange::packet_path_for_workbook(workbook_path);
-  if (population.signed_amount_basis && !population.signed_population) {
-    return fail(mapping_incomplete("Complete native signed evidence is unavailable"));
+  if (population.signed_amount_basis) return fail(mapping_incomplete("Complete native signed evidence is unavailable"));
+  if (!*assembled) return fail(std::move(*assembled).error());
+  interchange::InterchangeFile file = std::move(*assembled).value();
+  assembled.reset();
+  std::vector<ClassifiedRow>().swap(population.rows);
+
+  if (file.legacy_alignment_population) {
+    if (!services.verify_legacy_population) return fail(export_failed());
+    if (!*legacy_verified) return fail(mapping_incomplete(legacy_verified->error()));
   }
+  if (!*written) return fail(export_failed());
+  std::optional<std::string> packet_bytes = std::move(*written).value();
+  written.reset();
+
+  LEDVIK_TRY_VOID(verify_source_digest(source_path, source_digest));
+  LEDVIK_TRY_VOID(publish_cleaned_ledger({std::filesystem::path(std::string(workbook_path)),
+                                          std::filesystem::path(packet_path), workbook_bytes, *packet_bytes},
+                                         file, publication_checks_for(services, ProvedSignedPacket{}),
+                                         services.probe));
+  return ExportResult{std::string(workbook_path), packet_path, std::move(population.summary)};
+}
+
+namespace {
+
+// A signed export: its workbook is built from the packet, after the packet.
+Result<ExportResult, CommandError> export_signed(ExportPopulation population, std::string_view source_path,
+                                                 std::string_view source_digest, std::string_view workbook_path,
+                                                 const ExportServices& services) {
+  std::string workbook_bytes;
+  const std::string packet_path = interchange::packet_path_for_workbook(workbook_path);
   // The rows and populations move into the packet; only the summary stays.
   LEDVIK_TRY(interchange::InterchangeFile file, assemble<true>(population));
   std::vector<ClassifiedRow>().swap(population.rows);
@@ -340,5 +406,7 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
                                          file, publication_checks_for(services, proved), services.probe));
   return ExportResult{std::string(workbook_path), packet_path, std::move(population.summary)};
 }
+
+}  // namespace
 
 }  // namespace ledvik::ledger_tidy

@@ -9,13 +9,21 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "template/package_parts.hpp"
 
 namespace ledvik::ledger_tidy {
 namespace {
@@ -234,7 +242,477 @@ Result<void> write_amount_cell(lxw_worksheet* sheet, std::size_t row, std::size_
   return ok();
 }
 
-Result<void> write_gl_sheet(lxw_workbook* book, const CleanedWorkbookInput& input) {
+// ---- GL cells written by our own code -------------------------------------------
+//
+// The writer keeps every cell in memory and prints each through formatted
+// output, which at a full-size ledger is most of the export. So the GL sheet's
+// cells are planned here, in the order the writer would number their texts,
+// and its cell XML is written into the finished package afterwards. The writer
+// still lays out everything around those cells: it is given each distinct
+// text once, in first-use order, so that its string table (which the later
+// sheets share) holds the same texts at the same places, and the sheet's
+// settings, extent and the formats' style numbers come out as they would.
+
+constexpr std::uint32_t blank_cell = 0xFFFFFFFF;
+constexpr std::uint32_t number_cell = 0xFFFFFFFE;
+constexpr std::size_t max_cell_text = 32767;  // the writer refuses a longer text
+constexpr std::size_t gl_columns = 7;
+constexpr std::string_view gl_headings[gl_columns] = {"Date",      "Account code", "Account name", "Description",
+                                                      "Reference", "Debit",        "Credit"};
+
+struct GlPlan {
+  std::vector<std::string_view> strings;  // the string table's texts in order, each NUL-terminated
+  std::unordered_map<std::string_view, std::uint32_t> index;
+  std::vector<std::uint32_t> cells;  // seven per posting: a text's place, blank_cell or number_cell
+  std::vector<double> numbers;       // the number cells' values, in order
+  std::uint64_t posting_texts = 0;   // text cells below the heading row
+  std::size_t postings = 0;
+  std::string_view above[gl_columns];  // each column's last text cell, and its place
+  std::uint32_t above_place[gl_columns] = {};
+  bool as_text = false;
+  std::size_t gl_texts_end = 0;      // the string table's end after the GL sheet
+  std::deque<std::string> own_texts;  // texts made here (counts, dispositions), at stable places
+};
+
+// The string table's place of a text, entered if new; nothing for a text the
+// writer would refuse (it then reports why). A text made here is kept.
+std::optional<std::uint32_t> place_of(GlPlan& plan, std::string_view text, bool made_here) {
+  if (text.size() > max_cell_text || std::memchr(text.data(), '\0', text.size()) != nullptr) return std::nullopt;
+  const auto found = plan.index.find(text);
+  if (found != plan.index.end()) return found->second;
+  if (made_here) text = plan.own_texts.emplace_back(text);
+  const auto place = static_cast<std::uint32_t>(plan.strings.size());
+  plan.index.emplace(text, place);
+  plan.strings.push_back(text);
+  return place;
+}
+
+// A sheet of text cells without formats, where an empty text leaves no cell.
+constexpr std::size_t csv_records_columns = 9;
+constexpr std::string_view csv_records_headings[csv_records_columns] = {
+    "Source fingerprint",      "Source container",     "CSV record",
+    "Physical first line",     "Physical last line",   "Start byte (zero-based)",
+    "End byte (exclusive)",    "Owning source record", "Disposition"};
+
+struct TextSheetPlan {
+  std::vector<std::uint32_t> headings;  // the heading row's places
+  std::vector<std::uint32_t> cells;     // a row's columns in turn: a text's place or blank_cell (no cell)
+  std::size_t rows = 0;                 // below the heading row
+  std::uint64_t texts = 0;              // text cells below the heading row
+  std::size_t texts_begin = 0, texts_end = 0;  // the string table's places first entered by its cells
+  std::string above[csv_records_columns];      // each column's last text cell, and its place
+  std::uint32_t above_place[csv_records_columns] = {};
+};
+
+// A column's text is often the one above it (the source, its sheet, the
+// disposition): that is checked before the table.
+bool plan_sheet_text(GlPlan& table, TextSheetPlan& sheet, std::string_view text, bool made_here) {
+  if (text.empty()) {
+    sheet.cells.push_back(blank_cell);
+    return true;
+  }
+  const std::size_t column = sheet.cells.size() % csv_records_columns;
+  if (sheet.above[column] != text) {
+    const auto place = place_of(table, text, made_here);
+    if (!place) return false;
+    sheet.above[column].assign(text);
+    sheet.above_place[column] = *place;
+  }
+  sheet.cells.push_back(sheet.above_place[column]);
+  ++sheet.texts;
+  return true;
+}
+
+// The CSV records sheet's cells, after the GL sheet's in the string table;
+// nothing when a cell needs the writer's own handling.
+std::optional<TextSheetPlan> plan_csv_records(GlPlan& table, std::span<const ClassifiedRow> rows) {
+  TextSheetPlan sheet;
+  std::size_t records = 0;
+  for (const ClassifiedRow& row : rows) records += row.identity.csv_records.size();
+  sheet.cells.reserve(records * csv_records_columns);
+  table.index.reserve(table.index.size() + records * 3);
+  for (const std::string_view heading : csv_records_headings) {
+    const auto place = place_of(table, heading, false);
+    if (!place) return std::nullopt;
+    sheet.headings.push_back(*place);
+  }
+  sheet.texts_begin = table.strings.size();
+  for (const ClassifiedRow& row : rows) {
+    if (row.identity.csv_records.empty()) continue;
+    const std::string disposition = fate_display_name(row.fate);
+    for (const core::CsvRecordSource& record : row.identity.csv_records) {
+      if (!plan_sheet_text(table, sheet, row.identity.workbook_fingerprint, false) ||
+          !plan_sheet_text(table, sheet, row.identity.sheet_name, false)) {
+        return std::nullopt;
+      }
+      const std::uint64_t numbers[] = {record.record_number, record.start_line, record.end_line,
+                                       record.start_byte,    record.end_byte,   row.identity.original_row_number};
+      for (std::size_t n = 0; n < 6; ++n) {
+        const std::uint64_t number = numbers[n];
+        // A record's line numbers are often its record number.
+        const std::uint64_t* same = std::find(numbers, numbers + n, number);
+        if (same != numbers + n) {
+          sheet.cells.push_back(sheet.cells[sheet.cells.size() - n + static_cast<std::size_t>(same - numbers)]);
+          ++sheet.texts;
+          continue;
+        }
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        if (!plan_sheet_text(table, sheet, std::string_view(digits, static_cast<std::size_t>(end - digits)), true)) {
+          return std::nullopt;
+        }
+      }
+      if (!plan_sheet_text(table, sheet, disposition, true)) return std::nullopt;
+      ++sheet.rows;
+    }
+  }
+  sheet.texts_end = table.strings.size();
+  return sheet;
+}
+
+// The style numbers the writer gives the GL formats.
+struct GlStyles {
+  std::int32_t header = 0, text = 0, banded_text = 0, amount = 0, banded_amount = 0;
+  bool operator==(const GlStyles&) const = default;
+};
+
+// A text cell; false for a text the writer would refuse (it then reports why).
+// A column's text is often the one above it: that is checked before the table.
+bool plan_text(GlPlan& plan, std::string_view text) {
+  const std::size_t column = plan.cells.size() % gl_columns;
+  std::uint32_t place = 0;
+  if (plan.above[column] == text) {  // never at first: no text is empty here
+    place = plan.above_place[column];
+  } else {
+    const auto found = place_of(plan, text, false);
+    if (!found) return false;
+    place = *found;
+    plan.above[column] = text;
+    plan.above_place[column] = place;
+  }
+  plan.cells.push_back(place);
+  ++plan.posting_texts;
+  return true;
+}
+
+bool plan_cell(GlPlan& plan, std::string_view text) {
+  if (text.empty()) {
+    plan.cells.push_back(blank_cell);
+    return true;
+  }
+  return plan_text(plan, text);
+}
+
+bool plan_optional(GlPlan& plan, const std::optional<std::string>& text) {
+  return plan_cell(plan, text ? std::string_view(*text) : std::string_view());
+}
+
+bool plan_amount(GlPlan& plan, const std::string& text) {
+  const AmountCellValue value = amount_cell_value(text);
+  switch (value.kind) {
+    case AmountCellValue::Kind::Blank:
+      plan.cells.push_back(blank_cell);
+      return true;
+    case AmountCellValue::Kind::Number:
+      plan.cells.push_back(number_cell);
+      plan.numbers.push_back(value.number);
+      return true;
+    case AmountCellValue::Kind::Text:
+      return plan_text(plan, text);  // the cell's text is the text as it stands
+  }
+  return false;
+}
+
+// The plan of every GL cell, or nothing when a cell needs the writer's own
+// handling (its refusal).
+std::optional<GlPlan> plan_gl_cells(const CleanedWorkbookInput& input) {
+  GlPlan plan;
+  plan.postings = input.kept_postings.size();
+  plan.as_text = input.signed_population != nullptr;
+  if (plan.postings == 0) return std::nullopt;
+  plan.cells.reserve(plan.postings * gl_columns);
+  plan.index.reserve(plan.postings);
+  for (const std::string_view heading : gl_headings) {
+    plan.index.try_emplace(heading, static_cast<std::uint32_t>(plan.strings.size()));
+    plan.strings.push_back(heading);
+  }
+  for (const ClassifiedRow& posting : input.kept_postings) {
+    const bool planned = plan_optional(plan, posting.date) && plan_cell(plan, posting.account_code) &&
+                         plan_cell(plan, posting.account_name) && plan_optional(plan, posting.description) &&
+                         plan_optional(plan, posting.reference) &&
+                         (plan.as_text ? plan_cell(plan, posting.debit) && plan_cell(plan, posting.credit)
+                                       : plan_amount(plan, posting.debit) && plan_amount(plan, posting.credit));
+    if (!planned) return std::nullopt;
+  }
+  plan.gl_texts_end = plan.strings.size();
+  return plan;
+}
+
+// Hands the writer each distinct text below the heading row once, in order,
+// all into one cell that each replaces, and then the sheet's last cell, so
+// that its string table and the sheet's extent are those of the full sheet.
+// Returns how many texts were handed over.
+Result<std::uint64_t> give_writer_the_texts(lxw_worksheet* gl, const GlPlan& plan, bool texts,
+                                            lxw_format* last_cell_format) {
+  const std::size_t given = texts ? plan.gl_texts_end - gl_columns : 0;
+  for (std::size_t k = 0; k < given; ++k) {
+    LEDVIK_TRY_VOID(
+        check(worksheet_write_string(gl, 1, 0, plan.strings[gl_columns + k].data(), nullptr), "cannot write a text cell"));
+  }
+  LEDVIK_TRY_VOID(check(worksheet_write_blank(gl, row_index(plan.postings), column_index(gl_columns - 1),
+                                              last_cell_format),
+                        "cannot write a blank cell"));
+  return static_cast<std::uint64_t>(given);
+}
+
+// The GL sheet's rows as the writer prints them.
+class GlRowsXml {
+ public:
+  GlRowsXml(const GlPlan& plan, const GlStyles& styles, const std::function<void(std::string_view)>& emit)
+      : plan_(plan), styles_(styles), emit_(emit) {
+    out_.reserve(buffer_size + 512);
+  }
+
+  void write() {
+    out_ += "<row r=\"1\" spans=\"1:7\" ht=\"27\" customHeight=\"1\">";
+    for (std::size_t c = 0; c < gl_columns; ++c) text_cell(c, 1, styles_.header, static_cast<std::uint32_t>(c));
+    out_ += "</row>";
+    std::size_t number = 0;
+    for (std::size_t i = 0; i < plan_.postings; ++i) {
+      const std::uint64_t r = i + 2;
+      const bool banded = i % 2 == 1;
+      const std::int32_t text_style = banded ? styles_.banded_text : styles_.text;
+      const std::int32_t amount_style = plan_.as_text ? text_style : (banded ? styles_.banded_amount : styles_.amount);
+      out_ += "<row r=\"";
+      append_number(r);
+      out_ += "\" spans=\"1:7\">";
+      for (std::size_t c = 0; c < gl_columns; ++c) {
+        const std::int32_t style = c < 5 ? text_style : amount_style;
+        const std::uint32_t cell = plan_.cells[i * gl_columns + c];
+        if (cell == blank_cell) {
+          cell_start(c, r, style);
+          out_ += "/>";
+        } else if (cell == number_cell) {
+          cell_start(c, r, style);
+          out_ += "><v>";
+          char digits[64];
+          const int size = std::snprintf(digits, sizeof digits, "%.16G", plan_.numbers[number++]);
+          out_.append(digits, static_cast<std::size_t>(size));
+          out_ += "</v></c>";
+        } else {
+          text_cell(c, r, style, cell);
+        }
+      }
+      out_ += "</row>";
+      if (out_.size() >= buffer_size) flush();
+    }
+    flush();
+  }
+
+ private:
+  static constexpr std::size_t buffer_size = 1 << 16;
+
+  void append_number(std::uint64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out_.append(digits, static_cast<std::size_t>(end - digits));
+  }
+  void cell_start(std::size_t column, std::uint64_t row, std::int32_t style) {
+    out_ += "<c r=\"";
+    out_ += static_cast<char>('A' + column);
+    append_number(row);
+    out_ += "\" s=\"";
+    append_number(static_cast<std::uint64_t>(style));
+    out_ += '"';
+  }
+  void text_cell(std::size_t column, std::uint64_t row, std::int32_t style, std::uint32_t text) {
+    cell_start(column, row, style);
+    out_ += " t=\"s\"><v>";
+    append_number(text);
+    out_ += "</v></c>";
+  }
+  void flush() {
+    emit_(out_);
+    out_.clear();
+  }
+
+  const GlPlan& plan_;
+  const GlStyles& styles_;
+  const std::function<void(std::string_view)>& emit_;
+  std::string out_;
+};
+
+// A text sheet's rows as the writer prints them: each row's span is that of
+// the cells in its block of sixteen rows.
+class TextRowsXml {
+ public:
+  TextRowsXml(const TextSheetPlan& plan, std::size_t columns, const std::function<void(std::string_view)>& emit)
+      : plan_(plan), columns_(columns), emit_(emit) {
+    out_.reserve(buffer_size + 512);
+  }
+
+  void write() {
+    const std::size_t rows = plan_.rows + 1;
+    for (std::size_t block = 0; block * 16 < rows; ++block) {
+      const std::size_t first = block * 16;
+      const std::size_t last = std::min(rows, first + 16);
+      std::size_t low = columns_, high = 0;
+      for (std::size_t r = first; r < last; ++r) {
+        for (std::size_t c = 0; c < columns_; ++c) {
+          if (cell(r, c) == blank_cell) continue;
+          low = std::min(low, c);
+          high = std::max(high, c);
+        }
+      }
+      for (std::size_t r = first; r < last; ++r) {
+        out_ += "<row r=\"";
+        append_number(r + 1);
+        if (low <= high) {
+          out_ += "\" spans=\"";
+          append_number(low + 1);
+          out_ += ':';
+          append_number(high + 1);
+        }
+        out_ += "\">";
+        for (std::size_t c = 0; c < columns_; ++c) {
+          const std::uint32_t place = cell(r, c);
+          if (place == blank_cell) continue;
+          out_ += "<c r=\"";
+          out_ += static_cast<char>('A' + c);
+          append_number(r + 1);
+          out_ += "\" t=\"s\"><v>";
+          append_number(place);
+          out_ += "</v></c>";
+        }
+        out_ += "</row>";
+        if (out_.size() >= buffer_size) flush();
+      }
+    }
+    flush();
+  }
+
+ private:
+  static constexpr std::size_t buffer_size = 1 << 16;
+
+  [[nodiscard]] std::uint32_t cell(std::size_t row, std::size_t column) const {
+    return row == 0 ? plan_.headings[column] : plan_.cells[(row - 1) * columns_ + column];
+  }
+  void append_number(std::uint64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out_.append(digits, static_cast<std::size_t>(end - digits));
+  }
+  void flush() {
+    emit_(out_);
+    out_.clear();
+  }
+
+  const TextSheetPlan& plan_;
+  std::size_t columns_;
+  const std::function<void(std::string_view)>& emit_;
+  std::string out_;
+};
+
+constexpr std::string_view gl_sheet_part = "xl/worksheets/sheet1.xml";
+constexpr std::string_view csv_records_sheet_part = "xl/worksheets/sheet2.xml";
+constexpr std::string_view shared_strings_part = "xl/sharedStrings.xml";
+
+// The GL sheet's text around its cells, as the writer wrote it.
+struct GlFrame {
+  std::string head;  // up to and with the opening of the cells
+  std::string tail;  // from their close
+  bool operator==(const GlFrame&) const = default;
+};
+
+Result<GlFrame> sheet_frame(std::string_view package, std::string_view part) {
+  LEDVIK_TRY(std::string sheet, package_part_text(package, part));
+  constexpr std::string_view open_data = "<sheetData>";
+  constexpr std::string_view close_data = "</sheetData>";
+  const std::size_t open_at = sheet.find(open_data);
+  const std::size_t close_at = open_at == std::string::npos ? open_at : sheet.find(close_data, open_at);
+  if (close_at == std::string::npos) return fail("the built GL sheet has no cells");
+  return GlFrame{sheet.substr(0, open_at + open_data.size()), sheet.substr(close_at)};
+}
+
+Result<CompressedPart> compress_gl_sheet(const GlPlan& plan, const GlStyles& styles, const GlFrame& frame) {
+  return compress_part([&](const auto& emit) -> Result<void> {
+    emit(frame.head);
+    GlRowsXml(plan, styles, emit).write();
+    emit(frame.tail);
+    return ok();
+  });
+}
+
+Result<CompressedPart> compress_csv_records(const TextSheetPlan& plan, const GlFrame& frame) {
+  return compress_part([&](const auto& emit) -> Result<void> {
+    emit(frame.head);
+    TextRowsXml(plan, csv_records_columns, emit).write();
+    emit(frame.tail);
+    return ok();
+  });
+}
+
+// The GL sheet compressed ahead, while the writer lays out the rest: its
+// frame taken from a workbook of the GL sheet alone (beside a sheet made
+// active, as the Cover is), to be used only if the full workbook's GL sheet
+// has the same frame and style numbers.
+struct EarlySheet {
+  GlFrame frame;
+  GlStyles styles;
+  CompressedPart part;
+};
+
+// Puts the planned GL cells into the package the writer finished, and the
+// string table's count of uses back to that of the full sheet.
+Result<std::string> put_gl_cells(std::string package, const GlPlan& plan, const GlStyles& styles,
+                                 const TextSheetPlan* csv_records, std::uint64_t texts_given,
+                                 Result<EarlySheet>* early, Result<EarlySheet>* early_records) {
+  LEDVIK_TRY(GlFrame frame, sheet_frame(package, gl_sheet_part));
+  CompressedPart part;
+  if (early != nullptr && *early && (*early)->styles == styles && (*early)->frame == frame) {
+    part = std::move((*early)->part);
+  } else {
+    LEDVIK_TRY(part, compress_gl_sheet(plan, styles, frame));
+  }
+  LEDVIK_TRY(package, replace_package_part(package, gl_sheet_part, part));
+  part = CompressedPart();
+  std::uint64_t texts = plan.posting_texts;
+  if (csv_records != nullptr) {
+    LEDVIK_TRY(GlFrame records_frame, sheet_frame(package, csv_records_sheet_part));
+    if (early_records != nullptr && *early_records && (*early_records)->frame == records_frame) {
+      part = std::move((*early_records)->part);
+    } else {
+      LEDVIK_TRY(part, compress_csv_records(*csv_records, records_frame));
+    }
+    LEDVIK_TRY(package, replace_package_part(package, csv_records_sheet_part, part));
+    part = CompressedPart();
+    texts += csv_records->texts;
+  }
+
+  LEDVIK_TRY(std::string table, package_part_text(package, shared_strings_part));
+  constexpr std::string_view count_key = " count=\"";
+  const std::size_t count_at = table.find(count_key);
+  const std::size_t digits_at = count_at == std::string::npos ? count_at : count_at + count_key.size();
+  const std::size_t digits_end = digits_at == std::string::npos ? digits_at : table.find('"', digits_at);
+  std::uint64_t written = 0;
+  if (digits_end == std::string::npos ||
+      std::from_chars(table.data() + digits_at, table.data() + digits_end, written).ptr != table.data() + digits_end ||
+      written < texts_given) {
+    return fail("the built string table has no count");
+  }
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, written - texts_given + texts).ptr;
+  table.replace(digits_at, digits_end - digits_at, digits, static_cast<std::size_t>(end - digits));
+  return replace_package_part(package, shared_strings_part, [&](const auto& emit) -> Result<void> {
+    emit(table);
+    return ok();
+  });
+}
+
+// The GL sheet; with a plan, only its frame, the writer handed the plan's
+// texts when `texts` is set.
+Result<void> write_gl_sheet(lxw_workbook* book, const CleanedWorkbookInput& input, const GlPlan* plan,
+                            GlStyles* styles, bool texts, std::uint64_t* texts_given) {
   const GlFormats f = gl_formats(book);
   LEDVIK_TRY(lxw_worksheet * gl, add_sheet(book, gl_sheet_name));
   const std::size_t n = input.kept_postings.size();
@@ -252,11 +730,23 @@ Result<void> write_gl_sheet(lxw_workbook* book, const CleanedWorkbookInput& inpu
   }
   LEDVIK_TRY_VOID(check(worksheet_set_row(gl, 0, 27, nullptr), "cannot set the heading height"));
 
-  constexpr std::string_view headings[] = {"Date",      "Account code", "Account name", "Description",
-                                           "Reference", "Debit",        "Credit"};
-  for (std::size_t c = 0; c < 7; ++c) LEDVIK_TRY_VOID(write_text(gl, 0, c, headings[c], f.header));
-
   const bool as_text = input.signed_population != nullptr;
+  if (plan != nullptr) {
+    // The styles are numbered in the order the full sheet first uses them.
+    styles->header = lxw_format_get_xf_index(f.header);
+    styles->text = lxw_format_get_xf_index(f.text);
+    if (!as_text) styles->amount = lxw_format_get_xf_index(f.amount);
+    if (n >= 2) {
+      styles->banded_text = lxw_format_get_xf_index(f.banded_text);
+      if (!as_text) styles->banded_amount = lxw_format_get_xf_index(f.banded_amount);
+    }
+  }
+  for (std::size_t c = 0; c < 7; ++c) LEDVIK_TRY_VOID(write_text(gl, 0, c, gl_headings[c], f.header));
+  if (plan != nullptr) {
+    LEDVIK_TRY(*texts_given, give_writer_the_texts(gl, *plan, texts, f.text));
+    return ok();
+  }
+
   for (std::size_t i = 0; i < n; ++i) {
     const ClassifiedRow& posting = input.kept_postings[i];
     const bool banded = i % 2 == 1;
@@ -292,13 +782,22 @@ bool is_control_fate(RowFate fate) {
          fate == RowFate::discardAuditTrailTotal;
 }
 
-Result<void> write_csv_records_sheet(lxw_workbook* book, std::span<const ClassifiedRow> rows) {
+// With a plan, only the sheet's frame: the writer is handed the plan's new
+// texts in one cell and the sheet's last cell, as for the GL sheet.
+Result<void> write_csv_records_sheet(lxw_workbook* book, std::span<const ClassifiedRow> rows,
+                                     const GlPlan* table, const TextSheetPlan* plan, bool texts,
+                                     std::uint64_t* texts_given) {
   LEDVIK_TRY(lxw_worksheet * sheet, add_sheet(book, csv_records_sheet_name));
-  constexpr std::string_view headings[] = {
-      "Source fingerprint",      "Source container",     "CSV record",
-      "Physical first line",     "Physical last line",   "Start byte (zero-based)",
-      "End byte (exclusive)",    "Owning source record", "Disposition"};
-  LEDVIK_TRY_VOID(tabular_sheet_frame(sheet, headings));
+  LEDVIK_TRY_VOID(tabular_sheet_frame(sheet, csv_records_headings));
+  if (plan != nullptr) {
+    for (std::size_t k = plan->texts_begin; texts && k < plan->texts_end; ++k) {
+      LEDVIK_TRY_VOID(check(worksheet_write_string(sheet, 1, 0, table->strings[k].data(), nullptr),
+                            "cannot write a text cell"));
+    }
+    if (texts) *texts_given += plan->texts_end - plan->texts_begin;
+    return check(worksheet_write_number(sheet, row_index(plan->rows), column_index(csv_records_columns - 1), 0, nullptr),
+                 "cannot write a number cell");
+  }
   std::size_t r = 1;
   for (const ClassifiedRow& row : rows) {
     if (row.identity.csv_records.empty()) continue;
@@ -547,7 +1046,54 @@ std::string_view signed_population_note(const core::SignedAmountBasis& basis) {
   return "Complete original signed CSV population. Debit and credit are derived projections.";
 }
 
-Result<std::string> build_cleaned_workbook(const CleanedWorkbookInput& input) {
+namespace {
+
+// The frame of the sheet `write_sheet` adds to a workbook of that sheet alone,
+// beside a sheet made active (as the Cover is in the full workbook).
+Result<GlFrame> lone_sheet_frame(const std::function<Result<void>(lxw_workbook*)>& write_sheet) {
+  MemoryFile file;
+  if (!file.open()) return fail(std::string("cannot make a memory file: ") + std::strerror(errno));
+  Book book(file.path());
+  if (book.get() == nullptr) return fail("cannot start the workbook");
+  LEDVIK_TRY_VOID(write_sheet(book.get()));
+  LEDVIK_TRY(lxw_worksheet * active, add_sheet(book.get(), cover_sheet_name));
+  worksheet_activate(active);
+  LEDVIK_TRY_VOID(book.close());
+  LEDVIK_TRY(std::string package, file.contents());
+  return sheet_frame(package, gl_sheet_part);  // the first sheet's part
+}
+
+Result<EarlySheet> early_gl_sheet(const CleanedWorkbookInput& input, const GlPlan& plan) noexcept {
+  try {
+    EarlySheet early;
+    LEDVIK_TRY(early.frame, lone_sheet_frame([&](lxw_workbook* book) {
+                 std::uint64_t given = 0;
+                 return write_gl_sheet(book, input, &plan, &early.styles, false, &given);
+               }));
+    LEDVIK_TRY(early.part, compress_gl_sheet(plan, early.styles, early.frame));
+    return early;
+  } catch (...) {
+    return fail("the GL sheet could not be compressed ahead");
+  }
+}
+
+// The CSV records sheet compressed ahead in the same way.
+Result<EarlySheet> early_csv_records(std::span<const ClassifiedRow> rows, const GlPlan& table,
+                                     const TextSheetPlan& plan) noexcept {
+  try {
+    EarlySheet early;
+    LEDVIK_TRY(early.frame, lone_sheet_frame([&](lxw_workbook* book) {
+                 std::uint64_t given = 0;
+                 return write_csv_records_sheet(book, rows, &table, &plan, false, &given);
+               }));
+    LEDVIK_TRY(early.part, compress_csv_records(plan, early.frame));
+    return early;
+  } catch (...) {
+    return fail("the CSV records sheet could not be compressed ahead");
+  }
+}
+
+Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_gl_cells) {
   if (input.kept_postings.size() > max_workbook_postings) return fail("too many postings for one sheet");
   MemoryFile file;
   if (!file.open()) return fail(std::string("cannot make a memory file: ") + std::strerror(errno));
@@ -555,11 +1101,34 @@ Result<std::string> build_cleaned_workbook(const CleanedWorkbookInput& input) {
   if (book.get() == nullptr) return fail("cannot start the workbook");
   lxw_workbook* wb = book.get();
 
-  LEDVIK_TRY_VOID(write_gl_sheet(wb, input));
-
+  std::optional<GlPlan> plan = own_gl_cells ? plan_gl_cells(input) : std::nullopt;
   const auto rows = input.population_rows;
-  if (std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return !r.identity.csv_records.empty(); })) {
-    LEDVIK_TRY_VOID(write_csv_records_sheet(wb, rows));
+  const bool has_csv_records =
+      std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return !r.identity.csv_records.empty(); });
+  const std::optional<TextSheetPlan> csv_records =
+      plan && has_csv_records ? plan_csv_records(*plan, rows) : std::nullopt;
+  std::optional<Result<EarlySheet>> early;
+  std::optional<Result<EarlySheet>> early_records;
+  std::jthread early_thread;
+  std::jthread early_records_thread;
+  if (plan) {
+    try {
+      early_thread = std::jthread([&] { early.emplace(early_gl_sheet(input, *plan)); });
+      if (csv_records) {
+        early_records_thread =
+            std::jthread([&] { early_records.emplace(early_csv_records(rows, *plan, *csv_records)); });
+      }
+    } catch (const std::system_error&) {
+      // No second thread: the GL sheet is compressed once the workbook is done.
+    }
+  }
+  GlStyles styles;
+  std::uint64_t texts_given = 0;
+  LEDVIK_TRY_VOID(write_gl_sheet(wb, input, plan ? &*plan : nullptr, &styles, true, &texts_given));
+
+  if (has_csv_records) {
+    LEDVIK_TRY_VOID(write_csv_records_sheet(wb, rows, plan ? &*plan : nullptr, csv_records ? &*csv_records : nullptr,
+                                            true, &texts_given));
   }
   if (std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return is_control_fate(r.fate); })) {
     LEDVIK_TRY_VOID(write_controls_sheet(wb, rows));
@@ -590,7 +1159,23 @@ Result<std::string> build_cleaned_workbook(const CleanedWorkbookInput& input) {
   // go back to the system rather than staying resident under the packet text
   // the export builds next.
   malloc_trim(0);
-  return file.contents();
+  LEDVIK_TRY(std::string package, file.contents());
+  if (!plan) return package;
+  // Should the finished package not take the cells, the writer builds it all.
+  if (early_thread.joinable()) early_thread.join();
+  if (early_records_thread.joinable()) early_records_thread.join();
+  auto with_cells = put_gl_cells(std::move(package), *plan, styles, csv_records ? &*csv_records : nullptr,
+                                 texts_given, early ? &*early : nullptr, early_records ? &*early_records : nullptr);
+  if (!with_cells) return build_workbook(input, false);
+  return with_cells;
+}
+
+}  // namespace
+
+Result<std::string> build_cleaned_workbook(const CleanedWorkbookInput& input) { return build_workbook(input, true); }
+
+Result<std::string> build_cleaned_workbook_through_writer(const CleanedWorkbookInput& input) {
+  return build_workbook(input, false);
 }
 
 }  // namespace ledvik::ledger_tidy

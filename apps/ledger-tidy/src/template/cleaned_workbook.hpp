@@ -117,6 +117,10 @@ struct CleanedWorkbookInput {
 // The complete xlsx file, or why it could not be built.
 [[nodiscard]] Result<std::string> build_cleaned_workbook(const CleanedWorkbookInput& input);
 
+// The same file with every cell placed by the workbook writer itself: the
+// reference the GL sheet's own cell writing is held to.
+[[nodiscard]] Result<std::string> build_cleaned_workbook_through_writer(const CleanedWorkbookInput& input);
+
 // "2024-03-31" -> "31/03/2024"; nothing unless the text is four, two and two
 // ASCII digits joined by "-" (the calendar is not checked).
 [[nodiscard]] std::optional<std::string> cover_date_text(std::string_view date);

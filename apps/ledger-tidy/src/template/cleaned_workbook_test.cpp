@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "ledvik/import/workbook/workbook_reader.hpp"
+#include "template/package_parts.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
@@ -217,6 +220,155 @@ TEST(CleanedWorkbook, RefusesWhatASheetCannotHold) {
   EXPECT_FALSE(build_cleaned_workbook({kept, kept, nullptr, {}, nullptr}));
   kept[0].description = std::string(32767, 'x');
   EXPECT_TRUE(build_cleaned_workbook({kept, kept, nullptr, {}, nullptr}));
+}
+
+// Every part of the package but the clock in docProps/core.xml, by name.
+std::vector<std::pair<std::string, std::string>> parts_of(const std::string& package) {
+  std::vector<std::pair<std::string, std::string>> parts;
+  auto names = package_part_names(package);
+  EXPECT_TRUE(names) << (names ? "" : names.error());
+  if (!names) return parts;
+  for (const std::string& name : *names) {
+    auto text = package_part_text(package, name);
+    EXPECT_TRUE(text) << name;
+    if (name == "docProps/core.xml") continue;
+    parts.emplace_back(name, text ? *text : std::string("(unreadable)"));
+  }
+  return parts;
+}
+
+std::vector<ClassifiedRow> postings_of(std::size_t n, const std::function<void(ClassifiedRow&, std::size_t)>& shape) {
+  std::vector<ClassifiedRow> rows;
+  for (std::size_t i = 0; i < n; ++i) {
+    rows.push_back(posting(static_cast<std::uint32_t>(i + 2), "1000", "2024-03-31", "10.00", ""));
+    shape(rows.back(), i);
+  }
+  return rows;
+}
+
+// The GL sheet's cells, written by our own code into the writer's package,
+// give the package the writer gives when it places every cell itself: the
+// same parts in the same order, the same string table and style numbers.
+TEST(CleanedWorkbook, OwnGlCellsMatchTheWritersPackage) {
+  const std::string long_text(32767, 'x');
+  std::string wide_text;  // more bytes than a cell holds, fewer characters
+  while (wide_text.size() <= 32767) wide_text += "\xc3\xa9";
+  struct Case {
+    std::string_view name;
+    std::vector<ClassifiedRow> kept;
+    bool signed_population = false;
+  };
+  const Fixture f = evidence_fixture();
+  std::vector<Case> cases = {
+      {"evidence fixture", f.kept},
+      {"one posting", postings_of(1, [](ClassifiedRow&, std::size_t) {})},
+      {"two postings, every field blank", postings_of(2, [](ClassifiedRow& r, std::size_t) {
+         r.date.reset();
+         r.account_code.clear();
+         r.account_name.clear();
+         r.description.reset();
+         r.debit.clear();
+       })},
+      {"texts repeated and equal to headings", postings_of(9, [](ClassifiedRow& r, std::size_t i) {
+         r.account_name = i % 2 ? "Date" : "Bank";
+         r.description = i % 3 ? "Description" : "Credit";
+         r.reference = "Ref " + std::to_string(i % 4);
+       })},
+      {"amounts of every kind", postings_of(12, [](ClassifiedRow& r, std::size_t i) {
+         constexpr std::string_view amounts[] = {"1e20",   "-0.00", "0.000001", "1234567890123456789", "+5",
+                                                  "n/a",    "  7 ",  "1E-7",     "(12.50)",             "  ",
+                                                  "0.1", "99999999999999999999.99"};
+         r.debit = std::string(amounts[i]);
+         r.credit = std::string(amounts[11 - i]);
+       })},
+      {"every cell distinct", postings_of(5, [](ClassifiedRow& r, std::size_t i) {
+         const std::string n = std::to_string(i);
+         r.date = "d" + n;
+         r.account_code = "c" + n;
+         r.account_name = "a" + n;
+         r.description = "e" + n;
+         r.reference = "r" + n;
+         r.debit = "x" + n;
+         r.credit = "y" + n;
+       }),
+       true},
+      {"signed, texts as they stand", postings_of(3, [](ClassifiedRow& r, std::size_t i) {
+         r.debit = i ? "1500.50" : "";
+         r.credit = "0";
+       }),
+       true},
+      {"the longest text a cell holds", postings_of(2, [&](ClassifiedRow& r, std::size_t) { r.description = long_text; })},
+      {"a text of many bytes, left to the writer", postings_of(2, [&](ClassifiedRow& r, std::size_t i) {
+         if (i == 1) r.description = wide_text;
+       })},
+      {"markup and white space", postings_of(3, [](ClassifiedRow& r, std::size_t i) {
+         r.description = i ? " <b>&amp;</b> \"q\" " : "line\nbreak\t";
+         r.account_name = "_x0041_";
+       })},
+  };
+  core::SignedPopulation population;
+  population.source_path = "/clients/gl.csv";
+  population.signed_amount_basis.version = "ledvik-gl-signed-amount-basis-v2";
+  for (const Case& c : cases) {
+    const CleanedWorkbookInput input{c.kept, c.kept, nullptr, {}, c.signed_population ? &population : nullptr};
+    auto own = build_cleaned_workbook(input);
+    auto writer = build_cleaned_workbook_through_writer(input);
+    ASSERT_TRUE(own) << c.name << ": " << own.error();
+    ASSERT_TRUE(writer) << c.name << ": " << writer.error();
+    EXPECT_EQ(parts_of(*own), parts_of(*writer)) << c.name;
+  }
+  // With the evidence sheets after the GL sheet, whose texts follow the GL's
+  // in the string table: the CSV records sheet's cells are ours too, and
+  // their rows' spans change where whole blocks of sixteen lack a column.
+  std::vector<ClassifiedRow> records = postings_of(70, [](ClassifiedRow& r, std::size_t at) {
+    const auto i = static_cast<std::uint32_t>(at);
+    r.description = "Fees " + std::to_string(i % 5);
+    r.identity.csv_records = {core::CsvRecordSource{i + 1, i + 1, i + 1, i * 40, i * 40 + 39}};
+    if (i % 7 == 0) {
+      r.identity.csv_records.push_back(core::CsvRecordSource{i + 2, i + 2, i + 3, i * 40 + 40, i * 40 + 90});
+    }
+    if (i >= 30 && i < 64) {
+      r.identity.workbook_fingerprint.clear();
+      r.identity.sheet_name.clear();
+    }
+    if (i == 3) r.fate = RowFate::discardSectionHeading;
+  });
+  struct Evidence {
+    std::string_view name;
+    std::vector<ClassifiedRow> kept, rows;
+  };
+  std::vector<ClassifiedRow> kept_records;
+  for (const ClassifiedRow& r : records) {
+    if (r.fate == RowFate::keep) kept_records.push_back(r);
+  }
+  const std::vector<Evidence> evidence_cases = {{"evidence fixture", f.kept, f.rows},
+                                                {"CSV records in blocks", kept_records, records}};
+  for (const Evidence& c : evidence_cases) {
+    const CleanedWorkbookInput evidence{c.kept, c.rows, &f.basis, f.controls, nullptr};
+    auto own = build_cleaned_workbook(evidence);
+    auto writer = build_cleaned_workbook_through_writer(evidence);
+    ASSERT_TRUE(own && writer) << c.name;
+    EXPECT_EQ(parts_of(*own), parts_of(*writer)) << c.name;
+  }
+}
+
+// What the writer refuses is refused the same way.
+TEST(CleanedWorkbook, OwnGlCellsRefuseAsTheWriterDoes) {
+  const std::vector<std::function<void(ClassifiedRow&)>> faults = {
+      [](ClassifiedRow& r) { r.description = std::string(32768, 'x'); },
+      [](ClassifiedRow& r) { r.reference = std::string("a\0b", 3); },
+      [](ClassifiedRow& r) { r.debit = std::string("1\0", 2); },
+  };
+  for (std::size_t i = 0; i < faults.size(); ++i) {
+    std::vector<ClassifiedRow> kept = postings_of(3, [&](ClassifiedRow& r, std::size_t at) {
+      if (at == 2) faults[i](r);
+    });
+    auto own = build_cleaned_workbook({kept, kept, nullptr, {}, nullptr});
+    auto writer = build_cleaned_workbook_through_writer({kept, kept, nullptr, {}, nullptr});
+    ASSERT_FALSE(own) << i;
+    ASSERT_FALSE(writer) << i;
+    EXPECT_EQ(own.error(), writer.error()) << i;
+  }
 }
 
 TEST(CleanedWorkbookValues, AmountCellsAndCoverTexts) {
