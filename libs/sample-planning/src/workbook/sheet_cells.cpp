@@ -8,6 +8,7 @@
 
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/sample_planning/workbook/row_blocks.hpp"
 
 namespace ledvik::sample_planning::workbook {
 namespace {
@@ -370,24 +371,28 @@ SourceSheet build_source_sheet(std::string file_name, std::string workbook_finge
   std::uint32_t deliver = out.row_count - first_row;
   if (row_limit && *row_limit < deliver) deliver = *row_limit;
   out.rows.resize(deliver);
-  auto formula = formulas.lower_bound(std::pair{first_row, std::uint32_t{0}});
-  // The reader's cells are in row-major order: one walk serves every row.
-  std::size_t next = values.row_cells(first_row).first;
   const DateSystem date_system = values.date_system();
-  for (std::uint32_t offset = 0; offset < deliver; ++offset) {
-    const std::uint32_t row = first_row + offset;
-    SheetRow& target = out.rows[offset];
-    target.original_row_number = row + 1;
-    target.cells.resize(out.column_count);
-    for (; next < values.cell_count() && values.cell(next).row() == row; ++next) {
-      const wb::Cell cell = values.cell(next);
-      if (cell.kind() == wb::CellKind::empty) continue;
-      target.cells[cell.column()] = convert_cell_value(cell_value(cell, date_system));
+  // The reader's cells are in row-major order: one walk serves every row of
+  // a block, and blocks of rows are converted at once.
+  run_row_blocks(deliver, row_block_count(deliver), [&](std::size_t, std::size_t begin, std::size_t end) {
+    const auto first = static_cast<std::uint32_t>(first_row + begin);
+    auto formula = formulas.lower_bound(std::pair{first, std::uint32_t{0}});
+    std::size_t next = values.row_cells(first).first;
+    for (std::size_t offset = begin; offset < end; ++offset) {
+      const auto row = static_cast<std::uint32_t>(first_row + offset);
+      SheetRow& target = out.rows[offset];
+      target.original_row_number = row + 1;
+      target.cells.resize(out.column_count);
+      for (; next < values.cell_count() && values.cell(next).row() == row; ++next) {
+        const wb::Cell cell = values.cell(next);
+        if (cell.kind() == wb::CellKind::empty) continue;
+        target.cells[cell.column()] = convert_cell_value(cell_value(cell, date_system));
+      }
+      for (; formula != formulas.end() && formula->first.first == row; ++formula) {
+        target.cells[formula->first.second].formula_text = formula->second;
+      }
     }
-    for (; formula != formulas.end() && formula->first.first == row; ++formula) {
-      target.cells[formula->first.second].formula_text = formula->second;
-    }
-  }
+  });
   return out;
 }
 

@@ -233,6 +233,49 @@ TEST(BuildSourceSheet, UsedAreaAndRowLimits) {
   }
 }
 
+// A sheet large enough to be converted in several blocks of rows: every row
+// in its place with its own cells and formulas, across the blocks' edges and
+// over rows with no cells at all.
+TEST(BuildSourceSheet, LargeSheetsKeepEveryRowAndFormulaInPlace) {
+  constexpr std::uint32_t kLast = 70002;
+  const auto missing = [](std::uint32_t r) { return r % 997 == 0 || (r >= 16385 && r <= 16390); };
+  const auto has_formula = [](std::uint32_t r) { return r % 4099 == 0 || r == 17501 || r == kLast; };
+  std::string xml;
+  for (std::uint32_t r = 3; r <= kLast; ++r) {
+    if (missing(r) && !has_formula(r)) continue;
+    const std::string n = std::to_string(r);
+    xml += "<row r=\"" + n + "\">";
+    if (!missing(r)) xml += "<c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"C" + n + "\" t=\"inlineStr\"><is><t>t" + n + "</t></is></c>";
+    if (has_formula(r)) xml += "<c r=\"D" + n + "\"><f>A" + n + "*2</f></c>";
+    xml += "</row>";
+  }
+  const wb::Workbook book = book_of(xml);
+  ASSERT_EQ(book.sheets().size(), 1u);
+  const SourceSheet sheet = convert(book);
+  ASSERT_EQ(sheet.rows.size(), kLast - 2);
+  ASSERT_EQ(sheet.column_count, 4u);
+  for (std::uint32_t r = 3; r <= kLast; ++r) {
+    const SheetRow& row = sheet.rows[r - 3];
+    ASSERT_EQ(row.original_row_number, r);
+    ASSERT_EQ(row.cells.size(), 4u);
+    if (missing(r)) {
+      EXPECT_EQ(row.cells[0].kind, SheetCellKind::empty) << "row " << r;
+      EXPECT_EQ(row.cells[2].kind, SheetCellKind::empty) << "row " << r;
+    } else {
+      EXPECT_EQ(row.cells[0].kind, SheetCellKind::number) << "row " << r;
+      EXPECT_EQ(row.cells[0].text, std::to_string(r)) << "row " << r;
+      EXPECT_EQ(row.cells[2].text, "t" + std::to_string(r)) << "row " << r;
+    }
+    EXPECT_EQ(row.cells[1].kind, SheetCellKind::empty) << "row " << r;
+    if (has_formula(r)) {
+      ASSERT_TRUE(row.cells[3].formula_text) << "row " << r;
+      EXPECT_EQ(*row.cells[3].formula_text, "A" + std::to_string(r) + "*2");
+    } else {
+      EXPECT_FALSE(row.cells[3].formula_text) << "row " << r;
+    }
+  }
+}
+
 TEST(BuildSourceSheet, CellsColumnsAndFormulasOfAnOpenpyxlSheet) {
   // C5:D9 holds values; F20 a formula openpyxl wrote without a stored result.
   const auto bytes = testing::source_fixture("cells.xlsx");

@@ -1,13 +1,17 @@
 #include "ledvik/sample_planning/import/run/import_run.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <set>
+#include <vector>
 
 #include "ledvik/core/date/date.hpp"
 #include "ledvik/core/records/instant.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/trial_balance_lines/summary_labels.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
+#include "ledvik/sample_planning/records/rows/source_row_ids.hpp"
+#include "ledvik/sample_planning/workbook/row_blocks.hpp"
 
 namespace ledvik::sample_planning {
 
@@ -187,6 +191,23 @@ std::string synthesised_code(std::string_view name) {
     pos += cp.length;
   }
   return code;
+}
+
+// Each row's classification reads only the shared context and the row's own
+// cells, so a large sheet is classified in blocks at once, each block with its
+// own row-identifier digest; the rows come out in sheet order as ever.
+std::vector<ImportedRow> classify_rows(const ClassifyContext& context, const std::vector<RowGroup>& groups) {
+  std::vector<ImportedRow> rows(groups.size());
+  const std::size_t blocks = workbook::row_block_count(groups.size());
+  std::vector<ClassifyContext> contexts(blocks, context);
+  for (std::size_t block = 1; block < blocks; ++block) {
+    contexts[block].row_ids =
+        std::make_shared<const SourceRowIds>(context.input->workbook_fingerprint, context.input->sheet_name);
+  }
+  workbook::run_row_blocks(groups.size(), blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) rows[i] = classify_source_row(contexts[block], groups[i]);
+  });
+  return rows;
 }
 
 }  // namespace
@@ -388,9 +409,7 @@ Result<ImportResult, ImportError> run_ledger_import(const ImportRunInput& in) {
   // 12: decision lookup.
   const ClassifyContext context = make_classify_context(in, *header, columns, sections ? &*sections : nullptr);
   // 13: classification.
-  std::vector<ImportedRow> rows;
-  rows.reserve(groups.size());
-  for (const RowGroup& group : groups) rows.push_back(classify_source_row(context, group));
+  std::vector<ImportedRow> rows = classify_rows(context, groups);
   // 14: every override targets a proposed structural exclusion.
   if (!context.overrides.empty()) {
     std::map<std::uint32_t, const ImportedRow*> by_number;

@@ -297,3 +297,51 @@ TEST(ImportRun, TheBytesOfAnImportAndItsAcceptanceArePinned) {
 
 }  // namespace
 }  // namespace ledvik::sample_planning
+
+namespace ledvik::sample_planning {
+namespace {
+
+// A ledger large enough to be classified in several blocks gives, row for
+// row and in sheet order, what classifying each row alone gives: its own
+// identifier, values, issues and status.
+TEST(ImportRun, LargeLedgersGiveEachRowItsOwnClassificationInOrder) {
+  t::ExampleLedger ledger;
+  ledger.rows.resize(1);
+  for (std::uint32_t r = 2; r <= 70001; ++r) {
+    const std::string n = std::to_string(r);
+    if (r % 5003 == 0) {
+      ledger.rows.push_back(t::row(r, {"", "", "", "", "", "", "", "", ""}));
+    } else if (r % 7919 == 0) {
+      ledger.rows.push_back(t::row(r, {"", "", "Total", "", "", "", n + ".00", "", ""}));
+    } else if (r % 3001 == 0) {
+      ledger.rows.push_back(t::row(r, {"not a date", "J" + n, "Fee " + n, "5000", "Bank", "1.25", "", "", "Ben"}));
+    } else {
+      ledger.rows.push_back(
+          t::row(r, {"2024-03-01", "J" + n, "Sale " + n, "4000", "Sales", "", n + ".50", "-" + n, "Ann"}));
+    }
+  }
+  ledger.refresh();
+  auto result = run_ledger_import(ledger.input);
+  ASSERT_TRUE(result.has_value()) << result.error().display();
+
+  const std::span<const SheetRow> data(ledger.rows.data() + 1, ledger.rows.size() - 1);
+  const std::vector<RowGroup> groups = group_continuation_rows(data, ledger.input.mapping.row_join);
+  const ClassifyContext context =
+      make_classify_context(ledger.input, ledger.rows[0], mapped_columns_of(ledger.input.mapping), nullptr);
+  const std::vector<ImportedRow>& rows = result->rows.get();
+  ASSERT_EQ(rows.size(), groups.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ImportedRow alone = classify_source_row(context, groups[i]);
+    EXPECT_EQ(alone.identity.normalized_row_id,
+              compute_source_row_id(ledger.input.workbook_fingerprint, "GL", groups[i].row->original_row_number));
+    if (!(rows[i] == alone)) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+  EXPECT_EQ(result->summary.source_rows, 70000u);
+  EXPECT_GT(result->summary.blocked, 0u);
+  EXPECT_GT(result->summary.structural_excluded, 0u);
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning

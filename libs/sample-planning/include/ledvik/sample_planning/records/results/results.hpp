@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "ledvik/core/evidence/legacy_population.hpp"
@@ -37,6 +38,7 @@
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/records/mapping/mapping.hpp"
 #include "ledvik/sample_planning/records/member_kinds.hpp"
+#include "ledvik/sample_planning/records/rows/row_text.hpp"
 #include "ledvik/sample_planning/records/rows/rows.hpp"
 
 namespace ledvik::sample_planning {
@@ -85,9 +87,13 @@ struct SharedRowsCodec {
   template <class Out>
   void write(Out& out, const SharedRows& rows) const {
     records::write_shared_list<SharedRowsCodec>(out, rows.handle(), [&](auto& w) {
-      w.begin_array();
-      for (const ImportedRow& row : rows.get()) records::write_record(w, row);
-      w.end_array();
+      if constexpr (is_compact_writer<std::remove_cvref_t<decltype(w)>>) {
+        write_rows_compact(w, rows.get());
+      } else {
+        w.begin_array();
+        for (const ImportedRow& row : rows.get()) records::write_record(w, row);
+        w.end_array();
+      }
     });
   }
   [[nodiscard]] json::Value to_value(const SharedRows& rows) const;

@@ -1,0 +1,35 @@
+#include "ledvik/sample_planning/workbook/row_blocks.hpp"
+
+#include <algorithm>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace ledvik::sample_planning::workbook {
+
+std::size_t row_block_count(std::size_t rows) {
+  static constexpr std::size_t kRowsPerBlock = 16384;
+  static constexpr std::size_t kMostBlocks = 4;
+  const std::size_t hardware = std::max(1U, std::thread::hardware_concurrency());
+  return std::min({kMostBlocks, hardware, std::max<std::size_t>(1, rows / kRowsPerBlock)});
+}
+
+void run_row_blocks(std::size_t rows, std::size_t blocks,
+                    const std::function<void(std::size_t block, std::size_t begin, std::size_t end)>& work) {
+  if (blocks == 0) blocks = 1;
+  const auto run = [&](std::size_t block) { work(block, rows * block / blocks, rows * (block + 1) / blocks); };
+  std::vector<std::thread> helpers;
+  std::vector<std::size_t> left;  // blocks no thread could be started for
+  for (std::size_t block = 1; block < blocks; ++block) {
+    try {
+      helpers.emplace_back(run, block);
+    } catch (const std::system_error&) {
+      left.push_back(block);
+    }
+  }
+  run(0);
+  for (const std::size_t block : left) run(block);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace ledvik::sample_planning::workbook

@@ -1,0 +1,55 @@
+#include "ledvik/sample_planning/workbook/row_blocks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace ledvik::sample_planning::workbook {
+namespace {
+
+TEST(RowBlocks, CountGrowsWithTheRowsUpToFourAndTheMachine) {
+  const std::size_t machine = std::max(1U, std::thread::hardware_concurrency());
+  const std::vector<std::pair<std::size_t, std::size_t>> cases = {
+      {0, 1}, {1, 1}, {16383, 1}, {32767, 1}, {32768, 2}, {49152, 3}, {65536, 4}, {10000000, 4}};
+  for (const auto& [rows, wanted] : cases) {
+    SCOPED_TRACE(rows);
+    EXPECT_EQ(row_block_count(rows), std::min(wanted, machine));
+  }
+}
+
+// Every row is in exactly one block, the blocks are consecutive and in
+// order, and each block runs once.
+TEST(RowBlocks, EveryRowOnceInConsecutiveBlocks) {
+  const std::vector<std::pair<std::size_t, std::size_t>> cases = {
+      {0, 1}, {0, 3}, {5, 1}, {5, 3}, {3, 4}, {7, 4}, {100000, 4}, {9, 0}};
+  for (const auto& [rows, blocks] : cases) {
+    SCOPED_TRACE(testing::Message() << rows << " rows in " << blocks << " blocks");
+    std::vector<std::atomic<int>> seen(rows);
+    std::mutex guard;
+    std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> ranges;
+    run_row_blocks(rows, blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
+      for (std::size_t i = begin; i < end; ++i) ++seen[i];
+      std::lock_guard lock(guard);
+      ranges.emplace_back(block, begin, end);
+    });
+    std::sort(ranges.begin(), ranges.end());
+    const std::size_t expected_blocks = std::max<std::size_t>(1, blocks);
+    ASSERT_EQ(ranges.size(), expected_blocks);
+    std::size_t next = 0;
+    for (std::size_t b = 0; b < ranges.size(); ++b) {
+      EXPECT_EQ(std::get<0>(ranges[b]), b);
+      EXPECT_EQ(std::get<1>(ranges[b]), next);
+      next = std::get<2>(ranges[b]);
+    }
+    EXPECT_EQ(next, rows);
+    EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& n) { return n == 1; }));
+  }
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::workbook
