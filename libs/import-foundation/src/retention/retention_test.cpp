@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ledvik/core/interchange/interchange.hpp"
 #include "sample_packets/legacy_test_fixture.hpp"
 #include "sample_packets/signed_test_fixture.hpp"
 
@@ -54,6 +55,35 @@ struct Case {
   std::string message;  // empty when accepted
 };
 
+// `given` over the members of `defaults` (both objects).
+json::Value over(json::Value defaults, json::Value given) {
+  for (auto& [key, member] : object_at(given)) object_at(defaults).insert_or_assign(key, std::move(member));
+  return defaults;
+}
+
+// A file the check accepted, its summary and records given the typed
+// packet's other members, read as a typed packet and written again as a
+// value: the packet keeps nothing the check did not see in the file, so the
+// check accepts it again (a reader need not check the packet twice).
+void expect_accepted_again_as_typed_packet(const json::Value& interchange) {
+  namespace ic = core::interchange;
+  json::Value file = interchange;
+  json::Value& summary = at_path(file, {"summary"});
+  summary = over(records::record_to_value(ic::LedgerImportSummary{}), summary);
+  const json::Value record_defaults = records::record_to_value(ic::GeneralLedgerRecord{});
+  for (json::Value& record : array_at(at_path(file, {"records"}))) {
+    const json::Value identity = at_path(record, {"sourceRowIdentity"});
+    record = over(record_defaults, record);
+    at_path(record, {"sourceRowIdentity"}) = identity;
+  }
+  const auto completed = check_gl_interchange_retention(file);
+  ASSERT_TRUE(completed.has_value()) << completed.error();
+  auto packet = ic::read_interchange_value(file);
+  ASSERT_TRUE(packet.has_value()) << packet.error();
+  const auto again = check_gl_interchange_retention(ic::interchange_to_value(*packet));
+  EXPECT_TRUE(again.has_value()) << again.error();
+}
+
 TEST(InterchangeRetention, SignedFileMustKeepEveryOccurrenceAndItsSummary) {
   testing::SignedLedger ledger;
   const std::vector<Case> cases = {
@@ -101,6 +131,7 @@ TEST(InterchangeRetention, SignedFileMustKeepEveryOccurrenceAndItsSummary) {
       ASSERT_TRUE(result.has_value()) << result.error();
       ASSERT_TRUE(result->has_value());
       EXPECT_EQ(**result, ledger.population);
+      expect_accepted_again_as_typed_packet(interchange);
     } else {
       ASSERT_FALSE(result.has_value());
       EXPECT_EQ(result.error(), c.message);
@@ -177,6 +208,7 @@ TEST(InterchangeRetention, LegacyFileMustReproduceItsProofInOrder) {
     if (c.message.empty()) {
       ASSERT_TRUE(result.has_value()) << result.error();
       EXPECT_FALSE(result->has_value());
+      expect_accepted_again_as_typed_packet(interchange);
     } else {
       ASSERT_FALSE(result.has_value());
       EXPECT_EQ(result.error(), c.message);

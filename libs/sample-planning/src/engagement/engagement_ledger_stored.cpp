@@ -51,6 +51,15 @@ json::Value* rows_place(json::Value& document, const EngagementLedger& ledger) {
   return &moved->second;
 }
 
+// After the first rows the text is given room for all of them (a quarter
+// more than those rows' length suggests), so that a long text is not moved
+// each time it outgrows its buffer; room never written costs no memory.
+constexpr std::size_t sample_rows = 64;
+std::size_t room_for_rows(std::size_t written, std::size_t rows_start, std::size_t rows_written, std::size_t rows) {
+  const std::size_t per_row = (written - rows_start) / rows_written + 1;
+  return written + per_row * (rows - rows_written) / 4 * 5 + 4096;
+}
+
 // Writes `document` with the rows in place of `place`; false, the text left
 // unfinished, at a row with a signed-source artifact when
 // `rows_must_be_unsigned`.
@@ -63,7 +72,10 @@ bool write_with_rows(NameOrderedWriter& out, const json::Value& document, const 
     if (signed_row) return true;  // nothing more is written
     if (&value != place) return false;
     out.begin_array();
-    for (const ImportedRow& row : rows) {
+    const std::size_t rows_start = out.size();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const ImportedRow& row = rows[i];
+      if (i == sample_rows) out.reserve(room_for_rows(out.size(), rows_start, i, rows.size()));
       core::SignedMarkerScan scan;
       if (rows_must_be_unsigned) out.watch(&scan);
       records::write_record(out, row);

@@ -177,6 +177,15 @@ std::string stored_by_way_of_text(const EngagementLedger& ledger) {
   return platform::testing::read_text(path);
 }
 
+// 300 rows copied from the first, each after the hundredth with a long
+// description (and the last with a signed-source occurrence when `signed_last`).
+void many_rows(std::vector<ImportedRow>& rows, bool signed_last) {
+  const ImportedRow first = rows.front();
+  rows.assign(300, first);
+  for (std::size_t i = 100; i < rows.size(); ++i) rows[i].normalized.description = std::string(2000 + i, 'd');
+  if (signed_last) rows.back().normalized.source_signed_occurrence.emplace();
+}
+
 TEST(EngagementLedgerStoredBytes, AreTheBytesTheEvidenceStoreWriterMakesOfTheIndentedText) {
   const EngagementLedger sound = sealed_ledger();
   ASSERT_GT(sound.accepted.import.rows->size(), 1U);
@@ -207,6 +216,10 @@ TEST(EngagementLedgerStoredBytes, AreTheBytesTheEvidenceStoreWriterMakesOfTheInd
        [](EngagementLedger& l) { l.accepted.full_import_fingerprint.clear(); }, false},
       {"a legacy-alignment population", [](EngagementLedger& l) { l.accepted.import.legacy_alignment_population.emplace(); },
        true},
+      {"many rows, the later ones far longer than the first",
+       [&](EngagementLedger& l) { with_rows(l, [](std::vector<ImportedRow>& rows) { many_rows(rows, false); }); }, true},
+      {"many rows, a late one holding a signed-source occurrence: nothing moves",
+       [&](EngagementLedger& l) { with_rows(l, [](std::vector<ImportedRow>& rows) { many_rows(rows, true); }); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -18,6 +18,7 @@
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/sample_planning/import/hashing/pipelined_digest.hpp"
 
 namespace ledvik::sample_planning::engagement::framing {
 
@@ -126,9 +127,10 @@ Result<void> write_framed_parts(Sink& sink, std::initializer_list<std::string_vi
 }
 
 // The digest of the framed parts, 64 lower-case hex digits, or the writer's text.
+// The bytes are digested on a second thread while the writer goes on.
 template <class Document>
 Result<std::string> framed_digest(std::initializer_list<std::string_view> leading, const Document& document) {
-  records::DigestStream digest;
+  PipelinedDigest digest;
   LEDVIK_TRY_VOID(write_framed_parts(digest, leading, document));
   return digest.finish();
 }

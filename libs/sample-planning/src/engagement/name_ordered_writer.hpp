@@ -126,6 +126,10 @@ class NameOrderedWriter {
     }
   }
 
+  // Bytes written so far, and room for `bytes` in all without moving them.
+  [[nodiscard]] std::size_t size() const noexcept { return out_.size(); }
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   // The scan that sees every call from now on (none: nullptr).
   void watch(core::SignedMarkerScan* scan) noexcept { watch_ = scan; }
 

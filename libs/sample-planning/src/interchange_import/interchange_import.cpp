@@ -67,10 +67,10 @@ Result<SourceDateRole> verify_interchange_provenance(const InterchangeFile& pack
   return packet_date_role(packet);
 }
 
-Result<void> verify_interchange_amount_basis(const InterchangeFile& packet) {
-  if (auto retained = import::check_gl_interchange_retention(interchange::interchange_to_value(packet)); !retained) {
-    return fail(std::move(retained).error());
-  }
+namespace {
+
+// The typed amount evidence only a version 3 packet may carry.
+Result<void> check_typed_amount_evidence(const InterchangeFile& packet) {
   if (packet.version == interchange::version_signed_amount) return ok();
   if (packet.version != interchange::version_amount_basis) {
     const bool carries_evidence =
@@ -86,6 +86,15 @@ Result<void> verify_interchange_amount_basis(const InterchangeFile& packet) {
   LEDVIK_TRY_VOID(import::check_typed_population(packet));
   LEDVIK_TRY_VOID(import::check_typed_postings(packet));
   return import::check_typed_packet_totals(packet.records, packet.summary, import::EmptyAsShown::Zero);
+}
+
+}  // namespace
+
+Result<void> verify_interchange_amount_basis(const InterchangeFile& packet) {
+  if (auto retained = import::check_gl_interchange_retention(interchange::interchange_to_value(packet)); !retained) {
+    return fail(std::move(retained).error());
+  }
+  return check_typed_amount_evidence(packet);
 }
 
 bool is_interchange_path(const std::filesystem::path& path) {
@@ -123,7 +132,9 @@ Result<InterchangeFile> decode_interchange(std::string_view bytes) {
 
 Result<CheckedInterchange> read_checked_interchange(std::string_view bytes) {
   LEDVIK_TRY(InterchangeFile packet, decode_interchange(bytes));
-  LEDVIK_TRY_VOID(verify_interchange_amount_basis(packet));
+  // The retention check passed on the parsed value; the packet read from it
+  // keeps no member that check did not see, so it is not checked again.
+  LEDVIK_TRY_VOID(check_typed_amount_evidence(packet));
   LEDVIK_TRY(SourceDateRole role, verify_interchange_provenance(packet));
   return CheckedInterchange(std::move(packet), role);
 }

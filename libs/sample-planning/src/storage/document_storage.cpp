@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
@@ -189,13 +191,44 @@ Result<void, ErrorRecord> write_document_value(const DocumentKind& kind, const f
   return write_ledger_json_atomically(path, value, kind.code_prefix);
 }
 
-Result<void, ErrorRecord> write_prepared_document(const DocumentKind& kind, const fs::path& path,
-                                                  PreparedJson prepared) {
-  if (auto* value = std::get_if<json::Value>(&prepared)) return write_document_value(kind, path, *value);
+namespace {
+
+Result<void, ErrorRecord> write_prepared_bytes(const DocumentKind& kind, const fs::path& path, std::string_view bytes) {
   if (auto injected = injected_fault("write")) {
     return fail(failure(kind, "_ATOMIC_WRITE_FAILED", "The project could not be written safely: " + *injected));
   }
-  return write_ledger_bytes_atomically(path, std::get<std::string>(prepared), kind.code_prefix);
+  return write_ledger_bytes_atomically(path, bytes, kind.code_prefix);
+}
+
+// The SHA-256 of `bytes`, worked out on a second thread while `work` runs on
+// this one (after it, here, where no thread can be started).
+template <class Work>
+Result<std::string> digest_beside(std::string_view bytes, const Work& work) {
+  std::optional<Result<std::string>> digest;
+  {
+    // Joined on every way out, a failure thrown by `work` included.
+    struct Joined {
+      std::thread thread;
+      ~Joined() {
+        if (thread.joinable()) thread.join();
+      }
+    } digesting;
+    try {
+      digesting.thread = std::thread([&] { digest = core::source_sha256_hex(bytes); });
+    } catch (const std::system_error&) {
+      digest = core::source_sha256_hex(bytes);
+    }
+    work();
+  }
+  return std::move(*digest);
+}
+
+}  // namespace
+
+Result<void, ErrorRecord> write_prepared_document(const DocumentKind& kind, const fs::path& path,
+                                                  PreparedJson prepared) {
+  if (auto* value = std::get_if<json::Value>(&prepared)) return write_document_value(kind, path, *value);
+  return write_prepared_bytes(kind, path, std::get<std::string>(prepared));
 }
 
 Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, const fs::path& path,
@@ -238,11 +271,17 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
       result.prior_valid_backup_written = true;
     }
   }
-  // Bytes written as they were prepared are their own digest; a value's text
-  // is made inside the write, so that file is read back.
+  // Bytes written as they were prepared are their own digest, worked out
+  // while they are written; a value's text is made inside the write, so that
+  // file is read back.
   std::optional<Result<std::string>> prepared_digest;
-  if (const auto* bytes = std::get_if<std::string>(&prepared)) prepared_digest = core::source_sha256_hex(*bytes);
-  LEDVIK_TRY_VOID(write_prepared_document(kind, path, std::move(prepared)));
+  if (const auto* bytes = std::get_if<std::string>(&prepared)) {
+    Result<void, ErrorRecord> written = ok();
+    prepared_digest = digest_beside(*bytes, [&] { written = write_prepared_bytes(kind, path, *bytes); });
+    LEDVIK_TRY_VOID(std::move(written));
+  } else {
+    LEDVIK_TRY_VOID(write_prepared_document(kind, path, std::move(prepared)));
+  }
   if (auto injected = injected_fault("digest")) return fail(failure(kind, "_READ_FAILED", *injected));
   std::string digest;
   if (prepared_digest && *prepared_digest) {

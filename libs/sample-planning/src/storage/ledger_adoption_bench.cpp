@@ -147,6 +147,11 @@ int main(int argc, char** argv) {
     return note;
   });
 
+  for (const auto& entry : fs::directory_iterator(path.parent_path())) {
+    if (entry.path().filename().string().ends_with(".ledger.json")) {
+      std::printf("sidecar %ju bytes\n", static_cast<std::uintmax_t>(entry.file_size()));
+    }
+  }
   print("read + import", baseline);
   print("adoption", adoption);
   std::printf("adoption / (read + import)   %.2f (reach 1.5)\n", adoption.seconds / baseline.seconds);

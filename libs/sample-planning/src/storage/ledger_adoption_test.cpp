@@ -12,6 +12,7 @@
 
 #include "engagement/engagement_fixture.hpp"
 #include "interchange_import/testing/packet_fixtures.hpp"
+#include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/interchange_import/interchange_import.hpp"
@@ -403,6 +404,13 @@ TEST(LedgerAdoption, ACheckedPacketGivesTheRowsOfThePacket) {
   auto refused = ledger_rows_from_interchange(misstated, tidy_interchange_name, std::string(64, 'a'));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "The typed packet summary disagrees with the exact retained posting population.");
+
+  // A packet made in code has had no retention check: it is checked here.
+  interchange::InterchangeFile carrying = packets::ledger_packet(interchange::version_amount_basis, 4);
+  carrying.signed_source_population.emplace();
+  auto unretained = ledger_rows_from_interchange(carrying, tidy_interchange_name, std::string(64, 'a'));
+  ASSERT_FALSE(unretained);
+  EXPECT_EQ(unretained.error(), core::signed_artifacts_message);
 }
 
 // ---- Completing rows from their postings ----------------------------------------------

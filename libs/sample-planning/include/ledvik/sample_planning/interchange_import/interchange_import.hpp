@@ -9,8 +9,9 @@
 // `read_interchange_file` accepts only a complete, unaltered packet of a
 // supported version, checking in this order: JSON syntax, the retention of
 // any signed or legacy evidence, the version tag, the typed form, the typed
-// amount evidence (`verify_interchange_amount_basis`) and the CSV provenance
-// with the packet's one date role (`verify_interchange_provenance`). Its
+// amount evidence (`verify_interchange_amount_basis` without its retention
+// check, made once on the parsed value) and the CSV provenance with the
+// packet's one date role (`verify_interchange_provenance`). Its
 // failures are plain sentences that each caller wraps in its own code.
 // `read_checked_interchange` reads the same way and keeps the accepted packet
 // read-only with its date role, so that what takes it need not check the
@@ -38,8 +39,8 @@ enum class SourceDateRole : std::uint8_t { Transaction, Posting, Document };
 // CSV provenance first, then the date role the whole packet may be given.
 [[nodiscard]] Result<SourceDateRole> verify_interchange_provenance(const InterchangeFile& packet);
 
-// Retention again on the typed packet, then the typed amount evidence that
-// only a version 3 packet may carry.
+// Retention on the typed packet written as a value (a packet made in code),
+// then the typed amount evidence that only a version 3 packet may carry.
 [[nodiscard]] Result<void> verify_interchange_amount_basis(const InterchangeFile& packet);
 
 // The last path component is valid UTF-8 and, in ASCII lower case, ends with
