@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "ledvik/core/fingerprint/sha256_hex.hpp"
+
 namespace ledvik::core {
 
 namespace {
@@ -100,6 +102,13 @@ std::string unpadded_hex(std::uint64_t value) {
   return out;
 }
 
+void write_sha256_hex(std::span<const unsigned char, 32> digest, std::span<char, 64> hex) noexcept {
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    hex[2 * i] = kHex[digest[i] >> 4];
+    hex[2 * i + 1] = kHex[digest[i] & 0x0f];
+  }
+}
+
 NativeFingerprint native_source_fingerprint(std::span<const unsigned char> bytes) {
   return NativeFingerprint{unpadded_hex(native_fingerprint_value(bytes))};
 }
@@ -163,12 +172,8 @@ Result<std::string> Sha256Stream::finish() {
     return fail(kDigestFailed);
   }
   finished_ = true;
-  std::string out;
-  out.reserve(64);
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0x0f];
-  }
+  std::string out(64, '\0');
+  write_sha256_hex(std::span<const unsigned char, 32>(digest.data(), 32), std::span<char, 64>(out.data(), 64));
   return out;
 }
 

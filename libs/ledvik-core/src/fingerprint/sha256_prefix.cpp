@@ -3,12 +3,13 @@
 #include <openssl/evp.h>
 
 #include <cstdint>
+#include <span>
+
+#include "ledvik/core/fingerprint/sha256_hex.hpp"
 
 namespace ledvik::core {
 
 namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
 
 std::array<char, 8> frame_length(std::string_view part) {
   const auto length = static_cast<std::uint64_t>(part.size());
@@ -55,10 +56,7 @@ bool Sha256Prefix::digest_framed(std::string_view part, std::array<char, 64>& he
       EVP_DigestFinal_ex(work, digest.data(), &size) != 1 || size != 32) {
     return false;
   }
-  for (std::size_t i = 0; i < 32; ++i) {
-    hex[2 * i] = kHex[digest[i] >> 4];
-    hex[2 * i + 1] = kHex[digest[i] & 0x0f];
-  }
+  write_sha256_hex(std::span<const unsigned char, 32>(digest.data(), 32), hex);
   return true;
 }
 

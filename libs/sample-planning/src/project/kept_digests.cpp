@@ -3,9 +3,14 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <span>
+#include <thread>
 
+#include "ledvik/core/fingerprint/sha256_hex.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 
 namespace ledvik::sample_planning::project {
@@ -77,19 +82,91 @@ std::size_t kept_digest_count() {
   return k.states.size();
 }
 
+// The stream's bytes gather in a buffer; a full buffer is handed to a second
+// thread to digest while the writer fills the other, so a long text costs
+// little more than its writing. A short text never starts the thread, and
+// where none can start the buffers are digested here in turn. The context is
+// touched here only once the second thread is idle (`settle`).
 struct KeptDigestStream::State {
-  static constexpr std::size_t buffer_size = records::DigestStream::kBufferSize;
+  static constexpr std::size_t buffer_size = 262144;
   Context context = new_context();
-  std::unique_ptr<char[]> buffer = std::make_unique<char[]>(buffer_size);
+  std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
   std::size_t used = 0;
   bool failed = !context;
+
+  std::unique_ptr<char[]> handed;  // the buffer the second thread digests
+  std::size_t handed_used = 0;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool pending = false;  // `handed` waits for the second thread
+  bool closing = false;
+  bool alone = false;    // no second thread could be started
+  std::thread worker;
+
+  ~State() {
+    if (!worker.joinable()) return;
+    {
+      std::lock_guard guard(mutex);
+      closing = true;
+    }
+    changed.notify_all();
+    worker.join();
+  }
 
   void update(const char* bytes, std::size_t n) {
     if (failed || n == 0) return;
     if (EVP_DigestUpdate(context.get(), bytes, n) != 1) failed = true;
   }
+
+  void digest_handed() {
+    std::unique_lock lock(mutex);
+    while (true) {
+      changed.wait(lock, [&] { return pending || closing; });
+      if (!pending) return;
+      lock.unlock();
+      update(handed.get(), handed_used);
+      lock.lock();
+      pending = false;
+      changed.notify_all();
+    }
+  }
+
+  // Waits until the second thread has digested what it was handed.
+  void settle() {
+    if (!worker.joinable()) return;
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return !pending; });
+  }
+
+  // Every byte so far digested into `context`.
   void flush() {
+    settle();
     update(buffer.get(), used);
+    used = 0;
+  }
+
+  // The full buffer to the second thread, the other one to fill.
+  void hand_over() {
+    if (!worker.joinable() && !alone) {
+      try {
+        handed = std::make_unique_for_overwrite<char[]>(buffer_size);
+        worker = std::thread([this] { digest_handed(); });
+      } catch (const std::exception&) {
+        alone = true;
+      }
+    }
+    if (alone) {
+      update(buffer.get(), used);
+      used = 0;
+      return;
+    }
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return !pending; });
+    std::swap(buffer, handed);
+    handed_used = used;
+    pending = true;
+    lock.unlock();
+    changed.notify_all();
     used = 0;
   }
 };
@@ -101,18 +178,16 @@ KeptDigestStream::~KeptDigestStream() = default;
 
 bool KeptDigestStream::append(const char* bytes, std::size_t n) {
   State& s = *state_;
-  if (n < State::buffer_size - s.used) {
-    std::memcpy(s.buffer.get() + s.used, bytes, n);
-    s.used += n;
-    return true;
+  while (n >= State::buffer_size - s.used) {
+    const std::size_t room = State::buffer_size - s.used;
+    std::memcpy(s.buffer.get() + s.used, bytes, room);
+    s.used += room;
+    bytes += room;
+    n -= room;
+    s.hand_over();
   }
-  s.flush();
-  if (n >= State::buffer_size) {
-    s.update(bytes, n);
-  } else {
-    std::memcpy(s.buffer.get(), bytes, n);
-    s.used = n;
-  }
+  if (n != 0) std::memcpy(s.buffer.get() + s.used, bytes, n);
+  s.used += n;
   return true;
 }
 
@@ -185,13 +260,8 @@ Result<std::string> KeptDigestStream::finish() {
     return fail(std::string(digest_failed));
   }
   s.failed = true;  // finished: nothing more is digested
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(64);
-  for (unsigned int i = 0; i < size; ++i) {
-    out += hex[digest[i] >> 4];
-    out += hex[digest[i] & 0x0f];
-  }
+  std::string out(64, '\0');
+  core::write_sha256_hex(std::span<const unsigned char, 32>(digest.data(), 32), std::span<char, 64>(out.data(), 64));
   return out;
 }
 

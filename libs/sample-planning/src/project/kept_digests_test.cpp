@@ -102,6 +102,11 @@ TEST(KeptDigests, EveryStateDigestInAScopeIsItsTextsDigest) {
          EXPECT_TRUE(apply_accepted_import(p, ledger({40, 12, {}}), "Ana", minute(1)));
          return p;
        }()},
+      {"accepted, its text many digest buffers long", [] {
+         AuditProject p = new_project();
+         EXPECT_TRUE(apply_accepted_import(p, ledger({1500, 40, {}}), "Ana", minute(1)));
+         return p;
+       }()},
       {"previewed", previewed()},
       {"finalised: the rows again in the snapshot", finalised()},
       {"revised twice: three snapshots", revised_twice()},
@@ -159,7 +164,14 @@ TEST(KeptDigests, TheAcceptanceFingerprintIsThePlainOne) {
   const ImportResult& import = p.accepted_import->import;
   const std::string plain = accepted_import_fingerprint(import).value();
   EXPECT_EQ(plain, p.accepted_import->full_import_fingerprint);
+  // A text many digest buffers long, outside a scope and inside one.
+  const ImportResult long_import = ledger({1500, 40, {}});
+  const std::string long_plain = core::source_sha256_hex(accepted_import_fingerprint_input(long_import).value()).value();
+  EXPECT_GT(accepted_import_fingerprint_input(long_import).value().size(), 1000000u);
+  EXPECT_EQ(kept_accepted_import_fingerprint(long_import).value(), long_plain);
   KeptDigestScope scope;
+  EXPECT_EQ(kept_accepted_import_fingerprint(long_import).value(), long_plain);
+  EXPECT_EQ(kept_accepted_import_fingerprint(long_import).value(), long_plain);
   EXPECT_EQ(kept_accepted_import_fingerprint(import).value(), plain);
   EXPECT_EQ(state(p), plain_state(p));  // the project text holds the rows after other bytes
   EXPECT_EQ(kept_accepted_import_fingerprint(import).value(), plain);
