@@ -73,6 +73,9 @@ struct LoadedEngagementLedger {
 // whose inputs equal those of the ledger the open then gives may be kept.
 [[nodiscard]] std::optional<EngagementLedger> peek_cached_engagement_ledger(const std::filesystem::path& path);
 
+// Whether the slot holds a ledger for `path`, under any digest.
+[[nodiscard]] bool holds_cached_engagement_ledger(const std::filesystem::path& path);
+
 // Fills the slot, dropping what it held.
 void remember_engagement_ledger(const std::filesystem::path& path, std::string_view digest,
                                 const EngagementLedger& ledger);
