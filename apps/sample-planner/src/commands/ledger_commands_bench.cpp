@@ -18,6 +18,8 @@
 //                    the project written back
 //   slice, opened    the same once the ledger card has opened the sidecar, so
 //                    the loader's slot holds the decoded ledger
+//   slice, cold      the same with the slot emptied, as after a restart: the
+//                    sidecar read and decoded
 // and the ratios.
 //
 //   build/bin/ledger_commands_bench [postings]
@@ -41,6 +43,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
+#include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/import/trust/section_slice.hpp"
 #include "ledvik/sample_planning/interchange_import/interchange_import.hpp"
@@ -192,6 +195,9 @@ int main(int argc, char** argv) {
   // opened already and its decoded ledger is in the loader's slot.
   if (!sp::storage::load_active_ledger(path, *attached->engagement.ledger)) return 1;
   const Measure warm = best_of_three([] {}, [&] { return dispatched("slice_engagement_ledger_to_section", slice_args); });
+  const Measure cold = best_of_three(
+      [&] { sp::engagement::remember_engagement_ledger(folder / "none.ledger.json", "", sp::engagement::EngagementLedger{}); },
+      [&] { return dispatched("slice_engagement_ledger_to_section", slice_args); });
 
   print("read + write", baseline);
   print("import", imported);
@@ -201,6 +207,8 @@ int main(int argc, char** argv) {
   std::printf("ratio slice / slice alone = %.2f\n", sliced.seconds / slice_alone.seconds);
   print("slice, opened", warm);
   std::printf("ratio slice, opened / slice alone = %.2f\n", warm.seconds / slice_alone.seconds);
+  print("slice, cold", cold);
+  std::printf("ratio slice, cold / slice alone = %.2f\n", cold.seconds / slice_alone.seconds);
   fs::remove_all(root);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -17,8 +18,11 @@
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
+#include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/import/trust/validation.hpp"
+#include "ledvik/sample_planning/section_scope/section_preparation.hpp"
+#include "ledvik/sample_planning/storage/document_opening.hpp"
 #include "ledvik/sample_planning/storage/document_storage.hpp"
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 #include "ledvik/sample_planning/storage/engagement_storage.hpp"
@@ -613,6 +617,104 @@ TEST_F(LedgerCommands, APpeSectionRecordsItsScopeFromTheEngagementLedger) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(call(c.engagement, project, c.codes).json, c.refused);
+  }
+}
+
+// The sidecar's open: answered from the loader's slot only for the bytes it
+// was left under, else read and decoded, and left in the slot under the digest
+// of the bytes decoded.
+TEST_F(LedgerCommands, TheSidecarOpensFromTheSlotOnlyForTheBytesItHolds) {
+  const StoredEngagement stored = stored_engagement(work, imported_ledger({{"4000", 3, 0}, {"4200", 2, 0}}));
+  const fs::path sidecar = work / stored.reference.sidecar_file_name;
+  const std::string digest = core::source_sha256_hex(stored.sidecar_bytes).value_or("");
+  // What a decoding of the file gives (under another name, so the slot cannot answer).
+  platform::testing::write_text(work / "decoded.ledger.json", stored.sidecar_bytes);
+  auto decoded = sp::engagement::load_engagement_ledger_file(work / "decoded.ledger.json");
+  ASSERT_TRUE(decoded) << decoded.error();
+  sp::engagement::EngagementLedger older = decoded->ledger;
+  older.read_disclosure = {"An older reading."};
+
+  struct Case {
+    std::string name;
+    std::function<void()> kept;
+    bool from_slot;
+  };
+  const Case cases[] = {
+      {"nothing kept for the file",
+       [&] { sp::engagement::remember_engagement_ledger(work / "other.ledger.json", digest, decoded->ledger); }, false},
+      {"the file's ledger kept", [] {}, true},
+      {"an older ledger kept for the file",
+       [&] { sp::engagement::remember_engagement_ledger(sidecar, std::string(64, '0'), older); }, false},
+      {"an older ledger kept under the file's digest by another name",
+       [&] { sp::engagement::remember_engagement_ledger(work / "./other.ledger.json", digest, older); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.kept();
+    const auto before = sp::engagement::testing::engagement_ledger_decodes();
+    auto opened = sp::storage::load_active_ledger(stored.path, stored.reference);
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_EQ(sp::engagement::testing::engagement_ledger_decodes(), before + (c.from_slot ? 0 : 1));
+    EXPECT_TRUE(opened->document == decoded->ledger);
+    auto kept = sp::engagement::find_cached_engagement_ledger(sidecar, digest);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(*kept == decoded->ledger);
+  }
+  EXPECT_EQ(platform::testing::read_text(sidecar), stored.sidecar_bytes);
+}
+
+// The cut may be begun from the ledger this process decoded last; the section
+// still takes the ledger the file holds, whatever the process kept.
+TEST_F(LedgerCommands, ASectionIsCutFromTheLedgerTheFileHolds) {
+  const StoredEngagement stored = stored_engagement(work, imported_ledger({{"4000", 3, 0}, {"4200", 2, 0}}));
+  const fs::path sidecar = work / stored.reference.sidecar_file_name;
+  auto file = sp::engagement::load_engagement_ledger_file(sidecar);
+  ASSERT_TRUE(file) << file.error();
+  // An older ledger under the same name: its first 4000 posting gone.
+  sp::engagement::EngagementLedger older = file->ledger;
+  std::vector<sp::ImportedRow> rows = std::move(older.accepted.import.rows).take();
+  ASSERT_EQ(rows.front().normalized.account_code.value_or(""), "4000");
+  rows.erase(rows.begin());
+  older.accepted.import.rows = sp::SharedRows(std::move(rows));
+
+  const std::vector<std::string> codes{"4000"};
+  const auto sliced = [&] {
+    sp::project::AuditProject project = fixture::new_project();
+    const sp::section_scope::SectionRequest request{stored.engagement, stored.path, codes, "Ana", nullptr,
+                                                    fixture::minute(40)};
+    auto done = sp::section_scope::slice_engagement_ledger_to_section(project, request);
+    EXPECT_TRUE(done) << (done ? "" : done.error().message);
+    return project;
+  };
+  sp::engagement::remember_engagement_ledger(work / "other.ledger.json", "0", file->ledger);
+  const auto row_numbers = [](const sp::project::AuditProject& project) {
+    std::vector<std::uint32_t> numbers;
+    if (!project.accepted_import) return numbers;
+    for (const sp::ImportedRow& row : project.accepted_import->import.rows.get()) {
+      numbers.push_back(row.identity.original_row_number);
+    }
+    return numbers;
+  };
+  const sp::project::AuditProject expected = sliced();
+  EXPECT_EQ(row_numbers(expected), (std::vector<std::uint32_t>{2, 3, 4}));
+
+  struct Case {
+    std::string name;
+    std::function<void()> kept;
+  };
+  const Case cases[] = {
+      {"nothing kept for the file",
+       [&] { sp::engagement::remember_engagement_ledger(work / "other.ledger.json", "0", file->ledger); }},
+      {"the file's ledger kept", [&] { ASSERT_TRUE(sp::engagement::load_engagement_ledger_file(sidecar)); }},
+      {"an older ledger kept for the file",
+       [&] { sp::engagement::remember_engagement_ledger(sidecar, std::string(64, '0'), older); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.kept();
+    const sp::project::AuditProject project = sliced();
+    EXPECT_EQ(row_numbers(project), row_numbers(expected));
+    EXPECT_TRUE(project == expected);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
@@ -40,6 +41,18 @@ std::filesystem::path comparable(const std::filesystem::path& path) {
     out /= part;
   }
   return out;
+}
+
+// Whether the slot holds `path`; the cache lock is held.
+bool slot_holds(const std::filesystem::path& path) {
+  return cache_slot.path && comparable(*cache_slot.path) == comparable(path);
+}
+
+// A copy of the slot's ledger when it holds `path`, with `digest` where one is given.
+std::optional<EngagementLedger> slot_ledger(const std::filesystem::path& path, std::optional<std::string_view> digest) {
+  const std::lock_guard lock(cache_mutex);
+  if (!slot_holds(path) || (digest && cache_slot.digest != *digest)) return std::nullopt;
+  return cache_slot.ledger;
 }
 
 Result<EngagementLedger, std::string> decoded_or_message(
@@ -119,11 +132,16 @@ std::optional<std::pair<EngagementLedger, std::string>> read_engagement_ledger_q
 
 std::optional<EngagementLedger> find_cached_engagement_ledger(const std::filesystem::path& path,
                                                               std::string_view digest) {
-  const std::filesystem::path wanted = comparable(path);
+  return slot_ledger(path, digest);
+}
+
+std::optional<EngagementLedger> peek_cached_engagement_ledger(const std::filesystem::path& path) {
+  return slot_ledger(path, std::nullopt);
+}
+
+bool holds_cached_engagement_ledger(const std::filesystem::path& path) {
   const std::lock_guard lock(cache_mutex);
-  const Slot& slot = cache_slot;
-  if (!slot.path || slot.digest != digest || comparable(*slot.path) != wanted) return std::nullopt;
-  return slot.ledger;
+  return slot_holds(path);
 }
 
 void remember_engagement_ledger(const std::filesystem::path& path, std::string_view digest,

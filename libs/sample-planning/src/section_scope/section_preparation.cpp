@@ -1,12 +1,15 @@
 #include "ledvik/sample_planning/section_scope/section_preparation.hpp"
 
 #include <algorithm>
+#include <future>
+#include <optional>
 #include <set>
 #include <span>
 
 #include "ledvik/core/account_codes/canonical_account_codes.hpp"
 #include "ledvik/core/text/match_text.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 #include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
 #include "ledvik/sample_planning/import/trust/section_slice.hpp"
 #include "ledvik/sample_planning/project/kept_digests.hpp"
@@ -43,11 +46,56 @@ Result<void, CommandError> passed(Result<T, ValidationIssue> outcome) {
   return ok();
 }
 
+using Cut = Result<ImportResult, std::vector<std::string>>;
+
+// The ordinary road's cut, begun on a second thread from the ledger this
+// process last decoded for the sidecar while the open digests the file. It is
+// kept only when the ledger opened holds an import equal to the one it was
+// cut from; the cut depends on nothing else.
+class CutAhead {
+ public:
+  // `source`: the slot's ledger, or nothing to make the cut only once asked.
+  CutAhead(std::optional<EngagementLedger> source, std::span<const std::string> codes)
+      : codes_(codes.begin(), codes.end()), source_(std::move(source)) {
+    if (!source_) return;
+    try {
+      cut_ = std::async(std::launch::async, [this] { return slice_import_to_codes(source_->accepted.import, codes_); });
+    } catch (...) {
+      // No second thread: the cut is made once the ledger is open.
+    }
+  }
+  CutAhead(const CutAhead&) = delete;
+  CutAhead& operator=(const CutAhead&) = delete;
+  ~CutAhead() { wait(); }
+
+  // The cut of `import` to the codes.
+  Cut of(const ImportResult& import) {
+    std::optional<Cut> ahead = wait();
+    // Rows held in common compare by identity, so an import opened from the
+    // same slot compares without walking its rows.
+    if (ahead && source_->accepted.import == import) return std::move(*ahead);
+    return slice_import_to_codes(import, codes_);
+  }
+
+ private:
+  std::optional<Cut> wait() {
+    if (!cut_.valid()) return std::nullopt;
+    try {
+      return cut_.get();
+    } catch (...) {
+      return std::nullopt;
+    }
+  }
+
+  const std::set<std::string> codes_;
+  const std::optional<EngagementLedger> source_;
+  std::future<Cut> cut_;  // last: ended (joined) before what the cut reads
+};
+
 Result<void, CommandError> ordinary_road(AuditProject& project, const EngagementLedger& ledger,
-                                         const SectionRequest& request) {
+                                         const SectionRequest& request, CutAhead& ahead) {
   if (request.tb_only_review != nullptr) return fail(stale("The explicit TB-only route is for PPE section scope."));
-  const std::set<std::string> codes(request.codes.begin(), request.codes.end());
-  auto cut = slice_import_to_codes(ledger.accepted.import, codes);
+  auto cut = ahead.of(ledger.accepted.import);
   if (!cut) return fail(audit_error("AUDIT_SECTION_SLICE_FAILED", missing_account_code_message(cut.error())));
   LEDVIK_TRY_VOID(validated(project));
   static_cast<void>(project::fingerprint_and_check_import(*cut));  // the acceptance below refuses a failure
@@ -171,11 +219,18 @@ Result<void, CommandError> slice_engagement_ledger_to_section(AuditProject& proj
     return fail(coded_error(ledger_not_imported_code,
                             "Import the engagement's general ledger before scoping a section to it."));
   }
+  const bool ppe = project.details.purpose && *project.details.purpose == "ppe";
+  std::optional<EngagementLedger> likely;
+  if (!ppe && request.tb_only_review == nullptr) {
+    likely = engagement::peek_cached_engagement_ledger(request.engagement_path.parent_path() /
+                                                       request.engagement.ledger->sidecar_file_name);
+  }
+  CutAhead ahead(std::move(likely), request.codes);
   auto opened = storage::load_active_ledger(request.engagement_path, *request.engagement.ledger);
   if (!opened) return fail(CommandError(opened.error().code, opened.error().message));
   const EngagementLedger& ledger = opened->document;
-  if (project.details.purpose && *project.details.purpose == "ppe") return ppe_road(project, ledger, request);
-  return ordinary_road(project, ledger, request);
+  if (ppe) return ppe_road(project, ledger, request);
+  return ordinary_road(project, ledger, request, ahead);
 }
 
 }  // namespace ledvik::sample_planning::section_scope

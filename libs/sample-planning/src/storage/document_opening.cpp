@@ -161,7 +161,8 @@ detail::OpenCodec<engagement::EngagementLedger> ledger_codec() {
           engagement::find_cached_engagement_ledger,
           engagement::remember_engagement_ledger,
           store_engagement_ledger,
-          engagement::read_engagement_ledger_quickly};
+          engagement::read_engagement_ledger_quickly,
+          engagement::holds_cached_engagement_ledger};
 }
 
 }  // namespace

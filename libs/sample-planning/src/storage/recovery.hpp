@@ -33,6 +33,10 @@ struct OpenCodec {
   // the bytes read at a path, with their digest, or nothing, which sends the
   // opening the long way (preflight, recovery) that gives every refusal.
   std::function<std::optional<std::pair<Document, std::string>>(const std::filesystem::path&)> quick_load{};
+  // Where set beside quick_load, whether the decode cache holds a document
+  // for a path at all: when it does not, no digest can find it there, and the
+  // quick reading reads and digests the file once.
+  std::function<bool(const std::filesystem::path&)> cache_holds{};
 };
 
 inline ErrorRecord coded(const DocumentKind& kind, std::string_view suffix, std::string message) {
@@ -56,6 +60,19 @@ Result<OpenOutcome<Document>, ErrorRecord> open_with_recovery(OpenDocumentRegist
                                                               const std::filesystem::path& path,
                                                               const OpenCodec<Document>& codec) {
   const DocumentKind& kind = codec.kind;
+  // A sound file read once: what the long way gives it, without the
+  // preflight's parse; the document is remembered under the digest of the
+  // very bytes it was decoded from.
+  const auto quickly = [&](std::pair<Document, std::string>& quick) -> Result<OpenOutcome<Document>, ErrorRecord> {
+    LEDVIK_TRY_VOID(remove_stale_temp(kind, path));
+    registry.insert_or_assign(path, quick.second);
+    codec.remember(path, quick.second, quick.first);
+    return opened_as_is(std::move(quick.first));
+  };
+  const bool read_at_once = codec.quick_load && codec.cache_holds && !codec.cache_holds(path);
+  if (read_at_once) {
+    if (auto quick = codec.quick_load(path)) return quickly(*quick);
+  }
   const std::optional<std::string> first_digest = digest_if_regular_file(path);
   if (first_digest) {
     if (auto cached = codec.find_cached(path, *first_digest)) {
@@ -65,15 +82,9 @@ Result<OpenOutcome<Document>, ErrorRecord> open_with_recovery(OpenDocumentRegist
       registry.insert_or_assign(path, *first_digest);
       return opened_as_is(std::move(*cached));
     }
-    // A sound file read once: what the long way gives it, without the
-    // preflight's parse (the digest shows the bytes decoded are these).
-    if (codec.quick_load) {
-      if (auto quick = codec.quick_load(path); quick && quick->second == *first_digest) {
-        LEDVIK_TRY_VOID(remove_stale_temp(kind, path));
-        registry.insert_or_assign(path, *first_digest);
-        codec.remember(path, *first_digest, quick->first);
-        return opened_as_is(std::move(quick->first));
-      }
+    // The digest shows the bytes decoded are the ones just digested.
+    if (codec.quick_load && !read_at_once) {
+      if (auto quick = codec.quick_load(path); quick && quick->second == *first_digest) return quickly(*quick);
     }
   }
   LEDVIK_TRY(std::optional<Preflighted> preflighted, json_preflight(kind, path, true));

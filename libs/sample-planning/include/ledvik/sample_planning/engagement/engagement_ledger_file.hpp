@@ -67,6 +67,15 @@ struct LoadedEngagementLedger {
 [[nodiscard]] std::optional<EngagementLedger> find_cached_engagement_ledger(const std::filesystem::path& path,
                                                                             std::string_view digest);
 
+// A copy of whatever ledger the slot holds for `path`, under any digest: what
+// the next open of that file most likely gives, to start work on while the
+// open digests the file. Nothing proves it is the file's ledger; only work
+// whose inputs equal those of the ledger the open then gives may be kept.
+[[nodiscard]] std::optional<EngagementLedger> peek_cached_engagement_ledger(const std::filesystem::path& path);
+
+// Whether the slot holds a ledger for `path`, under any digest.
+[[nodiscard]] bool holds_cached_engagement_ledger(const std::filesystem::path& path);
+
 // Fills the slot, dropping what it held.
 void remember_engagement_ledger(const std::filesystem::path& path, std::string_view digest,
                                 const EngagementLedger& ledger);
