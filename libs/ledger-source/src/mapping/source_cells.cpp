@@ -501,6 +501,12 @@ std::optional<std::string> format_iso_date(std::int64_t year, std::int64_t month
 
 DateAlternatives read_date_alternatives(std::string_view text) {
   DateAlternatives result;
+  // A text that opens with four digits worth 32 or more and a separator (an
+  // ISO date) can take that number neither as a day nor as a month.
+  if (text.size() >= 5 && (text[4] == '-' || text[4] == '/') && text::is_all_ascii_digits(text.substr(0, 4)) &&
+      (text[0] != '0' || text[1] != '0' || text[2] > '3' || (text[2] == '3' && text[3] >= '2'))) {
+    return result;
+  }
   const Parts parts = split_any(text, "/-");
   if (parts.size() != 3) return result;
   std::string year_text(parts[2]);

@@ -139,6 +139,36 @@ TEST(SourceCells, DateTextUnderEachOrder) {
   EXPECT_EQ(format_iso_date(24, 1, 1), "0024-01-01");
 }
 
+// A date's two readings, day first and month first, by the shape of its text.
+TEST(SourceCells, DateAlternativesByShape) {
+  struct Case {
+    std::string text;
+    std::optional<std::string> day_first;
+    std::optional<std::string> month_first;
+  };
+  const std::vector<Case> table = {
+      {"03/04/2025", "2025-04-03", "2025-03-04"},
+      {"13/04/2025", "2025-04-13", std::nullopt},
+      {"04/13/25", std::nullopt, "2025-04-13"},
+      {"2024-02-02", std::nullopt, std::nullopt},
+      {"2025/04/03", std::nullopt, std::nullopt},
+      {"0032-01-02", std::nullopt, std::nullopt},
+      {"0031-01-02", "2002-01-31", std::nullopt},
+      {"0012-01-02", "2002-01-12", "2002-12-01"},
+      {"0100-01-02", std::nullopt, std::nullopt},
+      {"1999-1-2", std::nullopt, std::nullopt},
+      {"2024-02", std::nullopt, std::nullopt},
+      {"12-03-2024-1", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    const DateAlternatives alt = read_date_alternatives(c.text);
+    EXPECT_EQ(alt.day_first, c.day_first);
+    EXPECT_EQ(alt.month_first, c.month_first);
+  }
+}
+
 TEST(SourceCells, DateShapesAndMonthNames) {
   EXPECT_TRUE(is_iso_date_text("2024-02-29"));
   EXPECT_FALSE(is_iso_date_text("2024/02/29"));
