@@ -6,6 +6,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -272,6 +274,29 @@ struct GlPlan {
   bool as_text = false;
   std::size_t gl_texts_end = 0;      // the string table's end after the GL sheet
   std::deque<std::string> own_texts;  // texts made here (counts, dispositions), at stable places
+
+  // How many postings are planned, for the GL sheet's writing on another
+  // thread: their cells and numbers are in place (storage is sized once, so
+  // it never moves). A refused plan ends the wait with nothing to write.
+  std::atomic<std::size_t> planned{0};
+  std::atomic<bool> refused{false};
+
+  [[nodiscard]] bool wait_for(std::size_t postings_planned) const {
+    std::size_t now = planned.load(std::memory_order_acquire);
+    while (now < postings_planned) {
+      planned.wait(now, std::memory_order_acquire);
+      now = planned.load(std::memory_order_acquire);
+    }
+    return !refused.load(std::memory_order_acquire);
+  }
+  void publish(std::size_t postings_planned) {
+    planned.store(postings_planned, std::memory_order_release);
+    planned.notify_all();
+  }
+  void refuse() {
+    refused.store(true, std::memory_order_release);
+    publish(std::numeric_limits<std::size_t>::max());
+  }
 };
 
 // The string table's place of a text, entered if new; nothing for a text the
@@ -425,27 +450,41 @@ bool plan_amount(GlPlan& plan, const std::string& text) {
 
 // The plan of every GL cell, or nothing when a cell needs the writer's own
 // handling (its refusal).
-std::optional<GlPlan> plan_gl_cells(const CleanedWorkbookInput& input) {
-  GlPlan plan;
+// The plan's frame before its cells; false when there is no posting.
+bool start_gl_plan(GlPlan& plan, const CleanedWorkbookInput& input) {
   plan.postings = input.kept_postings.size();
   plan.as_text = input.signed_population != nullptr;
-  if (plan.postings == 0) return std::nullopt;
+  if (plan.postings == 0) return false;
   plan.cells.reserve(plan.postings * gl_columns);
+  plan.numbers.reserve(plan.postings * 2);
   plan.index.reserve(plan.postings);
   for (const std::string_view heading : gl_headings) {
     plan.index.try_emplace(heading, static_cast<std::uint32_t>(plan.strings.size()));
     plan.strings.push_back(heading);
   }
+  return true;
+}
+
+// Every GL cell, published as it goes; false (the plan refused) when a cell
+// needs the writer's own handling (its refusal).
+bool plan_gl_cells(GlPlan& plan, const CleanedWorkbookInput& input) {
+  constexpr std::size_t published_every = 1024;
+  std::size_t done = 0;
   for (const ClassifiedRow& posting : input.kept_postings) {
     const bool planned = plan_optional(plan, posting.date) && plan_cell(plan, posting.account_code) &&
                          plan_cell(plan, posting.account_name) && plan_optional(plan, posting.description) &&
                          plan_optional(plan, posting.reference) &&
                          (plan.as_text ? plan_cell(plan, posting.debit) && plan_cell(plan, posting.credit)
                                        : plan_amount(plan, posting.debit) && plan_amount(plan, posting.credit));
-    if (!planned) return std::nullopt;
+    if (!planned) {
+      plan.refuse();
+      return false;
+    }
+    if (++done % published_every == 0) plan.publish(done);
   }
   plan.gl_texts_end = plan.strings.size();
-  return plan;
+  plan.publish(done);
+  return true;
 }
 
 // Hands the writer each distinct text below the heading row once, in order,
@@ -473,12 +512,18 @@ class GlRowsXml {
     out_.reserve(buffer_size + 512);
   }
 
-  void write() {
+  // False when the plan was refused before its last posting.
+  [[nodiscard]] bool write() {
     out_ += "<row r=\"1\" spans=\"1:7\" ht=\"27\" customHeight=\"1\">";
     for (std::size_t c = 0; c < gl_columns; ++c) text_cell(c, 1, styles_.header, static_cast<std::uint32_t>(c));
     out_ += "</row>";
     std::size_t number = 0;
+    std::size_t ready = 0;
     for (std::size_t i = 0; i < plan_.postings; ++i) {
+      if (i == ready) {
+        if (!plan_.wait_for(i + 1)) return false;
+        ready = std::min(plan_.planned.load(std::memory_order_acquire), plan_.postings);
+      }
       const std::uint64_t r = i + 2;
       const bool banded = i % 2 == 1;
       const std::int32_t text_style = banded ? styles_.banded_text : styles_.text;
@@ -507,6 +552,7 @@ class GlRowsXml {
       if (out_.size() >= buffer_size) flush();
     }
     flush();
+    return true;
   }
 
  private:
@@ -637,7 +683,7 @@ Result<GlFrame> sheet_frame(std::string_view package, std::string_view part) {
 Result<CompressedPart> compress_gl_sheet(const GlPlan& plan, const GlStyles& styles, const GlFrame& frame) {
   return compress_part([&](const auto& emit) -> Result<void> {
     emit(frame.head);
-    GlRowsXml(plan, styles, emit).write();
+    if (!GlRowsXml(plan, styles, emit).write()) return fail("the GL cells were left to the writer");
     emit(frame.tail);
     return ok();
   });
@@ -1101,25 +1147,46 @@ Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_g
   if (book.get() == nullptr) return fail("cannot start the workbook");
   lxw_workbook* wb = book.get();
 
-  std::optional<GlPlan> plan = own_gl_cells ? plan_gl_cells(input) : std::nullopt;
-  const auto rows = input.population_rows;
-  const bool has_csv_records =
-      std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return !r.identity.csv_records.empty(); });
-  const std::optional<TextSheetPlan> csv_records =
-      plan && has_csv_records ? plan_csv_records(*plan, rows) : std::nullopt;
+  // The GL sheet is compressed on a second thread as its cells are planned
+  // here, and the CSV records sheet on a third once its cells are.
+  std::optional<GlPlan> plan;
+  if (own_gl_cells) {
+    plan.emplace();
+    if (!start_gl_plan(*plan, input)) plan.reset();
+  }
   std::optional<Result<EarlySheet>> early;
   std::optional<Result<EarlySheet>> early_records;
+  std::optional<TextSheetPlan> csv_records;
   std::jthread early_thread;
   std::jthread early_records_thread;
   if (plan) {
     try {
       early_thread = std::jthread([&] { early.emplace(early_gl_sheet(input, *plan)); });
-      if (csv_records) {
-        early_records_thread =
-            std::jthread([&] { early_records.emplace(early_csv_records(rows, *plan, *csv_records)); });
-      }
     } catch (const std::system_error&) {
       // No second thread: the GL sheet is compressed once the workbook is done.
+    }
+    bool planned = false;
+    try {
+      planned = plan_gl_cells(*plan, input);
+    } catch (...) {
+      plan->refuse();  // the thread waiting on the plan stops before this unwinds past it
+      throw;
+    }
+    if (!planned) {
+      if (early_thread.joinable()) early_thread.join();
+      early.reset();
+      plan.reset();
+    }
+  }
+  const auto rows = input.population_rows;
+  const bool has_csv_records =
+      std::any_of(rows.begin(), rows.end(), [](const ClassifiedRow& r) { return !r.identity.csv_records.empty(); });
+  if (plan && has_csv_records) csv_records = plan_csv_records(*plan, rows);
+  if (csv_records) {
+    try {
+      early_records_thread = std::jthread([&] { early_records.emplace(early_csv_records(rows, *plan, *csv_records)); });
+    } catch (const std::system_error&) {
+      // The CSV records sheet is then compressed once the workbook is done.
     }
   }
   GlStyles styles;
