@@ -1,6 +1,7 @@
 #include "ledvik/sample_planning/workbook/row_blocks.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -18,18 +19,30 @@ void run_row_blocks(std::size_t rows, std::size_t blocks,
                     const std::function<void(std::size_t block, std::size_t begin, std::size_t end)>& work) {
   if (blocks == 0) blocks = 1;
   const auto run = [&](std::size_t block) { work(block, rows * block / blocks, rows * (block + 1) / blocks); };
+  // What a block throws is thrown again here once every thread has ended.
+  std::vector<std::exception_ptr> thrown(blocks);
+  const auto guarded = [&](std::size_t block) {
+    try {
+      run(block);
+    } catch (...) {
+      thrown[block] = std::current_exception();
+    }
+  };
   std::vector<std::thread> helpers;
   std::vector<std::size_t> left;  // blocks no thread could be started for
   for (std::size_t block = 1; block < blocks; ++block) {
     try {
-      helpers.emplace_back(run, block);
+      helpers.emplace_back(guarded, block);
     } catch (const std::system_error&) {
       left.push_back(block);
     }
   }
-  run(0);
-  for (const std::size_t block : left) run(block);
+  guarded(0);
+  for (const std::size_t block : left) guarded(block);
   for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& e : thrown) {
+    if (e) std::rethrow_exception(e);
+  }
 }
 
 }  // namespace ledvik::sample_planning::workbook

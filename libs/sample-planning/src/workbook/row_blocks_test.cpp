@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -48,6 +50,31 @@ TEST(RowBlocks, EveryRowOnceInConsecutiveBlocks) {
     }
     EXPECT_EQ(next, rows);
     EXPECT_TRUE(std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& n) { return n == 1; }));
+  }
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::workbook
+
+namespace ledvik::sample_planning::workbook {
+namespace {
+
+// A block that throws stops no other block, and its exception reaches the
+// caller once all are done, as if the work had run on the caller alone.
+TEST(RowBlocks, WhatABlockThrowsReachesTheCaller) {
+  for (const std::size_t failing : {0, 2, 3}) {
+    SCOPED_TRACE(failing);
+    std::atomic<std::size_t> done{0};
+    try {
+      run_row_blocks(400, 4, [&](std::size_t block, std::size_t, std::size_t) {
+        if (block == failing) throw std::runtime_error("block " + std::to_string(block));
+        ++done;
+      });
+      ADD_FAILURE() << "nothing was thrown";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "block " + std::to_string(failing));
+    }
+    EXPECT_EQ(done.load(), 3u);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -269,6 +270,38 @@ TEST(LayoutProposal, HeadingRowIsTheRichestEarliestRow) {
   const auto five = t::sheet({t::row(1, {"Date", "Debit", "Credit", "Details"}),
                               t::row(2, {"Date", "Debit", "Credit", "Details", "Journal"})});
   EXPECT_EQ(propose_import_layout(five).header_row, 2U);
+}
+
+// On a sheet long enough to be counted in blocks, the richest earliest row
+// still wins wherever the blocks' edges fall.
+TEST(LayoutProposal, HeadingRowOfALongSheet) {
+  struct Case {
+    const char* name;
+    std::uint32_t richest;                 // rows carrying five headings
+    std::vector<std::uint32_t> also_rich;  // later rows with five headings
+    std::uint32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"deep in the sheet", 50001, {}, 50001},
+      {"the first of equals, in different blocks", 20000, {40000, 69000}, 20000},
+      {"the very last row", 70000, {}, 70000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SheetRow> rows;
+    rows.reserve(70000);
+    for (std::uint32_t r = 1; r <= 70000; ++r) {
+      const bool rich = r == c.richest || std::find(c.also_rich.begin(), c.also_rich.end(), r) != c.also_rich.end();
+      if (rich) {
+        rows.push_back(t::row(r, {"Date", "Debit", "Credit", "Details", "Journal"}));
+      } else if (r % 1000 == 0) {
+        rows.push_back(t::row(r, {"Date", "Debit", "Credit", "x"}));
+      } else {
+        rows.push_back(t::row(r, {"2024-01-01", "1.00", "", "Sale " + std::to_string(r)}));
+      }
+    }
+    EXPECT_EQ(propose_import_layout(t::sheet(std::move(rows))).header_row, c.expected);
+  }
 }
 
 TEST(LayoutProposal, AmountLayouts) {

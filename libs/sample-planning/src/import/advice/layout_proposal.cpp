@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/sample_planning/import/advice/headings.hpp"
+#include "ledvik/sample_planning/workbook/row_blocks.hpp"
 
 namespace ledvik::sample_planning {
 
@@ -90,15 +92,22 @@ LayoutProposal propose_import_layout(const workbook::SourceSheet& sheet) {
   LayoutProposal p;
   p.sheet_name = sheet.sheet_name;
   // 1: the heading row.
+  // Each row's count of recognised headings is its own: a large sheet's rows
+  // are counted in blocks at once, and the first row of the most wins.
+  std::vector<std::size_t> counts(sheet.rows.size(), 0);
+  workbook::run_row_blocks(sheet.rows.size(), workbook::row_block_count(sheet.rows.size()),
+                           [&](std::size_t, std::size_t begin, std::size_t end) {
+                             for (std::size_t r = begin; r < end; ++r) {
+                               for (const SheetCell& cell : sheet.rows[r].cells) {
+                                 if (canonical_heading_field(cell.text)) ++counts[r];
+                               }
+                             }
+                           });
   std::optional<std::size_t> heading;
   std::size_t best = 0;
-  for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
-    std::size_t count = 0;
-    for (const SheetCell& cell : sheet.rows[r].cells) {
-      if (canonical_heading_field(cell.text)) ++count;
-    }
-    if (count >= 2 && count > best) {
-      best = count;
+  for (std::size_t r = 0; r < counts.size(); ++r) {
+    if (counts[r] >= 2 && counts[r] > best) {
+      best = counts[r];
       heading = r;
     }
   }

@@ -14,6 +14,7 @@
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/amount_basis/amount_basis.hpp"
 #include "ledvik/import/trial_balance_lines/summary_labels.hpp"
+#include "ledvik/sample_planning/workbook/row_blocks.hpp"
 
 namespace ledvik::sample_planning {
 
@@ -650,18 +651,33 @@ void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
   std::vector<char> repeated(rows.size(), 0);
   std::vector<char> shared_reference(rows.size(), 0);
   {
-    DuplicateKey keys;
-    std::string key;
+    // Each row's key is its own: a large import's keys are hashed in blocks
+    // at once, and the rows that take part gathered in row order.
+    std::vector<std::uint64_t> hashes(rows.size(), 0);
+    std::vector<char> taking_part(rows.size(), 0);
+    workbook::run_row_blocks(rows.size(), workbook::row_block_count(rows.size()),
+                             [&](std::size_t, std::size_t begin, std::size_t end) {
+                               DuplicateKey block_keys;
+                               std::string key;
+                               for (std::size_t i = begin; i < end; ++i) {
+                                 const ImportedRow& row = rows[i];
+                                 if (!row.normalized.amount ||
+                                     row.classification == RowClassification::StructuralExcluded ||
+                                     row.classification == RowClassification::UserExcluded) {
+                                   continue;
+                                 }
+                                 if (block_keys.of(row.normalized, key)) {
+                                   hashes[i] = std::hash<std::string_view>{}(key);
+                                   taking_part[i] = 1;
+                                 }
+                               }
+                             });
     std::vector<std::pair<std::uint64_t, std::size_t>> hashed;
     hashed.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      const ImportedRow& row = rows[i];
-      if (!row.normalized.amount || row.classification == RowClassification::StructuralExcluded ||
-          row.classification == RowClassification::UserExcluded) {
-        continue;
-      }
-      if (keys.of(row.normalized, key)) hashed.emplace_back(std::hash<std::string_view>{}(key), i);
+      if (taking_part[i] != 0) hashed.emplace_back(hashes[i], i);
     }
+    DuplicateKey keys;
     mark_shared_keys(
         std::move(hashed), [&](std::size_t i, std::string& out) { (void)keys.of(rows[i].normalized, out); },
         repeated);

@@ -409,3 +409,31 @@ TEST(Duplicates, RowsRepeatExactlyWhenTheirNormalisedTextsAgree) {
 
 }  // namespace
 }  // namespace ledvik::sample_planning
+
+namespace ledvik::sample_planning {
+namespace {
+
+// A long import's rows are keyed in blocks: repeats are found across the
+// blocks' edges as within them, and excluded rows still take no part.
+TEST(Duplicates, RepeatsAcrossALongImport) {
+  std::vector<ImportedRow> rows(70000);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].normalized.description = "Sale " + std::to_string(i);
+    rows[i].normalized.amount = NormalizedAmount{PositiveSide::DebitPositive, "1", "1", "1", "0"};
+  }
+  const std::vector<std::pair<std::size_t, std::size_t>> repeats = {{5, 69999}, {17000, 17001}, {30000, 52000}};
+  for (const auto& [a, b] : repeats) rows[b].normalized.description = rows[a].normalized.description;
+  // An excluded repeat of row 100 flags neither.
+  rows[60000].normalized.description = rows[100].normalized.description;
+  rows[60000].classification = RowClassification::StructuralExcluded;
+  flag_duplicate_rows(rows);
+  std::vector<std::size_t> flagged;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!rows[i].issues.empty()) flagged.push_back(i);
+  }
+  EXPECT_EQ(flagged, (std::vector<std::size_t>{5, 17000, 17001, 30000, 52000, 69999}));
+  for (const std::size_t i : flagged) EXPECT_EQ(rows[i].issues.back().code, ImportIssueCode::DuplicateRow);
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning

@@ -341,6 +341,24 @@ TEST(ImportRun, LargeLedgersGiveEachRowItsOwnClassificationInOrder) {
   EXPECT_EQ(result->summary.source_rows, 70000u);
   EXPECT_GT(result->summary.blocked, 0u);
   EXPECT_GT(result->summary.structural_excluded, 0u);
+
+  // Its validation checks every row's id, naming the first foreign one in
+  // row order wherever it lies.
+  EXPECT_TRUE(validate_import_record(*result).has_value());
+  const std::vector<std::pair<std::vector<std::size_t>, std::uint32_t>> foreign = {
+      {{69999}, 70001}, {{52000, 30000}, 30002}, {{0, 69999}, 2}};
+  for (const auto& [indexes, named] : foreign) {
+    SCOPED_TRACE(named);
+    ImportResult changed = *result;
+    std::vector<ImportedRow> edited = rows;
+    for (const std::size_t i : indexes) edited[i].identity.normalized_row_id[5] ^= 1;
+    changed.rows = SharedRows(std::move(edited));
+    const auto checked = validate_import_record(changed);
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error().code, "AUDIT_IMPORT_ROW_INTEGRITY_INVALID");
+    EXPECT_EQ(checked.error().message,
+              "Imported source row " + std::to_string(named) + " has inconsistent identity or decision evidence.");
+  }
 }
 
 }  // namespace

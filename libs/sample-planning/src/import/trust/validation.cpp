@@ -11,6 +11,7 @@
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/unsigned_import_markers/unsigned_import_markers.hpp"
 #include "ledvik/sample_planning/records/rows/source_row_ids.hpp"
+#include "ledvik/sample_planning/workbook/row_blocks.hpp"
 
 namespace ledvik::sample_planning {
 
@@ -171,14 +172,27 @@ Result<void, ProjectError> validate_import_record(const ImportResult& import) {
   // 13, 14: rows.
   // A row's id must be the one its own number gives, and no number comes
   // twice, so no two rows share an id.
+  // Each row's id is digested on its own, so a large import's ids are
+  // checked in blocks at once, each block with its own digest.
+  const std::vector<ImportedRow>& rows = import.rows.get();
+  std::vector<char> id_matches(rows.size(), 0);
+  workbook::run_row_blocks(rows.size(), workbook::row_block_count(rows.size()),
+                           [&](std::size_t, std::size_t begin, std::size_t end) {
+                             const SourceRowIds ids(import.workbook_fingerprint, import.sheet_name);
+                             for (std::size_t i = begin; i < end; ++i) {
+                               id_matches[i] = ids.matches(rows[i].identity.original_row_number,
+                                                           rows[i].identity.normalized_row_id)
+                                                   ? 1
+                                                   : 0;
+                             }
+                           });
   SeenRowNumbers seen_numbers;
-  seen_numbers.reserve(import.rows->size());
-  const SourceRowIds ids(import.workbook_fingerprint, import.sheet_name);
+  seen_numbers.reserve(rows.size());
   ImportSummary recount;
-  for (const ImportedRow& row : import.rows.get()) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const ImportedRow& row = rows[i];
     const std::uint32_t n = row.identity.original_row_number;
-    const bool intact = n > import.header_row && seen_numbers.insert(n) &&
-                        ids.matches(n, row.identity.normalized_row_id) &&
+    const bool intact = n > import.header_row && seen_numbers.insert(n) && id_matches[i] != 0 &&
                         row.identity.workbook_fingerprint.hex == import.workbook_fingerprint &&
                         row.identity.sheet_name == import.sheet_name &&
                         same_decision(row.user_exclusion_decision, exclusions, n) &&

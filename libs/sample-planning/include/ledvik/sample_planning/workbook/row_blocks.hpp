@@ -20,7 +20,8 @@ namespace ledvik::sample_planning::workbook {
 // Calls work(block, begin, end) once for each of `blocks` consecutive blocks
 // of the rows [0, rows): block 0 on the calling thread and each other block
 // on a thread of its own (where no thread can be started, on the calling
-// thread after block 0). Returns once every block is done.
+// thread after block 0). Returns once every block is done; what a block
+// throws is then thrown again on the calling thread (the first block's first).
 void run_row_blocks(std::size_t rows, std::size_t blocks,
                     const std::function<void(std::size_t block, std::size_t begin, std::size_t end)>& work);
 
