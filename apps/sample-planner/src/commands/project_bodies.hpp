@@ -33,16 +33,18 @@ namespace ledvik::sample_planner {
 // attached), the clock read once, the operation run (its one issue refuses)
 // and the changed project answered. A stopped worker is answered by `worker`.
 // The digests of the unchanged imported rows are made once for the command.
+// A command that has read the clock already passes its reading as `read_at`.
 template <class Operation>
 [[nodiscard]] CommandAnswer run_project_sequence(const WorkerFailure& worker,
                                                  sample_planning::project::AuditProject project,
-                                                 Operation&& operation) {
+                                                 Operation&& operation,
+                                                 std::optional<records::UtcInstant> read_at = std::nullopt) {
   const sample_planning::project::KeptDigestScope kept;
   auto outcome = run_worker([&]() -> CommandAnswer {
     if (auto issues = sample_planning::project::validate_project_document(project); !issues.empty()) {
       return fail(command_error_from_issues(std::move(issues)));
     }
-    const records::UtcInstant now = sample_planning::project::utc_now();
+    const records::UtcInstant now = read_at ? *read_at : sample_planning::project::utc_now();
     if (auto done = operation(project, now); !done) return fail(issue_error(std::move(done.error())));
     return project_result_answer(sample_planning::project::project_response(std::move(project)));
   });

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "errors/audit_error.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
@@ -514,6 +515,15 @@ TEST(AcceptImportCommand, ProvesTheWorkbookAndTheReviewedResultBeforeAccepting) 
   EXPECT_EQ(text_at(reply, {"project", "status"}), "in_progress");
   EXPECT_EQ(text_at(reply, {"project", "history", "1", "kind"}), "import_accepted");
   EXPECT_FALSE(member(reply, {"project", "acceptedImport"}).is_null());
+  // Sealed as its own text is: handed back, the accepted project passes the
+  // next acceptance's validation and takes a replacement.
+  const std::string accepted = json::to_compact_text(member(reply, {"project"})).value();
+  const auto again = call_planner("accept_audit_import", arguments({{"project", accepted},
+                                                                    {"request", record_json(f.request)},
+                                                                    {"expectedAcceptanceFingerprint", json_text(f.acceptance)},
+                                                                    {"actor", json_text("Ben")}}));
+  ASSERT_TRUE(again.ok) << again.json;
+  EXPECT_EQ(text_at(parsed(again.json), {"project", "history", "2", "kind"}), "import_replaced");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
+#include "ledvik/sample_planning/project/clock.hpp"
 #include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
@@ -57,19 +58,27 @@ CommandAnswer accept_import(const PlannerCommand& command, DecodedArguments& arg
   if (!*reimported) return fail(std::move(reimported->error()));
   sp::ImportResult import = std::move(**reimported);
 
+  // The time of acceptance, read once. The project's state as accepted,
+  // should the import be the one reviewed, is digested up to its rows here,
+  // and the acceptance fingerprint's one writing of the rows carries it past
+  // them: the accepted project's state fingerprint resumes there.
+  const records::UtcInstant now = pj::utc_now();
+  const auto foreseen = pj::foreseen_acceptance_digest(project, import, actor, now, expected);
   // Fingerprinted while its record is checked on a second thread: proved
   // sound, the acceptance does not check its rows again.
-  auto fingerprint = pj::fingerprint_and_check_import(import);
+  auto fingerprint = pj::fingerprint_and_check_import(import, foreseen.get());
   if (!fingerprint) return fail(issue_error(std::move(fingerprint.error())));
   if (*fingerprint != expected) {
     return fail(coded_error("AUDIT_IMPORT_PREVIEW_CHANGED",
                             "The source workbook or reviewed import choices changed after preflight. Run and review "
                             "the native preflight again before accepting it."));
   }
-  return run_project_sequence(command.second_worker, std::move(project),
-                              [&](pj::AuditProject& changed, records::UtcInstant now) {
-                                return pj::apply_accepted_import(changed, std::move(import), actor, now);
-                              });
+  return run_project_sequence(
+      command.second_worker, std::move(project),
+      [&](pj::AuditProject& changed, records::UtcInstant at) {
+        return pj::apply_accepted_import(changed, std::move(import), actor, at);
+      },
+      now);
 }
 
 // The accepted rows in stored order, written from the project's own list.

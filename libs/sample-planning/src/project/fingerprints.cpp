@@ -98,6 +98,13 @@ Result<std::string, ValidationIssue> project_state_fingerprint(const AuditProjec
   return std::move(hex).value();
 }
 
+std::unique_ptr<KeptDigestStream> state_digest_before_rows(const AuditProject& project) {
+  auto digest = std::make_unique<KeptDigestStream>(row_lists(project));
+  digest->end_before_first_list();
+  static_cast<void>(write_state_input(*digest, project));  // ended, it takes nothing past the rows
+  return digest;
+}
+
 Result<std::string> project_state_fingerprint_input(const AuditProject& project) {
   r::TextBuffer buffer;
   LEDVIK_TRY_VOID(write_state_input(buffer, project));

@@ -58,6 +58,29 @@ Keeper& keeper() {
   return k;
 }
 
+// Keeps `after`, the stream past `key`'s list after the bytes digested as
+// `before`, while a scope lives.
+void keep_state(const records::SharedKey& key, const std::array<unsigned char, 32>& before, Context after,
+                const SharedRows& list) {
+  KeptState kept{key, before, std::move(after), list};
+  std::vector<KeptState> dropped;
+  Keeper& k = keeper();
+  std::lock_guard guard(k.lock);
+  if (k.scopes == 0) return;
+  if (k.states.size() >= Keeper::capacity) {
+    dropped.push_back(std::move(k.states.front()));
+    k.states.erase(k.states.begin());
+  }
+  k.states.push_back(std::move(kept));
+}
+
+// The digest of the bytes `context` has taken, leaving it as it is.
+bool digest_so_far(const EVP_MD_CTX* context, std::array<unsigned char, 32>& out) {
+  Context probe = copy_of(context);
+  unsigned int size = 0;
+  return probe && EVP_DigestFinal_ex(probe.get(), out.data(), &size) == 1 && size == out.size();
+}
+
 }  // namespace
 
 KeptDigestScope::KeptDigestScope() {
@@ -103,6 +126,17 @@ struct KeptDigestStream::State {
   bool alone = false;    // no second thread could be started
   std::thread worker;
 
+  // Ending before the first given list, and where this digest ended.
+  bool ending = false;
+  bool ended = false;
+  bool ended_keyed = false;
+  records::SharedKey ended_at{};
+  std::array<unsigned char, 32> ended_before{};
+  // An ended digest this stream carries past its list while `carrying`.
+  State* carried = nullptr;
+  bool carrying = false;
+  bool handed_carrying = false;
+
   ~State() {
     if (!worker.joinable()) return;
     {
@@ -118,13 +152,19 @@ struct KeptDigestStream::State {
     if (EVP_DigestUpdate(context.get(), bytes, n) != 1) failed = true;
   }
 
+  // Into this digest and, while carrying, the carried one too.
+  void update_all(const char* bytes, std::size_t n, bool also_carried) {
+    update(bytes, n);
+    if (also_carried && carried != nullptr) carried->update(bytes, n);
+  }
+
   void digest_handed() {
     std::unique_lock lock(mutex);
     while (true) {
       changed.wait(lock, [&] { return pending || closing; });
       if (!pending) return;
       lock.unlock();
-      update(handed.get(), handed_used);
+      update_all(handed.get(), handed_used, handed_carrying);
       lock.lock();
       pending = false;
       changed.notify_all();
@@ -141,7 +181,7 @@ struct KeptDigestStream::State {
   // Every byte so far digested into `context`.
   void flush() {
     settle();
-    update(buffer.get(), used);
+    update_all(buffer.get(), used, carrying);
     used = 0;
   }
 
@@ -156,7 +196,7 @@ struct KeptDigestStream::State {
       }
     }
     if (alone) {
-      update(buffer.get(), used);
+      update_all(buffer.get(), used, carrying);
       used = 0;
       return;
     }
@@ -164,6 +204,7 @@ struct KeptDigestStream::State {
     changed.wait(lock, [&] { return !pending; });
     std::swap(buffer, handed);
     handed_used = used;
+    handed_carrying = carrying;
     pending = true;
     lock.unlock();
     changed.notify_all();
@@ -178,6 +219,7 @@ KeptDigestStream::~KeptDigestStream() = default;
 
 bool KeptDigestStream::append(const char* bytes, std::size_t n) {
   State& s = *state_;
+  if (s.ended) return true;
   while (n >= State::buffer_size - s.used) {
     const std::size_t room = State::buffer_size - s.used;
     std::memcpy(s.buffer.get() + s.used, bytes, room);
@@ -201,6 +243,45 @@ const SharedRows* KeptDigestStream::given(const records::SharedKey& key) const n
   return nullptr;
 }
 
+bool KeptDigestStream::ended() const noexcept { return state_->ended; }
+
+void KeptDigestStream::end_before_first_list() noexcept { state_->ending = true; }
+
+void KeptDigestStream::carry(KeptDigestStream& ended) noexcept {
+  if (&ended != this) state_->carried = ended.state_.get();
+}
+
+bool KeptDigestStream::end_here(const records::SharedKey& key) {
+  State& s = *state_;
+  if (!s.ending) return false;
+  s.flush();
+  s.ended = true;
+  s.ended_at = key;
+  lists_.clear();  // nothing is written past here
+  s.ended_keyed = !s.failed && digest_so_far(s.context.get(), s.ended_before);
+  return true;
+}
+
+bool KeptDigestStream::begin_carry(const records::SharedKey& key) {
+  State& s = *state_;
+  if (s.carried == nullptr || !s.carried->ended || !s.carried->ended_keyed || s.carried->failed ||
+      !(s.carried->ended_at == key)) {
+    return false;
+  }
+  s.flush();  // the list's bytes begin with the next buffer
+  s.carrying = true;
+  return true;
+}
+
+void KeptDigestStream::end_carry(const records::SharedKey& key, const SharedRows& list) {
+  State& s = *state_;
+  s.flush();
+  s.carrying = false;
+  State* carried = std::exchange(s.carried, nullptr);
+  if (s.failed || carried->failed) return;
+  if (Context after = copy_of(carried->context.get())) keep_state(key, carried->ended_before, std::move(after), list);
+}
+
 KeptDigestStream::Mark KeptDigestStream::before_list(const records::SharedKey& key) {
   Mark mark;
   State& s = *state_;
@@ -212,11 +293,7 @@ KeptDigestStream::Mark KeptDigestStream::before_list(const records::SharedKey& k
   s.flush();
   if (s.failed) return mark;
   // The digest of the bytes so far names them: the same digest, the same bytes.
-  Context probe = copy_of(s.context.get());
-  unsigned int size = 0;
-  if (!probe || EVP_DigestFinal_ex(probe.get(), mark.before.data(), &size) != 1 || size != mark.before.size()) {
-    return mark;
-  }
+  if (!digest_so_far(s.context.get(), mark.before)) return mark;
   mark.keyed = true;
   std::lock_guard guard(k.lock);
   for (const KeptState& kept : k.states) {
@@ -236,18 +313,7 @@ void KeptDigestStream::keep(const Mark& mark, const records::SharedKey& key, con
   State& s = *state_;
   s.flush();
   if (s.failed) return;
-  Context after = copy_of(s.context.get());
-  if (!after) return;
-  KeptState kept{key, mark.before, std::move(after), list};
-  std::vector<KeptState> dropped;
-  Keeper& k = keeper();
-  std::lock_guard guard(k.lock);
-  if (k.scopes == 0) return;
-  if (k.states.size() >= Keeper::capacity) {
-    dropped.push_back(std::move(k.states.front()));
-    k.states.erase(k.states.begin());
-  }
-  k.states.push_back(std::move(kept));
+  if (Context after = copy_of(s.context.get())) keep_state(key, mark.before, std::move(after), list);
 }
 
 Result<std::string> KeptDigestStream::finish() {
@@ -255,7 +321,7 @@ Result<std::string> KeptDigestStream::finish() {
   s.flush();
   std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
   unsigned int size = 0;
-  if (s.failed || EVP_DigestFinal_ex(s.context.get(), digest.data(), &size) != 1 || size != 32) {
+  if (s.failed || s.ended || EVP_DigestFinal_ex(s.context.get(), digest.data(), &size) != 1 || size != 32) {
     s.failed = true;
     return fail(std::string(digest_failed));
   }
@@ -271,10 +337,12 @@ void add_row_lists(const ImportResult& import, std::vector<const SharedRows*>& l
   if (import.legacy_alignment_account_scope) lists.push_back(&import.legacy_alignment_account_scope->complete_rows);
 }
 
-Result<std::string, ProjectError> kept_accepted_import_fingerprint(const ImportResult& import) {
+Result<std::string, ProjectError> kept_accepted_import_fingerprint(const ImportResult& import,
+                                                                  KeptDigestStream* ended) {
   std::vector<const SharedRows*> lists;
   add_row_lists(import, lists);
   KeptDigestStream digest(std::move(lists));
+  if (ended != nullptr) digest.carry(*ended);
   if (auto written = write_accepted_import_input(digest, import); !written) {
     return fail(field_error("AUDIT_IMPORT_FINGERPRINT_FAILED", written.error()));
   }

@@ -11,6 +11,7 @@
 #include "ledvik/sample_planning/import/trust/validation.hpp"
 #include "ledvik/sample_planning/project/fingerprints.hpp"
 #include "ledvik/sample_planning/project/history.hpp"
+#include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "project/lifecycle/lifecycle_fixture.hpp"
 
 namespace ledvik::sample_planning::project {
@@ -257,6 +258,63 @@ TEST(KeptDigests, AnAcceptanceInAScopeSealsAsOutsideOne) {
   EXPECT_EQ(inside.project_fingerprint, plain_state(inside));
   EXPECT_EQ(inside.history_fingerprint, outside.history_fingerprint);
   EXPECT_EQ(inside.history.size(), 5u);  // created, accepted, two exclusions, replaced
+}
+
+// The acceptance fingerprint carries a foreseen state digest past the rows:
+// the accepted project's state digest resumes there only when its text up to
+// the rows is the one foreseen, and is its own text's digest either way.
+TEST(KeptDigests, AForeseenAcceptanceStateIsResumedOnlyWhenItsTextMatches) {
+  struct Guess {
+    const char* what;
+    std::string actor;
+    records::UtcInstant at;
+    bool own_fingerprint;
+    bool resumed;
+  };
+  const Guess guesses[] = {
+      {"as accepted", "Ana", minute(5), true, true},
+      {"the actor padded, as the acceptance trims it", "  Ana ", minute(5), true, true},
+      {"another actor", "Ben", minute(5), true, false},
+      {"another time", "Ana", minute(6), true, false},
+      {"another fingerprint", "Ana", minute(5), false, false},
+  };
+  const std::vector<std::pair<const char*, AuditProject>> projects = {
+      {"a first import", new_project()},
+      {"a replacement", [] {
+         AuditProject p = new_project();
+         EXPECT_TRUE(apply_accepted_import(p, ledger({30, 6, {}}), "Ana", minute(1)));
+         return p;
+       }()},
+  };
+  const std::vector<std::pair<const char*, ImportResult>> imports = {
+      {"a short ledger", ledger({40, 12, {}})},
+      {"a ledger many digest buffers long", ledger({1500, 40, {}})},
+  };
+  for (const auto& [project_name, project] : projects) {
+    for (const auto& [import_name, original] : imports) {
+      const std::string acceptance = accepted_import_fingerprint(original).value();
+      for (const Guess& g : guesses) {
+        SCOPED_TRACE(std::string(project_name) + ", " + import_name + ": " + g.what);
+        ImportResult import = original;
+        KeptDigestScope scope;
+        const auto foreseen = foreseen_acceptance_digest(project, import, g.actor, g.at,
+                                                         g.own_fingerprint ? acceptance : std::string(64, 'a'));
+        ASSERT_NE(foreseen, nullptr);
+        EXPECT_EQ(import, original);  // handed back as it was
+        EXPECT_EQ(kept_accepted_import_fingerprint(import, foreseen.get()).value(), acceptance);
+        const std::size_t kept = kept_digest_count();
+        AuditProject accepted = project;
+        ASSERT_TRUE(apply_accepted_import(accepted, std::move(import), "Ana", minute(5)));
+        EXPECT_EQ(accepted.project_fingerprint, plain_state(accepted));
+        EXPECT_EQ(kept_digest_count() == kept, g.resumed);
+        EXPECT_TRUE(validate_project_document(accepted).empty());
+      }
+    }
+  }
+  ImportResult import = ledger({40, 12, {}});
+  const std::string acceptance = accepted_import_fingerprint(import).value();
+  EXPECT_EQ(foreseen_acceptance_digest(finalised(), import, "Ana", minute(5), acceptance), nullptr);
+  EXPECT_EQ(foreseen_acceptance_digest(new_project(), import, " ", minute(5), acceptance), nullptr);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 
 #include <map>
+#include <tuple>
 
 #include "ledvik/core/account_codes/canonical_account_codes.hpp"
 #include "ledvik/core/text/match_text.hpp"
@@ -159,6 +160,28 @@ Result<void, ValidationIssue> apply_accepted_import(AuditProject& project, Impor
   LEDVIK_TRY_VOID(record_added(project, HistoryEventKind::RowRestored, new_overrides, old_overrides));
   return record_dropped(project, HistoryEventKind::RowExcluded, new_overrides, old_overrides, who, now,
                         "Prior structural-inclusion override removed in the accepted replacement import.");
+}
+
+std::unique_ptr<KeptDigestStream> foreseen_acceptance_digest(const AuditProject& project, ImportResult& import,
+                                                             std::string_view actor, records::UtcInstant now,
+                                                             std::string_view fingerprint) {
+  if (project.status == ProjectStatus::Finalised) return nullptr;
+  auto who = require_nonblank_value("import acceptance actor", actor);
+  if (!who) return nullptr;
+  // Only the members the state text holds before the import's rows.
+  AuditProject head;
+  std::tie(head.project_id, head.revision, head.status, head.details, head.engagement) =
+      std::tie(project.project_id, project.revision, project.status, project.details, project.engagement);
+  head.schema_version = required_schema_version(&import, project.finalised_snapshots);
+  to_in_progress(head);
+  AcceptedImport& accepted = head.accepted_import.emplace();
+  accepted.accepted_at = now;
+  accepted.accepted_by = std::move(who).value();
+  accepted.full_import_fingerprint = std::string(fingerprint);
+  accepted.import = std::move(import);
+  auto digest = state_digest_before_rows(head);
+  import = std::move(accepted.import);
+  return digest;
 }
 
 std::optional<section_scope::ReviewedTbOnlyScope> copy_tb_only_review(const std::optional<SectionAccountScope>& scope) {

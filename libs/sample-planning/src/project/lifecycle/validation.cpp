@@ -96,14 +96,14 @@ bool import_record_remembered(std::string_view acceptance_fingerprint) {
   return key && validation_cache_contains(*key);
 }
 
-Result<std::string, ProjectError> fingerprint_and_check_import(const ImportResult& import) {
+Result<std::string, ProjectError> fingerprint_and_check_import(const ImportResult& import, KeptDigestStream* ended) {
   std::future<bool> checked;
   try {
     checked = std::async(std::launch::async, [&import] { return validate_import_record(import).has_value(); });
   } catch (...) {
     // No second thread: the acceptance checks the record itself.
   }
-  auto fingerprint = kept_accepted_import_fingerprint(import);
+  auto fingerprint = kept_accepted_import_fingerprint(import, ended);
   bool sound = false;
   if (checked.valid()) {
     try {
@@ -140,11 +140,15 @@ const ProjectEngines& project_engines() {
 }
 
 std::uint32_t required_schema_version(const AuditProject& project) {
+  return required_schema_version(project.accepted_import ? &project.accepted_import->import : nullptr,
+                                 project.finalised_snapshots);
+}
+
+std::uint32_t required_schema_version(const ImportResult* accepted,
+                                      const std::vector<FinalisedSelectionSnapshot>& snapshots) {
   std::uint32_t version = 8;
-  if (project.accepted_import) version = std::max(version, schema_for(project.accepted_import->import));
-  for (const auto& snapshot : project.finalised_snapshots) {
-    version = std::max(version, schema_for(snapshot.accepted_import.import));
-  }
+  if (accepted != nullptr) version = std::max(version, schema_for(*accepted));
+  for (const auto& snapshot : snapshots) version = std::max(version, schema_for(snapshot.accepted_import.import));
   return version;
 }
 

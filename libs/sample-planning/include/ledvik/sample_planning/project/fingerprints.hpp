@@ -10,8 +10,8 @@
 //                         `engagement` and `snapshotFingerprint`
 //
 // All three are 64 lower-case hex digits over compact JSON with no salt or
-// prefix; the state and snapshot inputs stream through a 65,536-byte digest
-// buffer and are never held whole, and inside a KeptDigestScope their
+// prefix; the state and snapshot inputs stream through 262,144-byte digest
+// buffers and are never held whole, and inside a KeptDigestScope their
 // imported rows are digested once (kept_digests.hpp). A cache key is a raw 32-byte digest that
 // adds to a fingerprint exactly the members it leaves out, the stored
 // fingerprint included.
@@ -21,6 +21,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,11 +34,16 @@
 namespace ledvik::sample_planning::project {
 
 using CacheKey = std::array<unsigned char, 32>;
+class KeptDigestStream;
 
 // AUDIT_PROJECT_FINGERPRINT_FAILED, field "projectFingerprint".
 [[nodiscard]] Result<std::string, ValidationIssue> project_state_fingerprint(const AuditProject& project);
 // The bytes the state fingerprint hashes, built whole (to inspect them).
 [[nodiscard]] Result<std::string> project_state_fingerprint_input(const AuditProject& project);
+// The state fingerprint's digest of `project` ended where its text reaches its
+// first row list, for a digest writing that list to carry past it
+// (KeptDigestStream::carry).
+[[nodiscard]] std::unique_ptr<KeptDigestStream> state_digest_before_rows(const AuditProject& project);
 // AUDIT_PROJECT_HISTORY_FINGERPRINT_FAILED, field "history".
 [[nodiscard]] Result<std::string, ValidationIssue> history_fingerprint(std::string_view project_id,
                                                                       const std::vector<ProjectHistoryEvent>& history);

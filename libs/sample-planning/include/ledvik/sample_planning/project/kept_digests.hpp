@@ -18,6 +18,13 @@
 // rows are immutable, for as long as the state is kept; the last scope to end
 // drops every kept state, and a list a digest was not given is always written.
 //
+// A digest ended where its first given list begins (`end_before_first_list`)
+// can be carried past that list by another stream that writes the same list
+// (`carry`): the one writing of the rows feeds both, and the carried state is
+// kept as if the ended digest had written them itself. A digest whose bytes
+// before the list differ never meets that state, so a wrong guess of a later
+// text costs nothing but the saving.
+//
 //   KeptDigestScope scope;                                   // one command
 //   LEDVIK_TRY(std::string fingerprint, project_state_fingerprint(project));
 //   LEDVIK_TRY(std::string again, project_state_fingerprint(project));   // rows not written again
@@ -65,14 +72,26 @@ class KeptDigestStream {
 
   template <class Produce>
   Result<void> shared(const records::SharedKey& key, const Produce& produce) {
+    if (ended()) return ok();
     const SharedRows* list = given(key);
     if (list == nullptr) return produce(*this);
+    if (end_here(key)) return ok();
     const Mark mark = before_list(key);
     if (mark.resumed) return ok();
+    const bool carrying = mark.keyed && begin_carry(key);
     LEDVIK_TRY_VOID(produce(*this));
+    if (carrying) end_carry(key, *list);
     keep(mark, key, *list);
     return ok();
   }
+
+  // Ends this digest where the first given list begins: the bytes before it
+  // are digested, everything after is dropped, and `finish` fails.
+  void end_before_first_list() noexcept;
+  // When this stream writes the list `ended` stopped before, inside a scope,
+  // the list's bytes also go on `ended`'s digest, whose state after the list
+  // is then kept. `ended` must outlive this stream.
+  void carry(KeptDigestStream& ended) noexcept;
 
   // The digest of every byte appended, as 64 lower-case hex digits.
   [[nodiscard]] Result<std::string> finish();
@@ -88,6 +107,10 @@ class KeptDigestStream {
     bool resumed = false;
   };
   [[nodiscard]] const SharedRows* given(const records::SharedKey& key) const noexcept;
+  [[nodiscard]] bool ended() const noexcept;
+  [[nodiscard]] bool end_here(const records::SharedKey& key);
+  [[nodiscard]] bool begin_carry(const records::SharedKey& key);
+  void end_carry(const records::SharedKey& key, const SharedRows& list);
   [[nodiscard]] Mark before_list(const records::SharedKey& key);
   void keep(const Mark& mark, const records::SharedKey& key, const SharedRows& list);
 
@@ -99,7 +122,9 @@ class KeptDigestStream {
 void add_row_lists(const ImportResult& import, std::vector<const SharedRows*>& lists);
 
 // The accepted-import fingerprint (accepted_import_fingerprint's digest and
-// failure), streamed through a KeptDigestStream over the import's row lists.
-[[nodiscard]] Result<std::string, ProjectError> kept_accepted_import_fingerprint(const ImportResult& import);
+// failure), streamed through a KeptDigestStream over the import's row lists;
+// the stream carries `ended` (see KeptDigestStream::carry) when given.
+[[nodiscard]] Result<std::string, ProjectError> kept_accepted_import_fingerprint(const ImportResult& import,
+                                                                                 KeptDigestStream* ended = nullptr);
 
 }  // namespace ledvik::sample_planning::project

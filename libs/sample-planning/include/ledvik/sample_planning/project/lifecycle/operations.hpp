@@ -13,6 +13,7 @@
 // in_progress and records one history event (an import also records its
 // mapping change and row decisions).
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -54,6 +55,18 @@ namespace ledvik::sample_planning::project {
 // digested a second time.
 [[nodiscard]] Result<void, ValidationIssue> apply_accepted_import(AuditProject& project, ImportResult import,
                                                                   std::string_view actor, records::UtcInstant now);
+
+// The state fingerprint's digest, up to the import's rows, of the project
+// apply_accepted_import(project, import, actor, now) would leave when the
+// import's acceptance fingerprint is `fingerprint`, ended there for the
+// acceptance fingerprint to carry past the rows (KeptDigestStream::carry);
+// nothing when the acceptance would be refused. `import` is lent to the
+// digest and handed back as it was.
+[[nodiscard]] std::unique_ptr<KeptDigestStream> foreseen_acceptance_digest(const AuditProject& project,
+                                                                           ImportResult& import,
+                                                                           std::string_view actor,
+                                                                           records::UtcInstant now,
+                                                                           std::string_view fingerprint);
 
 [[nodiscard]] bool header_values_equal(const std::vector<SourceValueSnapshot>& a,
                                        const std::vector<SourceValueSnapshot>& b);

@@ -65,14 +65,20 @@ void remember_import_record(std::string_view acceptance_fingerprint);
 // A new import's acceptance fingerprint (kept_accepted_import_fingerprint),
 // made while validate_import_record checks the record on a second thread; a
 // record that passes is remembered as sound, one that fails is refused when
-// it is accepted, as ever.
-[[nodiscard]] Result<std::string, ProjectError> fingerprint_and_check_import(const ImportResult& import);
+// it is accepted, as ever. The fingerprint's stream carries `ended` past the
+// rows when given (KeptDigestStream::carry).
+[[nodiscard]] Result<std::string, ProjectError> fingerprint_and_check_import(const ImportResult& import,
+                                                                             KeptDigestStream* ended = nullptr);
 
 // ---- Project validation ------------------------------------------------------------------
 
 // 10 with legacy-alignment evidence in the accepted import or any snapshot's,
 // else 9 with signed-source evidence, else 8.
 [[nodiscard]] std::uint32_t required_schema_version(const AuditProject& project);
+// The same for a project whose accepted import is `accepted` (or none) and
+// whose snapshots are `snapshots`.
+[[nodiscard]] std::uint32_t required_schema_version(const ImportResult* accepted,
+                                                    const std::vector<FinalisedSelectionSnapshot>& snapshots);
 
 // One issue per blank member: projectId, glSourceDescription, accountOrCycle,
 // auditObjective, then a blank completeness description.
