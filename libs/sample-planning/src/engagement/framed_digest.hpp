@@ -126,11 +126,30 @@ Result<void> write_framed_parts(Sink& sink, std::initializer_list<std::string_vi
   return records::write_compact(replay, document);
 }
 
+// A digest of the bytes appended, worked out on a second thread while the
+// writer goes on; a long run (a kept list repeated) is handed over a buffer
+// at a time, never gathered whole.
+class BackgroundDigest {
+ public:
+  bool append(const char* bytes, std::size_t n) {
+    while (n > PipelinedDigest::kBufferSize) {
+      digest_.append(bytes, PipelinedDigest::kBufferSize);
+      bytes += PipelinedDigest::kBufferSize;
+      n -= PipelinedDigest::kBufferSize;
+    }
+    return digest_.append(bytes, n);
+  }
+  [[nodiscard]] std::string_view error() const noexcept { return digest_.error(); }
+  [[nodiscard]] Result<std::string> finish() { return digest_.finish(); }
+
+ private:
+  PipelinedDigest digest_;
+};
+
 // The digest of the framed parts, 64 lower-case hex digits, or the writer's text.
-// The bytes are digested on a second thread while the writer goes on.
 template <class Document>
 Result<std::string> framed_digest(std::initializer_list<std::string_view> leading, const Document& document) {
-  PipelinedDigest digest;
+  BackgroundDigest digest;
   LEDVIK_TRY_VOID(write_framed_parts(digest, leading, document));
   return digest.finish();
 }
