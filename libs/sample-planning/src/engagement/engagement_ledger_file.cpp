@@ -84,7 +84,6 @@ json::Value* member(json::Value& holder, std::string_view key) {
 }  // namespace
 
 std::optional<EngagementLedger> decode_engagement_ledger_stored_text(std::string_view text) {
-  if (!text_free_of_markers(text)) return std::nullopt;
   std::map<std::string, SharedRows, std::less<>> stored;
   const auto read_entry = [&](const StoreEntry& entry) {
     SharedRows rows;
@@ -93,6 +92,7 @@ std::optional<EngagementLedger> decode_engagement_ledger_stored_text(std::string
     return true;
   };
   std::optional<BesideStore> read = read_beside_evidence_store(text, read_entry);
+  // The whole text is searched for markers once, here, before anything read is used.
   if (!read || !store_text_is_inert(text, read->store_text)) return std::nullopt;
   json::Value& document = read->document;
   if (!import::check_stored_import_retention(document)) return std::nullopt;

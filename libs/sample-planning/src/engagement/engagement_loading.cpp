@@ -201,7 +201,6 @@ std::optional<Engagement> decode_with_store(const json::Value& document, const E
 // anything amiss gives nothing, and the usual route reads it again for its
 // exact refusal.
 std::optional<Engagement> decode_store_text(std::string_view text, const ProjectValidator& validate) {
-  if (!text_free_of_markers(text)) return std::nullopt;
   std::optional<std::map<std::string, EvidenceKind, std::less<>>> kinds;
   DecodedLists decoded;
   const auto read_entry = [&](const StoreEntry& entry) {
@@ -236,6 +235,7 @@ std::optional<Engagement> decode_store_text(std::string_view text, const Project
     return true;
   };
   std::optional<BesideStore> read = read_beside_evidence_store(text, read_entry);
+  // The whole text is searched for markers once, here, before anything read is used.
   if (!read || !store_text_is_inert(text, read->store_text)) return std::nullopt;
   if (!import::check_stored_import_retention(read->document)) return std::nullopt;
   std::optional<HolderRefs> refs = holder_refs(read->document);

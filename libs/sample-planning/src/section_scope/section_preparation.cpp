@@ -47,55 +47,29 @@ Result<void, CommandError> passed(Result<T, ValidationIssue> outcome) {
 }
 
 using Cut = Result<ImportResult, std::vector<std::string>>;
+using Opened = Result<storage::OpenOutcome<EngagementLedger>, ErrorRecord>;
 
-// The ordinary road's cut, begun on a second thread from the ledger this
-// process last decoded for the sidecar while the open digests the file. It is
-// kept only when the ledger opened holds an import equal to the one it was
-// cut from; the cut depends on nothing else.
-class CutAhead {
- public:
-  // `source`: the slot's ledger, or nothing to make the cut only once asked.
-  CutAhead(std::optional<EngagementLedger> source, std::span<const std::string> codes)
-      : codes_(codes.begin(), codes.end()), source_(std::move(source)) {
-    if (!source_) return;
-    try {
-      cut_ = std::async(std::launch::async, [this] { return slice_import_to_codes(source_->accepted.import, codes_); });
-    } catch (...) {
-      // No second thread: the cut is made once the ledger is open.
-    }
-  }
-  CutAhead(const CutAhead&) = delete;
-  CutAhead& operator=(const CutAhead&) = delete;
-  ~CutAhead() { wait(); }
+// The ordinary road's cut, made from the ledger this process last decoded for
+// the sidecar while a second thread opens the file (and digests it). The cut
+// is kept only when the ledger opened holds an import equal to the one it was
+// cut from; it depends on nothing else.
+struct CutAhead {
+  std::optional<EngagementLedger> source;
+  std::optional<Cut> cut;
 
-  // The cut of `import` to the codes.
-  Cut of(const ImportResult& import) {
-    std::optional<Cut> ahead = wait();
+  // The cut of `import` to `codes`.
+  Cut of(const ImportResult& import, const std::set<std::string>& codes) {
     // Rows held in common compare by identity, so an import opened from the
     // same slot compares without walking its rows.
-    if (ahead && source_->accepted.import == import) return std::move(*ahead);
-    return slice_import_to_codes(import, codes_);
+    if (cut && source && source->accepted.import == import) return std::move(*cut);
+    return slice_import_to_codes(import, codes);
   }
-
- private:
-  std::optional<Cut> wait() {
-    if (!cut_.valid()) return std::nullopt;
-    try {
-      return cut_.get();
-    } catch (...) {
-      return std::nullopt;
-    }
-  }
-
-  const std::set<std::string> codes_;
-  const std::optional<EngagementLedger> source_;
-  std::future<Cut> cut_;  // last: ended (joined) before what the cut reads
 };
 
 Result<void, CommandError> ordinary_road(AuditProject& project, const EngagementLedger& ledger,
                                          const SectionRequest& request, CutAhead& ahead) {
   if (request.tb_only_review != nullptr) return fail(stale("The explicit TB-only route is for PPE section scope."));
-  auto cut = ahead.of(ledger.accepted.import);
+  auto cut = ahead.of(ledger.accepted.import, std::set<std::string>(request.codes.begin(), request.codes.end()));
   if (!cut) return fail(audit_error("AUDIT_SECTION_SLICE_FAILED", missing_account_code_message(cut.error())));
   LEDVIK_TRY_VOID(validated(project));
   static_cast<void>(project::fingerprint_and_check_import(*cut));  // the acceptance below refuses a failure
@@ -220,13 +194,25 @@ Result<void, CommandError> slice_engagement_ledger_to_section(AuditProject& proj
                             "Import the engagement's general ledger before scoping a section to it."));
   }
   const bool ppe = project.details.purpose && *project.details.purpose == "ppe";
-  std::optional<EngagementLedger> likely;
+  const auto open = [&] { return storage::load_active_ledger(request.engagement_path, *request.engagement.ledger); };
+  CutAhead ahead;
   if (!ppe && request.tb_only_review == nullptr) {
-    likely = engagement::peek_cached_engagement_ledger(request.engagement_path.parent_path() /
-                                                       request.engagement.ledger->sidecar_file_name);
+    ahead.source = engagement::peek_cached_engagement_ledger(request.engagement_path.parent_path() /
+                                                             request.engagement.ledger->sidecar_file_name);
   }
-  CutAhead ahead(std::move(likely), request.codes);
-  auto opened = storage::load_active_ledger(request.engagement_path, *request.engagement.ledger);
+  std::future<Opened> opening;
+  if (ahead.source) {
+    try {
+      opening = std::async(std::launch::async, open);
+    } catch (...) {
+      // No second thread: the file is opened first and the cut made after.
+    }
+  }
+  if (opening.valid()) {
+    ahead.cut = slice_import_to_codes(ahead.source->accepted.import,
+                                      std::set<std::string>(request.codes.begin(), request.codes.end()));
+  }
+  Opened opened = opening.valid() ? opening.get() : open();
   if (!opened) return fail(CommandError(opened.error().code, opened.error().message));
   const EngagementLedger& ledger = opened->document;
   if (ppe) return ppe_road(project, ledger, request);
