@@ -199,15 +199,38 @@ ClassifyContext make_classify_context(const ImportRunInput& input, const SheetRo
   context.user_exclusions = index_decisions_by_row(input.decisions.user_exclusions);
   context.overrides = index_decisions_by_row(input.decisions.structural_inclusion_overrides);
   context.row_ids = std::make_shared<const SourceRowIds>(input.workbook_fingerprint, input.sheet_name);
+  // A field mapped twice keeps its last column, as assigning each in turn would.
+  for (const auto& [field, column] : context.mapped) {
+    auto& ordered = context.mapped_in_field_order;
+    const auto at = std::lower_bound(ordered.begin(), ordered.end(), field,
+                                     [](const auto& entry, const MappedField& f) { return entry.first < f; });
+    if (at != ordered.end() && at->first == field) {
+      at->second = column;
+    } else {
+      ordered.emplace(at, field, column);
+    }
+  }
+  const DatePolicy& policy = input.conventions.dates;
+  if (policy.expected_from) context.expected_from = parse_iso(*policy.expected_from);
+  if (policy.expected_to) context.expected_to = parse_iso(*policy.expected_to);
+  if (const auto* a = std::get_if<AmountAndIndicatorAmounts>(&input.mapping.amount)) {
+    context.debit_indicators = normalize_indicators(a->debit_indicators);
+    context.credit_indicators = normalize_indicators(a->credit_indicators);
+  }
   return context;
 }
 
 ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& group) {
+  ImportedRow out;
+  classify_source_row_into(ctx, group, out);
+  return out;
+}
+
+void classify_source_row_into(const ClassifyContext& ctx, const RowGroup& group, ImportedRow& out) {
   const ImportRunInput& in = *ctx.input;
   const SheetRow& row = group.cells();
   const SheetRow& header = *ctx.header;
   const std::uint32_t number = row.original_row_number;
-  ImportedRow out;
   std::vector<ImportIssue>& issues = out.issues;
 
   // 1: section status.
@@ -239,10 +262,11 @@ ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& grou
     out.structural_inclusion_override = at->second.get();
   }
   // 4: mapped values.
-  out.original_mapped_values.reserve(ctx.mapped.size());
-  for (const auto& [field, column] : ctx.mapped) {
+  // In field order, so each value goes on the end.
+  out.original_mapped_values.reserve(ctx.mapped_in_field_order.size());
+  for (const auto& [field, column] : ctx.mapped_in_field_order) {
     const SheetCell* c = cell_at(row, column);
-    out.original_mapped_values.insert_or_assign(field, c ? snapshot_of(*c) : SourceValueSnapshot{});
+    out.original_mapped_values.emplace(field, c ? snapshot_of(*c) : SourceValueSnapshot{});
   }
   // 5: structural test.
   {
@@ -431,9 +455,9 @@ ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& grou
       const Decimal x = std::get<Decimal>(reading);
       const SheetCell* ic = cell_at(row, a->indicator_column);
       const std::string indicator = ic ? tx::ascii_lower(tx::trim_white_space(ic->text)) : std::string();
-      if (normalize_indicators(a->debit_indicators).contains(indicator)) {
+      if (ctx.debit_indicators.contains(indicator)) {
         sides = AmountSides{x, Decimal()};
-      } else if (normalize_indicators(a->credit_indicators).contains(indicator)) {
+      } else if (ctx.credit_indicators.contains(indicator)) {
         sides = AmountSides{Decimal(), x};
       } else {
         issues.push_back(issue(ImportIssueCode::UnknownDebitCreditIndicator, ImportIssueSeverity::Blocked,
@@ -457,8 +481,8 @@ ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& grou
   }
   // 11: dates.
   const DatePolicy& policy = in.conventions.dates;
-  const std::optional<Date> from = policy.expected_from ? parse_iso(*policy.expected_from) : std::nullopt;
-  const std::optional<Date> to = policy.expected_to ? parse_iso(*policy.expected_to) : std::nullopt;
+  const std::optional<Date>& from = ctx.expected_from;
+  const std::optional<Date>& to = ctx.expected_to;
   const std::array<std::tuple<DateRole, MappedFieldKind, const ColumnNumber*>, 3> date_fields{{
       {DateRole::Transaction, MappedFieldKind::TransactionDate, &m.transaction_date},
       {DateRole::Posting, MappedFieldKind::PostingDate, &m.posting_date},
@@ -541,7 +565,6 @@ ImportedRow classify_source_row(const ClassifyContext& ctx, const RowGroup& grou
   // 15: status.
   out.classification = row_status(issues, out.user_exclusion_decision.has_value(),
                                    out.structural_inclusion_override.has_value());
-  return out;
 }
 
 namespace {
@@ -612,6 +635,16 @@ class DuplicateKey {
   bool valid_ = true;
 };
 
+// FNV-1a over the text in ASCII lower case: equal lowered texts hash alike.
+std::uint64_t lowered_hash(std::string_view text) {
+  std::uint64_t h = 14695981039346656037ULL;
+  for (char c : text) {
+    h ^= static_cast<unsigned char>(tx::ascii_lower(c));
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
 // Marks every row whose key another row shares. `hashed` holds the hash of
 // each taking part row's key with the row's index; `key_of(i, key)` makes
 // row i's key again, so no key is kept: rows are sorted by hash, and only
@@ -650,6 +683,8 @@ void mark_shared_keys(std::vector<std::pair<std::uint64_t, std::size_t>> hashed,
 void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
   std::vector<char> repeated(rows.size(), 0);
   std::vector<char> shared_reference(rows.size(), 0);
+  // Each document reference's hash, taken with the keys' hashes.
+  std::vector<std::uint64_t> reference_hashes(rows.size(), 0);
   {
     // Each row's key is its own: a large import's keys are hashed in blocks
     // at once, and the rows that take part gathered in row order.
@@ -661,6 +696,9 @@ void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
                                std::string key;
                                for (std::size_t i = begin; i < end; ++i) {
                                  const ImportedRow& row = rows[i];
+                                 if (row.normalized.document_number) {
+                                   reference_hashes[i] = lowered_hash(*row.normalized.document_number);
+                                 }
                                  if (!row.normalized.amount ||
                                      row.classification == RowClassification::StructuralExcluded ||
                                      row.classification == RowClassification::UserExcluded) {
@@ -687,12 +725,10 @@ void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
     const auto reference_of = [&](std::size_t i, std::string& out) {
       out = tx::ascii_lower(*rows[i].normalized.document_number);
     };
-    std::string key;
     std::vector<std::pair<std::uint64_t, std::size_t>> hashed;
+    hashed.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (!rows[i].normalized.document_number) continue;
-      reference_of(i, key);
-      hashed.emplace_back(std::hash<std::string_view>{}(key), i);
+      if (rows[i].normalized.document_number) hashed.emplace_back(reference_hashes[i], i);
     }
     mark_shared_keys(std::move(hashed), reference_of, shared_reference);
   }

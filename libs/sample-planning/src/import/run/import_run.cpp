@@ -205,7 +205,7 @@ std::vector<ImportedRow> classify_rows(const ClassifyContext& context, const std
         std::make_shared<const SourceRowIds>(context.input->workbook_fingerprint, context.input->sheet_name);
   }
   workbook::run_row_blocks(groups.size(), blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) rows[i] = classify_source_row(contexts[block], groups[i]);
+    for (std::size_t i = begin; i < end; ++i) classify_source_row_into(contexts[block], groups[i], rows[i]);
   });
   return rows;
 }

@@ -78,6 +78,14 @@ struct ClassifyContext {
   DecisionIndex user_exclusions;
   DecisionIndex overrides;
   std::shared_ptr<const SourceRowIds> row_ids;  // the sheet's row identifiers
+  // Worked out once for every row: the mapped columns in field order, each
+  // field once (the last column mapped to it), the expected date range and
+  // the confirmed indicator sets.
+  MappedColumns mapped_in_field_order;
+  std::optional<Date> expected_from;
+  std::optional<Date> expected_to;
+  std::set<std::string> debit_indicators;
+  std::set<std::string> credit_indicators;
 };
 
 // The context of one import: the header's folded texts and both decision indexes.
@@ -85,6 +93,9 @@ struct ClassifyContext {
                                                     MappedColumns mapped, const AccountSections* sections);
 
 [[nodiscard]] ImportedRow classify_source_row(const ClassifyContext& context, const RowGroup& group);
+// The same, written into a row that is as default-constructed (a large
+// import's rows are made in place).
+void classify_source_row_into(const ClassifyContext& context, const RowGroup& group, ImportedRow& out);
 
 // Appends duplicate_row and duplicate_document_reference issues in place.
 void flag_duplicate_rows(std::vector<ImportedRow>& rows);
