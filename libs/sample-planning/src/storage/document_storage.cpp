@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
@@ -107,9 +108,11 @@ Result<std::string, ErrorRecord> file_digest(const DocumentKind& kind, const fs:
   if (::fstat(fd, &info) != 0) return read_failed(system_text(errno));
   if (!S_ISREG(info.st_mode)) return read_failed("not a regular file");
   std::uint64_t total = 0;
-  char buffer[8192];
+  // A sidecar runs to hundreds of megabytes: large reads keep the system calls
+  // few beside the hashing.
+  std::vector<char> buffer(std::size_t{1} << 18);
   while (true) {
-    auto n = reader.read(buffer, sizeof buffer);
+    auto n = reader.read(buffer.data(), buffer.size());
     if (!n) {
       if (n.error().error_number == EINTR) continue;
       return read_failed(system_text(n.error().error_number));
