@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <map>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <type_traits>
 #include <utility>
 
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/import/interchange_checks/interchange_checks.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/import/retention/retention.hpp"
@@ -312,13 +311,8 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
     const CleanedWorkbookInput input{kept, population.rows,
                                      population.amount_basis ? &*population.amount_basis : nullptr,
                                      population.control_cells, nullptr};
-    std::jthread workbook;
-    try {
-      workbook = std::jthread([&] { built.emplace(built_workbook(input)); });
-    } catch (const std::system_error&) {
-      built.emplace(built_workbook(input));  // no second thread: one after the other
-    }
-    if (!population.signed_amount_basis) {
+    core::run_beside([&] { built.emplace(built_workbook(input)); }, [&] {
+      if (population.signed_amount_basis) return;
       assembled.emplace(assemble<false>(population));
       if (*assembled && (*assembled)->legacy_alignment_population && services.verify_legacy_population) {
         legacy_verified.emplace(services.verify_legacy_population(interchange::interchange_to_value(**assembled)));
@@ -326,7 +320,7 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
       if (*assembled && (!(*assembled)->legacy_alignment_population || (legacy_verified && *legacy_verified))) {
         written.emplace(interchange::write_interchange_packet(**assembled));
       }
-    }
+    });
   }
   if (!*built) return fail(export_failed());
   std::string workbook_bytes = std::move(*built).value();

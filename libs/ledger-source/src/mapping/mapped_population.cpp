@@ -2,10 +2,9 @@
 
 #include <map>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/legacy_alignment/legacy_population.hpp"
 #include "ledvik/ledger_source/mapping/account_controls.hpp"
@@ -205,21 +204,16 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
       const AccountControls controls = prove_account_controls(rows);
       summary = summarise_population(rows, mapping.columns, controls);
     };
-    std::jthread summing;
-    try {
-      summing = std::jthread(sum_up);
-    } catch (const std::system_error&) {
-      sum_up();  // no thread to spare: one after the other
-    }
-    for (const ClassifiedRow& row : rows) {
-      if (row.fate == RowFate::blocked) population.blocked.push_back(row);
-    }
-    population.sample_keeps = first_kept(rows, kSampleKeeps);
-    population.keeps_for_review = kept_positions(rows);
-    population.split_codes = find_split_codes(rows);
-    population.synthesised_accounts = find_synthesised_accounts(rows);
-    population.accounts_without_controls = count_accounts_without_controls(rows);
-    if (summing.joinable()) summing.join();
+    core::run_beside(sum_up, [&] {
+      for (const ClassifiedRow& row : rows) {
+        if (row.fate == RowFate::blocked) population.blocked.push_back(row);
+      }
+      population.sample_keeps = first_kept(rows, kSampleKeeps);
+      population.keeps_for_review = kept_positions(rows);
+      population.split_codes = find_split_codes(rows);
+      population.synthesised_accounts = find_synthesised_accounts(rows);
+      population.accounts_without_controls = count_accounts_without_controls(rows);
+    });
     population.summary = std::move(summary);
   }
   if (amount_basis) population.summary.interchange_version = std::string(core::interchange::version_amount_basis);

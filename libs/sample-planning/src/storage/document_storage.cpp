@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
@@ -203,29 +202,6 @@ Result<void, ErrorRecord> write_prepared_bytes(const DocumentKind& kind, const f
   return write_ledger_bytes_atomically(path, bytes, kind.code_prefix);
 }
 
-// The SHA-256 of `bytes`, worked out on a second thread while `work` runs on
-// this one (after it, here, where no thread can be started).
-template <class Work>
-Result<std::string> digest_beside(std::string_view bytes, const Work& work) {
-  std::optional<Result<std::string>> digest;
-  {
-    // Joined on every way out, a failure thrown by `work` included.
-    struct Joined {
-      std::thread thread;
-      ~Joined() {
-        if (thread.joinable()) thread.join();
-      }
-    } digesting;
-    try {
-      digesting.thread = std::thread([&] { digest = core::source_sha256_hex(bytes); });
-    } catch (const std::system_error&) {
-      digest = core::source_sha256_hex(bytes);
-    }
-    work();
-  }
-  return std::move(*digest);
-}
-
 }  // namespace
 
 Result<void, ErrorRecord> write_prepared_document(const DocumentKind& kind, const fs::path& path,
@@ -280,7 +256,8 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
   std::optional<Result<std::string>> prepared_digest;
   if (const auto* bytes = std::get_if<std::string>(&prepared)) {
     Result<void, ErrorRecord> written = ok();
-    prepared_digest = digest_beside(*bytes, [&] { written = write_prepared_bytes(kind, path, *bytes); });
+    core::run_beside([&] { prepared_digest = core::source_sha256_hex(*bytes); },
+                     [&] { written = write_prepared_bytes(kind, path, *bytes); });
     LEDVIK_TRY_VOID(std::move(written));
   } else {
     LEDVIK_TRY_VOID(write_prepared_document(kind, path, std::move(prepared)));
