@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/papers/publication/publication_lock.hpp"
 
 namespace ledvik::program_kit {
@@ -45,19 +46,24 @@ bool is_regular_entry(const fs::path& path) {
   return fs::is_regular_file(fs::symlink_status(path, ec));
 }
 
+// Flushes a file already written (`what` names it in a failure).
+Result<void> sync_written(const fs::path& path, std::string_view what) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(system_error_text("cannot open " + std::string(what), errno));
+  const bool synced = ::fsync(fd) == 0;
+  const int e = errno;
+  ::close(fd);
+  if (!synced) return fail(system_error_text("cannot flush " + std::string(what), e));
+  return ok();
+}
+
 // Copies a file over another (contents and permissions) through the file
 // system's copy, then flushes the copy.
 Result<void> copy_synced(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
   LEDVIK_TRY_VOID(from_error_code("cannot copy " + from.string(), ec));
-  const int fd = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(system_error_text("cannot open the copy", errno));
-  const bool synced = ::fsync(fd) == 0;
-  const int e = errno;
-  ::close(fd);
-  if (!synced) return fail(system_error_text("cannot flush the copy", e));
-  return ok();
+  return sync_written(to, "the copy");
 }
 
 Result<void> sync_folders(const fs::path& a, const fs::path& b) {
@@ -93,13 +99,32 @@ Result<void> put_back(const fs::path& kept, const fs::path& scratch, const fs::p
   return move_over(scratch, output);
 }
 
-// The steps between the lock and the commit; the first failure is returned.
-// A probe that asks for a crash stops here with `crashed` set.
-struct Staging {
-  const PublicationRequest& request;
-  const PublicationProbe& probe;
+// The previous output kept aside in the staging folder: a second name for
+// the same file (the rename of the new file over the output leaves it
+// whole), flushed; a copy where no link can be made (another file system, a
+// file system without links, a file not ours to link) or the output is not a
+// plain file.
+Result<void> keep_previous(const fs::path& output, const fs::path& kept) {
+  struct stat st{};
+  if (::stat(output.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      ::linkat(AT_FDCWD, output.c_str(), AT_FDCWD, kept.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return sync_written(kept, "the kept file");
+  }
+  return copy_synced(output, kept);
+}
+
+}  // namespace
+
+// The steps between the lock and the commit. A probe that asks for a crash
+// stops the publication with `crashed` set; any other failure undoes it.
+struct PairPublication::State {
+  fs::path workbook;
+  fs::path packet;
+  PublicationProbe probe;
   fs::path folder;
+  PublicationLock lock;
   bool crashed = false;
+  bool ended = false;
 
   Result<void> step(PublicationStep s) {
     if (!probe) return ok();
@@ -115,24 +140,39 @@ struct Staging {
     return ok();
   }
 
-  Result<void> run() {
-    const fs::path& workbook = request.workbook_path;
-    const fs::path& packet = request.packet_path;
-    std::error_code ec;
-    if (!fs::create_directory(folder, ec) || ec) {
-      return fail("cannot create the staging folder" + (ec ? ": " + ec.message() : std::string()));
+  Result<void> ended_already() const {
+    if (ended) return fail("the publication has ended");
+    return ok();
+  }
+
+  // After a failure at or past the staging folder: undone, unless crashed.
+  Result<void> undo_on_failure(Result<void> done) {
+    if (done) return done;
+    ended = true;
+    if (crashed) {
+      lock.release();
+      return done;
     }
-    LEDVIK_TRY_VOID(step(PublicationStep::StagingCreated));
-    LEDVIK_TRY_VOID(write_synced_file(folder / "new-workbook", request.workbook_bytes));
-    LEDVIK_TRY_VOID(step(PublicationStep::NewWorkbookStaged));
-    LEDVIK_TRY_VOID(write_synced_file(folder / "new-packet", request.packet_bytes));
-    LEDVIK_TRY_VOID(step(PublicationStep::NewPacketStaged));
+    (void)restore_publication(workbook, packet, folder);
+    lock.remove_and_release();
+    return done;
+  }
+
+  Result<void> stage(const char* name, std::string_view bytes, PublicationStep staged) {
+    LEDVIK_TRY_VOID(ended_already());
+    Result<void> done = write_synced_file(folder / name, bytes);
+    if (done) done = step(staged);
+    return undo_on_failure(std::move(done));
+  }
+
+  Result<void> keep_and_move() {
+    std::error_code ec;
     if (fs::exists(fs::status(workbook, ec))) {
-      LEDVIK_TRY_VOID(copy_synced(workbook, folder / "old-workbook"));
+      LEDVIK_TRY_VOID(keep_previous(workbook, folder / "old-workbook"));
     }
     LEDVIK_TRY_VOID(step(PublicationStep::PreviousWorkbookKept));
     if (fs::exists(fs::status(packet, ec))) {
-      LEDVIK_TRY_VOID(copy_synced(packet, folder / "old-packet"));
+      LEDVIK_TRY_VOID(keep_previous(packet, folder / "old-packet"));
     }
     LEDVIK_TRY_VOID(step(PublicationStep::PreviousPacketKept));
     // The staged files and the staging folder itself must survive before the
@@ -157,8 +197,17 @@ struct Staging {
     LEDVIK_TRY_VOID(remove_folder(folder));
     return sync_folder(folder_of(workbook));
   }
+
+  Result<void> finish() {
+    LEDVIK_TRY_VOID(ended_already());
+    LEDVIK_TRY_VOID(undo_on_failure(keep_and_move()));
+    ended = true;
+    lock.remove_and_release();
+    return ok();
+  }
 };
 
+namespace {
 }  // namespace
 
 fs::path staging_folder_for(const fs::path& workbook_path) {
@@ -246,38 +295,86 @@ Result<void> recover_publication(const fs::path& workbook_path, const fs::path& 
   return ok();
 }
 
-Result<void> publish_file_pair(const PublicationRequest& request, const PublicationProbe& probe) {
-  if (!request.workbook_path.has_filename() || !request.packet_path.has_filename()) {
+Result<PairPublication> PairPublication::begin(const fs::path& workbook_path, const fs::path& packet_path,
+                                               const PublicationProbe& probe) {
+  if (!workbook_path.has_filename() || !packet_path.has_filename()) {
     return fail("the workbook and the packet must each name a file");
   }
-  auto locked = lock_publication(lock_path_for(request.workbook_path));
+  auto locked = lock_publication(lock_path_for(workbook_path));
   if (!locked) {
     return fail(lock_refusal_text(locked.error()));
   }
-  PublicationLock lock = std::move(locked).value();
+  auto state = std::make_unique<State>();
+  state->workbook = workbook_path;
+  state->packet = packet_path;
+  state->probe = probe;
+  state->folder = staging_folder_for(workbook_path);
+  state->lock = std::move(locked).value();
+  State& s = *state;
+  if (auto stopped = s.step(PublicationStep::Locked); !stopped) {
+    if (!s.crashed) s.lock.remove_and_release();
+    return fail(stopped.error());
+  }
+  if (auto recovered = restore_publication(s.workbook, s.packet, s.folder); !recovered) {
+    s.lock.release();  // the lock file stays for the next publication
+    return fail(recovered.error());
+  }
+  if (auto stopped = s.step(PublicationStep::Recovered); !stopped) {
+    if (!s.crashed) s.lock.remove_and_release();
+    return fail(stopped.error());
+  }
+  std::error_code ec;
+  Result<void> made = ok();
+  if (!fs::create_directory(s.folder, ec) || ec) {
+    made = fail("cannot create the staging folder" + (ec ? ": " + ec.message() : std::string()));
+  }
+  if (made) made = s.step(PublicationStep::StagingCreated);
+  if (auto undone = s.undo_on_failure(std::move(made)); !undone) return fail(undone.error());
+  return PairPublication(std::move(state));
+}
 
-  Staging staging{request, probe, staging_folder_for(request.workbook_path)};
-  if (auto stopped = staging.step(PublicationStep::Locked); !stopped) {
-    if (!staging.crashed) lock.remove_and_release();
-    return stopped;
+PairPublication::PairPublication(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PairPublication::PairPublication(PairPublication&&) noexcept = default;
+PairPublication& PairPublication::operator=(PairPublication&& other) noexcept {
+  if (this != &other) {
+    abandon();
+    state_ = std::move(other.state_);
   }
-  if (auto recovered = restore_publication(request.workbook_path, request.packet_path, staging.folder);
-      !recovered) {
-    lock.release();  // the lock file stays for the next publication
-    return recovered;
-  }
-  if (auto stopped = staging.step(PublicationStep::Recovered); !stopped) {
-    if (!staging.crashed) lock.remove_and_release();
-    return stopped;
-  }
-  if (auto done = staging.run(); !done) {
-    if (staging.crashed) return done;
-    (void)restore_publication(request.workbook_path, request.packet_path, staging.folder);
-    lock.remove_and_release();
-    return done;
-  }
-  lock.remove_and_release();
-  return ok();
+  return *this;
+}
+PairPublication::~PairPublication() { abandon(); }
+
+Result<void> PairPublication::stage_workbook(std::string_view bytes) {
+  return state_->stage("new-workbook", bytes, PublicationStep::NewWorkbookStaged);
+}
+
+Result<void> PairPublication::stage_packet(std::string_view bytes) {
+  return state_->stage("new-packet", bytes, PublicationStep::NewPacketStaged);
+}
+
+Result<void> PairPublication::finish() { return state_->finish(); }
+
+void PairPublication::abandon() noexcept {
+  if (!state_ || state_->ended) return;
+  (void)state_->undo_on_failure(fail("the publication was given up"));
+}
+
+Result<void> publish_file_pair(const PublicationRequest& request, const PublicationProbe& probe) {
+  LEDVIK_TRY(PairPublication publication,
+             PairPublication::begin(request.workbook_path, request.packet_path, probe));
+  PairPublication::State& s = *publication.state_;
+  // The two files are written and flushed side by side; the probe then sees
+  // them staged in the order it always has.
+  Result<void> workbook = ok();
+  Result<void> packet = ok();
+  core::run_beside([&] { packet = write_synced_file(s.folder / "new-packet", request.packet_bytes); },
+                   [&] { workbook = write_synced_file(s.folder / "new-workbook", request.workbook_bytes); });
+  Result<void> staged = std::move(workbook);
+  if (staged) staged = s.step(PublicationStep::NewWorkbookStaged);
+  if (staged) staged = std::move(packet);
+  if (staged) staged = s.step(PublicationStep::NewPacketStaged);
+  LEDVIK_TRY_VOID(s.undo_on_failure(std::move(staged)));
+  return publication.finish();
 }
 
 }  // namespace ledvik::program_kit

@@ -28,6 +28,22 @@ class PublicationTest : public program_kit::test_support::PairFolderTest {
                        const PublicationProbe& probe = {}) {
     return publish_file_pair({workbook_, packet_, workbook_bytes, packet_bytes}, probe);
   }
+  // The same publication in steps, the packet staged before the workbook.
+  Result<void> publish_packet_first(std::string_view workbook_bytes, std::string_view packet_bytes,
+                                    const PublicationProbe& probe = {}) {
+    LEDVIK_TRY(PairPublication publication, PairPublication::begin(workbook_, packet_, probe));
+    LEDVIK_TRY_VOID(publication.stage_packet(packet_bytes));
+    LEDVIK_TRY_VOID(publication.stage_workbook(workbook_bytes));
+    return publication.finish();
+  }
+  enum class Way : std::uint8_t { Whole, PacketFirst };
+  Result<void> publish_by(Way way, std::string_view workbook_bytes, std::string_view packet_bytes,
+                          const PublicationProbe& probe = {}) {
+    return way == Way::Whole ? publish(workbook_bytes, packet_bytes, probe)
+                             : publish_packet_first(workbook_bytes, packet_bytes, probe);
+  }
+  static constexpr Way ways[] = {Way::Whole, Way::PacketFirst};
+  static std::string way_name(Way way) { return way == Way::Whole ? "whole" : "packet first"; }
 };
 
 constexpr std::string_view new_packet = R"({"version": "new"})";
@@ -126,18 +142,21 @@ TEST_F(PublicationTest, AFailureAtAnyStepRestoresThePreviousPair) {
   for (const Previous& previous : {Previous{"pair", "OLD-XLSX", std::string(old_packet)},
                                    Previous{"workbook only", "OLD-XLSX", std::nullopt},
                                    Previous{"nothing", std::nullopt, std::nullopt}}) {
-    for (PublicationStep step : failing_steps) {
-      SCOPED_TRACE(std::string(previous.name) + " at step " + std::to_string(static_cast<int>(step)));
-      fs::remove(workbook_);
-      fs::remove(packet_);
-      if (previous.workbook) put(workbook_, *previous.workbook);
-      if (previous.packet) put(packet_, *previous.packet);
-      auto result = publish("NEW-XLSX", new_packet, stop_at(step, StepOutcome::Fail));
-      ASSERT_FALSE(result);
-      EXPECT_EQ(get(workbook_), previous.workbook);
-      EXPECT_EQ(get(packet_), previous.packet);
-      EXPECT_FALSE(fs::exists(staging_folder_for(workbook_)));
-      EXPECT_FALSE(fs::exists(lock_path_for(workbook_)));
+    for (const Way way : ways) {
+      for (PublicationStep step : failing_steps) {
+        SCOPED_TRACE(std::string(previous.name) + ", " + way_name(way) + ", at step " +
+                     std::to_string(static_cast<int>(step)));
+        fs::remove(workbook_);
+        fs::remove(packet_);
+        if (previous.workbook) put(workbook_, *previous.workbook);
+        if (previous.packet) put(packet_, *previous.packet);
+        auto result = publish_by(way, "NEW-XLSX", new_packet, stop_at(step, StepOutcome::Fail));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(get(workbook_), previous.workbook);
+        EXPECT_EQ(get(packet_), previous.packet);
+        EXPECT_FALSE(fs::exists(staging_folder_for(workbook_)));
+        EXPECT_FALSE(fs::exists(lock_path_for(workbook_)));
+      }
     }
   }
 }
@@ -156,22 +175,24 @@ TEST_F(PublicationTest, AFailureAfterTheCommitKeepsTheNewPair) {
 TEST_F(PublicationTest, ACrashAtAnyStepLeavesOneWholePair) {
   std::vector<PublicationStep> steps = failing_steps;
   steps.push_back(PublicationStep::Committed);
-  for (PublicationStep step : steps) {
-    SCOPED_TRACE(static_cast<int>(step));
-    put(workbook_, "OLD-XLSX");
-    put(packet_, old_packet);
-    ASSERT_FALSE(publish("NEW-XLSX", new_packet, stop_at(step, StepOutcome::Crash)));
-    ASSERT_TRUE(restore_publication(workbook_, packet_, staging_folder_for(workbook_)));
-    const auto workbook = get(workbook_);
-    const auto packet = get(packet_);
-    const bool old_pair = workbook == "OLD-XLSX" && packet == std::string(old_packet);
-    const bool new_pair = workbook == "NEW-XLSX" && packet == std::string(new_packet);
-    EXPECT_TRUE(old_pair || new_pair) << workbook.value_or("(none)") << " / " << packet.value_or("(none)");
-    EXPECT_EQ(new_pair, step == PublicationStep::Committed);
-    // The lock file a dead publication leaves is reused and then removed.
-    ASSERT_TRUE(publish("NEWEST", new_packet));
-    EXPECT_EQ(get(workbook_), "NEWEST");
-    EXPECT_EQ(entries().size(), 2u);
+  for (const Way way : ways) {
+    for (PublicationStep step : steps) {
+      SCOPED_TRACE(way_name(way) + ", step " + std::to_string(static_cast<int>(step)));
+      put(workbook_, "OLD-XLSX");
+      put(packet_, old_packet);
+      ASSERT_FALSE(publish_by(way, "NEW-XLSX", new_packet, stop_at(step, StepOutcome::Crash)));
+      ASSERT_TRUE(restore_publication(workbook_, packet_, staging_folder_for(workbook_)));
+      const auto workbook = get(workbook_);
+      const auto packet = get(packet_);
+      const bool old_pair = workbook == "OLD-XLSX" && packet == std::string(old_packet);
+      const bool new_pair = workbook == "NEW-XLSX" && packet == std::string(new_packet);
+      EXPECT_TRUE(old_pair || new_pair) << workbook.value_or("(none)") << " / " << packet.value_or("(none)");
+      EXPECT_EQ(new_pair, step == PublicationStep::Committed);
+      // The lock file a dead publication leaves is reused and then removed.
+      ASSERT_TRUE(publish("NEWEST", new_packet));
+      EXPECT_EQ(get(workbook_), "NEWEST");
+      EXPECT_EQ(entries().size(), 2u);
+    }
   }
 }
 
@@ -180,35 +201,105 @@ TEST_F(PublicationTest, ACrashAtAnyStepLeavesOneWholePair) {
 // leaves that whole pair with no staging folder and no lock file.
 TEST_F(PublicationTest, AKilledPublicationNeverLeavesAFileOfThePairAbsent) {
   const auto last = static_cast<int>(PublicationStep::Committed);
-  for (int at = static_cast<int>(PublicationStep::Locked); at <= last; ++at) {
-    SCOPED_TRACE("killed at step " + std::to_string(at));
+  for (const Way way : ways) {
+    for (int at = static_cast<int>(PublicationStep::Locked); at <= last; ++at) {
+      SCOPED_TRACE(way_name(way) + ", killed at step " + std::to_string(at));
+      put(workbook_, "OLD-XLSX");
+      put(packet_, old_packet);
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        (void)publish_by(way, "NEW-XLSX", new_packet, [at](PublicationStep s) {
+          if (static_cast<int>(s) == at) ::kill(::getpid(), SIGKILL);
+          return StepOutcome::Continue;
+        });
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+      const auto dead_workbook = get(workbook_);
+      const auto dead_packet = get(packet_);
+      EXPECT_TRUE(dead_workbook == "OLD-XLSX" || dead_workbook == "NEW-XLSX") << dead_workbook.value_or("(none)");
+      EXPECT_TRUE(dead_packet == std::string(old_packet) || dead_packet == std::string(new_packet))
+          << dead_packet.value_or("(none)");
+
+      ASSERT_TRUE(recover_publication(workbook_, packet_));
+      const bool new_pair = at == last;
+      EXPECT_EQ(get(workbook_), new_pair ? "NEW-XLSX" : "OLD-XLSX");
+      EXPECT_EQ(get(packet_), std::string(new_pair ? new_packet : old_packet));
+      EXPECT_EQ(entries(), (std::set<std::string>{"cleaned-gl.xlsx", "cleaned-gl.interchange.json"}));
+    }
+  }
+}
+
+// A publication in steps dropped before its end, however far it got: the
+// previous pair as it was, no staging folder, no lock file, and the next
+// publication goes ahead.
+TEST_F(PublicationTest, APublicationGivenUpLeavesThePreviousPair) {
+  struct Case {
+    std::string_view name;
+    int staged;  // 0: none, 1: the packet, 2: the packet and the workbook
+    bool moved_away;  // the publication moved into another object first
+  };
+  for (const Case& c : {Case{"begun", 0, false}, Case{"packet staged", 1, false}, Case{"both staged", 2, false},
+                        Case{"moved, then dropped", 1, true}}) {
+    SCOPED_TRACE(c.name);
     put(workbook_, "OLD-XLSX");
     put(packet_, old_packet);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      (void)publish("NEW-XLSX", new_packet, [at](PublicationStep s) {
-        if (static_cast<int>(s) == at) ::kill(::getpid(), SIGKILL);
-        return StepOutcome::Continue;
-      });
-      ::_exit(0);
+    {
+      auto begun = PairPublication::begin(workbook_, packet_);
+      ASSERT_TRUE(begun);
+      PairPublication publication = std::move(begun).value();
+      if (c.staged >= 1) {
+        ASSERT_TRUE(publication.stage_packet(new_packet));
+      }
+      if (c.staged >= 2) {
+        ASSERT_TRUE(publication.stage_workbook("NEW-XLSX"));
+      }
+      EXPECT_TRUE(fs::exists(staging_folder_for(workbook_)));
+      if (c.moved_away) {
+        PairPublication other = std::move(publication);
+        EXPECT_TRUE(other.stage_workbook("NEW-XLSX"));
+      }
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-
-    const auto dead_workbook = get(workbook_);
-    const auto dead_packet = get(packet_);
-    EXPECT_TRUE(dead_workbook == "OLD-XLSX" || dead_workbook == "NEW-XLSX") << dead_workbook.value_or("(none)");
-    EXPECT_TRUE(dead_packet == std::string(old_packet) || dead_packet == std::string(new_packet))
-        << dead_packet.value_or("(none)");
-
-    ASSERT_TRUE(recover_publication(workbook_, packet_));
-    const bool new_pair = at == last;
-    EXPECT_EQ(get(workbook_), new_pair ? "NEW-XLSX" : "OLD-XLSX");
-    EXPECT_EQ(get(packet_), std::string(new_pair ? new_packet : old_packet));
+    EXPECT_EQ(get(workbook_), "OLD-XLSX");
+    EXPECT_EQ(get(packet_), std::string(old_packet));
     EXPECT_EQ(entries(), (std::set<std::string>{"cleaned-gl.xlsx", "cleaned-gl.interchange.json"}));
+    ASSERT_TRUE(publish("NEWEST", new_packet));
+    EXPECT_EQ(get(workbook_), "NEWEST");
   }
+  // Once given up, it does nothing more.
+  auto begun = PairPublication::begin(workbook_, packet_);
+  ASSERT_TRUE(begun);
+  begun->abandon();
+  EXPECT_FALSE(begun->stage_packet(new_packet));
+  EXPECT_FALSE(begun->finish());
+  EXPECT_EQ(get(workbook_), "NEWEST");
+  EXPECT_FALSE(fs::exists(lock_path_for(workbook_)));
+}
+
+// An output that is a link to a file elsewhere is kept by what it names; a
+// failed publication puts those bytes back at the output and never writes
+// through the link to the file it named.
+TEST_F(PublicationTest, AnOutputNamingAFileElsewhereIsRestoredWithoutTouchingThatFile) {
+  const fs::path elsewhere = folder_ / "elsewhere";
+  fs::create_directory(elsewhere);
+  put(elsewhere / "target.xlsx", "OLD-XLSX");
+  fs::create_symlink(elsewhere / "target.xlsx", workbook_);
+  put(packet_, old_packet);
+  for (PublicationStep step : {PublicationStep::PreviousPacketKept, PublicationStep::WorkbookMoved}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    ASSERT_FALSE(publish("NEW-XLSX", new_packet, stop_at(step, StepOutcome::Fail)));
+    EXPECT_EQ(get(workbook_), "OLD-XLSX");
+    EXPECT_EQ(get(packet_), std::string(old_packet));
+    EXPECT_EQ(get(elsewhere / "target.xlsx"), "OLD-XLSX");
+    EXPECT_FALSE(fs::exists(staging_folder_for(workbook_)));
+  }
+  ASSERT_TRUE(publish("NEW-XLSX", new_packet));
+  EXPECT_EQ(get(workbook_), "NEW-XLSX");
+  EXPECT_EQ(get(elsewhere / "target.xlsx"), "OLD-XLSX");
 }
 
 // The recovery a program runs when it starts never examines a staging folder

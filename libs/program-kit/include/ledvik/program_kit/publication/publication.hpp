@@ -8,7 +8,9 @@
 //   W + ".lock"               an empty file holding the exclusive lock; deleted at the end
 //   "." + F + ".publication"  the staging folder:
 //       new-workbook, new-packet   the new bytes, flushed
-//       old-workbook, old-packet   copies of the previous outputs (when they existed), flushed
+//       old-workbook, old-packet   the previous outputs (when they existed), flushed: a second
+//                                  name for the same file where the file system allows one,
+//                                  otherwise a copy
 //       ready                      "rollback", flushed: from here on the outputs may be half replaced
 //       restoring-workbook, restoring-packet
 //                                  while a roll-back runs: fresh copies of the kept files, renamed
@@ -32,6 +34,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -67,9 +70,49 @@ enum class StepOutcome : std::uint8_t { Continue, Fail, Crash };
 using PublicationProbe = std::function<StepOutcome(PublicationStep)>;
 
 // Publishes the pair, or fails (with the reason, for a log) leaving the
-// previous pair in place. Both paths must name a file.
+// previous pair in place. Both paths must name a file. The two new files are
+// written and flushed side by side.
 [[nodiscard]] Result<void> publish_file_pair(const PublicationRequest& request,
                                              const PublicationProbe& probe = {});
+
+// The same publication taken in steps, so that a file can be staged as soon
+// as its bytes exist (the packet while the workbook is still being built):
+//
+//   auto begun = PairPublication::begin(workbook_path, packet_path);   // locked, staging made
+//   begun->stage_packet(packet);  ...  begun->stage_workbook(xlsx);  begun->finish();
+//
+// Each step may run on another thread than the last, one at a time. Until
+// `finish` marks the staging folder the outputs are untouched; a publication
+// dropped or failed before its end is undone as `publish_file_pair` undoes
+// one (staging removed or the previous pair put back, the lock file
+// deleted), except after a probe's crash, which leaves the disk as it is.
+class PairPublication {
+ public:
+  [[nodiscard]] static Result<PairPublication> begin(const std::filesystem::path& workbook_path,
+                                                     const std::filesystem::path& packet_path,
+                                                     const PublicationProbe& probe = {});
+  PairPublication(PairPublication&&) noexcept;
+  PairPublication& operator=(PairPublication&&) noexcept;
+  PairPublication(const PairPublication&) = delete;
+  PairPublication& operator=(const PairPublication&) = delete;
+  ~PairPublication();
+
+  // Writes and flushes the new file into the staging folder.
+  [[nodiscard]] Result<void> stage_workbook(std::string_view bytes);
+  [[nodiscard]] Result<void> stage_packet(std::string_view bytes);
+  // Both files staged: keeps the previous pair aside, moves the new one in
+  // and commits. Any failure leaves the previous pair.
+  [[nodiscard]] Result<void> finish();
+  // Gives the publication up: the outputs stay as they were.
+  void abandon() noexcept;
+
+  struct State;
+
+ private:
+  friend Result<void> publish_file_pair(const PublicationRequest&, const PublicationProbe&);
+  explicit PairPublication(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
 
 // "." + the workbook's file name + ".publication", beside the workbook.
 [[nodiscard]] std::filesystem::path staging_folder_for(const std::filesystem::path& workbook_path);
