@@ -299,14 +299,19 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
   if (population.signed_population) return export_signed(std::move(population), source_path, source_digest,
                                                          workbook_path, services);
   const std::vector<const ClassifiedRow*> kept = kept_rows(population.rows);
+  const std::string packet_path = interchange::packet_path_for_workbook(workbook_path);
+  const std::filesystem::path workbook_file{std::string(workbook_path)};
+  const PublicationChecks checks = publication_checks_for(services, ProvedSignedPacket{});
 
   // The workbook is built on a second thread while the packet is assembled,
-  // checked and written here from the same rows, which both only read; the
-  // outcomes are then taken in the order a single thread meets them.
+  // checked, written and (a plain packet) staged for publication here from
+  // the same rows, which both only read; the outcomes are then taken in the
+  // order a single thread meets them.
   std::optional<Result<std::string>> built;
   std::optional<Result<interchange::InterchangeFile, CommandError>> assembled;
   std::optional<Result<void>> legacy_verified;
   std::optional<Result<std::string>> written;
+  std::optional<EarlyPublication> early;
   {
     const CleanedWorkbookInput input{kept, population.rows,
                                      population.amount_basis ? &*population.amount_basis : nullptr,
@@ -320,12 +325,15 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
       if (*assembled && (!(*assembled)->legacy_alignment_population || (legacy_verified && *legacy_verified))) {
         written.emplace(interchange::write_interchange_packet(**assembled));
       }
+      if (written && *written && EarlyPublication::applies(**assembled, checks)) {
+        early.emplace(PublicationRequest{workbook_file, std::filesystem::path(packet_path), {}, **written}, **assembled,
+                      checks, services.probe);
+      }
     });
   }
   if (!*built) return fail(export_failed());
   std::string workbook_bytes = std::move(*built).value();
   built.reset();
-  const std::string packet_path = interchange::packet_path_for_workbook(workbook_path);
   if (population.signed_amount_basis) return fail(mapping_incomplete("Complete native signed evidence is unavailable"));
   if (!*assembled) return fail(std::move(*assembled).error());
   interchange::InterchangeFile file = std::move(*assembled).value();
@@ -341,10 +349,13 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
   written.reset();
 
   LEDVIK_TRY_VOID(verify_source_digest(source_path, source_digest));
-  LEDVIK_TRY_VOID(publish_cleaned_ledger({std::filesystem::path(std::string(workbook_path)),
-                                          std::filesystem::path(packet_path), workbook_bytes, *packet_bytes},
-                                         file, publication_checks_for(services, ProvedSignedPacket{}),
-                                         services.probe));
+  if (early) {
+    LEDVIK_TRY_VOID(early->finish(workbook_bytes));
+  } else {
+    LEDVIK_TRY_VOID(publish_cleaned_ledger(
+        {workbook_file, std::filesystem::path(packet_path), workbook_bytes, *packet_bytes}, file, checks,
+        services.probe));
+  }
   return ExportResult{std::string(workbook_path), packet_path, std::move(population.summary)};
 }
 

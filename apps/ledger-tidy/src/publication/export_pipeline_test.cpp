@@ -117,6 +117,50 @@ TEST_F(ExportTest, ASourceChangedOnDiskLeavesThePreviousOutputsUnchanged) {
   EXPECT_EQ(entries().size(), 3u);
 }
 
+// An export that stops at any moment of its publication, or whose workbook
+// is refused after its packet was staged: the previous pair whole, and
+// nothing else left beside it once the program has recovered.
+TEST_F(ExportTest, AnExportStoppedPartWayLeavesThePreviousPair) {
+  ASSERT_TRUE(run(ready_population()));
+  const auto workbook = get(folder_ / "cleaned-gl.xlsx");
+  const auto packet = get(folder_ / "cleaned-gl.interchange.json");
+  const fs::path workbook_path = folder_ / "cleaned-gl.xlsx";
+  const fs::path packet_path = folder_ / "cleaned-gl.interchange.json";
+  const std::set<std::string> pair = {"gl.csv", "cleaned-gl.xlsx", "cleaned-gl.interchange.json"};
+  ExportPopulation changed = ready_population();
+  changed.rows[1].debit = "999";
+  const auto last = static_cast<int>(program_kit::PublicationStep::PacketMoved);
+  for (const auto outcome : {program_kit::StepOutcome::Fail, program_kit::StepOutcome::Crash}) {
+    for (int at = static_cast<int>(program_kit::PublicationStep::Locked); at <= last; ++at) {
+      SCOPED_TRACE(std::string(outcome == program_kit::StepOutcome::Fail ? "failed" : "crashed") + " at step " +
+                   std::to_string(at));
+      ExportServices services;
+      services.probe = [at, outcome](program_kit::PublicationStep s) {
+        return static_cast<int>(s) == at ? outcome : program_kit::StepOutcome::Continue;
+      };
+      auto result = export_cleaned_ledger(changed, source_.string(), digest_, workbook_path.string(), services);
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error(), export_failed());
+      if (outcome == program_kit::StepOutcome::Fail) {
+        EXPECT_EQ(entries(), pair);  // undone at once, the lock file too
+      }
+      ASSERT_TRUE(program_kit::recover_publication(workbook_path, packet_path));
+      EXPECT_EQ(get(workbook_path), workbook);
+      EXPECT_EQ(get(packet_path), packet);
+      EXPECT_EQ(entries(), pair);
+    }
+  }
+  // A text the workbook cannot hold is refused after the packet is written.
+  ExportPopulation too_long = ready_population();
+  too_long.rows[1].description = std::string(40000, 'x');
+  auto refused = run(std::move(too_long));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), export_failed());
+  EXPECT_EQ(get(workbook_path), workbook);
+  EXPECT_EQ(get(packet_path), packet);
+  EXPECT_EQ(entries(), pair);
+}
+
 TEST_F(ExportTest, APopulationThatIsNotReadyWritesNothing) {
   struct Case {
     std::string_view name;

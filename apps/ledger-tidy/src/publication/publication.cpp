@@ -152,4 +152,34 @@ Result<void, CommandError> publish_cleaned_ledger(const PublicationRequest& requ
   return publish_checked(request, probe);
 }
 
+bool EarlyPublication::applies(const core::interchange::InterchangeFile& written_from,
+                               const PublicationChecks& checks) {
+  if (written_from.signed_source_population || written_from.legacy_alignment_population) return false;
+  return !checks.read_signed_population || static_cast<bool>(checks.check_plain_packet);
+}
+
+EarlyPublication::EarlyPublication(const PublicationRequest& request,
+                                   const core::interchange::InterchangeFile& written_from,
+                                   const PublicationChecks& checks, const PublicationProbe& probe) {
+  if (!names_two_files(request)) {
+    checked_ = fail(export_failed());
+    return;
+  }
+  checked_ = check_plain_packet_before_lock(request, written_from, checks);
+  if (!checked_) return;
+  auto begun = program_kit::PairPublication::begin(request.workbook_path, request.packet_path, probe);
+  if (!begun) return;  // no publication: the export fails when it would publish
+  publication_.emplace(std::move(begun).value());
+  if (!publication_->stage_packet(request.packet_bytes)) publication_.reset();
+}
+
+Result<void, CommandError> EarlyPublication::finish(std::string_view workbook_bytes) {
+  LEDVIK_TRY_VOID(checked_);
+  if (!publication_) return fail(export_failed());
+  const bool published = publication_->stage_workbook(workbook_bytes) && publication_->finish();
+  publication_.reset();
+  if (!published) return fail(export_failed());
+  return ok();
+}
+
 }  // namespace ledvik::ledger_tidy

@@ -70,4 +70,28 @@ struct PublicationChecks {
     const PublicationRequest& request, const core::interchange::InterchangeFile& written_from,
     const PublicationChecks& checks, const PublicationProbe& probe = {});
 
+// The publication of a packet without a signed or legacy population begun as
+// soon as its bytes exist, while the workbook is still being built: the
+// packet checked as above, the publication begun and the packet staged (all
+// outputs untouched). `finish` stages the workbook and publishes the pair,
+// giving the outcome the one-step publication gives, its failures in the
+// same order; dropped unfinished, it is given up and nothing is published.
+class EarlyPublication {
+ public:
+  // True when the packet's checks need no bytes read back, so it can be
+  // published early.
+  [[nodiscard]] static bool applies(const core::interchange::InterchangeFile& written_from,
+                                    const PublicationChecks& checks);
+
+  // The request's workbook bytes are not read.
+  EarlyPublication(const PublicationRequest& request, const core::interchange::InterchangeFile& written_from,
+                   const PublicationChecks& checks, const PublicationProbe& probe = {});
+
+  [[nodiscard]] Result<void, CommandError> finish(std::string_view workbook_bytes);
+
+ private:
+  Result<void, CommandError> checked_ = ok();
+  std::optional<program_kit::PairPublication> publication_;
+};
+
 }  // namespace ledvik::ledger_tidy
