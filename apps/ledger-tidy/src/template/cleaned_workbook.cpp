@@ -540,9 +540,7 @@ class GlRowsXml {
         } else if (cell == number_cell) {
           cell_start(c, r, style);
           out_ += "><v>";
-          char digits[64];
-          const int size = std::snprintf(digits, sizeof digits, "%.16G", plan_.numbers[number++]);
-          out_.append(digits, static_cast<std::size_t>(size));
+          append_amount(plan_.numbers[number++]);
           out_ += "</v></c>";
         } else {
           text_cell(c, r, style, cell);
@@ -561,6 +559,22 @@ class GlRowsXml {
   void append_number(std::uint64_t n) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out_.append(digits, static_cast<std::size_t>(end - digits));
+  }
+  // A number as the writer prints it ("%.16G"): the standard conversion to
+  // sixteen significant digits gives printf's digits; its exponent marker is
+  // then put in capitals.
+  void append_amount(double value) {
+    char digits[64];
+    if (!std::isfinite(value)) {
+      const int size = std::snprintf(digits, sizeof digits, "%.16G", value);
+      out_.append(digits, static_cast<std::size_t>(size));
+      return;
+    }
+    char* const end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 16).ptr;
+    for (char* c = digits; c != end; ++c) {
+      if (*c == 'e') *c = 'E';
+    }
     out_.append(digits, static_cast<std::size_t>(end - digits));
   }
   void cell_start(std::size_t column, std::uint64_t row, std::int32_t style) {

@@ -274,12 +274,15 @@ TEST(CleanedWorkbook, OwnGlCellsMatchTheWritersPackage) {
          r.description = i % 3 ? "Description" : "Credit";
          r.reference = "Ref " + std::to_string(i % 4);
        })},
-      {"amounts of every kind", postings_of(12, [](ClassifiedRow& r, std::size_t i) {
+      {"amounts of every kind", postings_of(22, [](ClassifiedRow& r, std::size_t i) {
          constexpr std::string_view amounts[] = {"1e20",   "-0.00", "0.000001", "1234567890123456789", "+5",
                                                   "n/a",    "  7 ",  "1E-7",     "(12.50)",             "  ",
-                                                  "0.1", "99999999999999999999.99"};
+                                                  "0.1", "99999999999999999999.99", "123456789.123456789",
+                                                  "0.30000000000000004", "9999999999999999", "1e16", "1e15",
+                                                  "0.0001", "0.00001", "-1234.5e-300", "2.5E+300", "1e-310"};
+         constexpr std::size_t count = std::size(amounts);
          r.debit = std::string(amounts[i]);
-         r.credit = std::string(amounts[11 - i]);
+         r.credit = std::string(amounts[count - 1 - i]);
        })},
       {"every cell distinct", postings_of(5, [](ClassifiedRow& r, std::size_t i) {
          const std::string n = std::to_string(i);
