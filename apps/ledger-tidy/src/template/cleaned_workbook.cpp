@@ -722,10 +722,26 @@ struct EarlySheet {
   CompressedPart part;
 };
 
-// Puts the planned GL cells into the package the writer finished, and the
-// string table's count of uses back to that of the full sheet.
+// The writer's count of text uses set, before it writes its string table, to
+// that of the full sheets: the uses of the planned cells in place of the
+// texts it was handed once each. False (nothing changed) when its count
+// cannot be that of a full build; the finished table is then mended.
+bool count_planned_texts(lxw_workbook* book, const GlPlan& plan, const TextSheetPlan* csv_records,
+                         std::uint64_t texts_given) {
+  lxw_sst* table = book->sst;
+  if (table == nullptr || table->string_count == 0 || table->string_count < texts_given) return false;
+  const std::uint64_t texts = plan.posting_texts + (csv_records != nullptr ? csv_records->texts : 0);
+  const std::uint64_t count = table->string_count - texts_given + texts;
+  if (count > std::numeric_limits<std::uint32_t>::max()) return false;
+  table->string_count = static_cast<std::uint32_t>(count);
+  return true;
+}
+
+// Puts the planned GL cells into the package the writer finished, and (unless
+// the writer already counted them) the string table's count of uses back to
+// that of the full sheet.
 Result<std::string> put_gl_cells(std::string package, const GlPlan& plan, const GlStyles& styles,
-                                 const TextSheetPlan* csv_records, std::uint64_t texts_given,
+                                 const TextSheetPlan* csv_records, std::uint64_t texts_given, bool counted,
                                  Result<EarlySheet>* early, Result<EarlySheet>* early_records) {
   LEDVIK_TRY(GlFrame frame, sheet_frame(package, gl_sheet_part));
   CompressedPart part;
@@ -748,6 +764,7 @@ Result<std::string> put_gl_cells(std::string package, const GlPlan& plan, const 
     part = CompressedPart();
     texts += csv_records->texts;
   }
+  if (counted) return package;
 
   LEDVIK_TRY(std::string table, package_part_text(package, shared_strings_part));
   constexpr std::string_view count_key = " count=\"";
@@ -1235,6 +1252,7 @@ Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_g
     LEDVIK_TRY_VOID(write_signed_source_sheet(wb, *input.signed_population));
   }
   LEDVIK_TRY_VOID(write_cover_sheet(wb, kept));
+  const bool counted = plan && count_planned_texts(wb, *plan, csv_records ? &*csv_records : nullptr, texts_given);
   LEDVIK_TRY_VOID(book.close());
   // The writer held every cell in small allocations, now freed; their pages
   // go back to the system rather than staying resident under the packet text
@@ -1246,7 +1264,8 @@ Result<std::string> build_workbook(const CleanedWorkbookInput& input, bool own_g
   if (early_thread.joinable()) early_thread.join();
   if (early_records_thread.joinable()) early_records_thread.join();
   auto with_cells = put_gl_cells(std::move(package), *plan, styles, csv_records ? &*csv_records : nullptr,
-                                 texts_given, early ? &*early : nullptr, early_records ? &*early_records : nullptr);
+                                 texts_given, counted, early ? &*early : nullptr,
+                                 early_records ? &*early_records : nullptr);
   if (!with_cells) return build_workbook(input, false);
   return with_cells;
 }
