@@ -328,6 +328,10 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
       if (written && *written && EarlyPublication::applies(**assembled, checks)) {
         early.emplace(PublicationRequest{workbook_file, std::filesystem::path(packet_path), {}, **written}, **assembled,
                       checks, services.probe);
+        // Once checked, the typed records are no longer needed: they are
+        // freed while the packet is staged.
+        core::run_beside([&] { std::vector<interchange::GeneralLedgerRecord>().swap((*assembled)->records); },
+                         [&] { early->stage_packet(**written); });
       }
     });
   }
@@ -338,7 +342,6 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
   if (!*assembled) return fail(std::move(*assembled).error());
   interchange::InterchangeFile file = std::move(*assembled).value();
   assembled.reset();
-  std::vector<ClassifiedRow>().swap(population.rows);
 
   if (file.legacy_alignment_population) {
     if (!services.verify_legacy_population) return fail(export_failed());
@@ -348,14 +351,22 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
   std::optional<std::string> packet_bytes = std::move(*written).value();
   written.reset();
 
-  LEDVIK_TRY_VOID(verify_source_digest(source_path, source_digest));
-  if (early) {
-    LEDVIK_TRY_VOID(early->finish(workbook_bytes));
-  } else {
-    LEDVIK_TRY_VOID(publish_cleaned_ledger(
-        {workbook_file, std::filesystem::path(packet_path), workbook_bytes, *packet_bytes}, file, checks,
-        services.probe));
-  }
+  // The rows are freed beside the source check and the publication.
+  Result<void, CommandError> published = ok();
+  core::run_beside(
+      [&] { std::vector<ClassifiedRow>().swap(population.rows); },
+      [&] {
+        published = verify_source_digest(source_path, source_digest);
+        if (!published) return;
+        if (early) {
+          published = early->finish(workbook_bytes);
+        } else {
+          published = publish_cleaned_ledger(
+              {workbook_file, std::filesystem::path(packet_path), workbook_bytes, *packet_bytes}, file, checks,
+              services.probe);
+        }
+      });
+  LEDVIK_TRY_VOID(published);
   return ExportResult{std::string(workbook_path), packet_path, std::move(population.summary)};
 }
 

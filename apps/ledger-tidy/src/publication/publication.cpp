@@ -170,7 +170,10 @@ EarlyPublication::EarlyPublication(const PublicationRequest& request,
   auto begun = program_kit::PairPublication::begin(request.workbook_path, request.packet_path, probe);
   if (!begun) return;  // no publication: the export fails when it would publish
   publication_.emplace(std::move(begun).value());
-  if (!publication_->stage_packet(request.packet_bytes)) publication_.reset();
+}
+
+void EarlyPublication::stage_packet(std::string_view packet_bytes) {
+  if (publication_ && !publication_->stage_packet(packet_bytes)) publication_.reset();
 }
 
 Result<void, CommandError> EarlyPublication::finish(std::string_view workbook_bytes) {

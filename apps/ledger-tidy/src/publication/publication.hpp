@@ -72,10 +72,11 @@ struct PublicationChecks {
 
 // The publication of a packet without a signed or legacy population begun as
 // soon as its bytes exist, while the workbook is still being built: the
-// packet checked as above, the publication begun and the packet staged (all
-// outputs untouched). `finish` stages the workbook and publishes the pair,
-// giving the outcome the one-step publication gives, its failures in the
-// same order; dropped unfinished, it is given up and nothing is published.
+// packet checked as above and the publication begun, then `stage_packet`
+// (all outputs untouched). `finish` stages the workbook and publishes the
+// pair, giving the outcome the one-step publication gives, its failures in
+// the same order; dropped unfinished, it is given up and nothing is
+// published.
 class EarlyPublication {
  public:
   // True when the packet's checks need no bytes read back, so it can be
@@ -83,9 +84,13 @@ class EarlyPublication {
   [[nodiscard]] static bool applies(const core::interchange::InterchangeFile& written_from,
                                     const PublicationChecks& checks);
 
-  // The request's workbook bytes are not read.
+  // The request's workbook and packet bytes are not read; the typed packet
+  // only here.
   EarlyPublication(const PublicationRequest& request, const core::interchange::InterchangeFile& written_from,
                    const PublicationChecks& checks, const PublicationProbe& probe = {});
+
+  // The packet's bytes staged (nothing done after a refused check).
+  void stage_packet(std::string_view packet_bytes);
 
   [[nodiscard]] Result<void, CommandError> finish(std::string_view workbook_bytes);
 
