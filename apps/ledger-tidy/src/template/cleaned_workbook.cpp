@@ -19,7 +19,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -262,9 +261,67 @@ constexpr std::size_t gl_columns = 7;
 constexpr std::string_view gl_headings[gl_columns] = {"Date",      "Account code", "Account name", "Description",
                                                       "Reference", "Debit",        "Credit"};
 
+// Each text's place in the string table, found by open addressing over the
+// table's own texts: one block of slots to grow and to free, however many
+// texts (a node per text takes longer to free than the sheet to compress).
+class TextPlaces {
+ public:
+  using Strings = std::vector<std::string_view>;
+
+  // Room for this many texts without growing.
+  void reserve(std::size_t texts, const Strings& strings) {
+    std::size_t wanted = 16;
+    while (wanted < texts * 2) wanted *= 2;
+    if (wanted > slots_.size()) rehash(wanted, strings);
+  }
+
+  [[nodiscard]] std::optional<std::uint32_t> find(std::string_view text, const Strings& strings) const {
+    if (slots_.empty()) return std::nullopt;
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.place == empty) return std::nullopt;
+      if (slot.tag == tag_of(hash) && strings[slot.place] == text) return slot.place;
+    }
+  }
+
+  // Enters a text not entered before, at its place: strings[place] == text.
+  void insert(std::string_view text, std::uint32_t place, const Strings& strings) {
+    if ((size_ + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(16, slots_.size() * 2), strings);
+    put(std::hash<std::string_view>{}(text), place);
+    ++size_;
+  }
+
+ private:
+  static constexpr std::uint32_t empty = 0xFFFFFFFF;
+  struct Slot {
+    std::uint32_t place = empty;
+    std::uint32_t tag = 0;
+  };
+  static std::uint32_t tag_of(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
+
+  void put(std::size_t hash, std::uint32_t place) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].place != empty) i = (i + 1) & mask;
+    slots_[i] = Slot{place, tag_of(hash)};
+  }
+  void rehash(std::size_t count, const Strings& strings) {
+    std::vector<Slot> old(count);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.place != empty) put(std::hash<std::string_view>{}(strings[slot.place]), slot.place);
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+};
+
 struct GlPlan {
   std::vector<std::string_view> strings;  // the string table's texts in order, each NUL-terminated
-  std::unordered_map<std::string_view, std::uint32_t> index;
+  TextPlaces index;                       // each text's first place in `strings`
   std::vector<std::uint32_t> cells;  // seven per posting: a text's place, blank_cell or number_cell
   std::vector<double> numbers;       // the number cells' values, in order
   std::uint64_t posting_texts = 0;   // text cells below the heading row
@@ -303,12 +360,11 @@ struct GlPlan {
 // writer would refuse (it then reports why). A text made here is kept.
 std::optional<std::uint32_t> place_of(GlPlan& plan, std::string_view text, bool made_here) {
   if (text.size() > max_cell_text || std::memchr(text.data(), '\0', text.size()) != nullptr) return std::nullopt;
-  const auto found = plan.index.find(text);
-  if (found != plan.index.end()) return found->second;
+  if (const auto found = plan.index.find(text, plan.strings)) return *found;
   if (made_here) text = plan.own_texts.emplace_back(text);
   const auto place = static_cast<std::uint32_t>(plan.strings.size());
-  plan.index.emplace(text, place);
   plan.strings.push_back(text);
+  plan.index.insert(text, place, plan.strings);
   return place;
 }
 
@@ -355,7 +411,7 @@ std::optional<TextSheetPlan> plan_csv_records(GlPlan& table, std::span<const Cla
   std::size_t records = 0;
   for (const ClassifiedRow& row : rows) records += row.identity.csv_records.size();
   sheet.cells.reserve(records * csv_records_columns);
-  table.index.reserve(table.index.size() + records * 3);
+  table.index.reserve(table.strings.size() + records * 3, table.strings);
   for (const std::string_view heading : csv_records_headings) {
     const auto place = place_of(table, heading, false);
     if (!place) return std::nullopt;
@@ -457,10 +513,11 @@ bool start_gl_plan(GlPlan& plan, const CleanedWorkbookInput& input) {
   if (plan.postings == 0) return false;
   plan.cells.reserve(plan.postings * gl_columns);
   plan.numbers.reserve(plan.postings * 2);
-  plan.index.reserve(plan.postings);
+  plan.index.reserve(plan.postings, plan.strings);
   for (const std::string_view heading : gl_headings) {
-    plan.index.try_emplace(heading, static_cast<std::uint32_t>(plan.strings.size()));
+    const auto place = static_cast<std::uint32_t>(plan.strings.size());
     plan.strings.push_back(heading);
+    if (!plan.index.find(heading, plan.strings)) plan.index.insert(heading, place, plan.strings);
   }
   return true;
 }

@@ -295,6 +295,11 @@ TEST(CleanedWorkbook, OwnGlCellsMatchTheWritersPackage) {
          r.credit = "y" + n;
        }),
        true},
+      {"many texts, each met again after the table has grown", postings_of(400, [](ClassifiedRow& r, std::size_t i) {
+         r.description = "d" + std::to_string(i % 300);
+         r.reference = "r" + std::to_string((i * 7) % 400);
+         r.account_name = std::to_string(i % 13);
+       })},
       {"signed, texts as they stand", postings_of(3, [](ClassifiedRow& r, std::size_t i) {
          r.debit = i ? "1500.50" : "";
          r.credit = "0";
