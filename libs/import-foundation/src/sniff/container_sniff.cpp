@@ -7,11 +7,13 @@
 #include <thread>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <unordered_set>
 
 #include "compound/compound_file.hpp"
 #include "ledvik/platform/zip/zip_archive.hpp"
 #include "sniff/common_cell.hpp"
+#include "sniff/deferred_sink.hpp"
 #include "sniff/package_walk.hpp"
 #include "xml/pull_scanner.hpp"
 
@@ -93,9 +95,16 @@ class BudgetedEntry final : public xml::ByteSource {
 // budget are as for BudgetedEntry; the inflater stops one byte past it.
 class PipelinedEntry final : public xml::ByteSource {
  public:
-  PipelinedEntry(platform::ZipEntryReader& reader, std::uint64_t budget) : reader_(reader), budget_(budget) {
+  PipelinedEntry(platform::ZipEntryReader& reader, std::uint64_t budget)
+      : reader_(reader), budget_(budget), alone_(reader, budget) {
     for (auto& chunk : chunks_) chunk.data.resize(kChunk);
-    inflater_ = std::thread([this] { inflate(); });
+    try {
+      inflater_ = std::thread([this] { inflate(); });
+    } catch (const std::system_error&) {
+      // No second thread: the entry is read on this one, as any other.
+      threaded_ = false;
+      for (auto& chunk : chunks_) chunk.data = std::vector<char>();
+    }
   }
   PipelinedEntry(const PipelinedEntry&) = delete;
   PipelinedEntry& operator=(const PipelinedEntry&) = delete;
@@ -105,10 +114,11 @@ class PipelinedEntry final : public xml::ByteSource {
       stop_ = true;
     }
     changed_.notify_all();
-    inflater_.join();
+    if (threaded_) inflater_.join();
   }
 
   std::ptrdiff_t pull(char* buffer, std::size_t capacity) override {
+    if (!threaded_) return alone_.pull(buffer, capacity);
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return filled_ > 0 || finished_; });
     if (filled_ == 0) return failed_ || over_ ? -1 : 0;
@@ -133,12 +143,14 @@ class PipelinedEntry final : public xml::ByteSource {
     }
   }
   [[nodiscard]] std::optional<WorkbookRefusal> read_refusal() {
+    if (!threaded_) return alone_.read_refusal();
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) return WorkbookRefusal::malformed;
     if (over_) return WorkbookRefusal::resource_limit;
     return std::nullopt;
   }
   [[nodiscard]] std::uint64_t bytes_read() {
+    if (!threaded_) return alone_.bytes_read();
     std::lock_guard<std::mutex> lock(mutex_);
     return read_;
   }
@@ -204,6 +216,8 @@ class PipelinedEntry final : public xml::ByteSource {
   bool over_ = false;
   bool finished_ = false;
   bool stop_ = false;
+  BudgetedEntry alone_;
+  bool threaded_ = true;
   std::thread inflater_;
 };
 
@@ -762,8 +776,12 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
         return fail(WorkbookRefusal::resource_limit);
       }
       WorksheetSink* sink = visitor != nullptr ? visitor->worksheet(info->name) : nullptr;
-      WorksheetScan scan(limits, sink);
+      // The sink takes the cells on a thread of its own while the scan goes on.
+      std::optional<DeferredSink> deferred;
+      if (sink != nullptr) deferred.emplace(*sink);
+      WorksheetScan scan(limits, deferred ? &*deferred : nullptr);
       std::optional<WorkbookRefusal> refusal = scan.run(entry);
+      if (deferred) deferred->finish();
       // The whole entry is read before its worksheet is judged.
       entry.drain();
       if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
