@@ -221,6 +221,73 @@ class PipelinedEntry final : public xml::ByteSource {
   std::thread inflater_;
 };
 
+// One kept entry read ahead of the walk on a thread of its own, from an
+// archive of its own over the same bytes, and handed to the visitor's
+// `early`. Only an entry read whole, within its stated size and with its
+// check sum right, is handed over; the walk still judges it in its turn.
+class EarlyEntry {
+ public:
+  // Entries stating more than this are read in their turn only.
+  static constexpr std::uint64_t kMaxEarlyBytes = 64ULL << 20;
+
+  EarlyEntry(std::span<const std::uint8_t> bytes, std::size_t index, std::string name, std::uint64_t declared,
+             PackageVisitor& visitor)
+      : index_(index) {
+    try {
+      reader_ = std::thread([this, bytes, name = std::move(name), declared, &visitor] {
+        if (read(bytes, declared)) visitor.early(name, bytes_);
+      });
+    } catch (const std::system_error&) {
+      read_ = false;
+    }
+  }
+  EarlyEntry(const EarlyEntry&) = delete;
+  EarlyEntry& operator=(const EarlyEntry&) = delete;
+  ~EarlyEntry() {
+    if (reader_.joinable()) reader_.join();
+  }
+
+  [[nodiscard]] std::size_t index() const noexcept { return index_; }
+  // The bytes read ahead, once the visitor has had them, when they are
+  // exactly `size` bytes long; nothing otherwise.
+  std::optional<std::string> take(std::uint64_t size) {
+    if (reader_.joinable()) reader_.join();
+    if (!read_ || bytes_.size() != size) return std::nullopt;
+    read_ = false;
+    return std::move(bytes_);
+  }
+
+ private:
+  bool read(std::span<const std::uint8_t> bytes, std::uint64_t declared) {
+    read_ = false;
+    if (declared > kMaxEarlyBytes) return false;
+    auto archive = platform::ZipArchive::open(bytes);
+    if (!archive) return false;
+    auto reader = archive->open_entry(index_);
+    if (!reader) return false;
+    bytes_.assign(static_cast<std::size_t>(declared), '\0');
+    std::size_t got = 0;
+    for (;;) {
+      char probe = 0;
+      // Past the stated size one byte is asked for, to learn that the end is there.
+      char* into = got < bytes_.size() ? bytes_.data() + got : &probe;
+      auto part = reader->read(into, got < bytes_.size() ? bytes_.size() - got : 1);
+      if (!part) return false;
+      if (*part == 0) break;
+      if (got >= bytes_.size()) return false;  // longer than stated
+      got += *part;
+    }
+    if (got != bytes_.size()) return false;
+    read_ = true;
+    return true;
+  }
+
+  std::size_t index_;
+  std::string bytes_;
+  bool read_ = false;
+  std::thread reader_;
+};
+
 // The cell coordinates seen on one worksheet, as a bitmap whose row stride
 // grows with the highest column (the grid limit bounds its size).
 class CoordinateSet {
@@ -757,6 +824,18 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
   std::unordered_set<std::string> names;
   std::uint64_t total = 0;
   std::size_t worksheets = 0;
+  // A kept entry the visitor wants early is read beside the walk.
+  std::optional<EarlyEntry> early;
+  if (visitor != nullptr) {
+    for (std::size_t index = 0; index < archive->entry_count(); ++index) {
+      auto info = archive->entry(index);
+      if (!info) break;
+      if (visitor->keep(info->name) && visitor->wants_early(info->name)) {
+        early.emplace(bytes, index, info->name, info->declared_size, *visitor);
+        break;
+      }
+    }
+  }
   for (std::size_t index = 0; index < archive->entry_count(); ++index) {
     auto info = archive->entry(index);
     if (!info) return fail(WorkbookRefusal::malformed);
@@ -794,22 +873,27 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
     entry.drain();
     if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
     if (visitor != nullptr && visitor->keep(info->name)) {
-      // The member has been inflated once, keeping nothing, to learn its
-      // true size within the budget (a declared size may understate it); it
-      // is read again into a text of exactly that size, so a kept member
-      // never holds more than the budget nor grows by copying.
-      auto again = archive->open_entry(index);
-      if (!again) return fail(WorkbookRefusal::malformed);
-      std::string content(static_cast<std::size_t>(entry.bytes_read()), '\0');
-      std::size_t got = 0;
-      while (got < content.size()) {
-        auto part = again->read(content.data() + got, content.size() - got);
-        if (!part) return fail(WorkbookRefusal::malformed);
-        if (*part == 0) break;
-        got += *part;
+      // Read ahead, the member's bytes are those the check has just inflated.
+      std::optional<std::string> content;
+      if (early && early->index() == index) content = early->take(entry.bytes_read());
+      if (!content) {
+        // The member has been inflated once, keeping nothing, to learn its
+        // true size within the budget (a declared size may understate it); it
+        // is read again into a text of exactly that size, so a kept member
+        // never holds more than the budget nor grows by copying.
+        auto again = archive->open_entry(index);
+        if (!again) return fail(WorkbookRefusal::malformed);
+        content.emplace(static_cast<std::size_t>(entry.bytes_read()), '\0');
+        std::size_t got = 0;
+        while (got < content->size()) {
+          auto part = again->read(content->data() + got, content->size() - got);
+          if (!part) return fail(WorkbookRefusal::malformed);
+          if (*part == 0) break;
+          got += *part;
+        }
+        if (got != content->size()) return fail(WorkbookRefusal::malformed);
       }
-      if (got != content.size()) return fail(WorkbookRefusal::malformed);
-      visitor->kept(info->name, std::move(content));
+      visitor->kept(info->name, std::move(*content));
     }
     total += entry.bytes_read();
     if (total > limits.max_expanded_bytes) return fail(WorkbookRefusal::resource_limit);

@@ -53,6 +53,20 @@ class PackageVisitor {
   virtual void kept(std::string_view name, std::string&& bytes) = 0;
   // A sink for this worksheet entry, or nullptr to check it only.
   virtual WorksheetSink* worksheet(std::string_view name) = 0;
+  // Whether a kept entry is worth reading ahead of its turn, beside the walk
+  // (one that the worksheets need, lying after them). At most one is.
+  virtual bool wants_early(std::string_view name) {
+    (void)name;
+    return false;
+  }
+  // The whole bytes of the entry read ahead, on the walk's second thread,
+  // while the walk goes on. Nothing is judged by it: the entry is checked in
+  // its turn as any other, and only when it passes does `kept` follow, with
+  // these same bytes.
+  virtual void early(std::string_view name, const std::string& bytes) {
+    (void)name;
+    (void)bytes;
+  }
 };
 
 // The zip package check; the visitor (may be null) sees the entries.
