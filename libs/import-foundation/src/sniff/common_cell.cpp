@@ -66,7 +66,7 @@ bool take_attributes(std::string_view bytes, std::size_t& at, xml::Attribute* ou
     while (at < size && kValueChars[static_cast<unsigned char>(bytes[at])]) ++at;
     if (at >= size || bytes[at] != '"') return false;
     for (std::size_t k = 0; k < count; ++k) {
-      if (out[k].name == name) return false;
+      if (xml::same_name(out[k].name, name)) return false;
     }
     out[count++] = xml::Attribute{name, bytes.substr(value_start, at - value_start), false};
     ++at;

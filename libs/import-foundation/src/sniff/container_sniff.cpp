@@ -340,7 +340,7 @@ enum class Capture : std::uint8_t { none, value, formula, inline_text, header_fo
 
 const xml::Attribute* find_attribute(std::span<const xml::Attribute> attributes, std::string_view name) {
   for (const xml::Attribute& attribute : attributes) {
-    if (attribute.name == name) return &attribute;
+    if (xml::same_name(attribute.name, name)) return &attribute;
   }
   return nullptr;
 }
@@ -492,8 +492,19 @@ class WorksheetScan {
   // A c element's start: its coordinates are checked and, with a sink, its
   // capture begins.
   std::optional<WorkbookRefusal> start_cell(std::span<const xml::Attribute> attributes, bool empty) {
-    std::uint32_t row = current_row_;
+    std::uint32_t row = 0;
     std::uint32_t column = 0;
+    if (auto refusal = place_cell(attributes, row, column)) return refusal;
+    if (sink_ != nullptr) begin_cell(attributes, row, column, empty);
+    return std::nullopt;
+  }
+
+  // Checks a cell's coordinates against the row, the limits and the cells
+  // before it.
+  std::optional<WorkbookRefusal> place_cell(std::span<const xml::Attribute> attributes, std::uint32_t& row,
+                                            std::uint32_t& column) {
+    row = current_row_;
+    column = 0;
     if (const auto* r = find_attribute(attributes, "r")) {
       if (r->has_reference || !parse_cell_reference(r->raw_value, row, column)) return WorkbookRefusal::malformed;
       if (row != current_row_) return WorkbookRefusal::malformed;
@@ -510,25 +521,52 @@ class WorksheetScan {
       return refusal;
     }
     if (!coordinates_.insert(row, column)) return WorkbookRefusal::duplicate_cell;
-    if (sink_ != nullptr) begin_cell(attributes, row, column, empty);
     return std::nullopt;
   }
 
   // A whole cell of a common shape, as the general scan would have seen it.
+  // Its attributes are plain (the fast path takes no reference in them), so
+  // the sink sees them where they lie.
   std::optional<WorkbookRefusal> take(const CommonCell& cell) {
     auto attributes = std::span<const xml::Attribute>(cell.attributes, cell.attribute_count);
-    if (auto refusal = start_cell(attributes, cell.empty)) return refusal;
-    if (sink_ == nullptr || cell.empty) return std::nullopt;
-    std::string_view text = cell.text;
-    std::string& decoded = cell.inline_string ? inline_ : value_;
-    decoded.clear();
-    if (cell.text_has_reference) {
-      xml::append_decoded(text, decoded);
-      text = decoded;
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+    if (auto refusal = place_cell(attributes, row, column)) return refusal;
+    if (sink_ == nullptr) return std::nullopt;
+    XmlCell out;
+    out.row = row;
+    out.column = column;
+    for (const xml::Attribute& attribute : attributes) {
+      if (xml::is_name(attribute.name, "t")) {
+        out.type = attribute.raw_value;
+      } else if (xml::is_name(attribute.name, "s")) {
+        out.style = attribute.raw_value;
+      }
     }
-    has_value_ = cell.has_value;
-    inline_string_ = cell.inline_string;
-    finish_cell(text);
+    has_formula_ = false;
+    in_inline_ = false;
+    rich_phonetic_depth_ = 0;
+    if (cell.empty) {
+      has_value_ = false;
+      inline_string_ = false;
+      out.value = value_;
+    } else {
+      std::string_view text = cell.text;
+      std::string& decoded = cell.inline_string ? inline_ : value_;
+      decoded.clear();
+      if (cell.text_has_reference) {
+        xml::append_decoded(text, decoded);
+        text = decoded;
+      }
+      has_value_ = cell.has_value;
+      inline_string_ = cell.inline_string;
+      out.inline_string = cell.inline_string;
+      out.has_value = cell.has_value || cell.inline_string;
+      out.value = text;
+    }
+    sink_->cell(out);
+    in_cell_ = false;
+    capture_ = Capture::none;
     return std::nullopt;
   }
 

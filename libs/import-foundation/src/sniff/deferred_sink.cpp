@@ -11,9 +11,9 @@ namespace {
 
 // A batch is handed over once it holds this many bytes; a single event may
 // make it larger (a long text is written whole).
-constexpr std::size_t kBatchBytes = 1 << 16;
+constexpr std::size_t kBatchBytes = 1 << 18;
 // Batches written but not yet replayed, at most.
-constexpr std::size_t kBatchesInFlight = 8;
+constexpr std::size_t kBatchesInFlight = 4;
 
 enum Tag : std::uint8_t { kCell, kRow, kSpan, kMerge, kHeaderFooter, kDimension };
 constexpr std::uint32_t kHasValue = 1;

@@ -233,7 +233,7 @@ PullScanner::PullScanner(ByteSource& source, std::size_t chunk_size) : source_(s
 
 const Attribute* PullScanner::find_attribute(std::string_view name) const noexcept {
   for (const Attribute& attribute : attributes_) {
-    if (attribute.name == name) return &attribute;
+    if (same_name(attribute.name, name)) return &attribute;
   }
   return nullptr;
 }

@@ -124,14 +124,19 @@ class PullScanner {
   std::string error_;
 };
 
+// Two names compared without a library call: names in markup are short.
+[[nodiscard]] inline bool same_name(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Compares a name with a short literal without a library call.
 template <std::size_t N>
 [[nodiscard]] inline bool is_name(std::string_view name, const char (&literal)[N]) noexcept {
-  if (name.size() != N - 1) return false;
-  for (std::size_t i = 0; i + 1 < N; ++i) {
-    if (name[i] != literal[i]) return false;
-  }
-  return true;
+  return same_name(name, std::string_view(literal, N - 1));
 }
 
 // Appends the text with its references expanded and its line ends made LF.
