@@ -73,11 +73,11 @@ bool take_attributes(std::string_view bytes, std::size_t& at, xml::Attribute* ou
   }
 }
 
-bool take_literal(std::string_view bytes, std::size_t& at, std::string_view literal) noexcept {
-  if (bytes.size() - at < literal.size() || std::memcmp(bytes.data() + at, literal.data(), literal.size()) != 0) {
-    return false;
-  }
-  at += literal.size();
+template <std::size_t N>
+bool take_literal(std::string_view bytes, std::size_t& at, const char (&literal)[N]) noexcept {
+  constexpr std::size_t size = N - 1;
+  if (bytes.size() - at < size || std::memcmp(bytes.data() + at, literal, size) != 0) return false;
+  at += size;
   return true;
 }
 

@@ -912,26 +912,28 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
     if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
     if (visitor != nullptr && visitor->keep(info->name)) {
       // Read ahead, the member's bytes are those the check has just inflated.
-      std::optional<std::string> content;
-      if (early && early->index() == index) content = early->take(entry.bytes_read());
-      if (!content) {
+      std::optional<std::string> ahead;
+      if (early && early->index() == index) ahead = early->take(entry.bytes_read());
+      if (ahead) {
+        visitor->kept_as_early(info->name, std::move(*ahead));
+      } else {
         // The member has been inflated once, keeping nothing, to learn its
         // true size within the budget (a declared size may understate it); it
         // is read again into a text of exactly that size, so a kept member
         // never holds more than the budget nor grows by copying.
         auto again = archive->open_entry(index);
         if (!again) return fail(WorkbookRefusal::malformed);
-        content.emplace(static_cast<std::size_t>(entry.bytes_read()), '\0');
+        std::string content(static_cast<std::size_t>(entry.bytes_read()), '\0');
         std::size_t got = 0;
-        while (got < content->size()) {
-          auto part = again->read(content->data() + got, content->size() - got);
+        while (got < content.size()) {
+          auto part = again->read(content.data() + got, content.size() - got);
           if (!part) return fail(WorkbookRefusal::malformed);
           if (*part == 0) break;
           got += *part;
         }
-        if (got != content->size()) return fail(WorkbookRefusal::malformed);
+        if (got != content.size()) return fail(WorkbookRefusal::malformed);
+        visitor->kept(info->name, std::move(content));
       }
-      visitor->kept(info->name, std::move(*content));
     }
     total += entry.bytes_read();
     if (total > limits.max_expanded_bytes) return fail(WorkbookRefusal::resource_limit);

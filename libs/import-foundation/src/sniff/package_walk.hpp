@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ledvik/core/result.hpp"
@@ -61,12 +62,14 @@ class PackageVisitor {
   }
   // The whole bytes of the entry read ahead, on the walk's second thread,
   // while the walk goes on. Nothing is judged by it: the entry is checked in
-  // its turn as any other, and only when it passes does `kept` follow, with
-  // these same bytes.
+  // its turn as any other, and only when it passes is it kept, by
+  // `kept_as_early` with these same bytes (or by `kept` when the bytes read
+  // ahead were not the entry's whole bytes).
   virtual void early(std::string_view name, const std::string& bytes) {
     (void)name;
     (void)bytes;
   }
+  virtual void kept_as_early(std::string_view name, std::string&& bytes) { kept(name, std::move(bytes)); }
 };
 
 // The zip package check; the visitor (may be null) sees the entries.

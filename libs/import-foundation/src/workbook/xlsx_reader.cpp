@@ -344,14 +344,6 @@ class XlsxVisitor final : public sniff::PackageVisitor {
   void kept(std::string_view name, std::string&& bytes) override {
     if (lowered(name) == "xl/sharedstrings.xml" && !strings_seen_) {
       strings_seen_ = true;
-      if (early_read_ && bytes == early_text_) {
-        // Read and parsed ahead, beside the worksheets.
-        shared_->shared_pool = std::move(early_strings_.shared_pool);
-        shared_->shared_ends = std::move(early_strings_.shared_ends);
-        strings_failure_ = std::move(early_failure_);
-        std::string().swap(early_text_);
-        return;
-      }
       // The shared strings are parsed while the worksheets are scanned.
       auto parse = [this](std::string& text) {
         strings_failure_ = parse_shared_strings(text, *shared_);
@@ -371,8 +363,15 @@ class XlsxVisitor final : public sniff::PackageVisitor {
   bool wants_early(std::string_view name) override { return lowered(name) == "xl/sharedstrings.xml"; }
   void early(std::string_view, const std::string& bytes) override {
     early_failure_ = parse_shared_strings(bytes, early_strings_);
-    early_text_ = bytes;
     early_read_ = true;
+  }
+  void kept_as_early(std::string_view name, std::string&& bytes) override {
+    if (!early_read_ || lowered(name) != "xl/sharedstrings.xml" || strings_seen_) return kept(name, std::move(bytes));
+    // Read and parsed ahead, beside the worksheets.
+    strings_seen_ = true;
+    shared_->shared_pool = std::move(early_strings_.shared_pool);
+    shared_->shared_ends = std::move(early_strings_.shared_ends);
+    strings_failure_ = std::move(early_failure_);
   }
   // Waits for the shared strings; their failure, or empty.
   std::string finish_strings() {
@@ -413,10 +412,9 @@ class XlsxVisitor final : public sniff::PackageVisitor {
   std::thread strings_worker_;
   std::string strings_failure_;
   bool strings_seen_ = false;
-  // What the walk's second thread read and parsed ahead; used only when the
-  // part the walk keeps holds the same bytes.
+  // What the walk's second thread parsed ahead; used only when the walk
+  // keeps the part with the bytes it read ahead.
   bool early_read_ = false;
-  std::string early_text_;
   BookShared early_strings_;
   std::string early_failure_;
 };
