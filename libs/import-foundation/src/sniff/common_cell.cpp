@@ -66,18 +66,18 @@ bool take_attributes(std::string_view bytes, std::size_t& at, xml::Attribute* ou
     while (at < size && kValueChars[static_cast<unsigned char>(bytes[at])]) ++at;
     if (at >= size || bytes[at] != '"') return false;
     for (std::size_t k = 0; k < count; ++k) {
-      if (out[k].name == name) return false;
+      if (xml::same_name(out[k].name, name)) return false;
     }
     out[count++] = xml::Attribute{name, bytes.substr(value_start, at - value_start), false};
     ++at;
   }
 }
 
-bool take_literal(std::string_view bytes, std::size_t& at, std::string_view literal) noexcept {
-  if (bytes.size() - at < literal.size() || std::memcmp(bytes.data() + at, literal.data(), literal.size()) != 0) {
-    return false;
-  }
-  at += literal.size();
+template <std::size_t N>
+bool take_literal(std::string_view bytes, std::size_t& at, const char (&literal)[N]) noexcept {
+  constexpr std::size_t size = N - 1;
+  if (bytes.size() - at < size || std::memcmp(bytes.data() + at, literal, size) != 0) return false;
+  at += size;
   return true;
 }
 

@@ -7,11 +7,13 @@
 #include <thread>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <unordered_set>
 
 #include "compound/compound_file.hpp"
 #include "ledvik/platform/zip/zip_archive.hpp"
 #include "sniff/common_cell.hpp"
+#include "sniff/deferred_sink.hpp"
 #include "sniff/package_walk.hpp"
 #include "xml/pull_scanner.hpp"
 
@@ -93,9 +95,16 @@ class BudgetedEntry final : public xml::ByteSource {
 // budget are as for BudgetedEntry; the inflater stops one byte past it.
 class PipelinedEntry final : public xml::ByteSource {
  public:
-  PipelinedEntry(platform::ZipEntryReader& reader, std::uint64_t budget) : reader_(reader), budget_(budget) {
+  PipelinedEntry(platform::ZipEntryReader& reader, std::uint64_t budget)
+      : reader_(reader), budget_(budget), alone_(reader, budget) {
     for (auto& chunk : chunks_) chunk.data.resize(kChunk);
-    inflater_ = std::thread([this] { inflate(); });
+    try {
+      inflater_ = std::thread([this] { inflate(); });
+    } catch (const std::system_error&) {
+      // No second thread: the entry is read on this one, as any other.
+      threaded_ = false;
+      for (auto& chunk : chunks_) chunk.data = std::vector<char>();
+    }
   }
   PipelinedEntry(const PipelinedEntry&) = delete;
   PipelinedEntry& operator=(const PipelinedEntry&) = delete;
@@ -105,10 +114,11 @@ class PipelinedEntry final : public xml::ByteSource {
       stop_ = true;
     }
     changed_.notify_all();
-    inflater_.join();
+    if (threaded_) inflater_.join();
   }
 
   std::ptrdiff_t pull(char* buffer, std::size_t capacity) override {
+    if (!threaded_) return alone_.pull(buffer, capacity);
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [&] { return filled_ > 0 || finished_; });
     if (filled_ == 0) return failed_ || over_ ? -1 : 0;
@@ -133,12 +143,14 @@ class PipelinedEntry final : public xml::ByteSource {
     }
   }
   [[nodiscard]] std::optional<WorkbookRefusal> read_refusal() {
+    if (!threaded_) return alone_.read_refusal();
     std::lock_guard<std::mutex> lock(mutex_);
     if (failed_) return WorkbookRefusal::malformed;
     if (over_) return WorkbookRefusal::resource_limit;
     return std::nullopt;
   }
   [[nodiscard]] std::uint64_t bytes_read() {
+    if (!threaded_) return alone_.bytes_read();
     std::lock_guard<std::mutex> lock(mutex_);
     return read_;
   }
@@ -204,7 +216,76 @@ class PipelinedEntry final : public xml::ByteSource {
   bool over_ = false;
   bool finished_ = false;
   bool stop_ = false;
+  BudgetedEntry alone_;
+  bool threaded_ = true;
   std::thread inflater_;
+};
+
+// One kept entry read ahead of the walk on a thread of its own, from an
+// archive of its own over the same bytes, and handed to the visitor's
+// `early`. Only an entry read whole, within its stated size and with its
+// check sum right, is handed over; the walk still judges it in its turn.
+class EarlyEntry {
+ public:
+  // Entries stating more than this are read in their turn only.
+  static constexpr std::uint64_t kMaxEarlyBytes = 64ULL << 20;
+
+  EarlyEntry(std::span<const std::uint8_t> bytes, std::size_t index, std::string name, std::uint64_t declared,
+             PackageVisitor& visitor)
+      : index_(index) {
+    try {
+      reader_ = std::thread([this, bytes, name = std::move(name), declared, &visitor] {
+        if (read(bytes, declared)) visitor.early(name, bytes_);
+      });
+    } catch (const std::system_error&) {
+      read_ = false;
+    }
+  }
+  EarlyEntry(const EarlyEntry&) = delete;
+  EarlyEntry& operator=(const EarlyEntry&) = delete;
+  ~EarlyEntry() {
+    if (reader_.joinable()) reader_.join();
+  }
+
+  [[nodiscard]] std::size_t index() const noexcept { return index_; }
+  // The bytes read ahead, once the visitor has had them, when they are
+  // exactly `size` bytes long; nothing otherwise.
+  std::optional<std::string> take(std::uint64_t size) {
+    if (reader_.joinable()) reader_.join();
+    if (!read_ || bytes_.size() != size) return std::nullopt;
+    read_ = false;
+    return std::move(bytes_);
+  }
+
+ private:
+  bool read(std::span<const std::uint8_t> bytes, std::uint64_t declared) {
+    read_ = false;
+    if (declared > kMaxEarlyBytes) return false;
+    auto archive = platform::ZipArchive::open(bytes);
+    if (!archive) return false;
+    auto reader = archive->open_entry(index_);
+    if (!reader) return false;
+    bytes_.assign(static_cast<std::size_t>(declared), '\0');
+    std::size_t got = 0;
+    for (;;) {
+      char probe = 0;
+      // Past the stated size one byte is asked for, to learn that the end is there.
+      char* into = got < bytes_.size() ? bytes_.data() + got : &probe;
+      auto part = reader->read(into, got < bytes_.size() ? bytes_.size() - got : 1);
+      if (!part) return false;
+      if (*part == 0) break;
+      if (got >= bytes_.size()) return false;  // longer than stated
+      got += *part;
+    }
+    if (got != bytes_.size()) return false;
+    read_ = true;
+    return true;
+  }
+
+  std::size_t index_;
+  std::string bytes_;
+  bool read_ = false;
+  std::thread reader_;
 };
 
 // The cell coordinates seen on one worksheet, as a bitmap whose row stride
@@ -259,7 +340,7 @@ enum class Capture : std::uint8_t { none, value, formula, inline_text, header_fo
 
 const xml::Attribute* find_attribute(std::span<const xml::Attribute> attributes, std::string_view name) {
   for (const xml::Attribute& attribute : attributes) {
-    if (attribute.name == name) return &attribute;
+    if (xml::same_name(attribute.name, name)) return &attribute;
   }
   return nullptr;
 }
@@ -411,8 +492,19 @@ class WorksheetScan {
   // A c element's start: its coordinates are checked and, with a sink, its
   // capture begins.
   std::optional<WorkbookRefusal> start_cell(std::span<const xml::Attribute> attributes, bool empty) {
-    std::uint32_t row = current_row_;
+    std::uint32_t row = 0;
     std::uint32_t column = 0;
+    if (auto refusal = place_cell(attributes, row, column)) return refusal;
+    if (sink_ != nullptr) begin_cell(attributes, row, column, empty);
+    return std::nullopt;
+  }
+
+  // Checks a cell's coordinates against the row, the limits and the cells
+  // before it.
+  std::optional<WorkbookRefusal> place_cell(std::span<const xml::Attribute> attributes, std::uint32_t& row,
+                                            std::uint32_t& column) {
+    row = current_row_;
+    column = 0;
     if (const auto* r = find_attribute(attributes, "r")) {
       if (r->has_reference || !parse_cell_reference(r->raw_value, row, column)) return WorkbookRefusal::malformed;
       if (row != current_row_) return WorkbookRefusal::malformed;
@@ -429,25 +521,52 @@ class WorksheetScan {
       return refusal;
     }
     if (!coordinates_.insert(row, column)) return WorkbookRefusal::duplicate_cell;
-    if (sink_ != nullptr) begin_cell(attributes, row, column, empty);
     return std::nullopt;
   }
 
   // A whole cell of a common shape, as the general scan would have seen it.
+  // Its attributes are plain (the fast path takes no reference in them), so
+  // the sink sees them where they lie.
   std::optional<WorkbookRefusal> take(const CommonCell& cell) {
     auto attributes = std::span<const xml::Attribute>(cell.attributes, cell.attribute_count);
-    if (auto refusal = start_cell(attributes, cell.empty)) return refusal;
-    if (sink_ == nullptr || cell.empty) return std::nullopt;
-    std::string_view text = cell.text;
-    std::string& decoded = cell.inline_string ? inline_ : value_;
-    decoded.clear();
-    if (cell.text_has_reference) {
-      xml::append_decoded(text, decoded);
-      text = decoded;
+    std::uint32_t row = 0;
+    std::uint32_t column = 0;
+    if (auto refusal = place_cell(attributes, row, column)) return refusal;
+    if (sink_ == nullptr) return std::nullopt;
+    XmlCell out;
+    out.row = row;
+    out.column = column;
+    for (const xml::Attribute& attribute : attributes) {
+      if (xml::is_name(attribute.name, "t")) {
+        out.type = attribute.raw_value;
+      } else if (xml::is_name(attribute.name, "s")) {
+        out.style = attribute.raw_value;
+      }
     }
-    has_value_ = cell.has_value;
-    inline_string_ = cell.inline_string;
-    finish_cell(text);
+    has_formula_ = false;
+    in_inline_ = false;
+    rich_phonetic_depth_ = 0;
+    if (cell.empty) {
+      has_value_ = false;
+      inline_string_ = false;
+      out.value = value_;
+    } else {
+      std::string_view text = cell.text;
+      std::string& decoded = cell.inline_string ? inline_ : value_;
+      decoded.clear();
+      if (cell.text_has_reference) {
+        xml::append_decoded(text, decoded);
+        text = decoded;
+      }
+      has_value_ = cell.has_value;
+      inline_string_ = cell.inline_string;
+      out.inline_string = cell.inline_string;
+      out.has_value = cell.has_value || cell.inline_string;
+      out.value = text;
+    }
+    sink_->cell(out);
+    in_cell_ = false;
+    capture_ = Capture::none;
     return std::nullopt;
   }
 
@@ -743,6 +862,18 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
   std::unordered_set<std::string> names;
   std::uint64_t total = 0;
   std::size_t worksheets = 0;
+  // A kept entry the visitor wants early is read beside the walk.
+  std::optional<EarlyEntry> early;
+  if (visitor != nullptr) {
+    for (std::size_t index = 0; index < archive->entry_count(); ++index) {
+      auto info = archive->entry(index);
+      if (!info) break;
+      if (visitor->keep(info->name) && visitor->wants_early(info->name)) {
+        early.emplace(bytes, index, info->name, info->declared_size, *visitor);
+        break;
+      }
+    }
+  }
   for (std::size_t index = 0; index < archive->entry_count(); ++index) {
     auto info = archive->entry(index);
     if (!info) return fail(WorkbookRefusal::malformed);
@@ -762,8 +893,12 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
         return fail(WorkbookRefusal::resource_limit);
       }
       WorksheetSink* sink = visitor != nullptr ? visitor->worksheet(info->name) : nullptr;
-      WorksheetScan scan(limits, sink);
+      // The sink takes the cells on a thread of its own while the scan goes on.
+      std::optional<DeferredSink> deferred;
+      if (sink != nullptr) deferred.emplace(*sink);
+      WorksheetScan scan(limits, deferred ? &*deferred : nullptr);
       std::optional<WorkbookRefusal> refusal = scan.run(entry);
+      if (deferred) deferred->finish();
       // The whole entry is read before its worksheet is judged.
       entry.drain();
       if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
@@ -776,22 +911,29 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
     entry.drain();
     if (auto read_refusal = entry.read_refusal()) return fail(*read_refusal);
     if (visitor != nullptr && visitor->keep(info->name)) {
-      // The member has been inflated once, keeping nothing, to learn its
-      // true size within the budget (a declared size may understate it); it
-      // is read again into a text of exactly that size, so a kept member
-      // never holds more than the budget nor grows by copying.
-      auto again = archive->open_entry(index);
-      if (!again) return fail(WorkbookRefusal::malformed);
-      std::string content(static_cast<std::size_t>(entry.bytes_read()), '\0');
-      std::size_t got = 0;
-      while (got < content.size()) {
-        auto part = again->read(content.data() + got, content.size() - got);
-        if (!part) return fail(WorkbookRefusal::malformed);
-        if (*part == 0) break;
-        got += *part;
+      // Read ahead, the member's bytes are those the check has just inflated.
+      std::optional<std::string> ahead;
+      if (early && early->index() == index) ahead = early->take(entry.bytes_read());
+      if (ahead) {
+        visitor->kept_as_early(info->name, std::move(*ahead));
+      } else {
+        // The member has been inflated once, keeping nothing, to learn its
+        // true size within the budget (a declared size may understate it); it
+        // is read again into a text of exactly that size, so a kept member
+        // never holds more than the budget nor grows by copying.
+        auto again = archive->open_entry(index);
+        if (!again) return fail(WorkbookRefusal::malformed);
+        std::string content(static_cast<std::size_t>(entry.bytes_read()), '\0');
+        std::size_t got = 0;
+        while (got < content.size()) {
+          auto part = again->read(content.data() + got, content.size() - got);
+          if (!part) return fail(WorkbookRefusal::malformed);
+          if (*part == 0) break;
+          got += *part;
+        }
+        if (got != content.size()) return fail(WorkbookRefusal::malformed);
+        visitor->kept(info->name, std::move(content));
       }
-      if (got != content.size()) return fail(WorkbookRefusal::malformed);
-      visitor->kept(info->name, std::move(content));
     }
     total += entry.bytes_read();
     if (total > limits.max_expanded_bytes) return fail(WorkbookRefusal::resource_limit);

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ledvik/core/result.hpp"
@@ -53,6 +54,22 @@ class PackageVisitor {
   virtual void kept(std::string_view name, std::string&& bytes) = 0;
   // A sink for this worksheet entry, or nullptr to check it only.
   virtual WorksheetSink* worksheet(std::string_view name) = 0;
+  // Whether a kept entry is worth reading ahead of its turn, beside the walk
+  // (one that the worksheets need, lying after them). At most one is.
+  virtual bool wants_early(std::string_view name) {
+    (void)name;
+    return false;
+  }
+  // The whole bytes of the entry read ahead, on the walk's second thread,
+  // while the walk goes on. Nothing is judged by it: the entry is checked in
+  // its turn as any other, and only when it passes is it kept, by
+  // `kept_as_early` with these same bytes (or by `kept` when the bytes read
+  // ahead were not the entry's whole bytes).
+  virtual void early(std::string_view name, const std::string& bytes) {
+    (void)name;
+    (void)bytes;
+  }
+  virtual void kept_as_early(std::string_view name, std::string&& bytes) { kept(name, std::move(bytes)); }
 };
 
 // The zip package check; the visitor (may be null) sees the entries.

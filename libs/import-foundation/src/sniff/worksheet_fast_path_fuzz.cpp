@@ -16,5 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sniff::ScanRecord general = sniff::record_scan(part, false, chunk);
   sniff::ScanRecord fast = sniff::record_scan(part, true, chunk);
   if (general.events != fast.events || general.refusal != fast.refusal) std::abort();
+  // A scan that disagrees with itself (check only, or its sink fed beside it) says so after a bar.
+  if (general.refusal.find(" | ") != std::string::npos) std::abort();
   return 0;
 }

@@ -161,5 +161,33 @@ TEST(WorksheetFastPath, TakesOnlyWholeCellsOfTheCommonShapes) {
   }
 }
 
+// Every kind of event, many times over and with texts longer than a batch,
+// reaches a sink fed beside the scan as it reaches one fed by the scan.
+TEST(WorksheetFastPath, ASinkBesideTheScanSeesEveryEventOfALargeSheet) {
+  std::string data = "<cols><col min=\"2\" max=\"3\" hidden=\"1\"/></cols><sheetData>";
+  for (int r = 1; r <= 5'000; ++r) {
+    std::string n = std::to_string(r);
+    data += "<row r=\"" + n + "\"" + (r % 7 == 0 ? " hidden=\"1\"" : "") + "><c r=\"A" + n + "\"><v>" + n +
+            "</v></c><c r=\"B" + n + "\" t=\"inlineStr\"><is><t>text &amp; " + n + "</t></is></c><c r=\"C" + n +
+            "\"><f" + (r == 1 ? " t=\"shared\" si=\"0\" ref=\"C1:C5000\">A1*2</f>" : " t=\"shared\" si=\"0\"/>") +
+            "<v>" + std::to_string(2 * r) + "</v></c>";
+    if (r == 2'500) data += "<c r=\"D" + n + "\" t=\"str\"><v>" + std::string(200'000, 'x') + "</v></c>";
+    data += "</row>";
+  }
+  data += "</sheetData><mergeCells>";
+  for (int r = 1; r <= 2'000; r += 2) {
+    data += "<mergeCell ref=\"E" + std::to_string(r) + ":F" + std::to_string(r + 1) + "\"/>";
+  }
+  data += "</mergeCells><headerFooter><oddHeader>&amp;CLedger</oddHeader><oddFooter>Page &amp;P</oddFooter></headerFooter>";
+  const std::string part = "<worksheet><dimension ref=\"A1:F5000\"/>" + data + "</worksheet>";
+  for (bool fast : {false, true}) {
+    ScanRecord record = record_scan(part, fast, 1 << 18);
+    EXPECT_EQ(record.refusal, "");
+    EXPECT_NE(record.events.find("merge E1999:F2000\n"), std::string::npos);
+    EXPECT_NE(record.events.find("oddFooter [Page &P]\n"), std::string::npos);
+    EXPECT_NE(record.events.find("cell 5000:3 t= s= v=[10000] f=[] ft=shared si=0 ref=\n"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace ledvik::import::sniff

@@ -1,12 +1,13 @@
 #pragma once
 // Holds the worksheet scan's fast path to the general scan: both read the
 // same part and must report the same cells, rows, spans, merges and headers
-// in the same order, and the same refusal. Shared by the table test and the
-// fuzz target.
+// in the same order, and the same refusal, whether the sink is fed by the
+// scan itself or beside it. Shared by the table test and the fuzz target.
 
 #include <string>
 #include <string_view>
 
+#include "sniff/deferred_sink.hpp"
 #include "sniff/package_walk.hpp"
 
 namespace ledvik::import::sniff {
@@ -53,6 +54,15 @@ inline ScanRecord record_scan(std::string_view part, bool fast_path, std::size_t
   // The check-only scan (no sink) refuses exactly what the reading scan does.
   WorksheetScanResult unread = scan_worksheet(part, limits, nullptr, fast_path, chunk_size);
   if (unread.refusal != result.refusal) record.refusal += " | check-only scan differs";
+  // A sink fed beside the scan sees every event as one fed by the scan does.
+  RecordingSink beside;
+  WorksheetScanResult deferred;
+  {
+    DeferredSink relay(beside);
+    deferred = scan_worksheet(part, limits, &relay, fast_path, chunk_size);
+    relay.finish();
+  }
+  if (deferred.refusal != result.refusal || beside.text != record.events) record.refusal += " | deferred sink differs";
   return record;
 }
 

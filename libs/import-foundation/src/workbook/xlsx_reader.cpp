@@ -3,6 +3,7 @@
 #include <charconv>
 #include <map>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -317,6 +318,14 @@ class SharedStringsHandler final : public xml::DocumentHandler {
   int phonetic_ = 0;
 };
 
+// Parses the shared-string table into `shared`; the failure, or empty.
+std::string parse_shared_strings(std::string_view text, BookShared& shared) {
+  SharedStringsHandler handler(shared);
+  auto parsed = xml::parse_document(text, handler);
+  if (!parsed) return "xl/sharedStrings.xml: " + parsed.error();
+  return {};
+}
+
 class XlsxVisitor final : public sniff::PackageVisitor {
  public:
   XlsxVisitor(std::shared_ptr<BookShared> shared, WorkbookCellSink& cells)
@@ -333,17 +342,36 @@ class XlsxVisitor final : public sniff::PackageVisitor {
            lower == "xl/sharedstrings.xml";
   }
   void kept(std::string_view name, std::string&& bytes) override {
-    if (lowered(name) == "xl/sharedstrings.xml" && !strings_worker_.joinable()) {
+    if (lowered(name) == "xl/sharedstrings.xml" && !strings_seen_) {
+      strings_seen_ = true;
       // The shared strings are parsed while the worksheets are scanned.
-      strings_worker_ = std::thread([this, text = std::move(bytes)]() mutable {
-        SharedStringsHandler handler(*shared_);
-        auto parsed = xml::parse_document(text, handler);
-        if (!parsed) strings_failure_ = "xl/sharedStrings.xml: " + parsed.error();
+      auto parse = [this](std::string& text) {
+        strings_failure_ = parse_shared_strings(text, *shared_);
         std::string().swap(text);
-      });
+      };
+      std::string text = std::move(bytes);
+      try {
+        strings_worker_ = std::thread([parse, text = std::move(text)]() mutable { parse(text); });
+      } catch (const std::system_error&) {
+        parse(text);
+      }
       return;
     }
     parts_[std::string(name)] = std::move(bytes);
+  }
+  // Shared strings lying after the worksheets are read and parsed beside them.
+  bool wants_early(std::string_view name) override { return lowered(name) == "xl/sharedstrings.xml"; }
+  void early(std::string_view, const std::string& bytes) override {
+    early_failure_ = parse_shared_strings(bytes, early_strings_);
+    early_read_ = true;
+  }
+  void kept_as_early(std::string_view name, std::string&& bytes) override {
+    if (!early_read_ || lowered(name) != "xl/sharedstrings.xml" || strings_seen_) return kept(name, std::move(bytes));
+    // Read and parsed ahead, beside the worksheets.
+    strings_seen_ = true;
+    shared_->shared_pool = std::move(early_strings_.shared_pool);
+    shared_->shared_ends = std::move(early_strings_.shared_ends);
+    strings_failure_ = std::move(early_failure_);
   }
   // Waits for the shared strings; their failure, or empty.
   std::string finish_strings() {
@@ -383,6 +411,12 @@ class XlsxVisitor final : public sniff::PackageVisitor {
   WorkbookCellSink& cells_;
   std::thread strings_worker_;
   std::string strings_failure_;
+  bool strings_seen_ = false;
+  // What the walk's second thread parsed ahead; used only when the walk
+  // keeps the part with the bytes it read ahead.
+  bool early_read_ = false;
+  BookShared early_strings_;
+  std::string early_failure_;
 };
 
 struct Relationship {

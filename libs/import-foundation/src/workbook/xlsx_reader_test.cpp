@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ledvik/import/sniff/container_sniff.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
 #include "ledvik/import/testing/hostile_fixtures.hpp"
@@ -227,6 +229,91 @@ TEST(XlsxReader, RefusesExactlyWhatTheContainerCheckRefuses) {
       EXPECT_EQ(book.error().description, workbook_refusal_message(*c.refusal));
     } else if (!book) {
       EXPECT_FALSE(book.error().refusal) << book.error().description;
+    }
+  }
+}
+
+// Renders what a read gave: each cell's place and displayed text, or the
+// failure's description.
+std::string rendered(const Result<Workbook, WorkbookReadFailure>& book) {
+  if (!book) return "failed: " + book.error().description;
+  std::string out;
+  for (const Sheet& sheet : book->sheets()) {
+    for (std::size_t i = 0; i < sheet.cell_count(); ++i) {
+      Cell cell = sheet.cell(i);
+      out += std::to_string(cell.row()) + ":" + std::to_string(cell.column()) + "=" + cell.display_text() + "\n";
+    }
+  }
+  return out;
+}
+
+// The shared strings are read ahead when they lie after the worksheets; the
+// reader gives the same cells and the same failures wherever they lie,
+// whatever is wrong with them or with the sheet before them.
+TEST(XlsxReader, SharedStringsAfterTheWorksheetsReadAsBeforeThem) {
+  std::string rows;
+  std::string strings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+  for (int r = 1; r <= 3'000; ++r) {
+    std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"s\"><v>" + std::to_string(r - 1) + "</v></c><c r=\"B" + n +
+            "\"><v>" + n + "</v></c></row>";
+    strings += "<si><t>Account &amp; name " + n + "</t></si>";
+  }
+  strings += "</sst>";
+  const std::string sheet = testing::worksheet_xml(rows);
+  const std::string duplicate = testing::worksheet_xml(rows + "<row r=\"3001\"><c r=\"A3001\"><v>1</v></c>"
+                                                       "<c r=\"A3001\"><v>2</v></c></row>");
+  struct Case {
+    std::string name;
+    std::string sheet;
+    std::string strings;
+    bool strings_wrong_crc = false;
+    std::int64_t strings_declared = -1;
+    std::uint64_t budget = 0;  // over the expansion budget by this many bytes, when set
+    std::string expected;      // a line of the rendering (strings last), or the failure
+    // Whether the strings' place decides which fault is met first.
+    bool place_decides = false;
+  };
+  const std::vector<Case> cases = {
+      {"intact", sheet, strings, false, -1, 0, "2999:0=Account & name 3000\n"},
+      {"strings with a bad check sum", sheet, strings, true, -1, 0,
+       "failed: " + std::string(workbook_refusal_message(WorkbookRefusal::malformed))},
+      {"strings stating fewer bytes than they hold", sheet, strings, false, 10, 0, "0:0=Account & name 1\n"},
+      {"strings beyond the expansion budget", sheet, strings, false, 10, 1,
+       "failed: " + std::string(workbook_refusal_message(WorkbookRefusal::resource_limit))},
+      {"strings that are not XML", sheet, strings.substr(0, strings.size() - 3), false, -1, 0,
+       "failed: xl/sharedStrings.xml:"},
+      {"a duplicate cell before intact strings", duplicate, strings, false, -1, 0,
+       "failed: " + std::string(workbook_refusal_message(WorkbookRefusal::duplicate_cell))},
+      {"a duplicate cell before strings with a bad check sum", duplicate, strings, true, -1, 0,
+       "failed: " + std::string(workbook_refusal_message(WorkbookRefusal::duplicate_cell)), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string results[2];
+    for (bool strings_last : {false, true}) {
+      auto entries = testing::xlsx_entries({c.sheet}, c.strings);
+      auto it = std::find_if(entries.begin(), entries.end(),
+                             [](const testing::ZipEntry& e) { return e.name == "xl/sharedStrings.xml"; });
+      ASSERT_NE(it, entries.end());
+      it->wrong_crc = c.strings_wrong_crc;
+      it->declared_size = c.strings_declared;
+      testing::ZipEntry moved = *it;
+      entries.erase(it);
+      entries.insert(strings_last ? entries.end() : entries.begin() + 2, moved);
+      SourceLimits limits;
+      if (c.budget != 0) {
+        std::uint64_t all = 0;
+        for (const auto& e : entries) all += e.data.size();
+        limits.max_expanded_bytes = all - c.budget;
+      }
+      results[strings_last ? 1 : 0] = rendered(read_workbook(testing::build_zip(entries), limits));
+    }
+    EXPECT_NE(results[1].find(c.expected), std::string::npos) << results[1].substr(0, 200);
+    if (c.place_decides) {
+      EXPECT_EQ(results[0], "failed: " + std::string(workbook_refusal_message(WorkbookRefusal::malformed)));
+    } else {
+      EXPECT_EQ(results[1], results[0]);
     }
   }
 }

@@ -184,16 +184,6 @@ bool is_xml_text(std::string_view text) noexcept { return valid_chars(text.data(
 
 bool has_valid_references(std::string_view text) noexcept { return valid_references(text); }
 
-std::string_view PullScanner::pending() const noexcept {
-  if (!started_ || stack_.empty() || !error_.empty() || failed_) return {};
-  return std::string_view(buffer_.data() + begin_, end_ - begin_);
-}
-
-void PullScanner::skip(std::size_t size) noexcept {
-  begin_ += std::min(size, end_ - begin_);
-  any_token_ = true;
-}
-
 void append_decoded(std::string_view raw, std::string& out, bool attribute) {
   std::size_t i = 0;
   while (i < raw.size()) {
@@ -233,7 +223,7 @@ PullScanner::PullScanner(ByteSource& source, std::size_t chunk_size) : source_(s
 
 const Attribute* PullScanner::find_attribute(std::string_view name) const noexcept {
   for (const Attribute& attribute : attributes_) {
-    if (attribute.name == name) return &attribute;
+    if (same_name(attribute.name, name)) return &attribute;
   }
   return nullptr;
 }

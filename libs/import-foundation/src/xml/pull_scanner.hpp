@@ -13,6 +13,7 @@
 // A long run of text may come as several text events in a row; each holds
 // whole characters, whole references and whole CR LF pairs.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -79,11 +80,17 @@ class PullScanner {
   // The bytes the scanner holds past the last token, for a caller that takes
   // a common run of markup apart itself; empty outside the root element or
   // after an error. A caller that finds what it needs cut short calls next().
-  [[nodiscard]] std::string_view pending() const noexcept;
+  [[nodiscard]] std::string_view pending() const noexcept {
+    if (!started_ || stack_.empty() || !error_.empty() || failed_) return {};
+    return std::string_view(buffer_.data() + begin_, end_ - begin_);
+  }
   // Steps over the first `size` bytes of pending(). The caller has checked
   // them as next() would: complete, well-formed elements and text inside the
   // open element, each element closed within them.
-  void skip(std::size_t size) noexcept;
+  void skip(std::size_t size) noexcept {
+    begin_ += std::min(size, end_ - begin_);
+    any_token_ = true;
+  }
 
  private:
   enum class Step : std::uint8_t { done, need_more, bad };
@@ -124,14 +131,19 @@ class PullScanner {
   std::string error_;
 };
 
+// Two names compared without a library call: names in markup are short.
+[[nodiscard]] inline bool same_name(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 // Compares a name with a short literal without a library call.
 template <std::size_t N>
 [[nodiscard]] inline bool is_name(std::string_view name, const char (&literal)[N]) noexcept {
-  if (name.size() != N - 1) return false;
-  for (std::size_t i = 0; i + 1 < N; ++i) {
-    if (name[i] != literal[i]) return false;
-  }
-  return true;
+  return same_name(name, std::string_view(literal, N - 1));
 }
 
 // Appends the text with its references expanded and its line ends made LF.

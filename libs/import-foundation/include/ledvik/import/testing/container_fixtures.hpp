@@ -41,6 +41,7 @@ struct ZipEntry {
   bool encrypted_flag = false;
   std::uint16_t method_override = 0xFFFF;
   bool wrong_crc = false;
+  std::int64_t stored_limit = -1;  // cuts the stored (compressed) bytes to this many when set
 };
 
 inline std::string deflate_raw(std::string_view data) {
@@ -65,6 +66,9 @@ inline Bytes build_zip(const std::vector<ZipEntry>& entries) {
         crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), static_cast<uInt>(entry.data.size())));
     if (entry.wrong_crc) crc ^= 0x1234;
     std::string stored = entry.deflate ? deflate_raw(entry.data) : entry.data;
+    if (entry.stored_limit >= 0 && static_cast<std::size_t>(entry.stored_limit) < stored.size()) {
+      stored.resize(static_cast<std::size_t>(entry.stored_limit));
+    }
     std::uint16_t method = entry.method_override != 0xFFFF ? entry.method_override : (entry.deflate ? 8 : 0);
     std::uint32_t size = entry.declared_size >= 0 ? static_cast<std::uint32_t>(entry.declared_size)
                                                   : static_cast<std::uint32_t>(entry.data.size());
