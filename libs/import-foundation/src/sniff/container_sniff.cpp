@@ -533,7 +533,13 @@ class WorksheetScan {
     std::uint32_t column = 0;
     if (auto refusal = place_cell(attributes, row, column)) return refusal;
     if (sink_ == nullptr) return std::nullopt;
-    XmlCell out;
+    // One cell reused: it never holds a formula, and every other field is
+    // set here.
+    XmlCell& out = common_out_;
+    out.type = {};
+    out.style = {};
+    out.inline_string = false;
+    out.has_value = false;
     out.row = row;
     out.column = column;
     for (const xml::Attribute& attribute : attributes) {
@@ -681,6 +687,7 @@ class WorksheetScan {
 
   bool fast_ = true;
   CommonCell common_;
+  XmlCell common_out_;
   std::uint64_t fast_cells_ = 0;
 
  public:
