@@ -235,7 +235,12 @@ class EarlyEntry {
       : index_(index) {
     try {
       reader_ = std::thread([this, bytes, name = std::move(name), declared, &visitor] {
-        if (read(bytes, declared)) visitor.early(name, bytes_);
+        // Whatever goes wrong here leaves the entry to be read in its turn.
+        try {
+          if (read(bytes, declared)) visitor.early(name, bytes_);
+        } catch (...) {
+          read_ = false;
+        }
       });
     } catch (const std::system_error&) {
       read_ = false;
