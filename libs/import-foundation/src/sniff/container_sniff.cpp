@@ -270,19 +270,18 @@ class EarlyEntry {
     if (!archive) return false;
     auto reader = archive->open_entry(index_);
     if (!reader) return false;
-    bytes_.assign(static_cast<std::size_t>(declared), '\0');
-    std::size_t got = 0;
+    // Room for the stated size is set aside but filled only as bytes come,
+    // so a size stated falsely high costs no memory.
+    bytes_.reserve(static_cast<std::size_t>(declared));
+    char piece[1 << 16];
     for (;;) {
-      char probe = 0;
-      // Past the stated size one byte is asked for, to learn that the end is there.
-      char* into = got < bytes_.size() ? bytes_.data() + got : &probe;
-      auto part = reader->read(into, got < bytes_.size() ? bytes_.size() - got : 1);
+      auto part = reader->read(piece, sizeof piece);
       if (!part) return false;
       if (*part == 0) break;
-      if (got >= bytes_.size()) return false;  // longer than stated
-      got += *part;
+      if (*part > declared - bytes_.size()) return false;  // longer than stated
+      bytes_.append(piece, *part);
     }
-    if (got != bytes_.size()) return false;
+    if (bytes_.size() != declared) return false;
     read_ = true;
     return true;
   }
