@@ -235,7 +235,12 @@ class EarlyEntry {
       : index_(index) {
     try {
       reader_ = std::thread([this, bytes, name = std::move(name), declared, &visitor] {
-        if (read(bytes, declared)) visitor.early(name, bytes_);
+        // Whatever goes wrong here leaves the entry to be read in its turn.
+        try {
+          if (read(bytes, declared)) visitor.early(name, bytes_);
+        } catch (...) {
+          read_ = false;
+        }
       });
     } catch (const std::system_error&) {
       read_ = false;
@@ -265,19 +270,18 @@ class EarlyEntry {
     if (!archive) return false;
     auto reader = archive->open_entry(index_);
     if (!reader) return false;
-    bytes_.assign(static_cast<std::size_t>(declared), '\0');
-    std::size_t got = 0;
+    // Room for the stated size is set aside but filled only as bytes come,
+    // so a size stated falsely high costs no memory.
+    bytes_.reserve(static_cast<std::size_t>(declared));
+    char piece[1 << 16];
     for (;;) {
-      char probe = 0;
-      // Past the stated size one byte is asked for, to learn that the end is there.
-      char* into = got < bytes_.size() ? bytes_.data() + got : &probe;
-      auto part = reader->read(into, got < bytes_.size() ? bytes_.size() - got : 1);
+      auto part = reader->read(piece, sizeof piece);
       if (!part) return false;
       if (*part == 0) break;
-      if (got >= bytes_.size()) return false;  // longer than stated
-      got += *part;
+      if (*part > declared - bytes_.size()) return false;  // longer than stated
+      bytes_.append(piece, *part);
     }
-    if (got != bytes_.size()) return false;
+    if (bytes_.size() != declared) return false;
     read_ = true;
     return true;
   }
@@ -533,7 +537,13 @@ class WorksheetScan {
     std::uint32_t column = 0;
     if (auto refusal = place_cell(attributes, row, column)) return refusal;
     if (sink_ == nullptr) return std::nullopt;
-    XmlCell out;
+    // One cell reused: it never holds a formula, and every other field is
+    // set here.
+    XmlCell& out = common_out_;
+    out.type = {};
+    out.style = {};
+    out.inline_string = false;
+    out.has_value = false;
     out.row = row;
     out.column = column;
     for (const xml::Attribute& attribute : attributes) {
@@ -681,6 +691,7 @@ class WorksheetScan {
 
   bool fast_ = true;
   CommonCell common_;
+  XmlCell common_out_;
   std::uint64_t fast_cells_ = 0;
 
  public:

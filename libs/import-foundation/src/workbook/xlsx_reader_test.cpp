@@ -279,6 +279,8 @@ TEST(XlsxReader, SharedStringsAfterTheWorksheetsReadAsBeforeThem) {
       {"strings with a bad check sum", sheet, strings, true, -1, 0,
        "failed: " + std::string(workbook_refusal_message(WorkbookRefusal::malformed))},
       {"strings stating fewer bytes than they hold", sheet, strings, false, 10, 0, "0:0=Account & name 1\n"},
+      {"strings stating more bytes than they hold", sheet, strings, false,
+       static_cast<std::int64_t>(strings.size()) + 1'000, 0, "2999:0=Account & name 3000\n"},
       {"strings beyond the expansion budget", sheet, strings, false, 10, 1,
        "failed: " + std::string(workbook_refusal_message(WorkbookRefusal::resource_limit))},
       {"strings that are not XML", sheet, strings.substr(0, strings.size() - 3), false, -1, 0,
