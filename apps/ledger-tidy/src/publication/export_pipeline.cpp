@@ -322,17 +322,25 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
       if (*assembled && (*assembled)->legacy_alignment_population && services.verify_legacy_population) {
         legacy_verified.emplace(services.verify_legacy_population(interchange::interchange_to_value(**assembled)));
       }
-      if (*assembled && (!(*assembled)->legacy_alignment_population || (legacy_verified && *legacy_verified))) {
-        written.emplace(interchange::write_interchange_packet(**assembled));
+      if (!*assembled || ((*assembled)->legacy_alignment_population && !(legacy_verified && *legacy_verified))) {
+        return;
       }
-      if (written && *written && EarlyPublication::applies(**assembled, checks)) {
-        early.emplace(PublicationRequest{workbook_file, std::filesystem::path(packet_path), {}, **written}, **assembled,
-                      checks, services.probe);
-        // Once checked, the typed records are no longer needed: they are
-        // freed while the packet is staged.
-        core::run_beside([&] { std::vector<interchange::GeneralLedgerRecord>().swap((*assembled)->records); },
-                         [&] { early->stage_packet(**written); });
-      }
+      // A plain packet is checked and its publication begun while its text
+      // is written; once checked, its typed records are no longer needed and
+      // are freed while the text is staged.
+      const bool publish_early = EarlyPublication::applies(**assembled, checks);
+      core::run_beside(
+          [&] {
+            if (!publish_early) return;
+            early.emplace(PublicationRequest{workbook_file, std::filesystem::path(packet_path), {}, {}}, **assembled,
+                          checks, services.probe);
+          },
+          [&] { written.emplace(interchange::write_interchange_packet(**assembled)); });
+      if (!early) return;
+      core::run_beside([&] { std::vector<interchange::GeneralLedgerRecord>().swap((*assembled)->records); },
+                       [&] {
+                         if (*written) early->stage_packet(**written);
+                       });
     });
   }
   if (!*built) return fail(export_failed());

@@ -85,7 +85,7 @@ class EarlyPublication {
                                     const PublicationChecks& checks);
 
   // The request's workbook and packet bytes are not read; the typed packet
-  // only here.
+  // only here (it may be read elsewhere at the same time, not changed).
   EarlyPublication(const PublicationRequest& request, const core::interchange::InterchangeFile& written_from,
                    const PublicationChecks& checks, const PublicationProbe& probe = {});
 

@@ -207,9 +207,6 @@ struct PairPublication::State {
   }
 };
 
-namespace {
-}  // namespace
-
 fs::path staging_folder_for(const fs::path& workbook_path) {
   return folder_of(workbook_path) / ("." + workbook_path.filename().string() + ".publication");
 }
@@ -345,14 +342,19 @@ PairPublication& PairPublication::operator=(PairPublication&& other) noexcept {
 PairPublication::~PairPublication() { abandon(); }
 
 Result<void> PairPublication::stage_workbook(std::string_view bytes) {
+  if (!state_) return fail("the publication has moved");
   return state_->stage("new-workbook", bytes, PublicationStep::NewWorkbookStaged);
 }
 
 Result<void> PairPublication::stage_packet(std::string_view bytes) {
+  if (!state_) return fail("the publication has moved");
   return state_->stage("new-packet", bytes, PublicationStep::NewPacketStaged);
 }
 
-Result<void> PairPublication::finish() { return state_->finish(); }
+Result<void> PairPublication::finish() {
+  if (!state_) return fail("the publication has moved");
+  return state_->finish();
+}
 
 void PairPublication::abandon() noexcept {
   if (!state_ || state_->ended) return;

@@ -262,6 +262,7 @@ TEST_F(PublicationTest, APublicationGivenUpLeavesThePreviousPair) {
       if (c.moved_away) {
         PairPublication other = std::move(publication);
         EXPECT_TRUE(other.stage_workbook("NEW-XLSX"));
+        EXPECT_FALSE(publication.finish());  // NOLINT(bugprone-use-after-move): the moved-from one refuses
       }
     }
     EXPECT_EQ(get(workbook_), "OLD-XLSX");
