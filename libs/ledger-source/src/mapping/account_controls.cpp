@@ -152,7 +152,15 @@ void check_balance_pair(std::span<const ClassifiedRow> rows, const std::string& 
 
 }  // namespace
 
-Decimal amount_or_zero(std::string_view text) { return import::parse_money(text).value_or(Decimal{}); }
+Decimal amount_or_zero(std::string_view text) {
+  // Most sides are "0" or a plain amount written by the classification:
+  // read as the money reader would read them, without its copies.
+  if (text == "0") return Decimal{};
+  if (is_plain_amount_text(text)) {
+    if (auto value = Decimal::parse(text)) return *value;
+  }
+  return import::parse_money(text).value_or(Decimal{});
+}
 
 AccountControls prove_account_controls(std::span<const ClassifiedRow> rows) {
   AccountControls out;

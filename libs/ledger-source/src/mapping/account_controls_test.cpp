@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/testing/classified_rows_fixture.hpp"
 
 namespace ledvik::ledger_source {
@@ -176,6 +177,39 @@ TEST(AccountControls, EachAccountIsProvedOnItsOwn) {
   EXPECT_EQ(controls.balance_pairs.at("4000").opening, 7u);
   EXPECT_EQ(controls.section_totals.size(), 2u);
   EXPECT_TRUE(controls.section_totals.contains(10));
+}
+
+// A side reads as the money reader reads it, scale and sign included, and
+// as zero when blank or unreadable; plain texts take a shorter road there.
+TEST(AccountControls, AmountOrZeroReadsAsTheMoneyReader) {
+  struct Case {
+    std::string text;
+    std::string value;
+  };
+  const std::vector<Case> table = {
+      {"0", "0"},
+      {"0.00", "0.00"},
+      {"7", "7"},
+      {"1500.50", "1500.50"},
+      {"0.05", "0.05"},
+      {"999999999999.999999999999999", "999999999999.999999999999999"},
+      {"1234567890123", "1234567890123"},  // thirteen digits: beyond the plain form
+      {"007", "7"},
+      {"-12.30", "-12.30"},
+      {"(5.00)", "-5.00"},
+      {" 12.30 ", "12.30"},
+      {"1,000.5", "1000.5"},
+      {"R 10", "10"},
+      {"", "0"},
+      {"n/a", "0"},
+      {"1.", "1"},
+      {".5", "0.5"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(amount_or_zero(c.text).to_text(), c.value);
+    EXPECT_EQ(amount_or_zero(c.text).to_text(), import::parse_money(c.text).value_or(Decimal{}).to_text());
+  }
 }
 
 }  // namespace

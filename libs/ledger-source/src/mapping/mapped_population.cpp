@@ -200,9 +200,8 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
     // The summary and the account tallies only read the rows: side by side.
     const std::vector<ClassifiedRow>& rows = population.rows;
     core::interchange::LedgerImportSummary summary;
-    auto sum_up = [&rows, &mapping, &summary] {
-      const AccountControls controls = prove_account_controls(rows);
-      summary = summarise_population(rows, mapping.columns, controls);
+    auto sum_up = [&rows, &mapping, &summary, &findings] {
+      summary = summarise_population(rows, mapping.columns, findings.account_controls);
     };
     core::run_beside(sum_up, [&] {
       for (const ClassifiedRow& row : rows) {

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ledvik/ledger_source/mapping/account_controls.hpp"
 #include "ledvik/ledger_source/mapping/heading_words.hpp"
 #include "ledvik/ledger_source/mapping/post_walk_checks.hpp"
 #include "ledvik/ledger_source/mapping/review_entries.hpp"
@@ -224,6 +226,9 @@ TEST(MappedPopulationSectioned, ReadsAPrintedReportIntoPostingsAndProvedControls
   EXPECT_EQ(p.blocked[0].identity.original_row_number, 18u);
   EXPECT_EQ(p.blocked[0].block_reason, std::string(kUnreadableAmountReason));
   EXPECT_EQ(p.control_cells.size(), 5u);  // two openings, two closings, one account total
+  // The summary counts the controls as a fresh proof over the finished rows
+  // does, after their notes and scopes were written.
+  EXPECT_EQ(p.summary, summarise_population(p.rows, sectioned_layout("GL").columns, prove_account_controls(p.rows)));
 }
 
 TEST(MappedPopulationSectioned, ControlsThatDoNotAgreeSayByHowMuch) {
@@ -495,6 +500,51 @@ TEST(MappedPopulationSheets, AMissingSheetAsksWhichSheetHoldsThePostings) {
   const OpenedSource one = open_or_throw(workbook_of({{"GL", headed(dated_rows(1, 3))}}), "gl.xlsx");
   EXPECT_EQ(read_mapped_population(one, flat_sheet_layout("Ledger"), {}).still_needed.back(),
             "Choose an existing source sheet");
+}
+
+// ---- A large ledger ----------------------------------------------------------------
+
+// A ledger large enough for the large roads (the rows' storage supplied
+// beside the walk, the packet-reader check in two halves): every row comes
+// out in source order and each check falls on its own row, at the edges of
+// both halves too.
+TEST(MappedPopulationLarge, EachCheckFallsOnItsOwnRowAcrossTheHalves) {
+  constexpr std::uint32_t kPostings = 40'000;  // rows 2 to 40,001; the halves meet between 20,000 and 20,001
+  const std::set<std::uint32_t> totals = {2, 19'999, 20'000, 20'001, kPostings + 1};
+  const std::set<std::uint32_t> both_sides = {3, 20'002, kPostings};
+  std::string csv(kFlatHeader);
+  for (std::uint32_t n = 2; n <= kPostings + 1; ++n) {
+    const std::string reference = totals.contains(n) ? "Total" : "R" + std::to_string(n);
+    csv += "2025-01-01,1000,Bank,Fee," + reference + ",5.00," + (both_sides.contains(n) ? "1.00" : "") + "\n";
+  }
+  const OpenedSource source = open_or_throw(to_bytes(csv), "gl.csv");
+  const MappedPopulation p = read_mapped_population(source, flat_csv_layout(), {});
+
+  ASSERT_EQ(p.rows.size(), kPostings + 1);
+  for (std::uint32_t i = 0; i < p.rows.size(); ++i) {
+    const ClassifiedRow& row = p.rows[i];
+    const std::uint32_t n = i + 1;
+    ASSERT_EQ(row.identity.original_row_number, n);
+    if (n == 1) {
+      EXPECT_EQ(row.fate, RowFate::discardTitle);
+    } else if (totals.contains(n)) {
+      EXPECT_EQ(row.fate, RowFate::blocked) << n;
+      EXPECT_EQ(row.block_reason, std::string(kPacketReaderReason)) << n;
+    } else if (both_sides.contains(n)) {
+      EXPECT_EQ(row.fate, RowFate::blocked) << n;
+      EXPECT_EQ(row.block_reason, std::string(kBothSidesReason)) << n;
+    } else {
+      ASSERT_EQ(row.fate, RowFate::keep) << n;
+      ASSERT_EQ(row.reference, "R" + std::to_string(n));
+      ASSERT_EQ(row.debit, "5.00");
+    }
+  }
+  EXPECT_EQ(p.summary.blocked, totals.size() + both_sides.size());
+  EXPECT_EQ(p.summary.transactions, kPostings - totals.size() - both_sides.size());
+  EXPECT_EQ(p.summary.debit_total, "199960.00");
+  ASSERT_EQ(p.blocked.size(), totals.size() + both_sides.size());
+  EXPECT_EQ(p.blocked.front().identity.original_row_number, 2u);
+  EXPECT_EQ(p.blocked.back().identity.original_row_number, kPostings + 1);
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <memory>
 #include <optional>
 
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/mapping/continuation_rows.hpp"
 #include "ledvik/ledger_source/mapping/heading_words.hpp"
 #include "ledvik/ledger_source/mapping/row_classification.hpp"
 #include "ledvik/ledger_source/mapping/row_labels.hpp"
 #include "ledvik/ledger_source/mapping/row_tests.hpp"
+#include "ledvik/platform/memory/fresh_pages.hpp"
 
 namespace ledvik::ledger_source {
 namespace {
@@ -58,6 +60,9 @@ const core::CsvRecordSource* csv_record_for(const OpenedSource& source, std::uin
   return &*it;
 }
 
+// Below this the rows' pages come faster on first write than a thread starts.
+constexpr std::size_t kSuppliedTableBytes = std::size_t{4} << 20;
+
 class Walk {
  public:
   explicit Walk(const WalkInputs& in) : in_(in), m_(in.mapping) {
@@ -68,7 +73,22 @@ class Walk {
   }
 
   WalkResult run() {
-    for (const WalkPart& part : in_.parts) walk_part(part);
+    auto walk = [this] {
+      for (const WalkPart& part : in_.parts) walk_part(part);
+    };
+    // A large sheet's rows fill tens of megabytes: their pages are supplied
+    // on a second thread while this one classifies. Only where each row of
+    // the one sheet becomes one classified row, so the rows stay in the
+    // storage reserved for them and use all of it (a wrapped layout folds
+    // rows together and would leave supplied pages unused).
+    void* const storage = result_.rows.data();
+    const std::size_t bytes = result_.rows.capacity() * sizeof(ClassifiedRow);
+    if (m_.wraps || in_.parts.size() != 1 || in_.parts.front().sheet != &in_.headed ||
+        in_.parts.front().column_shift != 0 || bytes < kSuppliedTableBytes) {
+      walk();
+    } else {
+      core::run_beside([storage, bytes] { platform::supply_pages(storage, bytes); }, walk);
+    }
     return std::move(result_);
   }
 
