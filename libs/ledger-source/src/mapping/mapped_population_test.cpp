@@ -547,5 +547,51 @@ TEST(MappedPopulationLarge, EachCheckFallsOnItsOwnRowAcrossTheHalves) {
   EXPECT_EQ(p.blocked.back().identity.original_row_number, kPostings + 1);
 }
 
+// A flat ledger the user's fate gives a section: the rows after it stand in
+// that section on a large sheet as on a small one. The first rows of both
+// come out the same, and furniture after the heading carries its account
+// wherever it lies.
+TEST(MappedPopulationLarge, AHeadingTheUserMakesGivesItsSectionOnALargeSheetToo) {
+  auto ledger = [](std::uint32_t last_row) {
+    std::string csv(kFlatHeader);
+    for (std::uint32_t n = 2; n <= last_row; ++n) {
+      if (n == 50 || n == 250 || n == 15'000) {
+        csv += "Page " + std::to_string(n) + " of 99,,,,,,\n";
+      } else if (n == 100) {
+        csv += "2025-01-01,1000,Bank,Fee,Total,5.00,\n";  // a posting the packet reader could not carry
+      } else {
+        csv += "2025-01-01,4000,Sales,Fee,R" + std::to_string(n) + ",,5.00\n";
+      }
+    }
+    return csv;
+  };
+  const std::vector<FateOverride> heading = {{100, RowFate::discardSectionHeading}};
+  const OpenedSource small_source = open_or_throw(to_bytes(ledger(300)), "gl.csv");
+  const OpenedSource large_source = open_or_throw(to_bytes(ledger(20'001)), "gl.csv");
+  const MappedPopulation small = read_mapped_population(small_source, flat_csv_layout(), heading);
+  const MappedPopulation large = read_mapped_population(large_source, flat_csv_layout(), heading);
+
+  ASSERT_EQ(small.rows.size(), 300u);
+  ASSERT_EQ(large.rows.size(), 20'001u);
+  for (std::size_t i = 0; i < small.rows.size(); ++i) {
+    ClassifiedRow row = large.rows[i];  // the two files differ in their fingerprint alone
+    row.identity.workbook_fingerprint = small.rows[i].identity.workbook_fingerprint;
+    row.identity.normalized_row_id = small.rows[i].identity.normalized_row_id;
+    ASSERT_EQ(row, small.rows[i]) << "row " << i + 1;
+  }
+  EXPECT_EQ(row_numbered(large, 50).fate, RowFate::discardPageHeader);
+  EXPECT_EQ(row_numbered(large, 50).account_code, "");
+  EXPECT_EQ(row_numbered(large, 100).fate, RowFate::discardSectionHeading);
+  for (std::uint32_t n : {250u, 15'000u}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(row_numbered(large, n).fate, RowFate::discardPageHeader);
+    EXPECT_EQ(row_numbered(large, n).account_code, "1000");
+    EXPECT_EQ(row_numbered(large, n).account_name, "Bank");
+  }
+  EXPECT_EQ(row_numbered(large, 20'001).fate, RowFate::keep);
+  EXPECT_EQ(row_numbered(large, 20'001).account_code, "4000");
+  EXPECT_EQ(large.summary.transactions, 20'001u - 1 - 4);
+}
+
 }  // namespace
 }  // namespace ledvik::ledger_source
