@@ -166,10 +166,16 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
     }
     amount_basis = std::move(outcome.basis);
   }
-  // 9. Currency prefixes.
-  if (has_foreign_currency_prefix(*headed, mapping)) still.emplace_back(kForeignCurrencyPrefix);
-  // 10. Empty sheet.
-  if (!sheet_has_text(*headed)) still.emplace_back(kSelectedSheetEmpty);
+  // 9-10. Currency prefixes and an empty sheet: two scans of the sheet that
+  // only read it, made beside the walk and its checks; their needs take
+  // their place in the list when both are done.
+  const std::size_t scans_needed_at = still.size();
+  bool foreign_prefix = false;
+  bool empty_sheet = false;
+  auto scan_sheet = [&] {
+    foreign_prefix = has_foreign_currency_prefix(*headed, mapping);
+    empty_sheet = !sheet_has_text(*headed);
+  };
   // 11. Overrides.
   const OverrideMap override_map = gather_overrides(overrides);
 
@@ -177,16 +183,23 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
   WalkParts parts = build_parts(source, *headed, mapping);
   append(still, std::move(parts.still_needed));
   const bool signed_built = signed_reading && signed_reading->basis;
-  WalkResult walk = walk_rows(WalkInputs{
-      .source = source, .mapping = mapping, .headed = *headed, .parts = parts.parts, .overrides = override_map,
-      .signed_occurrences = signed_built ? &signed_reading->index : nullptr,
-      .review_map = signed_reading && signed_reading->review_map ? &*signed_reading->review_map : nullptr,
-      .roles_unique = check_role_uniqueness(mapping.columns).empty(), .width_ok = width_ok});
-
-  // 13. Post-walk checks.
-  PostWalkFindings findings = check_population(
-      walk, PostWalkInputs{.source = source, .mapping = mapping, .overrides = override_map,
-                           .summary_sheet = summary_sheet});
+  WalkResult walk;
+  PostWalkFindings findings;
+  core::run_beside(scan_sheet, [&] {
+    walk = walk_rows(WalkInputs{
+        .source = source, .mapping = mapping, .headed = *headed, .parts = parts.parts, .overrides = override_map,
+        .signed_occurrences = signed_built ? &signed_reading->index : nullptr,
+        .review_map = signed_reading && signed_reading->review_map ? &*signed_reading->review_map : nullptr,
+        .roles_unique = check_role_uniqueness(mapping.columns).empty(), .width_ok = width_ok});
+    // 13. Post-walk checks.
+    findings = check_population(walk, PostWalkInputs{.source = source, .mapping = mapping,
+                                                     .overrides = override_map, .summary_sheet = summary_sheet});
+  });
+  std::vector<std::string> scan_needs;
+  if (foreign_prefix) scan_needs.emplace_back(kForeignCurrencyPrefix);
+  if (empty_sheet) scan_needs.emplace_back(kSelectedSheetEmpty);
+  still.insert(still.begin() + static_cast<std::ptrdiff_t>(scans_needed_at),
+               std::make_move_iterator(scan_needs.begin()), std::make_move_iterator(scan_needs.end()));
   if (findings.replaces_still_needed) {
     still = std::move(findings.still_needed);
   } else {

@@ -504,14 +504,15 @@ TEST(MappedPopulationSheets, AMissingSheetAsksWhichSheetHoldsThePostings) {
 
 // ---- A large ledger ----------------------------------------------------------------
 
-// A ledger large enough for the large roads (the rows' storage supplied
-// beside the walk, the packet-reader check in two halves): every row comes
-// out in source order and each check falls on its own row, at the edges of
-// both halves too.
-TEST(MappedPopulationLarge, EachCheckFallsOnItsOwnRowAcrossTheHalves) {
-  constexpr std::uint32_t kPostings = 40'000;  // rows 2 to 40,001; the halves meet between 20,000 and 20,001
-  const std::set<std::uint32_t> totals = {2, 19'999, 20'000, 20'001, kPostings + 1};
-  const std::set<std::uint32_t> both_sides = {3, 20'002, kPostings};
+// A ledger large enough for the large roads (its rows classified in
+// quarters, the packet-reader check in quarters): every row comes out in
+// source order and each check falls on its own row, at the edges of every
+// quarter too.
+TEST(MappedPopulationLarge, EachCheckFallsOnItsOwnRowAcrossTheQuarters) {
+  // Rows 2 to 40,001 after the header: the quarters begin at rows 10,001, 20,001 and 30,001.
+  constexpr std::uint32_t kPostings = 40'000;
+  const std::set<std::uint32_t> totals = {2, 10'000, 10'001, 20'000, 20'001, 30'000, 30'001, kPostings + 1};
+  const std::set<std::uint32_t> both_sides = {3, 10'002, 20'002, 30'002, kPostings};
   std::string csv(kFlatHeader);
   for (std::uint32_t n = 2; n <= kPostings + 1; ++n) {
     const std::string reference = totals.contains(n) ? "Total" : "R" + std::to_string(n);
@@ -541,7 +542,7 @@ TEST(MappedPopulationLarge, EachCheckFallsOnItsOwnRowAcrossTheHalves) {
   }
   EXPECT_EQ(p.summary.blocked, totals.size() + both_sides.size());
   EXPECT_EQ(p.summary.transactions, kPostings - totals.size() - both_sides.size());
-  EXPECT_EQ(p.summary.debit_total, "199960.00");
+  EXPECT_EQ(p.summary.debit_total, std::to_string(5 * p.summary.transactions) + ".00");
   ASSERT_EQ(p.blocked.size(), totals.size() + both_sides.size());
   EXPECT_EQ(p.blocked.front().identity.original_row_number, 2u);
   EXPECT_EQ(p.blocked.back().identity.original_row_number, kPostings + 1);

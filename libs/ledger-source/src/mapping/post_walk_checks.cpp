@@ -4,7 +4,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "ledvik/core/threads/run_beside.hpp"
+#include "ledvik/core/threads/in_quarters.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/mapping/account_controls.hpp"
 #include "ledvik/ledger_source/mapping/control_formula.hpp"
@@ -119,14 +119,13 @@ void check_packet_reader(WalkResult& walk) {
       }
     }
   };
-  // Each row is checked on its own: a large population's halves side by side.
+  // Each row is checked on its own: a large population's quarters side by side.
   const std::size_t count = walk.rows.size();
   if (count < kRowsCheckedBeside) {
     check(0, count);
     return;
   }
-  const std::size_t half = count / 2;
-  core::run_beside([&] { check(half, count); }, [&] { check(0, half); });
+  core::run_in_quarters(count, check);
 }
 
 // Kept postings numbered first..last on one side.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "ledvik/core/threads/in_quarters.hpp"
 #include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/mapping/continuation_rows.hpp"
@@ -86,7 +87,7 @@ class Walk {
     void* const storage = result_.rows.data();
     const std::size_t bytes = result_.rows.capacity() * sizeof(ClassifiedRow);
     if (m_.wraps || in_.parts.size() != 1 || in_.parts.front().sheet != &in_.headed ||
-        in_.parts.front().column_shift != 0 || bytes < kSuppliedTableBytes) {
+        in_.parts.front().column_shift != 0 || bytes < kSuppliedTableBytes || classifies_in_blocks(in_.parts.front())) {
       walk();
     } else {
       core::run_beside([storage, bytes] { platform::supply_pages(storage, bytes); }, walk);
@@ -296,17 +297,18 @@ class Walk {
     const SourceSheet& sheet = *part.sheet;
     const std::size_t count = sheet.row_count();
     std::vector<ClassifiedRow>& rows = result_.rows;
+    // The rows' pages are supplied a quarter on each thread before the rows
+    // are made there.
+    auto* const storage = reinterpret_cast<unsigned char*>(rows.data());
+    const std::size_t row_bytes = sizeof(ClassifiedRow);
+    core::run_in_quarters(count, [&](std::size_t from, std::size_t to) {
+      platform::supply_pages(storage + from * row_bytes, (to - from) * row_bytes);
+    });
     rows.resize(count);
-    auto classify_block = [&](std::size_t from, std::size_t to) {
+    core::run_in_quarters(count, [&](std::size_t from, std::size_t to) {
       for (std::size_t r = from; r < to; ++r) {
         rows[r] = classify_row(part, sheet, sheet.row(r), AccountSection{}, m_, std::nullopt, header_columns);
       }
-    };
-    const std::size_t quarter = count / 4;
-    core::run_beside([&] { classify_block(3 * quarter, count); }, [&] {
-      core::run_beside([&] { classify_block(2 * quarter, 3 * quarter); }, [&] {
-        core::run_beside([&] { classify_block(quarter, 2 * quarter); }, [&] { classify_block(0, quarter); });
-      });
     });
     // The account list is sized once: grown row by row after the rows it
     // would leave its outgrown copies where nothing else reuses them.
