@@ -224,9 +224,10 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
       population.keeps_for_review = kept_positions(rows);
       population.split_codes = find_split_codes(rows);
       population.synthesised_accounts = find_synthesised_accounts(rows);
-      population.accounts_without_controls = count_accounts_without_controls(rows);
     });
     population.summary = std::move(summary);
+    // Counted in quarters of its own, so after the summary and its quarters.
+    population.accounts_without_controls = count_accounts_without_controls(rows);
   }
   if (amount_basis) population.summary.interchange_version = std::string(core::interchange::version_amount_basis);
   if (signed_built) {

@@ -594,5 +594,54 @@ TEST(MappedPopulationLarge, AHeadingTheUserMakesGivesItsSectionOnALargeSheetToo)
   EXPECT_EQ(large.summary.transactions, 20'001u - 1 - 4);
 }
 
+// The summary of a large ledger counts every quarter of it: the period's
+// ends, the accounts and the discards found in different quarters.
+TEST(MappedPopulationLarge, TheSummaryCountsEveryQuarter) {
+  constexpr std::uint32_t kLastRow = 20'001;  // quarters of 5,000 rows
+  std::string csv(kFlatHeader);
+  for (std::uint32_t n = 2; n <= kLastRow; ++n) {
+    if (n == 7'000 || n == 18'000) {
+      csv += "Page " + std::to_string(n) + " of 99,,,,,,\n";
+      continue;
+    }
+    const std::string date = n == 3 ? "2025-12-31" : n == 19'999 ? "2025-01-02" : "2025-06-15";
+    const std::string debit = n == 12'000 ? "0.00" : "2.50";
+    csv += date + ",A" + std::to_string(n / 5'000) + ",Account,Fee,R" + std::to_string(n) + "," + debit + ",\n";
+  }
+  const OpenedSource source = open_or_throw(to_bytes(csv), "gl.csv");
+  const MappedPopulation p = read_mapped_population(source, flat_csv_layout(), {});
+  EXPECT_EQ(p.summary.period_from, "2025-01-02");
+  EXPECT_EQ(p.summary.period_to, "2025-12-31");
+  EXPECT_EQ(p.summary.accounts, 5u);
+  EXPECT_EQ(p.summary.transactions, kLastRow - 3);
+  EXPECT_EQ(p.summary.zero_amount_transactions, 1u);
+  EXPECT_EQ(p.summary.debit_total, "49992.50");  // 19,997 postings of 2.50
+  EXPECT_EQ(p.summary.credit_total, "0");
+  const std::map<std::string, std::uint64_t> discarded = {{"PAGE_HEADER", 2}, {"TITLE", 1}};
+  EXPECT_EQ(p.summary.discarded, discarded);
+  EXPECT_EQ(p.summary.discarded_total, 3u);
+}
+
+// A total that would overflow is left as it stood, row by row in source
+// order, however the rows are tallied.
+TEST(MappedPopulationLarge, SumsThatWouldOverflowAreTakenInRowOrder) {
+  constexpr std::uint32_t kLastRow = 20'001;
+  const std::string huge = "999999999999.999999999999999";  // the largest plain amount, at the finest scale
+  std::string csv(kFlatHeader);
+  std::vector<std::string> debits;
+  for (std::uint32_t n = 2; n <= kLastRow; ++n) {
+    debits.push_back(n % 100 == 0 ? huge : "1.00");
+    csv += "2025-01-01,1000,Bank,Fee,R" + std::to_string(n) + "," + debits.back() + ",\n";
+  }
+  Decimal expected;
+  for (const std::string& debit : debits) {
+    if (auto sum = expected.checked_add(*Decimal::parse(debit))) expected = *sum;
+  }
+  const OpenedSource source = open_or_throw(to_bytes(csv), "gl.csv");
+  const MappedPopulation p = read_mapped_population(source, flat_csv_layout(), {});
+  ASSERT_EQ(p.summary.transactions, kLastRow - 1);
+  EXPECT_EQ(p.summary.debit_total, expected.to_text());
+}
+
 }  // namespace
 }  // namespace ledvik::ledger_source
