@@ -1,9 +1,11 @@
 #include "ledvik/ledger_source/mapping/account_controls.hpp"
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "ledvik/core/threads/in_quarters.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/mapping/source_cells.hpp"
 
@@ -152,27 +154,76 @@ void check_balance_pair(std::span<const ClassifiedRow> rows, const std::string& 
 
 }  // namespace
 
-Decimal amount_or_zero(std::string_view text) { return import::parse_money(text).value_or(Decimal{}); }
+Decimal amount_or_zero(std::string_view text) {
+  // Most sides are "0" or a plain amount written by the classification:
+  // read as the money reader would read them, without its copies.
+  if (text == "0") return Decimal{};
+  if (is_plain_amount_text(text)) {
+    if (auto value = Decimal::parse(text)) return *value;
+  }
+  return import::parse_money(text).value_or(Decimal{});
+}
 
-AccountControls prove_account_controls(std::span<const ClassifiedRow> rows) {
-  AccountControls out;
+namespace {
+
+// The rows of each account code in order, and the literal account totals
+// checked, over the rows from `from` to `to`.
+struct Gathered {
   std::map<std::string, std::vector<std::size_t>> groups;
+  std::map<std::size_t, SectionTotalCheck> section_totals;
+};
+
+Gathered gather_accounts(std::span<const ClassifiedRow> rows, std::size_t from, std::size_t to) {
+  Gathered out;
+  AccountControls totals;
   // The rows of one account mostly come together: the group last used is
   // tried before the map.
   std::vector<std::size_t>* last = nullptr;
   const std::string* last_code = nullptr;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (is_account_total_line(rows[i])) check_section_total(rows, i, out);
+  for (std::size_t i = from; i < to; ++i) {
+    if (is_account_total_line(rows[i])) check_section_total(rows, i, totals);
     const std::string& code = rows[i].account_code;
     if (code.empty()) continue;
     if (last == nullptr || *last_code != code) {
-      auto at = groups.try_emplace(code).first;
+      auto at = out.groups.try_emplace(code).first;
       last = &at->second;
       last_code = &at->first;
     }
     last->push_back(i);
   }
-  for (const auto& [code, group] : groups) check_balance_pair(rows, code, group, out);
+  out.section_totals = std::move(totals.section_totals);
+  return out;
+}
+
+// Below this the rows are gathered faster on one thread than in quarters.
+constexpr std::size_t kRowsGatheredInQuarters = 16'384;
+
+}  // namespace
+
+AccountControls prove_account_controls(std::span<const ClassifiedRow> rows) {
+  AccountControls out;
+  // Gathering only reads the rows: a large population's quarters side by
+  // side, each account's rows then joined in quarter order.
+  Gathered all;
+  if (rows.size() < kRowsGatheredInQuarters) {
+    all = gather_accounts(rows, 0, rows.size());
+  } else {
+    std::array<Gathered, 4> quarters;
+    const std::size_t quarter = rows.size() / 4;
+    core::run_in_quarters(rows.size(), [&](std::size_t from, std::size_t to) {
+      quarters[from / quarter] = gather_accounts(rows, from, to);
+    });
+    all = std::move(quarters[0]);
+    for (std::size_t q = 1; q < quarters.size(); ++q) {
+      for (auto& [code, group] : quarters[q].groups) {
+        std::vector<std::size_t>& into = all.groups[code];
+        into.insert(into.end(), group.begin(), group.end());
+      }
+      all.section_totals.merge(quarters[q].section_totals);
+    }
+  }
+  out.section_totals = std::move(all.section_totals);
+  for (const auto& [code, group] : all.groups) check_balance_pair(rows, code, group, out);
   return out;
 }
 

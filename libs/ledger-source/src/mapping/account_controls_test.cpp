@@ -9,8 +9,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/testing/classified_rows_fixture.hpp"
 
 namespace ledvik::ledger_source {
@@ -176,6 +178,78 @@ TEST(AccountControls, EachAccountIsProvedOnItsOwn) {
   EXPECT_EQ(controls.balance_pairs.at("4000").opening, 7u);
   EXPECT_EQ(controls.section_totals.size(), 2u);
   EXPECT_TRUE(controls.section_totals.contains(10));
+}
+
+// A side reads as the money reader reads it, scale and sign included, and
+// as zero when blank or unreadable; plain texts take a shorter road there.
+TEST(AccountControls, AmountOrZeroReadsAsTheMoneyReader) {
+  struct Case {
+    std::string text;
+    std::string value;
+  };
+  const std::vector<Case> table = {
+      {"0", "0"},
+      {"0.00", "0.00"},
+      {"7", "7"},
+      {"1500.50", "1500.50"},
+      {"0.05", "0.05"},
+      {"999999999999.999999999999999", "999999999999.999999999999999"},
+      {"1234567890123", "1234567890123"},  // thirteen digits: beyond the plain form
+      {"007", "7"},
+      {"-12.30", "-12.30"},
+      {"(5.00)", "-5.00"},
+      {" 12.30 ", "12.30"},
+      {"1,000.5", "1000.5"},
+      {"R 10", "10"},
+      {"", "0"},
+      {"n/a", "0"},
+      {"1.", "1"},
+      {".5", "0.5"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(amount_or_zero(c.text).to_text(), c.value);
+    EXPECT_EQ(amount_or_zero(c.text).to_text(), import::parse_money(c.text).value_or(Decimal{}).to_text());
+  }
+}
+
+// A large population is gathered in quarters: accounts whose sections
+// straddle the edges of the quarters are proved as a whole all the same.
+TEST(AccountControls, SectionsAcrossTheQuartersOfALargePopulation) {
+  Rows rows;
+  auto fill_to = [&rows](std::size_t size) {
+    while (rows.size() < size) {
+      const auto number = static_cast<std::uint32_t>(rows.size() + 1);
+      rows.push_back(posting_row(number, "2024-03-01", "1.00", "", "9999", "Suspense"));
+    }
+  };
+  // 20,000 rows in quarters of 5,000: one section across the first edge, one across the third.
+  fill_to(4'997);
+  for (ClassifiedRow& row : bank_section("1000", "Bank", 4'998)) rows.push_back(std::move(row));
+  fill_to(14'998);
+  for (ClassifiedRow& row : bank_section("2000", "Cash", 15'000)) rows.push_back(std::move(row));
+  fill_to(20'000);
+
+  const AccountControls controls = prove_account_controls(rows);
+  ASSERT_EQ(controls.balance_pairs.size(), 2u);
+  for (const auto& [code, opening, closing] :
+       {std::tuple{"1000", std::size_t{4'998}, std::size_t{5'002}}, std::tuple{"2000", std::size_t{14'999},
+                                                                               std::size_t{15'003}}}) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(controls.balance_pairs.contains(code));
+    const BalancePairCheck& pair = controls.balance_pairs.at(code);
+    EXPECT_EQ(pair.opening, opening);
+    EXPECT_EQ(pair.closing, closing);
+    EXPECT_EQ(pair.difference.to_text(), "0.00");
+    EXPECT_TRUE(pair.complete);
+  }
+  ASSERT_EQ(controls.section_totals.size(), 2u);
+  for (std::size_t total : {std::size_t{5'001}, std::size_t{15'002}}) {
+    SCOPED_TRACE(total);
+    ASSERT_TRUE(controls.section_totals.contains(total));
+    EXPECT_TRUE(controls.section_totals.at(total).debit_difference.is_zero());
+    EXPECT_TRUE(controls.section_totals.at(total).credit_difference.is_zero());
+  }
 }
 
 }  // namespace

@@ -155,7 +155,8 @@ TEST(RowLabels, NonzeroAmounts) {
   const std::vector<Case> table = {
       {"0", false},    {"", false},      {"0.00", false}, {" 0 ", false}, {"-0", false},
       {"(0)", false},  {"n/a", false},   {"12.5", true},  {"-0.01", true}, {"(5)", true},
-      {"1,000", true}, {"00", false},
+      {"1,000", true}, {"00", false},   {"0.000", false}, {"1500.50", true}, {"007", true},
+      {"0.05", true},  {"999999999999.999999999999999", true},
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.text);

@@ -166,10 +166,16 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
     }
     amount_basis = std::move(outcome.basis);
   }
-  // 9. Currency prefixes.
-  if (has_foreign_currency_prefix(*headed, mapping)) still.emplace_back(kForeignCurrencyPrefix);
-  // 10. Empty sheet.
-  if (!sheet_has_text(*headed)) still.emplace_back(kSelectedSheetEmpty);
+  // 9-10. Currency prefixes and an empty sheet: two scans of the sheet that
+  // only read it, made beside the walk and its checks; their needs take
+  // their place in the list when both are done.
+  const std::size_t scans_needed_at = still.size();
+  bool foreign_prefix = false;
+  bool empty_sheet = false;
+  auto scan_sheet = [&] {
+    foreign_prefix = has_foreign_currency_prefix(*headed, mapping);
+    empty_sheet = !sheet_has_text(*headed);
+  };
   // 11. Overrides.
   const OverrideMap override_map = gather_overrides(overrides);
 
@@ -177,16 +183,23 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
   WalkParts parts = build_parts(source, *headed, mapping);
   append(still, std::move(parts.still_needed));
   const bool signed_built = signed_reading && signed_reading->basis;
-  WalkResult walk = walk_rows(WalkInputs{
-      .source = source, .mapping = mapping, .headed = *headed, .parts = parts.parts, .overrides = override_map,
-      .signed_occurrences = signed_built ? &signed_reading->index : nullptr,
-      .review_map = signed_reading && signed_reading->review_map ? &*signed_reading->review_map : nullptr,
-      .roles_unique = check_role_uniqueness(mapping.columns).empty(), .width_ok = width_ok});
-
-  // 13. Post-walk checks.
-  PostWalkFindings findings = check_population(
-      walk, PostWalkInputs{.source = source, .mapping = mapping, .overrides = override_map,
-                           .summary_sheet = summary_sheet});
+  WalkResult walk;
+  PostWalkFindings findings;
+  core::run_beside(scan_sheet, [&] {
+    walk = walk_rows(WalkInputs{
+        .source = source, .mapping = mapping, .headed = *headed, .parts = parts.parts, .overrides = override_map,
+        .signed_occurrences = signed_built ? &signed_reading->index : nullptr,
+        .review_map = signed_reading && signed_reading->review_map ? &*signed_reading->review_map : nullptr,
+        .roles_unique = check_role_uniqueness(mapping.columns).empty(), .width_ok = width_ok});
+    // 13. Post-walk checks.
+    findings = check_population(walk, PostWalkInputs{.source = source, .mapping = mapping,
+                                                     .overrides = override_map, .summary_sheet = summary_sheet});
+  });
+  std::vector<std::string> scan_needs;
+  if (foreign_prefix) scan_needs.emplace_back(kForeignCurrencyPrefix);
+  if (empty_sheet) scan_needs.emplace_back(kSelectedSheetEmpty);
+  still.insert(still.begin() + static_cast<std::ptrdiff_t>(scans_needed_at),
+               std::make_move_iterator(scan_needs.begin()), std::make_move_iterator(scan_needs.end()));
   if (findings.replaces_still_needed) {
     still = std::move(findings.still_needed);
   } else {
@@ -200,9 +213,8 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
     // The summary and the account tallies only read the rows: side by side.
     const std::vector<ClassifiedRow>& rows = population.rows;
     core::interchange::LedgerImportSummary summary;
-    auto sum_up = [&rows, &mapping, &summary] {
-      const AccountControls controls = prove_account_controls(rows);
-      summary = summarise_population(rows, mapping.columns, controls);
+    auto sum_up = [&rows, &mapping, &summary, &findings] {
+      summary = summarise_population(rows, mapping.columns, findings.account_controls);
     };
     core::run_beside(sum_up, [&] {
       for (const ClassifiedRow& row : rows) {
@@ -212,9 +224,10 @@ MappedPopulation read_mapped_population(const OpenedSource& source, const Layout
       population.keeps_for_review = kept_positions(rows);
       population.split_codes = find_split_codes(rows);
       population.synthesised_accounts = find_synthesised_accounts(rows);
-      population.accounts_without_controls = count_accounts_without_controls(rows);
     });
     population.summary = std::move(summary);
+    // Counted in quarters of its own, so after the summary and its quarters.
+    population.accounts_without_controls = count_accounts_without_controls(rows);
   }
   if (amount_basis) population.summary.interchange_version = std::string(core::interchange::version_amount_basis);
   if (signed_built) {

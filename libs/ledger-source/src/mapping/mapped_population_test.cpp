@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ledvik/ledger_source/mapping/account_controls.hpp"
 #include "ledvik/ledger_source/mapping/heading_words.hpp"
 #include "ledvik/ledger_source/mapping/post_walk_checks.hpp"
 #include "ledvik/ledger_source/mapping/review_entries.hpp"
@@ -224,6 +226,9 @@ TEST(MappedPopulationSectioned, ReadsAPrintedReportIntoPostingsAndProvedControls
   EXPECT_EQ(p.blocked[0].identity.original_row_number, 18u);
   EXPECT_EQ(p.blocked[0].block_reason, std::string(kUnreadableAmountReason));
   EXPECT_EQ(p.control_cells.size(), 5u);  // two openings, two closings, one account total
+  // The summary counts the controls as a fresh proof over the finished rows
+  // does, after their notes and scopes were written.
+  EXPECT_EQ(p.summary, summarise_population(p.rows, sectioned_layout("GL").columns, prove_account_controls(p.rows)));
 }
 
 TEST(MappedPopulationSectioned, ControlsThatDoNotAgreeSayByHowMuch) {
@@ -495,6 +500,147 @@ TEST(MappedPopulationSheets, AMissingSheetAsksWhichSheetHoldsThePostings) {
   const OpenedSource one = open_or_throw(workbook_of({{"GL", headed(dated_rows(1, 3))}}), "gl.xlsx");
   EXPECT_EQ(read_mapped_population(one, flat_sheet_layout("Ledger"), {}).still_needed.back(),
             "Choose an existing source sheet");
+}
+
+// ---- A large ledger ----------------------------------------------------------------
+
+// A ledger large enough for the large roads (its rows classified in
+// quarters, the packet-reader check in quarters): every row comes out in
+// source order and each check falls on its own row, at the edges of every
+// quarter too.
+TEST(MappedPopulationLarge, EachCheckFallsOnItsOwnRowAcrossTheQuarters) {
+  // Rows 2 to 40,001 after the header: the quarters begin at rows 10,001, 20,001 and 30,001.
+  constexpr std::uint32_t kPostings = 40'000;
+  const std::set<std::uint32_t> totals = {2, 10'000, 10'001, 20'000, 20'001, 30'000, 30'001, kPostings + 1};
+  const std::set<std::uint32_t> both_sides = {3, 10'002, 20'002, 30'002, kPostings};
+  std::string csv(kFlatHeader);
+  for (std::uint32_t n = 2; n <= kPostings + 1; ++n) {
+    const std::string reference = totals.contains(n) ? "Total" : "R" + std::to_string(n);
+    csv += "2025-01-01,1000,Bank,Fee," + reference + ",5.00," + (both_sides.contains(n) ? "1.00" : "") + "\n";
+  }
+  const OpenedSource source = open_or_throw(to_bytes(csv), "gl.csv");
+  const MappedPopulation p = read_mapped_population(source, flat_csv_layout(), {});
+
+  ASSERT_EQ(p.rows.size(), kPostings + 1);
+  for (std::uint32_t i = 0; i < p.rows.size(); ++i) {
+    const ClassifiedRow& row = p.rows[i];
+    const std::uint32_t n = i + 1;
+    ASSERT_EQ(row.identity.original_row_number, n);
+    if (n == 1) {
+      EXPECT_EQ(row.fate, RowFate::discardTitle);
+    } else if (totals.contains(n)) {
+      EXPECT_EQ(row.fate, RowFate::blocked) << n;
+      EXPECT_EQ(row.block_reason, std::string(kPacketReaderReason)) << n;
+    } else if (both_sides.contains(n)) {
+      EXPECT_EQ(row.fate, RowFate::blocked) << n;
+      EXPECT_EQ(row.block_reason, std::string(kBothSidesReason)) << n;
+    } else {
+      ASSERT_EQ(row.fate, RowFate::keep) << n;
+      ASSERT_EQ(row.reference, "R" + std::to_string(n));
+      ASSERT_EQ(row.debit, "5.00");
+    }
+  }
+  EXPECT_EQ(p.summary.blocked, totals.size() + both_sides.size());
+  EXPECT_EQ(p.summary.transactions, kPostings - totals.size() - both_sides.size());
+  EXPECT_EQ(p.summary.debit_total, std::to_string(5 * p.summary.transactions) + ".00");
+  ASSERT_EQ(p.blocked.size(), totals.size() + both_sides.size());
+  EXPECT_EQ(p.blocked.front().identity.original_row_number, 2u);
+  EXPECT_EQ(p.blocked.back().identity.original_row_number, kPostings + 1);
+}
+
+// A flat ledger the user's fate gives a section: the rows after it stand in
+// that section on a large sheet as on a small one. The first rows of both
+// come out the same, and furniture after the heading carries its account
+// wherever it lies.
+TEST(MappedPopulationLarge, AHeadingTheUserMakesGivesItsSectionOnALargeSheetToo) {
+  auto ledger = [](std::uint32_t last_row) {
+    std::string csv(kFlatHeader);
+    for (std::uint32_t n = 2; n <= last_row; ++n) {
+      if (n == 50 || n == 250 || n == 15'000) {
+        csv += "Page " + std::to_string(n) + " of 99,,,,,,\n";
+      } else if (n == 100) {
+        csv += "2025-01-01,1000,Bank,Fee,Total,5.00,\n";  // a posting the packet reader could not carry
+      } else {
+        csv += "2025-01-01,4000,Sales,Fee,R" + std::to_string(n) + ",,5.00\n";
+      }
+    }
+    return csv;
+  };
+  const std::vector<FateOverride> heading = {{100, RowFate::discardSectionHeading}};
+  const OpenedSource small_source = open_or_throw(to_bytes(ledger(300)), "gl.csv");
+  const OpenedSource large_source = open_or_throw(to_bytes(ledger(20'001)), "gl.csv");
+  const MappedPopulation small = read_mapped_population(small_source, flat_csv_layout(), heading);
+  const MappedPopulation large = read_mapped_population(large_source, flat_csv_layout(), heading);
+
+  ASSERT_EQ(small.rows.size(), 300u);
+  ASSERT_EQ(large.rows.size(), 20'001u);
+  for (std::size_t i = 0; i < small.rows.size(); ++i) {
+    ClassifiedRow row = large.rows[i];  // the two files differ in their fingerprint alone
+    row.identity.workbook_fingerprint = small.rows[i].identity.workbook_fingerprint;
+    row.identity.normalized_row_id = small.rows[i].identity.normalized_row_id;
+    ASSERT_EQ(row, small.rows[i]) << "row " << i + 1;
+  }
+  EXPECT_EQ(row_numbered(large, 50).fate, RowFate::discardPageHeader);
+  EXPECT_EQ(row_numbered(large, 50).account_code, "");
+  EXPECT_EQ(row_numbered(large, 100).fate, RowFate::discardSectionHeading);
+  for (std::uint32_t n : {250u, 15'000u}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(row_numbered(large, n).fate, RowFate::discardPageHeader);
+    EXPECT_EQ(row_numbered(large, n).account_code, "1000");
+    EXPECT_EQ(row_numbered(large, n).account_name, "Bank");
+  }
+  EXPECT_EQ(row_numbered(large, 20'001).fate, RowFate::keep);
+  EXPECT_EQ(row_numbered(large, 20'001).account_code, "4000");
+  EXPECT_EQ(large.summary.transactions, 20'001u - 1 - 4);
+}
+
+// The summary of a large ledger counts every quarter of it: the period's
+// ends, the accounts and the discards found in different quarters.
+TEST(MappedPopulationLarge, TheSummaryCountsEveryQuarter) {
+  constexpr std::uint32_t kLastRow = 20'001;  // quarters of 5,000 rows
+  std::string csv(kFlatHeader);
+  for (std::uint32_t n = 2; n <= kLastRow; ++n) {
+    if (n == 7'000 || n == 18'000) {
+      csv += "Page " + std::to_string(n) + " of 99,,,,,,\n";
+      continue;
+    }
+    const std::string date = n == 3 ? "2025-12-31" : n == 19'999 ? "2025-01-02" : "2025-06-15";
+    const std::string debit = n == 12'000 ? "0.00" : "2.50";
+    csv += date + ",A" + std::to_string(n / 5'000) + ",Account,Fee,R" + std::to_string(n) + "," + debit + ",\n";
+  }
+  const OpenedSource source = open_or_throw(to_bytes(csv), "gl.csv");
+  const MappedPopulation p = read_mapped_population(source, flat_csv_layout(), {});
+  EXPECT_EQ(p.summary.period_from, "2025-01-02");
+  EXPECT_EQ(p.summary.period_to, "2025-12-31");
+  EXPECT_EQ(p.summary.accounts, 5u);
+  EXPECT_EQ(p.summary.transactions, kLastRow - 3);
+  EXPECT_EQ(p.summary.zero_amount_transactions, 1u);
+  EXPECT_EQ(p.summary.debit_total, "49992.50");  // 19,997 postings of 2.50
+  EXPECT_EQ(p.summary.credit_total, "0");
+  const std::map<std::string, std::uint64_t> discarded = {{"PAGE_HEADER", 2}, {"TITLE", 1}};
+  EXPECT_EQ(p.summary.discarded, discarded);
+  EXPECT_EQ(p.summary.discarded_total, 3u);
+}
+
+// A total that would overflow is left as it stood, row by row in source
+// order, however the rows are tallied.
+TEST(MappedPopulationLarge, SumsThatWouldOverflowAreTakenInRowOrder) {
+  constexpr std::uint32_t kLastRow = 20'001;
+  const std::string huge = "999999999999.999999999999999";  // the largest plain amount, at the finest scale
+  std::string csv(kFlatHeader);
+  std::vector<std::string> debits;
+  for (std::uint32_t n = 2; n <= kLastRow; ++n) {
+    debits.push_back(n % 100 == 0 ? huge : "1.00");
+    csv += "2025-01-01,1000,Bank,Fee,R" + std::to_string(n) + "," + debits.back() + ",\n";
+  }
+  Decimal expected;
+  for (const std::string& debit : debits) {
+    if (auto sum = expected.checked_add(*Decimal::parse(debit))) expected = *sum;
+  }
+  const OpenedSource source = open_or_throw(to_bytes(csv), "gl.csv");
+  const MappedPopulation p = read_mapped_population(source, flat_csv_layout(), {});
+  ASSERT_EQ(p.summary.transactions, kLastRow - 1);
+  EXPECT_EQ(p.summary.debit_total, expected.to_text());
 }
 
 }  // namespace

@@ -1,19 +1,25 @@
 #include "ledvik/ledger_source/mapping/population_summary.hpp"
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "ledvik/core/threads/in_quarters.hpp"
 #include "ledvik/ledger_source/mapping/row_walk.hpp"
 
 namespace ledvik::ledger_source {
 namespace {
 
-void add_into(Decimal& total, const Decimal& amount) {
-  // Totals are bounded by the amount limit times the row limit, far inside
-  // the decimal's range; an overflow would leave the total as it stood.
-  if (auto sum = total.checked_add(amount)) total = *sum;
+// Adds the amount unless the sum would overflow, which leaves the total as
+// it stood; false then.
+bool add_into(Decimal& total, const Decimal& amount) {
+  auto sum = total.checked_add(amount);
+  if (!sum) return false;
+  total = *sum;
+  return true;
 }
 
 // Inserts the text unless it is the one inserted last: the rows of one
@@ -39,22 +45,37 @@ std::optional<std::string_view> discard_kind_key(RowFate fate) noexcept {
   return std::nullopt;
 }
 
-core::interchange::LedgerImportSummary summarise_population(std::span<const ClassifiedRow> rows,
-                                                            const std::vector<ColumnAssignment>& columns,
-                                                            const AccountControls& controls) {
-  core::interchange::LedgerImportSummary summary;
+namespace {
+
+const Decimal kAmountLimit = Decimal(9'000'000'000'000LL);
+
+// What the rows themselves add up to; the controls are weighed after.
+struct RowTally {
+  core::interchange::LedgerImportSummary summary;  // its counts, discards and period
   std::set<std::string> accounts;
-  const std::string* last_account = nullptr;
   Decimal debits;
   Decimal credits;
   bool dated_role = false;
+  bool overflowed = false;  // a sum left as it stood: the order of the rows then matters
+  // What bounds every partial sum of the sides: their finest scale, and
+  // whether each side is within the amount limit.
+  unsigned finest_scale = 0;
+  bool within_limit = true;
+};
+
+RowTally tally_rows(std::span<const ClassifiedRow> rows) {
+  RowTally tally;
+  core::interchange::LedgerImportSummary& summary = tally.summary;
+  const std::string* last_account = nullptr;
   for (const ClassifiedRow& row : rows) {
     if (row.fate == RowFate::keep) {
-      insert_code(accounts, last_account, row.account_code);
+      insert_code(tally.accounts, last_account, row.account_code);
       const Decimal debit = amount_or_zero(row.debit);
       const Decimal credit = amount_or_zero(row.credit);
-      add_into(debits, debit);
-      add_into(credits, credit);
+      if (!add_into(tally.debits, debit)) tally.overflowed = true;
+      if (!add_into(tally.credits, credit)) tally.overflowed = true;
+      tally.finest_scale = std::max({tally.finest_scale, debit.scale(), credit.scale()});
+      if (debit.abs() > kAmountLimit || credit.abs() > kAmountLimit) tally.within_limit = false;
       ++summary.transactions;
       if (debit.is_zero() && credit.is_zero()) {
         ++summary.zero_amount_transactions;
@@ -64,13 +85,80 @@ core::interchange::LedgerImportSummary summarise_population(std::span<const Clas
         if (!summary.period_from || *row.date < *summary.period_from) summary.period_from = *row.date;
         if (!summary.period_to || *row.date > *summary.period_to) summary.period_to = *row.date;
       }
-      if (row.date_role) dated_role = true;
+      if (row.date_role) tally.dated_role = true;
     } else if (row.fate == RowFate::blocked) {
       ++summary.blocked;
     } else if (auto key = discard_kind_key(row.fate)) {
       ++summary.discarded[std::string(*key)];
     }
   }
+  return tally;
+}
+
+// The tally of the rows that follow `into`'s, added to it.
+void add_tally(RowTally& into, RowTally&& next) {
+  core::interchange::LedgerImportSummary& a = into.summary;
+  const core::interchange::LedgerImportSummary& b = next.summary;
+  a.transactions += b.transactions;
+  a.zero_amount_transactions += b.zero_amount_transactions;
+  a.synthesised_account_codes += b.synthesised_account_codes;
+  a.blocked += b.blocked;
+  for (const auto& [kind, count] : b.discarded) a.discarded[kind] += count;
+  if (b.period_from && (!a.period_from || *b.period_from < *a.period_from)) a.period_from = b.period_from;
+  if (b.period_to && (!a.period_to || *b.period_to > *a.period_to)) a.period_to = b.period_to;
+  into.accounts.merge(next.accounts);
+  if (!add_into(into.debits, next.debits) || !add_into(into.credits, next.credits)) into.overflowed = true;
+  into.overflowed = into.overflowed || next.overflowed;
+  into.finest_scale = std::max(into.finest_scale, next.finest_scale);
+  into.within_limit = into.within_limit && next.within_limit;
+  into.dated_role = into.dated_role || next.dated_role;
+}
+
+// Below this the rows are tallied faster on one thread than in quarters.
+constexpr std::size_t kRowsTalliedInQuarters = 16'384;
+
+// Every sum of up to `count` sides within the amount limit fits the
+// decimal at the scale, so no sum is ever cut to a coarser scale or refused.
+bool sums_fit(std::uint64_t count, unsigned scale) {
+  Decimal::Magnitude bound = static_cast<Decimal::Magnitude>(count) * 9'000'000'000'000u;
+  if (bound > Decimal::kMaxMagnitude) return false;
+  for (unsigned s = 0; s < scale; ++s) {
+    bound *= 10;
+    if (bound > Decimal::kMaxMagnitude) return false;
+  }
+  return true;
+}
+
+// The rows' tally, a large population's quarters side by side. Exact sums
+// are the same in any order only while they fit: where a sum of the sides
+// could need a coarser scale or be refused, the rows are tallied again in
+// order, as one thread takes them.
+RowTally tally_population(std::span<const ClassifiedRow> rows) {
+  if (rows.size() < kRowsTalliedInQuarters) return tally_rows(rows);
+  std::array<RowTally, 4> quarters;
+  const std::size_t quarter = rows.size() / 4;
+  core::run_in_quarters(rows.size(), [&](std::size_t from, std::size_t to) {
+    quarters[from / quarter] = tally_rows(rows.subspan(from, to - from));
+  });
+  RowTally tally = std::move(quarters[0]);
+  for (std::size_t q = 1; q < quarters.size(); ++q) add_tally(tally, std::move(quarters[q]));
+  if (tally.overflowed || !tally.within_limit || !sums_fit(tally.summary.transactions, tally.finest_scale)) {
+    return tally_rows(rows);
+  }
+  return tally;
+}
+
+}  // namespace
+
+core::interchange::LedgerImportSummary summarise_population(std::span<const ClassifiedRow> rows,
+                                                            const std::vector<ColumnAssignment>& columns,
+                                                            const AccountControls& controls) {
+  RowTally tally = tally_population(rows);
+  core::interchange::LedgerImportSummary summary = std::move(tally.summary);
+  const std::set<std::string>& accounts = tally.accounts;
+  const Decimal& debits = tally.debits;
+  const Decimal& credits = tally.credits;
+  const bool dated_role = tally.dated_role;
   for (const auto& [kind, count] : summary.discarded) summary.discarded_total += count;
   summary.accounts = accounts.size();
   summary.debit_total = debits.to_text();
@@ -116,19 +204,43 @@ std::vector<SynthesisedAccount> find_synthesised_accounts(std::span<const Classi
 }
 
 std::uint64_t count_accounts_without_controls(std::span<const ClassifiedRow> rows) {
-  std::set<std::string> kept;
-  std::set<std::string> controlled;
-  const std::string* last_kept = nullptr;
-  const std::string* last_controlled = nullptr;
-  for (const ClassifiedRow& row : rows) {
-    if (row.fate == RowFate::keep) {
-      insert_code(kept, last_kept, row.account_code);
-    } else if (row.fate == RowFate::discardOpeningBalance || row.fate == RowFate::discardClosingBalance ||
-               (row.fate == RowFate::discardAuditTrailTotal && row.control_scope &&
-                row.control_scope->starts_with(kAccountSectionScopePrefix))) {
-      insert_code(controlled, last_controlled, row.account_code);
+  struct Codes {
+    std::set<std::string> kept;
+    std::set<std::string> controlled;
+  };
+  auto gather = [rows](std::size_t from, std::size_t to) {
+    Codes codes;
+    const std::string* last_kept = nullptr;
+    const std::string* last_controlled = nullptr;
+    for (const ClassifiedRow& row : rows.subspan(from, to - from)) {
+      if (row.fate == RowFate::keep) {
+        insert_code(codes.kept, last_kept, row.account_code);
+      } else if (row.fate == RowFate::discardOpeningBalance || row.fate == RowFate::discardClosingBalance ||
+                 (row.fate == RowFate::discardAuditTrailTotal && row.control_scope &&
+                  row.control_scope->starts_with(kAccountSectionScopePrefix))) {
+        insert_code(codes.controlled, last_controlled, row.account_code);
+      }
+    }
+    return codes;
+  };
+  // A large population's quarters side by side; the codes are sets, so
+  // their union is the same in any order.
+  Codes all;
+  if (rows.size() < kRowsTalliedInQuarters) {
+    all = gather(0, rows.size());
+  } else {
+    std::array<Codes, 4> quarters;
+    const std::size_t quarter = rows.size() / 4;
+    core::run_in_quarters(rows.size(), [&](std::size_t from, std::size_t to) {
+      quarters[from / quarter] = gather(from, to);
+    });
+    for (Codes& codes : quarters) {
+      all.kept.merge(codes.kept);
+      all.controlled.merge(codes.controlled);
     }
   }
+  const std::set<std::string>& kept = all.kept;
+  const std::set<std::string>& controlled = all.controlled;
   std::uint64_t without = 0;
   for (const std::string& code : kept) {
     if (!controlled.contains(code)) ++without;

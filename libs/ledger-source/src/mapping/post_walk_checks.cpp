@@ -4,6 +4,7 @@
 #include <set>
 #include <unordered_set>
 
+#include "ledvik/core/threads/in_quarters.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/mapping/account_controls.hpp"
 #include "ledvik/ledger_source/mapping/control_formula.hpp"
@@ -14,6 +15,9 @@
 
 namespace ledvik::ledger_source {
 namespace {
+
+// Below this the packet-reader check is quicker than starting a thread.
+constexpr std::size_t kRowsCheckedBeside = 16'384;
 
 std::string collision_reason(const std::string& code) {
   return "Account identity collision: distinct source identities share the legacy code " + code +
@@ -104,14 +108,24 @@ void settle_names(WalkResult& walk, const PostWalkInputs& in) {
 }
 
 void check_packet_reader(WalkResult& walk) {
-  for (ClassifiedRow& row : walk.rows) {
-    if (row.fate != RowFate::keep) continue;
-    if (is_packet_reader_excluded(row)) {
-      block_row(row, std::string(kPacketReaderReason));
-    } else if (is_nonzero_amount(row.debit) && is_nonzero_amount(row.credit)) {
-      block_row(row, std::string(kBothSidesReason));
+  auto check = [&rows = walk.rows](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      ClassifiedRow& row = rows[i];
+      if (row.fate != RowFate::keep) continue;
+      if (is_packet_reader_excluded(row)) {
+        block_row(row, std::string(kPacketReaderReason));
+      } else if (is_nonzero_amount(row.debit) && is_nonzero_amount(row.credit)) {
+        block_row(row, std::string(kBothSidesReason));
+      }
     }
+  };
+  // Each row is checked on its own: a large population's quarters side by side.
+  const std::size_t count = walk.rows.size();
+  if (count < kRowsCheckedBeside) {
+    check(0, count);
+    return;
   }
+  core::run_in_quarters(count, check);
 }
 
 // Kept postings numbered first..last on one side.
@@ -221,8 +235,8 @@ void rewrite_summary_sheet(WalkResult& walk, const PostWalkInputs& in) {
   }
 }
 
-void note_account_controls(WalkResult& walk) {
-  const AccountControls controls = prove_account_controls(walk.rows);
+AccountControls note_account_controls(WalkResult& walk) {
+  AccountControls controls = prove_account_controls(walk.rows);
   for (std::size_t i = 0; i < walk.rows.size(); ++i) {
     ClassifiedRow& row = walk.rows[i];
     if (row.control_formula || !row.control_scope || !row.control_scope->starts_with(kAccountSectionScopePrefix)) {
@@ -255,6 +269,7 @@ void note_account_controls(WalkResult& walk) {
                            "this check." +
                            (pair.complete ? std::string() : std::string(kIncompleteSuffix));
   }
+  return controls;
 }
 
 }  // namespace
@@ -276,7 +291,7 @@ PostWalkFindings check_population(WalkResult& walk, const PostWalkInputs& in) {
     out.replaces_still_needed = true;
     rewrite_summary_sheet(walk, in);
   }
-  note_account_controls(walk);
+  out.account_controls = note_account_controls(walk);
   for (const ClassifiedRow& row : walk.rows) {
     if (row.fate != RowFate::discardOpeningBalance && row.fate != RowFate::discardClosingBalance &&
         row.fate != RowFate::discardAuditTrailTotal) {

@@ -567,8 +567,8 @@ ClassifiedRow classify_source_row(const RowClassification& in) {
       !is_total_like(d.first_cell_raw()) && !section_total && !is_balance_prefixed(d.label())) {
     return discard_posting(RowFate::discardTitle);
   }
-  // 11.3: control rows.
-  if (auto control = recognise_control_row(in.sheet, row, mapping)) {
+  // 11.3: control rows (never dated, so a dated row is not read again).
+  if (auto control = date_value ? std::nullopt : recognise_control_row(in.sheet, row, mapping)) {
     ClassifiedRow total = discard_posting(RowFate::discardAuditTrailTotal);
     total.control_formula = control->formula;
     total.control_scope = control->scope;

@@ -181,6 +181,9 @@ bool is_packet_reader_excluded(const ClassifiedRow& row) {
 
 bool is_nonzero_amount(std::string_view text) {
   if (text == "0") return false;  // the other side of most postings
+  if (is_plain_amount_text(text)) {
+    if (auto plain = Decimal::parse(text)) return !plain->is_zero();
+  }
   auto value = import::parse_money(text);
   return value && !value->is_zero();
 }

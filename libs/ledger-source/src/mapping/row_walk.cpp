@@ -5,12 +5,15 @@
 #include <memory>
 #include <optional>
 
+#include "ledvik/core/threads/in_quarters.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/mapping/continuation_rows.hpp"
 #include "ledvik/ledger_source/mapping/heading_words.hpp"
 #include "ledvik/ledger_source/mapping/row_classification.hpp"
 #include "ledvik/ledger_source/mapping/row_labels.hpp"
 #include "ledvik/ledger_source/mapping/row_tests.hpp"
+#include "ledvik/platform/memory/fresh_pages.hpp"
 
 namespace ledvik::ledger_source {
 namespace {
@@ -58,6 +61,11 @@ const core::CsvRecordSource* csv_record_for(const OpenedSource& source, std::uin
   return &*it;
 }
 
+// Below this the rows' pages come faster on first write than a thread starts.
+constexpr std::size_t kSuppliedTableBytes = std::size_t{4} << 20;
+// Below this a sheet is classified faster on one thread than on four.
+constexpr std::size_t kRowsInBlocks = 16'384;
+
 class Walk {
  public:
   explicit Walk(const WalkInputs& in) : in_(in), m_(in.mapping) {
@@ -68,7 +76,22 @@ class Walk {
   }
 
   WalkResult run() {
-    for (const WalkPart& part : in_.parts) walk_part(part);
+    auto walk = [this] {
+      for (const WalkPart& part : in_.parts) walk_part(part);
+    };
+    // A large sheet's rows fill tens of megabytes: their pages are supplied
+    // on a second thread while this one classifies. Only where each row of
+    // the one sheet becomes one classified row, so the rows stay in the
+    // storage reserved for them and use all of it (a wrapped layout folds
+    // rows together and would leave supplied pages unused).
+    void* const storage = result_.rows.data();
+    const std::size_t bytes = result_.rows.capacity() * sizeof(ClassifiedRow);
+    if (m_.wraps || in_.parts.size() != 1 || in_.parts.front().sheet != &in_.headed ||
+        in_.parts.front().column_shift != 0 || bytes < kSuppliedTableBytes || classifies_in_blocks(in_.parts.front())) {
+      walk();
+    } else {
+      core::run_beside([storage, bytes] { platform::supply_pages(storage, bytes); }, walk);
+    }
     return std::move(result_);
   }
 
@@ -164,6 +187,10 @@ class Walk {
     const std::optional<RowView> header = headed_header_ ? headed_header_ : row_by_number(sheet, m_.header_row);
     std::optional<HeaderColumns> header_columns;
     if (header) header_columns = read_header_columns(*header, m_);
+    if (classifies_in_blocks(part)) {
+      walk_in_blocks(part, header_columns ? &*header_columns : nullptr);
+      return;
+    }
 
     KnownAccountNames names;
     NarrativeContinuations narratives;
@@ -184,25 +211,12 @@ class Walk {
         leading = leading_account_text(part.sheet->row(r), part.column_shift);
       }
       auto own_code = role_text(row, m_.columns, AssignmentRole::accountCode);
-
-      AccountSection passed{section_.code, section_.name, section_.synthesised};
-      if (section_.synthesised && !heading_synthesised_ && own_code) {
-        if (*own_code != section_.code) passed.name.clear();
-      }
-      const bool is_leading_heading = part.headed && leading_heading_ && number == *leading_heading_;
       const LayoutMapping& classify_with =
           narrative_mode && !narratives.rows.contains(number) ? unwrapped : m_;
-      ClassifiedRow row_out = classify_source_row(RowClassification{
-          .source_key = in_.source.native_fingerprint, .sheet = sheet, .row = row, .mapping = classify_with,
-          .header_row_number = is_leading_heading ? 0 : part.header_row, .header_row = headed_header_,
-          .section = passed,
-          .leading_account_text = leading ? std::optional<std::string_view>(*leading) : std::nullopt,
-          .signed_occurrences = in_.signed_occurrences, .review_map = in_.review_map,
-          .header_columns = header_columns ? &*header_columns : nullptr, .title_rows = &title_rows_});
-
-      if (!in_.source.csv_records.empty()) {
-        if (const auto* record = csv_record_for(in_.source, number)) row_out.identity.csv_records.push_back(*record);
-      }
+      ClassifiedRow row_out =
+          classify_row(part, sheet, row, passed_section(own_code), classify_with,
+                       leading ? std::optional<std::string_view>(*leading) : std::nullopt,
+                       header_columns ? &*header_columns : nullptr);
 
       if (m_.kind == LayoutKind::sectionedByAccount && row_out.fate == RowFate::keep &&
           !row_out.account_code_synthesised && trimmed(row_out.account_name).empty() && !section_.name.empty() &&
@@ -221,13 +235,93 @@ class Walk {
       // The user's fate for the row comes first: a row the user calls page
       // furniture opens no account and changes none.
       const bool overridden = part.column_shift == 0 && apply_override(number, row_out);
-      track_section(row, row_out, overridden);
-      if (!row_out.account_code.empty()) {
-        result_.accounts.push_back(AccountListEntry{row_out.account_code, row_out.account_name, number,
-                                                    row_out.account_code_synthesised});
-        if (row_out.fate == RowFate::discardSectionHeading) heading_account_entry_ = result_.accounts.size() - 1;
-      }
+      settle_row(row, row_out, overridden, result_.rows.size());
       result_.rows.push_back(std::move(row_out));
+    }
+  }
+
+  // The section a row is classified in: the current one, without its name
+  // when a synthesised section meets a row with another code of its own.
+  AccountSection passed_section(std::optional<std::string_view> own_code) const {
+    AccountSection passed{section_.code, section_.name, section_.synthesised};
+    if (section_.synthesised && !heading_synthesised_ && own_code) {
+      if (*own_code != section_.code) passed.name.clear();
+    }
+    return passed;
+  }
+
+  ClassifiedRow classify_row(const WalkPart& part, const SourceSheet& sheet, const RowView& row,
+                             const AccountSection& passed, const LayoutMapping& classify_with,
+                             std::optional<std::string_view> leading, const HeaderColumns* header_columns) const {
+    const std::uint32_t number = row.number();
+    const bool is_leading_heading = part.headed && leading_heading_ && number == *leading_heading_;
+    ClassifiedRow row_out = classify_source_row(RowClassification{
+        .source_key = in_.source.native_fingerprint, .sheet = sheet, .row = row, .mapping = classify_with,
+        .header_row_number = is_leading_heading ? 0 : part.header_row, .header_row = headed_header_,
+        .section = passed, .leading_account_text = leading,
+        .signed_occurrences = in_.signed_occurrences, .review_map = in_.review_map,
+        .header_columns = header_columns, .title_rows = &title_rows_});
+    if (!in_.source.csv_records.empty()) {
+      if (const auto* record = csv_record_for(in_.source, number)) row_out.identity.csv_records.push_back(*record);
+    }
+    return row_out;
+  }
+
+  // The current section and the account list after the row at `at` (the
+  // rows before it final).
+  void settle_row(const RowView& row, ClassifiedRow& row_out, bool overridden, std::size_t at) {
+    track_section(row, row_out, overridden, at);
+    if (!row_out.account_code.empty()) {
+      result_.accounts.push_back(AccountListEntry{row_out.account_code, row_out.account_name, row.number(),
+                                                  row_out.account_code_synthesised});
+      if (row_out.fate == RowFate::discardSectionHeading) heading_account_entry_ = result_.accounts.size() - 1;
+    }
+  }
+
+  // ---- Large sheets not sectioned by account ----------------------------------
+
+  // Outside an account-sectioned report every step after a row's
+  // classification but the user's fate and the current section is for
+  // sectioned reports or wrapped layouts, and the section stays empty
+  // unless the user's fate makes a row a heading. So the rows of one large
+  // sheet are classified in blocks side by side as if in no section, and
+  // then walked in order: a row that does stand in a section is classified
+  // again there, before its fate and the section are settled as above.
+  bool classifies_in_blocks(const WalkPart& part) const {
+    return m_.kind != LayoutKind::sectionedByAccount && !m_.wraps && in_.parts.size() == 1 &&
+           part.sheet == &in_.headed && part.column_shift == 0 && part.sheet->row_count() >= kRowsInBlocks &&
+           result_.rows.empty() && result_.rows.capacity() >= part.sheet->row_count();
+  }
+
+  void walk_in_blocks(const WalkPart& part, const HeaderColumns* header_columns) {
+    const SourceSheet& sheet = *part.sheet;
+    const std::size_t count = sheet.row_count();
+    std::vector<ClassifiedRow>& rows = result_.rows;
+    // The rows' pages are supplied a quarter on each thread before the rows
+    // are made there.
+    auto* const storage = reinterpret_cast<unsigned char*>(rows.data());
+    const std::size_t row_bytes = sizeof(ClassifiedRow);
+    core::run_in_quarters(count, [&](std::size_t from, std::size_t to) {
+      platform::supply_pages(storage + from * row_bytes, (to - from) * row_bytes);
+    });
+    rows.resize(count);
+    core::run_in_quarters(count, [&](std::size_t from, std::size_t to) {
+      for (std::size_t r = from; r < to; ++r) {
+        rows[r] = classify_row(part, sheet, sheet.row(r), AccountSection{}, m_, std::nullopt, header_columns);
+      }
+    });
+    // The account list is sized once: grown row by row after the rows it
+    // would leave its outgrown copies where nothing else reuses them.
+    result_.accounts.reserve(static_cast<std::size_t>(std::count_if(
+        rows.begin(), rows.end(), [](const ClassifiedRow& row) { return !row.account_code.empty(); })));
+    for (std::size_t r = 0; r < count; ++r) {
+      RowView row = sheet.row(r);
+      const AccountSection passed = passed_section(role_text(row, m_.columns, AssignmentRole::accountCode));
+      if (passed != AccountSection{}) {
+        rows[r] = classify_row(part, sheet, row, passed, m_, std::nullopt, header_columns);
+      }
+      const bool overridden = apply_override(row.number(), rows[r]);
+      settle_row(row, rows[r], overridden, r);
     }
   }
 
@@ -406,11 +500,12 @@ class Walk {
 
   // ---- Step 11: the current section ----------------------------------------
 
-  void track_section(const RowView& row, ClassifiedRow& out, bool overridden) {
+  // `at` is the row's position in the rows; those before it are final.
+  void track_section(const RowView& row, ClassifiedRow& out, bool overridden, std::size_t at) {
     if (out.fate == RowFate::discardSectionHeading) {
       section_ = Section{out.account_code, out.account_name, out.account_code_synthesised};
       heading_synthesised_ = out.account_code_synthesised;
-      heading_row_ = result_.rows.size();
+      heading_row_ = at;
       heading_account_entry_.reset();
       return;
     }
@@ -437,13 +532,14 @@ class Walk {
     }
     if (heading_synthesised_ && out.fate == RowFate::keep && !out.account_code_synthesised &&
         !out.account_code.empty() && out.account_name == section_.name && out.account_code != section_.code) {
-      replace_synthesised_code(out.account_code);
+      replace_synthesised_code(out.account_code, at);
     }
   }
 
-  void replace_synthesised_code(const std::string& code) {
+  // `done` rows are final: the heading and the line below it lie among them.
+  void replace_synthesised_code(const std::string& code, std::size_t done) {
     const std::string old = section_.code;
-    if (heading_row_ && *heading_row_ < result_.rows.size()) {
+    if (heading_row_ && *heading_row_ < done) {
       ClassifiedRow& heading = result_.rows[*heading_row_];
       if (heading.account_code == old) {
         heading.account_code = code;
@@ -453,7 +549,7 @@ class Walk {
           result_.accounts[*heading_account_entry_].synthesised = false;
         }
         const std::size_t below = *heading_row_ + 1;
-        if (below < result_.rows.size()) {
+        if (below < done) {
           ClassifiedRow& opening = result_.rows[below];
           if (opening.identity.sheet_name == heading.identity.sheet_name && opening.account_code == old &&
               opening.account_name == heading.account_name && opening.control_scope &&

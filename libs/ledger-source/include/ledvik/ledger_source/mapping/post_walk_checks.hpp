@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ledvik/ledger_source/mapping/account_controls.hpp"
 #include "ledvik/ledger_source/mapping/layout_checks.hpp"
 #include "ledvik/ledger_source/mapping/row_tests.hpp"
 #include "ledvik/ledger_source/mapping/row_walk.hpp"
@@ -57,6 +58,9 @@ struct PostWalkFindings {
   std::vector<std::string> still_needed;
   bool replaces_still_needed = false;  // a summary sheet: the list is that text alone
   std::vector<ControlCellEvidence> control_cells;
+  // The literal controls proved against the rows as the checks leave them
+  // (writing the notes changes nothing they are proved from).
+  AccountControls account_controls;
 };
 
 // Changes the rows in place.
