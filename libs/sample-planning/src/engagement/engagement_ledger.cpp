@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engagement/framed_digest.hpp"
+#include "ledvik/sample_planning/engagement/stored_text_sink.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/sample_planning/import/trust/validation.hpp"
 
@@ -97,16 +98,26 @@ Result<SealedEngagementLedger, ProjectError> seal_engagement_ledger(EngagementLe
   return SealedEngagementLedger(std::move(draft));
 }
 
-Result<std::string, DocumentWriteError> write_engagement_ledger_stored_json(const EngagementLedger& ledger) {
+Result<void, DocumentWriteError> check_engagement_ledger_for_storing(const EngagementLedger& ledger) {
   if (auto checked = verify_engagement_ledger_fingerprint(ledger); !checked) return writer_refused(checked.error());
+  return ok();
+}
+
+Result<void, DocumentWriteError> check_engagement_ledger_for_storing(const SealedEngagementLedger& sealed) {
+  const EngagementLedger& ledger = sealed.get();
+  if (auto checked = verify_ledger_versions(ledger); !checked) return writer_refused(checked.error());
+  if (auto checked = validate_accepted_import_header(ledger.accepted); !checked) return writer_refused(checked.error());
+  return ok();
+}
+
+Result<std::string, DocumentWriteError> write_engagement_ledger_stored_json(const EngagementLedger& ledger) {
+  LEDVIK_TRY_VOID(check_engagement_ledger_for_storing(ledger));
   return engagement_ledger_stored_bytes(ledger);
 }
 
 Result<std::string, DocumentWriteError> write_engagement_ledger_stored_json(const SealedEngagementLedger& sealed) {
-  const EngagementLedger& ledger = sealed.get();
-  if (auto checked = verify_ledger_versions(ledger); !checked) return writer_refused(checked.error());
-  if (auto checked = validate_accepted_import_header(ledger.accepted); !checked) return writer_refused(checked.error());
-  return engagement_ledger_stored_bytes(ledger);
+  LEDVIK_TRY_VOID(check_engagement_ledger_for_storing(sealed));
+  return engagement_ledger_stored_bytes(sealed.get());
 }
 
 }  // namespace ledvik::sample_planning::engagement
