@@ -11,7 +11,10 @@
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
 #include "ledvik/sample_planning/engagement/stored_text_sink.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
@@ -19,6 +22,7 @@
 #include "engagement/placed_writer.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
+#include "ledvik/sample_planning/workbook/row_blocks.hpp"
 
 namespace ledvik::sample_planning::engagement {
 
@@ -63,42 +67,97 @@ std::size_t room_for_rows(std::size_t written, std::size_t rows_start, std::size
   return written + per_row * (rows - rows_written) / 4 * 5 + 4096;
 }
 
-enum class RowsWritten { Whole, SignedRow, Refused };
+enum class RowsWritten { Whole, SignedRow, Refused, Failed };
 
-// Writes `document` with the rows in place of `place`, handing the text to
-// `sink` a piece at a time between rows (the objects then open are the
-// value's own, already in name order); stops, the text unfinished, at a row
-// with a signed-source artifact when `rows_must_be_unsigned`, or when the
-// sink refuses a piece. Each row is written from its record, as its value
-// would be, and scanned as it is written.
+// Writes rows[begin, end) as array elements into `out` (commas between
+// them), each scanned as it is written when `scan_rows`; false at the first
+// row with a signed-source artifact.
+bool write_row_range(NameOrderedWriter& out, const std::vector<ImportedRow>& rows, std::size_t begin, std::size_t end,
+                     bool scan_rows) {
+  for (std::size_t i = begin; i < end; ++i) {
+    core::SignedMarkerScan scan;
+    if (scan_rows) out.watch(&scan);
+    records::write_record(out, rows[i]);
+    out.watch(nullptr);
+    if (scan.found()) return false;
+  }
+  return true;
+}
+
+// The rows of a text handed on in pieces: a round at a time, each round's
+// rows cut into up to three blocks written at once (each into a writer of
+// its own, as elements of an array), then handed on in order, so the text
+// held at once is a few blocks long. A row's text does not hang on the rows
+// around it, so the bytes are those of writing the rows one after another.
+RowsWritten stream_rows(NameOrderedWriter& out, StoredTextSink& sink, const std::vector<ImportedRow>& rows,
+                        bool scan_rows, std::string& failure) {
+  const auto take = [&sink](std::string_view bytes) { return sink.take(bytes); };
+  if (!out.drain(take)) return out.failed() ? RowsWritten::Failed : RowsWritten::Refused;
+  // About a piece of text in each block (rows of a ledger run to a few
+  // hundred bytes to a few kilobytes).
+  const std::size_t block_rows = std::clamp<std::size_t>(sink.piece_size() / 1024, 1, 2048);
+  const std::size_t blocks = std::clamp<std::size_t>((rows.size() + block_rows - 1) / block_rows, 1, 3);
+  struct Block {
+    std::string text;
+    std::string failure;
+    bool unsigned_rows = true;
+  };
+  std::vector<Block> written(blocks);
+  for (std::size_t round = 0; round < rows.size(); round += blocks * block_rows) {
+    const std::size_t round_end = std::min(rows.size(), round + blocks * block_rows);
+    workbook::run_row_blocks(round_end - round, blocks, [&](std::size_t b, std::size_t begin, std::size_t end) {
+      NameOrderedWriter block;
+      block.begin_array();
+      written[b].unsigned_rows = write_row_range(block, rows, round + begin, round + end, scan_rows);
+      written[b].failure = block.failed() ? block.failure() : std::string();
+      auto text = std::move(block).finish();
+      written[b].text = text ? std::move(text).value().substr(1) : std::string();  // without the "["
+    });
+    for (std::size_t b = 0; b < blocks; ++b) {
+      if (!written[b].failure.empty()) {
+        failure = std::move(written[b].failure);
+        return RowsWritten::Failed;
+      }
+      if (!written[b].unsigned_rows) return RowsWritten::SignedRow;
+    }
+    for (std::size_t b = 0; b < blocks; ++b) {
+      if (written[b].text.empty()) continue;
+      const bool first = round == 0 && b == 0;
+      if ((!first && !sink.take(",")) || !sink.take(written[b].text)) return RowsWritten::Refused;
+    }
+  }
+  return RowsWritten::Whole;
+}
+
+// Writes `document` with the rows in place of `place` (the objects then open
+// are the value's own, already in name order); stops, the text unfinished,
+// at a row with a signed-source artifact when `rows_must_be_unsigned`, when
+// the sink refuses a piece, or at a failure (its text in `failure`). A sink
+// that keeps the text whole is given it at the end; any other is handed the
+// rows as they are written. Each row is written from its record, as its
+// value would be, and scanned as it is written.
 RowsWritten write_with_rows(NameOrderedWriter& out, StoredTextSink& sink, const json::Value& document,
                             const json::Value* place, const std::vector<ImportedRow>& rows,
-                            bool rows_must_be_unsigned) {
-  const auto take = [&sink](std::string_view bytes) { return sink.take(bytes); };
-  const std::size_t piece = sink.piece_size();
+                            bool rows_must_be_unsigned, std::string& failure) {
+  const bool whole = sink.piece_size() == SIZE_MAX;
   RowsWritten outcome = RowsWritten::Whole;
   write_placed(out, document, [&](const json::Value& value) {
     if (outcome != RowsWritten::Whole) return true;  // nothing more is written
     if (&value != place) return false;
     out.begin_array();
-    const std::size_t rows_start = out.size();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const ImportedRow& row = rows[i];
-      if (i == sample_rows && piece == SIZE_MAX) out.reserve(room_for_rows(out.size(), rows_start, i, rows.size()));
-      if (out.held() >= piece && !out.drain(take)) {
-        outcome = RowsWritten::Refused;
-        return true;
-      }
-      core::SignedMarkerScan scan;
-      if (rows_must_be_unsigned) out.watch(&scan);
-      records::write_record(out, row);
-      out.watch(nullptr);
-      if (scan.found()) {
+    if (!whole) {
+      outcome = stream_rows(out, sink, rows, rows_must_be_unsigned, failure);
+    } else {
+      const std::size_t rows_start = out.size();
+      const std::size_t sampled = std::min(rows.size(), sample_rows);
+      if (!write_row_range(out, rows, 0, sampled, rows_must_be_unsigned)) {
         outcome = RowsWritten::SignedRow;
         return true;
       }
+      if (sampled < rows.size()) out.reserve(room_for_rows(out.size(), rows_start, sampled, rows.size()));
+      if (!write_row_range(out, rows, sampled, rows.size(), rows_must_be_unsigned)) outcome = RowsWritten::SignedRow;
     }
-    out.end_array();
+    if (outcome == RowsWritten::Whole) out.end_array();
     return true;
   });
   return outcome;
@@ -130,8 +189,11 @@ Result<void, DocumentWriteError> write_engagement_ledger_stored(const Engagement
     if (started && !sink.restart()) return refused();
     started = true;
     NameOrderedWriter out;
-    const RowsWritten outcome = write_with_rows(out, sink, document, place, ledger.accepted.import.rows.get(), moving);
+    std::string failure;
+    const RowsWritten outcome =
+        write_with_rows(out, sink, document, place, ledger.accepted.import.rows.get(), moving, failure);
     if (outcome == RowsWritten::SignedRow) continue;
+    if (outcome == RowsWritten::Failed) return encode_failed(std::move(failure));
     if (out.failed()) return encode_failed(out.failure());
     if (outcome == RowsWritten::Refused) return refused();
     auto text = std::move(out).finish();

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,7 @@ TEST(StreamedFile, AFailedWriteRefusesLaterPiecesAndLeavesTheOldFileWholeWithNoT
 // Keeps what it is handed, a piece at a time, and may refuse a piece.
 class PieceRecorder final : public engagement::StoredTextSink {
  public:
-  explicit PieceRecorder(std::size_t refuse_at = SIZE_MAX) : refuse_at_(refuse_at) {}
+  explicit PieceRecorder(std::size_t piece, std::size_t refuse_at = SIZE_MAX) : piece_(piece), refuse_at_(refuse_at) {}
   bool take(std::string_view bytes) override {
     if (++pieces_ >= refuse_at_) return false;
     text_.append(bytes);
@@ -123,45 +124,71 @@ class PieceRecorder final : public engagement::StoredTextSink {
     text_.clear();
     return true;
   }
-  [[nodiscard]] std::size_t piece_size() const noexcept override { return 1; }
+  [[nodiscard]] std::size_t piece_size() const noexcept override { return piece_; }
   std::string text_;
   std::size_t pieces_ = 0;
   std::size_t restarts_ = 0;
   std::size_t dropped_ = 0;
 
  private:
+  std::size_t piece_;
   std::size_t refuse_at_;
 };
 
+// The rows written in blocks at once and handed on in order give the bytes
+// of the text written whole, whatever the blocks' length, also when a row
+// part way holds a signed-source occurrence and the text starts again.
 TEST(StoredLedgerText, HandedOnInPiecesIsTheTextWrittenWhole) {
   const engagement::EngagementLedger sound = sample_planning::testing::sealed_example_ledger();
   ASSERT_GT(sound.accepted.import.rows->size(), 2U);
   struct Case {
     const char* what;
-    bool signed_last_row;  // found only after the rows before it were handed on
+    std::size_t rows;              // copies of the first row, each longer than the last (0: the ledger's own)
+    std::optional<std::size_t> signed_row;  // found only after rows before it were handed on
   };
-  for (const Case& c : {Case{"rows moved to the store", false}, Case{"a late signed row: written again in place", true}}) {
-    SCOPED_TRACE(c.what);
-    engagement::EngagementLedger ledger = sound;
-    if (c.signed_last_row) {
+  const Case cases[] = {
+      {"the ledger's rows, moved to the store", 0, std::nullopt},
+      {"the ledger's rows, the last one signed: written again in place", 0, SIZE_MAX},
+      {"many rows of growing length", 1000, std::nullopt},
+      {"many rows, one part way signed", 1000, 517},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{5000}, StreamedFile::piece_bytes}) {
+      SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
+      engagement::EngagementLedger ledger = sound;
       std::vector<ImportedRow> rows = ledger.accepted.import.rows.get();
-      rows.back().normalized.source_signed_occurrence.emplace();
+      if (c.rows != 0) {
+        const ImportedRow first = rows.front();
+        rows.assign(c.rows, first);
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i].normalized.description = std::string(i, 'd');
+      }
+      if (c.signed_row) rows[std::min(*c.signed_row, rows.size() - 1)].normalized.source_signed_occurrence.emplace();
       ledger.accepted.import.rows = SharedRows(std::move(rows));
+      PieceRecorder pieces(piece);
+      const auto streamed = engagement::write_engagement_ledger_stored(ledger, pieces);
+      ASSERT_TRUE(streamed) << streamed.error().message;
+      const auto whole = engagement::engagement_ledger_stored_bytes(ledger);
+      ASSERT_TRUE(whole);
+      EXPECT_EQ(pieces.text_, *whole);
+      EXPECT_EQ(pieces.restarts_, c.signed_row ? 1U : 0U);
+      EXPECT_EQ(pieces.text_.find(R"("evidenceStore":)") != std::string::npos, !c.signed_row);
     }
-    PieceRecorder pieces;
-    ASSERT_TRUE(engagement::write_engagement_ledger_stored(ledger, pieces));
-    const auto whole = engagement::engagement_ledger_stored_bytes(ledger);
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(pieces.text_, *whole);
-    EXPECT_GT(pieces.pieces_, ledger.accepted.import.rows->size());
-    EXPECT_EQ(pieces.restarts_, c.signed_last_row ? 1U : 0U);
-    EXPECT_EQ(pieces.dropped_ > 0, c.signed_last_row);
   }
-  PieceRecorder refusing(3);
+  PieceRecorder refusing(1, 3);
   const auto refused = engagement::write_engagement_ledger_stored(sound, refusing);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "AUDIT_LEDGER_VALIDATION_FAILED");
   EXPECT_EQ(refused.error().message, "AUDIT_LEDGER_ENCODE_FAILED: the text could not be handed on");
+  // A text that is not well-formed UTF-8 in a row is the writer's failure.
+  engagement::EngagementLedger broken = sound;
+  std::vector<ImportedRow> rows = broken.accepted.import.rows.get();
+  rows.back().normalized.description = std::string("\xff", 1);
+  broken.accepted.import.rows = SharedRows(std::move(rows));
+  PieceRecorder any(1);
+  const auto failed = engagement::write_engagement_ledger_stored(broken, any);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, engagement::engagement_ledger_stored_bytes(broken).error().message);
+  EXPECT_EQ(failed.error().message, "AUDIT_LEDGER_ENCODE_FAILED: text is not valid UTF-8");
 }
 
 TEST(StreamedSave, AWriteThatFailsPartWayKeepsTheOldSidecarAndItsDigestAndLeavesNoTemporaryFile) {
