@@ -20,9 +20,9 @@
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "engagement/name_ordered_writer.hpp"
 #include "engagement/placed_writer.hpp"
+#include "engagement/row_rounds.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
-#include "ledvik/sample_planning/workbook/row_blocks.hpp"
 
 namespace ledvik::sample_planning::engagement {
 
@@ -84,49 +84,48 @@ bool write_row_range(NameOrderedWriter& out, const std::vector<ImportedRow>& row
   return true;
 }
 
-// The rows of a text handed on in pieces: a round at a time, each round's
-// rows cut into up to three blocks written at once (each into a writer of
-// its own, as elements of an array), then handed on in order, so the text
-// held at once is a few blocks long. A row's text does not hang on the rows
-// around it, so the bytes are those of writing the rows one after another.
+// The rows of a text handed on in pieces, written in rounds of blocks at
+// once (engagement/row_rounds.hpp), each block as elements of an array in a
+// writer of its own.
 RowsWritten stream_rows(NameOrderedWriter& out, StoredTextSink& sink, const std::vector<ImportedRow>& rows,
                         bool scan_rows, std::string& failure) {
   const auto take = [&sink](std::string_view bytes) { return sink.take(bytes); };
   if (!out.drain(take)) return out.failed() ? RowsWritten::Failed : RowsWritten::Refused;
-  // About a piece of text in each block (rows of a ledger run to a few
-  // hundred bytes to a few kilobytes).
-  const std::size_t block_rows = std::clamp<std::size_t>(sink.piece_size() / 1024, 1, 2048);
-  const std::size_t blocks = std::clamp<std::size_t>((rows.size() + block_rows - 1) / block_rows, 1, 3);
   struct Block {
     std::string text;
     std::string failure;
     bool unsigned_rows = true;
   };
-  std::vector<Block> written(blocks);
-  for (std::size_t round = 0; round < rows.size(); round += blocks * block_rows) {
-    const std::size_t round_end = std::min(rows.size(), round + blocks * block_rows);
-    workbook::run_row_blocks(round_end - round, blocks, [&](std::size_t b, std::size_t begin, std::size_t end) {
-      NameOrderedWriter block;
-      block.begin_array();
-      written[b].unsigned_rows = write_row_range(block, rows, round + begin, round + end, scan_rows);
-      written[b].failure = block.failed() ? block.failure() : std::string();
-      auto text = std::move(block).finish();
-      written[b].text = text ? std::move(text).value().substr(1) : std::string();  // without the "["
-    });
-    for (std::size_t b = 0; b < blocks; ++b) {
-      if (!written[b].failure.empty()) {
-        failure = std::move(written[b].failure);
-        return RowsWritten::Failed;
-      }
-      if (!written[b].unsigned_rows) return RowsWritten::SignedRow;
-    }
-    for (std::size_t b = 0; b < blocks; ++b) {
-      if (written[b].text.empty()) continue;
-      const bool first = round == 0 && b == 0;
-      if ((!first && !sink.take(",")) || !sink.take(written[b].text)) return RowsWritten::Refused;
-    }
-  }
-  return RowsWritten::Whole;
+  std::vector<Block> written(most_row_blocks);
+  RowsWritten outcome = RowsWritten::Whole;
+  bool any = false;
+  // About a piece of text in each block (a ledger's row runs to a few
+  // hundred bytes or a few kilobytes).
+  const std::size_t block_rows = std::clamp<std::size_t>(sink.piece_size() / 1024, 1, 2048);
+  in_row_rounds(
+      rows.size(), block_rows,
+      [&](std::size_t b, std::size_t begin, std::size_t end) {
+        NameOrderedWriter block;
+        block.begin_array();
+        written[b].unsigned_rows = write_row_range(block, rows, begin, end, scan_rows);
+        written[b].failure = block.failed() ? block.failure() : std::string();
+        auto text = std::move(block).finish();
+        written[b].text = text ? std::move(text).value().substr(1) : std::string();  // without the "["
+      },
+      [&](std::size_t b) {
+        Block& block = written[b];
+        if (!block.failure.empty()) {
+          failure = std::move(block.failure);
+          outcome = RowsWritten::Failed;
+        } else if (!block.unsigned_rows) {
+          outcome = RowsWritten::SignedRow;
+        } else if (!block.text.empty()) {
+          if ((any && !sink.take(",")) || !sink.take(block.text)) outcome = RowsWritten::Refused;
+          any = true;
+        }
+        return outcome == RowsWritten::Whole;
+      });
+  return outcome;
 }
 
 // Writes `document` with the rows in place of `place` (the objects then open
