@@ -1,4 +1,5 @@
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/files/atomic_stream.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "ledvik/core/json/writer.hpp"
 
@@ -139,7 +141,42 @@ std::filesystem::path temporary_path(const std::filesystem::path& path, std::uin
 
 std::uint64_t next_temporary_counter() noexcept { return temporary_counter.load(); }
 
-Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, std::string temporary, int fd) noexcept
+    : target_(std::move(target)), temporary_(std::move(temporary)), fd_(fd) {}
+
+AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, std::string())),
+      fd_(std::exchange(other.fd_, -1)),
+      failure_(std::move(other.failure_)) {}
+
+AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept {
+  if (this != &other) {
+    abandon();
+    target_ = std::move(other.target_);
+    temporary_ = std::exchange(other.temporary_, std::string());
+    fd_ = std::exchange(other.fd_, -1);
+    failure_ = std::move(other.failure_);
+  }
+  return *this;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { abandon(); }
+
+void AtomicFileWriter::abandon() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+Result<void> AtomicFileWriter::failed(const char* prefix, int error) {
+  abandon();
+  failure_ = std::string(prefix) + os_error_text(error);
+  return fail(failure_);
+}
+
+Result<AtomicFileWriter> AtomicFileWriter::open(const std::filesystem::path& path) {
   const std::filesystem::path parent = path.parent_path();
   if (!parent.empty()) {
     std::error_code ec;
@@ -149,46 +186,52 @@ Result<void> write_file_atomic(const std::filesystem::path& path, std::string_vi
   remove_stale_temporaries(path);
 
   // Create a new temporary file; a name already taken moves on to the next.
-  std::string temporary;
-  int fd = -1;
   for (;;) {
-    temporary = temporary_path(path, temporary_counter.fetch_add(1)).string();
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) break;
+    std::string temporary = temporary_path(path, temporary_counter.fetch_add(1)).string();
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return AtomicFileWriter(path, std::move(temporary), fd);
     if (errno == EEXIST || errno == EINTR) continue;
     return os_failure("Cannot write temp file: ", errno);
   }
+}
 
-  if (const int error = write_all(fd, bytes); error != 0) {
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return os_failure("Cannot write temp file: ", error);
-  }
-  if (::fsync(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(temporary.c_str());
-    return os_failure("Cannot flush temp file to disk: ", error);
-  }
+Result<void> AtomicFileWriter::write(std::string_view bytes) {
+  if (!failure_.empty()) return fail(failure_);
+  if (fd_ < 0) return fail(std::string("Cannot write temp file: the file is closed"));
+  if (const int error = write_all(fd_, bytes); error != 0) return failed("Cannot write temp file: ", error);
+  return ok();
+}
+
+Result<void> AtomicFileWriter::rewind() {
+  if (!failure_.empty()) return fail(failure_);
+  if (fd_ < 0) return fail(std::string("Cannot write temp file: the file is closed"));
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return failed("Cannot write temp file: ", errno);
+  return ok();
+}
+
+Result<void> AtomicFileWriter::commit() && {
+  if (!failure_.empty()) return fail(failure_);
+  if (fd_ < 0) return fail(std::string("Cannot write temp file: the file is closed"));
+  if (::fsync(fd_) != 0) return failed("Cannot flush temp file to disk: ", errno);
   // A failed close can mean the bytes never reached the file; EINTR still
   // releases the descriptor on Linux and loses nothing after fsync.
-  if (::close(fd) != 0 && errno != EINTR) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return os_failure("Cannot write temp file: ", error);
-  }
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0 && errno != EINTR) return failed("Cannot write temp file: ", errno);
 
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    return os_failure("Cannot replace file: ", error);
-  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return failed("Cannot replace file: ", errno);
+  temporary_.clear();
   // The new content is in place; without the folder flush a power cut could
   // still bring the old one back, so the caller hears of it.
-  if (const int error = flush_folder(parent); error != 0) {
+  if (const int error = flush_folder(target_.parent_path()); error != 0) {
     return os_failure("Cannot replace file: ", error);
   }
   return ok();
+}
+
+Result<void> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  LEDVIK_TRY(AtomicFileWriter file, AtomicFileWriter::open(path));
+  LEDVIK_TRY_VOID(file.write(bytes));
+  return std::move(file).commit();
 }
 
 Result<void> write_json_atomic(const std::filesystem::path& path, const json::Value& value) {

@@ -1,4 +1,6 @@
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/files/atomic_stream.hpp"
+#include "ledvik/core/files/testing/file_size_limit.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -195,6 +197,71 @@ TEST_F(AtomicWrite, TemporaryNameTooLongIsReported) {
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error(), "Cannot write temp file: File name too long");
   EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(AtomicWrite, PiecesReplaceTheTargetOnlyWhenCommitted) {
+  const fs::path target = dir_ / "doc.json";
+  std::ofstream(target) << "old";
+  auto file = AtomicFileWriter::open(target);
+  ASSERT_TRUE(file.has_value()) << file.error();
+  for (std::string_view piece : {"[1,", "", "2,", "3]"}) ASSERT_TRUE(file->write(piece).has_value());
+  EXPECT_EQ(read_file(target), "old");
+  EXPECT_EQ(read_file(file->temporary()), "[1,2,3]");
+  ASSERT_TRUE(std::move(*file).commit().has_value());
+  EXPECT_EQ(read_file(target), "[1,2,3]");
+  EXPECT_TRUE(temporary_files().empty());
+}
+
+TEST_F(AtomicWrite, RewindStartsTheTemporaryFileAgain) {
+  const fs::path target = dir_ / "doc.json";
+  auto file = AtomicFileWriter::open(target);
+  ASSERT_TRUE(file.has_value()) << file.error();
+  ASSERT_TRUE(file->write("a longer first attempt").has_value());
+  ASSERT_TRUE(file->rewind().has_value());
+  ASSERT_TRUE(file->write("second").has_value());
+  ASSERT_TRUE(std::move(*file).commit().has_value());
+  EXPECT_EQ(read_file(target), "second");
+}
+
+TEST_F(AtomicWrite, WriterDroppedBeforeCommitLeavesTheTargetAndNoTemporaryFile) {
+  const fs::path target = dir_ / "doc.json";
+  std::ofstream(target) << "old";
+  {
+    auto file = AtomicFileWriter::open(target);
+    ASSERT_TRUE(file.has_value()) << file.error();
+    ASSERT_TRUE(file->write("half of a new").has_value());
+    AtomicFileWriter moved = std::move(*file);  // the moved-from writer owns nothing
+    ASSERT_TRUE(moved.write(" text").has_value());
+  }
+  EXPECT_EQ(read_file(target), "old");
+  EXPECT_TRUE(temporary_files().empty());
+}
+
+using files::testing::FileSizeLimit;
+
+TEST_F(AtomicWrite, FailedPieceKeepsTheTargetWholeAndRemovesTheTemporaryFile) {
+  const fs::path target = dir_ / "doc.json";
+  const std::string old(6000, 'o');
+  std::ofstream(target) << old;
+  Result<void> second = ok();
+  Result<void> committed = ok();
+  {
+    const FileSizeLimit limit(4096);
+    auto file = AtomicFileWriter::open(target);
+    ASSERT_TRUE(file.has_value()) << file.error();
+    ASSERT_TRUE(file->write(std::string(3000, 'n')).has_value());
+    const Result<void> first_failure = file->write(std::string(3000, 'n'));
+    ASSERT_FALSE(first_failure.has_value());
+    EXPECT_EQ(first_failure.error(), "Cannot write temp file: File too large");
+    second = file->write("more");
+    committed = std::move(*file).commit();
+  }
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error(), "Cannot write temp file: File too large");
+  ASSERT_FALSE(committed.has_value());
+  EXPECT_EQ(committed.error(), "Cannot write temp file: File too large");
+  EXPECT_EQ(read_file(target), old);
+  EXPECT_TRUE(temporary_files().empty());
 }
 
 TEST_F(AtomicWrite, JsonIsWrittenPrettyAndSorted) {

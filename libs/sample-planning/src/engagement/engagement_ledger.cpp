@@ -1,10 +1,13 @@
 #include "ledvik/sample_planning/engagement/engagement_records.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "engagement/framed_digest.hpp"
+#include "ledvik/sample_planning/engagement/stored_text_sink.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/sample_planning/import/trust/validation.hpp"
 
 namespace ledvik::sample_planning::engagement {
@@ -90,23 +93,54 @@ Result<std::string, DocumentWriteError> write_engagement_ledger_json(const Engag
 
 Result<SealedEngagementLedger, ProjectError> seal_engagement_ledger(EngagementLedger draft, const ImportResult& import,
                                                                     std::string actor, records::UtcInstant at) {
-  LEDVIK_TRY(draft.accepted, accept_import_record(import, std::move(actor), at));
+  // The ledger's fingerprint frames the length of its text, which does not
+  // hang on the import's fingerprint (always 64 hex digits): the text is
+  // counted, over a stand-in of that length, while the import is accepted.
+  constexpr std::size_t fingerprint_digits = 64;
+  EngagementLedger counted = draft;  // the rows are shared, never copied
+  counted.accepted.accepted_by = actor;
+  counted.accepted.accepted_at = at;
+  counted.accepted.full_import_fingerprint = std::string(fingerprint_digits, '0');
+  counted.accepted.import = import;
+  counted.schema_version = expected_ledger_schema_version(counted.accepted);
+  counted.fingerprint_version = std::string(ledger_fingerprint_version);
+  std::optional<Result<framing::FramedCount>> count;
+  Result<AcceptedImport, ProjectError> accepted = fail(fingerprint_failed("not accepted"));
+  core::run_beside([&] { count = framing::count_unsealed(counted); },
+                   [&] { accepted = accept_import_record(import, std::move(actor), at); });
+  LEDVIK_TRY(draft.accepted, std::move(accepted));
   draft.schema_version = expected_ledger_schema_version(draft.accepted);
   draft.fingerprint_version = std::string(ledger_fingerprint_version);
-  LEDVIK_TRY(draft.fingerprint, engagement_ledger_fingerprint(draft));
+  if (count && *count && draft.accepted.full_import_fingerprint.size() == fingerprint_digits) {
+    auto hex = framing::unsealed_digest_counted(ledger_fingerprint_version, draft.ledger_id, draft, **count);
+    if (!hex) return fail(fingerprint_failed(std::move(hex).error()));
+    draft.fingerprint = std::move(hex).value();
+  } else {
+    LEDVIK_TRY(draft.fingerprint, engagement_ledger_fingerprint(draft));
+  }
   return SealedEngagementLedger(std::move(draft));
 }
 
-Result<std::string, DocumentWriteError> write_engagement_ledger_stored_json(const EngagementLedger& ledger) {
+Result<void, DocumentWriteError> check_engagement_ledger_for_storing(const EngagementLedger& ledger) {
   if (auto checked = verify_engagement_ledger_fingerprint(ledger); !checked) return writer_refused(checked.error());
+  return ok();
+}
+
+Result<void, DocumentWriteError> check_engagement_ledger_for_storing(const SealedEngagementLedger& sealed) {
+  const EngagementLedger& ledger = sealed.get();
+  if (auto checked = verify_ledger_versions(ledger); !checked) return writer_refused(checked.error());
+  if (auto checked = validate_accepted_import_header(ledger.accepted); !checked) return writer_refused(checked.error());
+  return ok();
+}
+
+Result<std::string, DocumentWriteError> write_engagement_ledger_stored_json(const EngagementLedger& ledger) {
+  LEDVIK_TRY_VOID(check_engagement_ledger_for_storing(ledger));
   return engagement_ledger_stored_bytes(ledger);
 }
 
 Result<std::string, DocumentWriteError> write_engagement_ledger_stored_json(const SealedEngagementLedger& sealed) {
-  const EngagementLedger& ledger = sealed.get();
-  if (auto checked = verify_ledger_versions(ledger); !checked) return writer_refused(checked.error());
-  if (auto checked = validate_accepted_import_header(ledger.accepted); !checked) return writer_refused(checked.error());
-  return engagement_ledger_stored_bytes(ledger);
+  LEDVIK_TRY_VOID(check_engagement_ledger_for_storing(sealed));
+  return engagement_ledger_stored_bytes(sealed.get());
 }
 
 }  // namespace ledvik::sample_planning::engagement

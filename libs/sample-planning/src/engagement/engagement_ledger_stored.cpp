@@ -6,14 +6,21 @@
 // the rows included: the rows are checked as they are written, and the first
 // row that holds one starts the writing again with every array in place.
 // Each row goes from its record straight into the text, its objects' members
-// in name order, never built as a value.
+// in name order, never built as a value; the text is handed on a piece at a
+// time, so a save can stream it into its file.
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
+#include "ledvik/sample_planning/engagement/stored_text_sink.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
 #include <utility>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "engagement/name_ordered_writer.hpp"
 #include "engagement/placed_writer.hpp"
+#include "engagement/row_rounds.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
 
@@ -51,7 +58,7 @@ json::Value* rows_place(json::Value& document, const EngagementLedger& ledger) {
   return &moved->second;
 }
 
-// After the first rows the text is given room for all of them (a quarter
+// After the first rows a text kept whole is given room for all of them (a quarter
 // more than those rows' length suggests), so that a long text is not moved
 // each time it outgrows its buffer; room never written costs no memory.
 constexpr std::size_t sample_rows = 64;
@@ -60,48 +67,114 @@ std::size_t room_for_rows(std::size_t written, std::size_t rows_start, std::size
   return written + per_row * (rows - rows_written) / 4 * 5 + 4096;
 }
 
-// Writes `document` with the rows in place of `place`; false, the text left
-// unfinished, at a row with a signed-source artifact when
-// `rows_must_be_unsigned`.
-// Each row is written from its record, as its value would be, and scanned as
-// it is written.
-bool write_with_rows(NameOrderedWriter& out, const json::Value& document, const json::Value* place,
-                     const std::vector<ImportedRow>& rows, bool rows_must_be_unsigned) {
-  bool signed_row = false;
+enum class RowsWritten { Whole, SignedRow, Refused, Failed };
+
+// Writes rows[begin, end) as array elements into `out` (commas between
+// them), each scanned as it is written when `scan_rows`; false at the first
+// row with a signed-source artifact.
+bool write_row_range(NameOrderedWriter& out, const std::vector<ImportedRow>& rows, std::size_t begin, std::size_t end,
+                     bool scan_rows) {
+  for (std::size_t i = begin; i < end; ++i) {
+    core::SignedMarkerScan scan;
+    if (scan_rows) out.watch(&scan);
+    records::write_record(out, rows[i]);
+    out.watch(nullptr);
+    if (scan.found()) return false;
+  }
+  return true;
+}
+
+// The rows of a text handed on in pieces, written in rounds of blocks at
+// once (engagement/row_rounds.hpp), each block as elements of an array in a
+// writer of its own.
+RowsWritten stream_rows(NameOrderedWriter& out, StoredTextSink& sink, const std::vector<ImportedRow>& rows,
+                        bool scan_rows, std::string& failure) {
+  const auto take = [&sink](std::string_view bytes) { return sink.take(bytes); };
+  if (!out.drain(take)) return out.failed() ? RowsWritten::Failed : RowsWritten::Refused;
+  struct Block {
+    std::string text;
+    std::string failure;
+    bool unsigned_rows = true;
+  };
+  std::vector<Block> written(most_row_blocks);
+  RowsWritten outcome = RowsWritten::Whole;
+  bool any = false;
+  // About a piece of text in each block (a ledger's row runs to a few
+  // hundred bytes or a few kilobytes).
+  const std::size_t block_rows = std::clamp<std::size_t>(sink.piece_size() / 1024, 1, 2048);
+  in_row_rounds(
+      rows.size(), block_rows,
+      [&](std::size_t b, std::size_t begin, std::size_t end) {
+        NameOrderedWriter block;
+        block.begin_array();
+        written[b].unsigned_rows = write_row_range(block, rows, begin, end, scan_rows);
+        written[b].failure = block.failed() ? block.failure() : std::string();
+        auto text = std::move(block).finish();
+        written[b].text = text ? std::move(text).value().substr(1) : std::string();  // without the "["
+      },
+      [&](std::size_t b) {
+        Block& block = written[b];
+        if (!block.failure.empty()) {
+          failure = std::move(block.failure);
+          outcome = RowsWritten::Failed;
+        } else if (!block.unsigned_rows) {
+          outcome = RowsWritten::SignedRow;
+        } else if (!block.text.empty()) {
+          if ((any && !sink.take(",")) || !sink.take(block.text)) outcome = RowsWritten::Refused;
+          any = true;
+        }
+        return outcome == RowsWritten::Whole;
+      });
+  return outcome;
+}
+
+// Writes `document` with the rows in place of `place` (the objects then open
+// are the value's own, already in name order); stops, the text unfinished,
+// at a row with a signed-source artifact when `rows_must_be_unsigned`, when
+// the sink refuses a piece, or at a failure (its text in `failure`). A sink
+// that keeps the text whole is given it at the end; any other is handed the
+// rows as they are written. Each row is written from its record, as its
+// value would be, and scanned as it is written.
+RowsWritten write_with_rows(NameOrderedWriter& out, StoredTextSink& sink, const json::Value& document,
+                            const json::Value* place, const std::vector<ImportedRow>& rows,
+                            bool rows_must_be_unsigned, std::string& failure) {
+  const bool whole = sink.piece_size() == SIZE_MAX;
+  RowsWritten outcome = RowsWritten::Whole;
   write_placed(out, document, [&](const json::Value& value) {
-    if (signed_row) return true;  // nothing more is written
+    if (outcome != RowsWritten::Whole) return true;  // nothing more is written
     if (&value != place) return false;
     out.begin_array();
-    const std::size_t rows_start = out.size();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const ImportedRow& row = rows[i];
-      if (i == sample_rows) out.reserve(room_for_rows(out.size(), rows_start, i, rows.size()));
-      core::SignedMarkerScan scan;
-      if (rows_must_be_unsigned) out.watch(&scan);
-      records::write_record(out, row);
-      out.watch(nullptr);
-      if (scan.found()) {
-        signed_row = true;
+    if (!whole) {
+      outcome = stream_rows(out, sink, rows, rows_must_be_unsigned, failure);
+    } else {
+      const std::size_t rows_start = out.size();
+      const std::size_t sampled = std::min(rows.size(), sample_rows);
+      if (!write_row_range(out, rows, 0, sampled, rows_must_be_unsigned)) {
+        outcome = RowsWritten::SignedRow;
         return true;
       }
+      if (sampled < rows.size()) out.reserve(room_for_rows(out.size(), rows_start, sampled, rows.size()));
+      if (!write_row_range(out, rows, sampled, rows.size(), rows_must_be_unsigned)) outcome = RowsWritten::SignedRow;
     }
-    out.end_array();
+    if (outcome == RowsWritten::Whole) out.end_array();
     return true;
   });
-  return !signed_row;
+  return outcome;
 }
 
 }  // namespace
 
-Result<std::string, DocumentWriteError> engagement_ledger_stored_bytes(const EngagementLedger& ledger) {
+Result<void, DocumentWriteError> write_engagement_ledger_stored(const EngagementLedger& ledger, StoredTextSink& sink) {
   const auto encode_failed = [](std::string text) {
     return fail(DocumentWriteError{std::string(engagement_ledger_code_prefix) + "_VALIDATION_FAILED",
                                    "AUDIT_LEDGER_ENCODE_FAILED: " + std::move(text)});
   };
+  const auto refused = [&] { return encode_failed("the text could not be handed on"); };
   EngagementLedger without_rows = ledger;  // the rows stay shared, never copied
   without_rows.accepted.import.rows = SharedRows();
   // First with the arrays moved to the store when the rest holds no signed
   // artifact; again with every array in place when it does, or a row does.
+  bool started = false;
   for (const bool moving : {true, false}) {
     json::Value document = records::record_to_value(without_rows);
     if (moving) {
@@ -112,13 +185,28 @@ Result<std::string, DocumentWriteError> engagement_ledger_stored_bytes(const Eng
     }
     const json::Value* place = rows_place(document, ledger);
     if (place == nullptr) return encode_failed("the accepted import has no rows to write");
+    if (started && !sink.restart()) return refused();
+    started = true;
     NameOrderedWriter out;
-    if (!write_with_rows(out, document, place, ledger.accepted.import.rows.get(), moving)) continue;
+    std::string failure;
+    const RowsWritten outcome =
+        write_with_rows(out, sink, document, place, ledger.accepted.import.rows.get(), moving, failure);
+    if (outcome == RowsWritten::SignedRow) continue;
+    if (outcome == RowsWritten::Failed) return encode_failed(std::move(failure));
+    if (out.failed()) return encode_failed(out.failure());
+    if (outcome == RowsWritten::Refused) return refused();
     auto text = std::move(out).finish();
     if (!text) return encode_failed(std::move(text).error());
-    return std::move(text).value();
+    if (!sink.take_last(std::move(text).value())) return refused();
+    return ok();
   }
   return encode_failed("the accepted import has no rows to write");  // not reached: the second pass always writes
+}
+
+Result<std::string, DocumentWriteError> engagement_ledger_stored_bytes(const EngagementLedger& ledger) {
+  StoredTextBuffer whole;
+  LEDVIK_TRY_VOID(write_engagement_ledger_stored(ledger, whole));
+  return std::move(whole).take();
 }
 
 }  // namespace ledvik::sample_planning::engagement

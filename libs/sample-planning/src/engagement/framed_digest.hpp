@@ -3,8 +3,9 @@
 // over a sequence of parts, each its byte count as 8 bytes big-endian and then
 // its bytes. The leading parts are short texts (a versioned domain, the
 // document's identifier); the last is the document's compact text, whose
-// length comes from a counting pass over the same writer and whose bytes are
-// then streamed into the digest, so the text is never held whole (only the
+// length comes from a counting pass over the same writer (made just before,
+// or beforehand beside other work) and whose bytes are then streamed into
+// the digest, so the text is never held whole (only the
 // bytes of a list several holders share, while they are repeated).
 
 #include <array>
@@ -108,22 +109,44 @@ class SharedReplay {
   Sink& sink_;
 };
 
-// The framed parts into `sink`: each of `leading`, then the document.
-template <class Sink, class Document>
-Result<void> write_framed_parts(Sink& sink, std::initializer_list<std::string_view> leading,
-                                const Document& document) {
+// The document's compact text counted, each shared list once: its length
+// and the lists a writing pass repeats.
+struct FramedCount {
   SharedListTally tally;
-  SharedCounter counter(tally);
+  std::uint64_t length = 0;
+};
+template <class Document>
+Result<FramedCount> count_framed(const Document& document) {
+  FramedCount counted;
+  SharedCounter counter(counted.tally);
   LEDVIK_TRY_VOID(records::write_compact(counter, document));
+  counted.length = counter.count();
+  return counted;
+}
+
+// The framed parts into `sink` with the document's count made beforehand
+// (by `count_framed` of a document whose text is as long, its shared lists
+// the same): each of `leading`, then the document.
+template <class Sink, class Document>
+Result<void> write_counted_parts(Sink& sink, std::initializer_list<std::string_view> leading,
+                                 const Document& document, FramedCount& counted) {
   for (std::string_view part : leading) {
     const auto frame = length_frame(part.size());
     sink.append(frame.data(), frame.size());
     sink.append(part.data(), part.size());
   }
-  const auto frame = length_frame(counter.count());
+  const auto frame = length_frame(counted.length);
   sink.append(frame.data(), frame.size());
-  SharedReplay<Sink> replay(tally, sink);
+  SharedReplay<Sink> replay(counted.tally, sink);
   return records::write_compact(replay, document);
+}
+
+// The framed parts into `sink`: each of `leading`, then the document.
+template <class Sink, class Document>
+Result<void> write_framed_parts(Sink& sink, std::initializer_list<std::string_view> leading,
+                                const Document& document) {
+  LEDVIK_TRY(FramedCount counted, count_framed(document));
+  return write_counted_parts(sink, leading, document, counted);
 }
 
 // A digest of the bytes appended, worked out on a second thread while the
@@ -170,6 +193,23 @@ Result<std::string> unsealed_digest(std::string_view domain, std::string_view id
   Document copy = document;
   copy.fingerprint.clear();
   return framed_digest({domain, identity}, copy);
+}
+// The same with the text counted beforehand: `counted` is `count_framed` of
+// a copy of a document as long as this one with `fingerprint` empty.
+template <class Document>
+Result<std::string> unsealed_digest_counted(std::string_view domain, std::string_view identity,
+                                            const Document& document, FramedCount& counted) {
+  Document copy = document;
+  copy.fingerprint.clear();
+  BackgroundDigest digest;
+  LEDVIK_TRY_VOID(write_counted_parts(digest, {domain, identity}, copy, counted));
+  return digest.finish();
+}
+template <class Document>
+Result<FramedCount> count_unsealed(const Document& document) {
+  Document copy = document;
+  copy.fingerprint.clear();
+  return count_framed(copy);
 }
 template <class Document>
 Result<std::string> unsealed_bytes(std::string_view domain, std::string_view identity, const Document& document) {

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "import/testing/ledger_fixture.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/records/instant.hpp"
+#include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
+#include "ledvik/sample_planning/import/run/import_run.hpp"
 
 namespace ledvik::sample_planning::engagement::framing {
 namespace {
@@ -40,6 +44,36 @@ TEST(BackgroundDigest, GivesTheDigestOfTheBytesHoweverTheyAreAppended) {
     auto hex = digest.finish();
     ASSERT_TRUE(hex) << hex.error();
     EXPECT_EQ(*hex, *core::source_sha256_hex(whole));
+  }
+}
+
+// The seal counts the ledger's text beside the import's acceptance, over a
+// stand-in for the import's fingerprint: its fingerprint is the one the
+// ledger's members give when counted afresh.
+TEST(FramedDigest, ASealedLedgersFingerprintIsTheOneItsMembersGive) {
+  testing::ExampleLedger example;
+  auto import = run_ledger_import(example.input);
+  ASSERT_TRUE(import);
+  struct Case {
+    const char* what;
+    std::vector<std::string> disclosure;
+    std::string actor;
+  };
+  const Case cases[] = {
+      {"plain texts", {"Rows were read from sheet GL."}, "Ana"},
+      {"texts to escape and beyond ASCII", {"Tab\there, \"quoted\", caf\u00e9", std::string("\x01", 1)}, "J\u00f6rg \"JB\""},
+      {"no disclosure", {}, "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EngagementLedger draft;
+    draft.ledger_id = "ledger-aaaaaaaaaaaaaaaa";
+    draft.engagement_id = "eng-1";
+    draft.read_disclosure = c.disclosure;
+    auto sealed = seal_engagement_ledger(draft, *import, c.actor, *records::parse_rfc3339("2025-03-01T09:30:00Z"));
+    ASSERT_TRUE(sealed) << sealed.error().message;
+    EXPECT_EQ(sealed->get().fingerprint, *engagement_ledger_fingerprint(sealed->get()));
+    EXPECT_TRUE(verify_engagement_ledger_fingerprint(sealed->get()));
   }
 }
 

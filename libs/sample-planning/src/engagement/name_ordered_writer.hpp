@@ -16,6 +16,11 @@
 // written. Callers nest their calls well (a key before each member's value);
 // the first text or name that is not well-formed UTF-8, or number that is not
 // finite, is kept as the failure with the text writer's message.
+//
+// A long text can be handed on as it grows (`drain`): the bytes written so
+// far leave the writer, and the objects still open then must already be in
+// name order when they close (as a value's objects are); one that is not
+// fails the writing rather than give misplaced bytes.
 
 #include <algorithm>
 #include <cstddef>
@@ -56,7 +61,7 @@ class NameOrderedWriter {
     Frame& frame = frames_.back();
     if (!frame.empty) out_.push_back(',');
     frame.empty = false;
-    members_.push_back(Member{keys_.size(), name.size(), out_.size()});
+    members_.push_back(Member{keys_.size(), name.size(), size()});
     keys_.append(name);
     if (!json::append_quoted_text(out_, name)) fail_with("member name is not valid UTF-8");
     out_.push_back(':');
@@ -127,13 +132,30 @@ class NameOrderedWriter {
   }
 
   // Bytes written so far, and room for `bytes` in all without moving them.
-  [[nodiscard]] std::size_t size() const noexcept { return out_.size(); }
+  [[nodiscard]] std::size_t size() const noexcept { return drained_ + out_.size(); }
   void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
+  // Bytes written and not yet drained.
+  [[nodiscard]] std::size_t held() const noexcept { return out_.size(); }
+  // Hands the bytes held to `take` (a callable given a string_view, true
+  // when it took them) and holds none; false after a failure or a refusal.
+  template <class Take>
+  bool drain(Take&& take) {
+    if (failed_) return false;
+    if (out_.empty()) return true;
+    if (!take(std::string_view(out_))) return false;
+    drained_ += out_.size();
+    out_.clear();
+    return true;
+  }
+  // The first failure's text, once failed.
+  [[nodiscard]] bool failed() const noexcept { return failed_; }
+  [[nodiscard]] const std::string& failure() const noexcept { return error_; }
 
   // The scan that sees every call from now on (none: nullptr).
   void watch(core::SignedMarkerScan* scan) noexcept { watch_ = scan; }
 
-  // The text written, or the first failure.
+  // The text written (after the bytes drained), or the first failure.
   [[nodiscard]] Result<std::string> finish() && {
     if (failed_) return fail(std::move(error_));
     return std::move(out_);
@@ -142,7 +164,7 @@ class NameOrderedWriter {
  private:
   struct Frame {
     bool empty = true;
-    std::size_t start = 0;         // the first byte after the opening bracket
+    std::size_t start = 0;         // the first byte after the opening bracket (counting drained bytes)
     std::size_t first_member = 0;  // this object's members in members_
     std::size_t first_key = 0;     // and their names in keys_
   };
@@ -154,7 +176,7 @@ class NameOrderedWriter {
   struct Member {
     std::size_t key_at = 0;  // the name in keys_
     std::size_t key_size = 0;
-    std::size_t at = 0;  // its quoted name in out_
+    std::size_t at = 0;  // its quoted name (counting drained bytes)
   };
 
   void before_value() {
@@ -171,7 +193,7 @@ class NameOrderedWriter {
   void open(char bracket) {
     before_value();
     out_.push_back(bracket);
-    frames_.push_back(Frame{true, out_.size(), members_.size(), keys_.size()});
+    frames_.push_back(Frame{true, size(), members_.size(), keys_.size()});
   }
   void close(char bracket) {
     const Frame& frame = frames_.back();
@@ -191,11 +213,16 @@ class NameOrderedWriter {
     const auto last = members_.end();
     const auto by_name = [this](const Member& a, const Member& b) { return name_of(a) < name_of(b); };
     if (std::is_sorted(first, last, by_name)) return;
-    // Each member's text runs from its name to the comma before the next.
+    if (frame.start < drained_) {
+      fail_with("an object's members left the writer before they were put in order");
+      return;
+    }
+    // Each member's text runs from its name to the comma before the next
+    // (places in out_, which holds the bytes after the drained ones).
     spans_.clear();
     for (auto m = first; m != last; ++m) {
-      const std::size_t end = m + 1 == last ? out_.size() : (m + 1)->at - 1;
-      spans_.push_back(Span{m->at, end, name_of(*m)});
+      const std::size_t end = m + 1 == last ? size() : (m + 1)->at - 1;
+      spans_.push_back(Span{m->at - drained_, end - drained_, name_of(*m)});
     }
     // A record's member names are unique, so no order among equals is kept.
     std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.name < b.name; });
@@ -204,7 +231,8 @@ class NameOrderedWriter {
       if (i != 0) scratch_.push_back(',');
       scratch_.append(out_, spans_[i].start, spans_[i].end - spans_[i].start);
     }
-    out_.replace(frame.start, out_.size() - frame.start, scratch_);
+    const std::size_t start = frame.start - drained_;
+    out_.replace(start, out_.size() - start, scratch_);
   }
 
   void fail_with(std::string message) {
@@ -214,6 +242,7 @@ class NameOrderedWriter {
   }
 
   std::string out_;
+  std::size_t drained_ = 0;  // bytes handed on before the first of out_
   std::string keys_;
   std::string scratch_;
   std::vector<Frame> frames_;

@@ -171,5 +171,52 @@ TEST(NameOrderedWriter, WritesARowAsTheTextWriterWritesItsValue) {
   }
 }
 
+// Written with every byte drained after each call that `drain_after` names
+// (by its place in the sequence), the drained bytes and the rest together.
+std::string drained(const std::function<void(NameOrderedWriter&, const std::function<void()>&)>& write) {
+  NameOrderedWriter out;
+  std::string taken;
+  write(out, [&] { out.drain([&](std::string_view bytes) { taken.append(bytes); return true; }); });
+  auto text = std::move(out).finish();
+  return text ? taken + *text : "failed: " + text.error();
+}
+
+TEST(NameOrderedWriter, DrainingBytesBetweenCallsChangesNoByteAndRefusesAnObjectStillToBeOrdered) {
+  // An array of rows inside objects already in order: drained between rows,
+  // the rows' own members still put in order.
+  const auto rows = [](NameOrderedWriter& w, const std::function<void()>& drain) {
+    w.begin_object();
+    w.key("a");
+    w.begin_array();
+    for (int i = 0; i < 3; ++i) {
+      drain();
+      w.begin_object();
+      w.key("z");
+      w.unsigned_integer(static_cast<std::uint64_t>(i));
+      w.key("b");
+      drain();  // inside a row that is put in order when it closes
+      w.text("t");
+      w.end_object();
+    }
+    w.end_array();
+    drain();
+    w.key("b");
+    w.null();
+    w.end_object();
+  };
+  const std::string expected = R"({"a":[{"b":"t","z":0},{"b":"t","z":1},{"b":"t","z":2}],"b":null})";
+  EXPECT_EQ(written([&](NameOrderedWriter& w) { rows(w, [] {}); }), expected);
+  // Draining inside a row moves bytes its ordering needs: refused.
+  EXPECT_EQ(drained(rows), "failed: an object's members left the writer before they were put in order");
+  // Drained only between rows: the same bytes.
+  EXPECT_EQ(drained([&](NameOrderedWriter& w, const std::function<void()>& drain) {
+              int call = 0;
+              rows(w, [&] {
+                if (call++ % 2 == 0) drain();
+              });
+            }),
+            expected);
+}
+
 }  // namespace
 }  // namespace ledvik::sample_planning::engagement

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
+#include "ledvik/core/files/atomic_stream.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
@@ -21,8 +22,10 @@
 #include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 #include "ledvik/sample_planning/import/hashing/digesting_reader.hpp"
 #include "ledvik/sample_planning/project/strict_json.hpp"
+#include "ledvik/sample_planning/engagement/stored_text_sink.hpp"
 #include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
 #include "ledvik/sample_planning/storage/document_opening.hpp"
+#include "storage/document_storage_stream.hpp"
 
 namespace ledvik::sample_planning::storage {
 
@@ -195,11 +198,35 @@ Result<void, ErrorRecord> write_document_value(const DocumentKind& kind, const f
 
 namespace {
 
+Failure<ErrorRecord> unsafe_write(const DocumentKind& kind, std::string_view inner) {
+  return fail(failure(kind, "_ATOMIC_WRITE_FAILED", "The project could not be written safely: " + std::string(inner)));
+}
+
 Result<void, ErrorRecord> write_prepared_bytes(const DocumentKind& kind, const fs::path& path, std::string_view bytes) {
-  if (auto injected = injected_fault("write")) {
-    return fail(failure(kind, "_ATOMIC_WRITE_FAILED", "The project could not be written safely: " + *injected));
-  }
+  if (auto injected = injected_fault("write")) return unsafe_write(kind, *injected);
   return write_ledger_bytes_atomically(path, bytes, kind.code_prefix);
+}
+
+// Streams the text into the temporary file as it is written and gives the
+// digest of the bytes written. A failure of the file comes before the
+// writer's own (a refused piece stops the writer); either leaves the
+// document as it was and no temporary file.
+Result<std::string, ErrorRecord> write_streamed(const DocumentKind& kind, const fs::path& path,
+                                                const StreamedJson& streamed) {
+  if (auto injected = injected_fault("write")) return unsafe_write(kind, *injected);
+  auto file = files::AtomicFileWriter::open(path);
+  if (!file) return unsafe_write(kind, file.error());
+  Result<void, ErrorRecord> written = ok();
+  Result<std::string> digest = std::string();
+  {
+    StreamedFile sink(*file);
+    written = streamed.write(sink);
+    digest = sink.finish();
+  }
+  if (!digest) return unsafe_write(kind, digest.error());
+  LEDVIK_TRY_VOID(std::move(written));
+  if (auto committed = std::move(*file).commit(); !committed) return unsafe_write(kind, committed.error());
+  return std::move(digest).value();
 }
 
 }  // namespace
@@ -207,6 +234,10 @@ Result<void, ErrorRecord> write_prepared_bytes(const DocumentKind& kind, const f
 Result<void, ErrorRecord> write_prepared_document(const DocumentKind& kind, const fs::path& path,
                                                   PreparedJson prepared) {
   if (auto* value = std::get_if<json::Value>(&prepared)) return write_document_value(kind, path, *value);
+  if (auto* streamed = std::get_if<StreamedJson>(&prepared)) {
+    LEDVIK_TRY_VOID(write_streamed(kind, path, *streamed));
+    return ok();
+  }
   return write_prepared_bytes(kind, path, std::get<std::string>(prepared));
 }
 
@@ -250,11 +281,14 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
       result.prior_valid_backup_written = true;
     }
   }
-  // Bytes written as they were prepared are their own digest, worked out
-  // while they are written; a value's text is made inside the write, so that
-  // file is read back.
+  // Bytes written as they were prepared, or streamed, are their own digest,
+  // worked out while they are written; a value's text is made inside the
+  // write, so that file is read back.
   std::optional<Result<std::string>> prepared_digest;
-  if (const auto* bytes = std::get_if<std::string>(&prepared)) {
+  if (const auto* streamed = std::get_if<StreamedJson>(&prepared)) {
+    LEDVIK_TRY(std::string streamed_digest, write_streamed(kind, path, *streamed));
+    prepared_digest = std::move(streamed_digest);
+  } else if (const auto* bytes = std::get_if<std::string>(&prepared)) {
     Result<void, ErrorRecord> written = ok();
     core::run_beside([&] { prepared_digest = core::source_sha256_hex(*bytes); },
                      [&] { written = write_prepared_bytes(kind, path, *bytes); });
@@ -275,14 +309,21 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
 
 namespace {
 
-// `Ledger` is the plain record (checked in full) or a sealed one.
+const engagement::EngagementLedger& plain(const engagement::EngagementLedger& ledger) { return ledger; }
+const engagement::EngagementLedger& plain(const engagement::SealedEngagementLedger& ledger) { return ledger.get(); }
+
+// `Ledger` is the plain record (checked in full) or a sealed one. Its checks
+// run when it is prepared; its text, of hundreds of megabytes for a large
+// ledger, is streamed into the file.
 template <class Ledger>
 DocumentSave ledger_save(const Ledger& ledger) {
   return DocumentSave{
       ledger_document,
       [&ledger]() -> Result<PreparedJson, ErrorRecord> {
-        LEDVIK_TRY(std::string bytes, engagement::write_engagement_ledger_stored_json(ledger));
-        return PreparedJson(std::move(bytes));
+        LEDVIK_TRY_VOID(engagement::check_engagement_ledger_for_storing(ledger));
+        return PreparedJson(StreamedJson{[&ledger](engagement::StoredTextSink& sink) -> Result<void, ErrorRecord> {
+          return engagement::write_engagement_ledger_stored(plain(ledger), sink);
+        }});
       },
       [](const fs::path& path) -> Result<std::string, std::string> {
         LEDVIK_TRY(engagement::LoadedEngagementLedger loaded, engagement::load_engagement_ledger_file(path));

@@ -22,7 +22,8 @@
 //   2. the JSON preflight (storage/document_opening.hpp), for its errors;
 //   3. a stale "<name without extension>.tmp" is removed (a link or a folder
 //      there stops the save);
-//   4. the new JSON is prepared by the document's writer;
+//   4. the new JSON is prepared by the document's writer (a stream is
+//      checked here and written out in 7);
 //   5. the save-conflict check: a file this process did not open, or that
 //      changed since, or a vanished file whose backup remains, is refused;
 //   6. an existing file: without prior valid bytes it is read and decoded;
@@ -30,8 +31,9 @@
 //      (1 to 10000), ".corrupt.overflow" and no backup is written; the prior
 //      valid bytes go to ".bak" through the atomic writer;
 //   7. the new document is written: compact JSON, keys in byte order, rows and
-//      units in a top-level `evidenceStore`, replaced atomically;
-//   8. its digest enters the registry.
+//      units in a top-level `evidenceStore`, replaced atomically (a stream's
+//      failure while it is written is its writer's, the document as it was);
+//   8. its digest enters the registry (of the bytes as they were written).
 // What survives a failure: before 6 nothing has changed but the removal of a
 // stale temporary file; a failure in 6 or 7 leaves the document as it was
 // (with the new backup or set-aside copy); a failure in 8 leaves the new
@@ -115,9 +117,23 @@ using StorageHold = locking::PoisonableLock<OpenDocumentRegistry>::Held;
                                                             const OpenDocumentRegistry& registry,
                                                             const std::filesystem::path& path);
 
-// A document's writer gives a value whose evidence store is in place, or the
-// stored bytes themselves (the sidecar's writer makes them in one pass).
-using PreparedJson = std::variant<json::Value, std::string>;
+}  // namespace ledvik::sample_planning::storage
+namespace ledvik::sample_planning::engagement {
+class StoredTextSink;
+}  // namespace ledvik::sample_planning::engagement
+namespace ledvik::sample_planning::storage {
+
+// A long document's stored text, written when the save comes to write it:
+// `write` hands the text to the sink a piece at a time (the sidecar's
+// writer), and the save streams it into the file it replaces.
+struct StreamedJson {
+  std::function<Result<void, ErrorRecord>(engagement::StoredTextSink&)> write;
+};
+
+// A document's writer gives a value whose evidence store is in place, the
+// stored bytes themselves, or the stored text as a stream (the sidecar's
+// writer makes both in one pass, after its checks).
+using PreparedJson = std::variant<json::Value, std::string, StreamedJson>;
 
 [[nodiscard]] Result<void, ErrorRecord> write_prepared_document(const DocumentKind& kind,
                                                                 const std::filesystem::path& path,

@@ -1,0 +1,62 @@
+#pragma once
+// Replacing a file in one step with bytes handed over a piece at a time, so
+// a long text need never be held whole. The steps, names and failure texts
+// are those of `write_file_atomic` (atomic_write.hpp), which writes through
+// this: the temporary sibling is created when the writer is opened, each
+// piece goes straight into it, and `commit` flushes it to the disk, renames
+// it over the target and flushes the folder.
+//
+//   LEDVIK_TRY(files::AtomicFileWriter file, files::AtomicFileWriter::open(path));
+//   LEDVIK_TRY_VOID(file.write(first));
+//   LEDVIK_TRY_VOID(file.write(second));
+//   LEDVIK_TRY_VOID(std::move(file).commit());
+//
+// A writer that fails, or is dropped before `commit`, removes its temporary
+// file and leaves the target as it was; after a failed write every further
+// call gives the same failure. `rewind` drops what was written so far and
+// starts the temporary file again. One thread at a time uses a writer.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::files {
+
+class AtomicFileWriter {
+ public:
+  // Makes missing parent folders, removes stale temporaries of `path` and
+  // creates the temporary file ("Cannot create directory: {e}", "Cannot
+  // write temp file: {e}").
+  [[nodiscard]] static Result<AtomicFileWriter> open(const std::filesystem::path& path);
+
+  AtomicFileWriter(AtomicFileWriter&& other) noexcept;
+  AtomicFileWriter& operator=(AtomicFileWriter&& other) noexcept;
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  ~AtomicFileWriter();
+
+  // Appends `bytes` to the temporary file ("Cannot write temp file: {e}").
+  [[nodiscard]] Result<void> write(std::string_view bytes);
+  // Empties the temporary file ("Cannot write temp file: {e}").
+  [[nodiscard]] Result<void> rewind();
+  // Flushes, closes and renames the temporary file over the target; the
+  // failures of `write_file_atomic` after its writing.
+  [[nodiscard]] Result<void> commit() &&;
+
+  // The temporary file's path while one is open (for tests and diagnostics).
+  [[nodiscard]] const std::string& temporary() const noexcept { return temporary_; }
+
+ private:
+  AtomicFileWriter(std::filesystem::path target, std::string temporary, int fd) noexcept;
+  void abandon() noexcept;
+  Result<void> failed(const char* prefix, int error);
+
+  std::filesystem::path target_;
+  std::string temporary_;
+  int fd_ = -1;
+  std::string failure_;  // the first failure; nothing more is written after it
+};
+
+}  // namespace ledvik::files
