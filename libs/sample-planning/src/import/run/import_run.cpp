@@ -197,8 +197,8 @@ std::string synthesised_code(std::string_view name) {
 // cells, so a large sheet is classified in blocks at once, each block with its
 // own row-identifier digest; the rows come out in sheet order as ever.
 std::vector<ImportedRow> classify_rows(const ClassifyContext& context, const std::vector<RowGroup>& groups) {
-  std::vector<ImportedRow> rows(groups.size());
   const std::size_t blocks = workbook::row_block_count(groups.size());
+  std::vector<ImportedRow> rows = workbook::list_for_blocks<ImportedRow>(groups.size(), blocks);
   std::vector<ClassifyContext> contexts(blocks, context);
   for (std::size_t block = 1; block < blocks; ++block) {
     contexts[block].row_ids =
