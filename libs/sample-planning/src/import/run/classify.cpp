@@ -705,7 +705,7 @@ void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
   std::vector<std::uint64_t> hashes(rows.size(), 0);
   std::vector<char> taking_part(rows.size(), 0);
   std::vector<std::uint64_t> reference_hashes(rows.size(), 0);
-  workbook::run_row_blocks(rows.size(), blocks, [&](std::size_t, std::size_t begin, std::size_t end) {
+  workbook::run_row_chunks(rows.size(), blocks, 4096, [&](std::size_t, std::size_t begin, std::size_t end) {
     DuplicateKey block_keys;
     std::string key;
     for (std::size_t i = begin; i < end; ++i) {

@@ -28,6 +28,15 @@ namespace ledvik::sample_planning::workbook {
 void run_row_blocks(std::size_t rows, std::size_t blocks,
                     const std::function<void(std::size_t block, std::size_t begin, std::size_t end)>& work);
 
+// The same rows and threads, but each block takes the rows a chunk at a time
+// (`chunk` rows, the last fewer) from those no block has taken yet, until
+// none are left: a block that runs slower takes fewer rows instead of
+// holding up the rest. Calls work(block, begin, end) once for each chunk, in
+// no fixed order, so only for work whose rows need nothing of their
+// neighbours (a chunk starts anywhere).
+void run_row_chunks(std::size_t rows, std::size_t blocks, std::size_t chunk,
+                    const std::function<void(std::size_t block, std::size_t begin, std::size_t end)>& work);
+
 // `count` default-made items for `blocks` blocks to fill. A list of more
 // than one block has its memory mapped by the blocks side by side before the
 // items are made, rather than page by page as they are made one after
