@@ -173,10 +173,11 @@ Result<void, ProjectError> validate_import_record(const ImportResult& import) {
   // A row's id must be the one its own number gives, and no number comes
   // twice, so no two rows share an id.
   // Each row's id is digested on its own, so a large import's ids are
-  // checked in blocks at once, each block with its own digest.
+  // checked in blocks at once, a chunk of rows at a time, each chunk with
+  // its own digest.
   const std::vector<ImportedRow>& rows = import.rows.get();
   std::vector<char> id_matches(rows.size(), 0);
-  workbook::run_row_blocks(rows.size(), workbook::row_block_count(rows.size()),
+  workbook::run_row_chunks(rows.size(), workbook::row_block_count(rows.size()), 4096,
                            [&](std::size_t, std::size_t begin, std::size_t end) {
                              const SourceRowIds ids(import.workbook_fingerprint, import.sheet_name);
                              for (std::size_t i = begin; i < end; ++i) {
