@@ -1,6 +1,7 @@
 #include "ledvik/sample_planning/workbook/row_blocks.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -43,6 +44,26 @@ void run_row_blocks(std::size_t rows, std::size_t blocks,
   for (const std::exception_ptr& e : thrown) {
     if (e) std::rethrow_exception(e);
   }
+}
+
+void run_row_chunks(std::size_t rows, std::size_t blocks, std::size_t chunk,
+                    const std::function<void(std::size_t block, std::size_t begin, std::size_t end)>& work) {
+  if (blocks == 0) blocks = 1;
+  if (chunk == 0) chunk = 1;
+  std::atomic<std::size_t> next{0};
+  run_row_blocks(blocks, blocks, [&](std::size_t block, std::size_t, std::size_t) {
+    for (;;) {
+      // Taken one chunk at a time, so `next` never passes the rows by more
+      // than a chunk and cannot wrap.
+      std::size_t begin = next.load();
+      std::size_t end = 0;
+      do {
+        if (begin >= rows) return;
+        end = rows - begin < chunk ? rows : begin + chunk;
+      } while (!next.compare_exchange_weak(begin, end));
+      work(block, begin, end);
+    }
+  });
 }
 
 }  // namespace ledvik::sample_planning::workbook

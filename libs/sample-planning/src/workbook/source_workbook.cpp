@@ -1,7 +1,11 @@
 #include "ledvik/sample_planning/workbook/source_workbook.hpp"
 
+#include <optional>
+#include <string>
+
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/import/sniff/container_sniff.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
@@ -100,8 +104,13 @@ Result<OpenedWorkbook, SourceWorkbookError> open_source_workbook_bytes(std::stri
     LEDVIK_TRY_VOID(check_workbook_container(bytes));
     return fail(std::move(kind).error());
   }
-  // The reader checks the container in the same pass that reads it.
-  auto book = wb::read_workbook(bytes, source_limits);
+  // The reader checks the container in the same pass that reads it; the
+  // file's digest is taken beside it (and is not needed if the read fails).
+  std::optional<Result<std::string>> fingerprint;
+  std::optional<Result<wb::Workbook, wb::WorkbookReadFailure>> read;
+  core::run_beside([&] { fingerprint.emplace(core::source_sha256_hex(bytes)); },
+                   [&] { read.emplace(wb::read_workbook(bytes, source_limits)); });
+  auto& book = *read;
   if (!book) {
     const wb::WorkbookReadFailure& failure = book.error();
     if (failure.refusal) return cannot_inspect(std::string(import::workbook_refusal_message(*failure.refusal)));
@@ -115,9 +124,8 @@ Result<OpenedWorkbook, SourceWorkbookError> open_source_workbook_bytes(std::stri
                               : "the file is a zip package, not an OLE compound document");
   }
   if (auto reserved = refuse_reserved_sheets(*book); !reserved) return cannot_inspect(reserved.error());
-  auto fingerprint = core::source_sha256_hex(bytes);
-  if (!fingerprint) return cannot_inspect(std::move(fingerprint).error());
-  return OpenedWorkbook{std::move(file_name), std::move(fingerprint).value(), std::move(book).value()};
+  if (!*fingerprint) return cannot_inspect(std::move(*fingerprint).error());
+  return OpenedWorkbook{std::move(file_name), std::move(*fingerprint).value(), std::move(book).value()};
 }
 
 Result<OpenedWorkbook, SourceWorkbookError> open_source_workbook(const std::filesystem::path& path) {

@@ -93,9 +93,10 @@ LayoutProposal propose_import_layout(const workbook::SourceSheet& sheet) {
   p.sheet_name = sheet.sheet_name;
   // 1: the heading row.
   // Each row's count of recognised headings is its own: a large sheet's rows
-  // are counted in blocks at once, and the first row of the most wins.
+  // are counted in blocks at once, a chunk of rows at a time, and the first
+  // row of the most wins.
   std::vector<std::size_t> counts(sheet.rows.size(), 0);
-  workbook::run_row_blocks(sheet.rows.size(), workbook::row_block_count(sheet.rows.size()),
+  workbook::run_row_chunks(sheet.rows.size(), workbook::row_block_count(sheet.rows.size()), 2048,
                            [&](std::size_t, std::size_t begin, std::size_t end) {
                              for (std::size_t r = begin; r < end; ++r) {
                                for (const SheetCell& cell : sheet.rows[r].cells) {

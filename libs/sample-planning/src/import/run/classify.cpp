@@ -645,35 +645,53 @@ std::uint64_t lowered_hash(std::string_view text) {
   return h;
 }
 
-// Marks every row whose key another row shares. `hashed` holds the hash of
-// each taking part row's key with the row's index; `key_of(i, key)` makes
-// row i's key again, so no key is kept: rows are sorted by hash, and only
-// rows of one hash have their keys made and compared.
-template <class KeyOf>
-void mark_shared_keys(std::vector<std::pair<std::uint64_t, std::size_t>> hashed, const KeyOf& key_of,
+// Marks every row whose key another row shares, among the rows that take
+// part (`hash_of(i)` gives row i's hash, or nothing when it takes none):
+// rows are sorted by hash, and only rows of one hash have their keys made
+// (`key_of(i, key)` makes row i's key) and compared, so no key is kept.
+// Rows of different hashes never share a key, so the rows are taken in
+// parts by hash, each part by itself and the parts side by side; each row
+// is marked by its own part alone.
+template <class HashOf, class KeyOf>
+void mark_shared_keys(std::size_t rows, std::size_t parts, const HashOf& hash_of, const KeyOf& key_of,
                       std::vector<char>& marks) {
-  std::sort(hashed.begin(), hashed.end());
-  std::string first;
-  std::string other;
-  std::vector<char> grouped;
-  for (std::size_t begin = 0; begin < hashed.size();) {
-    std::size_t end = begin + 1;
-    while (end < hashed.size() && hashed[end].first == hashed[begin].first) ++end;
-    grouped.assign(end - begin, 0);
-    for (std::size_t a = begin; end - begin > 1 && a < end; ++a) {
-      if (grouped[a - begin] != 0) continue;
-      key_of(hashed[a].second, first);
-      for (std::size_t c = a + 1; c < end; ++c) {
-        if (grouped[c - begin] != 0) continue;
-        key_of(hashed[c].second, other);
-        if (other == first) {
-          marks[hashed[a].second] = marks[hashed[c].second] = 1;
-          grouped[c - begin] = 1;
+  workbook::run_row_blocks(parts, parts, [&](std::size_t, std::size_t first_part, std::size_t end_part) {
+    for (std::size_t part = first_part; part < end_part; ++part) {
+      std::size_t count = 0;
+      for (std::size_t i = 0; i < rows; ++i) {
+        const std::optional<std::uint64_t> h = hash_of(i);
+        if (h && *h % parts == part) ++count;
+      }
+      std::vector<std::pair<std::uint64_t, std::size_t>> hashed;
+      hashed.reserve(count);
+      for (std::size_t i = 0; i < rows; ++i) {
+        const std::optional<std::uint64_t> h = hash_of(i);
+        if (h && *h % parts == part) hashed.emplace_back(*h, i);
+      }
+      std::sort(hashed.begin(), hashed.end());
+      std::string first;
+      std::string other;
+      std::vector<char> grouped;
+      for (std::size_t begin = 0; begin < hashed.size();) {
+        std::size_t end = begin + 1;
+        while (end < hashed.size() && hashed[end].first == hashed[begin].first) ++end;
+        grouped.assign(end - begin, 0);
+        for (std::size_t a = begin; end - begin > 1 && a < end; ++a) {
+          if (grouped[a - begin] != 0) continue;
+          key_of(hashed[a].second, first);
+          for (std::size_t c = a + 1; c < end; ++c) {
+            if (grouped[c - begin] != 0) continue;
+            key_of(hashed[c].second, other);
+            if (other == first) {
+              marks[hashed[a].second] = marks[hashed[c].second] = 1;
+              grouped[c - begin] = 1;
+            }
+          }
         }
+        begin = end;
       }
     }
-    begin = end;
-  }
+  });
 }
 
 }  // namespace
@@ -681,57 +699,42 @@ void mark_shared_keys(std::vector<std::pair<std::uint64_t, std::size_t>> hashed,
 // Each row takes at most one issue of each kind, so grouping rows by key in
 // any order flags the same rows as walking the keys in byte order.
 void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
-  std::vector<char> repeated(rows.size(), 0);
-  std::vector<char> shared_reference(rows.size(), 0);
-  // Each document reference's hash, taken with the keys' hashes.
+  const std::size_t blocks = workbook::row_block_count(rows.size());
+  // Each row's key and document reference are its own: a large import's
+  // rows are hashed in blocks at once.
+  std::vector<std::uint64_t> hashes(rows.size(), 0);
+  std::vector<char> taking_part(rows.size(), 0);
   std::vector<std::uint64_t> reference_hashes(rows.size(), 0);
-  {
-    // Each row's key is its own: a large import's keys are hashed in blocks
-    // at once, and the rows that take part gathered in row order.
-    std::vector<std::uint64_t> hashes(rows.size(), 0);
-    std::vector<char> taking_part(rows.size(), 0);
-    workbook::run_row_blocks(rows.size(), workbook::row_block_count(rows.size()),
-                             [&](std::size_t, std::size_t begin, std::size_t end) {
-                               DuplicateKey block_keys;
-                               std::string key;
-                               for (std::size_t i = begin; i < end; ++i) {
-                                 const ImportedRow& row = rows[i];
-                                 if (row.normalized.document_number) {
-                                   reference_hashes[i] = lowered_hash(*row.normalized.document_number);
-                                 }
-                                 if (!row.normalized.amount ||
-                                     row.classification == RowClassification::StructuralExcluded ||
-                                     row.classification == RowClassification::UserExcluded) {
-                                   continue;
-                                 }
-                                 if (block_keys.of(row.normalized, key)) {
-                                   hashes[i] = std::hash<std::string_view>{}(key);
-                                   taking_part[i] = 1;
-                                 }
-                               }
-                             });
-    std::vector<std::pair<std::uint64_t, std::size_t>> hashed;
-    hashed.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (taking_part[i] != 0) hashed.emplace_back(hashes[i], i);
+  workbook::run_row_chunks(rows.size(), blocks, 4096, [&](std::size_t, std::size_t begin, std::size_t end) {
+    DuplicateKey block_keys;
+    std::string key;
+    for (std::size_t i = begin; i < end; ++i) {
+      const ImportedRow& row = rows[i];
+      if (row.normalized.document_number) reference_hashes[i] = lowered_hash(*row.normalized.document_number);
+      if (!row.normalized.amount || row.classification == RowClassification::StructuralExcluded ||
+          row.classification == RowClassification::UserExcluded) {
+        continue;
+      }
+      if (block_keys.of(row.normalized, key)) {
+        hashes[i] = std::hash<std::string_view>{}(key);
+        taking_part[i] = 1;
+      }
     }
-    DuplicateKey keys;
-    mark_shared_keys(
-        std::move(hashed), [&](std::size_t i, std::string& out) { (void)keys.of(rows[i].normalized, out); },
-        repeated);
-  }
-  {
-    // A document reference in ASCII lower case.
-    const auto reference_of = [&](std::size_t i, std::string& out) {
-      out = tx::ascii_lower(*rows[i].normalized.document_number);
-    };
-    std::vector<std::pair<std::uint64_t, std::size_t>> hashed;
-    hashed.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i].normalized.document_number) hashed.emplace_back(reference_hashes[i], i);
-    }
-    mark_shared_keys(std::move(hashed), reference_of, shared_reference);
-  }
+  });
+  std::vector<char> repeated(rows.size(), 0);
+  mark_shared_keys(
+      rows.size(), blocks,
+      [&](std::size_t i) { return taking_part[i] != 0 ? std::optional(hashes[i]) : std::nullopt; },
+      [&](std::size_t i, std::string& out) { (void)DuplicateKey().of(rows[i].normalized, out); }, repeated);
+  // A document reference in ASCII lower case.
+  std::vector<char> shared_reference(rows.size(), 0);
+  mark_shared_keys(
+      rows.size(), blocks,
+      [&](std::size_t i) {
+        return rows[i].normalized.document_number ? std::optional(reference_hashes[i]) : std::nullopt;
+      },
+      [&](std::size_t i, std::string& out) { out = tx::ascii_lower(*rows[i].normalized.document_number); },
+      shared_reference);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (repeated[i] != 0) {
       rows[i].issues.push_back(issue(ImportIssueCode::DuplicateRow, ImportIssueSeverity::Review, std::nullopt,

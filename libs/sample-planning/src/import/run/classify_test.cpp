@@ -435,5 +435,38 @@ TEST(Duplicates, RepeatsAcrossALongImport) {
   for (const std::size_t i : flagged) EXPECT_EQ(rows[i].issues.back().code, ImportIssueCode::DuplicateRow);
 }
 
+// Shared document references are found across a long import too, in any
+// letter case, while repeated rows are found beside them; a row may be both.
+TEST(Duplicates, SharedReferencesAcrossALongImport) {
+  std::vector<ImportedRow> rows(70000);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].normalized.description = "Sale " + std::to_string(i);
+    rows[i].normalized.document_number = "INV-" + std::to_string(i);
+    rows[i].normalized.amount = NormalizedAmount{PositiveSide::DebitPositive, "1", "1", "1", "0"};
+  }
+  rows[69000].normalized.document_number = "inv-3";
+  rows[40000].normalized.document_number = "Inv-20000";
+  rows[50000].normalized.description = rows[10].normalized.description;
+  rows[50000].normalized.document_number = rows[10].normalized.document_number;
+  // An excluded row still shares its reference.
+  rows[61000].normalized.document_number = "INV-33";
+  rows[61000].classification = RowClassification::UserExcluded;
+  flag_duplicate_rows(rows);
+  std::vector<std::pair<std::size_t, std::vector<C>>> flagged;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].issues.empty()) continue;
+    std::vector<C> codes;
+    for (const ImportIssue& issue : rows[i].issues) codes.push_back(issue.code);
+    flagged.emplace_back(i, codes);
+  }
+  const std::vector<C> both = {C::DuplicateRow, C::DuplicateDocumentReference};
+  const std::vector<C> reference = {C::DuplicateDocumentReference};
+  const std::vector<std::pair<std::size_t, std::vector<C>>> expected = {
+      {3, reference},     {10, both},         {33, reference},    {20000, reference},
+      {40000, reference}, {50000, both},      {61000, reference}, {69000, reference}};
+  EXPECT_EQ(flagged, expected);
+  EXPECT_EQ(rows[69000].issues.back().message, "Document reference 'inv-3' occurs on multiple source rows.");
+}
+
 }  // namespace
 }  // namespace ledvik::sample_planning

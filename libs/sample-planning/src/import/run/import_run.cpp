@@ -195,18 +195,24 @@ std::string synthesised_code(std::string_view name) {
 
 // Each row's classification reads only the shared context and the row's own
 // cells, so a large sheet is classified in blocks at once, each block with its
-// own row-identifier digest; the rows come out in sheet order as ever.
+// own row-identifier digest, taking the rows a chunk at a time; the rows come
+// out in sheet order as ever.
+constexpr std::size_t rows_per_chunk = 2048;
+
 std::vector<ImportedRow> classify_rows(const ClassifyContext& context, const std::vector<RowGroup>& groups) {
-  std::vector<ImportedRow> rows(groups.size());
   const std::size_t blocks = workbook::row_block_count(groups.size());
+  std::vector<ImportedRow> rows = workbook::list_for_blocks<ImportedRow>(groups.size(), blocks);
   std::vector<ClassifyContext> contexts(blocks, context);
   for (std::size_t block = 1; block < blocks; ++block) {
     contexts[block].row_ids =
         std::make_shared<const SourceRowIds>(context.input->workbook_fingerprint, context.input->sheet_name);
   }
-  workbook::run_row_blocks(groups.size(), blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i < end; ++i) classify_source_row_into(contexts[block], groups[i], rows[i]);
-  });
+  workbook::run_row_chunks(groups.size(), blocks, rows_per_chunk,
+                           [&](std::size_t block, std::size_t begin, std::size_t end) {
+                             for (std::size_t i = begin; i < end; ++i) {
+                               classify_source_row_into(contexts[block], groups[i], rows[i]);
+                             }
+                           });
   return rows;
 }
 

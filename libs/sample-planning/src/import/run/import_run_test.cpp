@@ -342,22 +342,44 @@ TEST(ImportRun, LargeLedgersGiveEachRowItsOwnClassificationInOrder) {
   EXPECT_GT(result->summary.blocked, 0u);
   EXPECT_GT(result->summary.structural_excluded, 0u);
 
-  // Its validation checks every row's id, naming the first foreign one in
-  // row order wherever it lies.
+  // Its validation checks every row's id, sheet and classification, naming
+  // the first faulty row in row order wherever it lies, with that row's fault.
   EXPECT_TRUE(validate_import_record(*result).has_value());
-  const std::vector<std::pair<std::vector<std::size_t>, std::uint32_t>> foreign = {
-      {{69999}, 70001}, {{52000, 30000}, 30002}, {{0, 69999}, 2}};
-  for (const auto& [indexes, named] : foreign) {
-    SCOPED_TRACE(named);
+  struct Fault {
+    std::vector<std::size_t> foreign_ids;
+    std::vector<std::size_t> misclassified;
+    std::vector<std::size_t> other_sheet;
+    std::uint32_t named;
+    bool integrity;
+  };
+  const std::vector<Fault> faults = {
+      {{69999}, {}, {}, 70001, true},         {{52000, 30000}, {}, {}, 30002, true},
+      {{0, 69999}, {}, {}, 2, true},          {{}, {69998}, {}, 70000, false},
+      {{60000}, {41000}, {}, 41002, false},   {{20000}, {45000}, {}, 20002, true},
+      {{}, {}, {33333}, 33335, true},         {{}, {50000}, {50001}, 50002, false},
+      {{40000}, {40000}, {}, 40002, true}};
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.named);
     ImportResult changed = *result;
     std::vector<ImportedRow> edited = rows;
-    for (const std::size_t i : indexes) edited[i].identity.normalized_row_id[5] ^= 1;
+    for (const std::size_t i : f.foreign_ids) edited[i].identity.normalized_row_id[5] ^= 1;
+    for (const std::size_t i : f.misclassified) {
+      edited[i].classification = edited[i].classification == RowClassification::Ready ? RowClassification::Review
+                                                                                      : RowClassification::Ready;
+    }
+    for (const std::size_t i : f.other_sheet) edited[i].identity.sheet_name = "GL2";
     changed.rows = SharedRows(std::move(edited));
     const auto checked = validate_import_record(changed);
     ASSERT_FALSE(checked.has_value());
-    EXPECT_EQ(checked.error().code, "AUDIT_IMPORT_ROW_INTEGRITY_INVALID");
-    EXPECT_EQ(checked.error().message,
-              "Imported source row " + std::to_string(named) + " has inconsistent identity or decision evidence.");
+    const std::string row = "Imported source row " + std::to_string(f.named);
+    if (f.integrity) {
+      EXPECT_EQ(checked.error().code, "AUDIT_IMPORT_ROW_INTEGRITY_INVALID");
+      EXPECT_EQ(checked.error().message, row + " has inconsistent identity or decision evidence.");
+    } else {
+      EXPECT_EQ(checked.error().code, "AUDIT_IMPORT_ROW_CLASSIFICATION_INVALID");
+      EXPECT_EQ(checked.error().message,
+                row + " classification does not agree with its retained issues and decisions.");
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ledvik/core/records/instant.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/retention/retention.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
@@ -172,53 +173,66 @@ Result<void, ProjectError> validate_import_record(const ImportResult& import) {
   // 13, 14: rows.
   // A row's id must be the one its own number gives, and no number comes
   // twice, so no two rows share an id.
-  // Each row's id is digested on its own, so a large import's ids are
-  // checked in blocks at once, each block with its own digest.
+  // What each row holds is checked on its own, so a large import's rows are
+  // checked in blocks at once, a chunk of rows at a time, each chunk with its
+  // own digest: whether the row's identity is its sheet's and its own, and
+  // whether its classification is the one its issues and decisions give.
   const std::vector<ImportedRow>& rows = import.rows.get();
-  std::vector<char> id_matches(rows.size(), 0);
-  workbook::run_row_blocks(rows.size(), workbook::row_block_count(rows.size()),
+  std::vector<char> identity_holds(rows.size(), 0);
+  std::vector<char> status_holds(rows.size(), 0);
+  workbook::run_row_chunks(rows.size(), workbook::row_block_count(rows.size()), 4096,
                            [&](std::size_t, std::size_t begin, std::size_t end) {
                              const SourceRowIds ids(import.workbook_fingerprint, import.sheet_name);
                              for (std::size_t i = begin; i < end; ++i) {
-                               id_matches[i] = ids.matches(rows[i].identity.original_row_number,
-                                                           rows[i].identity.normalized_row_id)
-                                                   ? 1
-                                                   : 0;
+                               const ImportedRow& row = rows[i];
+                               identity_holds[i] =
+                                   ids.matches(row.identity.original_row_number, row.identity.normalized_row_id) &&
+                                   row.identity.workbook_fingerprint.hex == import.workbook_fingerprint &&
+                                   row.identity.sheet_name == import.sheet_name;
+                               status_holds[i] = row_status(row.issues, row.user_exclusion_decision.has_value(),
+                                                            row.structural_inclusion_override.has_value()) ==
+                                                 row.classification;
                              }
                            });
+  // The first row in row order that fails names the fault; the tallies that
+  // step 15 compares are counted beside the walk.
   SeenRowNumbers seen_numbers;
   seen_numbers.reserve(rows.size());
+  std::optional<ProjectError> row_fault;
   ImportSummary recount;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const ImportedRow& row = rows[i];
-    const std::uint32_t n = row.identity.original_row_number;
-    const bool intact = n > import.header_row && seen_numbers.insert(n) && id_matches[i] != 0 &&
-                        row.identity.workbook_fingerprint.hex == import.workbook_fingerprint &&
-                        row.identity.sheet_name == import.sheet_name &&
-                        same_decision(row.user_exclusion_decision, exclusions, n) &&
-                        same_decision(row.structural_inclusion_override, overrides, n);
-    if (!intact) {
-      return fail(field_error("AUDIT_IMPORT_ROW_INTEGRITY_INVALID",
-                              "Imported source row " + std::to_string(n) +
-                                  " has inconsistent identity or decision evidence.",
-                              "import.rows"));
-    }
-    if (row_status(row.issues, row.user_exclusion_decision.has_value(),
-                   row.structural_inclusion_override.has_value()) != row.classification) {
-      return fail(field_error("AUDIT_IMPORT_ROW_CLASSIFICATION_INVALID",
-                              "Imported source row " + std::to_string(n) +
-                                  " classification does not agree with its retained issues and decisions.",
-                              "import.rows"));
-    }
-  }
-  recount = summarize_import_rows(import.rows.get());
+  std::map<std::string, std::uint64_t> recounted_months;
+  core::run_beside(
+      [&] {
+        recount = summarize_import_rows(rows);
+        recounted_months = date_distribution_by_month(rows, import.conventions.dates.required_field);
+      },
+      [&] {
+        for (std::size_t i = 0; i < rows.size() && !row_fault; ++i) {
+          const ImportedRow& row = rows[i];
+          const std::uint32_t n = row.identity.original_row_number;
+          const bool intact = n > import.header_row && seen_numbers.insert(n) && identity_holds[i] != 0 &&
+                              same_decision(row.user_exclusion_decision, exclusions, n) &&
+                              same_decision(row.structural_inclusion_override, overrides, n);
+          if (!intact) {
+            row_fault = field_error("AUDIT_IMPORT_ROW_INTEGRITY_INVALID",
+                                    "Imported source row " + std::to_string(n) +
+                                        " has inconsistent identity or decision evidence.",
+                                    "import.rows");
+          } else if (status_holds[i] == 0) {
+            row_fault = field_error("AUDIT_IMPORT_ROW_CLASSIFICATION_INVALID",
+                                    "Imported source row " + std::to_string(n) +
+                                        " classification does not agree with its retained issues and decisions.",
+                                    "import.rows");
+          }
+        }
+      });
+  if (row_fault) return fail(std::move(*row_fault));
   // 15: reconciliation.
   bool reconciles = recount == import.summary;
   for (const auto* index : {&exclusions, &overrides}) {
     for (const auto& [row, d] : *index) reconciles = reconciles && seen_numbers.contains(row);
   }
-  reconciles = reconciles && date_distribution_by_month(import.rows.get(), import.conventions.dates.required_field) ==
-                                 import.date_distribution_by_month;
+  reconciles = reconciles && recounted_months == import.date_distribution_by_month;
   if (!reconciles) {
     return fail(field_error("AUDIT_IMPORT_SUMMARY_INVALID",
                             "Import decisions, classification summary, or date distribution do not reconcile to "
