@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ledvik/core/threads/in_quarters.hpp"
+#include "ledvik/core/threads/in_blocks.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/mapping/source_cells.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "ledvik/core/threads/in_quarters.hpp"
+#include "ledvik/core/threads/in_blocks.hpp"
 #include "ledvik/ledger_source/mapping/row_walk.hpp"
 
 namespace ledvik::ledger_source {

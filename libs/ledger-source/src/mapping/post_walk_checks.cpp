@@ -4,7 +4,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "ledvik/core/threads/in_quarters.hpp"
+#include "ledvik/core/threads/in_blocks.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/mapping/account_controls.hpp"
 #include "ledvik/ledger_source/mapping/control_formula.hpp"

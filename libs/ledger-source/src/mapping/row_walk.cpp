@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "ledvik/core/threads/in_quarters.hpp"
+#include "ledvik/core/threads/in_blocks.hpp"
 #include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/import/money/money.hpp"
 #include "ledvik/ledger_source/mapping/continuation_rows.hpp"
@@ -13,7 +13,7 @@
 #include "ledvik/ledger_source/mapping/row_classification.hpp"
 #include "ledvik/ledger_source/mapping/row_labels.hpp"
 #include "ledvik/ledger_source/mapping/row_tests.hpp"
-#include "ledvik/platform/memory/fresh_pages.hpp"
+#include "ledvik/platform/memory/large_block.hpp"
 
 namespace ledvik::ledger_source {
 namespace {
@@ -90,7 +90,7 @@ class Walk {
         in_.parts.front().column_shift != 0 || bytes < kSuppliedTableBytes || classifies_in_blocks(in_.parts.front())) {
       walk();
     } else {
-      core::run_beside([storage, bytes] { platform::supply_pages(storage, bytes); }, walk);
+      core::run_beside([storage, bytes] { platform::map_for_writing(storage, bytes); }, walk);
     }
     return std::move(result_);
   }
@@ -302,7 +302,7 @@ class Walk {
     auto* const storage = reinterpret_cast<unsigned char*>(rows.data());
     const std::size_t row_bytes = sizeof(ClassifiedRow);
     core::run_in_quarters(count, [&](std::size_t from, std::size_t to) {
-      platform::supply_pages(storage + from * row_bytes, (to - from) * row_bytes);
+      platform::map_for_writing(storage + from * row_bytes, (to - from) * row_bytes);
     });
     rows.resize(count);
     core::run_in_quarters(count, [&](std::size_t from, std::size_t to) {

@@ -1,6 +1,6 @@
 #pragma once
 // A long list of rows written a round at a time: each round's rows are cut
-// into up to three blocks written at once (`workbook::run_row_blocks`), then
+// into up to three blocks written at once (`core::run_in_blocks`), then
 // handed on in order, so the text held at once is a few blocks long and the
 // bytes are those of writing the rows one after another (a row's text does
 // not hang on the rows around it).
@@ -28,7 +28,7 @@ bool in_row_rounds(std::size_t rows, std::size_t block_rows, const Write& write,
   const std::size_t blocks = std::clamp<std::size_t>((rows + block_rows - 1) / block_rows, 1, most_row_blocks);
   for (std::size_t round = 0; round < rows; round += blocks * block_rows) {
     const std::size_t round_end = std::min(rows, round + blocks * block_rows);
-    workbook::run_row_blocks(round_end - round, blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
+    core::run_in_blocks(round_end - round, blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
       write(block, round + begin, round + end);
     });
     for (std::size_t block = 0; block < blocks; ++block) {

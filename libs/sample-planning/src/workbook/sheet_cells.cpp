@@ -374,7 +374,7 @@ SourceSheet build_source_sheet(std::string file_name, std::string workbook_finge
   const DateSystem date_system = values.date_system();
   // The reader's cells are in row-major order: one walk serves every row of
   // a chunk, and chunks of rows are converted at once.
-  run_row_chunks(deliver, row_block_count(deliver), 2048, [&](std::size_t, std::size_t begin, std::size_t end) {
+  core::run_in_chunks(deliver, row_block_count(deliver), 2048, [&](std::size_t, std::size_t begin, std::size_t end) {
     const auto first = static_cast<std::uint32_t>(first_row + begin);
     auto formula = formulas.lower_bound(std::pair{first, std::uint32_t{0}});
     std::size_t next = values.row_cells(first).first;

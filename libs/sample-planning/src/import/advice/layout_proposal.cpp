@@ -96,7 +96,7 @@ LayoutProposal propose_import_layout(const workbook::SourceSheet& sheet) {
   // are counted in blocks at once, a chunk of rows at a time, and the first
   // row of the most wins.
   std::vector<std::size_t> counts(sheet.rows.size(), 0);
-  workbook::run_row_chunks(sheet.rows.size(), workbook::row_block_count(sheet.rows.size()), 2048,
+  core::run_in_chunks(sheet.rows.size(), workbook::row_block_count(sheet.rows.size()), 2048,
                            [&](std::size_t, std::size_t begin, std::size_t end) {
                              for (std::size_t r = begin; r < end; ++r) {
                                for (const SheetCell& cell : sheet.rows[r].cells) {

@@ -655,7 +655,7 @@ std::uint64_t lowered_hash(std::string_view text) {
 template <class HashOf, class KeyOf>
 void mark_shared_keys(std::size_t rows, std::size_t parts, const HashOf& hash_of, const KeyOf& key_of,
                       std::vector<char>& marks) {
-  workbook::run_row_blocks(parts, parts, [&](std::size_t, std::size_t first_part, std::size_t end_part) {
+  core::run_in_blocks(parts, parts, [&](std::size_t, std::size_t first_part, std::size_t end_part) {
     for (std::size_t part = first_part; part < end_part; ++part) {
       std::size_t count = 0;
       for (std::size_t i = 0; i < rows; ++i) {
@@ -705,7 +705,7 @@ void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
   std::vector<std::uint64_t> hashes(rows.size(), 0);
   std::vector<char> taking_part(rows.size(), 0);
   std::vector<std::uint64_t> reference_hashes(rows.size(), 0);
-  workbook::run_row_chunks(rows.size(), blocks, 4096, [&](std::size_t, std::size_t begin, std::size_t end) {
+  core::run_in_chunks(rows.size(), blocks, 4096, [&](std::size_t, std::size_t begin, std::size_t end) {
     DuplicateKey block_keys;
     std::string key;
     for (std::size_t i = begin; i < end; ++i) {

@@ -207,7 +207,7 @@ std::vector<ImportedRow> classify_rows(const ClassifyContext& context, const std
     contexts[block].row_ids =
         std::make_shared<const SourceRowIds>(context.input->workbook_fingerprint, context.input->sheet_name);
   }
-  workbook::run_row_chunks(groups.size(), blocks, rows_per_chunk,
+  core::run_in_chunks(groups.size(), blocks, rows_per_chunk,
                            [&](std::size_t block, std::size_t begin, std::size_t end) {
                              for (std::size_t i = begin; i < end; ++i) {
                                classify_source_row_into(contexts[block], groups[i], rows[i]);

@@ -180,7 +180,7 @@ Result<void, ProjectError> validate_import_record(const ImportResult& import) {
   const std::vector<ImportedRow>& rows = import.rows.get();
   std::vector<char> identity_holds(rows.size(), 0);
   std::vector<char> status_holds(rows.size(), 0);
-  workbook::run_row_chunks(rows.size(), workbook::row_block_count(rows.size()), 4096,
+  core::run_in_chunks(rows.size(), workbook::row_block_count(rows.size()), 4096,
                            [&](std::size_t, std::size_t begin, std::size_t end) {
                              const SourceRowIds ids(import.workbook_fingerprint, import.sheet_name);
                              for (std::size_t i = begin; i < end; ++i) {
