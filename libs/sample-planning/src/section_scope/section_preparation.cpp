@@ -9,6 +9,7 @@
 #include "ledvik/core/account_codes/canonical_account_codes.hpp"
 #include "ledvik/core/text/match_text.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 #include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
 #include "ledvik/sample_planning/import/trust/section_slice.hpp"
@@ -50,18 +51,35 @@ using Cut = Result<ImportResult, std::vector<std::string>>;
 using Opened = Result<storage::OpenOutcome<EngagementLedger>, ErrorRecord>;
 
 // The ordinary road's cut, made from the ledger this process last decoded for
-// the sidecar while a second thread opens the file (and digests it). The cut
-// is kept only when the ledger opened holds an import equal to the one it was
-// cut from; it depends on nothing else.
+// the sidecar while a second thread opens the file (and digests it), and
+// beside it the compact text of the rows the cut copies, written once for
+// every digest of the cut's rows. The cut, and with it the text, is kept only
+// when the ledger opened holds an import equal to the one it was cut from; it
+// depends on nothing else.
 struct CutAhead {
   std::optional<EngagementLedger> source;
   std::optional<Cut> cut;
+  std::optional<project::HeldRowsText> text;
+
+  void make(const std::set<std::string>& codes) {
+    const ImportResult& import = source->accepted.import;
+    core::run_beside(
+        [&] {
+          text = project::write_chosen_rows_text(import.rows.get(), [&](const ImportedRow& row) {
+            return codes.empty() || (row.normalized.account_code && codes.contains(*row.normalized.account_code));
+          });
+        },
+        [&] { cut = slice_import_to_codes(import, codes); });
+  }
 
   // The cut of `import` to `codes`.
   Cut of(const ImportResult& import, const std::set<std::string>& codes) {
     // Rows held in common compare by identity, so an import opened from the
     // same slot compares without walking its rows.
-    if (cut && source && source->accepted.import == import) return std::move(*cut);
+    if (cut && source && source->accepted.import == import) {
+      if (*cut && text) static_cast<void>(project::hold_list_text((*cut)->rows, std::move(*text)));
+      return std::move(*cut);
+    }
     return slice_import_to_codes(import, codes);
   }
 };
@@ -208,10 +226,7 @@ Result<void, CommandError> slice_engagement_ledger_to_section(AuditProject& proj
       // No second thread: the file is opened first and the cut made after.
     }
   }
-  if (opening.valid()) {
-    ahead.cut = slice_import_to_codes(ahead.source->accepted.import,
-                                      std::set<std::string>(request.codes.begin(), request.codes.end()));
-  }
+  if (opening.valid()) ahead.make(std::set<std::string>(request.codes.begin(), request.codes.end()));
   Opened opened = opening.valid() ? opening.get() : open();
   if (!opened) return fail(CommandError(opened.error().code, opened.error().message));
   const EngagementLedger& ledger = opened->document;
