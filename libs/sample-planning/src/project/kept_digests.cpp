@@ -150,6 +150,8 @@ struct KeptDigestStream::State {
   bool ended_keyed = false;
   records::SharedKey ended_at{};
   std::array<unsigned char, 32> ended_before{};
+  // A text taken past where this digest ended (take_text).
+  const HeldRowsText* taken = nullptr;
   // An ended digest this stream carries past its list while `carrying`.
   State* carried = nullptr;
   bool carrying = false;
@@ -410,12 +412,61 @@ std::optional<HeldRowsText> write_chosen_rows_text(const std::vector<ImportedRow
   return held;
 }
 
-bool hold_list_text(const SharedRows& list, HeldRowsText text) {
+namespace {
+
+// Whether `list` holds rows with the text's row numbers, in its order.
+bool numbers_match(const SharedRows& list, const HeldRowsText& text) {
   const std::vector<ImportedRow>& rows = list.get();
   if (text.numbers.size() != rows.size()) return false;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].identity.original_row_number != text.numbers[i]) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+void KeptDigestStream::take_text(const HeldRowsText& text) {
+  State& s = *state_;
+  if (!s.ended || !s.ended_keyed || s.failed || s.taken != nullptr) return;
+  s.settle();
+  for (const std::string& piece : text.pieces) s.update(piece.data(), piece.size());
+  s.taken = &text;
+}
+
+void KeptDigestStream::keep_past(const SharedRows& list) {
+  State& s = *state_;
+  if (s.taken == nullptr || s.failed || !numbers_match(list, *s.taken)) return;
+  if (Context after = copy_of(s.context.get())) keep_state(key_of(list), s.ended_before, std::move(after), list);
+}
+
+void KeptDigestStream::take_held_text() {
+  State& s = *state_;
+  if (!s.ended) return;
+  std::optional<HeldText> found;
+  {
+    Keeper& k = keeper();
+    std::lock_guard guard(k.lock);
+    for (const HeldText& held : k.held) {
+      if (held.key == s.ended_at) found = held;
+    }
+  }
+  if (!found) return;
+  take_text(*found->text);
+  keep_past(found->list);
+}
+
+std::unique_ptr<KeptDigestStream> acceptance_digest_before_rows(const ImportResult& import) {
+  std::vector<const SharedRows*> lists;
+  add_row_lists(import, lists);
+  auto digest = std::make_unique<KeptDigestStream>(std::move(lists));
+  digest->end_before_first_list();
+  static_cast<void>(write_accepted_import_input(*digest, import));  // ended, it takes nothing past the rows
+  return digest;
+}
+
+bool hold_list_text(const SharedRows& list, HeldRowsText text) {
+  if (!numbers_match(list, text)) return false;
   HeldText held{key_of(list), list, std::make_shared<const HeldRowsText>(std::move(text))};
   std::vector<HeldText> dropped;
   Keeper& k = keeper();

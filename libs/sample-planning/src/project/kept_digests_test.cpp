@@ -380,5 +380,61 @@ TEST(KeptDigests, AHeldTextStandsOnlyForTheRowsItWasWrittenFrom) {
   EXPECT_FALSE(write_chosen_rows_text(broken, chosen).has_value());
 }
 
+// An acceptance digest made ahead, past a text of the rows, is picked up only
+// where the import's real text before its rows is the foreseen one: a text
+// written from other rows under the same row numbers shows where it is.
+TEST(KeptDigests, AnAcceptanceDigestMadeAheadIsPickedUpOnlyWhereItsHeadIsTheImports) {
+  const ImportResult source = ledger({1500, 40, {}});
+  const std::vector<ImportedRow>& rows = source.rows.get();
+  const auto chosen = [](const ImportedRow& row) { return row.identity.original_row_number % 2 == 0; };
+  std::vector<ImportedRow> copies;
+  for (const ImportedRow& row : rows) {
+    if (chosen(row)) copies.push_back(row);
+  }
+  ImportResult import = source;
+  import.summary = summarize_import_rows(copies);
+  import.date_distribution_by_month = date_distribution_by_month(copies, import.conventions.dates.required_field);
+  import.rows = SharedRows(copies);
+  const std::string plain = accepted_import_fingerprint(import).value();
+  // The same row numbers, other rows: a digest that takes this text differs.
+  std::vector<ImportedRow> others = rows;
+  for (ImportedRow& row : others) row.normalized.description = "Other";
+  const HeldRowsText other_text = *write_chosen_rows_text(others, chosen);
+
+  struct Case {
+    const char* what;
+    std::function<void(ImportResult&)> foresee;
+    bool picked_up;
+  };
+  const Case cases[] = {
+      {"the import's own head", [](ImportResult&) {}, true},
+      {"another file name", [](ImportResult& head) { head.file_name += "x"; }, false},
+      {"a decision more",
+       [](ImportResult& head) {
+         head.decisions.user_exclusions.push_back(RowDecision{2, "Duplicate.", "Ana", "2025-03-01T09:00:00Z"});
+       },
+       false},
+      {"a summary after the rows changed", [](ImportResult& head) { ++head.summary.ready; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportResult head = import;
+    c.foresee(head);
+    KeptDigestScope scope;
+    const auto ahead = acceptance_digest_before_rows(head);
+    ahead->take_text(other_text);
+    ahead->keep_past(import.rows);
+    EXPECT_EQ(kept_accepted_import_fingerprint(import).value() != plain, c.picked_up);
+  }
+  // Nothing is kept for a list of other row numbers.
+  KeptDigestScope scope;
+  const auto ahead = acceptance_digest_before_rows(import);
+  ahead->take_text(other_text);
+  ImportResult fewer = import;
+  fewer.rows = SharedRows(std::vector<ImportedRow>(copies.begin(), copies.end() - 1));
+  ahead->keep_past(fewer.rows);
+  EXPECT_EQ(kept_digest_count(), 0u);
+}
+
 }  // namespace
 }  // namespace ledvik::sample_planning::project

@@ -65,6 +65,8 @@ class KeptDigestScope {
 // The number of digest states kept now (for tests).
 [[nodiscard]] std::size_t kept_digest_count();
 
+struct HeldRowsText;
+
 // SHA-256 of the bytes appended, as records::DigestStream; a compact writer
 // over it passes each shared list through `shared`.
 class KeptDigestStream {
@@ -102,6 +104,19 @@ class KeptDigestStream {
   // the list's bytes also go on `ended`'s digest, whose state after the list
   // is then kept. `ended` must outlive this stream.
   void carry(KeptDigestStream& ended) noexcept;
+
+  // For a digest ended before its first given list: digests `text` there,
+  // on this thread, as the text of a list that may not exist yet. `text`
+  // must live until `keep_past`.
+  void take_text(const HeldRowsText& text);
+  // Keeps the state past the text taken as the state past `list` after the
+  // bytes this digest ended on, as if it had written `list` there itself:
+  // `list` must hold copies of the very rows the text was written from (a
+  // list of other row numbers keeps nothing).
+  void keep_past(const SharedRows& list);
+  // take_text and keep_past with the text held for the list this digest
+  // ended before (hold_list_text); nothing when none is held.
+  void take_held_text();
 
   // The digest of every byte appended, as 64 lower-case hex digits.
   [[nodiscard]] Result<std::string> finish();
@@ -150,6 +165,10 @@ struct HeldRowsText {
 // `list` must hold copies of the very rows the text was written from.
 // True when held.
 bool hold_list_text(const SharedRows& list, HeldRowsText text);
+
+// The accepted-import fingerprint's digest of `import`, ended where its first
+// row list begins (end_before_first_list): nothing is written past there.
+[[nodiscard]] std::unique_ptr<KeptDigestStream> acceptance_digest_before_rows(const ImportResult& import);
 
 // The row lists an import holds: its rows and any account scope's complete rows.
 void add_row_lists(const ImportResult& import, std::vector<const SharedRows*>& lists);
