@@ -676,6 +676,11 @@ TEST_F(LedgerCommands, ASectionIsCutFromTheLedgerTheFileHolds) {
   ASSERT_EQ(rows.front().normalized.account_code.value_or(""), "4000");
   rows.erase(rows.begin());
   older.accepted.import.rows = sp::SharedRows(std::move(rows));
+  // Another, with the same rows but one description changed.
+  sp::engagement::EngagementLedger edited = file->ledger;
+  std::vector<sp::ImportedRow> edited_rows = edited.accepted.import.rows.get();
+  edited_rows.front().normalized.description = "Changed";
+  edited.accepted.import.rows = sp::SharedRows(std::move(edited_rows));
 
   const std::vector<std::string> codes{"4000"};
   const auto sliced = [&] {
@@ -708,6 +713,8 @@ TEST_F(LedgerCommands, ASectionIsCutFromTheLedgerTheFileHolds) {
       {"the file's ledger kept", [&] { ASSERT_TRUE(sp::engagement::load_engagement_ledger_file(sidecar)); }},
       {"an older ledger kept for the file",
        [&] { sp::engagement::remember_engagement_ledger(sidecar, std::string(64, '0'), older); }},
+      {"an edited ledger with the same rows kept for the file",
+       [&] { sp::engagement::remember_engagement_ledger(sidecar, std::string(64, '0'), edited); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,6 +12,8 @@
 
 #include "ledvik/core/fingerprint/sha256_hex.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
+#include "ledvik/sample_planning/records/rows/row_text.hpp"
+#include "ledvik/sample_planning/workbook/row_blocks.hpp"
 
 namespace ledvik::sample_planning::project {
 
@@ -46,12 +48,24 @@ struct KeptState {
   SharedRows held;
 };
 
+// A list's text written ahead; `list` keeps the list, and so its address, alive.
+struct HeldText {
+  records::SharedKey key;
+  SharedRows list;
+  std::shared_ptr<const HeldRowsText> text;
+};
+
 struct Keeper {
   static constexpr std::size_t capacity = 16;
   std::mutex lock;
   std::size_t scopes = 0;
   std::vector<KeptState> states;  // oldest first
+  std::vector<HeldText> held;
 };
+
+records::SharedKey key_of(const SharedRows& list) {
+  return records::SharedKey{list.handle(), &records::shared_codec_tag<SharedRowsCodec>};
+}
 
 Keeper& keeper() {
   static Keeper k;
@@ -91,10 +105,14 @@ KeptDigestScope::KeptDigestScope() {
 
 KeptDigestScope::~KeptDigestScope() {
   std::vector<KeptState> dropped;
+  std::vector<HeldText> dropped_text;
   {
     Keeper& k = keeper();
     std::lock_guard guard(k.lock);
-    if (--k.scopes == 0) dropped.swap(k.states);
+    if (--k.scopes == 0) {
+      dropped.swap(k.states);
+      dropped_text.swap(k.held);
+    }
   }
   // The held lists may be the last holders of their rows: freed outside the lock.
 }
@@ -132,6 +150,8 @@ struct KeptDigestStream::State {
   bool ended_keyed = false;
   records::SharedKey ended_at{};
   std::array<unsigned char, 32> ended_before{};
+  // A text taken past where this digest ended (take_text).
+  const HeldRowsText* taken = nullptr;
   // An ended digest this stream carries past its list while `carrying`.
   State* carried = nullptr;
   bool carrying = false;
@@ -282,6 +302,20 @@ void KeptDigestStream::end_carry(const records::SharedKey& key, const SharedRows
   if (Context after = copy_of(carried->context.get())) keep_state(key, carried->ended_before, std::move(after), list);
 }
 
+bool KeptDigestStream::append_held(const records::SharedKey& key) {
+  std::shared_ptr<const HeldRowsText> text;
+  {
+    Keeper& k = keeper();
+    std::lock_guard guard(k.lock);
+    for (const HeldText& held : k.held) {
+      if (held.key == key) text = held.text;
+    }
+  }
+  if (!text) return false;
+  for (const std::string& piece : text->pieces) append(piece.data(), piece.size());
+  return true;
+}
+
 KeptDigestStream::Mark KeptDigestStream::before_list(const records::SharedKey& key) {
   Mark mark;
   State& s = *state_;
@@ -329,6 +363,122 @@ Result<std::string> KeptDigestStream::finish() {
   std::string out(64, '\0');
   core::write_sha256_hex(std::span<const unsigned char, 32>(digest.data(), 32), std::span<char, 64>(out.data(), 64));
   return out;
+}
+
+std::optional<HeldRowsText> write_chosen_rows_text(const std::vector<ImportedRow>& rows,
+                                                   const std::function<bool(const ImportedRow&)>& chosen,
+                                                   std::size_t rows_per_block) {
+  std::vector<const ImportedRow*> picked;
+  for (const ImportedRow& row : rows) {
+    if (chosen(row)) picked.push_back(&row);
+  }
+  constexpr std::size_t most_blocks = 3;
+  const std::size_t blocks = std::clamp<std::size_t>(picked.size() / std::max<std::size_t>(rows_per_block, 1), 1, most_blocks);
+  // Each block's text in pieces of about a mebibyte, so none grows by copying.
+  constexpr std::size_t piece_size = 1 << 20;
+  std::vector<std::vector<std::string>> texts(blocks);
+  std::vector<char> whole(blocks, 0);
+  workbook::run_row_blocks(picked.size(), blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
+    std::vector<std::string>& pieces = texts[block];
+    std::string out;
+    out.reserve(piece_size + piece_size / 4);
+    for (std::size_t i = begin; i < end; ++i) {
+      if (i != 0) out.push_back(',');
+      if (!append_row_text(out, *picked[i])) {
+        records::TextBuffer one;
+        records::CompactWriter<records::TextBuffer> writer(one);
+        records::write_record(writer, *picked[i]);
+        if (!writer.finish()) return;
+        out += one.bytes();
+      }
+      if (out.size() >= piece_size) {
+        pieces.push_back(std::move(out));
+        out = std::string();
+        out.reserve(piece_size + piece_size / 4);
+      }
+    }
+    if (!out.empty()) pieces.push_back(std::move(out));
+    whole[block] = 1;
+  });
+  if (std::find(whole.begin(), whole.end(), 0) != whole.end()) return std::nullopt;
+  HeldRowsText held;
+  held.pieces.emplace_back("[");
+  for (std::vector<std::string>& block : texts) {
+    for (std::string& piece : block) held.pieces.push_back(std::move(piece));
+  }
+  held.pieces.emplace_back("]");
+  held.numbers.reserve(picked.size());
+  for (const ImportedRow* row : picked) held.numbers.push_back(row->identity.original_row_number);
+  return held;
+}
+
+namespace {
+
+// Whether `list` holds rows with the text's row numbers, in its order.
+bool numbers_match(const SharedRows& list, const HeldRowsText& text) {
+  const std::vector<ImportedRow>& rows = list.get();
+  if (text.numbers.size() != rows.size()) return false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].identity.original_row_number != text.numbers[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void KeptDigestStream::take_text(const HeldRowsText& text) {
+  State& s = *state_;
+  if (!s.ended || !s.ended_keyed || s.failed || s.taken != nullptr) return;
+  s.settle();
+  for (const std::string& piece : text.pieces) s.update(piece.data(), piece.size());
+  s.taken = &text;
+}
+
+void KeptDigestStream::keep_past(const SharedRows& list) {
+  State& s = *state_;
+  if (s.taken == nullptr || s.failed || !numbers_match(list, *s.taken)) return;
+  if (Context after = copy_of(s.context.get())) keep_state(key_of(list), s.ended_before, std::move(after), list);
+}
+
+void KeptDigestStream::take_held_text() {
+  State& s = *state_;
+  if (!s.ended) return;
+  std::optional<HeldText> found;
+  {
+    Keeper& k = keeper();
+    std::lock_guard guard(k.lock);
+    for (const HeldText& held : k.held) {
+      if (held.key == s.ended_at) found = held;
+    }
+  }
+  if (!found) return;
+  take_text(*found->text);
+  keep_past(found->list);
+}
+
+std::unique_ptr<KeptDigestStream> acceptance_digest_before_rows(const ImportResult& import) {
+  std::vector<const SharedRows*> lists;
+  add_row_lists(import, lists);
+  auto digest = std::make_unique<KeptDigestStream>(std::move(lists));
+  digest->end_before_first_list();
+  static_cast<void>(write_accepted_import_input(*digest, import));  // ended, it takes nothing past the rows
+  return digest;
+}
+
+bool hold_list_text(const SharedRows& list, HeldRowsText text) {
+  if (!numbers_match(list, text)) return false;
+  HeldText held{key_of(list), list, std::make_shared<const HeldRowsText>(std::move(text))};
+  std::vector<HeldText> dropped;
+  Keeper& k = keeper();
+  std::lock_guard guard(k.lock);
+  if (k.scopes == 0) return false;
+  std::erase_if(k.held, [&](const HeldText& h) {
+    if (!(h.key == held.key)) return false;
+    dropped.push_back(h);
+    return true;
+  });
+  k.held.push_back(std::move(held));
+  return true;
 }
 
 void add_row_lists(const ImportResult& import, std::vector<const SharedRows*>& lists) {

@@ -317,5 +317,124 @@ TEST(KeptDigests, AForeseenAcceptanceStateIsResumedOnlyWhenItsTextMatches) {
   EXPECT_EQ(foreseen_acceptance_digest(new_project(), import, " ", minute(5), acceptance), nullptr);
 }
 
+// A list's text written ahead is the list's own text, block boundaries and
+// all, and a digest takes it only for a list of the very rows it was written
+// from: every fingerprint stays the plain one whatever was held.
+TEST(KeptDigests, AHeldTextStandsOnlyForTheRowsItWasWrittenFrom) {
+  const ImportResult source = ledger({1500, 40, {}});
+  const std::vector<ImportedRow>& rows = source.rows.get();
+  const auto chosen = [](const ImportedRow& row) { return row.identity.original_row_number % 3 != 0; };
+  std::vector<ImportedRow> copies;
+  for (const ImportedRow& row : rows) {
+    if (chosen(row)) copies.push_back(row);
+  }
+  ASSERT_GT(copies.size(), 900u);
+  const std::string list_text = records::to_compact_text_with(shared_rows, SharedRows(copies)).value();
+  for (const std::size_t per_block : {std::size_t{8192}, std::size_t{400}, std::size_t{1}}) {
+    SCOPED_TRACE(per_block);
+    auto text = write_chosen_rows_text(rows, chosen, per_block);
+    ASSERT_TRUE(text.has_value());
+    std::string joined;
+    for (const std::string& piece : text->pieces) joined += piece;
+    EXPECT_EQ(joined, list_text);
+  }
+  EXPECT_EQ(write_chosen_rows_text(rows, [](const ImportedRow&) { return false; })->pieces.size(), 2u);
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<ImportedRow>&)> edit;
+    bool held;
+  };
+  const Case cases[] = {
+      {"copies of the rows it was written from", [](auto&) {}, true},
+      {"a row dropped", [](auto& list) { list.pop_back(); }, false},
+      {"two rows swapped", [](auto& list) { std::swap(list[0], list[1]); }, false},
+      {"a row the text left out in another's place", [&](auto& list) { list[4] = rows[1]; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ImportedRow> list = copies;
+    c.edit(list);
+    ImportResult import = source;
+    import.summary = summarize_import_rows(list);
+    import.date_distribution_by_month = date_distribution_by_month(list, import.conventions.dates.required_field);
+    import.rows = SharedRows(std::move(list));
+    const std::string plain = accepted_import_fingerprint(import).value();
+    AuditProject accepted_plainly = new_project();
+    auto plainly = apply_accepted_import(accepted_plainly, import, "Ana", minute(1));
+    ASSERT_TRUE(plainly) << plainly.error().message;
+
+    EXPECT_FALSE(hold_list_text(import.rows, *write_chosen_rows_text(rows, chosen)));  // no scope
+    KeptDigestScope scope;
+    EXPECT_EQ(hold_list_text(import.rows, *write_chosen_rows_text(rows, chosen)), c.held);
+    EXPECT_EQ(kept_accepted_import_fingerprint(import).value(), plain);
+    AuditProject p = new_project();
+    ASSERT_TRUE(apply_accepted_import(p, import, "Ana", minute(1)));
+    EXPECT_EQ(p.project_fingerprint, plain_state(p));
+    EXPECT_TRUE(p == accepted_plainly);
+  }
+
+  // A row no writer can write: nothing is written ahead.
+  std::vector<ImportedRow> broken = rows;
+  broken[0].identity.sheet_name = "\xff";
+  EXPECT_FALSE(write_chosen_rows_text(broken, chosen).has_value());
+}
+
+// An acceptance digest made ahead, past a text of the rows, is picked up only
+// where the import's real text before its rows is the foreseen one: a text
+// written from other rows under the same row numbers shows where it is.
+TEST(KeptDigests, AnAcceptanceDigestMadeAheadIsPickedUpOnlyWhereItsHeadIsTheImports) {
+  const ImportResult source = ledger({1500, 40, {}});
+  const std::vector<ImportedRow>& rows = source.rows.get();
+  const auto chosen = [](const ImportedRow& row) { return row.identity.original_row_number % 2 == 0; };
+  std::vector<ImportedRow> copies;
+  for (const ImportedRow& row : rows) {
+    if (chosen(row)) copies.push_back(row);
+  }
+  ImportResult import = source;
+  import.summary = summarize_import_rows(copies);
+  import.date_distribution_by_month = date_distribution_by_month(copies, import.conventions.dates.required_field);
+  import.rows = SharedRows(copies);
+  const std::string plain = accepted_import_fingerprint(import).value();
+  // The same row numbers, other rows: a digest that takes this text differs.
+  std::vector<ImportedRow> others = rows;
+  for (ImportedRow& row : others) row.normalized.description = "Other";
+  const HeldRowsText other_text = *write_chosen_rows_text(others, chosen);
+
+  struct Case {
+    const char* what;
+    std::function<void(ImportResult&)> foresee;
+    bool picked_up;
+  };
+  const Case cases[] = {
+      {"the import's own head", [](ImportResult&) {}, true},
+      {"another file name", [](ImportResult& head) { head.file_name += "x"; }, false},
+      {"a decision more",
+       [](ImportResult& head) {
+         head.decisions.user_exclusions.push_back(RowDecision{2, "Duplicate.", "Ana", "2025-03-01T09:00:00Z"});
+       },
+       false},
+      {"a summary after the rows changed", [](ImportResult& head) { ++head.summary.ready; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportResult head = import;
+    c.foresee(head);
+    KeptDigestScope scope;
+    const auto ahead = acceptance_digest_before_rows(head);
+    ahead->take_text(other_text);
+    ahead->keep_past(import.rows);
+    EXPECT_EQ(kept_accepted_import_fingerprint(import).value() != plain, c.picked_up);
+  }
+  // Nothing is kept for a list of other row numbers.
+  KeptDigestScope scope;
+  const auto ahead = acceptance_digest_before_rows(import);
+  ahead->take_text(other_text);
+  ImportResult fewer = import;
+  fewer.rows = SharedRows(std::vector<ImportedRow>(copies.begin(), copies.end() - 1));
+  ahead->keep_past(fewer.rows);
+  EXPECT_EQ(kept_digest_count(), 0u);
+}
+
 }  // namespace
 }  // namespace ledvik::sample_planning::project

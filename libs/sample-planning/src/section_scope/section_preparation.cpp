@@ -9,6 +9,7 @@
 #include "ledvik/core/account_codes/canonical_account_codes.hpp"
 #include "ledvik/core/text/match_text.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 #include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
 #include "ledvik/sample_planning/import/trust/section_slice.hpp"
@@ -49,19 +50,65 @@ Result<void, CommandError> passed(Result<T, ValidationIssue> outcome) {
 using Cut = Result<ImportResult, std::vector<std::string>>;
 using Opened = Result<storage::OpenOutcome<EngagementLedger>, ErrorRecord>;
 
+// What the cut of `import` holds before its rows, foreseen from the row
+// numbers of the rows it keeps: the import's members with the decisions on
+// those rows alone. Nothing for an import whose cut leads with an account
+// scope.
+std::optional<ImportResult> foreseen_cut_head(const ImportResult& import, const std::set<std::string>& codes,
+                                              const std::vector<std::uint32_t>& numbers) {
+  if (codes.empty()) return import;
+  if (import.signed_source_population || import.legacy_alignment_population) return std::nullopt;
+  const std::set<std::uint32_t> kept(numbers.begin(), numbers.end());
+  ImportResult head = import;
+  head.signed_source_account_scope.reset();
+  head.legacy_alignment_account_scope.reset();
+  for (auto* list : {&head.decisions.user_exclusions, &head.decisions.structural_inclusion_overrides}) {
+    std::erase_if(*list, [&](const RowDecision& d) { return !kept.contains(d.row_number); });
+  }
+  return head;
+}
+
 // The ordinary road's cut, made from the ledger this process last decoded for
-// the sidecar while a second thread opens the file (and digests it). The cut
-// is kept only when the ledger opened holds an import equal to the one it was
-// cut from; it depends on nothing else.
+// the sidecar while a second thread opens the file (and digests it). Beside
+// the cut, a third writes the compact text of the rows it copies, once for
+// every digest of the cut's rows, and digests it for the cut's acceptance
+// fingerprint after the cut's members as foreseen; that digest is picked up
+// only where the cut's real text before its rows is the same. The cut, and
+// with it the text, is kept only when the ledger opened holds an import
+// equal to the one it was cut from; it depends on nothing else.
 struct CutAhead {
   std::optional<EngagementLedger> source;
   std::optional<Cut> cut;
+  std::optional<project::HeldRowsText> text;
+  std::unique_ptr<project::KeptDigestStream> acceptance;
+
+  void make(const std::set<std::string>& codes) {
+    const ImportResult& import = source->accepted.import;
+    core::run_beside(
+        [&] {
+          text = project::write_chosen_rows_text(import.rows.get(), [&](const ImportedRow& row) {
+            return codes.empty() || (row.normalized.account_code && codes.contains(*row.normalized.account_code));
+          });
+          if (!text) return;
+          if (auto head = foreseen_cut_head(import, codes, text->numbers)) {
+            acceptance = project::acceptance_digest_before_rows(*head);
+            acceptance->take_text(*text);
+          }
+        },
+        [&] { cut = slice_import_to_codes(import, codes); });
+  }
 
   // The cut of `import` to `codes`.
   Cut of(const ImportResult& import, const std::set<std::string>& codes) {
     // Rows held in common compare by identity, so an import opened from the
     // same slot compares without walking its rows.
-    if (cut && source && source->accepted.import == import) return std::move(*cut);
+    if (cut && source && source->accepted.import == import) {
+      if (*cut && text) {
+        if (acceptance) acceptance->keep_past((*cut)->rows);
+        static_cast<void>(project::hold_list_text((*cut)->rows, std::move(*text)));
+      }
+      return std::move(*cut);
+    }
     return slice_import_to_codes(import, codes);
   }
 };
@@ -72,7 +119,18 @@ Result<void, CommandError> ordinary_road(AuditProject& project, const Engagement
   auto cut = ahead.of(ledger.accepted.import, std::set<std::string>(request.codes.begin(), request.codes.end()));
   if (!cut) return fail(audit_error("AUDIT_SECTION_SLICE_FAILED", missing_account_code_message(cut.error())));
   LEDVIK_TRY_VOID(validated(project));
-  static_cast<void>(project::fingerprint_and_check_import(*cut));  // the acceptance below refuses a failure
+  // The accepted section's state digest is made up to past the rows while
+  // the cut's record is checked: it holds the acceptance fingerprint, which
+  // is known first.
+  const auto fingerprint = project::kept_accepted_import_fingerprint(*cut);
+  core::run_beside(
+      [&] {
+        if (!fingerprint) return;
+        ImportResult accepted = *cut;
+        auto foreseen = project::foreseen_acceptance_digest(project, accepted, request.actor, request.now, *fingerprint);
+        if (foreseen) foreseen->take_held_text();
+      },
+      [&] { static_cast<void>(project::fingerprint_and_check_import(*cut)); });  // the acceptance refuses a failure
   AuditProject changed = project;
   LEDVIK_TRY_VOID(passed(project::apply_accepted_import(changed, std::move(cut).value(), request.actor, request.now)));
   project = std::move(changed);
@@ -208,10 +266,7 @@ Result<void, CommandError> slice_engagement_ledger_to_section(AuditProject& proj
       // No second thread: the file is opened first and the cut made after.
     }
   }
-  if (opening.valid()) {
-    ahead.cut = slice_import_to_codes(ahead.source->accepted.import,
-                                      std::set<std::string>(request.codes.begin(), request.codes.end()));
-  }
+  if (opening.valid()) ahead.make(std::set<std::string>(request.codes.begin(), request.codes.end()));
   Opened opened = opening.valid() ? opening.get() : open();
   if (!opened) return fail(CommandError(opened.error().code, opened.error().message));
   const EngagementLedger& ledger = opened->document;

@@ -18,6 +18,13 @@
 // rows are immutable, for as long as the state is kept; the last scope to end
 // drops every kept state, and a list a digest was not given is always written.
 //
+// A list's compact text may also be written ahead, before the list itself
+// exists, from the rows it will copy (`write_chosen_rows_text`), and held for
+// that list once it does (`hold_list_text`): a digest given the list, inside
+// a scope, then takes the held bytes instead of writing the rows again, so
+// one writing of the rows serves every digest of them in the command. The
+// held text is dropped with the kept states.
+//
 // A digest ended where its first given list begins (`end_before_first_list`)
 // can be carried past that list by another stream that writes the same list
 // (`carry`): the one writing of the rows feeds both, and the carried state is
@@ -31,7 +38,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +64,8 @@ class KeptDigestScope {
 
 // The number of digest states kept now (for tests).
 [[nodiscard]] std::size_t kept_digest_count();
+
+struct HeldRowsText;
 
 // SHA-256 of the bytes appended, as records::DigestStream; a compact writer
 // over it passes each shared list through `shared`.
@@ -79,7 +91,7 @@ class KeptDigestStream {
     const Mark mark = before_list(key);
     if (mark.resumed) return ok();
     const bool carrying = mark.keyed && begin_carry(key);
-    LEDVIK_TRY_VOID(produce(*this));
+    if (!append_held(key)) LEDVIK_TRY_VOID(produce(*this));
     if (carrying) end_carry(key, *list);
     keep(mark, key, *list);
     return ok();
@@ -92,6 +104,19 @@ class KeptDigestStream {
   // the list's bytes also go on `ended`'s digest, whose state after the list
   // is then kept. `ended` must outlive this stream.
   void carry(KeptDigestStream& ended) noexcept;
+
+  // For a digest ended before its first given list: digests `text` there,
+  // on this thread, as the text of a list that may not exist yet. `text`
+  // must live until `keep_past`.
+  void take_text(const HeldRowsText& text);
+  // Keeps the state past the text taken as the state past `list` after the
+  // bytes this digest ended on, as if it had written `list` there itself:
+  // `list` must hold copies of the very rows the text was written from (a
+  // list of other row numbers keeps nothing).
+  void keep_past(const SharedRows& list);
+  // take_text and keep_past with the text held for the list this digest
+  // ended before (hold_list_text); nothing when none is held.
+  void take_held_text();
 
   // The digest of every byte appended, as 64 lower-case hex digits.
   [[nodiscard]] Result<std::string> finish();
@@ -112,11 +137,38 @@ class KeptDigestStream {
   [[nodiscard]] bool begin_carry(const records::SharedKey& key);
   void end_carry(const records::SharedKey& key, const SharedRows& list);
   [[nodiscard]] Mark before_list(const records::SharedKey& key);
+  // Appends the text held for `key`'s list, if any is; false when none is.
+  [[nodiscard]] bool append_held(const records::SharedKey& key);
   void keep(const Mark& mark, const records::SharedKey& key, const SharedRows& list);
 
   std::vector<const SharedRows*> lists_;
   std::unique_ptr<State> state_;
 };
+
+// The compact text of a list of rows, as a row list's writer writes it, in
+// pieces; `numbers` are the rows' original row numbers, in order.
+struct HeldRowsText {
+  std::vector<std::string> pieces;
+  std::vector<std::uint32_t> numbers;
+};
+
+// The text of the list of those of `rows` that `chosen` picks, in their
+// order, written in up to three blocks of at least `rows_per_block` rows at
+// once; nothing when a row cannot be written (its writer's failure is left to
+// the digest that writes it).
+[[nodiscard]] std::optional<HeldRowsText> write_chosen_rows_text(
+    const std::vector<ImportedRow>& rows, const std::function<bool(const ImportedRow&)>& chosen,
+    std::size_t rows_per_block = 8192);
+
+// Holds `text` as the text of `list` while a scope lives (nothing outside
+// one), when it is the text of rows with the list's row numbers, in order:
+// `list` must hold copies of the very rows the text was written from.
+// True when held.
+bool hold_list_text(const SharedRows& list, HeldRowsText text);
+
+// The accepted-import fingerprint's digest of `import`, ended where its first
+// row list begins (end_before_first_list): nothing is written past there.
+[[nodiscard]] std::unique_ptr<KeptDigestStream> acceptance_digest_before_rows(const ImportResult& import);
 
 // The row lists an import holds: its rows and any account scope's complete rows.
 void add_row_lists(const ImportResult& import, std::vector<const SharedRows*>& lists);
