@@ -378,7 +378,7 @@ std::optional<HeldRowsText> write_chosen_rows_text(const std::vector<ImportedRow
   constexpr std::size_t piece_size = 1 << 20;
   std::vector<std::vector<std::string>> texts(blocks);
   std::vector<char> whole(blocks, 0);
-  workbook::run_row_blocks(picked.size(), blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
+  core::run_in_blocks(picked.size(), blocks, [&](std::size_t block, std::size_t begin, std::size_t end) {
     std::vector<std::string>& pieces = texts[block];
     std::string out;
     out.reserve(piece_size + piece_size / 4);
