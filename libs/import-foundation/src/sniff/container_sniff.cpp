@@ -873,16 +873,20 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
   std::unordered_set<std::string> names;
   std::uint64_t total = 0;
   std::size_t worksheets = 0;
-  // A kept entry the visitor wants early is read beside the walk.
+  // A kept entry the visitor wants early is read beside the walk when a
+  // worksheet comes before it; one that comes first is read in its turn, the
+  // walk handing it over before the worksheets are scanned.
   std::optional<EarlyEntry> early;
   if (visitor != nullptr) {
+    bool after_a_worksheet = false;
     for (std::size_t index = 0; index < archive->entry_count(); ++index) {
       auto info = archive->entry(index);
       if (!info) break;
       if (visitor->keep(info->name) && visitor->wants_early(info->name)) {
-        early.emplace(bytes, index, info->name, info->declared_size, *visitor);
+        if (after_a_worksheet) early.emplace(bytes, index, info->name, info->declared_size, *visitor);
         break;
       }
+      if (is_worksheet_name(lowered(info->name))) after_a_worksheet = true;
     }
   }
   for (std::size_t index = 0; index < archive->entry_count(); ++index) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ledvik/import/testing/hostile_fixtures.hpp"
 #include "ledvik/import/workbook/workbook_reader.hpp"
+#include "sniff/package_walk.hpp"
 
 namespace ledvik::import {
 namespace {
@@ -215,6 +218,41 @@ TEST(ContainerSniff, DamagedLargeSheetsAreRefusedAsTheirFirstFaultDecides) {
     ASSERT_FALSE(book) << "read";
     EXPECT_EQ(book.error().refusal, c.refusal) << book.error().description;
     EXPECT_EQ(book.error().description, workbook_refusal_message(*c.refusal));
+  }
+}
+
+// The shared strings are read ahead of their turn only when a worksheet
+// comes before them: strings that come first are handed over in their turn,
+// before the worksheet is scanned, so nothing waits for a read ahead.
+TEST(ContainerSniff, OnlyAnEntryAfterAWorksheetIsReadAhead) {
+  class Visitor final : public sniff::PackageVisitor {
+   public:
+    bool keep(std::string_view name) override { return name == "xl/sharedStrings.xml"; }
+    void kept(std::string_view, std::string&&) override { ++kept_in_turn; }
+    sniff::WorksheetSink* worksheet(std::string_view) override { return nullptr; }
+    bool wants_early(std::string_view name) override { return name == "xl/sharedStrings.xml"; }
+    void early(std::string_view, const std::string&) override { ++read_ahead; }
+    void kept_as_early(std::string_view, std::string&&) override { ++kept_from_ahead; }
+    int read_ahead = 0;
+    int kept_from_ahead = 0;
+    int kept_in_turn = 0;
+  };
+  const std::string strings = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><si><t>a</t></si></sst>";
+  for (bool strings_last : {false, true}) {
+    SCOPED_TRACE(strings_last ? "strings after the worksheet" : "strings before the worksheet");
+    auto entries = testing::xlsx_entries({testing::worksheet_xml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>")},
+                                         strings);
+    auto it = std::find_if(entries.begin(), entries.end(),
+                           [](const testing::ZipEntry& e) { return e.name == "xl/sharedStrings.xml"; });
+    ASSERT_NE(it, entries.end());
+    testing::ZipEntry moved = *it;
+    entries.erase(it);
+    entries.insert(strings_last ? entries.end() : entries.begin(), moved);
+    Visitor visitor;
+    ASSERT_TRUE(sniff::walk_zip_package(testing::build_zip(entries), SourceLimits{}, &visitor));
+    EXPECT_EQ(visitor.read_ahead, strings_last ? 1 : 0);
+    EXPECT_EQ(visitor.kept_from_ahead, strings_last ? 1 : 0);
+    EXPECT_EQ(visitor.kept_in_turn, strings_last ? 0 : 1);
   }
 }
 
