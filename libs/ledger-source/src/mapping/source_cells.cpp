@@ -88,13 +88,6 @@ void SourceSheet::reserve(std::size_t rows, std::size_t cells) {
   cells_.reserve(cells);
 }
 
-void SourceSheet::shrink_to_fit() {
-  pool_.shrink_to_fit();
-  cells_.shrink_to_fit();
-  extras_.shrink_to_fit();
-  rows_.shrink_to_fit();
-}
-
 void SourceSheet::set_identity(std::string name, SourceSheetVisibility visibility) {
   name_ = std::move(name);
   visibility_ = visibility;

@@ -85,11 +85,10 @@ Result<OpenedSource, SourceError> open_csv(std::span<const std::uint8_t> bytes, 
     return fail(csv_error(read.error()));
   }
   if (grid.too_large) return fail(workbook_read_failed());
+  // The grid and the records keep their room as the workbook's grids do.
   OpenedSource source;
   source.native_fingerprint = fingerprint_of(bytes);
   source.file_name = std::string(file_name);
-  grid.sheet.shrink_to_fit();
-  grid.records.shrink_to_fit();
   source.sheets.push_back(std::move(grid.sheet));
   source.csv_records = std::move(grid.records);
   source.native_csv_read = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
@@ -276,7 +275,8 @@ class GridSheet final : public wb::SheetCellSink {
     std::vector<Shared>().swap(shared_);
     std::vector<Number>().swap(numbers_);
     if (started_) sheet.pad_rows(columns_);
-    sheet.shrink_to_fit();
+    // The grid keeps the room it grew into: room never written costs no
+    // memory, and trimming it would copy the whole grid once more.
     out = std::move(sheet);
     started_ = false;
     return Outcome::built;

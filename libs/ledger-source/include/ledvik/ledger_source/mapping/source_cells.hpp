@@ -114,7 +114,6 @@ class SourceSheet {
   bool add_pooled_cell(PooledText text, std::optional<std::int64_t> excel_serial,
                        std::optional<std::string_view> formula);
   void reserve(std::size_t rows, std::size_t cells);
-  void shrink_to_fit();
 
   // ---- Settling cells once the whole file is read ----
   // The sheet's name and visibility.
