@@ -403,6 +403,29 @@ std::optional<std::string_view> plain_number_text(std::string_view stored) {
   return stored.substr(0, length);
 }
 
+std::optional<PlainNumber> read_plain_number(std::string_view stored) {
+  const std::optional<std::string_view> text = plain_number_text(stored);
+  if (!text) return std::nullopt;
+  // At most fifteen digits: the digits as a whole number and the power of
+  // ten of its places are exact in a double, so the one rounding of their
+  // quotient gives the double nearest the decimal.
+  const bool negative = stored.front() == '-';
+  std::uint64_t digits = 0;
+  std::uint64_t scale = 1;
+  bool in_places = false;
+  for (char c : stored.substr(negative ? 1 : 0)) {
+    if (c == '.') {
+      in_places = true;
+      continue;
+    }
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    if (in_places) scale *= 10;
+  }
+  double value = static_cast<double>(digits);
+  if (scale != 1) value /= static_cast<double>(scale);
+  return PlainNumber{*text, negative ? -value : value};
+}
+
 std::string stored_number_text(std::string_view stored, double value) {
   if (auto plain = plain_number_text(stored)) return std::string(*plain);
   return number_text(value);

@@ -135,6 +135,15 @@ struct ShownNumber {
   std::optional<std::int64_t> excel_serial;
 };
 
+// The day number a plain number may stand for: a whole number of days
+// within the years a ledger holds.
+std::optional<std::int64_t> day_serial_of(double value) noexcept {
+  if (std::isfinite(value) && value >= 1 && value <= 99'999 && std::floor(value) == value) {
+    return static_cast<std::int64_t>(value);
+  }
+  return std::nullopt;
+}
+
 std::optional<ShownNumber> shown_as_written(std::string_view text, wb::NumberStorage storage,
                                             std::optional<double> number) {
   if (!number) return std::nullopt;
@@ -154,12 +163,7 @@ std::optional<ShownNumber> shown_as_written(std::string_view text, wb::NumberSto
   }
   const std::optional<std::string_view> plain = plain_number_text(text);
   if (!plain) return std::nullopt;
-  const double value = *number;
-  std::optional<std::int64_t> serial;
-  if (std::isfinite(value) && value >= 1 && value <= 99'999 && std::floor(value) == value) {
-    serial = static_cast<std::int64_t>(value);
-  }
-  return ShownNumber{*plain, serial};
+  return ShownNumber{*plain, day_serial_of(*number)};
 }
 
 StoredValue text_value_of(std::string_view text, wb::CellKind kind) {
@@ -197,6 +201,14 @@ class GridSheet final : public wb::SheetCellSink {
   void add_number(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::string_view text,
                   wb::NumberStorage storage) override {
     if (!place(row, column)) return;
+    if (storage == wb::NumberStorage::decimal_text) {
+      // The common case, a plain decimal, read from its digits at once.
+      if (const std::optional<PlainNumber> plain = read_plain_number(text)) {
+        if (!sheet_.add_cell(plain->text, day_serial_of(plain->value), std::nullopt)) too_large();
+        numbers_.push_back(Number{static_cast<std::uint32_t>(sheet_.cell_count() - 1), style, plain->value});
+        return;
+      }
+    }
     const std::optional<double> number = stored_number(text);
     if (auto shown = shown_as_written(text, storage, number)) {
       if (!sheet_.add_cell(shown->text, shown->excel_serial, std::nullopt)) too_large();

@@ -241,6 +241,15 @@ struct StoredValue {
 // two places), as a part of `stored` (or "0"); nothing for any other text.
 [[nodiscard]] std::optional<std::string_view> plain_number_text(std::string_view stored);
 
+// A plain decimal's text as plain_number_text gives it and the double
+// nearest its value (what reading the whole stored text gives); nothing for
+// any other text.
+struct PlainNumber {
+  std::string_view text;
+  double value = 0;
+};
+[[nodiscard]] std::optional<PlainNumber> read_plain_number(std::string_view stored);
+
 // The calendar date of a day number, "YYYY-MM-DD"; nothing past year 999999.
 [[nodiscard]] std::optional<std::string> date_of_day_number(double value, bool date_1904);
 
