@@ -88,13 +88,6 @@ void SourceSheet::reserve(std::size_t rows, std::size_t cells) {
   cells_.reserve(cells);
 }
 
-void SourceSheet::shrink_to_fit() {
-  pool_.shrink_to_fit();
-  cells_.shrink_to_fit();
-  extras_.shrink_to_fit();
-  rows_.shrink_to_fit();
-}
-
 void SourceSheet::set_identity(std::string name, SourceSheetVisibility visibility) {
   name_ = std::move(name);
   visibility_ = visibility;
@@ -408,6 +401,29 @@ std::optional<std::string_view> plain_number_text(std::string_view stored) {
   if (whole == "0" && kept.empty()) return std::string_view("0");
   const std::size_t length = (negative ? 1 : 0) + whole.size() + (kept.empty() ? 0 : 1 + kept.size());
   return stored.substr(0, length);
+}
+
+std::optional<PlainNumber> read_plain_number(std::string_view stored) {
+  const std::optional<std::string_view> text = plain_number_text(stored);
+  if (!text) return std::nullopt;
+  // At most fifteen digits: the digits as a whole number and the power of
+  // ten of its places are exact in a double, so the one rounding of their
+  // quotient gives the double nearest the decimal.
+  const bool negative = stored.front() == '-';
+  std::uint64_t digits = 0;
+  std::uint64_t scale = 1;
+  bool in_places = false;
+  for (char c : stored.substr(negative ? 1 : 0)) {
+    if (c == '.') {
+      in_places = true;
+      continue;
+    }
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    if (in_places) scale *= 10;
+  }
+  double value = static_cast<double>(digits);
+  if (scale != 1) value /= static_cast<double>(scale);
+  return PlainNumber{*text, negative ? -value : value};
 }
 
 std::string stored_number_text(std::string_view stored, double value) {

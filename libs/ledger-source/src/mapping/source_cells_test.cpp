@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -65,6 +67,13 @@ TEST(SourceCells, StoredDigitsGiveTheTextOfTheirValue) {
     auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     ASSERT_TRUE(error == std::errc() && end == digits.data() + digits.size()) << text;
     ASSERT_EQ(stored_number_text(text, value), number_text(value)) << text;
+    // A plain decimal read from its digits is the very double the full
+    // reading gives, bit for bit (the sign of a zero too).
+    const std::optional<PlainNumber> plain = read_plain_number(text);
+    ASSERT_EQ(plain.has_value(), plain_number_text(text).has_value()) << text;
+    if (!plain) continue;
+    ASSERT_EQ(plain->text, *plain_number_text(text)) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(plain->value), std::bit_cast<std::uint64_t>(value)) << text;
   }
   EXPECT_EQ(stored_number_text("1500.50", 1500.5), "1500.5");
   EXPECT_EQ(stored_number_text("-0.00", -0.0), "0");

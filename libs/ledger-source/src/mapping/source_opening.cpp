@@ -85,11 +85,10 @@ Result<OpenedSource, SourceError> open_csv(std::span<const std::uint8_t> bytes, 
     return fail(csv_error(read.error()));
   }
   if (grid.too_large) return fail(workbook_read_failed());
+  // The grid and the records keep their room as the workbook's grids do.
   OpenedSource source;
   source.native_fingerprint = fingerprint_of(bytes);
   source.file_name = std::string(file_name);
-  grid.sheet.shrink_to_fit();
-  grid.records.shrink_to_fit();
   source.sheets.push_back(std::move(grid.sheet));
   source.csv_records = std::move(grid.records);
   source.native_csv_read = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
@@ -136,6 +135,15 @@ struct ShownNumber {
   std::optional<std::int64_t> excel_serial;
 };
 
+// The day number a plain number may stand for: a whole number of days
+// within the years a ledger holds.
+std::optional<std::int64_t> day_serial_of(double value) noexcept {
+  if (std::isfinite(value) && value >= 1 && value <= 99'999 && std::floor(value) == value) {
+    return static_cast<std::int64_t>(value);
+  }
+  return std::nullopt;
+}
+
 std::optional<ShownNumber> shown_as_written(std::string_view text, wb::NumberStorage storage,
                                             std::optional<double> number) {
   if (!number) return std::nullopt;
@@ -155,12 +163,7 @@ std::optional<ShownNumber> shown_as_written(std::string_view text, wb::NumberSto
   }
   const std::optional<std::string_view> plain = plain_number_text(text);
   if (!plain) return std::nullopt;
-  const double value = *number;
-  std::optional<std::int64_t> serial;
-  if (std::isfinite(value) && value >= 1 && value <= 99'999 && std::floor(value) == value) {
-    serial = static_cast<std::int64_t>(value);
-  }
-  return ShownNumber{*plain, serial};
+  return ShownNumber{*plain, day_serial_of(*number)};
 }
 
 StoredValue text_value_of(std::string_view text, wb::CellKind kind) {
@@ -198,6 +201,14 @@ class GridSheet final : public wb::SheetCellSink {
   void add_number(std::uint32_t row, std::uint32_t column, std::uint16_t style, std::string_view text,
                   wb::NumberStorage storage) override {
     if (!place(row, column)) return;
+    if (storage == wb::NumberStorage::decimal_text) {
+      // The common case, a plain decimal, read from its digits at once.
+      if (const std::optional<PlainNumber> plain = read_plain_number(text)) {
+        if (!sheet_.add_cell(plain->text, day_serial_of(plain->value), std::nullopt)) too_large();
+        numbers_.push_back(Number{static_cast<std::uint32_t>(sheet_.cell_count() - 1), style, plain->value});
+        return;
+      }
+    }
     const std::optional<double> number = stored_number(text);
     if (auto shown = shown_as_written(text, storage, number)) {
       if (!sheet_.add_cell(shown->text, shown->excel_serial, std::nullopt)) too_large();
@@ -276,7 +287,8 @@ class GridSheet final : public wb::SheetCellSink {
     std::vector<Shared>().swap(shared_);
     std::vector<Number>().swap(numbers_);
     if (started_) sheet.pad_rows(columns_);
-    sheet.shrink_to_fit();
+    // The grid keeps the room it grew into: room never written costs no
+    // memory, and trimming it would copy the whole grid once more.
     out = std::move(sheet);
     started_ = false;
     return Outcome::built;

@@ -114,7 +114,6 @@ class SourceSheet {
   bool add_pooled_cell(PooledText text, std::optional<std::int64_t> excel_serial,
                        std::optional<std::string_view> formula);
   void reserve(std::size_t rows, std::size_t cells);
-  void shrink_to_fit();
 
   // ---- Settling cells once the whole file is read ----
   // The sheet's name and visibility.
@@ -241,6 +240,15 @@ struct StoredValue {
 // stored_number_text of a plain decimal (at most thirteen whole digits and
 // two places), as a part of `stored` (or "0"); nothing for any other text.
 [[nodiscard]] std::optional<std::string_view> plain_number_text(std::string_view stored);
+
+// A plain decimal's text as plain_number_text gives it and the double
+// nearest its value (what reading the whole stored text gives); nothing for
+// any other text.
+struct PlainNumber {
+  std::string_view text;
+  double value = 0;
+};
+[[nodiscard]] std::optional<PlainNumber> read_plain_number(std::string_view stored);
 
 // The calendar date of a day number, "YYYY-MM-DD"; nothing past year 999999.
 [[nodiscard]] std::optional<std::string> date_of_day_number(double value, bool date_1904);
