@@ -118,7 +118,10 @@ Result<SealedEngagementLedger, ProjectError> seal_engagement_ledger(EngagementLe
   } else {
     LEDVIK_TRY(draft.fingerprint, engagement_ledger_fingerprint(draft));
   }
-  return SealedEngagementLedger(std::move(draft));
+  const bool rows_checked = import_rows_refuse_markers(import);
+  SealedEngagementLedger sealed(std::move(draft));
+  if (rows_checked) sealed.rows_found_unsigned_ = import.rows;
+  return sealed;
 }
 
 Result<void, DocumentWriteError> check_engagement_ledger_for_storing(const EngagementLedger& ledger) {
@@ -140,7 +143,7 @@ Result<std::string, DocumentWriteError> write_engagement_ledger_stored_json(cons
 
 Result<std::string, DocumentWriteError> write_engagement_ledger_stored_json(const SealedEngagementLedger& sealed) {
   LEDVIK_TRY_VOID(check_engagement_ledger_for_storing(sealed));
-  return engagement_ledger_stored_bytes(sealed.get());
+  return engagement_ledger_stored_bytes(sealed);
 }
 
 }  // namespace ledvik::sample_planning::engagement

@@ -4,7 +4,9 @@
 // gives them (the evidence store, or the import itself when nothing moves).
 // Whether anything moves depends on signed-source artifacts anywhere,
 // the rows included: the rows are checked as they are written, and the first
-// row that holds one starts the writing again with every array in place.
+// row that holds one starts the writing again with every array in place
+// (unless a sealed ledger's acceptance already found these very rows free
+// of them).
 // Each row goes from its record straight into the text, its objects' members
 // in name order, never built as a value; the text is handed on a piece at a
 // time, so a save can stream it into its file.
@@ -162,9 +164,9 @@ RowsWritten write_with_rows(NameOrderedWriter& out, StoredTextSink& sink, const 
   return outcome;
 }
 
-}  // namespace
-
-Result<void, DocumentWriteError> write_engagement_ledger_stored(const EngagementLedger& ledger, StoredTextSink& sink) {
+// `rows_unsigned`: the rows are known to hold no signed-source marker, and
+// are not looked through for one.
+Result<void, DocumentWriteError> write_stored(const EngagementLedger& ledger, bool rows_unsigned, StoredTextSink& sink) {
   const auto encode_failed = [](std::string text) {
     return fail(DocumentWriteError{std::string(engagement_ledger_code_prefix) + "_VALIDATION_FAILED",
                                    "AUDIT_LEDGER_ENCODE_FAILED: " + std::move(text)});
@@ -190,7 +192,7 @@ Result<void, DocumentWriteError> write_engagement_ledger_stored(const Engagement
     NameOrderedWriter out;
     std::string failure;
     const RowsWritten outcome =
-        write_with_rows(out, sink, document, place, ledger.accepted.import.rows.get(), moving, failure);
+        write_with_rows(out, sink, document, place, ledger.accepted.import.rows.get(), moving && !rows_unsigned, failure);
     if (outcome == RowsWritten::SignedRow) continue;
     if (outcome == RowsWritten::Failed) return encode_failed(std::move(failure));
     if (out.failed()) return encode_failed(out.failure());
@@ -203,7 +205,24 @@ Result<void, DocumentWriteError> write_engagement_ledger_stored(const Engagement
   return encode_failed("the accepted import has no rows to write");  // not reached: the second pass always writes
 }
 
+}  // namespace
+
+Result<void, DocumentWriteError> write_engagement_ledger_stored(const EngagementLedger& ledger, StoredTextSink& sink) {
+  return write_stored(ledger, false, sink);
+}
+
+Result<void, DocumentWriteError> write_engagement_ledger_stored(const SealedEngagementLedger& ledger,
+                                                               StoredTextSink& sink) {
+  return write_stored(ledger.get(), ledger.rows_found_unsigned(), sink);
+}
+
 Result<std::string, DocumentWriteError> engagement_ledger_stored_bytes(const EngagementLedger& ledger) {
+  StoredTextBuffer whole;
+  LEDVIK_TRY_VOID(write_engagement_ledger_stored(ledger, whole));
+  return std::move(whole).take();
+}
+
+Result<std::string, DocumentWriteError> engagement_ledger_stored_bytes(const SealedEngagementLedger& ledger) {
   StoredTextBuffer whole;
   LEDVIK_TRY_VOID(write_engagement_ledger_stored(ledger, whole));
   return std::move(whole).take();

@@ -232,15 +232,21 @@ TEST(EngagementLedgerStoredBytes, AreTheBytesTheEvidenceStoreWriterMakesOfTheInd
   }
 }
 
+// The ledger's own members, to be sealed again.
+EngagementLedger draft_of(const EngagementLedger& sound) {
+  EngagementLedger draft;
+  draft.ledger_id = sound.ledger_id;
+  draft.engagement_id = sound.engagement_id;
+  draft.read_disclosure = sound.read_disclosure;
+  return draft;
+}
+
 TEST(EngagementLedgerStoredBytes, ASealedLedgerIsWrittenWithoutItsChecksAgainButItsActorStillCounts) {
   const EngagementLedger sound = sealed_ledger();
   testing::ExampleLedger example;
   auto import = run_ledger_import(example.input);
   ASSERT_TRUE(import);
-  EngagementLedger draft;
-  draft.ledger_id = sound.ledger_id;
-  draft.engagement_id = sound.engagement_id;
-  draft.read_disclosure = sound.read_disclosure;
+  const EngagementLedger draft = draft_of(sound);
   auto sealed = seal_engagement_ledger(draft, *import, "auditor@firm", sound.accepted.accepted_at);
   ASSERT_TRUE(sealed) << sealed.error().message;
   EXPECT_EQ(sealed->get(), sound);
@@ -257,6 +263,51 @@ TEST(EngagementLedgerStoredBytes, ASealedLedgerIsWrittenWithoutItsChecksAgainBut
   ASSERT_FALSE(plain);
   EXPECT_EQ(refused.error(), plain.error());
   EXPECT_EQ(refused.error().message.rfind("AUDIT_REQUIRED_VALUE_MISSING: ", 0), 0U);
+}
+
+// A sealed ledger's rows are not looked through for markers again only when
+// they are the very list its acceptance found unsigned; rows not so checked
+// are still looked through, and one holding a marker keeps every array in
+// place.
+TEST(EngagementLedgerStoredBytes, OnlyRowsTheAcceptanceFoundUnsignedAreNotLookedThroughAgain) {
+  testing::ExampleLedger example;
+  auto import = run_ledger_import(example.input);
+  ASSERT_TRUE(import);
+  const EngagementLedger sound = sealed_ledger();
+  const EngagementLedger draft = draft_of(sound);
+  auto sealed = seal_engagement_ledger(draft, *import, "auditor@firm", sound.accepted.accepted_at);
+  ASSERT_TRUE(sealed) << sealed.error().message;
+  ASSERT_TRUE(sealed->rows_found_unsigned());
+  const SealedEngagementLedger copy = *sealed;
+  EXPECT_TRUE(copy.rows_found_unsigned());
+  auto stored = engagement_ledger_stored_bytes(copy);
+  ASSERT_TRUE(stored) << stored.error().message;
+  EXPECT_EQ(*stored, stored_by_way_of_text(sound));
+  EXPECT_NE(stored->find(R"("evidenceStore":)"), std::string::npos);
+
+  // The sealed ledger's record copied out, its rows then changed: a plain
+  // ledger, looked through.
+  EngagementLedger changed = sealed->get();
+  std::vector<ImportedRow> rows = changed.accepted.import.rows.get();
+  rows.back().normalized.source_signed_occurrence.emplace();
+  changed.accepted.import.rows = SharedRows(std::move(rows));
+  auto changed_stored = engagement_ledger_stored_bytes(changed);
+  ASSERT_TRUE(changed_stored) << changed_stored.error().message;
+  EXPECT_EQ(*changed_stored, stored_by_way_of_text(changed));
+  EXPECT_EQ(changed_stored->find(R"("evidenceStore":)"), std::string::npos);
+
+  // An import whose rows hold a marker is refused by its acceptance, so no
+  // ledger sealed from it claims its rows unsigned; a signed-source
+  // population's rows are not looked through by its acceptance, and so
+  // are by its writer.
+  ImportResult marked = *import;
+  std::vector<ImportedRow> marked_rows = marked.rows.get();
+  marked_rows.back().normalized.source_signed_occurrence.emplace();
+  marked.rows = SharedRows(std::move(marked_rows));
+  EXPECT_FALSE(seal_engagement_ledger(draft, marked, "auditor@firm", sound.accepted.accepted_at));
+  marked.signed_source_population.emplace();
+  EXPECT_FALSE(import_rows_refuse_markers(marked));
+  EXPECT_TRUE(import_rows_refuse_markers(*import));
 }
 
 }  // namespace

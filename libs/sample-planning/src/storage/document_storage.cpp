@@ -309,9 +309,6 @@ Result<SaveResult, ErrorRecord> save_document(OpenDocumentRegistry& registry, co
 
 namespace {
 
-const engagement::EngagementLedger& plain(const engagement::EngagementLedger& ledger) { return ledger; }
-const engagement::EngagementLedger& plain(const engagement::SealedEngagementLedger& ledger) { return ledger.get(); }
-
 // `Ledger` is the plain record (checked in full) or a sealed one. Its checks
 // run when it is prepared; its text, of hundreds of megabytes for a large
 // ledger, is streamed into the file.
@@ -322,7 +319,7 @@ DocumentSave ledger_save(const Ledger& ledger) {
       [&ledger]() -> Result<PreparedJson, ErrorRecord> {
         LEDVIK_TRY_VOID(engagement::check_engagement_ledger_for_storing(ledger));
         return PreparedJson(StreamedJson{[&ledger](engagement::StoredTextSink& sink) -> Result<void, ErrorRecord> {
-          return engagement::write_engagement_ledger_stored(plain(ledger), sink);
+          return engagement::write_engagement_ledger_stored(ledger, sink);
         }});
       },
       [](const fs::path& path) -> Result<std::string, std::string> {

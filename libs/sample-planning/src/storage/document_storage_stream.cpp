@@ -1,5 +1,6 @@
 #include "storage/document_storage_stream.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -50,10 +51,12 @@ void StreamedFile::serve(Work work) {
   while (true) {
     changed_.wait(lock, [&] { return done_[work] < handed_count_ || closing_; });
     if (done_[work] == handed_count_) return;  // closing, nothing handed
+    const std::uint64_t next = done_[work] + 1;
+    std::string& piece = queued(next);
     lock.unlock();
-    do_work(work, handed_);
+    do_work(work, piece);
     lock.lock();
-    done_[work] = handed_count_;
+    done_[work] = next;
     changed_.notify_all();
   }
 }
@@ -63,20 +66,25 @@ void StreamedFile::wait_idle(std::unique_lock<std::mutex>& lock) {
 }
 
 void StreamedFile::hand_over() {
+  std::uint64_t handed = 0;
   {
     std::unique_lock lock(mutex_);
-    wait_idle(lock);
-    std::swap(filling_, handed_);
-    ++handed_count_;
+    // The place of the piece handed queued_pieces before this one is free
+    // once both kinds of work have finished it.
+    changed_.wait(lock, [&] { return handed_count_ - std::min(done_[Write], done_[Digest]) < queued_pieces; });
+    handed = handed_count_ + 1;
+    std::swap(filling_, queued(handed));
+    handed_count_ = handed;
   }
   changed_.notify_all();
   for (const Work work : {Write, Digest}) {
     if (threads_[work].joinable()) continue;
-    do_work(work, handed_);
+    do_work(work, queued(handed));
     std::lock_guard lock(mutex_);
-    done_[work] = handed_count_;
+    done_[work] = handed;
   }
   filling_.clear();
+  if (filling_.capacity() < piece_) filling_.reserve(piece_ + 4096);
 }
 
 bool StreamedFile::take(std::string_view bytes) {

@@ -1,9 +1,11 @@
 #pragma once
 // A stored document's text streamed into the temporary file that replaces
 // it, with its SHA-256 worked out from the same pieces: the writer fills one
-// piece while the last is written to the file on one second thread and
-// digested on another, so the text is never held whole and its digest needs
-// no reading back.
+// piece while those handed on before it are written to the file on one
+// second thread and digested on another, so the text is never held whole and
+// its digest needs no reading back. Up to `queued_pieces` handed pieces wait
+// their turn, so a slow write or a burst of text does not hold up the writer
+// at once: at most that many pieces and the one being filled are held.
 //
 //   LEDVIK_TRY(files::AtomicFileWriter file, files::AtomicFileWriter::open(path));
 //   StreamedFile sink(file);
@@ -15,6 +17,7 @@
 // `finish` gives it. Both threads are joined by `finish` or the destructor.
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -31,6 +34,7 @@ namespace ledvik::sample_planning::storage {
 class StreamedFile final : public engagement::StoredTextSink {
  public:
   static constexpr std::size_t piece_bytes = std::size_t{1} << 20U;
+  static constexpr std::size_t queued_pieces = 4;
 
   explicit StreamedFile(files::AtomicFileWriter& file, std::size_t piece = piece_bytes);
   ~StreamedFile() override;
@@ -49,12 +53,15 @@ class StreamedFile final : public engagement::StoredTextSink {
   void serve(Work work);
   void do_work(Work work, std::string_view piece);
   void wait_idle(std::unique_lock<std::mutex>& lock);
+  [[nodiscard]] std::string& queued(std::uint64_t count) noexcept { return queue_[count % queued_pieces]; }
   void stop() noexcept;
 
   files::AtomicFileWriter& file_;
   std::size_t piece_;
   std::string filling_;
-  std::string handed_;  // the piece both threads read
+  // Piece n (counted from 1) is in queued(n) until both kinds of work have
+  // finished it; only then is its place filled again.
+  std::string queue_[queued_pieces];
   core::Sha256Stream digest_;
   std::mutex mutex_;
   std::condition_variable changed_;

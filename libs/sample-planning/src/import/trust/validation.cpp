@@ -23,7 +23,7 @@ Result<void, ProjectError> signed_source_invalid(const std::string& message) {
 }
 
 Result<void, ProjectError> contract_gate(const ImportResult& import) {
-  if (import.signed_source_population) {
+  if (!import_rows_refuse_markers(import)) {
     if (auto checked = import::check_signed_import_retention(import_result_to_value(import)); !checked) {
       return signed_source_invalid(checked.error());
     }

@@ -32,6 +32,7 @@
 // ledger check and the sidecar writer both run this one.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -110,6 +111,12 @@ class SealedEngagementLedger {
   [[nodiscard]] const EngagementLedger& get() const noexcept { return ledger_; }
   operator const EngagementLedger&() const noexcept { return ledger_; }  // NOLINT: read as the plain record
   const EngagementLedger* operator->() const noexcept { return &ledger_; }
+  // Whether the accepted import's rows are the very list its acceptance
+  // found free of signed-source markers (it refuses an import whose rows
+  // hold one), so a writer need not look for them again.
+  [[nodiscard]] bool rows_found_unsigned() const noexcept {
+    return rows_found_unsigned_ && ledger_.accepted.import.rows.shares_with(*rows_found_unsigned_);
+  }
 
  private:
   explicit SealedEngagementLedger(EngagementLedger ledger) : ledger_(std::move(ledger)) {}
@@ -118,6 +125,9 @@ class SealedEngagementLedger {
                                                                              std::string actor,
                                                                              records::UtcInstant at);
   EngagementLedger ledger_;
+  // The rows the acceptance found unsigned, held so that the list stays
+  // the same object and cannot be moved from.
+  std::optional<SharedRows> rows_found_unsigned_;
 };
 
 // `draft` (its ledger id, engagement id and read disclosure) with the import
@@ -141,6 +151,10 @@ class SealedEngagementLedger {
 // writers below check first. A text that is not well-formed UTF-8 is
 // AUDIT_LEDGER_VALIDATION_FAILED, "AUDIT_LEDGER_ENCODE_FAILED: <writer's text>".
 [[nodiscard]] Result<std::string, DocumentWriteError> engagement_ledger_stored_bytes(const EngagementLedger& ledger);
+// The same bytes of a sealed ledger, its rows not looked through for
+// markers again where its acceptance found them unsigned.
+[[nodiscard]] Result<std::string, DocumentWriteError> engagement_ledger_stored_bytes(
+    const SealedEngagementLedger& ledger);
 
 // The stored bytes of a ledger checked as `write_engagement_ledger_json`
 // checks it, with its failures.

@@ -77,5 +77,9 @@ class StoredTextBuffer final : public StoredTextSink {
 // stops with AUDIT_LEDGER_VALIDATION_FAILED and the sink holds the cause.
 [[nodiscard]] Result<void, DocumentWriteError> write_engagement_ledger_stored(const EngagementLedger& ledger,
                                                                              StoredTextSink& sink);
+// The same for a sealed ledger, whose rows are not looked through for
+// markers again where its acceptance found them unsigned.
+[[nodiscard]] Result<void, DocumentWriteError> write_engagement_ledger_stored(const SealedEngagementLedger& ledger,
+                                                                             StoredTextSink& sink);
 
 }  // namespace ledvik::sample_planning::engagement

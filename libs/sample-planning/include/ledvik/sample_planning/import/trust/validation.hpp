@@ -23,6 +23,13 @@ namespace ledvik::sample_planning {
 
 [[nodiscard]] Result<void, ProjectError> validate_import_record(const ImportResult& import);
 
+// Whether `validate_import_record` refuses an import whose rows hold a
+// signed-source marker: every import but a signed-source population, whose
+// rows carry their signed evidence by right.
+[[nodiscard]] inline bool import_rows_refuse_markers(const ImportResult& import) noexcept {
+  return !import.signed_source_population;
+}
+
 // A decision names a row (not 0), has a reason and an actor, and its time is
 // an RFC 3339 date-time with an offset.
 [[nodiscard]] bool validate_row_decision(const RowDecision& decision);
