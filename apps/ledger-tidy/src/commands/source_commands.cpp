@@ -13,6 +13,7 @@
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/platform/environment/environment.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
@@ -124,11 +125,16 @@ Result<OpenSourceEntry, CommandError> reopen_source(const SourceServices& servic
                       static_cast<unsigned char>((*bytes)[1]) == 0x04;
   const SourceServices::Opener& opener = legacy ? services.inspect_legacy_workbook : services.open_source_book;
   if (!opener) return fail(not_available_error());
-  LEDVIK_TRY(OpenedSource book, opener(as_bytes(*bytes), name));
+  // The digest only reads the bytes the opening reads: taken beside it. An
+  // opening that fails answers first, as if the digest had not been taken.
+  std::optional<Result<std::string>> digest;
+  std::optional<Result<OpenedSource, SourceError>> opened;
+  core::run_beside([&] { digest = core::source_sha256_hex(*bytes); },
+                   [&] { opened = opener(as_bytes(*bytes), name); });
+  LEDVIK_TRY(OpenedSource book, std::move(*opened));
   if (services.record_source_path) services.record_source_path(book, path);
-  auto digest = core::source_sha256_hex(*bytes);
-  if (!digest) return fail(workbook_read_failed());
-  return OpenSourceEntry{path, std::move(digest).value(), std::make_shared<const OpenedSource>(std::move(book)),
+  if (!*digest) return fail(workbook_read_failed());
+  return OpenSourceEntry{path, std::move(*digest).value(), std::make_shared<const OpenedSource>(std::move(book)),
                          std::move(bytes)};
 }
 

@@ -166,32 +166,65 @@ Decimal amount_or_zero(std::string_view text) {
 
 namespace {
 
-// The rows of each account code in order, and the literal account totals
+// The opening and closing balance lines read with one account code.
+struct BalanceLines {
+  std::size_t openings = 0;
+  std::size_t closings = 0;
+};
+
+// The balance lines of each account code and the literal account totals
 // checked, over the rows from `from` to `to`.
 struct Gathered {
-  std::map<std::string, std::vector<std::size_t>> groups;
+  std::map<std::string, BalanceLines> lines;
   std::map<std::size_t, SectionTotalCheck> section_totals;
 };
 
 Gathered gather_accounts(std::span<const ClassifiedRow> rows, std::size_t from, std::size_t to) {
   Gathered out;
   AccountControls totals;
-  // The rows of one account mostly come together: the group last used is
+  // The rows of one account mostly come together: the code last used is
   // tried before the map.
-  std::vector<std::size_t>* last = nullptr;
+  BalanceLines* last = nullptr;
   const std::string* last_code = nullptr;
   for (std::size_t i = from; i < to; ++i) {
     if (is_account_total_line(rows[i])) check_section_total(rows, i, totals);
     const std::string& code = rows[i].account_code;
     if (code.empty()) continue;
     if (last == nullptr || *last_code != code) {
-      auto at = out.groups.try_emplace(code).first;
+      auto at = out.lines.try_emplace(code).first;
       last = &at->second;
       last_code = &at->first;
     }
-    last->push_back(i);
+    if (rows[i].fate == RowFate::discardOpeningBalance) ++last->openings;
+    if (rows[i].fate == RowFate::discardClosingBalance) ++last->closings;
   }
   out.section_totals = std::move(totals.section_totals);
+  return out;
+}
+
+using Groups = std::map<std::string, std::vector<std::size_t>>;
+
+// The rows, in order, of each code of `paired` over the rows from `from` to `to`.
+Groups gather_groups(std::span<const ClassifiedRow> rows, std::size_t from, std::size_t to,
+                     const std::map<std::string, BalanceLines>& paired) {
+  Groups out;
+  std::vector<std::size_t>* last = nullptr;
+  const std::string* last_code = nullptr;
+  for (std::size_t i = from; i < to; ++i) {
+    const std::string& code = rows[i].account_code;
+    if (code.empty()) continue;
+    if (last_code == nullptr || *last_code != code) {
+      if (!paired.contains(code)) {
+        last = nullptr;
+        last_code = &code;
+        continue;
+      }
+      auto at = out.try_emplace(code).first;
+      last = &at->second;
+      last_code = &at->first;
+    }
+    if (last != nullptr) last->push_back(i);
+  }
   return out;
 }
 
@@ -203,27 +236,49 @@ constexpr std::size_t kRowsGatheredInQuarters = 16'384;
 AccountControls prove_account_controls(std::span<const ClassifiedRow> rows) {
   AccountControls out;
   // Gathering only reads the rows: a large population's quarters side by
-  // side, each account's rows then joined in quarter order.
+  // side, each account's counts then added and its rows joined in quarter
+  // order. Only an account with one opening and one closing line can form a
+  // balance pair, so only such accounts have their rows gathered.
+  const bool in_quarters = rows.size() >= kRowsGatheredInQuarters;
+  const std::size_t quarter = rows.size() / 4;
   Gathered all;
-  if (rows.size() < kRowsGatheredInQuarters) {
+  if (!in_quarters) {
     all = gather_accounts(rows, 0, rows.size());
   } else {
     std::array<Gathered, 4> quarters;
-    const std::size_t quarter = rows.size() / 4;
     core::run_in_quarters(rows.size(), [&](std::size_t from, std::size_t to) {
       quarters[from / quarter] = gather_accounts(rows, from, to);
     });
     all = std::move(quarters[0]);
     for (std::size_t q = 1; q < quarters.size(); ++q) {
-      for (auto& [code, group] : quarters[q].groups) {
-        std::vector<std::size_t>& into = all.groups[code];
-        into.insert(into.end(), group.begin(), group.end());
+      for (const auto& [code, lines] : quarters[q].lines) {
+        BalanceLines& into = all.lines[code];
+        into.openings += lines.openings;
+        into.closings += lines.closings;
       }
       all.section_totals.merge(quarters[q].section_totals);
     }
   }
   out.section_totals = std::move(all.section_totals);
-  for (const auto& [code, group] : all.groups) check_balance_pair(rows, code, group, out);
+  std::erase_if(all.lines, [](const auto& entry) { return entry.second.openings != 1 || entry.second.closings != 1; });
+  if (all.lines.empty()) return out;
+  Groups groups;
+  if (!in_quarters) {
+    groups = gather_groups(rows, 0, rows.size(), all.lines);
+  } else {
+    std::array<Groups, 4> quarters;
+    core::run_in_quarters(rows.size(), [&](std::size_t from, std::size_t to) {
+      quarters[from / quarter] = gather_groups(rows, from, to, all.lines);
+    });
+    groups = std::move(quarters[0]);
+    for (std::size_t q = 1; q < quarters.size(); ++q) {
+      for (auto& [code, group] : quarters[q]) {
+        std::vector<std::size_t>& into = groups[code];
+        into.insert(into.end(), group.begin(), group.end());
+      }
+    }
+  }
+  for (const auto& [code, group] : groups) check_balance_pair(rows, code, group, out);
   return out;
 }
 

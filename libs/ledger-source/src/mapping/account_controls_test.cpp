@@ -223,14 +223,28 @@ TEST(AccountControls, SectionsAcrossTheQuartersOfALargePopulation) {
       rows.push_back(posting_row(number, "2024-03-01", "1.00", "", "9999", "Suspense"));
     }
   };
-  // 20,000 rows in quarters of 5,000: one section across the first edge, one across the third.
+  auto line = [](std::uint32_t number, RowFate fate, const char* debit) {
+    return ledger_row(number, fate, debit, "", "3000", "Petty cash");
+  };
+  // 20,000 rows in quarters of 5,000: one section across the first edge, one
+  // across the third. Account 3000 has an opening line in each of two
+  // quarters and its closing in a third, so no quarter alone sees that it
+  // cannot be paired.
+  fill_to(2'000);
+  rows.push_back(line(2'001, RowFate::discardOpeningBalance, "10.00"));
+  rows.push_back(posting_row(2'002, "2024-03-02", "5.00", "", "3000", "Petty cash"));
   fill_to(4'997);
   for (ClassifiedRow& row : bank_section("1000", "Bank", 4'998)) rows.push_back(std::move(row));
+  fill_to(12'000);
+  rows.push_back(line(12'001, RowFate::discardOpeningBalance, "10.00"));
   fill_to(14'998);
   for (ClassifiedRow& row : bank_section("2000", "Cash", 15'000)) rows.push_back(std::move(row));
+  fill_to(17'000);
+  rows.push_back(line(17'001, RowFate::discardClosingBalance, "15.00"));
   fill_to(20'000);
 
   const AccountControls controls = prove_account_controls(rows);
+  EXPECT_FALSE(controls.balance_pairs.contains("3000"));
   ASSERT_EQ(controls.balance_pairs.size(), 2u);
   for (const auto& [code, opening, closing] :
        {std::tuple{"1000", std::size_t{4'998}, std::size_t{5'002}}, std::tuple{"2000", std::size_t{14'999},

@@ -1,5 +1,6 @@
 #include "ledvik/ledger_source/mapping/mapped_population.hpp"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -72,6 +73,9 @@ std::vector<ClassifiedRow> first_kept(const std::vector<ClassifiedRow>& rows, st
 
 std::vector<std::size_t> kept_positions(const std::vector<ClassifiedRow>& rows) {
   std::vector<std::size_t> out;
+  // Sized once: grown a row at a time it would leave its outgrown copies behind.
+  out.reserve(static_cast<std::size_t>(
+      std::count_if(rows.begin(), rows.end(), [](const ClassifiedRow& row) { return row.fate == RowFate::keep; })));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (rows[i].fate == RowFate::keep) out.push_back(i);
   }

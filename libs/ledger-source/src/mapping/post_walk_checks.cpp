@@ -18,6 +18,8 @@ namespace {
 
 // Below this the packet-reader check is quicker than starting a thread.
 constexpr std::size_t kRowsCheckedBeside = 16'384;
+constexpr std::size_t kThreadsChecking = 8;
+constexpr std::size_t kRowsInChunk = 4'096;
 
 std::string collision_reason(const std::string& code) {
   return "Account identity collision: distinct source identities share the legacy code " + code +
@@ -119,13 +121,15 @@ void check_packet_reader(WalkResult& walk) {
       }
     }
   };
-  // Each row is checked on its own: a large population's quarters side by side.
+  // Each row is checked on its own: a large population's rows on several
+  // threads side by side, each taking a chunk of rows at a time.
   const std::size_t count = walk.rows.size();
   if (count < kRowsCheckedBeside) {
     check(0, count);
     return;
   }
-  core::run_in_quarters(count, check);
+  core::run_in_chunks(count, kThreadsChecking, kRowsInChunk,
+                      [&check](std::size_t, std::size_t from, std::size_t to) { check(from, to); });
 }
 
 // Kept postings numbered first..last on one side.

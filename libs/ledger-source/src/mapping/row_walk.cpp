@@ -63,8 +63,12 @@ const core::CsvRecordSource* csv_record_for(const OpenedSource& source, std::uin
 
 // Below this the rows' pages come faster on first write than a thread starts.
 constexpr std::size_t kSuppliedTableBytes = std::size_t{4} << 20;
-// Below this a sheet is classified faster on one thread than on four.
+// Below this a sheet is classified faster on one thread than on several.
 constexpr std::size_t kRowsInBlocks = 16'384;
+// A large sheet's rows are classified on this many threads, each taking a
+// chunk of rows at a time, so a thread held up by others' work holds up none.
+constexpr std::size_t kWalkBlocks = 8;
+constexpr std::size_t kWalkChunk = 2'048;
 
 class Walk {
  public:
@@ -271,11 +275,34 @@ class Walk {
   // rows before it final).
   void settle_row(const RowView& row, ClassifiedRow& row_out, bool overridden, std::size_t at) {
     track_section(row, row_out, overridden, at);
-    if (!row_out.account_code.empty()) {
-      result_.accounts.push_back(AccountListEntry{row_out.account_code, row_out.account_name, row.number(),
-                                                  row_out.account_code_synthesised});
-      if (row_out.fate == RowFate::discardSectionHeading) heading_account_entry_ = result_.accounts.size() - 1;
+    if (row_out.account_code.empty()) return;
+    const bool heading = row_out.fate == RowFate::discardSectionHeading;
+    if (!heading && listed_recently(row_out)) return;
+    result_.accounts.push_back(AccountListEntry{row_out.account_code, row_out.account_name, row.number(),
+                                                row_out.account_code_synthesised});
+    if (heading) {
+      heading_account_entry_ = result_.accounts.size() - 1;
+    } else if (m_.kind != LayoutKind::sectionedByAccount) {
+      recent_accounts_[recent_next_++ % recent_accounts_.size()] = result_.accounts.size();
     }
+  }
+
+  // The account list's readers ask only which codes were read with which
+  // names, and in what order each was first read, so an entry that repeats
+  // one listed just before adds nothing. Outside an account-sectioned report
+  // only a heading's own entry is ever changed after it is listed: such
+  // entries are neither left out nor stand for a repeat. (In a sectioned
+  // report a framed opening's entry may change too: nothing is left out.)
+  bool listed_recently(const ClassifiedRow& row) const {
+    for (std::size_t listed : recent_accounts_) {
+      if (listed == 0) continue;
+      const AccountListEntry& entry = result_.accounts[listed - 1];
+      if (entry.synthesised == row.account_code_synthesised && entry.code == row.account_code &&
+          entry.name == row.account_name) {
+        return true;
+      }
+    }
+    return false;
   }
 
   // ---- Large sheets not sectioned by account ----------------------------------
@@ -297,23 +324,19 @@ class Walk {
     const SourceSheet& sheet = *part.sheet;
     const std::size_t count = sheet.row_count();
     std::vector<ClassifiedRow>& rows = result_.rows;
-    // The rows' pages are supplied a quarter on each thread before the rows
-    // are made there.
+    // The rows' pages are supplied a block on each thread before the rows
+    // are made.
     auto* const storage = reinterpret_cast<unsigned char*>(rows.data());
     const std::size_t row_bytes = sizeof(ClassifiedRow);
-    core::run_in_quarters(count, [&](std::size_t from, std::size_t to) {
+    core::run_in_blocks(count, kWalkBlocks, [&](std::size_t, std::size_t from, std::size_t to) {
       platform::map_for_writing(storage + from * row_bytes, (to - from) * row_bytes);
     });
     rows.resize(count);
-    core::run_in_quarters(count, [&](std::size_t from, std::size_t to) {
+    core::run_in_chunks(count, kWalkBlocks, kWalkChunk, [&](std::size_t, std::size_t from, std::size_t to) {
       for (std::size_t r = from; r < to; ++r) {
         rows[r] = classify_row(part, sheet, sheet.row(r), AccountSection{}, m_, std::nullopt, header_columns);
       }
     });
-    // The account list is sized once: grown row by row after the rows it
-    // would leave its outgrown copies where nothing else reuses them.
-    result_.accounts.reserve(static_cast<std::size_t>(std::count_if(
-        rows.begin(), rows.end(), [](const ClassifiedRow& row) { return !row.account_code.empty(); })));
     for (std::size_t r = 0; r < count; ++r) {
       RowView row = sheet.row(r);
       const AccountSection passed = passed_section(role_text(row, m_.columns, AssignmentRole::accountCode));
@@ -605,6 +628,10 @@ class Walk {
   bool heading_synthesised_ = false;
   std::optional<std::size_t> heading_row_;
   std::optional<std::size_t> heading_account_entry_;
+  // Positions (one past) in the account list of the entries last listed
+  // that may stand for a repeat; 0 for none.
+  std::array<std::size_t, 8> recent_accounts_{};
+  std::size_t recent_next_ = 0;
   WalkResult result_;
 };
 

@@ -48,18 +48,16 @@ std::optional<SourceSheet::PooledText> SourceSheet::pool_text(std::string_view t
 bool SourceSheet::add_pooled_cell(PooledText text, std::optional<std::int64_t> excel_serial,
                                   std::optional<std::string_view> formula) {
   CellRecord record{text.begin, text.size, kNoExtra};
-  if ((excel_serial && *excel_serial > 0) || formula) {
-    Extra extra;
-    if (excel_serial && *excel_serial > 0) extra.excel_serial = *excel_serial;
-    if (formula) {
-      auto pooled = pool_text(*formula);
-      if (!pooled) return false;
-      extra.has_formula = true;
-      extra.formula_begin = pooled->begin;
-      extra.formula_size = pooled->size;
-    }
-    record.extra = static_cast<std::uint32_t>(extras_.size());
-    extras_.push_back(extra);
+  const std::int64_t serial = excel_serial && *excel_serial > 0 ? *excel_serial : 0;
+  if (formula) {
+    auto pooled = pool_text(*formula);
+    if (!pooled || formulas_.size() >= kFormulaExtra - 1) return false;
+    record.extra = kFormulaExtra | static_cast<std::uint32_t>(formulas_.size());
+    formulas_.push_back(Formula{serial, pooled->begin, pooled->size});
+  } else if (serial != 0) {
+    if (serials_.size() >= kFormulaExtra) return false;
+    record.extra = static_cast<std::uint32_t>(serials_.size());
+    serials_.push_back(serial);
   }
   cells_.push_back(record);
   RowRecord& row = rows_.back();
@@ -86,6 +84,9 @@ void SourceSheet::add_empty_cells(std::size_t count) {
 void SourceSheet::reserve(std::size_t rows, std::size_t cells) {
   rows_.reserve(rows);
   cells_.reserve(cells);
+  // Room for a serial in every cell: only the serials written take memory,
+  // and the list never grows by copying.
+  serials_.reserve(cells);
 }
 
 void SourceSheet::set_identity(std::string name, SourceSheetVisibility visibility) {
@@ -100,7 +101,22 @@ void SourceSheet::set_cell_text(std::size_t cell_index, PooledText text) noexcep
 
 void SourceSheet::clear_excel_serial(std::size_t cell_index) noexcept {
   const std::uint32_t extra = cells_[cell_index].extra;
-  if (extra != kNoExtra) extras_[extra].excel_serial = 0;
+  if (extra == kNoExtra) return;
+  if (extra & kFormulaExtra) {
+    formulas_[extra & ~kFormulaExtra].excel_serial = 0;
+  } else {
+    serials_[extra] = 0;
+  }
+}
+
+// The cell's formula entry, made (with the serial it held) when it had none.
+SourceSheet::Formula& SourceSheet::formula_of(CellRecord& record) {
+  if (record.extra == kNoExtra || !(record.extra & kFormulaExtra)) {
+    const std::int64_t serial = record.extra == kNoExtra ? 0 : serials_[record.extra];
+    record.extra = kFormulaExtra | static_cast<std::uint32_t>(formulas_.size());
+    formulas_.push_back(Formula{serial, 0, 0});
+  }
+  return formulas_[record.extra & ~kFormulaExtra];
 }
 
 bool SourceSheet::attach_formula(std::string_view formula, bool without_cached_value) {
@@ -112,16 +128,11 @@ bool SourceSheet::attach_formula(std::string_view formula, bool without_cached_v
     record.text_size = text->size;
   }
   auto pooled = pool_text(formula);
-  if (!pooled) return false;
-  if (record.extra == kNoExtra) {
-    record.extra = static_cast<std::uint32_t>(extras_.size());
-    extras_.emplace_back();
-  }
-  Extra& extra = extras_[record.extra];
-  if (without_cached_value) extra.excel_serial = 0;
-  extra.has_formula = true;
-  extra.formula_begin = pooled->begin;
-  extra.formula_size = pooled->size;
+  if (!pooled || formulas_.size() >= kFormulaExtra - 1) return false;
+  Formula& entry = formula_of(record);
+  if (without_cached_value) entry.excel_serial = 0;
+  entry.begin = pooled->begin;
+  entry.size = pooled->size;
   return true;
 }
 

@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cstdint>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -349,6 +351,81 @@ TEST(SourceCells, SheetsCompareCellByCell) {
   EXPECT_EQ(sheet.row(0)[1].excel_serial, 150);
   EXPECT_EQ(sheet.row(0).at(2), std::nullopt);
   EXPECT_EQ(sheet.width(), 2u);
+}
+
+// A cell's day serial and formula come back as given, whichever of them it
+// has, after a formula is attached to it or its serial is cleared.
+TEST(SourceCells, CellsKeepTheirSerialsAndFormulas) {
+  struct Case {
+    const char* name;
+    std::function<void(SourceSheet&)> add;
+    std::string text;
+    std::optional<std::int64_t> serial;
+    std::optional<std::string> formula;
+  };
+  const std::vector<Case> cases = {
+      {"text alone", [](SourceSheet& s) { s.add_cell("Bank"); }, "Bank", std::nullopt, std::nullopt},
+      {"a serial", [](SourceSheet& s) { s.add_cell("45352", 45352); }, "45352", 45352, std::nullopt},
+      {"no serial below one", [](SourceSheet& s) { s.add_cell("0", 0); }, "0", std::nullopt, std::nullopt},
+      {"a formula", [](SourceSheet& s) { s.add_cell("7", std::nullopt, "B1+B2"); }, "7", std::nullopt, "B1+B2"},
+      {"an empty formula", [](SourceSheet& s) { s.add_cell("7", std::nullopt, ""); }, "7", std::nullopt, ""},
+      {"a serial and a formula", [](SourceSheet& s) { s.add_cell("45352", 45352, "TODAY()"); }, "45352", 45352,
+       "TODAY()"},
+      {"a formula attached to a serial",
+       [](SourceSheet& s) {
+         s.add_cell("45352", 45352);
+         s.attach_formula("DATE(2024,3,1)", false);
+       },
+       "45352", 45352, "DATE(2024,3,1)"},
+      {"a formula attached without its cached value",
+       [](SourceSheet& s) {
+         s.add_cell("45352", 45352);
+         s.attach_formula("DATE(2024,3,1)", true);
+       },
+       std::string(kFormulaWithoutCachedValue), std::nullopt, "DATE(2024,3,1)"},
+      {"a formula attached to a formula",
+       [](SourceSheet& s) {
+         s.add_cell("3", 3, "A1");
+         s.attach_formula("A2", false);
+       },
+       "3", 3, "A2"},
+      {"a serial cleared",
+       [](SourceSheet& s) {
+         s.add_cell("45352", 45352);
+         s.clear_excel_serial(s.cell_count() - 1);
+       },
+       "45352", std::nullopt, std::nullopt},
+      {"a formula's serial cleared",
+       [](SourceSheet& s) {
+         s.add_cell("45352", 45352, "TODAY()");
+         s.clear_excel_serial(s.cell_count() - 1);
+       },
+       "45352", std::nullopt, "TODAY()"},
+  };
+  // Each case once alone and once after every other, so that the cells
+  // before it hold their own serials and formulas.
+  SourceSheet all{"GL", SourceSheetVisibility::visible};
+  all.begin_row(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SourceSheet alone{"GL", SourceSheetVisibility::visible};
+    alone.begin_row(1);
+    c.add(alone);
+    c.add(all);
+    for (const CellView cell : {alone.row(0)[0], all.row(0)[all.row(0).size() - 1]}) {
+      EXPECT_EQ(cell.text, c.text);
+      EXPECT_EQ(cell.excel_serial, c.serial);
+      EXPECT_EQ(cell.formula, c.formula);
+    }
+  }
+  ASSERT_EQ(all.row(0).size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const CellView cell = all.row(0)[i];
+    EXPECT_EQ(cell.text, cases[i].text);
+    EXPECT_EQ(cell.excel_serial, cases[i].serial);
+    EXPECT_EQ(cell.formula, cases[i].formula);
+  }
 }
 
 }  // namespace

@@ -31,17 +31,19 @@ struct SourceIdentity {
 enum class DateRole : std::uint8_t { document, posting };
 [[nodiscard]] std::string_view date_role_word(DateRole role) noexcept;
 
+// The small members stand together, so that a large population's rows take
+// no room for padding between them.
 struct ClassifiedRow {
   SourceIdentity identity;
   RowFate fate = RowFate::keep;
+  bool account_code_synthesised = false;
+  std::optional<DateRole> date_role;
   std::optional<std::string> block_reason;  // present exactly when blocked
   std::string account_code;
   std::string account_name;
-  bool account_code_synthesised = false;
   std::string debit = "0";
   std::string credit = "0";
   std::optional<std::string> date;  // YYYY-MM-DD
-  std::optional<DateRole> date_role;
   std::optional<std::string> reference;
   std::optional<std::string> description;
   std::optional<std::string> source_type;

@@ -30,7 +30,9 @@ inline constexpr std::string_view kLiteralAccountNote =
     "Literal account control. Agreement is checked separately from its structural disposition.";
 inline constexpr std::string_view kAccountSectionScopePrefix = "account section: rows ";
 
-// One row that carries an account code.
+// One row that carries an account code. The walk's list holds the codes and
+// names in the order they were first read; a row that only repeats an entry
+// listed just before it may have none of its own.
 struct AccountListEntry {
   std::string code;
   std::string name;

@@ -136,18 +136,21 @@ class SourceSheet {
 
  private:
   friend class RowView;
+  // A cell's extra is a day serial alone (most numbers), held in serials_,
+  // or a formula with its serial, held in formulas_ and marked by the top bit.
   static constexpr std::uint32_t kNoExtra = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kFormulaExtra = 0x80000000u;
   struct CellRecord {
     std::uint32_t text_begin = 0;
     std::uint32_t text_size = 0;
-    std::uint32_t extra = kNoExtra;  // index into extras_
+    std::uint32_t extra = kNoExtra;
   };
-  struct Extra {
+  struct Formula {
     std::int64_t excel_serial = 0;  // 0 when absent
-    std::uint32_t formula_begin = 0;
-    std::uint32_t formula_size = 0;
-    bool has_formula = false;
+    std::uint32_t begin = 0;
+    std::uint32_t size = 0;
   };
+  [[nodiscard]] Formula& formula_of(CellRecord& record);
   struct RowRecord {
     std::uint32_t number = 0;
     std::uint32_t first_cell = 0;
@@ -159,7 +162,8 @@ class SourceSheet {
   SourceSheetVisibility visibility_ = SourceSheetVisibility::visible;
   std::string pool_;
   std::vector<CellRecord> cells_;
-  std::vector<Extra> extras_;
+  std::vector<std::int64_t> serials_;  // 0 when absent
+  std::vector<Formula> formulas_;
   std::vector<RowRecord> rows_;
   std::size_t width_ = 0;
   std::uint32_t padded_width_ = 0;
@@ -194,10 +198,13 @@ inline CellView SourceSheet::view(std::size_t cell_index) const noexcept {
   const CellRecord& record = cells_[cell_index];
   CellView view;
   view.text = std::string_view(pool_).substr(record.text_begin, record.text_size);
-  if (record.extra != kNoExtra) {
-    const Extra& extra = extras_[record.extra];
-    if (extra.excel_serial != 0) view.excel_serial = extra.excel_serial;
-    if (extra.has_formula) view.formula = std::string_view(pool_).substr(extra.formula_begin, extra.formula_size);
+  if (record.extra == kNoExtra) return view;
+  if (record.extra & kFormulaExtra) {
+    const Formula& formula = formulas_[record.extra & ~kFormulaExtra];
+    if (formula.excel_serial != 0) view.excel_serial = formula.excel_serial;
+    view.formula = std::string_view(pool_).substr(formula.begin, formula.size);
+  } else if (const std::int64_t serial = serials_[record.extra]; serial != 0) {
+    view.excel_serial = serial;
   }
   return view;
 }
