@@ -182,21 +182,14 @@ struct Gathered {
 Gathered gather_accounts(std::span<const ClassifiedRow> rows, std::size_t from, std::size_t to) {
   Gathered out;
   AccountControls totals;
-  // The rows of one account mostly come together: the code last used is
-  // tried before the map.
-  BalanceLines* last = nullptr;
-  const std::string* last_code = nullptr;
   for (std::size_t i = from; i < to; ++i) {
     if (is_account_total_line(rows[i])) check_section_total(rows, i, totals);
+    const RowFate fate = rows[i].fate;
+    if (fate != RowFate::discardOpeningBalance && fate != RowFate::discardClosingBalance) continue;
     const std::string& code = rows[i].account_code;
     if (code.empty()) continue;
-    if (last == nullptr || *last_code != code) {
-      auto at = out.lines.try_emplace(code).first;
-      last = &at->second;
-      last_code = &at->first;
-    }
-    if (rows[i].fate == RowFate::discardOpeningBalance) ++last->openings;
-    if (rows[i].fate == RowFate::discardClosingBalance) ++last->closings;
+    BalanceLines& lines = out.lines[code];
+    ++(fate == RowFate::discardOpeningBalance ? lines.openings : lines.closings);
   }
   out.section_totals = std::move(totals.section_totals);
   return out;

@@ -22,11 +22,19 @@ bool add_into(Decimal& total, const Decimal& amount) {
   return true;
 }
 
-// Inserts the text unless it is the one inserted last: the rows of one
-// account mostly come together.
-void insert_code(std::set<std::string>& codes, const std::string*& last, const std::string& code) {
-  if (last != nullptr && *last == code) return;
-  last = &*codes.insert(code).first;
+// The codes last inserted into one set: the rows of one account mostly come
+// together, or a few accounts take turns.
+struct RecentCodes {
+  std::array<const std::string*, 8> codes{};
+  std::size_t next = 0;
+};
+
+// Inserts the text unless it is one of those inserted last.
+void insert_code(std::set<std::string>& codes, RecentCodes& recent, const std::string& code) {
+  for (const std::string* seen : recent.codes) {
+    if (seen != nullptr && *seen == code) return;
+  }
+  recent.codes[recent.next++ % recent.codes.size()] = &*codes.insert(code).first;
 }
 
 }  // namespace
@@ -66,7 +74,7 @@ struct RowTally {
 RowTally tally_rows(std::span<const ClassifiedRow> rows) {
   RowTally tally;
   core::interchange::LedgerImportSummary& summary = tally.summary;
-  const std::string* last_account = nullptr;
+  RecentCodes last_account;
   for (const ClassifiedRow& row : rows) {
     if (row.fate == RowFate::keep) {
       insert_code(tally.accounts, last_account, row.account_code);
@@ -210,8 +218,8 @@ std::uint64_t count_accounts_without_controls(std::span<const ClassifiedRow> row
   };
   auto gather = [rows](std::size_t from, std::size_t to) {
     Codes codes;
-    const std::string* last_kept = nullptr;
-    const std::string* last_controlled = nullptr;
+    RecentCodes last_kept;
+    RecentCodes last_controlled;
     for (const ClassifiedRow& row : rows.subspan(from, to - from)) {
       if (row.fate == RowFate::keep) {
         insert_code(codes.kept, last_kept, row.account_code);

@@ -8,6 +8,7 @@
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/import/csv/literal_csv.hpp"
 #include "ledvik/import/sniff/source_limits.hpp"
 #include "ledvik/import/workbook/cell_sink.hpp"
@@ -422,7 +423,12 @@ bool same_source(const OpenedSource& a, const OpenedSource& b) {
 
 Result<OpenedSource, SourceError> open_source(std::span<const std::uint8_t> bytes, std::string_view file_name) {
   LedgerGrids book;
-  auto read = wb::read_workbook_cells(bytes, import::SourceLimits{}, book);
+  // The fingerprint only reads the bytes the reader reads: taken beside it.
+  std::string fingerprint;
+  std::optional<decltype(wb::read_workbook_cells(bytes, import::SourceLimits{}, book))> cells;
+  core::run_beside([&] { fingerprint = fingerprint_of(bytes); },
+                   [&] { cells = wb::read_workbook_cells(bytes, import::SourceLimits{}, book); });
+  const auto& read = *cells;
   if (!read) {
     const auto& failure = read.error();
     if (!failure.refusal) return fail(workbook_read_failed());
@@ -465,7 +471,7 @@ Result<OpenedSource, SourceError> open_source(std::span<const std::uint8_t> byte
   }
   if (book.too_large) return fail(workbook_read_failed());
   OpenedSource source;
-  source.native_fingerprint = fingerprint_of(bytes);
+  source.native_fingerprint = std::move(fingerprint);
   source.file_name = std::string(file_name);
   source.sheets = std::move(book.sheets);
   return source;
