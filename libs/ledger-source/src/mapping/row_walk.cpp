@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <new>
 #include <optional>
 
 #include "ledvik/core/threads/in_blocks.hpp"
@@ -332,9 +333,20 @@ class Walk {
       platform::map_for_writing(storage + from * row_bytes, (to - from) * row_bytes);
     });
     rows.resize(count);
+    // Each row is made where it lies, in place of the empty row there, with
+    // no copy to move in and free; should making it fail, an empty row takes
+    // its place again.
     core::run_in_chunks(count, kWalkBlocks, kWalkChunk, [&](std::size_t, std::size_t from, std::size_t to) {
       for (std::size_t r = from; r < to; ++r) {
-        rows[r] = classify_row(part, sheet, sheet.row(r), AccountSection{}, m_, std::nullopt, header_columns);
+        void* const slot = &rows[r];
+        std::destroy_at(&rows[r]);
+        try {
+          ::new (slot) ClassifiedRow(
+              classify_row(part, sheet, sheet.row(r), AccountSection{}, m_, std::nullopt, header_columns));
+        } catch (...) {
+          ::new (slot) ClassifiedRow();
+          throw;
+        }
       }
     });
     for (std::size_t r = 0; r < count; ++r) {

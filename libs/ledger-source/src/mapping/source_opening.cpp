@@ -248,6 +248,10 @@ class GridSheet final : public wb::SheetCellSink {
     const std::uint64_t cells = std::uint64_t{rows} * columns;
     if (cells > kMaxReservedCells) return;
     sheet_.reserve(rows, static_cast<std::size_t>(cells));
+    // The numbers and shared strings settled at the end are listed in room
+    // for every cell: only the entries written take memory.
+    numbers_.reserve(static_cast<std::size_t>(cells));
+    shared_.reserve(static_cast<std::size_t>(cells));
   }
   void set_formula(std::string_view text) override {
     if (outcome_ != Outcome::built || !last_placed_ || text.empty()) return;
