@@ -39,9 +39,15 @@ Result<std::string, CommandError> read_permitted_source(std::string_view path) {
 }
 
 Result<void, CommandError> verify_source_digest(std::string_view path, std::string_view expected_digest) {
-  LEDVIK_TRY(std::string bytes, read_permitted_source(path));
-  auto digest = core::source_sha256_hex(bytes);
-  if (!digest || *digest != expected_digest) return fail(source_changed());
+  if (has_parent_component(path) || !program_kit::is_usable_path_text(path)) return fail(path_not_permitted());
+  // Digested as it is read: the check needs the digest, not the bytes.
+  core::Sha256Stream digest;
+  auto read = platform::read_regular_file_in_pieces(std::filesystem::path(std::string(path)), max_source_bytes,
+                                                    platform::FollowLinks::Yes,
+                                                    [&](std::string_view bytes) { digest.update(bytes); });
+  if (!read) return fail(source_changed());
+  auto hex = digest.finish();
+  if (!hex || *hex != expected_digest) return fail(source_changed());
   return ok();
 }
 

@@ -33,10 +33,12 @@ class Descriptor {
   int fd_;
 };
 
-}  // namespace
-
-ledvik::Result<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
-                                                         std::uint64_t limit, FollowLinks follow) {
+// Opens the file as the two readers above describe; `reserve` hears the
+// file's stated size before the first piece.
+ledvik::Result<void, ReadError> read_checked_pieces(const std::filesystem::path& path, std::uint64_t limit,
+                                                    FollowLinks follow,
+                                                    const std::function<void(std::uint64_t)>& reserve,
+                                                    const std::function<void(std::string_view)>& piece) {
   const auto not_regular = [] {
     return ReadError{ReadFailure::NotRegular, "not a regular file"};
   };
@@ -81,11 +83,11 @@ ledvik::Result<std::string, ReadError> read_regular_file(const std::filesystem::
 
   const std::uint64_t wanted =
       limit == std::numeric_limits<std::uint64_t>::max() ? limit : limit + 1;
-  std::string out;
-  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size + 1, wanted)));
+  reserve(std::min<std::uint64_t>(size + 1, wanted));
   char buffer[64 * 1024];
-  while (out.size() < wanted) {
-    const std::uint64_t room = wanted - out.size();
+  std::uint64_t total = 0;
+  while (total < wanted) {
+    const std::uint64_t room = wanted - total;
     const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(room, sizeof buffer));
     const ssize_t got = ::read(fd.get(), buffer, chunk);
     if (got < 0) {
@@ -93,10 +95,28 @@ ledvik::Result<std::string, ReadError> read_regular_file(const std::filesystem::
       return ledvik::fail(ReadError{ReadFailure::Unreadable, std::generic_category().message(errno)});
     }
     if (got == 0) break;
-    out.append(buffer, static_cast<std::size_t>(got));
+    total += static_cast<std::uint64_t>(got);
+    if (total > limit) return ledvik::fail(too_large());
+    piece(std::string_view(buffer, static_cast<std::size_t>(got)));
   }
-  if (out.size() > limit) return ledvik::fail(too_large());
+  return ledvik::ok();
+}
+
+}  // namespace
+
+ledvik::Result<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
+                                                         std::uint64_t limit, FollowLinks follow) {
+  std::string out;
+  LEDVIK_TRY_VOID(read_checked_pieces(
+      path, limit, follow, [&](std::uint64_t size) { out.reserve(static_cast<std::size_t>(size)); },
+      [&](std::string_view bytes) { out.append(bytes); }));
   return out;
+}
+
+ledvik::Result<void, ReadError> read_regular_file_in_pieces(const std::filesystem::path& path,
+                                                            std::uint64_t limit, FollowLinks follow,
+                                                            const std::function<void(std::string_view)>& piece) {
+  return read_checked_pieces(path, limit, follow, [](std::uint64_t) {}, piece);
 }
 
 }  // namespace ledvik::platform

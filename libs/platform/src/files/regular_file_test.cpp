@@ -27,18 +27,32 @@ TEST(RegularFile, ReadsUpToTheLimitAndRefusesOneByteMore) {
       {"one byte over", "abcdefghijk", 10, false},
       {"binary bytes", std::string("\0\xFF\r\n", 4), 4, true},
       {"limit zero, one byte", "a", 0, false},
+      {"several pieces", std::string(200'000, 'x') + "end", 200'003, true},
+      {"several pieces, one byte over", std::string(200'000, 'x') + "end", 200'002, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path file = folder / "data.bin";
     write_text(file, c.content);
     auto read = read_regular_file(file, c.limit);
+    // The piecewise reader answers the same, its pieces joining to the file.
+    std::string joined;
+    bool small_pieces = true;
+    auto pieces = read_regular_file_in_pieces(file, c.limit, FollowLinks::Yes, [&](std::string_view piece) {
+      small_pieces = small_pieces && !piece.empty() && piece.size() <= 64 * 1024;
+      joined.append(piece);
+    });
     ASSERT_EQ(read.has_value(), c.accepted);
+    ASSERT_EQ(pieces.has_value(), c.accepted);
+    EXPECT_TRUE(small_pieces);
     if (c.accepted) {
       EXPECT_EQ(*read, c.content);
+      EXPECT_EQ(joined, c.content);
     } else {
       EXPECT_EQ(read.error().kind, ReadFailure::TooLarge);
       EXPECT_EQ(read.error().message, "larger than " + std::to_string(c.limit) + " bytes");
+      EXPECT_EQ(pieces.error().kind, ReadFailure::TooLarge);
+      EXPECT_EQ(pieces.error().message, read.error().message);
     }
   }
 }

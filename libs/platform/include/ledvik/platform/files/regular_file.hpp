@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "ledvik/core/result.hpp"
 
@@ -32,5 +34,14 @@ struct ReadError {
 ledvik::Result<std::string, ReadError> read_regular_file(const std::filesystem::path& path,
                                                          std::uint64_t limit,
                                                          FollowLinks follow = FollowLinks::Yes);
+
+// The same file with the same checks, handed to `piece` as it is read (in
+// pieces of at most 64 KiB, in order) rather than gathered: for a caller that
+// only digests or scans the bytes. A file found larger than `limit` fails
+// after the pieces read so far, so a caller acts on the bytes only once the
+// read succeeds.
+ledvik::Result<void, ReadError> read_regular_file_in_pieces(const std::filesystem::path& path,
+                                                            std::uint64_t limit, FollowLinks follow,
+                                                            const std::function<void(std::string_view)>& piece);
 
 }  // namespace ledvik::platform
