@@ -203,22 +203,21 @@ constexpr std::size_t rows_per_chunk = 2048;
 std::vector<ImportedRow> classify_rows(const ClassifyContext& context, const std::vector<RowGroup>& groups,
                                        std::vector<DuplicateHashes>& hashes) {
   const std::size_t blocks = workbook::row_block_count(groups.size());
-  std::vector<ImportedRow> rows = workbook::list_for_blocks<ImportedRow>(groups.size(), blocks);
   hashes.assign(groups.size(), DuplicateHashes{});
   std::vector<ClassifyContext> contexts(blocks, context);
   for (std::size_t block = 1; block < blocks; ++block) {
     contexts[block].row_ids =
         std::make_shared<const SourceRowIds>(context.input->workbook_fingerprint, context.input->sheet_name);
   }
-  core::run_in_chunks(groups.size(), blocks, rows_per_chunk,
-                           [&](std::size_t block, std::size_t begin, std::size_t end) {
-                             std::string key;
-                             for (std::size_t i = begin; i < end; ++i) {
-                               classify_source_row_into(contexts[block], groups[i], rows[i]);
-                               hashes[i] = duplicate_hashes(rows[i], key);
-                             }
-                           });
-  return rows;
+  return workbook::fill_list_in_chunks<ImportedRow>(
+      groups.size(), blocks, rows_per_chunk,
+      [&](std::size_t block, std::size_t begin, std::size_t end, ImportedRow* rows) {
+        std::string key;
+        for (std::size_t i = begin; i < end; ++i) {
+          classify_source_row_into(contexts[block], groups[i], rows[i]);
+          hashes[i] = duplicate_hashes(rows[i], key);
+        }
+      });
 }
 
 }  // namespace

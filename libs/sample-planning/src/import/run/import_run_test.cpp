@@ -301,6 +301,34 @@ TEST(ImportRun, TheBytesOfAnImportAndItsAcceptanceArePinned) {
   EXPECT_EQ(sha(records::to_pretty_text(*accepted).value()), "0314863d78c7ce61b7f8cb97c4d57fd1212ba8c897b6e749ae456a69055997ac");
 }
 
+// Months are counted by each row's required date, else its first date by
+// role, whichever order the months come in; a date too short for a month, or
+// whose eighth byte continues a character, counts in none.
+TEST(ImportTallies, MonthsCountEachRowsDateInAnyOrder) {
+  const auto row_with = [](std::map<DateRole, std::string> dates) {
+    ImportedRow row;
+    for (auto& [role, date] : dates) row.normalized.dates.insert_or_assign(role, date);
+    return row;
+  };
+  const std::vector<ImportedRow> rows = {
+      row_with({{DateRole::Transaction, "2024-03-01"}}),
+      row_with({{DateRole::Transaction, "2024-04-02"}}),
+      row_with({{DateRole::Transaction, "2024-03-05"}}),
+      row_with({{DateRole::Posting, "2024-05-01"}, {DateRole::Document, "2024-03-09"}}),
+      row_with({{DateRole::Document, "2024-04-30"}}),
+      row_with({{DateRole::Transaction, "2024-0"}}),
+      row_with({{DateRole::Transaction, "2024-0\xC3\xA9"}}),
+      row_with({}),
+      row_with({{DateRole::Transaction, "2024-03"}}),
+  };
+  EXPECT_EQ(date_distribution_by_month(rows, DateRole::Transaction),
+            (std::map<std::string, std::uint64_t>{{"2024-03", 3}, {"2024-04", 2}, {"2024-05", 1}}));
+  EXPECT_EQ(date_distribution_by_month(rows, DateRole::Document),
+            (std::map<std::string, std::uint64_t>{{"2024-03", 4}, {"2024-04", 2}}));
+  EXPECT_EQ(date_distribution_by_month(rows, std::nullopt),
+            (std::map<std::string, std::uint64_t>{{"2024-03", 3}, {"2024-04", 2}, {"2024-05", 1}}));
+}
+
 // A long list's rows are written in pieces ahead of the digest: whatever the
 // cut, the digest is that of the record's text written in one pass, over the
 // import's rows and a scope's complete rows, with rows the row writer leaves
