@@ -177,13 +177,17 @@ std::string cents_text(std::int64_t cents) {
   return out;
 }
 
-// The common case, decided without the exact expansion: a double below ten
-// million that is the nearest double to a whole number of cents. Its exact
-// value lies within half a unit in the last place of those cents, so the
-// sixteen-digit decimal either is them or lies within 2e-9 of them, well
-// inside the snapping tolerance: the full rule would give the same cents.
+// The common case, decided without the exact expansion: a double below a
+// hundred thousand million that is the nearest double to a whole number of
+// cents (at most thirteen significant digits). Its exact value lies within
+// half a unit in the last place of those cents (under 1e-5), and its
+// sixteen-digit cut within 6e-5 more, so each branch of the full rule gives
+// those cents: a cut of at most two places is them (two multiples of a cent
+// lie a cent apart), a snap rounds to them, and the fifteen-digit form is
+// them (they need no more digits, and the double lies far within half a unit
+// of the fifteenth).
 std::optional<std::string> nearest_cents(double value) {
-  if (!(std::fabs(value) < 1e7)) return std::nullopt;
+  if (!(std::fabs(value) < 1e11)) return std::nullopt;
   const double cents = std::nearbyint(value * 100.0);
   if (cents / 100.0 != value) return std::nullopt;
   return cents_text(static_cast<std::int64_t>(cents));

@@ -57,14 +57,26 @@ TEST(DecimalTextFromFloat, RecoversTheDecimalWithoutBinaryNoise) {
 
 TEST(DecimalTextFromFloat, TheWholeCentsShortcutAgreesWithTheFullRule) {
   // Amounts as spreadsheets hold them: typed cents, sums with binary noise,
-  // and values at the shortcut's edge of ten million.
+  // running balances into the hundreds of millions, and values at the
+  // shortcut's edge of a hundred thousand million.
   std::vector<double> values = {0.0, -0.0, 0.01, -0.01, 0.05, 0.1, 0.15, 0.29, 1.005, 2.675, 9999999.99,
-                                -9999999.99, 9999999.995, 1e7, 1e7 - 0.01, 4503599.62, 123456.78};
+                                -9999999.99, 9999999.995, 1e7, 1e7 - 0.01, 4503599.62, 123456.78,
+                                1e11, -1e11, 1e11 - 0.01, 99999999999.99, -99999999999.99, 99999999999.995,
+                                1e11 + 0.02, 123456789.01, 500029500.01, 17179869.18, 34359738.37};
   for (std::int64_t cents = -2'000'000; cents <= 2'000'000; cents += 997) {
     values.push_back(static_cast<double>(cents) / 100.0);
     values.push_back(static_cast<double>(cents) * 4999.0 / 100.0);
+    values.push_back(static_cast<double>(cents) * 499'999.0 / 100.0);
+    values.push_back(static_cast<double>(cents) * 49'999'999.0 / 100.0);
     values.push_back(static_cast<double>(cents) / 100.0 + 0.1);
     values.push_back(static_cast<double>(cents) / 300.0);
+    values.push_back(static_cast<double>(cents) * 4999.0 / 300.0);
+  }
+  double balance = 0;
+  for (int step = 0; step < 100'000; ++step) {
+    balance += static_cast<double>((step * 7919) % 1'000'000) / 100.0 + 0.01;
+    values.push_back(balance);
+    values.push_back(balance * 173.0);
   }
   for (double v : values) {
     auto fast = decimal_text_from_float(v);

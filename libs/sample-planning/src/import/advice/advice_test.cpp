@@ -415,11 +415,28 @@ TEST(LayoutProposal, NumericText) {
 
 // ---- Proofs ------------------------------------------------------------------------------
 
+// Each finding also comes from the same cells read in place in column 1 of
+// the rows below a heading on row 2: a day-first date above the heading and
+// rows too short for the column lend nothing.
+DateOrderFinding proved_both_ways(const std::vector<SheetCell>& cells) {
+  std::vector<SheetRow> rows = {t::row(1, {"", "13/01/2024"}), t::row(2, {"Ref", "Date"})};
+  for (const SheetCell& cell : cells) {
+    SheetRow row;
+    row.original_row_number = static_cast<std::uint32_t>(rows.size() + 1);
+    row.cells = {t::text("x"), cell};
+    rows.push_back(std::move(row));
+    rows.push_back(t::row(static_cast<std::uint32_t>(rows.size() + 1), {"31/01/2024"}));
+  }
+  DateOrderFinding gathered = prove_date_order(cells);
+  EXPECT_EQ(prove_date_order(rows, 2, 1), gathered);
+  return gathered;
+}
+
 TEST(DateOrder, Proofs) {
   const auto prove = [](std::vector<std::string> texts) {
     std::vector<SheetCell> cells;
     for (auto& s : texts) cells.push_back(t::text(s));
-    return prove_date_order(cells);
+    return proved_both_ways(cells);
   };
   auto dmy = prove({"13/01/2024", "01/02/2024"});
   EXPECT_EQ(dmy.convention, DateConvention::DayMonthYear);
@@ -436,9 +453,9 @@ TEST(DateOrder, Proofs) {
   EXPECT_EQ(ambiguous.question, "Is '01/02/2024' the 1st of month 2 (day first) or the 2nd of month 1 (month first)? "
                                 "Every date in this ledger is written this way, so the sheet cannot answer for itself.");
   std::vector<SheetCell> iso = {t::text("2024-03-31"), t::native_date(2024, 3, 1)};
-  EXPECT_EQ(prove_date_order(iso).notes,
+  EXPECT_EQ(proved_both_ways(iso).notes,
             (std::vector<std::string>{"Dates are stated unambiguously; no day/month order applies."}));
-  EXPECT_EQ(prove_date_order({}), DateOrderFinding{});
+  EXPECT_EQ(proved_both_ways({}), DateOrderFinding{});
   EXPECT_EQ(prove({"31/31/2024"}), DateOrderFinding{});
 }
 

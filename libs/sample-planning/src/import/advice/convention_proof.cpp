@@ -49,32 +49,57 @@ std::string english_ordinal(std::uint64_t n) {
   return std::to_string(n) + suffix;
 }
 
-DateOrderFinding prove_date_order(const std::vector<SheetCell>& cells) {
+namespace {
+
+// What the date cells seen so far say about the order.
+struct DateOrderEvidence {
   std::optional<std::string> day_first;
   std::optional<std::string> month_first;
   std::optional<std::pair<std::string, std::pair<std::uint32_t, std::uint32_t>>> ambiguous;
   bool unambiguous = false;
-  for (const SheetCell& cell : cells) {
+
+  void add(const SheetCell& cell) {
     if (cell.kind == SheetCellKind::dateTime) {
       unambiguous = true;
-      continue;
+      return;
     }
-    if (cell.kind != SheetCellKind::text) continue;
-    const std::string text(tx::trim_white_space(cell.text));
+    if (cell.kind != SheetCellKind::text) return;
+    const std::string_view text = tx::trim_white_space(cell.text);
     const auto pair = read_day_month_pair(cell);
     if (!pair) {
       if (!text.empty()) unambiguous = true;
-      continue;
+      return;
     }
     const auto [a, b] = *pair;
     if (a >= 13 && b < 13) {
-      if (!day_first) day_first = text;
+      if (!day_first) day_first = std::string(text);
     } else if (a < 13 && b >= 13) {
-      if (!month_first) month_first = text;
+      if (!month_first) month_first = std::string(text);
     } else if (a < 13 && b < 13) {
-      if (!ambiguous) ambiguous = std::pair{text, *pair};
+      if (!ambiguous) ambiguous = std::pair{std::string(text), *pair};
     }
   }
+
+  [[nodiscard]] DateOrderFinding finding() const;
+};
+
+}  // namespace
+
+DateOrderFinding prove_date_order(const std::vector<SheetCell>& cells) {
+  DateOrderEvidence evidence;
+  for (const SheetCell& cell : cells) evidence.add(cell);
+  return evidence.finding();
+}
+
+DateOrderFinding prove_date_order(std::span<const SheetRow> rows, std::uint32_t heading_row, std::uint64_t column) {
+  DateOrderEvidence evidence;
+  for (const SheetRow& row : rows) {
+    if (row.original_row_number > heading_row && column < row.cells.size()) evidence.add(row.cells[column]);
+  }
+  return evidence.finding();
+}
+
+DateOrderFinding DateOrderEvidence::finding() const {
   DateOrderFinding f;
   if (day_first && month_first) {
     f.question = "The dates disagree about their own order: '" + *day_first +

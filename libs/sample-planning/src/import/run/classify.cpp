@@ -696,43 +696,41 @@ void mark_shared_keys(std::size_t rows, std::size_t parts, const HashOf& hash_of
 
 }  // namespace
 
+DuplicateHashes duplicate_hashes(const ImportedRow& row, std::string& key) {
+  DuplicateHashes out;
+  if (row.normalized.document_number) out.reference = lowered_hash(*row.normalized.document_number);
+  if (!row.normalized.amount || row.classification == RowClassification::StructuralExcluded ||
+      row.classification == RowClassification::UserExcluded) {
+    return out;
+  }
+  if (DuplicateKey().of(row.normalized, key)) out.values = std::hash<std::string_view>{}(key);
+  return out;
+}
+
 // Each row takes at most one issue of each kind, so grouping rows by key in
 // any order flags the same rows as walking the keys in byte order.
 void flag_duplicate_rows(std::vector<ImportedRow>& rows) {
+  // Each row's hashes are its own: a large import's rows are hashed in
+  // blocks at once.
+  std::vector<DuplicateHashes> hashes(rows.size());
+  core::run_in_chunks(rows.size(), workbook::row_block_count(rows.size()), 4096,
+                      [&](std::size_t, std::size_t begin, std::size_t end) {
+                        std::string key;
+                        for (std::size_t i = begin; i < end; ++i) hashes[i] = duplicate_hashes(rows[i], key);
+                      });
+  flag_duplicate_rows(rows, hashes);
+}
+
+void flag_duplicate_rows(std::vector<ImportedRow>& rows, std::span<const DuplicateHashes> hashes) {
   const std::size_t blocks = workbook::row_block_count(rows.size());
-  // Each row's key and document reference are its own: a large import's
-  // rows are hashed in blocks at once.
-  std::vector<std::uint64_t> hashes(rows.size(), 0);
-  std::vector<char> taking_part(rows.size(), 0);
-  std::vector<std::uint64_t> reference_hashes(rows.size(), 0);
-  core::run_in_chunks(rows.size(), blocks, 4096, [&](std::size_t, std::size_t begin, std::size_t end) {
-    DuplicateKey block_keys;
-    std::string key;
-    for (std::size_t i = begin; i < end; ++i) {
-      const ImportedRow& row = rows[i];
-      if (row.normalized.document_number) reference_hashes[i] = lowered_hash(*row.normalized.document_number);
-      if (!row.normalized.amount || row.classification == RowClassification::StructuralExcluded ||
-          row.classification == RowClassification::UserExcluded) {
-        continue;
-      }
-      if (block_keys.of(row.normalized, key)) {
-        hashes[i] = std::hash<std::string_view>{}(key);
-        taking_part[i] = 1;
-      }
-    }
-  });
   std::vector<char> repeated(rows.size(), 0);
   mark_shared_keys(
-      rows.size(), blocks,
-      [&](std::size_t i) { return taking_part[i] != 0 ? std::optional(hashes[i]) : std::nullopt; },
+      rows.size(), blocks, [&](std::size_t i) { return hashes[i].values; },
       [&](std::size_t i, std::string& out) { (void)DuplicateKey().of(rows[i].normalized, out); }, repeated);
   // A document reference in ASCII lower case.
   std::vector<char> shared_reference(rows.size(), 0);
   mark_shared_keys(
-      rows.size(), blocks,
-      [&](std::size_t i) {
-        return rows[i].normalized.document_number ? std::optional(reference_hashes[i]) : std::nullopt;
-      },
+      rows.size(), blocks, [&](std::size_t i) { return hashes[i].reference; },
       [&](std::size_t i, std::string& out) { out = tx::ascii_lower(*rows[i].normalized.document_number); },
       shared_reference);
   for (std::size_t i = 0; i < rows.size(); ++i) {

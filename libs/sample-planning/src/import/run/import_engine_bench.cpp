@@ -83,18 +83,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto finding = timed(stages, "date and decimal proofs", [&] {
-    std::vector<sp::SheetCell> dates;
-    const std::uint64_t date_column = proposal.columns.at("date");
-    for (const auto& row : sheet->rows) {
-      if (row.original_row_number > *proposal.header_row && date_column < row.cells.size()) {
-        dates.push_back(row.cells[date_column]);
-      }
-    }
     std::vector<std::string> notes;
     auto separators = sp::prove_decimal_convention(sheet->rows, *proposal.header_row,
                                                    {proposal.columns.at("debit"), proposal.columns.at("credit")}, {},
                                                    notes);
-    auto order = sp::prove_date_order(dates);
+    auto order = sp::prove_date_order(sheet->rows, *proposal.header_row, proposal.columns.at("date"));
     order.notes.insert(order.notes.end(), notes.begin(), notes.end());
     (void)separators;
     return order;

@@ -196,24 +196,28 @@ std::string synthesised_code(std::string_view name) {
 // Each row's classification reads only the shared context and the row's own
 // cells, so a large sheet is classified in blocks at once, each block with its
 // own row-identifier digest, taking the rows a chunk at a time; the rows come
-// out in sheet order as ever.
+// out in sheet order as ever. Each row's duplicate hashes are made as it is
+// classified, while its values are at hand.
 constexpr std::size_t rows_per_chunk = 2048;
 
-std::vector<ImportedRow> classify_rows(const ClassifyContext& context, const std::vector<RowGroup>& groups) {
+std::vector<ImportedRow> classify_rows(const ClassifyContext& context, const std::vector<RowGroup>& groups,
+                                       std::vector<DuplicateHashes>& hashes) {
   const std::size_t blocks = workbook::row_block_count(groups.size());
-  std::vector<ImportedRow> rows = workbook::list_for_blocks<ImportedRow>(groups.size(), blocks);
+  hashes.assign(groups.size(), DuplicateHashes{});
   std::vector<ClassifyContext> contexts(blocks, context);
   for (std::size_t block = 1; block < blocks; ++block) {
     contexts[block].row_ids =
         std::make_shared<const SourceRowIds>(context.input->workbook_fingerprint, context.input->sheet_name);
   }
-  core::run_in_chunks(groups.size(), blocks, rows_per_chunk,
-                           [&](std::size_t block, std::size_t begin, std::size_t end) {
-                             for (std::size_t i = begin; i < end; ++i) {
-                               classify_source_row_into(contexts[block], groups[i], rows[i]);
-                             }
-                           });
-  return rows;
+  return workbook::fill_list_in_chunks<ImportedRow>(
+      groups.size(), blocks, rows_per_chunk,
+      [&](std::size_t block, std::size_t begin, std::size_t end, ImportedRow* rows) {
+        std::string key;
+        for (std::size_t i = begin; i < end; ++i) {
+          classify_source_row_into(contexts[block], groups[i], rows[i]);
+          hashes[i] = duplicate_hashes(rows[i], key);
+        }
+      });
 }
 
 }  // namespace
@@ -415,7 +419,8 @@ Result<ImportResult, ImportError> run_ledger_import(const ImportRunInput& in) {
   // 12: decision lookup.
   const ClassifyContext context = make_classify_context(in, *header, columns, sections ? &*sections : nullptr);
   // 13: classification.
-  std::vector<ImportedRow> rows = classify_rows(context, groups);
+  std::vector<DuplicateHashes> duplicate_hashes_of_rows;
+  std::vector<ImportedRow> rows = classify_rows(context, groups, duplicate_hashes_of_rows);
   // 14: every override targets a proposed structural exclusion.
   if (!context.overrides.empty()) {
     std::map<std::uint32_t, const ImportedRow*> by_number;
@@ -434,7 +439,8 @@ Result<ImportResult, ImportError> run_ledger_import(const ImportRunInput& in) {
     }
   }
   // 15, 16: duplicates, then statuses again.
-  flag_duplicate_rows(rows);
+  // Step 14 changes no row, so the hashes made in step 13 are those of the rows as they stand.
+  flag_duplicate_rows(rows, duplicate_hashes_of_rows);
   for (ImportedRow& row : rows) {
     row.classification = row_status(row.issues, row.user_exclusion_decision.has_value(),
                                     row.structural_inclusion_override.has_value());

@@ -247,6 +247,17 @@ TEST(ImportRun, ResultOfTheExampleLedger) {
   EXPECT_EQ(records::to_compact_text(*run_ledger_import(ledger.input)).value(), compact);
 }
 
+// The amount basis an adopted ledger's rows carry as source evidence.
+core::interchange::AmountBasis example_amount_basis() {
+  core::interchange::AmountBasis basis;
+  basis.source_fingerprint.hex = std::string(64, 'b');
+  basis.source_sheet = "GL";
+  basis.header_row = 1;
+  basis.currency = "ZAR";
+  basis.units = "units";
+  return basis;
+}
+
 // The stored bytes of a small import, of one whose rows carry source evidence
 // and of its acceptance are pinned: a change of row layout must leave every
 // byte and fingerprint as it is.
@@ -263,12 +274,7 @@ TEST(ImportRun, TheBytesOfAnImportAndItsAcceptanceArePinned) {
 
   // Source evidence on a row, as an adopted ledger's rows hold it.
   std::vector<ImportedRow> rows = import.rows.get();
-  core::interchange::AmountBasis basis;
-  basis.source_fingerprint.hex = std::string(64, 'b');
-  basis.source_sheet = "GL";
-  basis.header_row = 1;
-  basis.currency = "ZAR";
-  basis.units = "units";
+  const core::interchange::AmountBasis basis = example_amount_basis();
   rows[0].normalized.source_amount_basis = basis;
   rows[0].normalized.source_amount_evidence = core::AmountEvidence{2, {core::AmountCell{5, "Debit", "100.00"}}, "GL", 0};
   RowIdentity source_identity = rows[0].identity;
@@ -293,6 +299,83 @@ TEST(ImportRun, TheBytesOfAnImportAndItsAcceptanceArePinned) {
   EXPECT_EQ(accepted->full_import_fingerprint, accepted_import_fingerprint(import).value());
   EXPECT_EQ(sha(records::to_compact_text(*accepted).value()), "b24103d606b72eb521d99caa7eb002c33ee59579f280aed99887e5284e3ebe9b");
   EXPECT_EQ(sha(records::to_pretty_text(*accepted).value()), "0314863d78c7ce61b7f8cb97c4d57fd1212ba8c897b6e749ae456a69055997ac");
+}
+
+// Months are counted by each row's required date, else its first date by
+// role, whichever order the months come in; a date too short for a month, or
+// whose eighth byte continues a character, counts in none.
+TEST(ImportTallies, MonthsCountEachRowsDateInAnyOrder) {
+  const auto row_with = [](std::map<DateRole, std::string> dates) {
+    ImportedRow row;
+    for (auto& [role, date] : dates) row.normalized.dates.insert_or_assign(role, date);
+    return row;
+  };
+  const std::vector<ImportedRow> rows = {
+      row_with({{DateRole::Transaction, "2024-03-01"}}),
+      row_with({{DateRole::Transaction, "2024-04-02"}}),
+      row_with({{DateRole::Transaction, "2024-03-05"}}),
+      row_with({{DateRole::Posting, "2024-05-01"}, {DateRole::Document, "2024-03-09"}}),
+      row_with({{DateRole::Document, "2024-04-30"}}),
+      row_with({{DateRole::Transaction, "2024-0"}}),
+      row_with({{DateRole::Transaction, "2024-0\xC3\xA9"}}),
+      row_with({}),
+      row_with({{DateRole::Transaction, "2024-03"}}),
+  };
+  EXPECT_EQ(date_distribution_by_month(rows, DateRole::Transaction),
+            (std::map<std::string, std::uint64_t>{{"2024-03", 3}, {"2024-04", 2}, {"2024-05", 1}}));
+  EXPECT_EQ(date_distribution_by_month(rows, DateRole::Document),
+            (std::map<std::string, std::uint64_t>{{"2024-03", 4}, {"2024-04", 2}}));
+  EXPECT_EQ(date_distribution_by_month(rows, std::nullopt),
+            (std::map<std::string, std::uint64_t>{{"2024-03", 3}, {"2024-04", 2}, {"2024-05", 1}}));
+}
+
+// A long list's rows are written in pieces ahead of the digest: whatever the
+// cut, the digest is that of the record's text written in one pass, over the
+// import's rows and a scope's complete rows, with rows the row writer leaves
+// to the record writer among them; a row that cannot be written fails the
+// fingerprint with the writer's own text, also in a piece after others.
+TEST(AcceptedImportFingerprint, RowsWrittenInPiecesHashAsTheWholeText) {
+  t::ExampleLedger ledger;
+  ledger.input.decisions.user_exclusions = {t::decision(3, "moved")};
+  ImportResult import = run_ledger_import(ledger.input).value();
+  std::vector<ImportedRow> rows;
+  for (int copy = 0; copy < 4; ++copy) {
+    for (ImportedRow row : import.rows.get()) {
+      row.identity.original_row_number += static_cast<std::uint32_t>(10 * copy);
+      rows.push_back(std::move(row));
+    }
+  }
+  const core::interchange::AmountBasis basis = example_amount_basis();
+  rows[5].normalized.source_amount_basis = basis;  // written by the record writer
+  rows[9].normalized.description = "quote \" tab \t \x01 \xC3\xA9";
+  import.rows = SharedRows(rows);
+  ImportResult scoped = import;
+  scoped.signed_source_account_scope = SignedSourceAccountScope{{"4000"}, SharedRows(rows)};
+
+  const auto whole = [](const ImportResult& i) {
+    return core::source_sha256_hex(accepted_import_fingerprint_input(i).value()).value();
+  };
+  for (const ImportResult* subject : {&import, &scoped}) {
+    const std::string expected = whole(*subject);
+    for (const std::size_t per_piece : {1, 2, 3, 7, 15, 16, 100}) {
+      EXPECT_EQ(detail::accepted_import_fingerprint(*subject, per_piece).value(), expected) << per_piece;
+    }
+  }
+  EXPECT_EQ(accepted_import_fingerprint(import).value(), whole(import));
+
+  std::vector<ImportedRow> broken = rows;
+  broken[13].normalized.description = "not \xFF text";
+  ImportResult faulty = import;
+  faulty.rows = SharedRows(broken);
+  const std::string writer_text = accepted_import_fingerprint_input(faulty).error();
+  EXPECT_EQ(writer_text, "text is not valid UTF-8");
+  for (const std::size_t per_piece : {1, 4, 13, 14, 100}) {
+    auto failed = detail::accepted_import_fingerprint(faulty, per_piece);
+    ASSERT_FALSE(failed.has_value()) << per_piece;
+    EXPECT_EQ(failed.error().code, "AUDIT_IMPORT_FINGERPRINT_FAILED");
+    EXPECT_EQ(failed.error().message, writer_text);
+    EXPECT_FALSE(failed.error().field.has_value());
+  }
 }
 
 }  // namespace

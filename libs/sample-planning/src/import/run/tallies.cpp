@@ -40,6 +40,8 @@ ImportSummary summarize_import_rows(const std::vector<ImportedRow>& rows) {
 std::map<std::string, std::uint64_t> date_distribution_by_month(const std::vector<ImportedRow>& rows,
                                                                 std::optional<DateRole> required) {
   std::map<std::string, std::uint64_t> months;
+  // A ledger runs in date order, so a row's month is mostly the row before's.
+  auto last = months.end();
   for (const ImportedRow& row : rows) {
     const auto& dates = row.normalized.dates;
     const std::string* date = nullptr;
@@ -57,7 +59,9 @@ std::map<std::string, std::uint64_t> date_distribution_by_month(const std::vecto
     if (date == nullptr || date->size() < 7) continue;
     // The 8th byte must start a character: no month key cut inside one.
     if (date->size() > 7 && (static_cast<unsigned char>((*date)[7]) & 0xC0U) == 0x80U) continue;
-    ++months[date->substr(0, 7)];
+    const std::string_view month = std::string_view(*date).substr(0, 7);
+    if (last == months.end() || last->first != month) last = months.try_emplace(std::string(month)).first;
+    ++last->second;
   }
   return months;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,11 @@ struct DateOrderFinding {
 };
 
 [[nodiscard]] DateOrderFinding prove_date_order(const std::vector<SheetCell>& cells);
+// The same over one column's cells of the rows below the heading row (a row
+// too short for the column lends none), read where they stand rather than
+// gathered first: the finding of the cells gathered in row order.
+[[nodiscard]] DateOrderFinding prove_date_order(std::span<const SheetRow> rows, std::uint32_t heading_row,
+                                                std::uint64_t column);
 
 // The first two numbers of a text date such as 03/04/2024, or nothing.
 [[nodiscard]] std::optional<std::pair<std::uint32_t, std::uint32_t>> read_day_month_pair(

@@ -100,6 +100,21 @@ void classify_source_row_into(const ClassifyContext& context, const RowGroup& gr
 // Appends duplicate_row and duplicate_document_reference issues in place.
 void flag_duplicate_rows(std::vector<ImportedRow>& rows);
 
+// What duplicate detection sorts a row by: the hash of its normalised values
+// (only for a row that takes part: it has an amount, is neither excluded
+// structurally nor by the user, and its values can be written) and the hash
+// of its document reference in ASCII lower case (only when it has one).
+// Rows of different hashes are never duplicates; rows of one hash are then
+// compared in full. `scratch` is working room.
+struct DuplicateHashes {
+  std::optional<std::uint64_t> values;
+  std::optional<std::uint64_t> reference;
+};
+[[nodiscard]] DuplicateHashes duplicate_hashes(const ImportedRow& row, std::string& scratch);
+// The same issues with each row's hashes made beforehand, while it was
+// classified: `hashes[i]` is duplicate_hashes of `rows[i]` as it stands.
+void flag_duplicate_rows(std::vector<ImportedRow>& rows, std::span<const DuplicateHashes> hashes);
+
 // Trimmed, ASCII letters lower-cased, empty values dropped.
 [[nodiscard]] std::set<std::string> normalize_indicators(const std::set<std::string>& values);
 

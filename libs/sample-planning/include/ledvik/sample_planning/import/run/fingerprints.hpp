@@ -10,6 +10,7 @@
 // Both are 64 lower-case hex digits computed from the record in memory, never
 // from a stored file's text, so layout on disk never changes them.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -40,8 +41,21 @@ Result<void> write_accepted_import_input(Sink& sink, const ImportResult& import)
   return out.finish();
 }
 
-// AUDIT_IMPORT_FINGERPRINT_FAILED with the writer's text on failure.
+// AUDIT_IMPORT_FINGERPRINT_FAILED with the writer's text on failure. A long
+// list of rows is written a piece of rows at a time by helper threads ahead
+// of the digest, which takes the pieces in order: the same bytes, hashed in
+// the same order, as writing the record in one pass.
 [[nodiscard]] Result<std::string, ProjectError> accepted_import_fingerprint(const ImportResult& import);
+
+// The rows of each piece (a ledger's row runs to one or two kilobytes); a
+// list of fewer than two pieces is written in one pass.
+inline constexpr std::size_t accepted_import_rows_per_piece = 256;
+
+namespace detail {
+// The same with pieces of `rows_per_piece` rows (the tests cut small lists).
+[[nodiscard]] Result<std::string, ProjectError> accepted_import_fingerprint(const ImportResult& import,
+                                                                            std::size_t rows_per_piece);
+}  // namespace detail
 
 // The same fingerprint from the import's compact text as record<ImportResult>
 // writes it (a reply that holds the import is hashed without writing it twice).
