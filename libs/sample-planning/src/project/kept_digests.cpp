@@ -365,6 +365,21 @@ Result<std::string> KeptDigestStream::finish() {
   return out;
 }
 
+namespace {
+
+// The piece being written, as a compact writer's sink: a row the row writer
+// leaves goes straight into it.
+struct PieceSink {
+  std::string* piece;
+  bool append(const char* bytes, std::size_t n) {
+    piece->append(bytes, n);
+    return true;
+  }
+  [[nodiscard]] std::string_view error() const noexcept { return {}; }
+};
+
+}  // namespace
+
 std::optional<HeldRowsText> write_chosen_rows_text(const std::vector<ImportedRow>& rows,
                                                    const std::function<bool(const ImportedRow&)>& chosen,
                                                    std::size_t rows_per_block) {
@@ -385,11 +400,10 @@ std::optional<HeldRowsText> write_chosen_rows_text(const std::vector<ImportedRow
     for (std::size_t i = begin; i < end; ++i) {
       if (i != 0) out.push_back(',');
       if (!append_row_text(out, *picked[i])) {
-        records::TextBuffer one;
-        records::CompactWriter<records::TextBuffer> writer(one);
+        PieceSink sink{&out};
+        records::CompactWriter<PieceSink> writer(sink);
         records::write_record(writer, *picked[i]);
         if (!writer.finish()) return;
-        out += one.bytes();
       }
       if (out.size() >= piece_size) {
         pieces.push_back(std::move(out));

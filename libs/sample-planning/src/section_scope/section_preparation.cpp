@@ -13,6 +13,7 @@
 #include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 #include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
 #include "ledvik/sample_planning/import/trust/section_slice.hpp"
+#include "ledvik/sample_planning/import/trust/validation.hpp"
 #include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/lifecycle/section_scope.hpp"
@@ -130,7 +131,13 @@ Result<void, CommandError> ordinary_road(AuditProject& project, const Engagement
         auto foreseen = project::foreseen_acceptance_digest(project, accepted, request.actor, request.now, *fingerprint);
         if (foreseen) foreseen->take_held_text();
       },
-      [&] { static_cast<void>(project::fingerprint_and_check_import(*cut)); });  // the acceptance refuses a failure
+      [&] {
+        // The cut's rows copy rows of the opened ledger's accepted import,
+        // which its opening proved.
+        const auto copies = checked_row_copies(ledger.accepted.import, cut->rows);
+        // The acceptance refuses a failure.
+        static_cast<void>(project::fingerprint_and_check_import(*cut, nullptr, copies ? &*copies : nullptr));
+      });
   AuditProject changed = project;
   LEDVIK_TRY_VOID(passed(project::apply_accepted_import(changed, std::move(cut).value(), request.actor, request.now)));
   project = std::move(changed);

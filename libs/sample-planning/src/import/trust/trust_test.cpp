@@ -47,14 +47,18 @@ void edit_rows(ImportResult& import, const std::function<void(std::vector<Import
 
 // ---- Stored-import validation ------------------------------------------------------------
 
-TEST(StoredImportValidation, EachStepHasItsCodeMessageAndField) {
-  struct Case {
-    std::string name;
-    std::function<void(ImportResult&)> change;
-    std::string code;
-    std::string message;
-    std::optional<std::string> field;
-  };
+// One fault of a stored import and the refusal that names it.
+struct ValidationCase {
+  std::string name;
+  std::function<void(ImportResult&)> change;
+  std::string code;
+  std::string message;
+  std::optional<std::string> field;
+};
+
+// A fault at each step of the validation, made on example_import().
+std::vector<ValidationCase> validation_fault_cases() {
+  using Case = ValidationCase;
   const std::string markers =
       "Signed source artifacts are not supported in this build. Their original evidence cannot be dropped or "
       "relabelled.";
@@ -164,6 +168,11 @@ TEST(StoredImportValidation, EachStepHasItsCodeMessageAndField) {
        "Import decisions, classification summary, or date distribution do not reconcile to retained source rows.",
        "import.summary"},
   };
+  return cases;
+}
+
+TEST(StoredImportValidation, EachStepHasItsCodeMessageAndField) {
+  const std::vector<ValidationCase> cases = validation_fault_cases();
   const ImportResult valid = example_import();
   ASSERT_TRUE(validate_import_record(valid).has_value());
   {
@@ -173,7 +182,7 @@ TEST(StoredImportValidation, EachStepHasItsCodeMessageAndField) {
     ASSERT_GT(reversed.rows->size(), 2U);
     EXPECT_TRUE(validate_import_record(reversed).has_value());
   }
-  for (const Case& c : cases) {
+  for (const ValidationCase& c : cases) {
     SCOPED_TRACE(c.name);
     ImportResult import = valid;
     c.change(import);
@@ -183,6 +192,140 @@ TEST(StoredImportValidation, EachStepHasItsCodeMessageAndField) {
     EXPECT_EQ(checked.error().message, c.message);
     EXPECT_EQ(checked.error().field, c.field);
   }
+}
+
+// A proof of checked row copies changes no answer of a sound import's
+// validation: each fault is refused with the same code, message and field,
+// whether it lies in the proven list's import (which keeps the list) or in
+// its rows (which makes another list, checked in full).
+TEST(CheckedRowCopiesValidation, EveryFaultIsRefusedAsWithoutTheProof) {
+  const ImportResult valid = example_import();
+  ASSERT_TRUE(validate_import_record(valid).has_value());
+  const auto copies = checked_row_copies(valid, valid.rows);
+  ASSERT_TRUE(copies.has_value());
+  EXPECT_TRUE(validate_import_record(valid, &*copies).has_value());
+  std::vector<ValidationCase> cases = validation_fault_cases();
+  // Faults the proven list's rows meet only under another sheet or workbook.
+  cases.push_back({"the proven rows under another sheet", [](auto& i) { i.sheet_name = "Other"; },
+                   "AUDIT_IMPORT_ROW_INTEGRITY_INVALID",
+                   "Imported source row 2 has inconsistent identity or decision evidence.", "import.rows"});
+  cases.push_back({"the proven rows under another workbook",
+                   [](auto& i) { i.workbook_fingerprint = std::string(64, 'c'); },
+                   "AUDIT_IMPORT_ROW_INTEGRITY_INVALID",
+                   "Imported source row 2 has inconsistent identity or decision evidence.", "import.rows"});
+  for (const ValidationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportResult import = valid;
+    c.change(import);
+    auto checked = validate_import_record(import, &*copies);
+    ASSERT_FALSE(checked.has_value());
+    EXPECT_EQ(checked.error().code, c.code);
+    EXPECT_EQ(checked.error().message, c.message);
+    EXPECT_EQ(checked.error().field, c.field);
+    EXPECT_EQ(checked.error(), validate_import_record(import).error());
+  }
+}
+
+// What a proof leaves out, on rows it claims: each row's identity, its
+// classification and, where its import refused them, its markers. What
+// depends on the import or on the rows together is checked still.
+TEST(CheckedRowCopiesValidation, OnlyEachRowsOwnChecksAreLeftOutForTheProvenList) {
+  const ImportResult valid = example_import();
+  struct Case {
+    std::string name;
+    std::function<void(std::vector<ImportedRow>&)> fault;
+    bool markers_checked;
+    std::optional<std::string> code_with_proof;  // nothing: passes
+    std::function<void(ImportSummary&)> recount = [](ImportSummary&) {};
+  };
+  const std::vector<Case> cases = {
+      // Counted as a review row, the summary holding it so.
+      {"classification", [](auto& rows) { rows[1].classification = RowClassification::Review; }, true, std::nullopt,
+       [](ImportSummary& summary) {
+         --summary.ready;
+         ++summary.review;
+       }},
+      {"foreign row id", [](auto& rows) { rows[1].identity.normalized_row_id[0] ^= 1; }, true, std::nullopt},
+      {"other sheet in a row", [](auto& rows) { rows[1].identity.sheet_name = "Other"; }, true, std::nullopt},
+      {"marker, checked by the proof", [](auto& rows) { rows[1].normalized.custom_risk["signedAmountBasis"] = "x"; },
+       true, std::nullopt},
+      {"marker, not checked by the proof",
+       [](auto& rows) { rows[1].normalized.custom_risk["signedAmountBasis"] = "x"; }, false, "SIGNED_SOURCE_INVALID"},
+      {"row at the header", [](auto& rows) { rows[1].identity.original_row_number = 1; }, true,
+       "AUDIT_IMPORT_ROW_INTEGRITY_INVALID"},
+      {"row twice", [](auto& rows) { rows.insert(rows.begin() + 1, rows[1]); }, true,
+       "AUDIT_IMPORT_ROW_INTEGRITY_INVALID"},
+      {"decision time differs",
+       [](auto& rows) {
+         RowDecision changed = *rows[0].user_exclusion_decision;
+         changed.decided_at = "2024-05-01T10:00:01.000Z";
+         rows[0].user_exclusion_decision = changed;
+       },
+       true, "AUDIT_IMPORT_ROW_INTEGRITY_INVALID"},
+      {"row dropped", [](auto& rows) { rows.pop_back(); }, true, "AUDIT_IMPORT_SUMMARY_INVALID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImportResult import = valid;
+    edit_rows(import, c.fault);
+    c.recount(import.summary);
+    ASSERT_FALSE(validate_import_record(import).has_value());
+    // A proof for this very list, as if its rows had been checked before.
+    const CheckedRowCopies claimed{import.rows, import.workbook_fingerprint, import.sheet_name, c.markers_checked};
+    auto checked = validate_import_record(import, &claimed);
+    if (c.code_with_proof) {
+      ASSERT_FALSE(checked.has_value());
+      EXPECT_EQ(checked.error().code, *c.code_with_proof);
+      EXPECT_EQ(checked.error(), validate_import_record(import).error());
+    } else {
+      EXPECT_TRUE(checked.has_value()) << checked.error().code;
+    }
+    // The same rows in another list are not the proven list: checked in full.
+    ImportResult copied = import;
+    copied.rows = SharedRows(import.rows.get());
+    auto unproven = validate_import_record(copied, &claimed);
+    ASSERT_FALSE(unproven.has_value());
+    EXPECT_EQ(unproven.error(), validate_import_record(import).error());
+  }
+}
+
+TEST(CheckedRowCopiesValidation, AProofIsMadeOnlyForRowsInTheCheckedImportsOrder) {
+  const ImportResult full = example_import();
+  ASSERT_GE(full.rows->size(), 3U);
+  auto cut = slice_import_to_codes(full, {"5000"});
+  ASSERT_TRUE(cut.has_value());
+  const auto made = checked_row_copies(full, cut->rows);
+  ASSERT_TRUE(made.has_value());
+  EXPECT_TRUE(made->rows.shares_with(cut->rows));
+  EXPECT_EQ(made->workbook_fingerprint, full.workbook_fingerprint);
+  EXPECT_EQ(made->sheet_name, full.sheet_name);
+  EXPECT_TRUE(made->markers_checked);
+  EXPECT_TRUE(validate_import_record(*cut, &*made).has_value());
+
+  struct Case {
+    std::string name;
+    std::function<void(std::vector<ImportedRow>&)> change;
+    bool made;
+  };
+  const std::vector<Case> cases = {
+      {"all rows", [](auto&) {}, true},
+      {"none", [](auto& rows) { rows.clear(); }, true},
+      {"the first and last", [](auto& rows) { rows.erase(rows.begin() + 1, rows.end() - 1); }, true},
+      {"reversed", [](auto& rows) { std::reverse(rows.begin(), rows.end()); }, false},
+      {"a row twice", [](auto& rows) { rows.push_back(rows.back()); }, false},
+      {"a row number the import lacks", [](auto& rows) { rows[0].identity.original_row_number = 99; }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ImportedRow> rows = full.rows.get();
+    c.change(rows);
+    EXPECT_EQ(checked_row_copies(full, SharedRows(std::move(rows))).has_value(), c.made);
+  }
+  // A signed-source population's rows are not looked through for markers by
+  // its validation, so a proof from it claims no such check.
+  ImportResult signed_import = full;
+  signed_import.signed_source_population.emplace();
+  EXPECT_FALSE(checked_row_copies(signed_import, full.rows)->markers_checked);
 }
 
 TEST(StoredImportValidation, TheLegacyVersionAloneRunsTheLegacyCheck) {

@@ -22,7 +22,9 @@ Result<void, ProjectError> signed_source_invalid(const std::string& message) {
   return fail(field_error("SIGNED_SOURCE_INVALID", message));
 }
 
-Result<void, ProjectError> contract_gate(const ImportResult& import) {
+// `rows_unmarked`: the import's rows (not an account scope's) are known to
+// hold no marker, and are not looked through for one.
+Result<void, ProjectError> contract_gate(const ImportResult& import, bool rows_unmarked) {
   if (!import_rows_refuse_markers(import)) {
     if (auto checked = import::check_signed_import_retention(import_result_to_value(import)); !checked) {
       return signed_source_invalid(checked.error());
@@ -36,8 +38,22 @@ Result<void, ProjectError> contract_gate(const ImportResult& import) {
       return signed_source_invalid(checked.error());
     }
   }
+  if (rows_unmarked) {
+    ImportResult members = import;  // the rows are shared, never copied
+    members.rows = SharedRows();
+    if (auto refused = refuse_unsigned_import_markers(members); !refused) {
+      return signed_source_invalid(refused.error());
+    }
+    return ok();
+  }
   if (auto refused = refuse_unsigned_import_markers(import); !refused) return signed_source_invalid(refused.error());
   return ok();
+}
+
+// Whether `copies` proves the per-row checks of `import`'s own rows.
+bool proves_rows_of(const CheckedRowCopies* copies, const ImportResult& import) {
+  return copies != nullptr && import.rows.shares_with(copies->rows) &&
+         import.workbook_fingerprint == copies->workbook_fingerprint && import.sheet_name == copies->sheet_name;
 }
 
 // The row numbers met so far. Rows are stored in ascending order as a rule,
@@ -92,9 +108,27 @@ bool validate_row_decision(const RowDecision& d) {
          records::parse_rfc3339(d.decided_at).has_value();
 }
 
+std::optional<CheckedRowCopies> checked_row_copies(const ImportResult& checked, const SharedRows& copies) {
+  const std::vector<ImportedRow>& from = checked.rows.get();
+  std::size_t at = 0;
+  for (const ImportedRow& row : copies.get()) {
+    const std::uint32_t n = row.identity.original_row_number;
+    while (at < from.size() && from[at].identity.original_row_number != n) ++at;
+    if (at == from.size()) return std::nullopt;
+    ++at;
+  }
+  return CheckedRowCopies{copies, checked.workbook_fingerprint, checked.sheet_name,
+                          import_rows_refuse_markers(checked)};
+}
+
 Result<void, ProjectError> validate_import_record(const ImportResult& import) {
+  return validate_import_record(import, nullptr);
+}
+
+Result<void, ProjectError> validate_import_record(const ImportResult& import, const CheckedRowCopies* copies) {
+  const bool rows_proven = proves_rows_of(copies, import);
   // 1: contracts and markers.
-  LEDVIK_TRY_VOID(contract_gate(import));
+  LEDVIK_TRY_VOID(contract_gate(import, rows_proven && copies->markers_checked && import_rows_refuse_markers(import)));
   // 2: the complete ledger behind an account scope.
   const SignedSourceAccountScope* scope = import.signed_source_account_scope
                                               ? &*import.signed_source_account_scope
@@ -177,23 +211,26 @@ Result<void, ProjectError> validate_import_record(const ImportResult& import) {
   // checked in blocks at once, a chunk of rows at a time, each chunk with its
   // own digest: whether the row's identity is its sheet's and its own, and
   // whether its classification is the one its issues and decisions give.
+  // Rows a proof covers were checked so before, and hold.
   const std::vector<ImportedRow>& rows = import.rows.get();
-  std::vector<char> identity_holds(rows.size(), 0);
-  std::vector<char> status_holds(rows.size(), 0);
-  core::run_in_chunks(rows.size(), workbook::row_block_count(rows.size()), 4096,
-                           [&](std::size_t, std::size_t begin, std::size_t end) {
-                             const SourceRowIds ids(import.workbook_fingerprint, import.sheet_name);
-                             for (std::size_t i = begin; i < end; ++i) {
-                               const ImportedRow& row = rows[i];
-                               identity_holds[i] =
-                                   ids.matches(row.identity.original_row_number, row.identity.normalized_row_id) &&
-                                   row.identity.workbook_fingerprint.hex == import.workbook_fingerprint &&
-                                   row.identity.sheet_name == import.sheet_name;
-                               status_holds[i] = row_status(row.issues, row.user_exclusion_decision.has_value(),
-                                                            row.structural_inclusion_override.has_value()) ==
-                                                 row.classification;
-                             }
-                           });
+  std::vector<char> identity_holds(rows.size(), rows_proven ? 1 : 0);
+  std::vector<char> status_holds(rows.size(), rows_proven ? 1 : 0);
+  if (!rows_proven) {
+    core::run_in_chunks(rows.size(), workbook::row_block_count(rows.size()), 4096,
+                        [&](std::size_t, std::size_t begin, std::size_t end) {
+                          const SourceRowIds ids(import.workbook_fingerprint, import.sheet_name);
+                          for (std::size_t i = begin; i < end; ++i) {
+                            const ImportedRow& row = rows[i];
+                            identity_holds[i] =
+                                ids.matches(row.identity.original_row_number, row.identity.normalized_row_id) &&
+                                row.identity.workbook_fingerprint.hex == import.workbook_fingerprint &&
+                                row.identity.sheet_name == import.sheet_name;
+                            status_holds[i] = row_status(row.issues, row.user_exclusion_decision.has_value(),
+                                                         row.structural_inclusion_override.has_value()) ==
+                                              row.classification;
+                          }
+                        });
+  }
   // The first row in row order that fails names the fault; the tallies that
   // step 15 compares are counted beside the walk.
   SeenRowNumbers seen_numbers;

@@ -96,10 +96,12 @@ bool import_record_remembered(std::string_view acceptance_fingerprint) {
   return key && validation_cache_contains(*key);
 }
 
-Result<std::string, ProjectError> fingerprint_and_check_import(const ImportResult& import, KeptDigestStream* ended) {
+Result<std::string, ProjectError> fingerprint_and_check_import(const ImportResult& import, KeptDigestStream* ended,
+                                                               const CheckedRowCopies* copies) {
   std::future<bool> checked;
   try {
-    checked = std::async(std::launch::async, [&import] { return validate_import_record(import).has_value(); });
+    checked = std::async(std::launch::async,
+                         [&import, copies] { return validate_import_record(import, copies).has_value(); });
   } catch (...) {
     // No second thread: the acceptance checks the record itself.
   }

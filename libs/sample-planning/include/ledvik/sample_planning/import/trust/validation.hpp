@@ -23,6 +23,34 @@ namespace ledvik::sample_planning {
 
 [[nodiscard]] Result<void, ProjectError> validate_import_record(const ImportResult& import);
 
+// A list of copies of rows whose import passed `validate_import_record` in
+// this process, such as a cut of an opened ledger's accepted import: each
+// row's identity under that import's workbook fingerprint and sheet, and its
+// classification, were checked then, on the very rows these copy, and so
+// were its signed-source markers where that import refuses them. The proof
+// holds for this one list alone (its rows are immutable): a list made
+// otherwise, or with any row changed, is another list and is checked in full.
+struct CheckedRowCopies {
+  SharedRows rows;
+  std::string workbook_fingerprint;
+  std::string sheet_name;
+  bool markers_checked = false;
+};
+
+// The proof for `copies`, which must hold copies of rows of `checked` (an
+// import that passed `validate_import_record`), in `checked`'s order; nothing
+// when their row numbers do not appear in `checked`'s rows in that order.
+[[nodiscard]] std::optional<CheckedRowCopies> checked_row_copies(const ImportResult& checked,
+                                                                const SharedRows& copies);
+
+// `validate_import_record` with the per-row work the proof already did left
+// out for the import's rows when they are the proof's list under the same
+// workbook fingerprint and sheet: every other check, and every check of any
+// other list (an account scope's complete rows), runs as ever, so the answer
+// and the first failure are those of the plain validation.
+[[nodiscard]] Result<void, ProjectError> validate_import_record(const ImportResult& import,
+                                                              const CheckedRowCopies* copies);
+
 // Whether `validate_import_record` refuses an import whose rows hold a
 // signed-source marker: every import but a signed-source population, whose
 // rows carry their signed evidence by right.

@@ -30,6 +30,10 @@
 #include "ledvik/sample_planning/project/lifecycle/gates.hpp"
 #include "ledvik/sample_planning/sampling/finalise.hpp"
 
+namespace ledvik::sample_planning {
+struct CheckedRowCopies;  // import/trust/validation.hpp
+}  // namespace ledvik::sample_planning
+
 namespace ledvik::sample_planning::project {
 
 // ---- The engines a validation repeats --------------------------------------------------
@@ -66,9 +70,10 @@ void remember_import_record(std::string_view acceptance_fingerprint);
 // made while validate_import_record checks the record on a second thread; a
 // record that passes is remembered as sound, one that fails is refused when
 // it is accepted, as ever. The fingerprint's stream carries `ended` past the
-// rows when given (KeptDigestStream::carry).
-[[nodiscard]] Result<std::string, ProjectError> fingerprint_and_check_import(const ImportResult& import,
-                                                                             KeptDigestStream* ended = nullptr);
+// rows when given (KeptDigestStream::carry). `copies`, when given, proves
+// what it proves of the import's rows (validate_import_record).
+[[nodiscard]] Result<std::string, ProjectError> fingerprint_and_check_import(
+    const ImportResult& import, KeptDigestStream* ended = nullptr, const CheckedRowCopies* copies = nullptr);
 
 // ---- Project validation ------------------------------------------------------------------
 
