@@ -148,6 +148,8 @@ AtomicFileWriter::AtomicFileWriter(AtomicFileWriter&& other) noexcept
     : target_(std::move(other.target_)),
       temporary_(std::exchange(other.temporary_, std::string())),
       fd_(std::exchange(other.fd_, -1)),
+      written_(std::exchange(other.written_, 0)),
+      handed_to_disk_(std::exchange(other.handed_to_disk_, 0)),
       failure_(std::move(other.failure_)) {}
 
 AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept {
@@ -156,6 +158,8 @@ AtomicFileWriter& AtomicFileWriter::operator=(AtomicFileWriter&& other) noexcept
     target_ = std::move(other.target_);
     temporary_ = std::exchange(other.temporary_, std::string());
     fd_ = std::exchange(other.fd_, -1);
+    written_ = std::exchange(other.written_, 0);
+    handed_to_disk_ = std::exchange(other.handed_to_disk_, 0);
     failure_ = std::move(other.failure_);
   }
   return *this;
@@ -199,6 +203,16 @@ Result<void> AtomicFileWriter::write(std::string_view bytes) {
   if (!failure_.empty()) return fail(failure_);
   if (fd_ < 0) return fail(std::string("Cannot write temp file: the file is closed"));
   if (const int error = write_all(fd_, bytes); error != 0) return failed("Cannot write temp file: ", error);
+  written_ += bytes.size();
+  // A long file's pages start on their way to the disk as it grows, so the
+  // flush at the commit waits only for the last of them. This only starts
+  // the writing: the commit's flush still waits for every byte and reports
+  // any failure.
+  if (written_ - handed_to_disk_ >= writeback_bytes) {
+    ::sync_file_range(fd_, static_cast<off_t>(handed_to_disk_), static_cast<off_t>(written_ - handed_to_disk_),
+                      SYNC_FILE_RANGE_WRITE);
+    handed_to_disk_ = written_;
+  }
   return ok();
 }
 
@@ -206,6 +220,8 @@ Result<void> AtomicFileWriter::rewind() {
   if (!failure_.empty()) return fail(failure_);
   if (fd_ < 0) return fail(std::string("Cannot write temp file: the file is closed"));
   if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return failed("Cannot write temp file: ", errno);
+  written_ = 0;
+  handed_to_disk_ = 0;
   return ok();
 }
 

@@ -223,6 +223,41 @@ TEST_F(AtomicWrite, RewindStartsTheTemporaryFileAgain) {
   EXPECT_EQ(read_file(target), "second");
 }
 
+// A file longer than a few write-back runs, its pages handed to the disk as
+// it grows: rewound part way, moved to another writer and committed, it holds
+// exactly the bytes written after the rewind; dropped, it leaves the target.
+TEST_F(AtomicWrite, ALongFileHandedToTheDiskAsItGrowsHoldsExactlyItsBytes) {
+  const fs::path target = dir_ / "long.json";
+  std::ofstream(target) << "old";
+  const auto piece = [](std::size_t n, char c) {
+    std::string bytes(n, c);
+    for (std::size_t i = 0; i < n; i += 4099) bytes[i] = static_cast<char>('a' + i % 26);
+    return bytes;
+  };
+  const std::size_t run = AtomicFileWriter::writeback_bytes;
+  const std::string first = piece(run + 17, 'x');
+  const std::vector<std::string> after = {piece(run - 1, 'y'), piece(1, 'z'), piece(2 * run + 5, 'w'), piece(3, 'v')};
+  std::string expected;
+  for (const std::string& p : after) expected += p;
+
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit);
+    auto opened = AtomicFileWriter::open(target);
+    ASSERT_TRUE(opened.has_value()) << opened.error();
+    ASSERT_TRUE(opened->write(first).has_value());
+    ASSERT_TRUE(opened->rewind().has_value());
+    AtomicFileWriter file = std::move(*opened);
+    for (const std::string& p : after) ASSERT_TRUE(file.write(p).has_value());
+    EXPECT_EQ(read_file(file.temporary()), expected);
+    EXPECT_EQ(read_file(target), "old");
+    if (commit) {
+      ASSERT_TRUE(std::move(file).commit().has_value());
+      EXPECT_EQ(read_file(target), expected);
+    }
+  }
+  EXPECT_TRUE(temporary_files().empty());
+}
+
 TEST_F(AtomicWrite, WriterDroppedBeforeCommitLeavesTheTargetAndNoTemporaryFile) {
   const fs::path target = dir_ / "doc.json";
   std::ofstream(target) << "old";

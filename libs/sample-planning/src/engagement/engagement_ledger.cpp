@@ -1,10 +1,17 @@
 #include "ledvik/sample_planning/engagement/engagement_records.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger.hpp"
 
+#include <memory>
+#include <exception>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engagement/framed_digest.hpp"
+#include "engagement/rows_in_blocks.hpp"
+#include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/engagement/stored_text_sink.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/threads/run_beside.hpp"
@@ -14,10 +21,44 @@ namespace ledvik::sample_planning::engagement {
 
 namespace r = records;
 
+// The sealed ledger's state: written once by the sealing (and the
+// fingerprint's thread), then only read.
+struct SealedEngagementLedger::Sealing {
+  Sealing() = default;
+  Sealing(const Sealing&) = delete;
+  Sealing& operator=(const Sealing&) = delete;
+  ~Sealing();
+  // Waits for the fingerprint and makes the whole ledger; once.
+  void settle();
+
+  EngagementLedger unsealed;  // `fingerprint` empty
+  // The rows the acceptance found unsigned, held so that the list stays
+  // the same object and cannot be moved from.
+  std::optional<SharedRows> rows_found_unsigned;
+  std::thread worker;  // working out `outcome` while it is joinable
+  Result<std::string, ProjectError> outcome = std::string();
+  std::mutex mutex;                       // over `worker` and `sealed`
+  std::optional<EngagementLedger> sealed;  // the whole ledger, once settled
+};
+
 namespace {
 
 ProjectError fingerprint_failed(std::string text) {
   return field_error("AUDIT_LEDGER_FINGERPRINT_FAILED", text, "fingerprint");
+}
+
+// `accepted_import_fingerprint` of the import, its rows written in blocks at
+// once; `rows_length` is given the byte count of their text.
+Result<std::string, ProjectError> accepted_import_fingerprint_in_blocks(const ImportResult& import,
+                                                                        std::optional<std::uint64_t>& rows_length) {
+  BlockedRowsDigest digest(import.rows);
+  if (auto written = write_accepted_import_input(digest, import); !written) {
+    return fail(field_error("AUDIT_IMPORT_FINGERPRINT_FAILED", written.error()));
+  }
+  auto hex = digest.finish();
+  if (!hex) return fail(field_error("AUDIT_IMPORT_FINGERPRINT_FAILED", hex.error()));
+  rows_length = digest.rows_length();
+  return std::move(hex).value();
 }
 
 }  // namespace
@@ -93,35 +134,87 @@ Result<std::string, DocumentWriteError> write_engagement_ledger_json(const Engag
 
 Result<SealedEngagementLedger, ProjectError> seal_engagement_ledger(EngagementLedger draft, const ImportResult& import,
                                                                     std::string actor, records::UtcInstant at) {
-  // The ledger's fingerprint frames the length of its text, which does not
-  // hang on the import's fingerprint (always 64 hex digits): the text is
-  // counted, over a stand-in of that length, while the import is accepted.
+  // The import is accepted (validated) while its fingerprint is worked out
+  // beside it, the acceptance holding a stand-in of the fingerprint's length
+  // until then; the rows' text is written in blocks at once, and its length
+  // then frames the ledger's text without counting the rows again.
   constexpr std::size_t fingerprint_digits = 64;
-  EngagementLedger counted = draft;  // the rows are shared, never copied
-  counted.accepted.accepted_by = actor;
-  counted.accepted.accepted_at = at;
-  counted.accepted.full_import_fingerprint = std::string(fingerprint_digits, '0');
-  counted.accepted.import = import;
-  counted.schema_version = expected_ledger_schema_version(counted.accepted);
-  counted.fingerprint_version = std::string(ledger_fingerprint_version);
-  std::optional<Result<framing::FramedCount>> count;
+  Result<std::string, ProjectError> import_fingerprint = fail(fingerprint_failed("not fingerprinted"));
+  std::optional<std::uint64_t> rows_length;
   Result<AcceptedImport, ProjectError> accepted = fail(fingerprint_failed("not accepted"));
-  core::run_beside([&] { count = framing::count_unsealed(counted); },
-                   [&] { accepted = accept_import_record(import, std::move(actor), at); });
+  core::run_beside([&] { import_fingerprint = accepted_import_fingerprint_in_blocks(import, rows_length); },
+                   [&] {
+                     accepted = accept_import_record(import, std::move(actor), at,
+                                                     std::string(fingerprint_digits, '0'));
+                   });
   LEDVIK_TRY(draft.accepted, std::move(accepted));
+  LEDVIK_TRY(draft.accepted.full_import_fingerprint, std::move(import_fingerprint));
   draft.schema_version = expected_ledger_schema_version(draft.accepted);
   draft.fingerprint_version = std::string(ledger_fingerprint_version);
-  if (count && *count && draft.accepted.full_import_fingerprint.size() == fingerprint_digits) {
-    auto hex = framing::unsealed_digest_counted(ledger_fingerprint_version, draft.ledger_id, draft, **count);
-    if (!hex) return fail(fingerprint_failed(std::move(hex).error()));
-    draft.fingerprint = std::move(hex).value();
-  } else {
-    LEDVIK_TRY(draft.fingerprint, engagement_ledger_fingerprint(draft));
+  draft.fingerprint.clear();
+
+  auto sealing = std::make_shared<SealedEngagementLedger::Sealing>();
+  if (import_rows_refuse_markers(import)) sealing->rows_found_unsigned = import.rows;
+  if (!rows_length) {
+    LEDVIK_TRY(std::string fingerprint, engagement_ledger_fingerprint(draft));
+    sealing->outcome = std::move(fingerprint);
+    sealing->unsealed = std::move(draft);
+    return SealedEngagementLedger(std::move(sealing));
   }
-  const bool rows_checked = import_rows_refuse_markers(import);
-  SealedEngagementLedger sealed(std::move(draft));
-  if (rows_checked) sealed.rows_found_unsigned_ = import.rows;
-  return sealed;
+  // Counted here, the text cannot fail to be written: its digest is worked
+  // out on a thread of its own, while the caller goes on.
+  auto length = framing::count_with_known_rows(draft, *rows_length);
+  if (!length) return fail(fingerprint_failed(std::move(length).error()));
+  sealing->unsealed = std::move(draft);
+  SealedEngagementLedger::Sealing* const work = sealing.get();
+  const auto digest = [work, length = *length] {
+    try {
+      auto hex = framing::framed_digest_counted({ledger_fingerprint_version, work->unsealed.ledger_id}, work->unsealed,
+                                                work->unsealed.accepted.import.rows, length);
+      if (hex) {
+        work->outcome = std::move(hex).value();
+      } else {
+        work->outcome = fail(fingerprint_failed(std::move(hex).error()));
+      }
+    } catch (const std::exception& error) {  // kept for the caller, never lost on this thread
+      work->outcome = fail(fingerprint_failed(error.what()));
+    }
+  };
+  try {
+    sealing->worker = std::thread(digest);
+  } catch (const std::system_error&) {
+    digest();  // no thread: worked out here
+  }
+  return SealedEngagementLedger(std::move(sealing));
+}
+
+void SealedEngagementLedger::Sealing::settle() {
+  std::lock_guard lock(mutex);
+  if (worker.joinable()) worker.join();
+  if (sealed) return;
+  sealed = unsealed;
+  if (outcome) sealed->fingerprint = *outcome;
+}
+
+SealedEngagementLedger::Sealing::~Sealing() {
+  if (worker.joinable()) worker.join();
+}
+
+const EngagementLedger& SealedEngagementLedger::get() const {
+  sealing_->settle();
+  return *sealing_->sealed;
+}
+
+const EngagementLedger& SealedEngagementLedger::unsealed() const noexcept { return sealing_->unsealed; }
+
+Result<std::string, ProjectError> SealedEngagementLedger::fingerprint() const {
+  sealing_->settle();
+  return sealing_->outcome;
+}
+
+bool SealedEngagementLedger::rows_found_unsigned() const noexcept {
+  return sealing_->rows_found_unsigned &&
+         sealing_->unsealed.accepted.import.rows.shares_with(*sealing_->rows_found_unsigned);
 }
 
 Result<void, DocumentWriteError> check_engagement_ledger_for_storing(const EngagementLedger& ledger) {
@@ -130,7 +223,7 @@ Result<void, DocumentWriteError> check_engagement_ledger_for_storing(const Engag
 }
 
 Result<void, DocumentWriteError> check_engagement_ledger_for_storing(const SealedEngagementLedger& sealed) {
-  const EngagementLedger& ledger = sealed.get();
+  const EngagementLedger& ledger = sealed.unsealed();
   if (auto checked = verify_ledger_versions(ledger); !checked) return writer_refused(checked.error());
   if (auto checked = validate_accepted_import_header(ledger.accepted); !checked) return writer_refused(checked.error());
   return ok();

@@ -69,7 +69,7 @@ std::size_t room_for_rows(std::size_t written, std::size_t rows_start, std::size
   return written + per_row * (rows - rows_written) / 4 * 5 + 4096;
 }
 
-enum class RowsWritten { Whole, SignedRow, Refused, Failed };
+enum class RowsWritten { Whole, SignedRow, Refused, Failed, Unsealed };
 
 // Writes rows[begin, end) as array elements into `out` (commas between
 // them), each scanned as it is written when `scan_rows`; false at the first
@@ -98,7 +98,7 @@ RowsWritten stream_rows(NameOrderedWriter& out, StoredTextSink& sink, const std:
     std::string failure;
     bool unsigned_rows = true;
   };
-  std::vector<Block> written(most_row_blocks);
+  std::vector<Block> written(row_block_slots);
   RowsWritten outcome = RowsWritten::Whole;
   bool any = false;
   // About a piece of text in each block (a ledger's row runs to a few
@@ -112,7 +112,7 @@ RowsWritten stream_rows(NameOrderedWriter& out, StoredTextSink& sink, const std:
         written[b].unsigned_rows = write_row_range(block, rows, begin, end, scan_rows);
         written[b].failure = block.failed() ? block.failure() : std::string();
         auto text = std::move(block).finish();
-        written[b].text = text ? std::move(text).value().substr(1) : std::string();  // without the "["
+        written[b].text = text ? std::move(text).value() : std::string();  // "[" and the rows
       },
       [&](std::size_t b) {
         Block& block = written[b];
@@ -121,8 +121,10 @@ RowsWritten stream_rows(NameOrderedWriter& out, StoredTextSink& sink, const std:
           outcome = RowsWritten::Failed;
         } else if (!block.unsigned_rows) {
           outcome = RowsWritten::SignedRow;
-        } else if (!block.text.empty()) {
-          if ((any && !sink.take(",")) || !sink.take(block.text)) outcome = RowsWritten::Refused;
+        } else if (block.text.size() > 1) {
+          if ((any && !sink.take(",")) || !sink.take(std::string_view(block.text).substr(1))) {
+            outcome = RowsWritten::Refused;
+          }
           any = true;
         }
         return outcome == RowsWritten::Whole;
@@ -137,13 +139,28 @@ RowsWritten stream_rows(NameOrderedWriter& out, StoredTextSink& sink, const std:
 // that keeps the text whole is given it at the end; any other is handed the
 // rows as they are written. Each row is written from its record, as its
 // value would be, and scanned as it is written.
+//
+// A sealed ledger whose fingerprint may still be being worked out is
+// written with `fingerprint` in its place in `document` taken from it, only
+// once the rows are written; a fingerprint that could not be worked out
+// stops the writing there (Unsealed).
 RowsWritten write_with_rows(NameOrderedWriter& out, StoredTextSink& sink, const json::Value& document,
                             const json::Value* place, const std::vector<ImportedRow>& rows,
-                            bool rows_must_be_unsigned, std::string& failure) {
+                            bool rows_must_be_unsigned, std::string& failure, const SealedEngagementLedger* sealed,
+                            const json::Value* fingerprint_place) {
   const bool whole = sink.piece_size() == SIZE_MAX;
   RowsWritten outcome = RowsWritten::Whole;
   write_placed(out, document, [&](const json::Value& value) {
     if (outcome != RowsWritten::Whole) return true;  // nothing more is written
+    if (sealed != nullptr && &value == fingerprint_place) {
+      auto fingerprint = sealed->fingerprint();
+      if (!fingerprint) {
+        outcome = RowsWritten::Unsealed;
+      } else {
+        out.text(*fingerprint);
+      }
+      return true;
+    }
     if (&value != place) return false;
     out.begin_array();
     if (!whole) {
@@ -164,9 +181,19 @@ RowsWritten write_with_rows(NameOrderedWriter& out, StoredTextSink& sink, const 
   return outcome;
 }
 
+// The top-level `fingerprint` of a document value.
+const json::Value* fingerprint_member(const json::Value& document) {
+  const json::Object* object = document.as_object();
+  if (object == nullptr) return nullptr;
+  const auto at = object->find(std::string_view("fingerprint"));
+  return at == object->end() ? nullptr : &at->second;
+}
+
 // `rows_unsigned`: the rows are known to hold no signed-source marker, and
-// are not looked through for one.
-Result<void, DocumentWriteError> write_stored(const EngagementLedger& ledger, bool rows_unsigned, StoredTextSink& sink) {
+// are not looked through for one. With `sealed`, `ledger` is its unsealed
+// form and the fingerprint comes from it.
+Result<void, DocumentWriteError> write_stored(const EngagementLedger& ledger, bool rows_unsigned, StoredTextSink& sink,
+                                              const SealedEngagementLedger* sealed = nullptr) {
   const auto encode_failed = [](std::string text) {
     return fail(DocumentWriteError{std::string(engagement_ledger_code_prefix) + "_VALIDATION_FAILED",
                                    "AUDIT_LEDGER_ENCODE_FAILED: " + std::move(text)});
@@ -191,9 +218,16 @@ Result<void, DocumentWriteError> write_stored(const EngagementLedger& ledger, bo
     started = true;
     NameOrderedWriter out;
     std::string failure;
-    const RowsWritten outcome =
-        write_with_rows(out, sink, document, place, ledger.accepted.import.rows.get(), moving && !rows_unsigned, failure);
+    const json::Value* fingerprint_place = sealed != nullptr ? fingerprint_member(document) : nullptr;
+    if (sealed != nullptr && fingerprint_place == nullptr) return encode_failed("the ledger has no fingerprint to write");
+    const RowsWritten outcome = write_with_rows(out, sink, document, place, ledger.accepted.import.rows.get(),
+                                                moving && !rows_unsigned, failure, sealed, fingerprint_place);
     if (outcome == RowsWritten::SignedRow) continue;
+    if (outcome == RowsWritten::Unsealed) {
+      const ProjectError issue = sealed->fingerprint().error();
+      return fail(DocumentWriteError{std::string(engagement_ledger_code_prefix) + "_VALIDATION_FAILED",
+                                     issue.code + ": " + issue.message});
+    }
     if (outcome == RowsWritten::Failed) return encode_failed(std::move(failure));
     if (out.failed()) return encode_failed(out.failure());
     if (outcome == RowsWritten::Refused) return refused();
@@ -213,7 +247,7 @@ Result<void, DocumentWriteError> write_engagement_ledger_stored(const Engagement
 
 Result<void, DocumentWriteError> write_engagement_ledger_stored(const SealedEngagementLedger& ledger,
                                                                StoredTextSink& sink) {
-  return write_stored(ledger.get(), ledger.rows_found_unsigned(), sink);
+  return write_stored(ledger.unsealed(), ledger.rows_found_unsigned(), sink, &ledger);
 }
 
 Result<std::string, DocumentWriteError> engagement_ledger_stored_bytes(const EngagementLedger& ledger) {

@@ -19,6 +19,7 @@
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "engagement/rows_in_blocks.hpp"
 #include "ledvik/sample_planning/import/hashing/pipelined_digest.hpp"
 
 namespace ledvik::sample_planning::engagement::framing {
@@ -211,6 +212,41 @@ Result<FramedCount> count_unsealed(const Document& document) {
   copy.fingerprint.clear();
   return count_framed(copy);
 }
+// The compact text's length of a document holding `rows`, whose text is
+// known to take `rows_length` bytes (from its writing for another digest):
+// every other byte is counted, those rows are not written again.
+template <class Document>
+Result<std::uint64_t> count_with_known_rows(const Document& document, const SharedRows& rows,
+                                            std::uint64_t rows_length) {
+  KnownRowsCounter counter(rows, rows_length);
+  LEDVIK_TRY_VOID(records::write_compact(counter, document));
+  return counter.count();
+}
+// The same for an unsealed ledger (its `fingerprint` empty), the rows those
+// of its accepted import.
+template <class Document>
+Result<std::uint64_t> count_with_known_rows(const Document& document, std::uint64_t rows_length) {
+  return count_with_known_rows(document, document.accepted.import.rows, rows_length);
+}
+
+// The digest of the framed parts, the document's text `length` bytes long
+// (counted beforehand), with `rows` written in blocks at once
+// (engagement/rows_in_blocks.hpp).
+template <class Document>
+Result<std::string> framed_digest_counted(std::initializer_list<std::string_view> leading, const Document& document,
+                                          const SharedRows& rows, std::uint64_t length) {
+  BlockedRowsDigest digest(rows);
+  for (std::string_view part : leading) {
+    const auto frame = length_frame(part.size());
+    digest.append(frame.data(), frame.size());
+    digest.append(part.data(), part.size());
+  }
+  const auto frame = length_frame(length);
+  digest.append(frame.data(), frame.size());
+  LEDVIK_TRY_VOID(records::write_compact(digest, document));
+  return digest.finish();
+}
+
 template <class Document>
 Result<std::string> unsealed_bytes(std::string_view domain, std::string_view identity, const Document& document) {
   Document copy = document;

@@ -420,7 +420,9 @@ EngagementLedgerRef engagement_ledger_ref(const EngagementLedger& ledger, std::s
 Result<SealedLedger, AdoptionError> seal_and_attach_ledger(LedgerAdoption& adoption,
                                                            const engagement::SealedEngagementLedger& sealed_here,
                                                            const ProjectValidator& validate) {
-  const EngagementLedger& ledger = sealed_here.get();
+  // The ledger's own fingerprint may still be being worked out: it is
+  // waited for only where it is written, after the rows, or after a reuse.
+  const EngagementLedger& ledger = sealed_here.unsealed();
   if (ledger.engagement_id != adoption.engagement.engagement_id) {
     return fail(refusal("AUDIT_LEDGER_ENGAGEMENT_MISMATCH", "The imported ledger belongs to a different engagement."));
   }
@@ -455,9 +457,13 @@ Result<SealedLedger, AdoptionError> seal_and_attach_ledger(LedgerAdoption& adopt
     sealed.reused = true;
   } else {
     auto saved = save_engagement_ledger(adoption.registry(), sidecar, sealed_here);
+    if (auto fingerprint = sealed_here.fingerprint(); !fingerprint) return fail(std::move(fingerprint).error());
     if (!saved) return fail(from_record(std::move(saved).error()));
-    sealed.ledger = ledger;
+    sealed.ledger = sealed_here.get();
   }
+  // A ledger whose fingerprint could not be worked out is refused as its
+  // sealing would have been refused, with nothing written.
+  if (auto fingerprint = sealed_here.fingerprint(); !fingerprint) return fail(std::move(fingerprint).error());
 
   sealed.reference = sealed.reused ? engagement_ledger_ref(sealed.ledger, name) : new_reference;
   Engagement attached = adoption.engagement;

@@ -15,6 +15,7 @@
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/interchange_import/interchange_import.hpp"
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 #include "ledvik/sample_planning/storage/engagement_storage.hpp"
@@ -148,6 +149,42 @@ TEST(LedgerAdoption, TheSidecarBytesArePinned) {
     EXPECT_EQ(sha(read_text(f.folder / sealed->reference.sidecar_file_name)) + " " +
                   sealed->ledger.accepted.full_import_fingerprint,
               digest);
+  }
+}
+
+// The sealing hands back the ledger before its own fingerprint is known:
+// every other member at once, the fingerprint when it is asked for. Both
+// fingerprints are those the full check works out, for rows written in one
+// block or over several rounds of blocks, and the sidecar written from the
+// sealed ledger is that of the plain record.
+TEST(LedgerAdoption, TheSealedLedgersFingerprintsAreThoseTheCheckWorksOut) {
+  const interchange::InterchangeFile packets_to_seal[] = {
+      three_postings(), packets::ledger_packet(interchange::version_amount_basis, 6),
+      packets::ledger_packet(interchange::version_amount_basis, 3 * 1024 + 40)};
+  for (const interchange::InterchangeFile& packet : packets_to_seal) {
+    SCOPED_TRACE(packet.records.size());
+    const std::string bytes = *interchange::write_interchange_packet(packet);
+    auto checked = interchange_import::read_checked_interchange(bytes);
+    ASSERT_TRUE(checked) << checked.error();
+    auto import = ledger_rows_from_interchange(*checked, tidy_interchange_name, sha(bytes));
+    ASSERT_TRUE(import) << import.error();
+    auto ledger = build_engagement_ledger("E1", *import, {"Read."}, "Ana", at("2025-03-01T09:00:00Z"));
+    ASSERT_TRUE(ledger) << ledger.error().message;
+    const engagement::SealedEngagementLedger copy = *ledger;
+
+    engagement::EngagementLedger unsealed = ledger->unsealed();
+    EXPECT_EQ(unsealed.fingerprint, "");
+    EXPECT_EQ(unsealed.accepted.full_import_fingerprint, *accepted_import_fingerprint(*import));
+    auto fingerprint = copy.fingerprint();
+    ASSERT_TRUE(fingerprint) << fingerprint.error().message;
+    EXPECT_EQ(*fingerprint, *engagement::engagement_ledger_fingerprint(unsealed));
+    unsealed.fingerprint = *fingerprint;
+    EXPECT_EQ(ledger->get(), unsealed);
+    EXPECT_TRUE(engagement::verify_engagement_ledger_fingerprint(ledger->get()));
+
+    auto sealed_bytes = engagement::write_engagement_ledger_stored_json(*ledger);
+    ASSERT_TRUE(sealed_bytes) << sealed_bytes.error().message;
+    EXPECT_EQ(*sealed_bytes, *engagement::write_engagement_ledger_stored_json(unsealed));
   }
 }
 

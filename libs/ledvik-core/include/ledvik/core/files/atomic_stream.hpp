@@ -15,7 +15,12 @@
 // file and leaves the target as it was; after a failed write every further
 // call gives the same failure. `rewind` drops what was written so far and
 // starts the temporary file again. One thread at a time uses a writer.
+//
+// Each further `writeback_bytes` written are handed to the disk at once
+// (the system starts writing them back without waiting), so that the flush
+// of a long file at the commit has little left to wait for.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -26,6 +31,8 @@ namespace ledvik::files {
 
 class AtomicFileWriter {
  public:
+  static constexpr std::uint64_t writeback_bytes = std::uint64_t{8} << 20U;
+
   // Makes missing parent folders, removes stale temporaries of `path` and
   // creates the temporary file ("Cannot create directory: {e}", "Cannot
   // write temp file: {e}").
@@ -56,6 +63,8 @@ class AtomicFileWriter {
   std::filesystem::path target_;
   std::string temporary_;
   int fd_ = -1;
+  std::uint64_t written_ = 0;         // bytes in the temporary file
+  std::uint64_t handed_to_disk_ = 0;  // of which the writing back was started
   std::string failure_;  // the first failure; nothing more is written after it
 };
 

@@ -32,6 +32,7 @@
 // ledger check and the sidecar writer both run this one.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,28 +107,39 @@ constexpr auto record_schema(records::For<EngagementLedger>) {
 // its own fingerprint computed over exactly these members. It cannot be
 // changed (its rows are shared and immutable), so what the sealing proved
 // still holds when it is written and neither fingerprint is computed again.
+//
+// The ledger's own fingerprint may still be being worked out, on a thread of
+// its own, when the sealing returns (the text it hashes was counted first,
+// so nothing it writes can fail): `unsealed` gives every other member at
+// once, `fingerprint` and `get` wait for it. A writer of the stored text,
+// which reaches `fingerprint` only after the rows, thus hashes the ledger
+// while the rows are written. Copies share the one fingerprint.
 class SealedEngagementLedger {
  public:
-  [[nodiscard]] const EngagementLedger& get() const noexcept { return ledger_; }
-  operator const EngagementLedger&() const noexcept { return ledger_; }  // NOLINT: read as the plain record
-  const EngagementLedger* operator->() const noexcept { return &ledger_; }
+  // The whole ledger, once its fingerprint is known (an empty fingerprint
+  // where it could not be worked out, which `fingerprint` then gives).
+  [[nodiscard]] const EngagementLedger& get() const;
+  operator const EngagementLedger&() const { return get(); }  // NOLINT: read as the plain record
+  const EngagementLedger* operator->() const { return &get(); }
+  // Every member but `fingerprint`, which is empty here; never waits.
+  [[nodiscard]] const EngagementLedger& unsealed() const noexcept;
+  // The ledger's fingerprint, or the failure the sealing would have given
+  // (AUDIT_LEDGER_FINGERPRINT_FAILED, field `fingerprint`).
+  [[nodiscard]] Result<std::string, ProjectError> fingerprint() const;
   // Whether the accepted import's rows are the very list its acceptance
   // found free of signed-source markers (it refuses an import whose rows
   // hold one), so a writer need not look for them again.
-  [[nodiscard]] bool rows_found_unsigned() const noexcept {
-    return rows_found_unsigned_ && ledger_.accepted.import.rows.shares_with(*rows_found_unsigned_);
-  }
+  [[nodiscard]] bool rows_found_unsigned() const noexcept;
+
+  struct Sealing;  // the ledger and its fingerprint, shared by copies
 
  private:
-  explicit SealedEngagementLedger(EngagementLedger ledger) : ledger_(std::move(ledger)) {}
+  explicit SealedEngagementLedger(std::shared_ptr<Sealing> sealing) : sealing_(std::move(sealing)) {}
   friend Result<SealedEngagementLedger, ProjectError> seal_engagement_ledger(EngagementLedger draft,
                                                                              const ImportResult& import,
                                                                              std::string actor,
                                                                              records::UtcInstant at);
-  EngagementLedger ledger_;
-  // The rows the acceptance found unsigned, held so that the list stays
-  // the same object and cannot be moved from.
-  std::optional<SharedRows> rows_found_unsigned_;
+  std::shared_ptr<Sealing> sealing_;
 };
 
 // `draft` (its ledger id, engagement id and read disclosure) with the import
