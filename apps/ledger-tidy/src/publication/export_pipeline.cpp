@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <span>
 #include <map>
 #include <optional>
 #include <type_traits>
@@ -10,6 +11,8 @@
 
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/record.hpp"
 #include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/import/interchange_checks/interchange_checks.hpp"
 #include "ledvik/import/money/money.hpp"
@@ -193,84 +196,212 @@ decltype(auto) pass(T& member) {
   }
 }
 
-// The one assembly of the packet: from a population that is kept, or from one
-// given up, whose rows and populations then move into the packet instead of
-// being copied.
+// The lookups that give a record its evidence, built once per export; they
+// point into the population.
+struct RecordSources {
+  std::map<std::pair<std::string, std::uint32_t>, const core::AmountEvidence*> evidence;
+  std::map<std::uint32_t, const core::SignedOccurrence*> occurrences;
+  std::map<std::uint32_t, const core::PostingProof*> proved;
+};
+
+RecordSources record_sources(const ExportPopulation& population) {
+  RecordSources sources;
+  const std::string basis_sheet = population.amount_basis ? population.amount_basis->source_sheet : std::string();
+  for (const core::AmountEvidence& e : population.amount_evidence) {
+    sources.evidence[{e.source_sheet.value_or(basis_sheet), e.source_row}] = &e;  // a later entry wins
+  }
+  if (population.signed_population) {
+    for (const core::SignedOccurrence& o : population.signed_population->occurrences) {
+      sources.occurrences[o.source.source_row] = &o;
+    }
+  }
+  if (population.legacy_population) {
+    for (const core::BlockProof& block : population.legacy_population->proof.blocks) {
+      for (const core::PostingProof& posting : block.postings) sources.proved[posting.row] = &posting;
+    }
+  }
+  return sources;
+}
+
+// The packet record of a kept row, its texts moved out of the row when the
+// population is given up (`Take`).
+template <bool Take>
+Result<interchange::GeneralLedgerRecord, CommandError> record_of(
+    std::conditional_t<Take, ClassifiedRow&, const ClassifiedRow&> row, const RecordSources& sources) {
+  interchange::GeneralLedgerRecord record;
+  record.account_code = pass<Take>(row.account_code);
+  record.account_name = pass<Take>(row.account_name);
+  record.account_code_synthesised = row.account_code_synthesised;
+  record.date = pass<Take>(row.date);
+  if (row.date_role) record.date_role = std::string(date_role_word(*row.date_role));
+  record.reference = pass<Take>(row.reference);
+  record.description = pass<Take>(row.description);
+  record.source_type = pass<Take>(row.source_type);
+  record.signed_amount = padded_signed_amount(row.debit, row.credit);
+  if (record.signed_amount.empty()) return fail(export_failed());
+  record.debit_as_shown = pass<Take>(row.debit);
+  record.credit_as_shown = pass<Take>(row.credit);
+  record.source_row_identity = packet_identity(pass<Take>(row.identity));
+  const std::uint32_t number = record.source_row_identity.original_row_number;
+  if (auto e = sources.evidence.find({record.source_row_identity.sheet_name, number}); e != sources.evidence.end()) {
+    record.amount_evidence = *e->second;
+  }
+  if (auto o = sources.occurrences.find(number); o != sources.occurrences.end()) {
+    // A signed posting's sides are its occurrence's projection; the record
+    // claims no debit and credit as shown, which the source never had and
+    // which the retention check of every reader refuses.
+    record.signed_amount = o->second->projected.signed_value;
+    record.debit_as_shown.reset();
+    record.credit_as_shown.reset();
+  }
+  if (auto p = sources.proved.find(number); p != sources.proved.end()) {
+    auto legacy = legacy_signed_amount(*p->second);
+    if (!legacy) return fail(export_failed());
+    record.signed_amount = std::move(*legacy);
+  }
+  record.contra_account = pass<Take>(row.contra_account);
+  record.transaction_number = pass<Take>(row.transaction_number);
+  record.entered_by = pass<Take>(row.entered_by);
+  return record;
+}
+
+// Everything of the packet but its records and populations.
+interchange::InterchangeFile packet_envelope(const ExportPopulation& population) {
+  interchange::InterchangeFile file;
+  file.version = population.summary.interchange_version;
+  file.summary = population.summary;
+  file.amount_basis = population.amount_basis;
+  return file;
+}
+
+// The one assembly of the whole packet: from a population that is kept, or
+// from one given up, whose rows and populations then move into the packet
+// instead of being copied.
 template <bool Take>
 Result<interchange::InterchangeFile, CommandError> assemble(
     std::conditional_t<Take, ExportPopulation&, const ExportPopulation&> population) {
-  interchange::InterchangeFile file;
-  file.version = population.summary.interchange_version;
-
-  std::map<std::pair<std::string, std::uint32_t>, const core::AmountEvidence*> evidence;
-  const std::string basis_sheet = population.amount_basis ? population.amount_basis->source_sheet : std::string();
-  for (const core::AmountEvidence& e : population.amount_evidence) {
-    evidence[{e.source_sheet.value_or(basis_sheet), e.source_row}] = &e;  // a later entry wins
-  }
-  std::map<std::uint32_t, const core::SignedOccurrence*> occurrences;
-  if (population.signed_population) {
-    for (const core::SignedOccurrence& o : population.signed_population->occurrences) {
-      occurrences[o.source.source_row] = &o;
+  interchange::InterchangeFile file = packet_envelope(population);
+  {
+    const RecordSources sources = record_sources(population);
+    // One allocation for the records: a growing vector would hold its old and
+    // new storage at once, the export's peak.
+    file.records.reserve(static_cast<std::size_t>(std::count_if(
+        population.rows.begin(), population.rows.end(), [](const ClassifiedRow& r) { return r.fate == RowFate::keep; })));
+    for (auto& row : population.rows) {
+      if (row.fate != RowFate::keep) continue;
+      LEDVIK_TRY(auto record, record_of<Take>(row, sources));
+      file.records.push_back(std::move(record));
     }
   }
-  std::map<std::uint32_t, const core::PostingProof*> proved;
-  if (population.legacy_population) {
-    for (const core::BlockProof& block : population.legacy_population->proof.blocks) {
-      for (const core::PostingProof& posting : block.postings) proved[posting.row] = &posting;
-    }
-  }
-
-  // One allocation for the records: a growing vector would hold its old and
-  // new storage at once, the export's peak.
-  file.records.reserve(static_cast<std::size_t>(std::count_if(
-      population.rows.begin(), population.rows.end(), [](const ClassifiedRow& r) { return r.fate == RowFate::keep; })));
-  for (auto& row : population.rows) {
-    if (row.fate != RowFate::keep) continue;
-    interchange::GeneralLedgerRecord record;
-    record.account_code = pass<Take>(row.account_code);
-    record.account_name = pass<Take>(row.account_name);
-    record.account_code_synthesised = row.account_code_synthesised;
-    record.date = pass<Take>(row.date);
-    if (row.date_role) record.date_role = std::string(date_role_word(*row.date_role));
-    record.reference = pass<Take>(row.reference);
-    record.description = pass<Take>(row.description);
-    record.source_type = pass<Take>(row.source_type);
-    record.signed_amount = padded_signed_amount(row.debit, row.credit);
-    if (record.signed_amount.empty()) return fail(export_failed());
-    record.debit_as_shown = pass<Take>(row.debit);
-    record.credit_as_shown = pass<Take>(row.credit);
-    record.source_row_identity = packet_identity(pass<Take>(row.identity));
-    const std::uint32_t number = record.source_row_identity.original_row_number;
-    if (auto e = evidence.find({record.source_row_identity.sheet_name, number}); e != evidence.end()) {
-      record.amount_evidence = *e->second;
-    }
-    if (auto o = occurrences.find(number); o != occurrences.end()) {
-      // A signed posting's sides are its occurrence's projection; the record
-      // claims no debit and credit as shown, which the source never had and
-      // which the retention check of every reader refuses.
-      record.signed_amount = o->second->projected.signed_value;
-      record.debit_as_shown.reset();
-      record.credit_as_shown.reset();
-    }
-    if (auto p = proved.find(number); p != proved.end()) {
-      auto legacy = legacy_signed_amount(*p->second);
-      if (!legacy) return fail(export_failed());
-      record.signed_amount = std::move(*legacy);
-    }
-    record.contra_account = pass<Take>(row.contra_account);
-    record.transaction_number = pass<Take>(row.transaction_number);
-    record.entered_by = pass<Take>(row.entered_by);
-    file.records.push_back(std::move(record));
-  }
-  file.summary = population.summary;
-  file.amount_basis = population.amount_basis;
-  // The maps above point into the populations: they move only now.
-  occurrences.clear();
-  proved.clear();
+  // The lookups above point into the populations: they move only now.
   file.signed_source_population = pass<Take>(population.signed_population);
   file.legacy_alignment_population = pass<Take>(population.legacy_population);
   return file;
 }
+
+// The pretty text of the packet's list of records opened and closed around
+// its elements, as an object of that one member gives it: the elements in
+// between are written at the depth, and with the separators, they have in
+// the whole packet.
+constexpr std::string_view records_opened = "{\n  \"records\": [";
+constexpr std::string_view records_closed = "\n  ]\n}";
+
+// The elements of a piece of records as the whole packet's text holds them:
+// after the first element of the list, each piece begins with a comma.
+Result<void> append_record_elements(std::string& text, std::span<const interchange::GeneralLedgerRecord> records,
+                                    bool first) {
+  json::TextWriter out(json::TextStyle::Pretty);
+  out.begin_object();
+  out.key("records");
+  out.begin_array();
+  for (const interchange::GeneralLedgerRecord& record : records) records::write_record(out, record);
+  out.end_array();
+  out.end_object();
+  LEDVIK_TRY(std::string piece, std::move(out).finish());
+  if (!piece.starts_with(records_opened) || !piece.ends_with(records_closed) ||
+      piece.size() <= records_opened.size() + records_closed.size()) {
+    return fail("the list of records is not written as expected");
+  }
+  if (!first) text += ',';
+  text.append(piece, records_opened.size(), piece.size() - records_opened.size() - records_closed.size());
+  return ok();
+}
+
+}  // namespace
+
+PlainPacketText plain_packet_text(const ExportPopulation& population, const PublicationChecks* checks,
+                                  std::size_t piece_records) {
+  PlainPacketText result;
+  if (population.signed_population || population.legacy_population || piece_records == 0) {
+    result.assembled = fail(export_failed());
+    return result;
+  }
+  // The envelope's text around its empty list of records, which is the only
+  // member named so at the first depth.
+  constexpr std::string_view empty_records = "\n  \"records\": []";
+  auto envelope = interchange::write_interchange_packet(packet_envelope(population));
+  const std::size_t records_at = envelope ? envelope->find(empty_records) : std::string::npos;
+  const std::size_t close_at = records_at + empty_records.size() - 1;
+  if (records_at == std::string::npos) {
+    result.text = envelope ? fail("the packet has no list of records") : fail(std::move(envelope).error());
+    return result;
+  }
+
+  const RecordSources sources = record_sources(population);
+  // The piece holds the envelope, for the checks, and its records in turn.
+  interchange::InterchangeFile piece = packet_envelope(population);
+  piece.records.reserve(piece_records);
+  const auto kept = static_cast<std::size_t>(std::count_if(
+      population.rows.begin(), population.rows.end(), [](const ClassifiedRow& r) { return r.fate == RowFate::keep; }));
+  std::string text(*envelope, 0, close_at);
+  std::size_t written = 0;
+  Result<void> appended = ok();
+  auto next_row = population.rows.begin();
+  while (written < kept) {
+    piece.records.clear();
+    while (piece.records.size() < piece_records && next_row != population.rows.end()) {
+      const ClassifiedRow& row = *next_row++;
+      if (row.fate != RowFate::keep) continue;
+      auto record = record_of<false>(row, sources);
+      if (!record) {
+        result.assembled = fail(std::move(record).error());
+        return result;
+      }
+      piece.records.push_back(std::move(record).value());
+    }
+    // The piece is checked beside its writing. The first refusal is the
+    // packet's; later pieces are still assembled and written, as a whole
+    // packet would be, but no longer checked.
+    auto write_piece = [&] {
+      if (appended) appended = append_record_elements(text, piece.records, written == 0);
+    };
+    if (checks != nullptr && result.checked) {
+      Result<void, CommandError> checked = ok();
+      core::run_beside([&] { checked = check_plain_packet_piece(piece, *checks); }, write_piece);
+      if (!checked) result.checked = std::move(checked);
+    } else {
+      write_piece();
+    }
+    if (written == 0 && piece.records.size() < kept) {
+      // Room for the whole text at once, from the first piece's bytes per
+      // record and a quarter more, so that it is never held twice while it
+      // is copied to grow; a text that outgrows the room still grows.
+      const std::size_t per_record = text.size() / piece.records.size() + 1;
+      text.reserve(text.size() + per_record * (kept - piece.records.size()) * 5 / 4 + envelope->size());
+    }
+    written += piece.records.size();
+  }
+  if (!appended) {
+    result.text = fail(std::move(appended).error());
+    return result;
+  }
+  if (kept > 0) text += "\n  ";
+  text.append(*envelope, close_at);
+  result.text = std::move(text);
+  return result;
+}
+
+namespace {
 
 Result<ExportResult, CommandError> export_signed(ExportPopulation population, std::string_view source_path,
                                                  std::string_view source_digest, std::string_view workbook_path,
@@ -318,29 +449,31 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
                                      population.control_cells, nullptr};
     core::run_beside([&] { built.emplace(built_workbook(input)); }, [&] {
       if (population.signed_amount_basis) return;
-      assembled.emplace(assemble<false>(population));
-      if (*assembled && (*assembled)->legacy_alignment_population && services.verify_legacy_population) {
-        legacy_verified.emplace(services.verify_legacy_population(interchange::interchange_to_value(**assembled)));
-      }
-      if (!*assembled || ((*assembled)->legacy_alignment_population && !(legacy_verified && *legacy_verified))) {
+      const PublicationRequest request{workbook_file, std::filesystem::path(packet_path), {}, {}};
+      if (!population.legacy_population) {
+        // A plain packet is checked piece by piece as its text is written,
+        // and its publication begun and the text staged once it is.
+        interchange::InterchangeFile envelope = packet_envelope(population);
+        const bool publish_early = EarlyPublication::applies(envelope, checks);
+        PlainPacketText packet =
+            plain_packet_text(population, publish_early && checks.read_signed_population ? &checks : nullptr);
+        if (!packet.assembled) {
+          assembled.emplace(fail(std::move(packet.assembled).error()));
+          return;
+        }
+        assembled.emplace(std::move(envelope));
+        written.emplace(std::move(packet.text));
+        if (!publish_early || !*written) return;
+        early.emplace(request, std::move(packet.checked), services.probe);
+        early->stage_packet(**written);
         return;
       }
-      // A plain packet is checked and its publication begun while its text
-      // is written; once checked, its typed records are no longer needed and
-      // are freed while the text is staged.
-      const bool publish_early = EarlyPublication::applies(**assembled, checks);
-      core::run_beside(
-          [&] {
-            if (!publish_early) return;
-            early.emplace(PublicationRequest{workbook_file, std::filesystem::path(packet_path), {}, {}}, **assembled,
-                          checks, services.probe);
-          },
-          [&] { written.emplace(interchange::write_interchange_packet(**assembled)); });
-      if (!early) return;
-      core::run_beside([&] { std::vector<interchange::GeneralLedgerRecord>().swap((*assembled)->records); },
-                       [&] {
-                         if (*written) early->stage_packet(**written);
-                       });
+      assembled.emplace(assemble<false>(population));
+      if (*assembled && services.verify_legacy_population) {
+        legacy_verified.emplace(services.verify_legacy_population(interchange::interchange_to_value(**assembled)));
+      }
+      if (!*assembled || !(legacy_verified && *legacy_verified)) return;
+      written.emplace(interchange::write_interchange_packet(**assembled));
     });
   }
   if (!*built) return fail(export_failed());

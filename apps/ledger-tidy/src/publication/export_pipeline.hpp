@@ -94,6 +94,20 @@ struct ExportServices {
 [[nodiscard]] Result<core::interchange::InterchangeFile, CommandError> assemble_interchange(
     const ExportPopulation& population);
 
+// The packet text of a ready population without a signed or legacy
+// population, the same bytes write_interchange_packet gives its assembled
+// packet, built with only `piece_records` records assembled at a time, so
+// that the records are never held whole beside the text. With `checks`,
+// each piece is checked beside its writing (check_plain_packet_piece).
+struct PlainPacketText {
+  Result<void, CommandError> assembled = ok();  // as assemble_interchange fails
+  Result<void, CommandError> checked = ok();    // the first refusal
+  Result<std::string> text = fail("not written");
+};
+inline constexpr std::size_t packet_piece_records = 4096;
+[[nodiscard]] PlainPacketText plain_packet_text(const ExportPopulation& population, const PublicationChecks* checks,
+                                                std::size_t piece_records = packet_piece_records);
+
 [[nodiscard]] Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation population,
                                                                       std::string_view source_path,
                                                                       std::string_view source_digest,

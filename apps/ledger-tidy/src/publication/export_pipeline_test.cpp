@@ -256,6 +256,126 @@ TEST(ExportPacket, SignedAmountsAndEvidence) {
   EXPECT_EQ(file->records[0].source_row_identity.normalized_row_id, "1a2b:GL:2");
 }
 
+// ---- The packet text written a piece at a time ----------------------------------
+
+// `kept` postings among discarded rows, with texts that need escaping, a date
+// role, optional members and amount evidence on some of them.
+ExportPopulation mixed_population(std::uint32_t kept) {
+  ExportPopulation p = ready_population();
+  p.rows.clear();
+  interchange::AmountBasis basis;
+  basis.source_sheet = "GL";
+  p.amount_basis = basis;
+  std::uint32_t number = 1;
+  for (std::uint32_t i = 0; i < kept; ++i) {
+    if (i % 3 == 0) p.rows.push_back(row_at(number++, RowFate::discardAuditTrailTotal, "5", ""));
+    ClassifiedRow r = row_at(number++, RowFate::keep, i % 2 ? "" : std::to_string(i) + ".5", i % 2 ? "20" : "");
+    r.description = i % 4 == 1 ? "Tab\tquote\" \\ caf\xc3\xa9 \x01" : "Posting " + std::to_string(i);
+    if (i % 5 == 2) r.date.reset();
+    if (i % 2 == 0) r.date_role = DateRole::posting;
+    if (i % 3 == 1) r.reference = "INV" + std::to_string(i);
+    if (i % 7 == 3) r.entered_by = "MARY";
+    if (i % 2 == 0) {
+      core::AmountEvidence e;
+      e.source_row = r.identity.original_row_number;
+      e.cells = {core::AmountCell{5, "Debit", r.debit}};
+      p.amount_evidence.push_back(e);
+    }
+    p.rows.push_back(std::move(r));
+  }
+  p.summary.transactions = kept;
+  return p;
+}
+
+TEST(PlainPacketText, PiecesGiveTheBytesOfTheWholePacket) {
+  for (const std::uint32_t kept : {1u, 2u, 7u, 40u}) {
+    const ExportPopulation p = mixed_population(kept);
+    const auto whole = interchange::write_interchange_packet(*assemble_interchange(p));
+    ASSERT_TRUE(whole);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{kept},
+                                    packet_piece_records}) {
+      SCOPED_TRACE(std::to_string(kept) + " postings, pieces of " + std::to_string(piece));
+      PlainPacketText text = plain_packet_text(p, nullptr, piece);
+      ASSERT_TRUE(text.assembled);
+      EXPECT_TRUE(text.checked);
+      ASSERT_TRUE(text.text) << text.text.error();
+      EXPECT_EQ(*text.text, *whole);
+    }
+  }
+  // No amount basis, no evidence, nothing but postings.
+  const auto plain = interchange::write_interchange_packet(*assemble_interchange(ready_population()));
+  EXPECT_EQ(*plain_packet_text(ready_population(), nullptr, 1).text, *plain);
+}
+
+TEST(PlainPacketText, FailsAsTheWholePacketFails) {
+  // A difference beyond exact decimals, and a text that is not UTF-8.
+  ExportPopulation beyond = mixed_population(9);
+  beyond.rows[9].debit = "0.0000000000000000000000000001";
+  beyond.rows[9].credit = "79228162514264337593543950335";
+  ASSERT_EQ(beyond.rows[9].fate, RowFate::keep);
+  ASSERT_EQ(assemble_interchange(beyond).error(), export_failed());
+  ExportPopulation broken = mixed_population(9);
+  broken.rows[10].description = "caf\xc3";
+  ASSERT_FALSE(interchange::write_interchange_packet(*assemble_interchange(broken)));
+  for (const std::size_t piece : {std::size_t{1}, std::size_t{4}, packet_piece_records}) {
+    SCOPED_TRACE(piece);
+    const PlainPacketText refused = plain_packet_text(beyond, nullptr, piece);
+    ASSERT_FALSE(refused.assembled);
+    EXPECT_EQ(refused.assembled.error(), export_failed());
+    const PlainPacketText unwritten = plain_packet_text(broken, nullptr, piece);
+    EXPECT_TRUE(unwritten.assembled);
+    EXPECT_FALSE(unwritten.text);
+  }
+  // Populations are assembled whole, never in pieces.
+  ExportPopulation legacy = mixed_population(2);
+  legacy.legacy_population = core::LegacyPopulation{};
+  EXPECT_EQ(plain_packet_text(legacy, nullptr).assembled.error(), export_failed());
+}
+
+TEST(PlainPacketText, EachPieceIsCheckedUntilOneIsRefused) {
+  struct Case {
+    std::size_t piece;
+    std::optional<std::uint32_t> refused_row;  // the row of the posting the check refuses
+    std::vector<std::size_t> pieces_seen;      // records in each piece the check sees
+  };
+  // 10 postings on rows 2-4, 6-8, 10-12 and 14 (a discarded row before every third).
+  for (const Case& c : std::vector<Case>{{4, std::nullopt, {4, 4, 2}},
+                                         {3, std::nullopt, {3, 3, 3, 1}},
+                                         {3, 7, {3, 3}},
+                                         {1, 2, {1}},
+                                         {100, 14, {10}}}) {
+    SCOPED_TRACE(std::to_string(c.piece) + " refusing " + std::to_string(c.refused_row.value_or(0)));
+    const ExportPopulation p = mixed_population(10);
+    std::vector<std::size_t> seen;
+    std::vector<std::uint32_t> rows;
+    PublicationChecks checks;
+    checks.read_signed_population = [](const json::Value&) -> Result<std::optional<core::SignedPopulation>> {
+      return std::optional<core::SignedPopulation>();
+    };
+    checks.check_plain_packet = [&](const interchange::InterchangeFile& piece) -> Result<void> {
+      EXPECT_EQ(piece.summary, p.summary);
+      EXPECT_EQ(piece.amount_basis, p.amount_basis);
+      seen.push_back(piece.records.size());
+      for (const auto& r : piece.records) {
+        rows.push_back(r.source_row_identity.original_row_number);
+        if (r.source_row_identity.original_row_number == c.refused_row) return fail("refused here");
+      }
+      return ok();
+    };
+    const PlainPacketText text = plain_packet_text(p, &checks, c.piece);
+    EXPECT_EQ(seen, c.pieces_seen);
+    EXPECT_EQ(*text.text, *interchange::write_interchange_packet(*assemble_interchange(p)));
+    if (!c.refused_row) {
+      EXPECT_TRUE(text.checked);
+      EXPECT_EQ(rows, (std::vector<std::uint32_t>{2, 3, 4, 6, 7, 8, 10, 11, 12, 14}));
+      continue;
+    }
+    ASSERT_FALSE(text.checked);
+    EXPECT_EQ(text.checked.error().code, signed_source_unsupported_code);
+    EXPECT_EQ(text.checked.error().message, "refused here");
+  }
+}
+
 // ---- Exports that carry original source evidence -------------------------------
 
 using testing::PrivateFolder;

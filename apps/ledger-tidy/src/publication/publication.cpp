@@ -110,15 +110,21 @@ Result<void, CommandError> check_before_lock(const PublicationRequest& request, 
 // A packet without a signed or legacy population, from the typed packet its
 // bytes were written from: the checks the bytes would get, without holding
 // the whole packet as one value.
-Result<void, CommandError> check_plain_packet_before_lock(const PublicationRequest& request,
-                                                         const core::interchange::InterchangeFile& packet,
-                                                         const PublicationChecks& checks) {
+Result<void, CommandError> check_typed_plain_packet(const core::interchange::InterchangeFile& packet,
+                                                   const PublicationChecks& checks) {
   if (!checks.read_signed_population) return ok();  // nothing in it needs the signed checks
-  if (!checks.check_plain_packet) return check_before_lock(request, checks);
+  if (!checks.check_plain_packet) return fail(export_failed());  // its bytes are checked instead
   if (auto checked = checks.check_plain_packet(packet); !checked) {
     return fail(CommandError{std::string(signed_source_unsupported_code), checked.error()});
   }
   return ok();
+}
+
+Result<void, CommandError> check_plain_packet_before_lock(const PublicationRequest& request,
+                                                         const core::interchange::InterchangeFile& packet,
+                                                         const PublicationChecks& checks) {
+  if (checks.read_signed_population && !checks.check_plain_packet) return check_before_lock(request, checks);
+  return check_typed_plain_packet(packet, checks);
 }
 
 Result<void, CommandError> publish_checked(const PublicationRequest& request, const PublicationProbe& probe) {
@@ -158,14 +164,26 @@ bool EarlyPublication::applies(const core::interchange::InterchangeFile& written
   return !checks.read_signed_population || static_cast<bool>(checks.check_plain_packet);
 }
 
+Result<void, CommandError> check_plain_packet_piece(const core::interchange::InterchangeFile& piece,
+                                                   const PublicationChecks& checks) {
+  return check_typed_plain_packet(piece, checks);
+}
+
 EarlyPublication::EarlyPublication(const PublicationRequest& request,
                                    const core::interchange::InterchangeFile& written_from,
-                                   const PublicationChecks& checks, const PublicationProbe& probe) {
+                                   const PublicationChecks& checks, const PublicationProbe& probe)
+    : EarlyPublication(request,
+                       names_two_files(request) ? check_plain_packet_before_lock(request, written_from, checks)
+                                                : Result<void, CommandError>(ok()),
+                       probe) {}
+
+EarlyPublication::EarlyPublication(const PublicationRequest& request, Result<void, CommandError> checked,
+                                   const PublicationProbe& probe) {
   if (!names_two_files(request)) {
     checked_ = fail(export_failed());
     return;
   }
-  checked_ = check_plain_packet_before_lock(request, written_from, checks);
+  checked_ = std::move(checked);
   if (!checked_) return;
   auto begun = program_kit::PairPublication::begin(request.workbook_path, request.packet_path, probe);
   if (!begun) return;  // no publication: the export fails when it would publish

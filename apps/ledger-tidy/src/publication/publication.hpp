@@ -70,6 +70,14 @@ struct PublicationChecks {
     const PublicationRequest& request, const core::interchange::InterchangeFile& written_from,
     const PublicationChecks& checks, const PublicationProbe& probe = {});
 
+// The check of a packet without a signed or legacy population that
+// publication makes of its typed records, made of one piece of them (`piece`
+// holding the packet's envelope and some of its records): a packet whose
+// pieces in turn all pass passes, and the first refusal is the packet's.
+// Only for a packet EarlyPublication::applies to.
+[[nodiscard]] Result<void, CommandError> check_plain_packet_piece(const core::interchange::InterchangeFile& piece,
+                                                                 const PublicationChecks& checks);
+
 // The publication of a packet without a signed or legacy population begun as
 // soon as its bytes exist, while the workbook is still being built: the
 // packet checked as above and the publication begun, then `stage_packet`
@@ -88,6 +96,10 @@ class EarlyPublication {
   // only here (it may be read elsewhere at the same time, not changed).
   EarlyPublication(const PublicationRequest& request, const core::interchange::InterchangeFile& written_from,
                    const PublicationChecks& checks, const PublicationProbe& probe = {});
+  // The same for a packet already checked piece by piece while it was
+  // written (`checked`, the outcome of check_plain_packet_piece).
+  EarlyPublication(const PublicationRequest& request, Result<void, CommandError> checked,
+                   const PublicationProbe& probe = {});
 
   // The packet's bytes staged (nothing done after a refused check).
   void stage_packet(std::string_view packet_bytes);
