@@ -8,6 +8,9 @@
 #include <utility>
 #include <string_view>
 
+#include "ledvik/core/evidence/signed_population.hpp"
+#include "ledvik/core/evidence/source_evidence.hpp"
+#include "ledvik/core/interchange/interchange.hpp"
 #include "ledvik/core/json/writer.hpp"
 
 namespace ledvik::sample_planning {
@@ -57,6 +60,10 @@ class RowText {
     raw(name);
     text(t);
   }
+  void number_member(std::string_view name, std::uint64_t u) {
+    raw(name);
+    number(u);
+  }
   void member_or_null(std::string_view name, const std::optional<std::string>& t) {
     raw(name);
     text_or_null(t);
@@ -83,19 +90,26 @@ void write_decision(RowText& w, const records::SharedOptional<RowDecision>& deci
     w.raw("null");
     return;
   }
-  w.raw("{\"rowNumber\":");
-  w.number(decision->row_number);
+  w.number_member("{\"rowNumber\":", decision->row_number);
   w.member(",\"reason\":", decision->reason);
   w.member(",\"actor\":", decision->actor);
   w.member(",\"decidedAt\":", decision->decided_at);
   w.raw('}');
 }
 
+void write_csv_record(RowText& w, const core::CsvRecordSource& record) {
+  w.number_member("{\"recordNumber\":", record.record_number);
+  w.number_member(",\"startLine\":", record.start_line);
+  w.number_member(",\"endLine\":", record.end_line);
+  w.number_member(",\"startByte\":", record.start_byte);
+  w.number_member(",\"endByte\":", record.end_byte);
+  w.raw('}');
+}
+
 void write_identity(RowText& w, const RowIdentity& identity) {
   w.member("{\"workbookFingerprint\":", identity.workbook_fingerprint.hex);
   w.member(",\"sheetName\":", identity.sheet_name);
-  w.raw(",\"originalRowNumber\":");
-  w.number(identity.original_row_number);
+  w.number_member(",\"originalRowNumber\":", identity.original_row_number);
   w.raw(",\"continuationRows\":[");
   bool first = true;
   for (const std::uint32_t row : identity.continuation_rows) {
@@ -104,6 +118,91 @@ void write_identity(RowText& w, const RowIdentity& identity) {
     w.number(row);
   }
   w.member("],\"normalizedRowId\":", identity.normalized_row_id);
+  // Written only when the row came from CSV records.
+  if (!identity.csv_records.empty()) {
+    w.raw(",\"csvRecords\":[");
+    first = true;
+    for (const core::CsvRecordSource& record : identity.csv_records) {
+      if (!first) w.raw(',');
+      first = false;
+      write_csv_record(w, record);
+    }
+    w.raw(']');
+  }
+  w.raw('}');
+}
+
+void write_digest(RowText& w, const core::SourceDigest& digest) {
+  w.raw("{\"algorithm\":");
+  w.text(core::digest_algorithm_codec.names[static_cast<std::size_t>(digest.algorithm)]);
+  w.member(",\"hex\":", digest.hex);
+  w.raw('}');
+}
+
+void write_amount_evidence(RowText& w, const core::AmountEvidence& evidence) {
+  w.number_member("{\"sourceRow\":", evidence.source_row);
+  w.raw(",\"cells\":[");
+  bool first = true;
+  for (const core::AmountCell& cell : evidence.cells) {
+    w.raw(first ? "{\"column\":" : ",{\"column\":");
+    first = false;
+    w.number(cell.column);
+    w.member(",\"header\":", cell.header);
+    w.member(",\"text\":", cell.text);
+    w.raw('}');
+  }
+  w.raw(']');
+  // The sheet only when known, the column shift only when not 0.
+  if (evidence.source_sheet) w.member(",\"sourceSheet\":", *evidence.source_sheet);
+  if (evidence.column_shift != 0) {
+    w.number_member(",\"columnShift\":", evidence.column_shift);
+  }
+  w.raw('}');
+}
+
+void write_signed_occurrence(RowText& w, const core::SignedOccurrence& occurrence) {
+  const core::SignedSourceOccurrence& source = occurrence.source;
+  w.member("{\"source\":{\"sourceFingerprint\":", source.source_fingerprint.hex);
+  w.raw(",\"sourceDigest\":");
+  write_digest(w, source.source_digest);
+  w.member(",\"sourceSheet\":", source.source_sheet);
+  w.number_member(",\"sourceRow\":", source.source_row);
+  w.raw(",\"csvRecord\":");
+  write_csv_record(w, source.csv_record);
+  w.raw(",\"amountEvidence\":");
+  write_amount_evidence(w, source.amount_evidence);
+  w.member("},\"projected\":{\"debit\":", occurrence.projected.debit);
+  w.member(",\"credit\":", occurrence.projected.credit);
+  w.member(",\"signed\":", occurrence.projected.signed_value);
+  w.raw("}}");
+}
+
+void write_amount_column(RowText& w, const core::AmountColumn& column) {
+  w.number_member("{\"column\":", column.column);
+  w.member(",\"header\":", column.header);
+  w.raw('}');
+}
+
+void write_amount_basis(RowText& w, const core::interchange::AmountBasis& basis) {
+  w.member("{\"version\":", basis.version);
+  w.member(",\"sourceFingerprint\":", basis.source_fingerprint.hex);
+  w.member(",\"sourceSheet\":", basis.source_sheet);
+  w.number_member(",\"headerRow\":", basis.header_row);
+  w.raw(",\"debit\":");
+  write_amount_column(w, basis.debit);
+  w.raw(",\"credit\":");
+  write_amount_column(w, basis.credit);
+  if (basis.cumulative) {
+    w.raw(",\"cumulative\":");
+    write_amount_column(w, *basis.cumulative);
+  }
+  w.member(",\"currency\":", basis.currency);
+  if (basis.units) w.member(",\"units\":", *basis.units);
+  if (basis.denomination) {
+    w.raw(",\"denomination\":");
+    write_amount_column(w, *basis.denomination);
+  }
+  if (basis.selection_reason) w.member(",\"selectionReason\":", *basis.selection_reason);
   w.raw('}');
 }
 
@@ -143,7 +242,22 @@ void write_texts(RowText& w, const NormalizedFields& n, std::span<const TextMemb
 }
 
 void write_normalized(RowText& w, const NormalizedFields& n) {
-  w.raw("{\"dates\":{");
+  // The source evidence of a row read from an interchange, each member only
+  // when present, ahead of the dates.
+  char before = '{';
+  const auto source = [&](std::string_view name, const auto& member, auto write) {
+    if (!member) return;
+    w.raw(before);
+    w.raw(name);
+    write(w, *member);
+    before = ',';
+  };
+  source("\"sourceSignedOccurrence\":", n.source_signed_occurrence, write_signed_occurrence);
+  source("\"sourceAmountBasis\":", n.source_amount_basis, write_amount_basis);
+  source("\"sourceAmountEvidence\":", n.source_amount_evidence, write_amount_evidence);
+  source("\"sourceRowIdentity\":", n.source_row_identity, write_identity);
+  w.raw(before);
+  w.raw("\"dates\":{");
   bool first = true;
   for (const auto& [role, date] : n.dates) {
     if (!first) w.raw(',');
@@ -211,11 +325,6 @@ void write_issues(RowText& w, const std::vector<ImportIssue>& issues) {
 
 bool append_row_text(std::string& out, const ImportedRow& row) {
   const NormalizedFields& n = row.normalized;
-  // Members written only when present (and CSV sources) take the record writer.
-  if (n.source_signed_occurrence || n.source_amount_basis || n.source_amount_evidence || n.source_row_identity ||
-      !row.identity.csv_records.empty()) {
-    return false;
-  }
   const std::size_t mark = out.size();
   RowText w(out);
   w.raw("{\"identity\":");

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
+#include <string_view>
 #include <string>
 #include <vector>
 
+#include "interchange_import/testing/packet_fixtures.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
@@ -37,6 +40,37 @@ ImportedRow plain_row(std::uint32_t number) {
   row.normalized.account_code = "4101";
   row.normalized.amount = NormalizedAmount{SignConvention::DebitPositive, "79.2", "79.2", "79.2", "0"};
   return row;
+}
+
+core::CsvRecordSource csv_record(std::uint32_t number, std::uint64_t start_byte) {
+  return core::CsvRecordSource{number, number + 1, number + 2, start_byte, start_byte + 4294967296ULL};
+}
+
+core::AmountEvidence evidence(std::uint32_t row) {
+  return core::AmountEvidence{row, {{3, "Debit", "1 234,50"}, {4, "Credit", ""}}, std::nullopt, 0};
+}
+
+core::interchange::AmountBasis amount_basis() { return interchange_import::testing::fixture_basis(); }
+
+core::SignedOccurrence signed_occurrence(std::uint32_t row) {
+  core::SignedOccurrence occurrence;
+  occurrence.source.source_fingerprint.hex = std::string(64, 'a');
+  occurrence.source.source_digest.hex = std::string(64, 'b');
+  occurrence.source.source_sheet = "Export";
+  occurrence.source.source_row = row;
+  occurrence.source.csv_record = csv_record(row - 1, 812);
+  occurrence.source.amount_evidence = evidence(row);
+  occurrence.projected = core::SignedProjection{"1234.50", "0.00", "1234.50"};
+  return occurrence;
+}
+
+// A row adopted from the ledger tidy's interchange: its amount basis, its
+// amount evidence and its source row identity.
+void adopt(ImportedRow& row) {
+  auto& n = row.normalized;
+  n.source_amount_basis = amount_basis();
+  n.source_amount_evidence = evidence(row.identity.original_row_number);
+  n.source_row_identity = row.identity;
 }
 
 struct RowCase {
@@ -100,21 +134,242 @@ const std::vector<RowCase>& row_cases() {
          row.normalized.amount = NormalizedAmount{SignConvention::CreditPositive, "-3", "3", "0", "3"};
          row.classification = RowClassification::Blocked;
        }, true},
-      {"amount basis from an interchange", [](ImportedRow& row) {
+      {"adopted row", adopt, true},
+      {"adopted row from CSV records of several lines", [](ImportedRow& row) {
+         row.identity.csv_records = {csv_record(8, 0), csv_record(9, 4294967295ULL)};
+         adopt(row);
+       }, true},
+      {"CSV record sources, one record", [](ImportedRow& row) {
+         row.identity.csv_records = {core::CsvRecordSource{}};
+       }, true},
+      {"CSV record sources, several records", [](ImportedRow& row) {
+         row.identity.csv_records = {csv_record(1, 0), csv_record(2, 77), csv_record(4294967295U, 18446744069414584319ULL)};
+       }, true},
+      {"amount basis alone, nothing optional", [](ImportedRow& row) {
          core::interchange::AmountBasis basis;
          basis.source_fingerprint.hex = std::string(64, 'f');
          basis.currency = "ZAR";
          row.normalized.source_amount_basis = basis;
-       }, false},
-      {"CSV record sources", [](ImportedRow& row) {
-         row.identity.csv_records = {core::CsvRecordSource{}};
-       }, false},
+       }, true},
+      {"amount basis with every optional member", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.cumulative = core::AmountColumn{7, "Balance"};
+         basis.units = "thousands";
+         basis.denomination = core::AmountColumn{8, "Currency"};
+         basis.selection_reason = "Debit and credit columns \"as shown\"\n";
+         row.normalized.source_amount_basis = basis;
+       }, true},
+      {"amount basis with cumulative only", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.currency = "LCY";
+         basis.cumulative = core::AmountColumn{0, ""};
+         row.normalized.source_amount_basis = basis;
+       }, true},
+      {"amount basis with units and denomination", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.units = "";
+         basis.denomination = core::AmountColumn{4294967295U, "W\u00e4hrung"};
+         row.normalized.source_amount_basis = basis;
+       }, true},
+      {"amount basis with a selection reason only", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.selection_reason = "Only \u2018Debit\u2019 and \u2018Credit\u2019 hold money.";
+         row.normalized.source_amount_basis = basis;
+       }, true},
+      {"amount evidence with a sheet", [](ImportedRow& row) {
+         core::AmountEvidence e = evidence(9);
+         e.source_sheet = "Blad \"1\"";
+         row.normalized.source_amount_evidence = e;
+       }, true},
+      {"amount evidence with a column shift", [](ImportedRow& row) {
+         core::AmountEvidence e = evidence(9);
+         e.column_shift = 2;
+         row.normalized.source_amount_evidence = e;
+       }, true},
+      {"amount evidence with a sheet and a column shift", [](ImportedRow& row) {
+         core::AmountEvidence e = evidence(9);
+         e.source_sheet = "";
+         e.column_shift = 4294967295U;
+         row.normalized.source_amount_evidence = e;
+       }, true},
+      {"amount evidence without cells", [](ImportedRow& row) {
+         row.normalized.source_amount_evidence = core::AmountEvidence{};
+       }, true},
+      {"source row identity alone, with continuation rows and CSV records", [](ImportedRow& row) {
+         RowIdentity identity = row.identity;
+         identity.sheet_name = "Other";
+         identity.continuation_rows = {10, 11};
+         identity.csv_records = {csv_record(3, 5)};
+         row.normalized.source_row_identity = identity;
+       }, true},
+      {"source row identity empty", [](ImportedRow& row) { row.normalized.source_row_identity = RowIdentity{}; },
+       true},
+      {"signed occurrence alone", [](ImportedRow& row) {
+         row.normalized.source_signed_occurrence = signed_occurrence(9);
+       }, true},
+      {"signed occurrence with evidence sheet and shift, and every other source member", [](ImportedRow& row) {
+         core::SignedOccurrence occurrence = signed_occurrence(9);
+         occurrence.source.amount_evidence.source_sheet = "Export";
+         occurrence.source.amount_evidence.column_shift = 1;
+         occurrence.projected = core::SignedProjection{"0.00", "5.00", "-5.00"};
+         row.normalized.source_signed_occurrence = occurrence;
+         adopt(row);
+         row.normalized.source_row_identity = RowIdentity{};
+       }, true},
+      {"signed occurrence and row identity, no basis or evidence", [](ImportedRow& row) {
+         row.normalized.source_signed_occurrence = signed_occurrence(9);
+         row.normalized.source_row_identity = row.identity;
+       }, true},
+      {"source texts needing escapes and non-ASCII", [](ImportedRow& row) {
+         core::SignedOccurrence occurrence = signed_occurrence(9);
+         occurrence.source.source_sheet = "Gro\u00dfbuch\t\"1\"";
+         occurrence.source.amount_evidence.cells = {{0, "D\u00e9bit\n", "\u20ac 1\\2"}, {1, "\x01\x1f", "\x7f"}};
+         occurrence.projected = core::SignedProjection{"\b", "\f", "\r"};
+         row.normalized.source_signed_occurrence = occurrence;
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.source_sheet = "Blad\\1";
+         basis.debit.header = "Debiet \u00ab\u00bb";
+         basis.units = "\u5343";
+         row.normalized.source_amount_basis = basis;
+         core::AmountEvidence e = evidence(9);
+         e.source_sheet = "\u00e9\"\n";
+         row.normalized.source_amount_evidence = e;
+         RowIdentity identity = row.identity;
+         identity.sheet_name = "\u0160heet \"\\\"";
+         identity.normalized_row_id = "f:\u0160heet:9";
+         row.normalized.source_row_identity = identity;
+       }, true},
       {"description not valid UTF-8", [](ImportedRow& row) { row.normalized.description = "bad \xff byte"; },
        false},
       {"custom risk name not valid UTF-8", [](ImportedRow& row) { row.normalized.custom_risk = {{"\xc3", "v"}}; },
        false},
       {"custom risk value not valid UTF-8", [](ImportedRow& row) { row.normalized.custom_risk = {{"k", "\xe2\x82"}}; },
        false},
+      // Each text of the source evidence, not well-formed UTF-8.
+      {"CSV-sourced identity, sheet not valid UTF-8", [](ImportedRow& row) {
+         row.identity.csv_records = {csv_record(1, 0)};
+         row.identity.sheet_name = "\xc0\xaf";
+       }, false},
+      {"signed occurrence sheet not valid UTF-8", [](ImportedRow& row) {
+         core::SignedOccurrence occurrence = signed_occurrence(9);
+         occurrence.source.source_sheet = "\xed\xa0\x80";
+         row.normalized.source_signed_occurrence = occurrence;
+       }, false},
+      {"signed occurrence fingerprint not valid UTF-8", [](ImportedRow& row) {
+         core::SignedOccurrence occurrence = signed_occurrence(9);
+         occurrence.source.source_fingerprint.hex = "\xff";
+         row.normalized.source_signed_occurrence = occurrence;
+       }, false},
+      {"signed occurrence digest not valid UTF-8", [](ImportedRow& row) {
+         core::SignedOccurrence occurrence = signed_occurrence(9);
+         occurrence.source.source_digest.hex = "ab\x80";
+         row.normalized.source_signed_occurrence = occurrence;
+       }, false},
+      {"signed occurrence evidence cell not valid UTF-8", [](ImportedRow& row) {
+         core::SignedOccurrence occurrence = signed_occurrence(9);
+         occurrence.source.amount_evidence.cells[1].text = "1\xe2\x82";
+         row.normalized.source_signed_occurrence = occurrence;
+       }, false},
+      {"signed occurrence evidence sheet not valid UTF-8", [](ImportedRow& row) {
+         core::SignedOccurrence occurrence = signed_occurrence(9);
+         occurrence.source.amount_evidence.source_sheet = "\xf8";
+         row.normalized.source_signed_occurrence = occurrence;
+       }, false},
+      {"signed occurrence projected debit not valid UTF-8", [](ImportedRow& row) {
+         core::SignedOccurrence occurrence = signed_occurrence(9);
+         occurrence.projected.debit = "\xc3";
+         row.normalized.source_signed_occurrence = occurrence;
+       }, false},
+      {"signed occurrence projected credit not valid UTF-8", [](ImportedRow& row) {
+         core::SignedOccurrence occurrence = signed_occurrence(9);
+         occurrence.projected.credit = "\xc3(";
+         row.normalized.source_signed_occurrence = occurrence;
+       }, false},
+      {"signed occurrence projected signed not valid UTF-8", [](ImportedRow& row) {
+         core::SignedOccurrence occurrence = signed_occurrence(9);
+         occurrence.projected.signed_value = "\xf4\x90\x80\x80";
+         row.normalized.source_signed_occurrence = occurrence;
+       }, false},
+      {"amount basis version not valid UTF-8", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.version = "\xfe";
+         row.normalized.source_amount_basis = basis;
+       }, false},
+      {"amount basis fingerprint not valid UTF-8", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.source_fingerprint.hex = "\x80";
+         row.normalized.source_amount_basis = basis;
+       }, false},
+      {"amount basis sheet not valid UTF-8", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.source_sheet = "G\xc1\xbf";
+         row.normalized.source_amount_basis = basis;
+       }, false},
+      {"amount basis debit header not valid UTF-8", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.debit.header = "\xe0\x80\xaf";
+         row.normalized.source_amount_basis = basis;
+       }, false},
+      {"amount basis credit header not valid UTF-8", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.credit.header = "\xff";
+         row.normalized.source_amount_basis = basis;
+       }, false},
+      {"amount basis cumulative header not valid UTF-8", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.cumulative = core::AmountColumn{7, "\xff"};
+         row.normalized.source_amount_basis = basis;
+       }, false},
+      {"amount basis currency not valid UTF-8", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.currency = "ZA\x80";
+         row.normalized.source_amount_basis = basis;
+       }, false},
+      {"amount basis units not valid UTF-8", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.units = "\xc2";
+         row.normalized.source_amount_basis = basis;
+       }, false},
+      {"amount basis denomination header not valid UTF-8", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.denomination = core::AmountColumn{8, "\xed\xbf\xbf"};
+         row.normalized.source_amount_basis = basis;
+       }, false},
+      {"amount basis selection reason not valid UTF-8", [](ImportedRow& row) {
+         core::interchange::AmountBasis basis = amount_basis();
+         basis.selection_reason = "why \xff";
+         row.normalized.source_amount_basis = basis;
+       }, false},
+      {"amount evidence header not valid UTF-8", [](ImportedRow& row) {
+         core::AmountEvidence e = evidence(9);
+         e.cells[0].header = "\x80";
+         row.normalized.source_amount_evidence = e;
+       }, false},
+      {"amount evidence text not valid UTF-8", [](ImportedRow& row) {
+         core::AmountEvidence e = evidence(9);
+         e.cells[1].text = "\xc3";
+         row.normalized.source_amount_evidence = e;
+       }, false},
+      {"amount evidence sheet not valid UTF-8", [](ImportedRow& row) {
+         core::AmountEvidence e = evidence(9);
+         e.source_sheet = "\xff";
+         row.normalized.source_amount_evidence = e;
+       }, false},
+      {"source row identity sheet not valid UTF-8", [](ImportedRow& row) {
+         RowIdentity identity = row.identity;
+         identity.sheet_name = "\xff";
+         row.normalized.source_row_identity = identity;
+       }, false},
+      {"source row identity fingerprint not valid UTF-8", [](ImportedRow& row) {
+         RowIdentity identity = row.identity;
+         identity.workbook_fingerprint.hex = "\xc3";
+         row.normalized.source_row_identity = identity;
+       }, false},
+      {"source row identity row id not valid UTF-8", [](ImportedRow& row) {
+         RowIdentity identity = row.identity;
+         identity.normalized_row_id = "f:\xff:9";
+         row.normalized.source_row_identity = identity;
+       }, false},
   };
   return cases;
 }
@@ -145,6 +400,8 @@ TEST(RowText, WritesTheRecordWritersBytesOrLeavesTheRow) {
       ASSERT_TRUE(expected.has_value());
       EXPECT_EQ(out, "kept" + *expected);
     } else {
+      // Only a text the record writer refuses is left to it.
+      EXPECT_FALSE(expected.has_value());
       EXPECT_EQ(out, "kept");
     }
   }
@@ -192,18 +449,37 @@ TEST(RowText, RowListsGiveTheRecordWritersBytesInEverySink) {
   }
 }
 
-// Enough rows to hand the text on in several pieces, one of them left to the
-// record writer between pieces.
+const RowCase& named_case(std::string_view name) {
+  for (const RowCase& c : row_cases()) {
+    if (c.name == name) return c;
+  }
+  throw std::logic_error("no row case " + std::string(name));
+}
+
+// Enough rows to hand the text on in several pieces: adopted rows among
+// plain ones, and the same with one row left to the record writer (which
+// refuses it) between pieces.
 TEST(RowText, LongListsCrossPieces) {
   std::vector<ImportedRow> rows;
-  for (std::uint32_t n = 2; n < 400; ++n) rows.push_back(row_of(row_cases()[n % 5 == 0 ? 1 : 0], n));
-  rows[250] = row_of(row_cases()[5], 252);
+  for (std::uint32_t n = 2; n < 400; ++n) {
+    const char* name = n % 5 == 0 ? "every optional member present" : n % 3 == 0 ? "adopted row" : "plain ready row";
+    rows.push_back(row_of(named_case(name), n));
+  }
+  rows[250] = row_of(named_case("signed occurrence with evidence sheet and shift, and every other source member"), 252);
   const Result<std::string> expected = general_text(rows);
   ASSERT_TRUE(expected.has_value());
   ASSERT_GT(expected->size(), 3u * 65536u);
   r::TextBuffer buffer;
   ASSERT_TRUE(r::write_compact(buffer, shared_rows, SharedRows(rows)).has_value());
   EXPECT_EQ(buffer.bytes(), *expected);
+
+  rows[250] = row_of(named_case("amount basis selection reason not valid UTF-8"), 252);
+  const Result<std::string> refused = general_text(rows);
+  ASSERT_FALSE(refused.has_value());
+  r::TextBuffer refused_buffer;
+  const Result<void> written = r::write_compact(refused_buffer, shared_rows, SharedRows(rows));
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), refused.error());
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 //   std::string text;
 //   if (!append_row_text(text, row)) records::write_record(writer, row);
 //
-// A row carrying source evidence or CSV record sources, or a text that is not
-// well-formed UTF-8, is left to the record writer (which also gives the
-// failure): `append_row_text` then answers false and leaves `out` as it was.
+// Every member is written here, an adopted row's source evidence and CSV
+// record sources among them. A row with a text that is not well-formed UTF-8 is
+// left to the record writer (which gives the failure): false, `out` unchanged.
 
 #include <cstddef>
 #include <string>
@@ -23,7 +23,7 @@
 namespace ledvik::sample_planning {
 
 // Appends the row's compact text to `out`; false, `out` unchanged, for a row
-// this writer leaves to the record writer.
+// with a text that is not well-formed UTF-8.
 [[nodiscard]] bool append_row_text(std::string& out, const ImportedRow& row);
 
 template <class W>
