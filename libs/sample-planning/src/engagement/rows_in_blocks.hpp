@@ -63,15 +63,10 @@ Result<std::uint64_t> write_rows_in_blocks(const std::vector<ImportedRow>& rows,
         block.failure.clear();
         for (std::size_t i = begin; i < end; ++i) {
           if (i != begin) block.text.push_back(',');
-          if (append_row_text(block.text, rows[i])) continue;
-          records::TextBuffer one;
-          records::CompactWriter<records::TextBuffer> out(one);
-          records::write_record(out, rows[i]);
-          if (auto done = out.finish(); !done) {
+          if (auto done = append_any_row_text(block.text, rows[i]); !done) {
             block.failure = std::move(done).error();
             return;
           }
-          block.text.append(one.bytes());
         }
       },
       [&](std::size_t slot) {

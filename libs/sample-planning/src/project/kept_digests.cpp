@@ -365,21 +365,6 @@ Result<std::string> KeptDigestStream::finish() {
   return out;
 }
 
-namespace {
-
-// The piece being written, as a compact writer's sink: a row the row writer
-// leaves goes straight into it.
-struct PieceSink {
-  std::string* piece;
-  bool append(const char* bytes, std::size_t n) {
-    piece->append(bytes, n);
-    return true;
-  }
-  [[nodiscard]] std::string_view error() const noexcept { return {}; }
-};
-
-}  // namespace
-
 std::optional<HeldRowsText> write_chosen_rows_text(const std::vector<ImportedRow>& rows,
                                                    const std::function<bool(const ImportedRow&)>& chosen,
                                                    std::size_t rows_per_block) {
@@ -399,12 +384,7 @@ std::optional<HeldRowsText> write_chosen_rows_text(const std::vector<ImportedRow
     out.reserve(piece_size + piece_size / 4);
     for (std::size_t i = begin; i < end; ++i) {
       if (i != 0) out.push_back(',');
-      if (!append_row_text(out, *picked[i])) {
-        PieceSink sink{&out};
-        records::CompactWriter<PieceSink> writer(sink);
-        records::write_record(writer, *picked[i]);
-        if (!writer.finish()) return;
-      }
+      if (!append_any_row_text(out, *picked[i])) return;
       if (out.size() >= piece_size) {
         pieces.push_back(std::move(out));
         out = std::string();

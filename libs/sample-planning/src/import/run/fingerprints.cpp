@@ -83,12 +83,7 @@ class AcceptedImportDigest {
                                        std::string& out) {
     for (std::size_t i = begin; i < end; ++i) {
       if (i != 0) out.push_back(',');
-      if (append_row_text(out, rows[i])) continue;
-      records::TextBuffer one;
-      records::CompactWriter<records::TextBuffer> writer(one);
-      records::write_record(writer, rows[i]);
-      LEDVIK_TRY_VOID(writer.finish());
-      out += one.bytes();
+      LEDVIK_TRY_VOID(append_any_row_text(out, rows[i]));
     }
     return ok();
   }

@@ -349,4 +349,26 @@ bool append_row_text(std::string& out, const ImportedRow& row) {
   return true;
 }
 
+namespace {
+
+// A compact writer's sink appending to a caller's text.
+struct AppendingSink {
+  std::string* out;
+  bool append(const char* bytes, std::size_t n) {
+    out->append(bytes, n);
+    return true;
+  }
+  [[nodiscard]] std::string_view error() const noexcept { return {}; }
+};
+
+}  // namespace
+
+Result<void> append_any_row_text(std::string& out, const ImportedRow& row) {
+  if (append_row_text(out, row)) return ok();
+  AppendingSink sink{&out};
+  records::CompactWriter<AppendingSink> writer(sink);
+  records::write_record(writer, row);
+  return writer.finish();
+}
+
 }  // namespace ledvik::sample_planning

@@ -404,6 +404,16 @@ TEST(RowText, WritesTheRecordWritersBytesOrLeavesTheRow) {
       EXPECT_FALSE(expected.has_value());
       EXPECT_EQ(out, "kept");
     }
+    // Either writer, whichever takes the row: the record writer's bytes, or
+    // its failure text.
+    std::string any = "kept";
+    const Result<void> appended = append_any_row_text(any, row);
+    ASSERT_EQ(appended.has_value(), expected.has_value());
+    if (expected) {
+      EXPECT_EQ(any, "kept" + *expected);
+    } else {
+      EXPECT_EQ(appended.error(), expected.error());
+    }
   }
 }
 

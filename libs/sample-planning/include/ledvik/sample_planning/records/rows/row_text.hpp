@@ -18,6 +18,7 @@
 
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/records/rows/rows.hpp"
 
 namespace ledvik::sample_planning {
@@ -25,6 +26,11 @@ namespace ledvik::sample_planning {
 // Appends the row's compact text to `out`; false, `out` unchanged, for a row
 // with a text that is not well-formed UTF-8.
 [[nodiscard]] bool append_row_text(std::string& out, const ImportedRow& row);
+
+// The row's compact text appended to `out` by whichever writer takes it: this
+// one, else the record writer. For a row neither can write, the record
+// writer's failure text, `out` then holding part of the row.
+[[nodiscard]] Result<void> append_any_row_text(std::string& out, const ImportedRow& row);
 
 template <class W>
 inline constexpr bool is_compact_writer = false;
