@@ -91,11 +91,26 @@ std::string fold_heading_text(std::string_view value) {
 bool is_total_label(std::string_view value) { return folded_is_total(fold_heading_text(value)); }
 
 bool is_balance_label(std::string_view value) {
-  const std::string folded = fold_heading_text(value);
+  // Folded as fold_heading_text folds, but only as far as the longest phrase
+  // and "asat" after it reach: a longer text is decided by its first
+  // characters.
+  constexpr std::size_t kReach = 32;
+  static_assert([] {
+    for (auto phrase : kBalancePhrases) if (phrase.size() + 4 > kReach) return false;
+    return true;
+  }());
+  std::array<char, kReach + 1> folded{};
+  std::size_t size = 0;
+  for (char c : value) {
+    if (!text::is_ascii_alnum(c)) continue;
+    folded[size++] = text::ascii_lower(c);
+    if (size == folded.size()) break;
+  }
+  const std::string_view compact(folded.data(), size);
   for (auto phrase : kBalancePhrases) {
-    if (!text::starts_with(folded, phrase)) continue;
-    const std::string_view rest = std::string_view(folded).substr(phrase.size());
-    if (rest.empty() || rest == "s" || text::starts_with(rest, "asat")) return true;
+    if (!compact.starts_with(phrase)) continue;
+    const std::string_view rest = compact.substr(phrase.size());
+    if (rest.empty() || rest == "s" || rest.starts_with("asat")) return true;
   }
   return false;
 }

@@ -13,10 +13,6 @@
 namespace ledvik::ledger_source {
 namespace {
 
-constexpr std::array<std::string_view, 7> kBalanceWords = {
-    "openingbalance",         "closingbalance", "balancebroughtforward", "balancecarriedforward",
-    "openingsaldo",           "sluitingsaldo",  "netchangeandendingbalance"};
-
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
@@ -54,32 +50,6 @@ std::string normalise_heading(std::string_view text) { return import::normalise_
 std::string compact_heading(std::string_view text) { return import::fold_heading_text(text); }
 
 bool is_total_heading(std::string_view text) { return import::is_summary_label(text); }
-
-bool is_balance_label(std::string_view text) {
-  // Folded as compact_heading folds (its ASCII letters and digits, lower
-  // case), but only as far as the longest word and "asat" after it reach: a
-  // longer text is decided by its first characters.
-  constexpr std::size_t kReach = 32;
-  static_assert([] {
-    for (std::string_view word : kBalanceWords) if (word.size() + 4 > kReach) return false;
-    return true;
-  }());
-  std::array<char, kReach + 1> folded{};
-  std::size_t size = 0;
-  for (char c : text) {
-    if (!text::is_ascii_alphanumeric(c)) continue;
-    folded[size++] = text::ascii_lower(c);
-    if (size == folded.size()) break;
-  }
-  const std::string_view compact(folded.data(), size);
-  for (std::string_view word : kBalanceWords) {
-    if (!compact.starts_with(word)) continue;
-    std::string_view rest = std::string_view(compact).substr(word.size());
-    if (rest.empty() || rest == "s") return true;
-    if (rest.size() > 3 && rest.starts_with("asat")) return true;
-  }
-  return false;
-}
 
 std::string synthesise_account_code(std::string_view name) { return import::canonical_account_code(name); }
 

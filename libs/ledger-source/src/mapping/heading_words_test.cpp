@@ -37,13 +37,10 @@ TEST(HeadingWords, AmountWordsAndQualifiers) {
   }
 }
 
-TEST(HeadingWords, TotalsBalancesAndMoneyText) {
+TEST(HeadingWords, TotalsCurrenciesAndMoneyText) {
   EXPECT_TRUE(is_total_heading("Grand Total"));
   EXPECT_TRUE(is_total_heading("Opening balance b/f"));
   EXPECT_FALSE(is_total_heading("Totals"));
-  EXPECT_TRUE(is_balance_label("Closing balances"));
-  EXPECT_TRUE(is_balance_label("Opening balance as at 1 March"));
-  EXPECT_FALSE(is_balance_label("Opening balance adjustment"));
   EXPECT_TRUE(is_currency_or_unit_heading(" Source   Currency "));
   EXPECT_FALSE(is_currency_or_unit_heading("Currency code"));
   EXPECT_EQ(synthesise_account_code("Trade debtors"), synthesise_account_code("Trade debtors"));
@@ -54,42 +51,6 @@ TEST(HeadingWords, TotalsBalancesAndMoneyText) {
   EXPECT_EQ(normalise_money_text("1.2345"), std::nullopt);
   EXPECT_EQ(normalise_money_text(""), "");
   EXPECT_EQ(normalise_money_text("n/a"), std::nullopt);
-}
-
-// A balance label is read from the text's ASCII letters and digits, lower
-// case; a long text is decided by its first ones, the way its whole folded
-// form would decide it.
-TEST(HeadingWords, BalanceLabelsOfEveryLength) {
-  struct Case {
-    std::string text;
-    bool balance;
-  };
-  const std::vector<Case> table = {
-      {"Opening balance", true},
-      {"  OPENING-BALANCE: ", true},
-      {"Opening balances", true},
-      {"Opening balance x", false},
-      {"Opening balance as", false},        // "as" alone is not "as at"
-      {"Opening balance as at", true},
-      {"Opening balance as at 1", true},
-      {"Balance brought forward as at 28 February 2025 for the whole financial year", true},
-      {"Balance brought forward and a very long note that runs on past any word", false},
-      {"Net change and ending balance", true},
-      {"Net change and ending balance as at 2025-02-28", true},
-      {"Net change and ending balance, and more words after", false},
-      {"Net change and ending balances", true},
-      {"Sluitingsaldo", true},
-      {"Openingsaldo per 1 Maart", false},
-      {"Op\xC3\xA9" "ning balance", false},    // the accented letter is left out, so "opning..."
-      {"Opening\xC2\xA0" "balance", true},      // a no-break space is left out
-      {"", false},
-      {"Opening", false},
-      {std::string(40, 'x') + "opening balance", false},
-  };
-  for (const Case& c : table) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(is_balance_label(c.text), c.balance);
-  }
 }
 
 TEST(CaptionMatching, KeysListsAndHeaderRows) {

@@ -2,6 +2,7 @@
 
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/money/money.hpp"
+#include "ledvik/import/trial_balance_lines/summary_labels.hpp"
 #include "ledvik/ledger_source/mapping/heading_words.hpp"
 
 namespace ledvik::ledger_source {
@@ -169,7 +170,7 @@ bool is_packet_reader_excluded(const ClassifiedRow& row) {
       return true;
     }
   }
-  if (is_balance_label(row.account_code) || is_balance_label(row.account_name)) return true;
+  if (import::is_balance_label(row.account_code) || import::is_balance_label(row.account_name)) return true;
   if (!is_total_heading(reference)) return false;
   const bool one_side = is_nonzero_amount(row.debit) != is_nonzero_amount(row.credit);
   const std::string_view source_type = row.source_type ? std::string_view(*row.source_type) : std::string_view();

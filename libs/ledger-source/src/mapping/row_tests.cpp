@@ -4,6 +4,7 @@
 
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/money/money.hpp"
+#include "ledvik/import/trial_balance_lines/summary_labels.hpp"
 #include "ledvik/ledger_source/mapping/control_formula.hpp"
 #include "ledvik/ledger_source/mapping/heading_words.hpp"
 #include "ledvik/ledger_source/mapping/layout_checks.hpp"
@@ -270,7 +271,7 @@ bool is_pre_header_heading(const SourceSheet& sheet, const RowView& row, const s
   for (std::string_view w : kCompanyWords) {
     if (last_word == w) return false;
   }
-  if (is_report_title_text(t) || is_title_like(t) || is_total_like(t) || is_balance_label(t)) return false;
+  if (is_report_title_text(t) || is_title_like(t) || is_total_like(t) || import::is_balance_label(t)) return false;
   if (has_other_filled_cell(row, *first) || has_any_role_text(row, kLeadingRoles, columns)) return false;
   if (row.number() < 2) return false;
   const RowSearch above = find_row_by_number(sheet, row.number() - 1);

@@ -9,6 +9,7 @@
 #include "ledvik/core/threads/in_blocks.hpp"
 #include "ledvik/core/threads/run_beside.hpp"
 #include "ledvik/import/money/money.hpp"
+#include "ledvik/import/trial_balance_lines/summary_labels.hpp"
 #include "ledvik/ledger_source/mapping/continuation_rows.hpp"
 #include "ledvik/ledger_source/mapping/heading_words.hpp"
 #include "ledvik/ledger_source/mapping/row_classification.hpp"
@@ -370,7 +371,7 @@ class Walk {
     auto first = first_filled_cell(row);
     if (!first) return;
     std::string_view text = trimmed(row[*first].text);
-    if (!is_name_like(text) || is_title_like(text) || is_balance_label(text)) return;
+    if (!is_name_like(text) || is_title_like(text) || import::is_balance_label(text)) return;
     if (auto colon = text.find(':'); colon != std::string_view::npos) {
       if (is_account_code_token(trimmed(text.substr(0, colon))) && !trimmed(text.substr(colon + 1)).empty()) return;
     }

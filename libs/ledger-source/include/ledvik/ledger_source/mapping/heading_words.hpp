@@ -28,11 +28,6 @@ enum class AmountWord : std::uint8_t { debit, credit, cumulative };
 // begins with one of the run-together balance words: `import::is_summary_label`.
 [[nodiscard]] bool is_total_heading(std::string_view text);
 
-// A balance word alone, with one "s", or followed by "as at" and more. Not
-// the trial-balance reader's `import::is_balance_label`: a ledger label that
-// ends at "as at" (no date after it) is not a balance line here.
-[[nodiscard]] bool is_balance_label(std::string_view text);
-
 // A non-empty code built from an account name; the same name always gives
 // the same code ("UNCODED" when nothing can be built).
 [[nodiscard]] std::string synthesise_account_code(std::string_view name);
