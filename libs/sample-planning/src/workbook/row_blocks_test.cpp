@@ -21,29 +21,11 @@ TEST(RowBlocks, CountGrowsWithTheRowsUpToFourAndTheMachine) {
   }
 }
 
-
 struct Item {
   std::string text;
   std::vector<int> numbers;
   int mark = 7;
 };
-
-// However many blocks fill it, the list holds `count` default-made items,
-// each of which can be filled by its block.
-TEST(RowBlocks, ListForBlocksHoldsDefaultItems) {
-  const std::vector<std::pair<std::size_t, std::size_t>> cases = {{0, 1}, {0, 4}, {3, 1}, {3, 4}, {70000, 1}, {70000, 4}};
-  for (const auto& [count, blocks] : cases) {
-    SCOPED_TRACE(testing::Message() << count << " items in " << blocks << " blocks");
-    std::vector<Item> items = list_for_blocks<Item>(count, blocks);
-    ASSERT_EQ(items.size(), count);
-    EXPECT_TRUE(std::all_of(items.begin(), items.end(),
-                            [](const Item& i) { return i.text.empty() && i.numbers.empty() && i.mark == 7; }));
-    core::run_in_blocks(count, blocks, [&](std::size_t, std::size_t begin, std::size_t end) {
-      for (std::size_t i = begin; i < end; ++i) items[i].text = "row " + std::to_string(i) + " of a long ledger sheet";
-    });
-    for (std::size_t i = 0; i < count; i += 997) EXPECT_EQ(items[i].text, "row " + std::to_string(i) + " of a long ledger sheet");
-  }
-}
 
 // Filled a chunk at a time while the list is still being made, every item
 // is filled once, in its place and only once made (it still holds its

@@ -23,24 +23,6 @@ namespace ledvik::sample_planning::workbook {
 // the machine's hardware threads.
 [[nodiscard]] std::size_t row_block_count(std::size_t rows);
 
-// `count` default-made items for `blocks` blocks to fill. A list of more
-// than one block has its memory mapped by the blocks side by side before the
-// items are made, rather than page by page as they are made one after
-// another.
-template <class T>
-[[nodiscard]] std::vector<T> list_for_blocks(std::size_t count, std::size_t blocks) {
-  std::vector<T> items;
-  if (blocks > 1) {
-    items.reserve(count);
-    auto* const storage = reinterpret_cast<unsigned char*>(items.data());
-    core::run_in_blocks(count, blocks, [&](std::size_t, std::size_t begin, std::size_t end) {
-      platform::map_for_writing(storage + begin * sizeof(T), (end - begin) * sizeof(T));
-    });
-  }
-  items.resize(count);
-  return items;
-}
-
 // `count` default-made items filled in blocks at once, a chunk at a time as
 // `core::run_in_chunks` hands them out: `fill(block, begin, end, items)`
 // fills items[begin, end) of `items` (the list's first item). The items are
