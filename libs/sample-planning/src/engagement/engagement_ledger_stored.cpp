@@ -25,6 +25,7 @@
 #include "engagement/row_rounds.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/sample_planning/records/ledger/engagement_ledger_writer.hpp"
+#include "ledvik/sample_planning/records/rows/row_text.hpp"
 
 namespace ledvik::sample_planning::engagement {
 
@@ -77,6 +78,12 @@ enum class RowsWritten { Whole, SignedRow, Refused, Failed, Unsealed };
 bool write_row_range(NameOrderedWriter& out, const std::vector<ImportedRow>& rows, std::size_t begin, std::size_t end,
                      bool scan_rows) {
   for (std::size_t i = begin; i < end; ++i) {
+    // A row's stored text is written straight into bytes, unless it must be
+    // scanned or holds a text only the record writer can answer for.
+    if (!scan_rows &&
+        out.value_text([&row = rows[i]](std::string& text) { return append_stored_row_text(text, row); })) {
+      continue;
+    }
     core::SignedMarkerScan scan;
     if (scan_rows) out.watch(&scan);
     records::write_record(out, rows[i]);

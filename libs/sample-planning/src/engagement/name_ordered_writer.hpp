@@ -8,6 +8,7 @@
 //
 //   NameOrderedWriter out;
 //   records::write_record(out, row);            // or out.value(v), or both
+//   out.value_text([&](std::string& text) { return append_stored_row_text(text, row); });
 //   Result<std::string> text = std::move(out).finish();
 //
 // Member names compare as byte strings before they are quoted, as the value's
@@ -129,6 +130,25 @@ class NameOrderedWriter {
       }
       end_object();
     }
+  }
+
+  // The next value as text made elsewhere: `append` is given the text and
+  // appends the value's bytes, every object's members already in name order,
+  // answering true, or leaves it as it was and answers false. False, the
+  // writer then as it was, when `append` wrote nothing, after a failure, or
+  // while a scan watches (it would not see the value).
+  template <class Append>
+  bool value_text(Append&& append) {
+    if (failed_ || watch_ != nullptr) return false;
+    const std::size_t mark = out_.size();
+    const bool key_written = key_written_;
+    const bool empty = frames_.empty() || frames_.back().empty;
+    before_value();
+    if (append(out_)) return true;
+    out_.resize(mark);
+    key_written_ = key_written;
+    if (!frames_.empty()) frames_.back().empty = empty;
+    return false;
   }
 
   // Bytes written so far, and room for `bytes` in all without moving them.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,6 +120,91 @@ TEST(NameOrderedWriter, PutsEachObjectsMembersInNameOrder) {
 
 // Rows written from their records give the bytes of their values, with the
 // custom risk columns (user names), source evidence and decisions they hold.
+// A value's text made elsewhere takes its place as any value would, commas
+// included; text refused leaves the writer as it was, and a watched writer
+// takes none (its scan would not see it).
+TEST(NameOrderedWriter, TakesAValuesTextMadeElsewhereOrStaysAsItWas) {
+  const auto taken = [](std::string_view text) {
+    return [text](std::string& out) {
+      out.append(text);
+      return true;
+    };
+  };
+  const auto refused = [](std::string& out) {
+    out.append("never kept");
+    out.resize(out.size() - 10);
+    return false;
+  };
+  struct Case {
+    std::string_view name;
+    std::function<void(NameOrderedWriter&)> write;
+    std::string_view expected;
+  };
+  const std::vector<Case> cases = {
+      {"alone", [&](NameOrderedWriter& w) { EXPECT_TRUE(w.value_text(taken(R"({"a":1})"))); }, R"({"a":1})"},
+      {"array elements around written ones",
+       [&](NameOrderedWriter& w) {
+         w.begin_array();
+         EXPECT_TRUE(w.value_text(taken("1")));
+         w.unsigned_integer(2);
+         EXPECT_TRUE(w.value_text(taken(R"({"b":3})")));
+         w.end_array();
+       },
+       R"([1,2,{"b":3}])"},
+      {"a member's value, the object still put in order",
+       [&](NameOrderedWriter& w) {
+         w.begin_object();
+         w.key("z");
+         EXPECT_TRUE(w.value_text(taken("[]")));
+         w.key("a");
+         w.null();
+         w.end_object();
+       },
+       R"({"a":null,"z":[]})"},
+      {"refused first in an array: the next value has no comma before it",
+       [&](NameOrderedWriter& w) {
+         w.begin_array();
+         EXPECT_FALSE(w.value_text(refused));
+         w.text("x");
+         EXPECT_FALSE(w.value_text(refused));
+         w.text("y");
+         w.end_array();
+       },
+       R"(["x","y"])"},
+      {"refused after a key: the key still waits for its value",
+       [&](NameOrderedWriter& w) {
+         w.begin_object();
+         w.key("k");
+         EXPECT_FALSE(w.value_text(refused));
+         w.boolean(true);
+         w.end_object();
+       },
+       R"({"k":true})"},
+      {"watched: refused, nothing asked for",
+       [&](NameOrderedWriter& w) {
+         core::SignedMarkerScan scan;
+         w.watch(&scan);
+         w.begin_array();
+         EXPECT_FALSE(w.value_text([](std::string&) -> bool { throw std::logic_error("asked while watched"); }));
+         w.end_array();
+         w.watch(nullptr);
+       },
+       "[]"},
+      {"after a failure: refused, the failure kept",
+       [&](NameOrderedWriter& w) {
+         w.begin_array();
+         w.text("\xff");
+         EXPECT_FALSE(w.value_text(taken("1")));
+         w.end_array();
+       },
+       "failed: text is not valid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(written(c.write), c.expected);
+  }
+}
+
 TEST(NameOrderedWriter, WritesARowAsTheTextWriterWritesItsValue) {
   namespace packets = interchange_import::testing;
   const auto row = [](std::uint32_t n, const std::function<void(ImportedRow&)>& change) {

@@ -13,7 +13,10 @@
 //                   import and completion of the rows alone is "rows"
 // and the ratio adoption / (read + import).
 //
-//   build/bin/ledger_adoption_bench [postings]
+//   build/bin/ledger_adoption_bench [postings] [copy]
+//
+// With `copy`, the last adoption's sidecar is copied there (to compare the
+// bytes two builds write).
 
 #include <chrono>
 #include <cstdint>
@@ -150,6 +153,7 @@ int main(int argc, char** argv) {
   for (const auto& entry : fs::directory_iterator(path.parent_path())) {
     if (entry.path().filename().string().ends_with(".ledger.json")) {
       std::printf("sidecar %ju bytes\n", static_cast<std::uintmax_t>(entry.file_size()));
+      if (argc > 2) fs::copy_file(entry.path(), argv[2], fs::copy_options::overwrite_existing);
     }
   }
   print("read + import", baseline);

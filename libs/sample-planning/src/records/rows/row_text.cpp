@@ -1,8 +1,11 @@
 #include "ledvik/sample_planning/records/rows/row_text.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <span>
 #include <utility>
@@ -76,12 +79,68 @@ class RowText {
   bool ok_ = true;
 };
 
+// `items` as an array, each written by `each(w, item)`, commas between.
+template <class Items, class Each>
+void write_list(RowText& w, const Items& items, const Each& each) {
+  w.raw('[');
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) w.raw(',');
+    first = false;
+    each(w, item);
+  }
+  w.raw(']');
+}
+
+void write_number_list(RowText& w, const std::vector<std::uint32_t>& numbers) {
+  write_list(w, numbers, [](RowText& out, std::uint32_t n) { out.number(n); });
+}
+
+void write_cells(RowText& w, const std::vector<core::AmountCell>& cells) {
+  write_list(w, cells, [](RowText& out, const core::AmountCell& cell) {
+    out.number_member("{\"column\":", cell.column);
+    out.member(",\"header\":", cell.header);
+    out.member(",\"text\":", cell.text);
+    out.raw('}');
+  });
+}
+
+// The names' map keeps them in byte order, which is also their name order.
+void write_custom_risk(RowText& w, const std::map<std::string, std::string>& values) {
+  w.raw('{');
+  bool first = true;
+  for (const auto& [name, value] : values) {
+    if (!first) w.raw(',');
+    first = false;
+    w.text(name);
+    w.raw(':');
+    w.text(value);
+  }
+  w.raw('}');
+}
+
+void write_section_row(RowText& w, const std::optional<std::uint32_t>& row) {
+  if (row) {
+    w.number(*row);
+  } else {
+    w.raw("null");
+  }
+}
+
 void write_field(RowText& w, const MappedField& field) {
   if (field.kind == MappedFieldKind::CustomRisk) {
     w.member("{\"custom_risk\":", field.custom_risk_name);
     w.raw('}');
   } else {
     w.word(mapped_field_spellings[static_cast<std::size_t>(field.kind)]);
+  }
+}
+
+void write_field_or_null(RowText& w, const std::optional<MappedField>& field) {
+  if (field) {
+    write_field(w, *field);
+  } else {
+    w.raw("null");
   }
 }
 
@@ -110,24 +169,13 @@ void write_identity(RowText& w, const RowIdentity& identity) {
   w.member("{\"workbookFingerprint\":", identity.workbook_fingerprint.hex);
   w.member(",\"sheetName\":", identity.sheet_name);
   w.number_member(",\"originalRowNumber\":", identity.original_row_number);
-  w.raw(",\"continuationRows\":[");
-  bool first = true;
-  for (const std::uint32_t row : identity.continuation_rows) {
-    if (!first) w.raw(',');
-    first = false;
-    w.number(row);
-  }
-  w.member("],\"normalizedRowId\":", identity.normalized_row_id);
+  w.raw(",\"continuationRows\":");
+  write_number_list(w, identity.continuation_rows);
+  w.member(",\"normalizedRowId\":", identity.normalized_row_id);
   // Written only when the row came from CSV records.
   if (!identity.csv_records.empty()) {
-    w.raw(",\"csvRecords\":[");
-    first = true;
-    for (const core::CsvRecordSource& record : identity.csv_records) {
-      if (!first) w.raw(',');
-      first = false;
-      write_csv_record(w, record);
-    }
-    w.raw(']');
+    w.raw(",\"csvRecords\":");
+    write_list(w, identity.csv_records, write_csv_record);
   }
   w.raw('}');
 }
@@ -141,17 +189,8 @@ void write_digest(RowText& w, const core::SourceDigest& digest) {
 
 void write_amount_evidence(RowText& w, const core::AmountEvidence& evidence) {
   w.number_member("{\"sourceRow\":", evidence.source_row);
-  w.raw(",\"cells\":[");
-  bool first = true;
-  for (const core::AmountCell& cell : evidence.cells) {
-    w.raw(first ? "{\"column\":" : ",{\"column\":");
-    first = false;
-    w.number(cell.column);
-    w.member(",\"header\":", cell.header);
-    w.member(",\"text\":", cell.text);
-    w.raw('}');
-  }
-  w.raw(']');
+  w.raw(",\"cells\":");
+  write_cells(w, evidence.cells);
   // The sheet only when known, the column shift only when not 0.
   if (evidence.source_sheet) w.member(",\"sourceSheet\":", *evidence.source_sheet);
   if (evidence.column_shift != 0) {
@@ -207,19 +246,15 @@ void write_amount_basis(RowText& w, const core::interchange::AmountBasis& basis)
 }
 
 void write_mapped_values(RowText& w, const OriginalMappedValues& values) {
-  w.raw('[');
-  bool first = true;
-  for (const auto& [field, value] : values) {
-    w.raw(first ? "{\"field\":" : ",{\"field\":");
-    first = false;
-    write_field(w, field);
-    w.raw(",\"value\":{\"kind\":");
-    w.word(source_value_kind_codec.word(value.kind));
-    w.member(",\"raw\":", value.raw);
-    w.member_or_null(",\"formula\":", value.formula);
-    w.raw("}}");
-  }
-  w.raw(']');
+  write_list(w, values, [](RowText& out, const auto& entry) {
+    out.raw("{\"field\":");
+    write_field(out, entry.first);
+    out.raw(",\"value\":{\"kind\":");
+    out.word(source_value_kind_codec.word(entry.second.kind));
+    out.member(",\"raw\":", entry.second.raw);
+    out.member_or_null(",\"formula\":", entry.second.formula);
+    out.raw("}}");
+  });
 }
 
 // The optional texts of the normalised fields, by member name in written
@@ -269,23 +304,12 @@ void write_normalized(RowText& w, const NormalizedFields& n) {
   w.raw('}');
   write_texts(w, n, texts_before_section_row);
   w.raw(",\"accountSectionRow\":");
-  if (n.account_section_row) {
-    w.number(*n.account_section_row);
-  } else {
-    w.raw("null");
-  }
+  write_section_row(w, n.account_section_row);
   w.raw(n.account_code_synthesised ? ",\"accountCodeSynthesised\":true" : ",\"accountCodeSynthesised\":false");
   write_texts(w, n, texts_after_section_row);
-  w.raw(",\"customRisk\":{");
-  first = true;
-  for (const auto& [name, value] : n.custom_risk) {
-    if (!first) w.raw(',');
-    first = false;
-    w.text(name);
-    w.raw(':');
-    w.text(value);
-  }
-  w.raw("},\"amount\":");
+  w.raw(",\"customRisk\":");
+  write_custom_risk(w, n.custom_risk);
+  w.raw(",\"amount\":");
   if (!n.amount) {
     w.raw("null}");
     return;
@@ -301,27 +325,234 @@ void write_normalized(RowText& w, const NormalizedFields& n) {
 }
 
 void write_issues(RowText& w, const std::vector<ImportIssue>& issues) {
-  w.raw('[');
-  bool first = true;
-  for (const ImportIssue& issue : issues) {
-    w.raw(first ? "{\"code\":" : ",{\"code\":");
-    first = false;
-    w.word(import_issue_code_codec.word(issue.code));
-    w.raw(",\"severity\":");
-    w.word(import_issue_severity_codec.word(issue.severity));
-    w.raw(",\"field\":");
-    if (issue.field) {
-      write_field(w, *issue.field);
-    } else {
-      w.raw("null");
-    }
-    w.member(",\"message\":", issue.message);
-    w.raw('}');
+  write_list(w, issues, [](RowText& out, const ImportIssue& issue) {
+    out.raw("{\"code\":");
+    out.word(import_issue_code_codec.word(issue.code));
+    out.raw(",\"severity\":");
+    out.word(import_issue_severity_codec.word(issue.severity));
+    out.raw(",\"field\":");
+    write_field_or_null(out, issue.field);
+    out.member(",\"message\":", issue.message);
+    out.raw('}');
+  });
+}
+
+// ---- The stored text: each object's members in name order ----------------------------
+// The same members as above, each object's laid out by their names' bytes (as
+// a value's objects keep them): the order a stored document holds.
+
+void write_csv_record_stored(RowText& w, const core::CsvRecordSource& record) {
+  w.number_member("{\"endByte\":", record.end_byte);
+  w.number_member(",\"endLine\":", record.end_line);
+  w.number_member(",\"recordNumber\":", record.record_number);
+  w.number_member(",\"startByte\":", record.start_byte);
+  w.number_member(",\"startLine\":", record.start_line);
+  w.raw('}');
+}
+
+void write_decision_stored(RowText& w, const records::SharedOptional<RowDecision>& decision) {
+  if (!decision) {
+    w.raw("null");
+    return;
   }
-  w.raw(']');
+  w.member("{\"actor\":", decision->actor);
+  w.member(",\"decidedAt\":", decision->decided_at);
+  w.member(",\"reason\":", decision->reason);
+  w.number_member(",\"rowNumber\":", decision->row_number);
+  w.raw('}');
+}
+
+void write_identity_stored(RowText& w, const RowIdentity& identity) {
+  w.raw("{\"continuationRows\":");
+  write_number_list(w, identity.continuation_rows);
+  if (!identity.csv_records.empty()) {
+    w.raw(",\"csvRecords\":");
+    write_list(w, identity.csv_records, write_csv_record_stored);
+  }
+  w.member(",\"normalizedRowId\":", identity.normalized_row_id);
+  w.number_member(",\"originalRowNumber\":", identity.original_row_number);
+  w.member(",\"sheetName\":", identity.sheet_name);
+  w.member(",\"workbookFingerprint\":", identity.workbook_fingerprint.hex);
+  w.raw('}');
+}
+
+void write_amount_evidence_stored(RowText& w, const core::AmountEvidence& evidence) {
+  w.raw("{\"cells\":");
+  write_cells(w, evidence.cells);
+  if (evidence.column_shift != 0) w.number_member(",\"columnShift\":", evidence.column_shift);
+  w.number_member(",\"sourceRow\":", evidence.source_row);
+  if (evidence.source_sheet) w.member(",\"sourceSheet\":", *evidence.source_sheet);
+  w.raw('}');
+}
+
+void write_signed_occurrence_stored(RowText& w, const core::SignedOccurrence& occurrence) {
+  const core::SignedSourceOccurrence& source = occurrence.source;
+  w.member("{\"projected\":{\"credit\":", occurrence.projected.credit);
+  w.member(",\"debit\":", occurrence.projected.debit);
+  w.member(",\"signed\":", occurrence.projected.signed_value);
+  w.raw("},\"source\":{\"amountEvidence\":");
+  write_amount_evidence_stored(w, source.amount_evidence);
+  w.raw(",\"csvRecord\":");
+  write_csv_record_stored(w, source.csv_record);
+  w.raw(",\"sourceDigest\":");
+  write_digest(w, source.source_digest);
+  w.member(",\"sourceFingerprint\":", source.source_fingerprint.hex);
+  w.number_member(",\"sourceRow\":", source.source_row);
+  w.member(",\"sourceSheet\":", source.source_sheet);
+  w.raw("}}");
+}
+
+void write_amount_basis_stored(RowText& w, const core::interchange::AmountBasis& basis) {
+  w.raw("{\"credit\":");
+  write_amount_column(w, basis.credit);
+  if (basis.cumulative) {
+    w.raw(",\"cumulative\":");
+    write_amount_column(w, *basis.cumulative);
+  }
+  w.member(",\"currency\":", basis.currency);
+  w.raw(",\"debit\":");
+  write_amount_column(w, basis.debit);
+  if (basis.denomination) {
+    w.raw(",\"denomination\":");
+    write_amount_column(w, *basis.denomination);
+  }
+  w.number_member(",\"headerRow\":", basis.header_row);
+  if (basis.selection_reason) w.member(",\"selectionReason\":", *basis.selection_reason);
+  w.member(",\"sourceFingerprint\":", basis.source_fingerprint.hex);
+  w.member(",\"sourceSheet\":", basis.source_sheet);
+  if (basis.units) w.member(",\"units\":", *basis.units);
+  w.member(",\"version\":", basis.version);
+  w.raw('}');
+}
+
+void write_mapped_values_stored(RowText& w, const OriginalMappedValues& values) {
+  write_list(w, values, [](RowText& out, const auto& entry) {
+    out.raw("{\"field\":");
+    write_field(out, entry.first);
+    out.raw(",\"value\":{\"formula\":");
+    out.text_or_null(entry.second.formula);
+    out.raw(",\"kind\":");
+    out.word(source_value_kind_codec.word(entry.second.kind));
+    out.member(",\"raw\":", entry.second.raw);
+    out.raw("}}");
+  });
+}
+
+// The date roles in the order of their words.
+struct DateRolesByWord {
+  std::array<DateRole, date_field_codec.names.size()> roles{};
+  DateRolesByWord() {
+    for (std::size_t i = 0; i < roles.size(); ++i) roles[i] = static_cast<DateRole>(i);
+    std::sort(roles.begin(), roles.end(),
+              [](DateRole a, DateRole b) { return date_field_codec.word(a) < date_field_codec.word(b); });
+  }
+};
+
+void write_normalized_stored(RowText& w, const NormalizedFields& n) {
+  w.member_or_null("{\"accountCode\":", n.account_code);
+  w.raw(n.account_code_synthesised ? ",\"accountCodeSynthesised\":true" : ",\"accountCodeSynthesised\":false");
+  w.member_or_null(",\"accountName\":", n.account_name);
+  w.raw(",\"accountSectionRow\":");
+  write_section_row(w, n.account_section_row);
+  w.raw(",\"amount\":");
+  if (n.amount) {
+    const NormalizedAmount& a = *n.amount;
+    w.member("{\"absolute\":", a.absolute);
+    w.member(",\"credit\":", a.credit);
+    w.member(",\"debit\":", a.debit);
+    w.raw(",\"signConvention\":");
+    w.word(positive_side_codec.word(a.sign_convention));
+    w.member(",\"signed\":", a.signed_amount);
+    w.raw('}');
+  } else {
+    w.raw("null");
+  }
+  w.member_or_null(",\"batchNumber\":", n.batch_number);
+  w.member_or_null(",\"branch\":", n.branch);
+  w.member_or_null(",\"costCentre\":", n.cost_centre);
+  w.member_or_null(",\"counterparty\":", n.counterparty);
+  w.member_or_null(",\"counterpartyCode\":", n.counterparty_code);
+  w.member_or_null(",\"currency\":", n.currency);
+  w.member_or_null(",\"customGroupKey\":", n.custom_group_key);
+  w.raw(",\"customRisk\":");
+  write_custom_risk(w, n.custom_risk);
+  w.raw(",\"dates\":{");
+  static const DateRolesByWord by_word;
+  bool first = true;
+  for (const DateRole role : by_word.roles) {
+    const auto date = n.dates.find(role);
+    if (date == n.dates.end()) continue;
+    if (!first) w.raw(',');
+    first = false;
+    w.word(date_field_codec.word(role));
+    w.raw(':');
+    w.text(date->second);
+  }
+  w.raw('}');
+  w.member_or_null(",\"description\":", n.description);
+  w.member_or_null(",\"documentNumber\":", n.document_number);
+  w.member_or_null(",\"journalNumber\":", n.journal_number);
+  w.member_or_null(",\"preparer\":", n.preparer);
+  w.member_or_null(",\"runningBalance\":", n.running_balance);
+  if (n.source_amount_basis) {
+    w.raw(",\"sourceAmountBasis\":");
+    write_amount_basis_stored(w, *n.source_amount_basis);
+  }
+  if (n.source_amount_evidence) {
+    w.raw(",\"sourceAmountEvidence\":");
+    write_amount_evidence_stored(w, *n.source_amount_evidence);
+  }
+  if (n.source_row_identity) {
+    w.raw(",\"sourceRowIdentity\":");
+    write_identity_stored(w, *n.source_row_identity);
+  }
+  if (n.source_signed_occurrence) {
+    w.raw(",\"sourceSignedOccurrence\":");
+    write_signed_occurrence_stored(w, *n.source_signed_occurrence);
+  }
+  w.member_or_null(",\"sourceType\":", n.source_type);
+  w.raw('}');
+}
+
+void write_issues_stored(RowText& w, const std::vector<ImportIssue>& issues) {
+  write_list(w, issues, [](RowText& out, const ImportIssue& issue) {
+    out.raw("{\"code\":");
+    out.word(import_issue_code_codec.word(issue.code));
+    out.raw(",\"field\":");
+    write_field_or_null(out, issue.field);
+    out.member(",\"message\":", issue.message);
+    out.raw(",\"severity\":");
+    out.word(import_issue_severity_codec.word(issue.severity));
+    out.raw('}');
+  });
 }
 
 }  // namespace
+
+bool append_stored_row_text(std::string& out, const ImportedRow& row) {
+  const std::size_t mark = out.size();
+  RowText w(out);
+  w.raw("{\"classification\":");
+  w.word(row_classification_codec.word(row.classification));
+  w.raw(",\"identity\":");
+  write_identity_stored(w, row.identity);
+  w.raw(",\"issues\":");
+  write_issues_stored(w, row.issues);
+  w.raw(",\"normalized\":");
+  write_normalized_stored(w, row.normalized);
+  w.raw(",\"originalMappedValues\":");
+  write_mapped_values_stored(w, row.original_mapped_values);
+  w.raw(",\"structuralInclusionOverride\":");
+  write_decision_stored(w, row.structural_inclusion_override);
+  w.raw(",\"userExclusionDecision\":");
+  write_decision_stored(w, row.user_exclusion_decision);
+  w.raw('}');
+  if (!w.ok()) {
+    out.resize(mark);
+    return false;
+  }
+  return true;
+}
 
 bool append_row_text(std::string& out, const ImportedRow& row) {
   const NormalizedFields& n = row.normalized;

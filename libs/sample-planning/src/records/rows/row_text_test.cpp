@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "interchange_import/testing/packet_fixtures.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
@@ -415,6 +416,38 @@ TEST(RowText, WritesTheRecordWritersBytesOrLeavesTheRow) {
       EXPECT_EQ(appended.error(), expected.error());
     }
   }
+}
+
+// A row's stored text: the compact text of its value, whose objects keep
+// their members in name order; a row with a text that is not well-formed
+// UTF-8 is left to the record writer, `out` as it was.
+TEST(RowText, StoredTextIsTheRowValuesTextOrLeavesTheRow) {
+  for (const RowCase& c : row_cases()) {
+    SCOPED_TRACE(c.name);
+    const ImportedRow row = row_of(c, 9);
+    std::string out = "kept";
+    const bool written = append_stored_row_text(out, row);
+    EXPECT_EQ(written, c.written_here);
+    if (written) {
+      const Result<std::string> expected = json::to_compact_text(r::record_to_value(row));
+      ASSERT_TRUE(expected.has_value());
+      EXPECT_EQ(out, "kept" + *expected);
+    } else {
+      EXPECT_EQ(out, "kept");
+    }
+  }
+}
+
+// Date roles and custom risk names in an order other than their names'.
+TEST(RowText, StoredTextOrdersDatesAndRiskNamesByName) {
+  ImportedRow row = plain_row(4);
+  row.normalized.dates = {{DateRole::Transaction, "2024-01-02"}, {DateRole::Document, "2024-01-05"}};
+  row.normalized.custom_risk = {{"b", "2"}, {"B", "1"}, {"\u00e9", "3"}, {"a", "0"}};
+  std::string out;
+  ASSERT_TRUE(append_stored_row_text(out, row));
+  EXPECT_NE(out.find(R"("customRisk":{"B":"1","a":"0","b":"2","é":"3"},"dates":{"document":"2024-01-05","transaction":"2024-01-02"},)"),
+            std::string::npos);
+  EXPECT_EQ(out, *json::to_compact_text(r::record_to_value(row)));
 }
 
 // Every sink and every mix of rows written here and rows left to the record

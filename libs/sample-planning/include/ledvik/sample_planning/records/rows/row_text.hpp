@@ -27,6 +27,12 @@ namespace ledvik::sample_planning {
 // with a text that is not well-formed UTF-8.
 [[nodiscard]] bool append_row_text(std::string& out, const ImportedRow& row);
 
+// Appends the row's stored text to `out`: the same members with every
+// object's in name order, the bytes the row's value
+// (`records::record_to_value`) is written as; false, `out` unchanged, for a
+// row with a text that is not well-formed UTF-8.
+[[nodiscard]] bool append_stored_row_text(std::string& out, const ImportedRow& row);
+
 // The row's compact text appended to `out` by whichever writer takes it: this
 // one, else the record writer. For a row neither can write, the record
 // writer's failure text, `out` then holding part of the row.
