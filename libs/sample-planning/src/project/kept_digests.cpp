@@ -450,6 +450,63 @@ void KeptDigestStream::take_held_text() {
   keep_past(found->list);
 }
 
+namespace {
+
+// A digest that takes nothing until the writer reaches `list`, skips the
+// list, and takes every byte after it, onto a state that already holds the
+// bytes up to and through the list.
+class PastListSink {
+ public:
+  static constexpr bool replays_shared_values = true;
+  PastListSink(const records::SharedKey& list, Context context) : list_(list), context_(std::move(context)) {}
+
+  bool append(const char* bytes, std::size_t n) {
+    if (past_ && n != 0 && EVP_DigestUpdate(context_.get(), bytes, n) != 1) failed_ = true;
+    return true;
+  }
+  [[nodiscard]] std::string_view error() const noexcept { return {}; }
+
+  template <class Produce>
+  Result<void> shared(const records::SharedKey& key, const Produce& produce) {
+    if (!past_ && key == list_) {
+      past_ = true;
+      return ok();
+    }
+    return produce(*this);
+  }
+
+  [[nodiscard]] std::optional<std::string> finish() {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int size = 0;
+    if (!past_ || failed_ || EVP_DigestFinal_ex(context_.get(), digest.data(), &size) != 1 || size != 32) {
+      return std::nullopt;
+    }
+    std::string out(64, '\0');
+    core::write_sha256_hex(std::span<const unsigned char, 32>(digest.data(), 32),
+                           std::span<char, 64>(out.data(), 64));
+    return out;
+  }
+
+ private:
+  records::SharedKey list_;
+  Context context_;
+  bool past_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+std::optional<std::string> acceptance_fingerprint_past_text(const KeptDigestStream& digest,
+                                                            const ImportResult& import) {
+  const KeptDigestStream::State& s = *digest.state_;
+  if (s.taken == nullptr || s.failed || !s.ended) return std::nullopt;
+  Context context = copy_of(s.context.get());
+  if (!context) return std::nullopt;
+  PastListSink sink(s.ended_at, std::move(context));
+  if (!write_accepted_import_input(sink, import)) return std::nullopt;
+  return sink.finish();
+}
+
 std::unique_ptr<KeptDigestStream> acceptance_digest_before_rows(const ImportResult& import) {
   std::vector<const SharedRows*> lists;
   add_row_lists(import, lists);

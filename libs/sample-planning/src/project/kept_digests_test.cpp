@@ -380,6 +380,19 @@ TEST(KeptDigests, AHeldTextStandsOnlyForTheRowsItWasWrittenFrom) {
   EXPECT_FALSE(write_chosen_rows_text(broken, chosen).has_value());
 }
 
+// `source` cut to the rows `chosen` picks, with their tallies.
+ImportResult cut_to(const ImportResult& source, const std::function<bool(const ImportedRow&)>& chosen) {
+  std::vector<ImportedRow> copies;
+  for (const ImportedRow& row : source.rows.get()) {
+    if (chosen(row)) copies.push_back(row);
+  }
+  ImportResult cut = source;
+  cut.summary = summarize_import_rows(copies);
+  cut.date_distribution_by_month = date_distribution_by_month(copies, cut.conventions.dates.required_field);
+  cut.rows = SharedRows(std::move(copies));
+  return cut;
+}
+
 // An acceptance digest made ahead, past a text of the rows, is picked up only
 // where the import's real text before its rows is the foreseen one: a text
 // written from other rows under the same row numbers shows where it is.
@@ -387,14 +400,8 @@ TEST(KeptDigests, AnAcceptanceDigestMadeAheadIsPickedUpOnlyWhereItsHeadIsTheImpo
   const ImportResult source = ledger({1500, 40, {}});
   const std::vector<ImportedRow>& rows = source.rows.get();
   const auto chosen = [](const ImportedRow& row) { return row.identity.original_row_number % 2 == 0; };
-  std::vector<ImportedRow> copies;
-  for (const ImportedRow& row : rows) {
-    if (chosen(row)) copies.push_back(row);
-  }
-  ImportResult import = source;
-  import.summary = summarize_import_rows(copies);
-  import.date_distribution_by_month = date_distribution_by_month(copies, import.conventions.dates.required_field);
-  import.rows = SharedRows(copies);
+  const ImportResult import = cut_to(source, chosen);
+  const std::vector<ImportedRow>& copies = import.rows.get();
   const std::string plain = accepted_import_fingerprint(import).value();
   // The same row numbers, other rows: a digest that takes this text differs.
   std::vector<ImportedRow> others = rows;
@@ -434,6 +441,61 @@ TEST(KeptDigests, AnAcceptanceDigestMadeAheadIsPickedUpOnlyWhereItsHeadIsTheImpo
   fewer.rows = SharedRows(std::vector<ImportedRow>(copies.begin(), copies.end() - 1));
   ahead->keep_past(fewer.rows);
   EXPECT_EQ(kept_digest_count(), 0u);
+}
+
+// The fingerprint foreseen past a text of the rows a cut keeps is the cut's
+// own when the foreseen members are the cut's, before and after its rows
+// alike; the digest that took the text is left to be kept for the cut.
+TEST(KeptDigests, AnAcceptanceFingerprintForeseenPastATextIsTheCutsOwn) {
+  ImportResult source = ledger({1500, 40, {}});
+  source.decisions.user_exclusions.clear();
+  const std::vector<ImportedRow>& rows = source.rows.get();
+  const auto chosen = [](const ImportedRow& row) { return row.identity.original_row_number % 3 != 0; };
+  const ImportResult cut = cut_to(source, chosen);
+  std::vector<const ImportedRow*> picked;
+  for (const ImportedRow& row : rows) {
+    if (chosen(row)) picked.push_back(&row);
+  }
+  // The tallies of the rows picked are those of their copies.
+  const std::optional<DateRole> required = source.conventions.dates.required_field;
+  EXPECT_EQ(summarize_import_rows(picked), cut.summary);
+  EXPECT_EQ(date_distribution_by_month(picked, required), cut.date_distribution_by_month);
+  EXPECT_NE(summarize_import_rows(picked), source.summary);
+  const std::string plain = accepted_import_fingerprint(cut).value();
+  const HeldRowsText text = *write_chosen_rows_text(rows, chosen);
+
+  struct Case {
+    const char* what;
+    std::function<void(ImportResult&)> foresee;
+    bool the_cuts;
+  };
+  const Case cases[] = {
+      {"the cut's members", [](ImportResult&) {}, true},
+      {"another file name before the rows", [](ImportResult& head) { head.file_name += "x"; }, false},
+      {"the whole ledger's summary after them", [&](ImportResult& head) { head.summary = source.summary; }, false},
+      {"a month more after them", [](ImportResult& head) { ++head.date_distribution_by_month.begin()->second; },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ImportResult head = cut;
+    head.rows = source.rows;  // the cut does not exist yet
+    c.foresee(head);
+    KeptDigestScope scope;
+    const auto ahead = acceptance_digest_before_rows(head);
+    ahead->take_text(text);
+    const std::optional<std::string> foreseen = acceptance_fingerprint_past_text(*ahead, head);
+    ASSERT_TRUE(foreseen.has_value());
+    EXPECT_EQ(*foreseen == plain, c.the_cuts);
+    // Left as it was: kept for the cut, it resumes to the plain fingerprint.
+    ahead->keep_past(cut.rows);
+    EXPECT_EQ(kept_accepted_import_fingerprint(cut).value(), plain);
+  }
+  // A digest that took no text foresees nothing.
+  KeptDigestScope scope;
+  ImportResult head = cut;
+  head.rows = source.rows;
+  EXPECT_FALSE(acceptance_fingerprint_past_text(*acceptance_digest_before_rows(head), head).has_value());
 }
 
 }  // namespace

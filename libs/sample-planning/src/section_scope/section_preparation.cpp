@@ -51,20 +51,23 @@ Result<void, CommandError> passed(Result<T, ValidationIssue> outcome) {
 using Cut = Result<ImportResult, std::vector<std::string>>;
 using Opened = Result<storage::OpenOutcome<EngagementLedger>, ErrorRecord>;
 
-// What the cut of `import` holds before its rows, foreseen from the row
-// numbers of the rows it keeps: the import's members with the decisions on
-// those rows alone. Nothing for an import whose cut leads with an account
-// scope.
+// The members of the cut of `import` to the rows `kept`, foreseen from those
+// rows: the import's members with the decisions on those rows alone and their
+// tallies (its rows stay the import's). Nothing for an import whose cut holds
+// an account scope.
 std::optional<ImportResult> foreseen_cut_head(const ImportResult& import, const std::set<std::string>& codes,
-                                              const std::vector<std::uint32_t>& numbers) {
+                                              const std::vector<const ImportedRow*>& kept) {
   if (codes.empty()) return import;
   if (import.signed_source_population || import.legacy_alignment_population) return std::nullopt;
-  const std::set<std::uint32_t> kept(numbers.begin(), numbers.end());
+  std::set<std::uint32_t> numbers;
+  for (const ImportedRow* row : kept) numbers.insert(row->identity.original_row_number);
   ImportResult head = import;
   head.signed_source_account_scope.reset();
   head.legacy_alignment_account_scope.reset();
+  head.summary = summarize_import_rows(kept);
+  head.date_distribution_by_month = date_distribution_by_month(kept, import.conventions.dates.required_field);
   for (auto* list : {&head.decisions.user_exclusions, &head.decisions.structural_inclusion_overrides}) {
-    std::erase_if(*list, [&](const RowDecision& d) { return !kept.contains(d.row_number); });
+    std::erase_if(*list, [&](const RowDecision& d) { return !numbers.contains(d.row_number); });
   }
   return head;
 }
@@ -73,8 +76,10 @@ std::optional<ImportResult> foreseen_cut_head(const ImportResult& import, const 
 // the sidecar while a second thread opens the file (and digests it). Beside
 // the cut, a third writes the compact text of the rows it copies, once for
 // every digest of the cut's rows, and digests it for the cut's acceptance
-// fingerprint after the cut's members as foreseen; that digest is picked up
-// only where the cut's real text before its rows is the same. The cut, and
+// fingerprint after the cut's members as foreseen, then, with the acceptance
+// fingerprint those members and that text give, the accepted section's state
+// digest up to and past the rows; each digest is picked up only where the
+// real text before the cut's rows is the same. The cut, and
 // with it the text, is kept only when the ledger opened holds an import
 // equal to the one it was cut from; it depends on nothing else.
 struct CutAhead {
@@ -82,21 +87,45 @@ struct CutAhead {
   std::optional<Cut> cut;
   std::optional<project::HeldRowsText> text;
   std::unique_ptr<project::KeptDigestStream> acceptance;
+  // The accepted section's state digest past the text, made with the
+  // acceptance fingerprint foreseen from the cut's members and that text.
+  std::unique_ptr<project::KeptDigestStream> state;
+  std::optional<std::string> state_fingerprint;
 
-  void make(const std::set<std::string>& codes) {
+  void foresee_section_state(ImportResult& head, const AuditProject& project, const SectionRequest& request) {
+    state_fingerprint = project::acceptance_fingerprint_past_text(*acceptance, head);
+    if (!state_fingerprint) return;
+    state = project::foreseen_acceptance_digest(project, head, request.actor, request.now, *state_fingerprint);
+    if (state) state->take_text(*text);
+  }
+
+  void make(const std::set<std::string>& codes, const AuditProject& project, const SectionRequest& request) {
     const ImportResult& import = source->accepted.import;
     core::run_beside(
         [&] {
-          text = project::write_chosen_rows_text(import.rows.get(), [&](const ImportedRow& row) {
+          const auto chosen = [&](const ImportedRow& row) {
             return codes.empty() || (row.normalized.account_code && codes.contains(*row.normalized.account_code));
-          });
+          };
+          text = project::write_chosen_rows_text(import.rows.get(), chosen);
           if (!text) return;
-          if (auto head = foreseen_cut_head(import, codes, text->numbers)) {
+          std::vector<const ImportedRow*> kept;
+          kept.reserve(text->numbers.size());
+          for (const ImportedRow& row : import.rows.get()) {
+            if (chosen(row)) kept.push_back(&row);
+          }
+          if (auto head = foreseen_cut_head(import, codes, kept)) {
             acceptance = project::acceptance_digest_before_rows(*head);
             acceptance->take_text(*text);
+            foresee_section_state(*head, project, request);
           }
         },
         [&] { cut = slice_import_to_codes(import, codes); });
+  }
+
+  // Whether the section's state digest past the cut's rows was kept ahead
+  // for an acceptance fingerprint of `fingerprint`.
+  [[nodiscard]] bool foresaw_state(std::string_view fingerprint) const {
+    return state && state_fingerprint && *state_fingerprint == fingerprint;
   }
 
   // The cut of `import` to `codes`.
@@ -106,6 +135,7 @@ struct CutAhead {
     if (cut && source && source->accepted.import == import) {
       if (*cut && text) {
         if (acceptance) acceptance->keep_past((*cut)->rows);
+        if (state) state->keep_past((*cut)->rows);
         static_cast<void>(project::hold_list_text((*cut)->rows, std::move(*text)));
       }
       return std::move(*cut);
@@ -121,12 +151,12 @@ Result<void, CommandError> ordinary_road(AuditProject& project, const Engagement
   if (!cut) return fail(audit_error("AUDIT_SECTION_SLICE_FAILED", missing_account_code_message(cut.error())));
   LEDVIK_TRY_VOID(validated(project));
   // The accepted section's state digest is made up to past the rows while
-  // the cut's record is checked: it holds the acceptance fingerprint, which
-  // is known first.
+  // the cut's record is checked (it holds the acceptance fingerprint, which
+  // is known first), unless it was made beside the cut already.
   const auto fingerprint = project::kept_accepted_import_fingerprint(*cut);
   core::run_beside(
       [&] {
-        if (!fingerprint) return;
+        if (!fingerprint || ahead.foresaw_state(*fingerprint)) return;
         ImportResult accepted = *cut;
         auto foreseen = project::foreseen_acceptance_digest(project, accepted, request.actor, request.now, *fingerprint);
         if (foreseen) foreseen->take_held_text();
@@ -273,7 +303,7 @@ Result<void, CommandError> slice_engagement_ledger_to_section(AuditProject& proj
       // No second thread: the file is opened first and the cut made after.
     }
   }
-  if (opening.valid()) ahead.make(std::set<std::string>(request.codes.begin(), request.codes.end()));
+  if (opening.valid()) ahead.make(std::set<std::string>(request.codes.begin(), request.codes.end()), project, request);
   Opened opened = opening.valid() ? opening.get() : open();
   if (!opened) return fail(CommandError(opened.error().code, opened.error().message));
   const EngagementLedger& ledger = opened->document;

@@ -22,10 +22,17 @@ bool is_lower_sha256_hex(std::string_view t) noexcept {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-ImportSummary summarize_import_rows(const std::vector<ImportedRow>& rows) {
+namespace {
+
+const ImportedRow& row_of(const ImportedRow& row) noexcept { return row; }
+const ImportedRow& row_of(const ImportedRow* row) noexcept { return *row; }
+
+template <class Rows>
+ImportSummary summarize_rows(const Rows& rows) {
   ImportSummary s;
   s.source_rows = rows.size();
-  for (const ImportedRow& row : rows) {
+  for (const auto& each : rows) {
+    const ImportedRow& row = row_of(each);
     switch (row.classification) {
       case RowClassification::Ready: ++s.ready; break;
       case RowClassification::Review: ++s.review; break;
@@ -37,12 +44,13 @@ ImportSummary summarize_import_rows(const std::vector<ImportedRow>& rows) {
   return s;
 }
 
-std::map<std::string, std::uint64_t> date_distribution_by_month(const std::vector<ImportedRow>& rows,
-                                                                std::optional<DateRole> required) {
+template <class Rows>
+std::map<std::string, std::uint64_t> months_of_rows(const Rows& rows, std::optional<DateRole> required) {
   std::map<std::string, std::uint64_t> months;
   // A ledger runs in date order, so a row's month is mostly the row before's.
   auto last = months.end();
-  for (const ImportedRow& row : rows) {
+  for (const auto& each : rows) {
+    const ImportedRow& row = row_of(each);
     const auto& dates = row.normalized.dates;
     const std::string* date = nullptr;
     if (required) {
@@ -64,6 +72,22 @@ std::map<std::string, std::uint64_t> date_distribution_by_month(const std::vecto
     ++last->second;
   }
   return months;
+}
+
+}  // namespace
+
+ImportSummary summarize_import_rows(const std::vector<ImportedRow>& rows) { return summarize_rows(rows); }
+
+ImportSummary summarize_import_rows(const std::vector<const ImportedRow*>& rows) { return summarize_rows(rows); }
+
+std::map<std::string, std::uint64_t> date_distribution_by_month(const std::vector<ImportedRow>& rows,
+                                                                std::optional<DateRole> required) {
+  return months_of_rows(rows, required);
+}
+
+std::map<std::string, std::uint64_t> date_distribution_by_month(const std::vector<const ImportedRow*>& rows,
+                                                                std::optional<DateRole> required) {
+  return months_of_rows(rows, required);
 }
 
 DecisionIndex index_decisions_by_row(const std::vector<RowDecision>& decisions) {

@@ -122,6 +122,8 @@ class KeptDigestStream {
   [[nodiscard]] Result<std::string> finish();
 
  private:
+  friend std::optional<std::string> acceptance_fingerprint_past_text(const KeptDigestStream& digest,
+                                                                     const ImportResult& import);
   struct State;
   // Where a given list begins: the digest of the bytes before it (when a
   // scope lives), and whether a kept state has already carried the stream
@@ -169,6 +171,15 @@ bool hold_list_text(const SharedRows& list, HeldRowsText text);
 // The accepted-import fingerprint's digest of `import`, ended where its first
 // row list begins (end_before_first_list): nothing is written past there.
 [[nodiscard]] std::unique_ptr<KeptDigestStream> acceptance_digest_before_rows(const ImportResult& import);
+
+// The accepted-import fingerprint of an import with `import`'s members and the
+// rows of the text `digest` took (take_text), where `digest` is
+// acceptance_digest_before_rows(import): a copy of its state carried on
+// through the text `import` holds after its rows, so the fingerprint of a cut
+// is known from its foreseen members before the cut exists. `digest` is left
+// as it is; nothing when it took no text or a digest fails.
+[[nodiscard]] std::optional<std::string> acceptance_fingerprint_past_text(const KeptDigestStream& digest,
+                                                                         const ImportResult& import);
 
 // The row lists an import holds: its rows and any account scope's complete rows.
 void add_row_lists(const ImportResult& import, std::vector<const SharedRows*>& lists);

@@ -36,11 +36,15 @@ using ProjectError = ValidationIssue;
 [[nodiscard]] bool is_lower_sha256_hex(std::string_view text) noexcept;
 
 [[nodiscard]] ImportSummary summarize_import_rows(const std::vector<ImportedRow>& rows);
+// The same of the rows picked, in their order, as if they were one list.
+[[nodiscard]] ImportSummary summarize_import_rows(const std::vector<const ImportedRow*>& rows);
 
 // Rows counted by the year and month (first 7 bytes) of the required date,
 // else of the first date the row has (transaction, posting, document).
 [[nodiscard]] std::map<std::string, std::uint64_t> date_distribution_by_month(
     const std::vector<ImportedRow>& rows, std::optional<DateRole> required);
+[[nodiscard]] std::map<std::string, std::uint64_t> date_distribution_by_month(
+    const std::vector<const ImportedRow*>& rows, std::optional<DateRole> required);
 
 // Row number to decision; where one row is named twice the later decision of
 // the stably sorted list stays, so the index is then shorter than the list.
