@@ -22,7 +22,10 @@
 //                    sidecar read and decoded
 // and the ratios.
 //
-//   build/bin/ledger_commands_bench [postings]
+//   build/bin/ledger_commands_bench [postings] [slice]
+//
+// With "slice", only the two warm slices and their baseline are measured
+// (for profiling them).
 
 #include <unistd.h>
 
@@ -103,6 +106,7 @@ sp::engagement::ProjectValidator validator() {
 int main(int argc, char** argv) {
   namespace fixtures = sp::interchange_import::testing;
   const std::uint32_t postings = argc > 1 ? static_cast<std::uint32_t>(std::atoi(argv[1])) : 300000;
+  const bool slices_only = argc > 2 && std::string(argv[2]) == "slice";
   const fs::path root = fs::temp_directory_path() / ("ledvik-ledger-commands-bench-" + std::to_string(::getpid()));
   fs::create_directories(root / "work");
   const fs::path folder = fs::canonical(root / "work");
@@ -143,13 +147,16 @@ int main(int argc, char** argv) {
   const std::string sidecar_bytes = *sp::engagement::write_engagement_ledger_json(*ledger);
   const fs::path scratch = folder / "scratch.ledger.json";
 
-  const Measure baseline = best_of_three([] {}, [&] {
+  const auto skipped = [&](const std::function<std::string()>& work) {
+    return slices_only ? [] { return std::string("skipped"); } : work;
+  };
+  const Measure baseline = best_of_three([] {}, skipped([&] {
     auto bytes = sp::interchange_import::read_interchange_bytes(packet_path);
     auto packet_read = sp::interchange_import::read_interchange_file(*bytes);
     if (!packet_read) return std::string("FAILED: ") + packet_read.error().substr(0, 60);
     if (!files::write_file_atomic(scratch, sidecar_bytes)) return std::string("FAILED: write");
     return std::to_string(packet_read->records.size()) + " postings";
-  });
+  }));
 
   const std::string engagement_argument =
       json::to_compact_text(*sp::engagement::engagement_result_to_value(engagement)).value();
@@ -163,7 +170,8 @@ int main(int argc, char** argv) {
       if (entry.path().filename().string().ends_with(".ledger.json")) fs::remove(entry.path());
     }
   };
-  const Measure imported = best_of_three(reset, [&] { return dispatched("import_engagement_ledger", import_args); });
+  const Measure imported =
+      best_of_three(reset, skipped([&] { return dispatched("import_engagement_ledger", import_args); }));
 
   // The section: ten of the twenty accounts, from the ledger imported once here.
   reset();
@@ -197,7 +205,7 @@ int main(int argc, char** argv) {
   const Measure warm = best_of_three([] {}, [&] { return dispatched("slice_engagement_ledger_to_section", slice_args); });
   const Measure cold = best_of_three(
       [&] { sp::engagement::remember_engagement_ledger(folder / "none.ledger.json", "", sp::engagement::EngagementLedger{}); },
-      [&] { return dispatched("slice_engagement_ledger_to_section", slice_args); });
+      skipped([&] { return dispatched("slice_engagement_ledger_to_section", slice_args); }));
 
   print("read + write", baseline);
   print("import", imported);

@@ -3,7 +3,20 @@
 // are made: its wall time and its peak memory, the child's resident peak
 // above its resident size when the step starts (the peak reset through
 // /proc/self/clear_refs), and a short note the step reports back.
+//
+// Before the clock starts, the child gives the kernel back the free memory
+// the allocator holds from making the inputs, and takes its own copy of
+// every resident page it still shares with the parent (own_inherited_pages).
+// The program a step stands for owns its memory: a step must not pay a
+// copy-on-write fault, with a TLB shootdown across every CPU its threads run
+// on, for each page of the inputs' heap its allocations write to. And a step
+// on the calling thread must not reuse, without a fault, free pages left by
+// the inputs that a step run on another thread (the commands' workers, with
+// their own allocator arenas) cannot reach: in both, new memory comes fresh
+// from the kernel.
 
+#include <malloc.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +27,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ledvik::sample_planning::testing {
 
@@ -25,6 +40,35 @@ inline std::uint64_t status_kib(const char* field) {
     if (line.rfind(prefix, 0) == 0) return std::strtoull(line.c_str() + prefix.size(), nullptr, 10);
   }
   return 0;
+}
+
+// Returns the allocator's free pages to the kernel, then writes back one byte
+// of every resident page of each private writable mapping, so that none is
+// shared copy-on-write with the parent any more. Only for a freshly forked
+// child, which runs a single thread.
+inline void own_inherited_pages() {
+  malloc_trim(0);
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  const auto page = static_cast<std::uintmax_t>(sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident;
+  while (std::getline(maps, line)) {
+    // "start-end perms offset dev inode [name]"
+    char perms[5] = {};
+    std::uintmax_t start = 0;
+    std::uintmax_t end = 0;
+    if (std::sscanf(line.c_str(), "%jx-%jx %4s", &start, &end, perms) != 3 || end <= start) continue;
+    if (std::string_view(perms) != "rw-p" || line.find("[v") != std::string::npos) continue;
+    resident.assign((end - start) / page, 0);
+    if (mincore(reinterpret_cast<void*>(static_cast<std::uintptr_t>(start)), end - start, resident.data()) != 0) {
+      continue;
+    }
+    for (std::size_t i = 0; i < resident.size(); ++i) {
+      if ((resident[i] & 1) == 0) continue;
+      volatile unsigned char* byte = reinterpret_cast<unsigned char*>(static_cast<std::uintptr_t>(start + i * page));
+      *byte = *byte;
+    }
+  }
 }
 
 struct Measure {
@@ -43,6 +87,7 @@ inline Measure measure(const std::function<void()>& prepare, const std::function
   if (child == 0) {
     close(fds[0]);
     prepare();
+    own_inherited_pages();
     { std::ofstream("/proc/self/clear_refs") << "5"; }
     const std::uint64_t before = status_kib("VmRSS");
     const auto start = std::chrono::steady_clock::now();
