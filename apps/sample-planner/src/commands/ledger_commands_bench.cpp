@@ -10,8 +10,13 @@
 //                    path checks, the packet read, its rows imported, the
 //                    ledger sealed and written, the engagement saved and the
 //                    ledger card built and written back
-//   slice alone      slice_import_to_codes of the full import to ten accounts
-//                    (the slice's baseline)
+//   slice alone      slice_import_to_codes of the full import to ten accounts,
+//                    the very import the command cuts (the one the loader's
+//                    slot holds), run on the blocking pool as the command's
+//                    own work is (the slice's baseline); a thread's own
+//                    allocator arena, which a command's work always has,
+//                    makes the same cut slower than on the calling thread
+//   slice alone here the same cut on the calling thread
 //   slice            slice_engagement_ledger_to_section of a section of those
 //                    ten accounts through the dispatcher: the arguments read,
 //                    the sidecar opened, the cut accepted into the project and
@@ -45,6 +50,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
@@ -86,7 +92,7 @@ Measure best_of_three(const std::function<void()>& prepare, const std::function<
 }
 
 void print(const char* name, const Measure& m) {
-  std::printf("%-14s %8.3f s  peak +%7.1f MiB  %s\n", name, m.seconds, m.peak_mib, m.note);
+  std::printf("%-16s %8.3f s  peak +%7.1f MiB  %s\n", name, m.seconds, m.peak_mib, m.note);
 }
 
 // One call through the dispatcher: the answer's first characters, or how it failed.
@@ -188,10 +194,15 @@ int main(int argc, char** argv) {
     codes.insert(code);
     code_list += (code_list.empty() ? "\"" : ",\"") + code + "\"";
   }
-  const Measure slice_alone = best_of_three([] {}, [&] {
-    auto cut = sp::slice_import_to_codes(ledger->get().accepted.import, codes);
+  const auto slot = sp::engagement::peek_cached_engagement_ledger(folder / attached->engagement.ledger->sidecar_file_name);
+  if (!slot) return 1;
+  const sp::ImportResult& full = slot->accepted.import;
+  const auto cut_alone = [&] {
+    auto cut = sp::slice_import_to_codes(full, codes);
     return cut ? std::to_string(cut->rows->size()) + " rows" : std::string("FAILED");
-  });
+  };
+  const Measure slice_alone = best_of_three([] {}, [&] { return platform::run_blocking(cut_alone); });
+  const Measure slice_here = best_of_three([] {}, cut_alone);
   auto project = ledvik::sample_planner::project_command_result(
       sp::project::project_response(sp::project::lifecycle_fixture::new_project()));
   const std::string slice_args =
@@ -211,8 +222,10 @@ int main(int argc, char** argv) {
   print("import", imported);
   std::printf("ratio import / (read + write) = %.2f\n", imported.seconds / baseline.seconds);
   print("slice alone", slice_alone);
+  print("slice alone here", slice_here);
   print("slice", sliced);
   std::printf("ratio slice / slice alone = %.2f\n", sliced.seconds / slice_alone.seconds);
+  std::printf("ratio slice / slice alone here = %.2f\n", sliced.seconds / slice_here.seconds);
   print("slice, opened", warm);
   std::printf("ratio slice, opened / slice alone = %.2f\n", warm.seconds / slice_alone.seconds);
   print("slice, cold", cold);
