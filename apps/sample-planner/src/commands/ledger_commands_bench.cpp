@@ -29,8 +29,8 @@
 //
 //   build/bin/ledger_commands_bench [postings] [slice]
 //
-// With "slice", only the two warm slices and their baseline are measured
-// (for profiling them).
+// With "slice", only the two warm slices and their baselines are measured
+// and printed (for profiling them).
 
 #include <unistd.h>
 
@@ -218,9 +218,11 @@ int main(int argc, char** argv) {
       [&] { sp::engagement::remember_engagement_ledger(folder / "none.ledger.json", "", sp::engagement::EngagementLedger{}); },
       skipped([&] { return dispatched("slice_engagement_ledger_to_section", slice_args); }));
 
-  print("read + write", baseline);
-  print("import", imported);
-  std::printf("ratio import / (read + write) = %.2f\n", imported.seconds / baseline.seconds);
+  if (!slices_only) {
+    print("read + write", baseline);
+    print("import", imported);
+    std::printf("ratio import / (read + write) = %.2f\n", imported.seconds / baseline.seconds);
+  }
   print("slice alone", slice_alone);
   print("slice alone here", slice_here);
   print("slice", sliced);
@@ -228,8 +230,10 @@ int main(int argc, char** argv) {
   std::printf("ratio slice / slice alone here = %.2f\n", sliced.seconds / slice_here.seconds);
   print("slice, opened", warm);
   std::printf("ratio slice, opened / slice alone = %.2f\n", warm.seconds / slice_alone.seconds);
-  print("slice, cold", cold);
-  std::printf("ratio slice, cold / slice alone = %.2f\n", cold.seconds / slice_alone.seconds);
+  if (!slices_only) {
+    print("slice, cold", cold);
+    std::printf("ratio slice, cold / slice alone = %.2f\n", cold.seconds / slice_alone.seconds);
+  }
   fs::remove_all(root);
   return 0;
 }
