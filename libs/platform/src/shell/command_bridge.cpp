@@ -108,7 +108,8 @@ std::string bytes_payload_text(std::string_view command, std::string_view key) {
 }
 
 CommandGate::CommandGate(const std::vector<Permission>& program_permissions,
-                         const Capability& capability, std::string_view window_label) {
+                         const Capability& capability, std::string_view window_label)
+    : unlisted_not_allowed_(capability.unlisted_not_allowed) {
   std::map<std::string, const Permission*, std::less<>> by_id;
   for (const Permission& p : shell_permissions()) {
     by_id[p.identifier] = &p;
@@ -130,7 +131,7 @@ CommandGate::CommandGate(const std::vector<Permission>& program_permissions,
 GateVerdict CommandGate::check(std::string_view name) const {
   const bool shell = shell_commands_.contains(name);
   const bool program = program_commands_.contains(name);
-  if (!shell && !program) return GateVerdict::NotFound;
+  if (!shell && !program) return unlisted_not_allowed_ ? GateVerdict::NotAllowed : GateVerdict::NotFound;
   if (!granted_.contains(name)) return GateVerdict::NotAllowed;
   return shell ? GateVerdict::ShellCommand : GateVerdict::ProgramCommand;
 }

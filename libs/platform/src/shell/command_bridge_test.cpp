@@ -112,6 +112,17 @@ TEST(CommandGate, CapabilityOfAnotherWindowGrantsNothing) {
   EXPECT_EQ(gate.check("plugin:dialog|open"), GateVerdict::NotAllowed);
 }
 
+TEST(CommandGate, AnAllowListWindowRefusesUnlistedNamesAsNotAllowed) {
+  Capability capability{"default", {"main"}, {"allow-launch-target", "dialog:allow-open"}};
+  capability.unlisted_not_allowed = true;
+  CommandGate gate(program_permissions(), capability, "main");
+  EXPECT_EQ(gate.check("launch_target"), GateVerdict::ProgramCommand);
+  EXPECT_EQ(gate.check("Launch_target"), GateVerdict::NotAllowed);
+  EXPECT_EQ(gate.check("launch-target"), GateVerdict::NotAllowed);
+  EXPECT_EQ(gate.check("plugin:dialog|open"), GateVerdict::ShellCommand);
+  EXPECT_EQ(gate.check("plugin:dialog|ask"), GateVerdict::NotAllowed);
+}
+
 TEST(CommandGate, AllowPermissionNames) {
   EXPECT_EQ(allow_permission_for("launcher_client_changed"), "allow-launcher-client-changed");
   EXPECT_EQ(allow_permission_for("launch_target"), "allow-launch-target");

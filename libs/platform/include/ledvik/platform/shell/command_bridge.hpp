@@ -97,6 +97,10 @@ struct Capability {
   std::string identifier;
   std::vector<std::string> windows;
   std::vector<std::string> permissions;
+  // How a name that is no command at all is refused: as not found, or (for
+  // a window whose allow-list is checked first) as not allowed by ACL, like
+  // any name the capability does not grant.
+  bool unlisted_not_allowed = false;
 };
 
 // The dialog commands the shell itself provides, and their permissions.
@@ -133,6 +137,7 @@ class CommandGate {
   std::set<std::string, std::less<>> shell_commands_;
   std::set<std::string, std::less<>> program_commands_;
   std::set<std::string, std::less<>> granted_;
+  bool unlisted_not_allowed_ = false;
 };
 
 // ---- The bridge ----------------------------------------------------------

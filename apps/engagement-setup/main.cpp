@@ -1,0 +1,3 @@
+#include "lib/application_context.hpp"
+
+int main() { ledvik::engagement_setup::start_application(); }

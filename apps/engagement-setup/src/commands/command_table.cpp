@@ -1,0 +1,90 @@
+// GCC 12 warns, wrongly, that the optional flag of an argument record read
+// into a result may be read uninitialised; the state must be set before the
+// standard headers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include "commands/command_table.hpp"
+
+#include "commands/dispatch.hpp"
+
+namespace ledvik::engagement_setup {
+
+using program_kit::command;
+using program_kit::NoArguments;
+using program_kit::RunsOn;
+
+namespace {
+
+SetupCommand launch(std::string_view name) {
+  return {command<LaunchArguments>(name, RunsOn::BlockingPool, "'launched'"), start_launch};
+}
+
+template <class Args>
+SetupCommand later(std::string_view name) {
+  return {command<Args>(name, RunsOn::BlockingPool, "unknown"), start_later_body<Args>};
+}
+
+}  // namespace
+
+std::span<const SetupCommand> setup_commands() {
+  static const std::vector<SetupCommand> table = {
+      launch("launch_ledger_tidy"),
+      launch("launch_sample_planner"),
+      launch("launch_journal_picker"),
+      launch("launch_records_review_wp"),
+      launch("launch_workpapers"),
+      launch("launch_other_income_wp"),
+      launch("launch_investment_income_wp"),
+      launch("launch_operating_gains_wp"),
+      launch("launch_finance_cost_wp"),
+      launch("launch_cost_of_sales_wp"),
+      launch("launch_operating_expenses_wp"),
+      launch("launch_ppe_wp"),
+      launch("launch_loans_to_group_wp"),
+      launch("launch_loans_from_group_wp"),
+      launch("launch_financial_liabilities_wp"),
+      launch("launch_other_financial_assets_wp"),
+      launch("launch_prepayments_wp"),
+      launch("launch_trade_debtors_wp"),
+      launch("launch_trade_creditors_wp"),
+      launch("launch_gl_analyser"),
+      launch("launch_disclosure_checklist"),
+      launch("launch_analytical_review"),
+      launch("launch_cash_and_bank"),
+      launch("launch_capital_and_reserves"),
+      launch("launch_borrowings_and_loans"),
+      later<NoArguments>("papers_home_status"),
+      {command<NoArguments>("audit_tool_availability", RunsOn::BlockingPool, "ToolAvailability[]"),
+       start_availability},
+      later<NoArguments>("pick_papers_folder"),
+      later<PapersFolderArguments>("set_papers_root"),
+      later<ClientArguments>("set_current_client"),
+      later<CreateEngagementArguments>("create_engagement"),
+      later<ClientArguments>("preview_engagement_deletion"),
+      later<ClientArguments>("delete_engagement"),
+      later<SetupArguments>("pick_opening_balance_workbook"),
+      later<ReadWorkbookArguments>("read_opening_balance_workbook"),
+      later<TokenArguments>("discard_opening_balance_workbook"),
+      later<SetupArguments>("load_opening_balance_setup"),
+      later<SaveSetupArguments>("save_opening_balance_setup"),
+      later<ExportWorkingPaperArguments>("export_opening_balance_working_paper"),
+  };
+  return table;
+}
+
+std::span<const program_kit::CommandEntry> setup_command_entries() {
+  static const std::vector<program_kit::CommandEntry> entries = [] {
+    std::vector<program_kit::CommandEntry> out;
+    for (const SetupCommand& c : setup_commands()) out.push_back(c.entry);
+    return out;
+  }();
+  return entries;
+}
+
+std::string page_command_table() {
+  return program_kit::page_command_module(setup_command_entries(), "SetupCommandTable", "../records",
+                                          "src/commands/command_table.cpp");
+}
+
+}  // namespace ledvik::engagement_setup

@@ -1,0 +1,196 @@
+// The set-up program's 39 commands through the window's gate and the real
+// dispatcher: exact names, the kit's argument texts, the bytes-payload
+// refusal, the bodies still to come, and the page's generated types.
+
+#include "commands/dispatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "launch/tool_launch.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+#include "testing/setup_fixture.hpp"
+
+namespace ledvik::engagement_setup {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Answer;
+using testing::ScopedVariable;
+using testing::SetupFixture;
+
+const std::string not_available = "This step is not available in this version yet. Nothing was changed.";
+
+// The smallest arguments each command reads without refusal.
+std::string complete_arguments(std::string_view name) {
+  if (name.starts_with("launch_") || name == "papers_home_status" || name == "audit_tool_availability" ||
+      name == "pick_papers_folder")
+    return "{}";
+  if (name == "set_papers_root") return R"({"path":"/srv/Ledvik"})";
+  if (name == "set_current_client" || name == "preview_engagement_deletion" || name == "delete_engagement")
+    return R"({"clientName":"Acme","yearEnd":"2025-02-28"})";
+  if (name == "create_engagement")
+    return R"({"clientName":"Acme","yearEnd":"2025-02-28","overall":"100","performance":"75","clearlyTrivial":"5",)"
+           R"("framework":"ifrs","accountingSystem":"xero"})";
+  if (name == "discard_opening_balance_workbook") return R"({"token":"t1"})";
+  const std::string setup = R"("root":"/srv/Ledvik","clientName":"Acme","yearEnd":"2025-02-28")";
+  if (name == "read_opening_balance_workbook") return "{" + setup + R"(,"token":"t1"})";
+  if (name == "save_opening_balance_setup") return "{" + setup + R"(,"paper":{}})";
+  if (name == "export_opening_balance_working_paper")
+    return "{" + setup + R"(,"frozenRevision":3,"bytes":[80,75],"suggestedName":"OB.xlsx"})";
+  return "{" + setup + "}";
+}
+
+TEST_F(SetupFixture, EveryOneOfTheThirtyNineNamesAnswers) {
+  std::set<std::string_view> names;
+  for (const auto& c : setup_commands()) names.insert(c.entry.name);
+  ASSERT_EQ(names.size(), 39u);
+  ASSERT_EQ(setup_commands().size(), 39u);
+  for (const auto& c : setup_commands()) {
+    const std::string name(c.entry.name);
+    SCOPED_TRACE(name);
+    const auto answer = call(name, complete_arguments(name));
+    if (const ToolRow* row = tool_row_or_null(name)) {
+      EXPECT_FALSE(answer.ok);
+      EXPECT_EQ(answer.json, quoted("Could not find the " + std::string(row->display) + " at '" +
+                                    (install.folder() / row->stem).string() + "'. Build it with `" +
+                                    std::string(row->hint) + "`."));
+    } else if (name == "audit_tool_availability") {
+      EXPECT_TRUE(answer.ok);
+      EXPECT_TRUE(answer.json.starts_with("[{\"command\":\"launch_ledger_tidy\",")) << answer.json;
+    } else {
+      EXPECT_EQ(answer.ok, false);
+      EXPECT_EQ(answer.json, quoted(not_available));
+    }
+  }
+  EXPECT_EQ(names.count("launch_ppe_wp"), 1u);
+}
+
+TEST_F(SetupFixture, NamesAreMatchedExactlyAndTheAllowListIsCheckedFirst) {
+  const char* refused[] = {"Launch_ppe_wp", "launch-ppe-wp", "launch_ppe_wp ", "launch_ppe", "LAUNCH_PPE_WP",
+                           "launch_tool", "", "plugin:dialog|ask", "plugin:window|close"};
+  for (const char* name : refused) {
+    SCOPED_TRACE(name);
+    const auto answer = call(name);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json, quoted("Command " + std::string(name) + " not allowed by ACL"));
+  }
+  // The dialog plug-in's default set is granted (the shell serves it).
+  for (const char* name : {"plugin:dialog|open", "plugin:dialog|save", "plugin:dialog|message"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(call(name).json, quoted("dialog reached"));
+  }
+  // The dispatcher itself knows no other name.
+  platform::Responder responder([](platform::BridgeAnswer) {});
+  platform::CommandCall stray{"Launch_ppe_wp", "{}", responder};
+  EXPECT_FALSE(make_command_handler(current_exe_dir)(stray));
+}
+
+TEST_F(SetupFixture, ArgumentsAreRefusedWithTheKitsTextsBeforeTheBody) {
+  install.add_stub("ledvik_workpapers");
+  papers.add_engagement("Acme-2025-02-28", "Acme", "2025-02-28");
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* rejection;
+  };
+  const Case cases[] = {
+      {"set_current_client", R"({"clientName":"Acme"})", "command set_current_client missing required key yearEnd"},
+      {"launch_capital_and_reserves", R"({"clientName":5,"yearEnd":"2025-02-28"})",
+       "invalid args `clientName` for command `launch_capital_and_reserves`: invalid type: integer `5`, expected a "
+       "string at line 1 column 15"},
+      {"launch_cash_and_bank", R"({"clientName":"Acme","yearEnd":true})",
+       "invalid args `yearEnd` for command `launch_cash_and_bank`: invalid type: boolean `true`, expected a string at "
+       "line 1 column 35"},
+      {"create_engagement",
+       R"({"clientName":"A","yearEnd":"2025-02-28","overall":"1","performance":"1","clearlyTrivial":"1",)"
+       R"("framework":"ifrs","accountingSystem":"xero","yearEndConfirmed":"yes"})",
+       "invalid args `yearEndConfirmed` for command `create_engagement`: invalid type: string \"yes\", expected a "
+       "boolean at line 1 column 163"},
+      {"export_opening_balance_working_paper",
+       R"({"root":"/r","clientName":"A","yearEnd":"2025-02-28","frozenRevision":-1,"bytes":[],"suggestedName":"x"})",
+       "invalid args `frozenRevision` for command `export_opening_balance_working_paper`: invalid value: integer "
+       "`-1`, expected u64 at line 1 column 72"},
+      {"save_opening_balance_setup", R"({"root":"/r","clientName":"A","yearEnd":"2025-02-28","paper":[]})",
+       "invalid args `paper` for command `save_opening_balance_setup`: invalid type: sequence, expected struct "
+       "SetupPaper at line 1 column 63"},
+      {"set_papers_root", R"({"path":"/srv/Ledvik\u0000/x"})",
+       "invalid args `path` for command `set_papers_root`: a path may not hold a NUL character"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto answer = call(c.command, c.args);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json, quoted(c.rejection));
+  }
+  // Nothing changed: no current client recorded, nothing started.
+  EXPECT_FALSE(fs::exists(papers.root() / "current-client.json"));
+  EXPECT_TRUE(install.runs().empty());
+}
+
+TEST_F(SetupFixture, ABytesCallIsRefusedAtTheFirstKey) {
+  auto bytes = std::make_shared<const std::string>("PK\x03\x04");
+  for (const auto& c : setup_commands()) {
+    const std::string name(c.entry.name);
+    SCOPED_TRACE(name);
+    const auto answer = call(name, "{}", bytes);
+    if (c.entry.arguments.empty()) {
+      // A command without arguments reads none: it answers as it does a JSON call.
+      EXPECT_EQ(answer.json, call(name).json);
+      continue;
+    }
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json, quoted("command " + name + " expected a value for key " + c.entry.arguments.front().key +
+                                  " but the IPC call used a bytes payload"));
+  }
+}
+
+TEST_F(SetupFixture, AnEmptyLaunchReachesTheClientCheck) {
+  install.add_stub("ledvik_workpapers");
+  const auto answer = call("launch_cash_and_bank", "{}");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.json, quoted("Choose a client that is still in this Ledvik folder before opening a tool."));
+  EXPECT_TRUE(install.runs().empty());
+}
+
+TEST_F(SetupFixture, TwoQuickLaunchesEachGetTheirOwnAnswer) {
+  install.add_stub("ledvik_workpapers");
+  papers.add_engagement("Acme-2025-02-28", "Acme", "2025-02-28");
+  const std::string args = R"({"clientName":"Acme","yearEnd":"2025-02-28"})";
+  Answer first;
+  Answer second;
+  std::thread other([&] { second = call("launch_ppe_wp", args); });
+  first = call("launch_ppe_wp", args);
+  other.join();
+  // Each launch either started its copy or, overlapping the other, was refused with the lock text.
+  const std::string being_saved =
+      quoted("This engagement is being saved in another window. Wait for it to finish and try again.");
+  std::size_t launched = 0;
+  for (const Answer* a : {&first, &second}) {
+    if (a->ok) {
+      EXPECT_EQ(a->json, "\"launched\"");
+      ++launched;
+    } else {
+      EXPECT_EQ(a->json, being_saved);
+    }
+  }
+  ASSERT_GE(launched, 1u);
+  EXPECT_EQ(install.wait_for_runs(launched).size(), launched);
+}
+
+TEST(SetupCommandTable, GeneratedPageTypesMatchTheTable) {
+  const fs::path file = fs::path(LEDVIK_SOURCE_DIR) / "apps/engagement-setup/ui/src/generated/commandTable.ts";
+  const std::string expected = page_command_table();
+  if (const char* write = std::getenv("LEDVIK_WRITE_GENERATED"); write != nullptr && std::string(write) == "1") {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << expected;
+  }
+  auto actual = platform::read_regular_file(file, 1024 * 1024);
+  ASSERT_TRUE(actual) << file;
+  EXPECT_EQ(*actual, expected);
+}
+
+}  // namespace
+}  // namespace ledvik::engagement_setup

@@ -1,0 +1,17 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { CrashGuard } from '@ledvik/ui-shared/crash';
+import '@ledvik/ui-shared/theme.css';
+import './styles/setup.css';
+import { SetupWindow } from './shell/SetupWindow';
+
+const root = document.getElementById('root');
+if (!root) throw new Error('The page is missing its root element.');
+
+createRoot(root).render(
+  <StrictMode>
+    <CrashGuard toolName="Ledvik Audit">
+      <SetupWindow />
+    </CrashGuard>
+  </StrictMode>,
+);
