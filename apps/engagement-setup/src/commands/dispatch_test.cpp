@@ -12,7 +12,7 @@
 
 #include "launch/tool_launch.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
-#include "testing/setup_fixture.hpp"
+#include "testing/setup_fixtures.hpp"
 
 namespace ledvik::engagement_setup {
 namespace {

@@ -12,7 +12,7 @@
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/platform/process/child_process.hpp"
-#include "testing/setup_fixture.hpp"
+#include "testing/setup_fixtures.hpp"
 
 namespace ledvik::engagement_setup {
 namespace {
