@@ -1,5 +1,5 @@
 import { defineConfig } from 'vitest/config';
 
 export default defineConfig({
-  test: { name: 'engagement-setup-ui', include: ['src/**/*.test.ts', 'src/**/*.test.tsx'], environment: 'node', passWithNoTests: true },
+  test: { name: 'engagement-setup-ui', include: ['src/**/*.test.ts', 'src/**/*.test.tsx'], environment: 'node' },
 });

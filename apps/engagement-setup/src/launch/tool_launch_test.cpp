@@ -200,6 +200,20 @@ TEST_F(SetupFixture, AClientThatIsNotAnEngagementOfTheRootStartsNothing) {
   EXPECT_TRUE(locks) << locks.error();
 }
 
+TEST_F(SetupFixture, AFirstLaunchAdoptsTheDefaultPapersRootBeforeTheClientCheck) {
+  install.add_stub("ledvik_workpapers");
+  ScopedVariable no_root("LEDVIK_PAPERS_ROOT", std::nullopt);
+  const auto answer = call("launch_workpapers", R"({"clientName":"Acme","yearEnd":"2025-02-28"})");
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.json, quoted(choose_client_message));
+  const fs::path adopted = temp.path() / "profile" / "Documents" / "Ledvik";
+  EXPECT_TRUE(fs::is_directory(adopted / "engagements"));
+  EXPECT_NE(platform::testing::read_text(temp.path() / "local" / "Ledvik" / "Shared" / "papers-root.json")
+                .find(adopted.string()),
+            std::string::npos);
+  EXPECT_TRUE(install.runs().empty());
+}
+
 TEST_F(SetupFixture, AnEngagementLockedElsewhereIsRefusedAtOnce) {
   install.add_stub("ledvik_workpapers");
   const fs::path folder = papers.add_engagement("Acme-2025-02-28", "Acme", "2025-02-28");
