@@ -267,7 +267,7 @@ export interface Contribution {
   explanation: string;
 }
 
-export interface Classification {
+export interface LoanClassification {
   reportingDate: string;
   windowStart: string;
   windowEnd: string;
@@ -301,13 +301,13 @@ export function classifyAtReportingDate(
   terms: RepaymentTerms | null,
   projection: Projection,
   accruedCents: bigint,
-): Classification {
+): LoanClassification {
   const flags = new Set<ClassificationFlag>();
   const windowStart = addDays(reportingDate, 1);
   const windowEnd = addMonths(reportingDate, 12);
   const contributions: Contribution[] = [];
   let arrears = 0n;
-  const finish = (outcome: ClassificationOutcome, current: bigint | null, nonCurrent: bigint | null, reason: string | null): Classification => ({
+  const finish = (outcome: ClassificationOutcome, current: bigint | null, nonCurrent: bigint | null, reason: string | null): LoanClassification => ({
     reportingDate, windowStart, windowEnd,
     capitalAtReportingDateCents: capitalCents,
     arrearsCapitalCents: arrears,
@@ -400,7 +400,7 @@ export interface LoanCalculation {
   capital: CapitalWalk;
   interest: InterestResult;
   repayment: Projection;
-  classification: Classification;
+  classification: LoanClassification;
   calculatedBalanceCents: bigint;
 }
 
