@@ -142,6 +142,21 @@ describe('review and apply', () => {
     expect(after.canApply).toBe(true);
   });
 
+  it('an overlapping period asks for confirmation; a gap after the last import is noted', () => {
+    const earlier = [{ batchId: 'gl-import-0', fileName: 'old.xlsx', sourceFingerprint: 'b', period: { start: '2025-12-01', end: '2026-01-05' }, transactionFingerprints: [], reversed: false }];
+    const mapping = proposeMappings(ledger, 'receivable').mappings[0]!;
+    const overlapping = reviewImport(ledger, mapping, loan(), period, 'gl.xlsx', 'a', earlier);
+    expect(overlapping.warnings.find((w) => w.code === 'period-overlap')).toMatchObject({
+      severity: 'review', message: 'The selected period overlaps import gl-import-0. Confirm the overlap is intentional before applying.',
+    });
+    expect(() => applyImport(loan(), overlapping, applyOptions())).toThrow('Confirm that the overlapping period is intentional before applying.');
+    expect(applyImport(loan(), overlapping, applyOptions({ overlapReviewed: true })).loan.movements).toHaveLength(2);
+    const gap = reviewImport(ledger, mapping, loan(), period, 'gl.xlsx', 'a', [{ ...earlier[0]!, period: { start: '2025-10-01', end: '2025-11-30' } }]);
+    expect(gap.warnings.find((w) => w.code === 'period-gap')).toMatchObject({
+      severity: 'info', message: 'There is a gap after 2025-11-30; the next import starts on 2026-01-01.',
+    });
+  });
+
   it.each([
     ['2025-12-31', 'The import period must start after the verified balance date. Earlier movements are already represented by the trusted balance. No data was changed.'],
     ['2026-01-01', null],
