@@ -178,6 +178,6 @@ inline std::string byte_list(std::string_view bytes) {
   return out + "]";
 }
 
-inline std::string quoted(std::string_view text) { return platform::json_quote(text); }
+inline std::string json_quoted(std::string_view text) { return platform::json_quote(text); }
 
 }  // namespace ledvik::journal_picker::testing
