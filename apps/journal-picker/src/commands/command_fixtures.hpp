@@ -49,10 +49,12 @@ inline std::optional<std::string> read_text(const fs::path& path) {
 class ScratchHome {
  public:
   explicit ScratchHome(bool papers_root_variable = true) {
+    // Each home its own folder, so that a scripted dialog starts at its first answer.
+    static int made = 0;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     root_ = fs::path(::testing::TempDir()) /
             ("journal-picker-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-             std::to_string(::getpid()));
+             std::to_string(::getpid()) + "-" + std::to_string(++made));
     fs::remove_all(root_);
     fs::create_directories(documents());
     fs::create_directories(app_data());
