@@ -182,4 +182,17 @@ inline std::string byte_list(std::string_view bytes) {
 
 inline std::string json_quoted(std::string_view text) { return platform::json_quote(text); }
 
+// Runs the checks in a child process of their own: one that adopts a client
+// (the launch override lasts as long as the process), forks, or limits
+// itself. The child re-runs only this test, so no worker thread exists yet.
+inline void in_fresh_process(void (*checks)()) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        checks();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace ledvik::journal_picker::testing

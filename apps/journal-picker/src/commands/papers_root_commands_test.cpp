@@ -22,18 +22,6 @@ bool member_is_null(const json::Value& value, std::string_view key) {
   return member != nullptr && member->is_null();
 }
 
-// The launch values are taken from the environment until a client is
-// adopted; every test here that adopts one runs in a child process of its own.
-void in_fresh_process(void (*checks)()) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        checks();
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
 TEST(PapersRootStatus, ReportsTheRootDefaultLegacyFolderAndLaunchValuesInOrder) {
   ASSERT_EQ(core::launch_override(), std::nullopt);
   ScratchHome home;

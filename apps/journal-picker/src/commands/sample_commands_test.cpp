@@ -179,16 +179,8 @@ void refuses_while_another_process_saves() {
   EXPECT_EQ(read_text(earlier.folder / "journal-sample.xlsx"), "new");
 }
 
-// In a process of its own, so that the other window is forked before any
-// worker thread exists.
 TEST(SaveSampleToEngagement, ALockHeldByAnotherProcessIsEngagementChangedAtOnce) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        refuses_while_another_process_saves();
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  in_fresh_process(refuses_while_another_process_saves);
 }
 
 TEST(SaveSampleCopy, WritesTheWorkbookWhereChosenAndThePacketBesideIt) {
@@ -325,13 +317,7 @@ void a_failed_workbook_write_keeps_the_earlier_one() {
 }
 
 TEST(SaveSample, AWorkbookWriteFailingPartWayLeavesTheEarlierWorkbook) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        a_failed_workbook_write_keeps_the_earlier_one();
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
+  in_fresh_process(a_failed_workbook_write_keeps_the_earlier_one);
 }
 
 }  // namespace
