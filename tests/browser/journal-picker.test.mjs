@@ -117,6 +117,23 @@ describe('journal picker window', () => {
     );
   });
 
+  it('offers the client the Engagement Setup moved to, and switches the window to it', async () => {
+    const { page } = app;
+    writeFileSync(join(papers, 'current-client.json'), JSON.stringify({ clientName: 'Beta', yearEnd: '2025-06-30' }));
+    const banner = page.getByRole('region', { name: 'Current client changed' });
+    // The page polls every 6 seconds.
+    await banner.waitFor({ timeout: 20000 });
+    assert.match(await banner.innerText(), /Beta/);
+    const reloaded = page.waitForEvent('load');
+    await banner.getByRole('button', { name: 'Switch this window' }).click();
+    await reloaded;
+    await page.getByRole('heading', { name: 'Ledvik Journal Picker' }).waitFor();
+    const status = await app.invoke('papers_root_status', {});
+    assert.equal(status.value.launchClient, 'Beta');
+    assert.equal(status.value.launchYearEnd, '2025-06-30');
+    assert.equal(await banner.count(), 0);
+  });
+
   it('refuses names that are not its commands and arguments it cannot use with plain texts', async () => {
     const cases = [
       ['set_papers_roots', { path: '/x' }, 'Command set_papers_roots not found'],

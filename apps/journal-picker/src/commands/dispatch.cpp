@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "commands/command_arguments.hpp"
 #include "commands/command_table.hpp"
 #include "commands/papers_root_commands.hpp"
 #include "commands/sample_commands.hpp"
@@ -15,7 +16,6 @@ namespace ledvik::journal_picker {
 namespace {
 
 using platform::Responder;
-using program_kit::ArgumentReader;
 using program_kit::Payload;
 
 struct Call {
@@ -101,37 +101,32 @@ void save_engagement_backup_command(const Call& call) {
 }
 
 void save_sample_copy_command(const Call& call) {
-  ArgumentReader reader(call.name, call.args_json, call.payload, program_kit::Reading::ByMember);
-  auto xlsx = reader.required_bytes("xlsxBytes");
-  auto json_text = reader.required("json", records::text);
-  auto suggested = reader.required("suggestedName", records::text);
-  if (!reader.ok()) return (void)call.responder.reject_text(reader.error());
-  answer(call.responder, save_sample_copy(as_text(*xlsx), *json_text, *suggested),
+  auto args = read_sample_copy_arguments(call.args_json, call.payload);
+  if (!args) return (void)call.responder.reject_text(args.error());
+  answer(call.responder, save_sample_copy(as_text(args->xlsx_bytes), args->json, args->suggested_name),
          or_null<SavedSampleFiles>(saved_sample_files_json));
 }
 
 void save_sample_to_engagement_command(const Call& call) {
-  ArgumentReader reader(call.name, call.args_json, call.payload, program_kit::Reading::ByMember);
-  auto xlsx = reader.required_bytes("xlsxBytes");
-  auto json_text = reader.required("json", records::text);
-  auto client = reader.required("clientName", records::text);
-  auto year_end = reader.required("yearEnd", records::text);
-  if (!reader.ok()) return (void)call.responder.reject_text(reader.error());
+  auto args = read_engagement_save_arguments(call.args_json, call.payload);
+  if (!args) return (void)call.responder.reject_text(args.error());
   auto documents = resolve_documents_folder();
   if (!documents) return refuse(call.responder, documents.error());
   auto root = journal_picker_papers_root(*documents);
   if (!root) return refuse(call.responder, root.error());
   answer(call.responder,
          program_kit::on_blocking_pool(
-             [&] { return save_sample_to_engagement(*root, as_text(*xlsx), *json_text, *client, *year_end); },
+             [&] {
+               return save_sample_to_engagement(*root, as_text(args->xlsx_bytes), args->json, args->client_name,
+                                                args->year_end);
+             },
              background_worker_failed()),
          saved_sample_files_json);
 }
 
 void read_journal_report_grid(const Call& call) {
-  ArgumentReader reader(call.name, call.args_json, call.payload, program_kit::Reading::ByMember);
-  auto bytes = reader.required_bytes("bytes");
-  if (!reader.ok()) return (void)call.responder.reject_text(reader.error());
+  auto args = read_report_grid_arguments(call.args_json, call.payload);
+  if (!args) return (void)call.responder.reject_text(args.error());
   // Reading legacy workbooks is still to come.
   refuse(call.responder, program_kit::not_available_error());
 }
