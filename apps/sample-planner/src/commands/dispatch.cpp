@@ -21,14 +21,14 @@ namespace {
 
 // Makes the trimmed client this process's launch client and the watch's baseline.
 CommandAnswer adopt_launcher_client(const DecodedArguments& args) {
-  program_kit::adopt_launcher_client(planner_client_watch(), args.text(0), args.text(1));
+  program_kit::adopt_launcher_client(program_kit::two_form_client_watch(), args.text(0), args.text(1));
   return std::string("null");
 }
 
 // A current client the set-up program recorded since, reported once; null
 // also when the worker stops.
 CommandAnswer launcher_client_changed() {
-  auto changed = run_worker([] { return planner_client_watch().changed(); });
+  auto changed = run_worker([] { return program_kit::two_form_client_watch().changed(); });
   if (!changed) return worker_stopped_answer(planner_command("launcher_client_changed").worker, changed.error());
   return program_kit::client_change_json(*changed);
 }

@@ -5,7 +5,6 @@
 
 #include "commands/engagement_bodies.hpp"
 #include "ledvik/core/text/unicode.hpp"
-#include "ledvik/program_kit/client_folder/current_client_watch.hpp"
 #include "ledvik/sample_planning/engagement/account_rules.hpp"
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
@@ -78,11 +77,6 @@ CommandAnswer remove_audit_engagement_account(DecodedArguments& args) {
 }
 
 }  // namespace
-
-papers::LauncherClientWatch& planner_client_watch() {
-  static papers::LauncherClientWatch watch(program_kit::watched_papers_root, papers::decode_current_client);
-  return watch;
-}
 
 std::optional<CommandAnswer> run_engagement_command(const PlannerCommand& command, DecodedArguments& args) {
   const std::string_view name = command.name;

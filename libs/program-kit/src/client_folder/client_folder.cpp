@@ -103,4 +103,30 @@ Result<std::optional<papers::HeldLocks>, CommandError> hold_client_folder(
   return std::optional<papers::HeldLocks>(std::move(locks).value());
 }
 
+bool holds_engagement_folders(const std::filesystem::path& legacy_folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(legacy_folder / papers::engagements_folder_name, error);
+  if (error) return false;
+  for (const std::filesystem::directory_iterator end; it != end; it.increment(error)) {
+    if (error) return false;
+    std::error_code status_error;
+    // The entry itself, not what a link points at.
+    if (std::filesystem::is_directory(it->symlink_status(status_error)) && !status_error) return true;
+  }
+  return false;
+}
+
+Result<PapersRootStatus, CommandError> build_papers_root_status(const std::filesystem::path& documents_folder,
+                                                                const std::filesystem::path& legacy_folder,
+                                                                std::span<const std::string_view> home_variables) {
+  PapersRootStatus status;
+  status.suggested_default = documents_folder / "Ledvik";
+  LEDVIK_TRY(status.root, resolve_client_papers_root(documents_folder, home_variables));
+  status.legacy_root = legacy_folder;
+  status.legacy_has_papers = holds_engagement_folders(legacy_folder);
+  status.launch_client = core::launch_engagement_client();
+  status.launch_year_end = core::launch_engagement_year_end();
+  return status;
+}
+
 }  // namespace ledvik::program_kit

@@ -35,6 +35,11 @@ LauncherClientWatch& program_client_watch() {
   return watch;
 }
 
+papers::LauncherClientWatch& two_form_client_watch() {
+  static papers::LauncherClientWatch watch(watched_papers_root, papers::decode_current_client);
+  return watch;
+}
+
 void adopt_launcher_client(papers::LauncherClientWatch& watch, std::string_view client_name,
                            std::string_view year_end) {
   ClientPair pair{core::trim_unicode_whitespace(client_name), core::trim_unicode_whitespace(year_end)};

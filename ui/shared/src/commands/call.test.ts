@@ -10,6 +10,14 @@ describe('commandCaller', () => {
     });
   });
 
+  it('fails without a bridge with the record the call names instead, when it names one', async () => {
+    const own = { code: 'RUNTIME_UNAVAILABLE', message: 'Open the desktop app to read this file.' };
+    await expect(commandCaller(undefined)('read_grid', {}, own)).rejects.toStrictEqual(own);
+    // The record is the call's own copy each time.
+    const rejection = await commandCaller(undefined)('read_grid', {}, own).catch((e: unknown) => e);
+    expect(rejection).not.toBe(own);
+  });
+
   it('sends the name and arguments, and rejects with one Problem for each kind of rejection', async () => {
     const unexpected = {
       code: 'UNEXPECTED_FAILURE',

@@ -5,16 +5,18 @@
 import { problemOf, runtimeUnavailable, type Problem } from '../failure/problem';
 import { invokeCommand, type LedvikBridge } from './invoke';
 
-export type CommandCaller = <T>(name: string, args?: Record<string, unknown>) => Promise<T>;
+export type CommandCaller = <T>(name: string, args?: Record<string, unknown>, unavailable?: Problem) => Promise<T>;
 
 /**
  * Builds the caller over the bridge the page found at start. Without a
- * bridge every call rejects at once with the runtime-unavailable record and
- * sends nothing.
+ * bridge every call rejects at once and sends nothing: with the
+ * runtime-unavailable record, or with the record the call names for that
+ * case (a program whose operations say differently what the browser
+ * cannot do).
  */
 export function commandCaller(bridge: LedvikBridge | undefined): CommandCaller {
-  return async <T>(name: string, args: Record<string, unknown> = {}): Promise<T> => {
-    if (!bridge) throw { ...runtimeUnavailable } satisfies Problem;
+  return async <T>(name: string, args: Record<string, unknown> = {}, unavailable?: Problem): Promise<T> => {
+    if (!bridge) throw { ...(unavailable ?? runtimeUnavailable) } satisfies Problem;
     // invokeCommand keeps only the code and message of a command's error;
     // the page keeps the whole record, so it reads the rejection as sent.
     let rejection: unknown;

@@ -1,8 +1,9 @@
 // The page's layer rules, checked over the sources of every page:
 // - only the commands module (ui/shared/src/commands) touches the bridge
 //   global the desktop shell puts on the window;
-// - only a program's command module, its window shell (src/shell) and its
-//   entry (src/main.tsx) import a commands module; screens and the kit's
+// - only a program's command module (src/commands.ts, or the folder
+//   src/commands), its window shell (src/shell) and its entry (src/main.tsx)
+//   import a commands module; screens and the kit's
 //   components receive data and callbacks instead.
 
 import { readdirSync, readFileSync } from 'node:fs';
@@ -32,7 +33,9 @@ function mayImportCommands(path: string): boolean {
   if (inKitCommands(path)) return true;
   const part = programPart(path);
   if (part === null) return false;
-  return /^commands(\.test)?\.tsx?$/.test(part) || part.startsWith('shell/') || part === 'main.tsx';
+  return (
+    /^commands(\.test)?\.tsx?$/.test(part) || part.startsWith('commands/') || part.startsWith('shell/') || part === 'main.tsx'
+  );
 }
 
 /** Whether an import specifier, written in `from`, names a commands module. */
@@ -42,7 +45,7 @@ function namesCommands(from: string, specifier: string): boolean {
   const target = posix.normalize(posix.join(posix.dirname(from), specifier)).replace(/\.(tsx?|jsx?|mjs)$/, '');
   if (`${target}/`.startsWith(kitCommands)) return true;
   const part = programPart(target);
-  return part === 'commands' || part === 'commands/index';
+  return part === 'commands' || (part !== null && part.startsWith('commands/'));
 }
 
 const importSpecifiers = /(?:\bimport\s*(?:[^'"()]*?\bfrom\s*)?|\bexport\s+[^'";]*?\bfrom\s*|\bimport\s*\(\s*)['"]([^'"]+)['"]/g;

@@ -7,6 +7,8 @@
 //   LEDVIK_TRY(auto held, hold_client_folder(folder / "ledger-tidy-session", client, year_end));
 //   ... write into the folder ...   // `held` releases the locks when it goes
 //
+// Also the papers-root status the audit programs report to their pages.
+//
 // Every failure is ENGAGEMENT_UNAVAILABLE or PAPERS_ROOT_UNAVAILABLE; the
 // underlying message (a file-system error, the lock refusal, the settings
 // recovery message) is dropped. Nothing here waits or retries.
@@ -67,5 +69,29 @@ struct LaunchClient {
 [[nodiscard]] Result<std::optional<papers::HeldLocks>, CommandError> hold_client_folder(
     const std::filesystem::path& inner_folder, const std::optional<std::string>& client_name,
     const std::optional<std::string>& year_end);
+
+// ---- Papers-root status ----------------------------------------------------------
+
+// What an audit program reports of its papers root and launch values; each
+// program writes it with members of its own added.
+struct PapersRootStatus {
+  std::filesystem::path root;
+  std::filesystem::path suggested_default;  // `Ledvik` in the documents folder
+  std::filesystem::path legacy_root;        // the legacy folder the caller gave
+  bool legacy_has_papers = false;
+  std::optional<std::string> launch_client;
+  std::optional<std::string> launch_year_end;
+};
+
+// Whether `engagements` inside the folder can be listed and holds at least
+// one real folder (a symbolic link to one does not count).
+[[nodiscard]] bool holds_engagement_folders(const std::filesystem::path& legacy_folder);
+
+// The status with the papers root of resolve_client_papers_root (its
+// PAPERS_ROOT_UNAVAILABLE, nothing else computed, when that fails).
+// `legacy_folder` is the program's own data folder; it is only looked at.
+[[nodiscard]] Result<PapersRootStatus, CommandError> build_papers_root_status(
+    const std::filesystem::path& documents_folder, const std::filesystem::path& legacy_folder,
+    std::span<const std::string_view> home_variables);
 
 }  // namespace ledvik::program_kit

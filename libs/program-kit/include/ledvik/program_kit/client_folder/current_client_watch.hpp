@@ -1,8 +1,10 @@
 #pragma once
-// The ledger tidy's and the planner's side of the current-client watch
+// The programs' side of the current-client watch
 // (papers/client/launcher_client_watch.hpp): the ledger tidy's own watch,
-// which reads `current-client.json` as an object only, and the two commands'
-// shared parts.
+// which reads `current-client.json` as an object only; the one watch of the
+// planner, the journal picker, records review and the workpapers, which
+// reads it as an object or a two-text array; and the two commands' shared
+// parts.
 //
 // adopt_launcher_client makes a client the launch client of the process and
 // the watch's baseline; client_change_json writes a poll's reply.
@@ -34,6 +36,10 @@ class LauncherClientWatch : public papers::LauncherClientWatch {
 
 // The process's watch with the object-only reader.
 [[nodiscard]] LauncherClientWatch& program_client_watch();
+
+// The process's watch with the two-form reader (papers::decode_current_client):
+// the papers root without legacy home names.
+[[nodiscard]] papers::LauncherClientWatch& two_form_client_watch();
 
 // adopt_launcher_client: trims both values, sets the launch override, then the watch.
 void adopt_launcher_client(papers::LauncherClientWatch& watch, std::string_view client_name,

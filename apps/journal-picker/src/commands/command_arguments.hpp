@@ -1,0 +1,22 @@
+#pragma once
+// Reading the arguments of the commands that carry a workbook or report as
+// bytes: each key in the table's order, the bytes straight from their text
+// (never a value per number). A refusal is the shell's plain text.
+
+#include <string>
+#include <string_view>
+
+#include "commands/command_table.hpp"
+#include "ledvik/core/result.hpp"
+#include "ledvik/program_kit/arguments.hpp"
+
+namespace ledvik::journal_picker {
+
+[[nodiscard]] Result<SampleCopyArguments, std::string> read_sample_copy_arguments(std::string_view args_json,
+                                                                                 program_kit::Payload payload);
+[[nodiscard]] Result<EngagementSaveArguments, std::string> read_engagement_save_arguments(
+    std::string_view args_json, program_kit::Payload payload);
+[[nodiscard]] Result<ReportGridArguments, std::string> read_report_grid_arguments(std::string_view args_json,
+                                                                                 program_kit::Payload payload);
+
+}  // namespace ledvik::journal_picker

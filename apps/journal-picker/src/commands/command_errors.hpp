@@ -1,0 +1,21 @@
+#pragma once
+// The journal picker's command errors: each is {code, message} and nothing
+// more, the message the sentence the page shows as it stands. The papers
+// root's PAPERS_ROOT_UNAVAILABLE is the program kit's.
+
+#include "ledvik/program_kit/command_error.hpp"
+
+namespace ledvik::journal_picker {
+
+using program_kit::CommandError;
+
+// A command's blocking worker ended without a result.
+[[nodiscard]] CommandError background_worker_failed();
+// A folder cannot be named, a dialog gave no file path, a JSON text does not
+// read, a write failed, or a chosen papers root was refused.
+[[nodiscard]] CommandError export_failed();
+// The engagement folder is missing, names another engagement, or is being
+// saved in another window.
+[[nodiscard]] CommandError engagement_changed();
+
+}  // namespace ledvik::journal_picker

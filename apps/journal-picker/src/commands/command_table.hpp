@@ -1,0 +1,140 @@
+#pragma once
+// The journal picker's eight commands, declared once, with the records that
+// cross the command bridge: the arguments the page sends and the replies.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/program_kit/command_table.hpp"
+
+namespace ledvik::journal_picker {
+
+// ---- Arguments -------------------------------------------------------------------
+
+struct PathArguments {
+  std::string path;
+};
+constexpr auto record_schema(records::For<PathArguments>) {
+  namespace r = records;
+  return r::schema<PathArguments>("struct PathArguments", r::Unknown::Ignore,
+                                  r::required("path", &PathArguments::path, program_kit::path_text));
+}
+
+struct ClientArguments {
+  std::string client_name;
+  std::string year_end;
+};
+constexpr auto record_schema(records::For<ClientArguments>) {
+  namespace r = records;
+  return r::schema<ClientArguments>("struct ClientArguments", r::Unknown::Ignore,
+                                    r::required("clientName", &ClientArguments::client_name, r::text),
+                                    r::required("yearEnd", &ClientArguments::year_end, r::text));
+}
+
+struct BackupArguments {
+  std::string json;
+  std::string suggested_name;
+};
+constexpr auto record_schema(records::For<BackupArguments>) {
+  namespace r = records;
+  return r::schema<BackupArguments>("struct BackupArguments", r::Unknown::Ignore,
+                                    r::required("json", &BackupArguments::json, r::text),
+                                    r::required("suggestedName", &BackupArguments::suggested_name, r::text));
+}
+
+// The two sample saves' workbook bytes are read straight from their text
+// (ArgumentReader::required_bytes); these records give the table their
+// members and order.
+struct SampleCopyArguments {
+  std::vector<std::uint8_t> xlsx_bytes;
+  std::string json;
+  std::string suggested_name;
+};
+constexpr auto record_schema(records::For<SampleCopyArguments>) {
+  namespace r = records;
+  using A = SampleCopyArguments;
+  return r::schema<A>("struct SampleCopyArguments", r::Unknown::Ignore,
+                      r::required("xlsxBytes", &A::xlsx_bytes, r::list(r::u8)), r::required("json", &A::json, r::text),
+                      r::required("suggestedName", &A::suggested_name, r::text));
+}
+
+struct EngagementSaveArguments {
+  std::vector<std::uint8_t> xlsx_bytes;
+  std::string json;
+  std::string client_name;
+  std::string year_end;
+};
+constexpr auto record_schema(records::For<EngagementSaveArguments>) {
+  namespace r = records;
+  using A = EngagementSaveArguments;
+  return r::schema<A>("struct EngagementSaveArguments", r::Unknown::Ignore,
+                      r::required("xlsxBytes", &A::xlsx_bytes, r::list(r::u8)), r::required("json", &A::json, r::text),
+                      r::required("clientName", &A::client_name, r::text),
+                      r::required("yearEnd", &A::year_end, r::text));
+}
+
+struct ReportGridArguments {
+  std::vector<std::uint8_t> bytes;
+};
+constexpr auto record_schema(records::For<ReportGridArguments>) {
+  namespace r = records;
+  return r::schema<ReportGridArguments>("struct ReportGridArguments", r::Unknown::Ignore,
+                                        r::required("bytes", &ReportGridArguments::bytes, r::list(r::u8)));
+}
+
+// ---- Replies ---------------------------------------------------------------------
+
+// papers_root_status and set_papers_root.
+struct PapersRootStatusReply {
+  bool configured = true;
+  std::optional<std::string> root;
+  std::string suggested_default;
+  std::string legacy_root;
+  bool legacy_has_papers = false;
+  std::optional<std::string> migration_notice;
+  std::optional<std::string> launch_client;
+  std::optional<std::string> launch_year_end;
+  std::optional<std::string> launch_performance;
+  friend bool operator==(const PapersRootStatusReply&, const PapersRootStatusReply&) = default;
+};
+constexpr auto record_schema(records::For<PapersRootStatusReply>) {
+  namespace r = records;
+  using S = PapersRootStatusReply;
+  return r::schema<S>("struct PapersRootStatus", r::Unknown::Refuse, r::required("configured", &S::configured, r::boolean),
+                      r::optional("root", &S::root, r::text, r::Absent::WriteNull),
+                      r::required("suggestedDefault", &S::suggested_default, r::text),
+                      r::required("legacyRoot", &S::legacy_root, r::text),
+                      r::required("legacyHasPapers", &S::legacy_has_papers, r::boolean),
+                      r::optional("migrationNotice", &S::migration_notice, r::text, r::Absent::WriteNull),
+                      r::optional("launchClient", &S::launch_client, r::text, r::Absent::WriteNull),
+                      r::optional("launchYearEnd", &S::launch_year_end, r::text, r::Absent::WriteNull),
+                      r::optional("launchPerformance", &S::launch_performance, r::text, r::Absent::WriteNull));
+}
+
+// save_sample_copy and save_sample_to_engagement.
+struct SavedSampleFiles {
+  std::string xlsx_path;
+  std::string json_path;
+  std::string engagement_dir;
+  friend bool operator==(const SavedSampleFiles&, const SavedSampleFiles&) = default;
+};
+constexpr auto record_schema(records::For<SavedSampleFiles>) {
+  namespace r = records;
+  using S = SavedSampleFiles;
+  return r::schema<S>("struct SavedSampleFiles", r::Unknown::Refuse, r::required("xlsxPath", &S::xlsx_path, r::text),
+                      r::required("jsonPath", &S::json_path, r::text),
+                      r::required("engagementDir", &S::engagement_dir, r::text));
+}
+
+// ---- The table -------------------------------------------------------------------
+
+[[nodiscard]] std::span<const program_kit::CommandEntry> journal_picker_commands();
+
+// The page's module of the table (ui/src/generated/commandTable.ts).
+[[nodiscard]] std::string page_command_table();
+
+}  // namespace ledvik::journal_picker

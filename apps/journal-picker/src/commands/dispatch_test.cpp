@@ -1,0 +1,94 @@
+#include "commands/dispatch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "commands/command_fixtures.hpp"
+#include "commands/command_table.hpp"
+
+namespace ledvik::journal_picker {
+namespace {
+
+using namespace testing;
+
+// The page's command types are generated from the table; this fails when the
+// checked-in file and the table differ (LEDVIK_WRITE_GENERATED=1 rewrites it).
+TEST(CommandTable, PageCommandTypesMatchTheTable) {
+  const fs::path file = fs::path(LEDVIK_SOURCE_DIR) / "apps/journal-picker/ui/src/generated/commandTable.ts";
+  const std::string expected = page_command_table();
+  if (const char* write = std::getenv("LEDVIK_WRITE_GENERATED"); write != nullptr && std::string(write) == "1") {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << expected;
+  }
+  EXPECT_EQ(read_text(file), expected) << file;
+}
+
+TEST(DispatchCommand, HandlesExactlyTheEightNames) {
+  ScratchHome home;
+  std::size_t handled = 0;
+  for (const program_kit::CommandEntry& entry : journal_picker_commands()) {
+    SCOPED_TRACE(entry.name);
+    // Every command answers, with or without its arguments.
+    Answer answer = dispatch(std::string(entry.name));
+    EXPECT_TRUE(answer.handled);
+    handled += answer.handled ? 1 : 0;
+  }
+  EXPECT_EQ(handled, 8u);
+  for (const char* name : {"set_papers_roots", "papers_root_statuS", "Set_papers_root", "save_sample_copy ",
+                           " save_sample_copy", "read_journal_report_gri", "", "plugin:dialog|save"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(dispatch(name).handled);
+  }
+  // Same length as a command, one byte different.
+  EXPECT_FALSE(dispatch(std::string("set_papers_roo\0", 15)).handled);
+}
+
+// Arguments the body cannot use are the shell's plain texts, not records.
+TEST(DispatchCommand, RefusesMissingAndMistypedArgumentsWithPlainTexts) {
+  ScratchHome home;
+  struct Case {
+    const char* command;
+    const char* args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"set_papers_root", "{}", "command set_papers_root missing required key path"},
+      {"set_papers_root", R"({"path":7})",
+       "invalid args `path` for command `set_papers_root`: invalid type: integer `7`, expected a string at line 1 "
+       "column 9"},
+      {"adopt_launcher_client", R"({"clientName":"Acme"})", "command adopt_launcher_client missing required key yearEnd"},
+      {"save_engagement_backup", R"({"json":"{}"})",
+       "command save_engagement_backup missing required key suggestedName"},
+      {"save_sample_copy", R"({"json":"{}","suggestedName":"a"})",
+       "command save_sample_copy missing required key xlsxBytes"},
+      {"save_sample_to_engagement", R"({"xlsxBytes":[1,2],"json":"{}","clientName":"Acme"})",
+       "command save_sample_to_engagement missing required key yearEnd"},
+      {"read_journal_report_grid", "{}", "command read_journal_report_grid missing required key bytes"},
+      // A repeated argument is refused like any text that is not JSON.
+      {"set_papers_root", R"({"path":"/a","path":"/b"})", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    Answer answer = dispatch(c.command, c.args);
+    ASSERT_TRUE(answer.handled);
+    EXPECT_FALSE(answer.ok);
+    auto value = json::read_strict_json_value(answer.json);
+    ASSERT_TRUE(value);
+    ASSERT_TRUE(value->is_text()) << answer.json;
+    if (c.text != nullptr) {
+      EXPECT_EQ(*value->as_text(), c.text);
+    }
+  }
+  // Nothing was saved by the refused calls.
+  EXPECT_FALSE(fs::exists(home.settings_file()));
+}
+
+TEST(DispatchCommand, ReadingAReportGridIsNotAvailableYet) {
+  ScratchHome home;
+  Answer answer = dispatch("read_journal_report_grid", R"({"bytes":[208,207,17,224]})");
+  EXPECT_EQ(failure_code(answer), "NOT_AVAILABLE");
+}
+
+}  // namespace
+}  // namespace ledvik::journal_picker

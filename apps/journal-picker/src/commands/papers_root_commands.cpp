@@ -1,0 +1,111 @@
+#include "commands/papers_root_commands.hpp"
+
+#include <charconv>
+#include <cmath>
+
+#include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/papers/root/papers_root.hpp"
+#include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/program_kit/client_folder/client_folder.hpp"
+#include "lib/application_config.hpp"
+
+namespace ledvik::journal_picker {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The shortest text that reads back as `value`, in plain notation.
+std::string plain_number_text(double value) {
+  char buffer[400];
+  auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (written.ec != std::errc()) return {};
+  return std::string(buffer, written.ptr);
+}
+
+std::optional<double> number_of(const json::Value& value) {
+  if (const double* f = value.as_float()) return *f;
+  if (const std::uint64_t* u = value.as_unsigned()) return static_cast<double>(*u);
+  if (const std::int64_t* i = value.as_signed()) return static_cast<double>(*i);
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<fs::path, CommandError> resolve_documents_folder() {
+  auto documents = platform::documents_folder();
+  if (!documents) return fail(export_failed());
+  return std::move(*documents);
+}
+
+Result<ProgramFolders, CommandError> resolve_program_folders() {
+  auto roaming = platform::roaming_app_data();
+  if (!roaming) return fail(export_failed());
+  LEDVIK_TRY(fs::path documents, resolve_documents_folder());
+  return ProgramFolders{std::move(documents), *roaming / std::string(program_identifier)};
+}
+
+Result<fs::path, CommandError> journal_picker_papers_root(const fs::path& documents) {
+  return program_kit::resolve_client_papers_root(documents, journal_picker_home_variables);
+}
+
+std::optional<std::string> launch_performance_text(const fs::path& papers_root) {
+  auto client = program_kit::known_launch_client();
+  if (!client) return std::nullopt;
+  auto folder = papers::engagement_folder(papers_root, client->client_name, client->year_end);
+  if (!folder) return std::nullopt;
+  auto document = program_kit::read_engagement_document(*folder);
+  if (!document) return std::nullopt;
+  const json::Value* materiality = document->find("materiality");
+  const json::Value* performance = materiality != nullptr ? materiality->find("performance") : nullptr;
+  if (performance == nullptr) return std::nullopt;
+  if (std::optional<double> number = number_of(*performance)) {
+    if (!std::isfinite(*number) || *number <= 0) return std::nullopt;
+    std::string text = plain_number_text(*number);
+    if (text.empty()) return std::nullopt;
+    return text;
+  }
+  if (const std::string* text = performance->as_text()) {
+    std::string trimmed = core::trim_unicode_whitespace(*text);
+    if (trimmed.empty()) return std::nullopt;
+    return trimmed;
+  }
+  return std::nullopt;
+}
+
+Result<PapersRootStatusReply, CommandError> build_journal_picker_status(const ProgramFolders& folders) {
+  LEDVIK_TRY(program_kit::PapersRootStatus status,
+             program_kit::build_papers_root_status(folders.documents, folders.legacy, journal_picker_home_variables));
+  PapersRootStatusReply reply;
+  reply.root = papers::path_text(status.root);
+  reply.suggested_default = papers::path_text(status.suggested_default);
+  reply.legacy_root = papers::path_text(status.legacy_root);
+  reply.legacy_has_papers = status.legacy_has_papers;
+  reply.launch_client = std::move(status.launch_client);
+  reply.launch_year_end = std::move(status.launch_year_end);
+  if (reply.launch_client && reply.launch_year_end) reply.launch_performance = launch_performance_text(status.root);
+  return reply;
+}
+
+Result<PapersRootStatusReply, CommandError> set_papers_root(const ProgramFolders& folders, std::string_view path) {
+  const fs::path chosen{std::string(path)};
+  auto session = core::test_session_root();
+  if (!session) return fail(export_failed());
+  if (*session && !papers::require_test_papers_root(**session, chosen)) return fail(export_failed());
+  if (!papers::validate_papers_folder(chosen)) return fail(export_failed());
+  if (!papers::probe_folder_writable(chosen)) return fail(export_failed());
+  // A home variable decides the root: the choice is not saved.
+  if (!papers::first_set_env(papers::legacy_home_variables)) {
+    if (!papers::save_papers_root_preference(chosen)) return fail(export_failed());
+  }
+  return build_journal_picker_status(folders);
+}
+
+std::string papers_root_status_json(const PapersRootStatusReply& status) {
+  auto text = records::to_compact_text(status);
+  // Paths are made well-formed before they get here; the record always writes.
+  return text ? std::move(text).value() : std::string("null");
+}
+
+}  // namespace ledvik::journal_picker

@@ -1,0 +1,52 @@
+#pragma once
+// Putting the page's files on disk: the journal sample (workbook and packet)
+// into the engagement folder or beside a copy the user places, and the
+// engagement backup where the user chooses.
+//
+// Each JSON text is read strictly (a repeated key is refused like text that
+// is not JSON) and written from its value: keys in ascending order, two
+// spaces of indentation. Every file is replaced in one step
+// (files::write_file_atomic), so a failed write leaves the earlier file as
+// it was. Of a sample the workbook is written first, then the packet.
+//
+// save_sample_to_engagement holds the engagement's two locks from before it
+// checks the engagement until after its last write; the other two run their
+// save dialog and writes in the command's task.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/command_errors.hpp"
+#include "commands/command_table.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::journal_picker {
+
+inline constexpr std::string_view engagement_workbook_name = "journal-sample.xlsx";
+inline constexpr std::string_view engagement_packet_name = "journal-sample.v1.json";
+inline constexpr std::string_view default_backup_name = "engagement.journal-picker.json";
+inline constexpr std::string_view default_packet_stem = "journal-sample";
+inline constexpr std::string_view packet_ending = ".v1.json";
+
+// The packet beside a copy's workbook: the workbook's stem (journal-sample
+// when it has none that is text) followed by .v1.json.
+[[nodiscard]] std::filesystem::path copy_packet_path(const std::filesystem::path& workbook);
+
+// On the blocking pool, with the papers root resolved in the task.
+[[nodiscard]] Result<SavedSampleFiles, CommandError> save_sample_to_engagement(
+    const std::filesystem::path& papers_root, std::string_view xlsx_bytes, std::string_view json_text,
+    std::string_view client_name, std::string_view year_end);
+
+// In the command's task: null (nothing written) when the user cancels.
+[[nodiscard]] Result<std::optional<SavedSampleFiles>, CommandError> save_sample_copy(std::string_view xlsx_bytes,
+                                                                                    std::string_view json_text,
+                                                                                    std::string_view suggested_name);
+[[nodiscard]] Result<std::optional<std::string>, CommandError> save_engagement_backup(
+    std::string_view json_text, std::string_view suggested_name);
+
+[[nodiscard]] std::string saved_sample_files_json(const SavedSampleFiles& files);
+
+}  // namespace ledvik::journal_picker

@@ -1,0 +1,19 @@
+import { StrictMode } from 'react';
+import { createRoot } from 'react-dom/client';
+import { CrashGuard } from '@ledvik/ui-shared/crash';
+import '@ledvik/ui-shared/theme.css';
+import '@ledvik/ui-shared/window.css';
+import './styles/app.css';
+import { createCommands } from './commands/commands';
+import { JournalPickerWindow } from './shell/JournalPickerWindow';
+
+const root = document.getElementById('root');
+if (!root) throw new Error('The page is missing its root element.');
+
+createRoot(root).render(
+  <StrictMode>
+    <CrashGuard toolName="Ledvik Journal Picker">
+      <JournalPickerWindow commands={createCommands()} />
+    </CrashGuard>
+  </StrictMode>,
+);

@@ -1,0 +1,34 @@
+// The records the journal-picker commands answer, as the page uses them.
+
+/** Where the papers lie and the launch values (papers_root_status, set_papers_root). */
+export interface PapersRootStatus {
+  configured: boolean;
+  root: string | null;
+  suggestedDefault: string;
+  legacyRoot: string;
+  legacyHasPapers: boolean;
+  migrationNotice: string | null;
+  launchClient: string | null;
+  launchYearEnd: string | null;
+  /** The launch engagement's performance materiality as exact text. */
+  launchPerformance: string | null;
+}
+
+/** The client the Engagement Setup moved to (launcher_client_changed). */
+export interface CurrentClient {
+  clientName: string;
+  yearEnd: string;
+}
+
+/** The two files of a saved sample and the folder that holds them. */
+export interface SavedSampleFiles {
+  xlsxPath: string;
+  jsonPath: string;
+  engagementDir: string;
+}
+
+/** The first sheet of a legacy workbook as rows of texts (read_journal_report_grid). */
+export interface JournalReportGrid {
+  name: string;
+  rows: string[][];
+}
