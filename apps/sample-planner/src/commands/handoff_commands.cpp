@@ -780,6 +780,16 @@ Result<std::string, CommandError> launch_working_paper(std::string_view destinat
   if (auto checked = wp::check_saved_engagement(*root, client_name, year_end); !checked) {
     return fail(launch_error(std::move(checked).error()));
   }
+  // The working paper reads the sample pair this program handed off: a save
+  // of it that was killed is finished first, so the paper never opens a new
+  // packet beside an old workbook. A pair that cannot be settled now is
+  // settled by the next save or opening.
+  if (auto packet_file = sample_planning::sample_transfer::sample_packet_file_name(destination)) {
+    const fs::path packet_path = *folder / std::string(*packet_file);
+    fs::path workbook_path = packet_path;
+    workbook_path.replace_extension("xlsx");
+    (void)program_kit::recover_publication(workbook_path, packet_path);
+  }
 
   platform::ChildSpec spec;
   spec.program = program.string();
