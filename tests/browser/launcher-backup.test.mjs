@@ -152,4 +152,51 @@ describe('the launcher backup and restore', () => {
       rmSync(data, { recursive: true, force: true });
     }
   });
+
+  it('rolls back a restore stopped part way before the window opens, and says so', async () => {
+    const data = mkdtempSync(join(tmpdir(), 'ledvik-restore-start-'));
+    const local = join(data, 'local');
+    const papers = join(data, 'papers');
+    // A restore stopped after it had swapped the VAT desk's folder in (its
+    // previous data set aside) and before it reached the loan book.
+    const vat = join(local, 'com.ledvik.vatdesk');
+    const vatAside = join(local, 'com.ledvik.vatdesk.pre-restore-2025-02-28-16-05-09');
+    const loans = join(local, 'com.ledvik.loanbook');
+    const loansAside = join(local, 'com.ledvik.loanbook.pre-restore-2025-02-28-16-05-09');
+    put(join(vat, 'vat.json'), 'restored');
+    put(join(vatAside, 'vat.json'), 'before');
+    put(join(loans, 'loans.json'), 'before');
+    put(join(papers, 'preparer.json'), '{"name":"Ana"}');
+    const journal = join(local, 'com.ledvik.tools', 'restore-journal');
+    put(
+      join(journal, 'run.json'),
+      JSON.stringify({
+        swaps: [
+          { target: vat, aside: vatAside, hadTarget: true },
+          { target: loans, aside: loansAside, hadTarget: true },
+        ],
+        complete: false,
+      }),
+    );
+    const program = await startProgram({
+      program: 'ledvik_launcher',
+      env: { LOCALAPPDATA: local, LEDVIK_PAPERS_ROOT: papers, LEDVIK_UPDATE_MANIFEST_URL: 'http://127.0.0.1:9/nothing' },
+    });
+    const { page } = program;
+    try {
+      // Settled before the window opened: the page only reports it.
+      assert.equal(readFileSync(join(vat, 'vat.json'), 'utf8'), 'before');
+      assert.equal(readFileSync(join(loans, 'loans.json'), 'utf8'), 'before');
+      assert.equal(existsSync(vatAside), false);
+      assert.equal(existsSync(join(journal, 'run.json')), false);
+      await page.getByRole('button', { name: 'Close' }).click();
+      await page
+        .getByRole('status', { name: 'Interrupted restore' })
+        .getByText('A restore that was interrupted has been rolled back: every tool has its data from before that restore.')
+        .waitFor();
+    } finally {
+      await program.stop();
+      rmSync(data, { recursive: true, force: true });
+    }
+  });
 });

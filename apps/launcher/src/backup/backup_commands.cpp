@@ -1,5 +1,7 @@
 #include "backup/backup_commands.hpp"
 
+#include <mutex>
+
 #include "backup/restore.hpp"
 #include "backup/suite_backup.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
@@ -56,6 +58,32 @@ Result<std::string> restore_apply_command(const std::string& path, const std::op
   LEDVIK_TRY(RestoreOutcome outcome,
              apply_backup_restore(fs::path(path), given(passphrase), root, audit, own / "restore-snapshots"));
   return records::to_compact_text(outcome);
+}
+
+namespace {
+
+std::mutex& start_notice_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::string& start_notice() {
+  static std::string notice;
+  return notice;
+}
+
+}  // namespace
+
+void settle_restore_at_start() {
+  auto audit = resolve_audit_folder();
+  if (!audit) return;
+  const std::string notice = interrupted_restore_notice(settle_interrupted_restore(*audit));
+  const std::lock_guard guard(start_notice_mutex());
+  start_notice() = notice;
+}
+
+std::string interrupted_restore_notice_json() {
+  const std::lock_guard guard(start_notice_mutex());
+  return start_notice().empty() ? std::string("null") : platform::json_quote(start_notice());
 }
 
 }  // namespace ledvik::launcher

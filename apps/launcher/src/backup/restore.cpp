@@ -262,7 +262,7 @@ Result<void> check_loan_book_lock(const fs::path& root) {
 }
 
 Result<std::uint64_t> restore_tool_folder(const platform::ZipArchive& archive, std::string_view identifier,
-                                          const fs::path& target, std::string_view stamp) {
+                                          const fs::path& target, std::string_view stamp, RestoreRunJournal* run) {
   LEDVIK_TRY(std::vector<Selected> selection, select_entries(archive, identifier));
   if (selection.empty()) return std::uint64_t{0};
   const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -287,6 +287,13 @@ Result<std::uint64_t> restore_tool_folder(const platform::ZipArchive& archive, s
     journal->finish();
     return fail(written.error() + put_back);
   }
+  if (run != nullptr) {
+    if (auto recorded = run->record_swap(target, aside, exists_no_follow(target)); !recorded) {
+      fs::remove_all(stage, ignored);
+      journal->finish();
+      return fail("Cannot set the current data aside: " + recorded.error());
+    }
+  }
   bool existed = false;
   if (auto swapped = exchange_into_place(stage, target, existed); !swapped) {
     fs::remove_all(stage, ignored);
@@ -304,7 +311,7 @@ Result<std::uint64_t> restore_tool_folder(const platform::ZipArchive& archive, s
 }
 
 Result<std::uint64_t> restore_audit_papers(const platform::ZipArchive& archive, const fs::path& audit_folder,
-                                           std::string_view stamp) {
+                                           std::string_view stamp, RestoreRunJournal* run) {
   const std::uint64_t ns = nanoseconds_now();
   const fs::path stage = audit_folder / (".audit-restore-stage-" + std::to_string(::getpid()) + "-" + std::to_string(ns));
   const fs::path aside = audit_folder / (".audit-pre-restore-" + std::string(stamp) + "-" + std::to_string(ns));
@@ -345,6 +352,14 @@ Result<std::uint64_t> restore_audit_papers(const platform::ZipArchive& archive, 
       if (journal) journal->finish();
       failure = "Cannot restore audit data: " + (journal ? std::string("the journal cannot be written") : journal.error());
       break;
+    }
+    if (run != nullptr) {
+      if (auto recorded = run->record_swap(audit_folder / item, aside / item, exists_no_follow(audit_folder / item));
+          !recorded) {
+        journal->finish();
+        failure = "Cannot restore audit data: " + recorded.error();
+        break;
+      }
     }
     bool existed = false;
     if (auto swapped = exchange_into_place(stage / item, audit_folder / item, existed); !swapped) {
@@ -427,25 +442,37 @@ Result<RestoreOutcome> apply_backup_restore(const fs::path& path, const std::opt
   if (!archive) return fail(std::string(not_a_backup_message));
   const std::string stamp = restore_stamp();
   LEDVIK_TRY_VOID(check_running_tools(root));
+  // Every swap of this restore is recorded, so that a restore stopped part
+  // way is rolled back as a whole rather than leaving some tools restored.
+  auto begun = RestoreRunJournal::begin();
+  if (!begun) return fail("Cannot set the current data aside: " + begun.error());
+  RestoreRunJournal run = std::move(begun).value();
 
   for (const ManifestTool& tool : manifest.tools) {
     Result<std::uint64_t> restored = std::uint64_t{0};
     const bool known = std::find(backup_tool_identifiers.begin(), backup_tool_identifiers.end(), tool.identifier) !=
                        backup_tool_identifiers.end();
     if (tool.identifier == audit_papers_identifier) {
-      restored = restore_audit_papers(*archive, audit_folder, stamp);
+      restored = restore_audit_papers(*archive, audit_folder, stamp, &run);
     } else if (known) {
       // The asset ledger's data goes back where the backup reads it from.
       fs::path target = root / tool.identifier;
       if (auto source = tool_data_folder(root, tool.identifier)) target = source->folder;
-      restored = restore_tool_folder(*archive, tool.identifier, target, stamp);
+      restored = restore_tool_folder(*archive, tool.identifier, target, stamp, &run);
     } else {
       restored = fail(std::string("Unknown tool in backup; skipped."));
     }
     if (restored) outcome.tools.push_back(ToolRestoreResult{tool.identifier, *restored, std::nullopt});
     else outcome.tools.push_back(ToolRestoreResult{tool.identifier, 0, restored.error()});
   }
+  run.finish();
   return outcome;
+}
+
+InterruptedRestore settle_interrupted_restore(const fs::path& audit_folder) {
+  auto lock = lock_audit_folder(audit_folder);
+  if (!lock) return InterruptedRestore::None;
+  return finish_interrupted_restores();
 }
 
 }  // namespace ledvik::launcher

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "backup/backup_archive.hpp"
+#include "backup/restore_journal.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/platform/zip/zip_archive.hpp"
@@ -70,15 +71,23 @@ constexpr auto record_schema(ledvik::records::For<RestoreOutcome>) {
 [[nodiscard]] Result<void> check_loan_book_lock(const std::filesystem::path& root);
 
 // Replaces `target` with the archive's files for `identifier`; the count of
-// files written (0: the archive holds none, nothing touched).
+// files written (0: the archive holds none, nothing touched). With a run,
+// the swap is recorded in it first.
 [[nodiscard]] Result<std::uint64_t> restore_tool_folder(const platform::ZipArchive& archive,
                                                         std::string_view identifier,
-                                                        const std::filesystem::path& target, std::string_view stamp);
+                                                        const std::filesystem::path& target, std::string_view stamp,
+                                                        RestoreRunJournal* run = nullptr);
 
-// Puts the audit items of the archive into the audit folder.
+// Puts the audit items of the archive into the audit folder, each swap
+// recorded in the run first when there is one.
 [[nodiscard]] Result<std::uint64_t> restore_audit_papers(const platform::ZipArchive& archive,
                                                          const std::filesystem::path& audit_folder,
-                                                         std::string_view stamp);
+                                                         std::string_view stamp, RestoreRunJournal* run = nullptr);
+
+// Run as the launcher starts, before its window: under the store lock, what
+// a restore stopped part way left is finished or rolled back (nothing when
+// the lock is held elsewhere).
+[[nodiscard]] InterruptedRestore settle_interrupted_restore(const std::filesystem::path& audit_folder);
 
 // The whole restore, under the store lock.
 [[nodiscard]] Result<RestoreOutcome> apply_backup_restore(const std::filesystem::path& path,

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
@@ -62,13 +63,69 @@ class SwapJournal {
   SwapRecord record_;
 };
 
+// The whole restore, beside the swaps: before each folder or audit item is
+// swapped in, the restore records it (target, aside name, whether a target
+// was there), and once every tool is done it records the run as complete.
+// A run stopped part way would leave some tools restored and others not; the
+// next start of the launcher (or the next backup or restore) finishes a run
+// recorded complete and otherwise rolls it back, each swapped target getting
+// its previous data again, so the suite is wholly as before or wholly
+// restored.
+struct RunSwap {
+  std::string target;
+  std::string aside;
+  bool had_target = false;
+};
+constexpr auto record_schema(ledvik::records::For<RunSwap>) {
+  namespace r = ledvik::records;
+  return r::schema<RunSwap>("struct RunSwap", r::Unknown::Refuse, r::required("target", &RunSwap::target, r::text),
+                            r::required("aside", &RunSwap::aside, r::text),
+                            r::required("hadTarget", &RunSwap::had_target, r::boolean));
+}
+struct RestoreRun {
+  std::vector<RunSwap> swaps;
+  bool complete = false;
+};
+constexpr auto record_schema(ledvik::records::For<RestoreRun>) {
+  namespace r = ledvik::records;
+  return r::schema<RestoreRun>("struct RestoreRun", r::Unknown::Refuse,
+                               r::required("swaps", &RestoreRun::swaps, r::list(r::record<RunSwap>)),
+                               r::required("complete", &RestoreRun::complete, r::boolean));
+}
+
+class RestoreRunJournal {
+ public:
+  // Starts the run's record (none is kept when it cannot be written).
+  [[nodiscard]] static Result<RestoreRunJournal> begin();
+  RestoreRunJournal(RestoreRunJournal&&) = default;
+  RestoreRunJournal& operator=(RestoreRunJournal&&) = default;
+  // Records the swap about to happen; a failure leaves the swap undone.
+  [[nodiscard]] Result<void> record_swap(const std::filesystem::path& target, const std::filesystem::path& aside,
+                                         bool had_target);
+  // Every tool is done: the run is complete, then its record goes.
+  void finish();
+
+ private:
+  RestoreRunJournal(std::filesystem::path file) : file_(std::move(file)) {}
+  std::filesystem::path file_;
+  RestoreRun run_;
+};
+
+// What settling found of an interrupted run.
+enum class InterruptedRestore : std::uint8_t { None, Finished, RolledBack, Incomplete };
+
+// The page's sentence for what the launcher did at its start (empty for None).
+[[nodiscard]] std::string interrupted_restore_notice(InterruptedRestore settled);
+
 // The folder of the journal's files, in the launcher's data folder.
 [[nodiscard]] Result<std::filesystem::path> restore_journal_folder();
 
 // Settles every swap a stopped restore left: a staging folder that was never
 // exchanged is removed, previous data left under a staging name is moved to
-// its aside name. Runs under the store lock; problems are left for next time.
-void finish_interrupted_restores();
+// its aside name; then a run not recorded complete is rolled back (see
+// RestoreRunJournal). Runs under the store lock; problems are left for next
+// time and reported as Incomplete.
+InterruptedRestore finish_interrupted_restores();
 
 // Exchanges `stage` with an existing `target` in one step, or renames it in
 // when `target` does not exist; the system's reason on failure.

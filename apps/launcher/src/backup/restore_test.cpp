@@ -518,5 +518,35 @@ TEST(Restore, ARestoreKilledAtEachOfItsStepsLeavesEveryTargetOldOrNew) {
   }
 }
 
+// A restore killed at each of its steps, then the launcher started: the
+// suite is wholly as before the restore or wholly restored (never some tools
+// restored and others not), and the start says which it did.
+TEST(Restore, ALauncherStartAfterAKilledRestoreLeavesTheSuiteWholeAndSaysWhich) {
+  KillFixture k;
+  const long steps = traced_restore(k, 0);
+  if (steps == kTracingNotPermitted) GTEST_SKIP() << "this system lets no process trace a child's system calls";
+  ASSERT_GT(steps, 10) << "the traced restore ran to its end";
+  EXPECT_EQ(settle_interrupted_restore(k.c.audit()), InterruptedRestore::None);
+  k.check_after_kill("the whole restore");
+  bool rolled_back = false;
+  for (long step = 1; step <= steps; ++step) {
+    const std::string round = "killed at step " + std::to_string(step) + " of " + std::to_string(steps);
+    ASSERT_EQ(traced_restore(k, static_cast<std::size_t>(step)), step);
+    const InterruptedRestore settled = settle_interrupted_restore(k.c.audit());
+    const auto items = items_of(k.c);
+    if (items == k.old_restored) {
+      EXPECT_TRUE(settled == InterruptedRestore::None || settled == InterruptedRestore::RolledBack) << round;
+      rolled_back = rolled_back || settled == InterruptedRestore::RolledBack;
+    } else {
+      EXPECT_EQ(items, k.new_restored) << round << ": some tools restored and others not";
+      EXPECT_TRUE(settled == InterruptedRestore::None || settled == InterruptedRestore::Finished) << round;
+    }
+    EXPECT_FALSE(interrupted_restore_notice(settled).empty() && settled != InterruptedRestore::None) << round;
+    k.check_after_kill(round);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_TRUE(rolled_back) << "no kill fell inside the swaps";
+}
+
 }  // namespace
 }  // namespace ledvik::launcher

@@ -10,6 +10,7 @@ std::span<const program_kit::CommandEntry> launcher_commands() {
   static const std::vector<program_kit::CommandEntry> table = {
       command<NoArguments>("audit_suite_availability", RunsOn::WindowThread, "ToolAvailability"),
       command<PassphraseArguments>("backup_toolkit", RunsOn::BlockingPool, "unknown"),
+      command<NoArguments>("interrupted_restore_notice", RunsOn::WindowThread, "string | null"),
       command<NoArguments>("launch_audit_suite", RunsOn::WindowThread, "'launched'"),
       command<NoArguments>("launch_diesel", RunsOn::WindowThread, "'launched'"),
       command<NoArguments>("launch_ldg", RunsOn::WindowThread, "'launched'"),

@@ -53,6 +53,10 @@ bool dispatch_launcher_command(CommandCall& call) {
     answer_launch(responder, process_tool_launcher().launch(*row));
     return true;
   }
+  if (name == "interrupted_restore_notice") {
+    responder.resolve(interrupted_restore_notice_json());
+    return true;
+  }
   if (name == "tool_availability") {
     auto records = process_tool_launcher().tool_availability();
     if (records) responder.resolve(tool_availability_list_json(*records));

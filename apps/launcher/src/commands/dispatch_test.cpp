@@ -31,9 +31,9 @@ TEST(LauncherCommands, GeneratedPageTypesMatchTheTable) {
   EXPECT_EQ(text.str(), page_command_table()) << "regenerate " << path;
 }
 
-TEST(LauncherCommands, TheWindowMayCallExactlyTheSixteenCommands) {
+TEST(LauncherCommands, TheWindowMayCallExactlyTheSeventeenCommands) {
   const platform::AppConfig config = build_application_config();
-  EXPECT_EQ(config.permissions.size(), 16u);
+  EXPECT_EQ(config.permissions.size(), 17u);
   EXPECT_EQ(config.content_security_policy.size(), 113u);
   platform::CommandGate gate(config.permissions, config.capability, config.window.label);
   struct Case {
@@ -50,6 +50,8 @@ TEST(LauncherCommands, TheWindowMayCallExactlyTheSixteenCommands) {
        platform::json_quote(program_kit::missing_key_text("open_update_download_page", "url"))},
       {"open_update_download_page", "{\"url\":\"http://ledvik.co.za/x\"}", false,
        "\"Refusing to open a page outside " + std::string(update_site_domain()) + ".\""},
+      // Nothing was left to settle when this process started.
+      {"interrupted_restore_notice", "{}", true, "null"},
   };
   for (const auto& c : cases) {
     const auto answer = call(gate, c.name, c.args);

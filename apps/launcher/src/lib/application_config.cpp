@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "backup/backup_commands.hpp"
 #include "commands/command_table.hpp"
 #include "ledvik/program_kit/startup/startup.hpp"
 #include "lib/embedded_assets.hpp"
@@ -47,7 +48,9 @@ void start_application() {
   start.dialog_plugin = true;
   start.refuse_test_sessions = false;
   start.abort_on_failure = true;
-  program_kit::start_program(start);
+  // A restore stopped part way is finished or rolled back before the window
+  // opens; the page then says which.
+  program_kit::start_program(start, [] { settle_restore_at_start(); });
 }
 
 }  // namespace ledvik::launcher

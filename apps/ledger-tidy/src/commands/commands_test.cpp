@@ -573,6 +573,61 @@ TEST_F(CommandsTest, StartUpRecoveryLeavesAWholePairAfterAKilledExport) {
   }
 }
 
+// A plain start (whatever client, if any, it was started for) finishes the
+// publications killed in every client folder under the papers root: a
+// workbook saved under another name, and a pair whose packet is not the
+// tidy's interchange name (the staging folder names its packet).
+TEST_F(CommandsTest, APlainStartRepairsEveryClientFolderAfterAKilledPublication) {
+  const fs::path other = *papers::engagement_folder(papers_, "Beta Traders", "2024-06-30");
+  write_file(other / "engagement.json", R"({"clientName":"Beta Traders","yearEnd":"2024-06-30"})");
+  struct Pair {
+    fs::path workbook;
+    fs::path packet;
+  };
+  const Pair pairs[] = {
+      {other / "ledger march.xlsx", other / "ledger march.interchange.json"},
+      {other / "audit-sample.v1.xlsx", other / "audit-sample.v1.json"},
+  };
+  const auto last = static_cast<int>(program_kit::PublicationStep::Committed);
+  for (int at = static_cast<int>(program_kit::PublicationStep::Locked); at <= last; ++at) {
+    SCOPED_TRACE("killed at step " + std::to_string(at));
+    for (const Pair& pair : pairs) {
+      write_file(pair.workbook, "OLD-XLSX");
+      write_file(pair.packet, "OLD-PACKET");
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        (void)program_kit::publish_file_pair({pair.workbook, pair.packet, "NEW-XLSX", "NEW-PACKET"},
+                                             [at](program_kit::PublicationStep s) {
+                                               if (static_cast<int>(s) == at) ::kill(::getpid(), SIGKILL);
+                                               return program_kit::StepOutcome::Continue;
+                                             });
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status));
+    }
+
+    recover_interrupted_export(context_.folders);
+    const bool new_pair = at == last;
+    for (const Pair& pair : pairs) {
+      SCOPED_TRACE(pair.workbook.filename().string());
+      EXPECT_EQ(read_file(pair.workbook), new_pair ? "NEW-XLSX" : "OLD-XLSX");
+      EXPECT_EQ(read_file(pair.packet), new_pair ? "NEW-PACKET" : "OLD-PACKET");
+    }
+    // A lock file whose publication died before staging anything stays,
+    // inert, for the next publication to that path (a folder's recovery
+    // deletes no lock file it cannot tell is a publication's).
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(other)) {
+      if (!e.path().filename().string().ends_with(".xlsx.lock")) names.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"engagement.json", "ledger march.xlsx", "ledger march.interchange.json",
+                                            "audit-sample.v1.xlsx", "audit-sample.v1.json"}));
+  }
+}
+
 TEST_F(CommandsTest, ClearWorkbookAnswersInlineAndMakesLaterChecksFail) {
   const fs::path ledger = write_ledger(3);
   const std::string digest = open(ledger);

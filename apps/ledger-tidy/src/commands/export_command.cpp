@@ -48,10 +48,25 @@ bool names_an_interchange_file(const fs::path& path) {
 void recover_interrupted_export(const ShellFolders& folders) {
   std::optional<fs::path> documents = folders.documents ? folders.documents() : std::nullopt;
   if (!documents) return;
+  const auto packet_for = [](const fs::path& workbook) {
+    return fs::path(core::interchange::packet_path_for_workbook(workbook.string()));
+  };
+  // Every client folder under the papers root, whether or not the program was
+  // started for a client: a pair there may have been left half swapped by
+  // any earlier export (or another program's publication) killed mid-way.
+  if (auto root = resolve_client_papers_root(*documents)) {
+    std::error_code ec;
+    for (fs::directory_iterator clients(*root / std::string(papers::engagements_folder_name), ec), end;
+         !ec && clients != end; clients.increment(ec)) {
+      std::error_code kind;
+      if (clients->is_directory(kind) && !clients->is_symlink(kind)) {
+        (void)program_kit::recover_publications_in(clients->path(), packet_for);
+      }
+    }
+  }
   auto workbook = default_export_path(*documents);
   if (!workbook || !*workbook) return;
-  const fs::path packet = core::interchange::packet_path_for_workbook((*workbook)->string());
-  (void)program_kit::recover_publication(**workbook, packet);
+  (void)program_kit::recover_publication(**workbook, packet_for(**workbook));
 }
 
 Result<std::optional<fs::path>, CommandError> default_export_path(const fs::path& documents_folder) {

@@ -38,12 +38,13 @@ inline constexpr std::string_view default_export_name = "cleaned-gl.xlsx";
 // workbook path is refused (PATH_NOT_PERMITTED) before anything is locked.
 [[nodiscard]] bool names_an_interchange_file(const std::filesystem::path& path);
 
-// Run as the program starts: finishes an interrupted publication of the
-// launch client's cleaned ledger (the pair this session exports), putting the
-// previous pair back and removing what the publication left. Without a
-// documents folder or a known launch client nothing is done; a publication
-// under way elsewhere, or one that cannot be finished now, is left for the
-// next export to that path.
+// Run as the program starts, with or without a launch client: finishes every
+// interrupted publication in the client folders under the papers root, and
+// that of the launch client's cleaned ledger (the pair this session exports),
+// putting each previous pair back and removing what the publication left.
+// Without a documents folder nothing is done; a publication under way
+// elsewhere, or one that cannot be finished now, is left for the next export
+// to that path or the next reader of the pair.
 void recover_interrupted_export(const ShellFolders& folders);
 
 [[nodiscard]] Result<std::optional<ExportReceipt>, CommandError> export_cleaned(

@@ -3,6 +3,7 @@
 // progress keeps the planner from adopting the pair it is replacing.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 #include "ledvik/sample_planning/storage/engagement_storage.hpp"
 #include "ledvik/sample_planning/storage/ledger_adoption.hpp"
+#include "ledvik/program_kit/publication/publication.hpp"
 #include "publication/export_pipeline.hpp"
 
 namespace ledvik::ledger_source {}
@@ -191,6 +193,49 @@ TEST(PlannerAdoption, APublicationInProgressRefusesTheAdoptionAtOnce) {
   // Once the publication is done the adoption goes through.
   auto adopted = f.adopt();
   EXPECT_TRUE(adopted) << adopted.error().message;
+}
+
+// An export killed at each step of its publication, then the planner's
+// adoption of the pair (the automatic road of its launch): it reads the
+// previous pair or the new one, never the new workbook beside the old
+// interchange, and the publication's leftovers are gone.
+TEST(PlannerAdoption, AnExportKilledAtAnyStepIsNeverAdoptedHalfSwapped) {
+  const auto last = static_cast<int>(program_kit::PublicationStep::Committed);
+  for (int at = static_cast<int>(program_kit::PublicationStep::Locked); at <= last; ++at) {
+    SCOPED_TRACE("killed at step " + std::to_string(at));
+    EngagementWithTidyExport f;
+    const std::string old_workbook = read_text(f.workbook);
+    const std::string old_packet = read_text(f.packet);
+    const std::set<std::string> before = f.entries();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      (void)program_kit::publish_file_pair({f.workbook, f.packet, "NEW-XLSX", "NEW-PACKET"},
+                                           [at](program_kit::PublicationStep s) {
+                                             if (static_cast<int>(s) == at) ::kill(::getpid(), SIGKILL);
+                                             return program_kit::StepOutcome::Continue;
+                                           });
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    auto adoption = planner::prepare_ledger_adoption(f.engagement_path, f.engagement, f.workbook, sound);
+    ASSERT_TRUE(adoption) << adoption.error().code << ": " << adoption.error().message;
+    auto packet = planner::read_tidy_interchange(*adoption, f.packet);
+    ASSERT_TRUE(packet) << packet.error().code << ": " << packet.error().message;
+    const std::string workbook = read_text(f.workbook);
+    if (at == last) {
+      EXPECT_EQ(workbook, "NEW-XLSX");
+      EXPECT_EQ(*packet, "NEW-PACKET");
+    } else {
+      EXPECT_EQ(workbook, old_workbook);
+      EXPECT_EQ(*packet, old_packet);
+    }
+    adoption->release();
+    EXPECT_EQ(f.entries(), before);
+  }
 }
 
 }  // namespace

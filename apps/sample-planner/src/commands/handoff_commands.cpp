@@ -327,8 +327,6 @@ Result<std::pair<std::string, std::string>, CommandError> packet_identity(const 
   return std::pair{std::move(client), std::move(year_end)};
 }
 
-std::string error_text(const std::error_code& error) { return error.message(); }
-
 }  // namespace
 
 Result<SampleTransferParts, CommandError> read_sample_request(
@@ -375,20 +373,24 @@ Result<std::string, CommandError> write_sample_files(const fs::path& root, const
     return fail(write_error(std::move(same).error()));
   }
   const fs::path packet_path = *folder / packet_file;
-  if (auto replaceable = import::check_sample_replacement(packet_path, *packet); !replaceable) {
-    return fail(write_error(std::move(replaceable).error()));
-  }
   fs::path workbook_path = packet_path;
   workbook_path.replace_extension("xlsx");
 
-  // A stored packet is at most a stored document's size.
-  constexpr std::uint64_t stored_packet_limit = std::uint64_t{1} << 30;
-  std::optional<std::string> previous;
-  if (auto kept = platform::read_regular_file(packet_path, stored_packet_limit, platform::FollowLinks::No); kept) {
-    previous = std::move(*kept);
-  } else if (kept.error().kind != platform::ReadFailure::NotFound) {
-    return fail(write_error("The saved sample could not be read before replacing it: " + kept.error().message));
+  // The pair is published as the program kit publishes a pair: whatever an
+  // earlier save that was killed left is finished first (the previous pair
+  // put back), so the packet read below and the pair left behind are never
+  // one old file beside one new; staged workbooks of saves whose process is
+  // gone are removed.
+  if (auto recovered = program_kit::recover_publication(workbook_path, packet_path); !recovered) {
+    return fail(write_error("The saved sample could not be read before replacing it: " + recovered.error()));
   }
+  core::remove_stale_staged_workbooks(workbook_path);
+  if (auto replaceable = import::check_sample_replacement(packet_path, *packet); !replaceable) {
+    return fail(write_error(std::move(replaceable).error()));
+  }
+  auto packet_text = json::to_pretty_text(*packet);
+  if (!packet_text) return fail(write_error("Serialisation error: " + packet_text.error()));
+
   const fs::path staged = core::staged_workbook_path(workbook_path);
   if (auto staged_write = files::write_file_atomic(staged, as_text(transfer.workbook)); !staged_write) {
     return fail(write_error(*core::sample_workbook_write_error(staged_write.error())));
@@ -397,31 +399,25 @@ Result<std::string, CommandError> write_sample_files(const fs::path& root, const
     std::error_code ignored;
     fs::remove(staged, ignored);
   };
-  if (auto written = files::write_json_atomic(packet_path, *packet); !written) {
+  auto publication = program_kit::PairPublication::begin(workbook_path, packet_path, limits.publication_probe);
+  if (!publication) {
+    remove_staged();
+    return fail(write_error(*core::sample_workbook_write_error(publication.error())));
+  }
+  if (auto written = publication->stage_packet(*packet_text); !written) {
     remove_staged();
     return fail(write_error(std::move(written).error()));
   }
-  std::error_code renamed;
-  fs::rename(staged, workbook_path, renamed);
-  if (!renamed) {
-    (void)program_kit::sync_folder(*folder);
-    return packet_path.string();
-  }
+  auto swapped = publication->stage_workbook_file(staged);
+  if (swapped) swapped = publication->finish();
+  if (swapped) return packet_path.string();
   remove_staged();
-  std::optional<std::string> rollback_error;
-  if (previous) {
-    if (auto restored = files::write_file_atomic(packet_path, *previous); !restored) rollback_error = restored.error();
-  } else {
-    std::error_code removed;
-    fs::remove(packet_path, removed);
-    if (removed) rollback_error = error_text(removed);
+  if (const std::optional<std::string>& restore = publication->restore_failure()) {
+    return fail(write_error("The sample Excel workbook could not be written (" + swapped.error() +
+                            "), and the previous sample could not be put back (" + *restore + "). Check " +
+                            packet_path.string() + " before opening the working paper."));
   }
-  if (!rollback_error) {
-    return fail(write_error("The sample Excel workbook could not be written, so nothing was saved: " + error_text(renamed)));
-  }
-  return fail(write_error("The sample Excel workbook could not be written (" + error_text(renamed) +
-                          "), and the previous sample could not be put back (" + *rollback_error + "). Check " +
-                          packet_path.string() + " before opening the working paper."));
+  return fail(write_error("The sample Excel workbook could not be written, so nothing was saved: " + swapped.error()));
 }
 
 Result<std::string, CommandError> save_sample_in_documents(const fs::path& documents, const SampleTransferParts& transfer,
@@ -783,6 +779,16 @@ Result<std::string, CommandError> launch_working_paper(std::string_view destinat
   if (!locks) return fail(launch_error(std::move(locks).error()));
   if (auto checked = wp::check_saved_engagement(*root, client_name, year_end); !checked) {
     return fail(launch_error(std::move(checked).error()));
+  }
+  // The working paper reads the sample pair this program handed off: a save
+  // of it that was killed is finished first, so the paper never opens a new
+  // packet beside an old workbook. A pair that cannot be settled now is
+  // settled by the next save or opening.
+  if (auto packet_file = sample_planning::sample_transfer::sample_packet_file_name(destination)) {
+    const fs::path packet_path = *folder / std::string(*packet_file);
+    fs::path workbook_path = packet_path;
+    workbook_path.replace_extension("xlsx");
+    (void)program_kit::recover_publication(workbook_path, packet_path);
   }
 
   platform::ChildSpec spec;

@@ -15,6 +15,7 @@
 #include "commands/argument_kinds.hpp"
 #include "commands/command_table.hpp"
 #include "commands/workers.hpp"
+#include "ledvik/program_kit/publication/publication.hpp"
 
 namespace ledvik::sample_planner {
 
@@ -48,6 +49,8 @@ struct SampleTransferParts {
 struct SampleSaveLimits {
   // How long a save waits for another window's hold on an engagement.
   std::chrono::milliseconds lock_wait = std::chrono::milliseconds(120'000);
+  // Where a test stops the publication of the pair.
+  program_kit::PublicationProbe publication_probe;
 };
 
 // The whole save after the request is read: the papers root from the

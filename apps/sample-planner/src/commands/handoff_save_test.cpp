@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <chrono>
@@ -166,7 +170,7 @@ TEST_F(SampleSave, AHeldEngagementPastTheWaitLimitIsBusy) {
   auto held = papers::open_engagement_locks(engagement);
   ASSERT_TRUE(held) << held.error();
   auto busy = save_sample_in_documents(temp.path() / "profile" / "Documents", transfer("revenue"),
-                                       SampleSaveLimits{std::chrono::milliseconds(300)});
+                                       SampleSaveLimits{std::chrono::milliseconds(300), {}});
   ASSERT_FALSE(busy);
   EXPECT_EQ(busy.error().code, "AUDIT_SHARED_READING_CONTEXT_INVALID");
   EXPECT_EQ(busy.error().message, "The saved Planner context is busy.");
@@ -249,6 +253,81 @@ TEST_F(SampleSave, AWorkbookThatCannotBePutInPlaceLeavesTheFolderAsItWas) {
   EXPECT_EQ(second.error().message.rfind("The sample Excel workbook could not be written, so nothing was saved: ", 0), 0u);
   EXPECT_EQ(read_text(engagement / "audit-sample.v1.json"), saved);
   EXPECT_EQ(folder_entries(), (std::vector<std::string>{"audit-sample.v1.json", "audit-sample.v1.xlsx", "engagement.json"}));
+}
+
+// A save killed at each step of publishing its pair, then the next save:
+// it finds the previous pair or the new one (never the new packet beside the
+// old workbook), puts that back whole when its own swap fails, and leaves no
+// staged workbook, staging folder or lock behind.
+TEST_F(SampleSave, ASaveKilledAtAnyStepLeavesAWholePairForTheNextSave) {
+  const auto with_account = [](std::string_view code) {
+    std::string packet = plain_packet;
+    packet.replace(packet.find("4000"), 4, code);
+    return packet;
+  };
+  const auto pretty = [](const std::string& packet) { return json::to_pretty_text(*json::read_strict_json_value(packet)).value(); };
+  const fs::path packet_path = engagement / "audit-sample.v1.json";
+  const fs::path workbook_path = engagement / "audit-sample.v1.xlsx";
+  const std::vector<std::string> whole{"audit-sample.v1.json", "audit-sample.v1.xlsx", "engagement.json"};
+  const auto last = static_cast<int>(program_kit::PublicationStep::Committed);
+  for (int at = static_cast<int>(program_kit::PublicationStep::Locked); at <= last; ++at) {
+    SCOPED_TRACE("killed at step " + std::to_string(at));
+    ASSERT_TRUE(write_sample_files(root, transfer("revenue", with_account("4100"), "OLD-WORKBOOK")));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      SampleSaveLimits limits;
+      limits.publication_probe = [at](program_kit::PublicationStep s) {
+        if (static_cast<int>(s) == at) ::kill(::getpid(), SIGKILL);
+        return program_kit::StepOutcome::Continue;
+      };
+      (void)write_sample_files(root, transfer("revenue", with_account("4200"), "NEW-WORKBOOK"), limits);
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    // The next save, failing at its own swap, puts back the pair it found.
+    SampleSaveLimits failing;
+    failing.publication_probe = [](program_kit::PublicationStep s) {
+      return s == program_kit::PublicationStep::WorkbookMoved ? program_kit::StepOutcome::Fail
+                                                              : program_kit::StepOutcome::Continue;
+    };
+    auto refused = write_sample_files(root, transfer("revenue", with_account("4300"), "THIRD-WORKBOOK"), failing);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().message.rfind("The sample Excel workbook could not be written, so nothing was saved: ", 0), 0u)
+        << refused.error().message;
+    const bool new_pair = at == last;
+    EXPECT_EQ(read_text(workbook_path), new_pair ? "NEW-WORKBOOK" : "OLD-WORKBOOK");
+    EXPECT_EQ(read_text(packet_path), pretty(with_account(new_pair ? "4200" : "4100")));
+    EXPECT_EQ(folder_entries(), whole);
+
+    ASSERT_TRUE(write_sample_files(root, transfer("revenue", with_account("4300"), "THIRD-WORKBOOK")));
+    EXPECT_EQ(read_text(workbook_path), "THIRD-WORKBOOK");
+    EXPECT_EQ(read_text(packet_path), pretty(with_account("4300")));
+    EXPECT_EQ(folder_entries(), whole);
+  }
+}
+
+// Staged workbooks (and the writer's temporary files of them) that killed
+// saves left are removed by the next save; a live process's are kept.
+TEST_F(SampleSave, TheNextSaveRemovesStagedWorkbooksOfSavesThatDied) {
+  const pid_t gone = ::fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = std::to_string(gone);
+  const std::string live = std::to_string(::getppid());
+  write_text(engagement / ("audit-sample.v1.xlsx." + dead + ".staged"), "left");
+  write_text(engagement / ("audit-sample.v1.xlsx." + dead + ".staged." + dead + "-0.tmp"), "left");
+  write_text(engagement / ("audit-sample.v1.xlsx." + live + ".staged"), "live");
+  write_text(engagement / ("audit-sample.ppe.v1.xlsx." + dead + ".staged"), "another paper's");
+  ASSERT_TRUE(write_sample_files(root, transfer("revenue")));
+  EXPECT_EQ(folder_entries(),
+            (std::vector<std::string>{"audit-sample.ppe.v1.xlsx." + dead + ".staged", "audit-sample.v1.json",
+                                      "audit-sample.v1.xlsx", "audit-sample.v1.xlsx." + live + ".staged",
+                                      "engagement.json"}));
 }
 
 TEST_F(SampleSave, WaitsForAnotherWindowsSaveToEnd) {

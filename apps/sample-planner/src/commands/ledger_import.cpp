@@ -10,6 +10,8 @@
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/import/run/import_run.hpp"
+#include "ledvik/core/interchange/interchange.hpp"
+#include "ledvik/program_kit/publication/publication.hpp"
 #include "ledvik/sample_planning/interchange_import/interchange_import.hpp"
 #include "ledvik/sample_planning/ledger_reading/layout_reading.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
@@ -53,6 +55,11 @@ Result<ReadLedger, CommandError> from_interchange(const fs::path& path, bool man
                             "A Ledger Tidy interchange has no layout to adjust. Import its original JSON with a "
                             "compatible Planner. A template copy cannot preserve a qualified source amount basis."));
   }
+  // A Ledger Tidy save of the pair beside it that was killed is finished
+  // first, so the interchange read is never the half of a swapped pair.
+  (void)program_kit::recover_publications_in(path.parent_path(), [](const fs::path& workbook) {
+    return fs::path(core::interchange::packet_path_for_workbook(workbook.string()));
+  });
   auto bytes = sp::interchange_import::read_interchange_bytes(path);
   if (!bytes) return fail(audit_error(bytes.error().code, bytes.error().message));
   auto packet = sp::interchange_import::read_checked_interchange(*bytes);

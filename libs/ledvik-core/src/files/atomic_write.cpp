@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -101,17 +102,15 @@ std::optional<std::uint64_t> temporary_owner(std::string_view entry_name,
   return pid;
 }
 
-void remove_stale_temporaries(const std::filesystem::path& path) {
-  const std::filesystem::path parent = path.parent_path();
-  const std::string folder = parent.empty() ? std::string(".") : parent.string();
-  const std::string target_name = path.filename().string();
-  if (target_name.empty()) return;
+void remove_files_of_gone_processes(const std::filesystem::path& folder_path,
+                                    const std::function<std::optional<std::uint64_t>(std::string_view)>& owner_of) {
+  const std::string folder = folder_path.empty() ? std::string(".") : folder_path.string();
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   const int dir_fd = ::dirfd(dir);
   const auto own_pid = static_cast<std::uint64_t>(::getpid());
   while (const dirent* entry = ::readdir(dir)) {
-    const std::optional<std::uint64_t> owner = temporary_owner(entry->d_name, target_name);
+    const std::optional<std::uint64_t> owner = owner_of(entry->d_name);
     if (!owner || *owner == own_pid || *owner == 0 ||
         *owner > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) {
       continue;
@@ -127,6 +126,14 @@ void remove_stale_temporaries(const std::filesystem::path& path) {
     ::unlinkat(dir_fd, entry->d_name, 0);
   }
   ::closedir(dir);
+}
+
+void remove_stale_temporaries(const std::filesystem::path& path) {
+  const std::string target_name = path.filename().string();
+  if (target_name.empty()) return;
+  remove_files_of_gone_processes(path.parent_path(), [&](std::string_view entry) {
+    return temporary_owner(entry, target_name);
+  });
 }
 
 std::filesystem::path temporary_path(const std::filesystem::path& path, std::uint64_t counter) {

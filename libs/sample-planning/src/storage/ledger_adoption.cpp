@@ -10,6 +10,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/trial_balance_lines/summary_labels.hpp"
+#include "ledvik/papers/publication/pair_publication.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 #include "ledvik/sample_planning/engagement/engagement_loading.hpp"
@@ -133,6 +134,16 @@ Result<LedgerAdoption, AdoptionError> prepare_ledger_adoption(const fs::path& en
                                                                     " could not be opened or locked."));
     }
     adoption.tidy_lock_ = std::move(lock).value();
+    // Under the publication's own lock, finish whatever a killed publication
+    // of this pair left, so the pair read below is the previous one or the
+    // new one, never one of each.
+    const fs::path packet = interchange::packet_path_for_workbook(workbook.string());
+    if (auto recovered = papers::restore_publication(workbook, packet, papers::staging_folder_for(workbook));
+        !recovered) {
+      return fail(refusal("AUDIT_TIDY_PACKET_READ_FAILED",
+                          "The Tidy interchange could not be read: an interrupted Ledger Tidy save could not be "
+                          "finished: " + recovered.error()));
+    }
     adoption.tidy_workbook = std::move(workbook);
   }
 

@@ -17,6 +17,10 @@ export interface LauncherCommandTable {
     args: { passphrase: string | null };
     reply: unknown;
   };
+  interrupted_restore_notice: {
+    args: Record<string, never>;
+    reply: string | null;
+  };
   launch_audit_suite: {
     args: Record<string, never>;
     reply: 'launched';
@@ -81,6 +85,7 @@ export type LauncherCommandTableName = keyof LauncherCommandTable;
 export const LauncherCommandTableNames: readonly LauncherCommandTableName[] = [
   'audit_suite_availability',
   'backup_toolkit',
+  'interrupted_restore_notice',
   'launch_audit_suite',
   'launch_diesel',
   'launch_ldg',

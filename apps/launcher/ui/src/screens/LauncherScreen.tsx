@@ -10,6 +10,8 @@ interface Props {
   version: string;
   update: { latest: string; url: string } | null;
   onGetUpdate(url: string): void;
+  /** What the start did with a restore that was stopped part way, if anything. */
+  restoreNotice?: string | null;
   greeting: string;
   alert: string | null;
   busy: string | null;
@@ -199,6 +201,11 @@ export function LauncherScreen(props: Props) {
               <button type="button" className="button button--neutral button--xs" onClick={() => props.onGetUpdate(props.update!.url)}>
                 Get the update
               </button>
+            </section>
+          ) : null}
+          {props.restoreNotice ? (
+            <section className="restore-notice" role="status" aria-label="Interrupted restore">
+              <p>{props.restoreNotice}</p>
             </section>
           ) : null}
           <section className="greeting">

@@ -31,6 +31,7 @@ export function LauncherWindow({ commands }: { commands: LauncherCommands }) {
   const [wizardOpen, setWizardOpen] = useState(() => wizardShows(prefs));
   const [availability, setAvailability] = useState<AvailabilityMap>(() => initialAvailability());
   const [update, setUpdate] = useState<UpdateState | null>(null);
+  const [restoreNotice, setRestoreNotice] = useState<string | null>(null);
   const [auditAvailable, setAuditAvailable] = useState(false);
   const [inFlight, setInFlight] = useState<LaunchCommand | null>(null);
   const [busy, setBusy] = useState<string | null>(null);
@@ -52,6 +53,10 @@ export function LauncherWindow({ commands }: { commands: LauncherCommands }) {
           document.removeEventListener('visibilitychange', check);
         };
       },
+    );
+    commands.call('interrupted_restore_notice', {}).then(
+      (reply) => alive.current && setRestoreNotice(typeof reply === 'string' ? reply : null),
+      () => undefined,
     );
     commands.call('update_state', {}).then(
       (reply) => alive.current && setUpdate(reply),
@@ -141,6 +146,7 @@ export function LauncherWindow({ commands }: { commands: LauncherCommands }) {
       version={update?.current_version ?? builtInVersion}
       update={showUpdate ? { latest: update!.latest_version ?? '', url: update!.download_url! } : null}
       onGetUpdate={(url) => void commands.call('open_update_download_page', { url }).catch(() => undefined)}
+      restoreNotice={restoreNotice}
       greeting={greeting}
       alert={alert}
       busy={busy}

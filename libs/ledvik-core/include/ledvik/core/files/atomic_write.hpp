@@ -33,6 +33,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -60,6 +61,13 @@ namespace ledvik::files {
 
 // Deletes the temporary files of `path` left by processes that no longer run.
 void remove_stale_temporaries(const std::filesystem::path& path);
+
+// Deletes the regular files in `folder` (links and folders are kept) for
+// which `owner_of` gives a process id, when that process no longer runs (not
+// this process's own, nor a live or unknown one's): how a writer that names
+// its scratch files after its process clears what a killed one left.
+void remove_files_of_gone_processes(const std::filesystem::path& folder,
+                                    const std::function<std::optional<std::uint64_t>(std::string_view)>& owner_of);
 
 // The counter value the next temporary name will use (for tests and
 // diagnostics; another thread may take it first).

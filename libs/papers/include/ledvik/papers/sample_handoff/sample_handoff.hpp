@@ -11,9 +11,11 @@
 // Any other lock failure stops at once with what failed.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/core/result.hpp"
@@ -32,6 +34,16 @@ inline constexpr std::chrono::milliseconds document_lock_retry_interval{100};
 
 // "sample.xlsx" -> "sample.xlsx.{process id}.staged", beside it.
 [[nodiscard]] std::filesystem::path staged_workbook_path(const std::filesystem::path& path);
+
+// The process id in a staged workbook's name of `workbook_name` (or in the
+// name of the atomic writer's temporary file of one), or nothing.
+[[nodiscard]] std::optional<std::uint64_t> staged_workbook_owner(std::string_view entry_name,
+                                                                 std::string_view workbook_name);
+
+// Deletes the staged workbooks of `path` (and their temporary files) that
+// saves of processes that no longer run left behind, as the atomic writer
+// does for its own temporary files.
+void remove_stale_staged_workbooks(const std::filesystem::path& path);
 
 // Nothing for no error; else "The sample Excel workbook could not be written: {error}".
 [[nodiscard]] std::optional<std::string> sample_workbook_write_error(

@@ -111,7 +111,9 @@ class LedgerAdoption {
 // the engagement path, the folder's identity and locks, then with a Tidy
 // workbook the managed-folder rule (AUDIT_ENGAGEMENT_NOT_MANAGED), its path
 // (AUDIT_TIDY_PATH_INVALID, _PARENT_UNAVAILABLE, _PATH_MISMATCH,
-// AUDIT_TIDY_WORKBOOK_*) and its publication lock (AUDIT_TIDY_LOCK_UNAVAILABLE);
+// AUDIT_TIDY_WORKBOOK_*) and its publication lock (AUDIT_TIDY_LOCK_UNAVAILABLE),
+// under which an interrupted publication of the pair is finished first
+// (AUDIT_TIDY_PACKET_READ_FAILED when it cannot be);
 // the engagement's lock, a stale temporary file cleared, the engagement read
 // (AUDIT_ENGAGEMENT_READ_FAILED) and compared with `opened` and with the
 // digest this process recorded (AUDIT_ENGAGEMENT_SAVE_CONFLICT).

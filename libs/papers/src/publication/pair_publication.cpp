@@ -1,4 +1,4 @@
-#include "ledvik/program_kit/publication/publication.hpp"
+#include "ledvik/papers/publication/pair_publication.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,18 +8,19 @@
 #include <cstring>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "ledvik/core/threads/run_beside.hpp"
-#include "ledvik/papers/publication/publication_lock.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
 
-namespace ledvik::program_kit {
+namespace ledvik::papers {
 namespace {
 
-using papers::lock_publication;
-using papers::LockRefusal;
-using papers::PublicationLock;
-
 namespace fs = std::filesystem;
+
+constexpr std::string_view packet_name_file = "packet-name";
+constexpr std::string_view staging_prefix = ".";
+constexpr std::string_view staging_suffix = ".publication";
 
 std::string system_error_text(std::string_view what, int e) {
   return std::string(what) + ": " + std::strerror(e);
@@ -125,6 +126,7 @@ struct PairPublication::State {
   PublicationLock lock;
   bool crashed = false;
   bool ended = false;
+  std::optional<std::string> restore_failure;
 
   Result<void> step(PublicationStep s) {
     if (!probe) return ok();
@@ -153,7 +155,13 @@ struct PairPublication::State {
       lock.release();
       return done;
     }
-    (void)restore_publication(workbook, packet, folder);
+    if (auto restored = restore_publication(workbook, packet, folder); !restored) {
+      // The staging folder stays, marker and kept copies included, for the
+      // next recovery; so does the lock file.
+      restore_failure = restored.error();
+      lock.release();
+      return done;
+    }
     lock.remove_and_release();
     return done;
   }
@@ -162,6 +170,15 @@ struct PairPublication::State {
     LEDVIK_TRY_VOID(ended_already());
     Result<void> done = write_synced_file(folder / name, bytes);
     if (done) done = step(staged);
+    return undo_on_failure(std::move(done));
+  }
+
+  Result<void> stage_file(const fs::path& written) {
+    LEDVIK_TRY_VOID(ended_already());
+    Result<void> done = move_over(written, folder / "new-workbook");
+    if (done) done = sync_folder(folder);
+    if (done) done = sync_folder(folder_of(written));
+    if (done) done = step(PublicationStep::NewWorkbookStaged);
     return undo_on_failure(std::move(done));
   }
 
@@ -292,6 +309,51 @@ Result<void> recover_publication(const fs::path& workbook_path, const fs::path& 
   return ok();
 }
 
+namespace {
+
+// The packet a staging folder recorded: a plain file name in the folder.
+std::optional<fs::path> recorded_packet(const fs::path& folder, const fs::path& staging) {
+  auto name = platform::read_regular_file(staging / std::string(packet_name_file), 255, platform::FollowLinks::No);
+  if (!name || name->empty() || *name == "." || *name == ".." || name->find('/') != std::string::npos ||
+      name->find('\0') != std::string::npos) {
+    return std::nullopt;
+  }
+  return folder / *name;
+}
+
+}  // namespace
+
+Result<void> recover_publications_in(const fs::path& folder,
+                                     const std::function<fs::path(const fs::path&)>& packet_for) {
+  std::error_code ec;
+  fs::directory_iterator entries(folder, ec);
+  if (ec) {
+    // No folder, no publication in it.
+    if (ec == std::errc::no_such_file_or_directory) return ok();
+    return from_error_code("cannot list " + folder.string(), ec);
+  }
+  std::vector<fs::path> stagings;
+  for (const fs::directory_entry& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= staging_prefix.size() + staging_suffix.size() || !name.starts_with(staging_prefix) ||
+        !name.ends_with(staging_suffix)) {
+      continue;
+    }
+    std::error_code kind;
+    if (!entry.is_directory(kind) || entry.is_symlink(kind)) continue;
+    stagings.push_back(entry.path());
+  }
+  Result<void> first = ok();
+  for (const fs::path& staging : stagings) {
+    const std::string name = staging.filename().string();
+    const fs::path workbook =
+        folder / name.substr(staging_prefix.size(), name.size() - staging_prefix.size() - staging_suffix.size());
+    const fs::path packet = recorded_packet(folder, staging).value_or(packet_for(workbook));
+    if (auto recovered = recover_publication(workbook, packet); !recovered && first) first = std::move(recovered);
+  }
+  return first;
+}
+
 Result<PairPublication> PairPublication::begin(const fs::path& workbook_path, const fs::path& packet_path,
                                                const PublicationProbe& probe) {
   if (!workbook_path.has_filename() || !packet_path.has_filename()) {
@@ -325,6 +387,10 @@ Result<PairPublication> PairPublication::begin(const fs::path& workbook_path, co
   if (!fs::create_directory(s.folder, ec) || ec) {
     made = fail("cannot create the staging folder" + (ec ? ": " + ec.message() : std::string()));
   }
+  // The packet's name, for a recovery that finds the staging folder alone.
+  if (made && folder_of(s.packet) == folder_of(s.workbook)) {
+    made = write_synced_file(s.folder / std::string(packet_name_file), s.packet.filename().string());
+  }
   if (made) made = s.step(PublicationStep::StagingCreated);
   if (auto undone = s.undo_on_failure(std::move(made)); !undone) return fail(undone.error());
   return PairPublication(std::move(state));
@@ -349,6 +415,16 @@ Result<void> PairPublication::stage_workbook(std::string_view bytes) {
 Result<void> PairPublication::stage_packet(std::string_view bytes) {
   if (!state_) return fail("the publication has moved");
   return state_->stage("new-packet", bytes, PublicationStep::NewPacketStaged);
+}
+
+Result<void> PairPublication::stage_workbook_file(const fs::path& written) {
+  if (!state_) return fail("the publication has moved");
+  return state_->stage_file(written);
+}
+
+const std::optional<std::string>& PairPublication::restore_failure() const noexcept {
+  static const std::optional<std::string> none;
+  return state_ ? state_->restore_failure : none;
 }
 
 Result<void> PairPublication::finish() {
@@ -379,4 +455,4 @@ Result<void> publish_file_pair(const PublicationRequest& request, const Publicat
   return publication.finish();
 }
 
-}  // namespace ledvik::program_kit
+}  // namespace ledvik::papers
