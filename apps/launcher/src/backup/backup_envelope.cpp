@@ -15,6 +15,7 @@
 #include "backup/file_io.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/environment/environment.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/random/random_bytes.hpp"
 
 namespace ledvik::launcher {
@@ -271,14 +272,14 @@ Result<platform::ZipArchive> OpenedBackup::archive() const {
 }
 
 Result<OpenedBackup> open_backup_file(const fs::path& path, const std::optional<std::string>& passphrase) {
-  // Only a regular file: a pipe or device could block or never end.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return fail("Cannot read backup file: " + errno_text(errno));
+  // Only a regular file (a pipe or device could block or never end), opened
+  // once without following a link at its name; every check is of that file.
+  auto opened = platform::open_user_file(path);
+  if (!opened) return fail("Cannot read backup file: " + opened.error().message);
   OpenedBackup backup;
+  const std::uint64_t stated_size = opened->size();
+  const int fd = opened->release();
   backup.fd_ = fd;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return fail("Cannot read backup file: " + errno_text(errno));
-  if (!S_ISREG(info.st_mode)) return fail(std::string("Cannot read backup file: not a regular file"));
   char head[2] = {};
   ssize_t got = 0;
   do {
@@ -289,7 +290,7 @@ Result<OpenedBackup> open_backup_file(const fs::path& path, const std::optional<
   // An envelope: base64 of at most the sealed limit, with room for its members.
   const std::uint64_t envelope_limit = (sealed_archive_limit + tag_size + 2) / 3 * 4 + 65536;
   ReadEnd end = ReadEnd::Complete;
-  auto read = read_to_end(fd, static_cast<std::uint64_t>(info.st_size), envelope_limit, end);
+  auto read = read_to_end(fd, stated_size, envelope_limit, end);
   if (!read) {
     if (end == ReadEnd::TooLarge) return fail(std::string(open_too_large_message));
     return fail("Cannot read backup file: " + read.error());

@@ -30,6 +30,9 @@ constexpr auto record_schema(ledvik::records::For<PassphraseArguments>) {
                                         r::optional("passphrase", &PassphraseArguments::passphrase, r::text, r::Absent::WriteNull));
 }
 
+// The backup's path is read with the kit's path kind: a NUL in it is refused
+// before anything is opened (the file calls would stop at the NUL and read
+// the file named before it).
 struct BackupPathArguments {
   std::string path;
   std::optional<std::string> passphrase;
@@ -37,7 +40,7 @@ struct BackupPathArguments {
 constexpr auto record_schema(ledvik::records::For<BackupPathArguments>) {
   namespace r = ledvik::records;
   return r::schema<BackupPathArguments>("struct BackupPathArguments", r::Unknown::Ignore,
-                                        r::required("path", &BackupPathArguments::path, r::text),
+                                        r::required("path", &BackupPathArguments::path, ledvik::program_kit::path_text),
                                         r::optional("passphrase", &BackupPathArguments::passphrase, r::text, r::Absent::WriteNull));
 }
 

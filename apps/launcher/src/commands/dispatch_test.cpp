@@ -7,6 +7,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "backup/backup_test_support.hpp"
+#include "backup/suite_backup.hpp"
 #include "commands/command_table.hpp"
 #include "lib/application_config.hpp"
 #include "update_check/update_check.hpp"
@@ -21,6 +27,79 @@ platform::BridgeAnswer call(const platform::CommandGate& gate, const std::string
   });
   bridge.invoke(name, args, [&](platform::BridgeAnswer a) { answer = std::move(a); });
   return answer;
+}
+
+// The answer of a command that may answer later, from the blocking pool.
+platform::BridgeAnswer call_and_wait(const std::string& name, const std::string& args) {
+  const platform::AppConfig config = build_application_config();
+  platform::CommandGate gate(config.permissions, config.capability, config.window.label);
+  auto mutex = std::make_shared<std::mutex>();
+  auto answer = std::make_shared<std::optional<platform::BridgeAnswer>>();
+  platform::CommandBridge bridge(gate, dispatch_launcher_command, [](platform::CommandCall& c) {
+    c.responder.reject_text("dialog reached");
+  });
+  bridge.invoke(name, args, [mutex, answer](platform::BridgeAnswer a) {
+    std::lock_guard lock(*mutex);
+    *answer = std::move(a);
+  });
+  const auto got = [&] {
+    std::lock_guard lock(*mutex);
+    return *answer;
+  };
+  EXPECT_TRUE(platform::testing::eventually([&] { return got().has_value(); })) << name;
+  return got().value_or(platform::BridgeAnswer{});
+}
+
+bool names_a_path(std::string_view key) { return key == "path" || key.ends_with("Path"); }
+
+std::string nul_refusal(std::string_view command, std::string_view key) {
+  return platform::json_quote(program_kit::invalid_argument_text(command, key, "a path may not hold a NUL character"));
+}
+
+// "<backup>\u0000.x": the file calls would stop at the NUL and open the
+// backup itself while the text names another file. The kit's path kind
+// refuses it before the body runs, so nothing is read and nothing restored.
+TEST(LauncherCommands, APathHoldingANulIsRefusedBeforeAnythingIsRead) {
+  testing::Computer computer;
+  computer.fill();
+  const std::filesystem::path backup = computer.outside("s1.zip");
+  ASSERT_TRUE(write_suite_backup(computer.root(), computer.audit(), backup, std::nullopt, "m"));
+  const auto plain = call_and_wait("restore_preview", R"({"path":")" + backup.string() + R"("})");
+  ASSERT_TRUE(plain.ok) << plain.json;  // the backup itself reads
+  ASSERT_NE(plain.json.find("\"tools\""), std::string::npos) << plain.json;
+
+  platform::testing::write_text(computer.tool("com.ledvik.vatdesk") / "vat.json", "changed since the backup");
+  const auto before = testing::tree(computer.root());
+  const auto audit_before = testing::tree(computer.audit());
+  for (const char* tail : {"\\u0000.x", "\\u0000.csv", "\\u0000"}) {
+    for (const char* command : {"restore_preview", "restore_apply"}) {
+      SCOPED_TRACE(std::string(command) + " " + tail);
+      const auto answer = call_and_wait(command, R"({"path":")" + backup.string() + tail + R"("})");
+      EXPECT_FALSE(answer.ok);
+      EXPECT_EQ(answer.json, nul_refusal(command, "path"));
+    }
+  }
+  EXPECT_EQ(testing::tree(computer.root()), before);
+  EXPECT_EQ(testing::tree(computer.audit()), audit_before);
+  EXPECT_FALSE(std::filesystem::exists(computer.snapshots()));
+}
+
+// Every path argument of the table, whatever its command, goes through the
+// kit's path kind.
+TEST(LauncherCommands, EveryPathArgumentOfTheTableRefusesANul) {
+  int paths = 0;
+  for (const auto& entry : launcher_commands()) {
+    for (const auto& argument : entry.arguments) {
+      if (!names_a_path(argument.key)) continue;
+      ++paths;
+      SCOPED_TRACE(std::string(entry.name) + " " + argument.key);
+      const auto answer =
+          call_and_wait(std::string(entry.name), "{\"" + argument.key + R"(":"/nowhere/b.zip\u0000.x"})");
+      EXPECT_FALSE(answer.ok);
+      EXPECT_EQ(answer.json, nul_refusal(entry.name, argument.key));
+    }
+  }
+  EXPECT_GT(paths, 0);
 }
 
 TEST(LauncherCommands, GeneratedPageTypesMatchTheTable) {

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "commands/command_context.hpp"
+#include "commands/command_table.hpp"
 #include "commands/dispatch.hpp"
 #include "commands/export_command.hpp"
 #include "commands/source_commands.hpp"
@@ -24,6 +25,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/publication/publication.hpp"
 #include "ledvik/ledger_source/testing/test_fixtures.hpp"
 
@@ -228,6 +230,16 @@ TEST_F(CommandsTest, EveryPathArgumentHoldingANulIsThePathRefusal) {
       {"export_cleaned", R"({"path":")" + nul_path + "\"" + reviewed + "}"},
       {"review_source_rows", R"({"path":")" + nul_path + "\"" + reviewed + R"(,"kind":"blocked","offset":0})"},
   };
+  // The cases are every command of the table that takes a path.
+  std::set<std::string> with_path;
+  for (const auto& entry : ledger_tidy_commands()) {
+    for (const auto& argument : entry.arguments) {
+      if (argument.key == "path" || argument.key.ends_with("Path")) with_path.emplace(entry.name);
+    }
+  }
+  std::set<std::string> covered;
+  for (const Case& c : cases) covered.insert(c.command);
+  EXPECT_EQ(covered, with_path);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     EXPECT_EQ(call(c.command, c.args),
@@ -237,6 +249,25 @@ TEST_F(CommandsTest, EveryPathArgumentHoldingANulIsThePathRefusal) {
     EXPECT_FALSE(cache_.cached_source_book(ledger.string() + std::string("\0.csv", 5)));
   }
   EXPECT_FALSE(fs::exists(root_ / "documents"));
+}
+
+// A racer flips the chosen name between the ledger and a link to another
+// file: the open reads the ledger or refuses, never the link's target.
+TEST_F(CommandsTest, ANameFlippedToALinkNeverOpensTheLinksTarget) {
+  const fs::path secret = root_ / "source" / "secret.csv";
+  write_file(secret, "SECRET,Account,Debit\n2025-01-10,9999,7.00\n");
+  const fs::path staged = write_ledger(3, "staged.csv");
+  const std::string ledger_bytes = platform::testing::read_text(staged);
+  const fs::path chosen = root_ / "source" / "gl.csv";
+  platform::testing::NameFlipper flipper(chosen, ledger_bytes, secret);
+  int opened = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const BridgeAnswer answer = call("open_source_workbook", R"({"path":")" + chosen.string() + R"("})");
+    ASSERT_EQ(answer.json.find("SECRET"), std::string::npos) << answer.json;
+    ASSERT_EQ(answer.json.find("9999"), std::string::npos) << answer.json;
+    if (answer.ok) ++opened;
+  }
+  EXPECT_GT(opened, 0);
 }
 
 TEST_F(CommandsTest, OpeningACsvDescribesItsOneSheet) {
@@ -531,6 +562,78 @@ TEST_F(CommandsTest, ExportRefusesAWorkbookPathThatIsAnInterchangeFile) {
                           read_file(out / "ledger.interchange.json") == "other packet" &&
                           names == (std::set<std::string>{"ledger.xlsx", "ledger.interchange.json"});
         if (!good) std::fprintf(stderr, "%s\n%s\n", first.json.c_str(), second.json.c_str());
+        // The child process made its own folder and ends without the fixture's tear-down.
+        fs::remove_all(root_);
+        std::exit(good ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The save dialog answers the open source's own path (or another spelling of
+// it): whatever the source's kind, the export is refused before anything is
+// locked or written, and the source stays byte for byte.
+TEST_F(CommandsTest, ExportRefusesToReplaceItsOwnSource) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto refuses_every_time = [this] {
+    const fs::path folder = root_ / "source";
+    fs::create_directories(folder);
+    fs::create_directory_symlink(folder, root_ / "alias");
+    const auto text_bytes = [](const ledvik::ledger_source::testing::Bytes& bytes) {
+      return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string xls = read_file(fs::path(LEDVIK_SOURCE_DIR) / "libs/import-foundation/src/workbook/testdata/xlwt_ledger.xls");
+    struct Source {
+      std::string name;
+      std::string bytes;
+      std::string sheet;
+    };
+    const Source sources[] = {
+        {"gl.csv", "Date,Account,Debit\n2025-01-10,1000,1.00\n2025-01-11,1000,2.00\n", "General Ledger"},
+        {"gl.xlsx",
+         text_bytes(ledvik::ledger_source::testing::text_workbook(
+             "General Ledger", {{"Date", "Account", "Debit"}, {"2025-01-10", "1000", "1.00"}})),
+         "General Ledger"},
+        {"gl.xls", xls, "Ledger"},
+    };
+    std::string answers = "[";
+    for (const Source& source : sources) {
+      if (answers.size() > 1) answers += ",";
+      answers += "\"" + (folder / source.name).string() + "\",\"" + (root_ / "alias" / source.name).string() + "\"";
+    }
+    const fs::path script = root_ / "dialogs.json";
+    write_file(script, answers + "]");
+    ::setenv("LEDVIK_DIALOG_SCRIPT", script.c_str(), 1);
+    const BridgeAnswer refused = (BridgeAnswer{
+        false,
+        R"({"code":"PATH_NOT_PERMITTED","message":"That path cannot be used. Please choose a file through the Open dialog."})"});
+    bool good = !xls.empty();
+    for (const Source& source : sources) {
+      const fs::path path = folder / source.name;
+      write_file(path, source.bytes);
+      const std::string digest = open(path);
+      std::string mapping = mapping_json("", "2025-02-28");
+      mapping.replace(mapping.find("General Ledger"), 14, source.sheet);
+      const std::string args = R"({"path":")" + path.string() + R"(","mapping":)" + mapping +
+                               R"(,"fateOverrides":[],"sourceDigest":")" + digest + "\"}";
+      const BridgeAnswer applied = call("apply_layout", args);
+      const BridgeAnswer first = call("export_cleaned", args);
+      const BridgeAnswer second = call("export_cleaned", args);
+      const bool whole = applied.ok && first == refused && second == refused && read_file(path) == source.bytes;
+      if (!whole) {
+        std::fprintf(stderr, "%s: %s\n%s\n%s\n", source.name.c_str(), applied.json.c_str(), first.json.c_str(),
+                     second.json.c_str());
+      }
+      good = good && whole;
+    }
+    // Nothing was written beside the sources: no packet, lock or staging.
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return good && names == (std::set<std::string>{"gl.csv", "gl.xlsx", "gl.xls"});
+  };
+  // A fresh process: no client adopted by earlier tests.
+  EXPECT_EXIT(
+      {
+        const bool good = refuses_every_time();
         // The child process made its own folder and ends without the fixture's tear-down.
         fs::remove_all(root_);
         std::exit(good ? 0 : 1);

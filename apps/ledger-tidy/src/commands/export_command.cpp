@@ -69,6 +69,15 @@ void recover_interrupted_export(const ShellFolders& folders) {
   (void)program_kit::recover_publication(**workbook, packet_for(**workbook));
 }
 
+bool names_the_source(const fs::path& workbook, const fs::path& source) {
+  const fs::path packet = core::interchange::packet_path_for_workbook(workbook.string());
+  for (const fs::path* output : {&workbook, &packet}) {
+    std::error_code error;
+    if (fs::equivalent(*output, source, error) && !error) return true;
+  }
+  return false;
+}
+
 Result<std::optional<fs::path>, CommandError> default_export_path(const fs::path& documents_folder) {
   std::optional<LaunchClient> client = known_launch_client();
   if (!client || client->client_name.empty() || client->year_end.empty()) return std::optional<fs::path>();
@@ -139,6 +148,7 @@ Result<std::optional<ExportReceipt>, CommandError> export_cleaned(CommandContext
   }
   if (!output) return std::optional<ExportReceipt>();
   if (names_an_interchange_file(*output)) return fail(path_not_permitted());
+  if (names_the_source(*output, copy.path)) return fail(path_not_permitted());
 
   // The client folder's locks stay held until the command ends.
   LEDVIK_TRY(std::optional<papers::HeldLocks> held, hold_client_folder(*output, client, year_end));

@@ -38,6 +38,13 @@ inline constexpr std::string_view default_export_name = "cleaned-gl.xlsx";
 // workbook path is refused (PATH_NOT_PERMITTED) before anything is locked.
 [[nodiscard]] bool names_an_interchange_file(const std::filesystem::path& path);
 
+// Whether the workbook path, or the interchange file beside it, is the open
+// source itself (the same device and inode: another spelling, a link or a
+// hard link included). Whatever the source's kind, an export there would
+// replace the file the review read, so it is refused (PATH_NOT_PERMITTED)
+// before anything is locked or written.
+[[nodiscard]] bool names_the_source(const std::filesystem::path& workbook, const std::filesystem::path& source);
+
 // Run as the program starts, with or without a launch client: finishes every
 // interrupted publication in the client folders under the papers root, and
 // that of the launch client's cleaned ledger (the pair this session exports),

@@ -33,7 +33,7 @@ bool has_parent_component(std::string_view path) {
 
 Result<std::string, CommandError> read_permitted_source(std::string_view path) {
   if (has_parent_component(path) || !program_kit::is_usable_path_text(path)) return fail(path_not_permitted());
-  auto bytes = platform::read_regular_file(std::filesystem::path(std::string(path)), max_source_bytes);
+  auto bytes = platform::read_user_file(std::filesystem::path(std::string(path)), max_source_bytes);
   if (!bytes) return fail(source_changed());
   return std::move(bytes).value();
 }
@@ -42,9 +42,8 @@ Result<void, CommandError> verify_source_digest(std::string_view path, std::stri
   if (has_parent_component(path) || !program_kit::is_usable_path_text(path)) return fail(path_not_permitted());
   // Digested as it is read: the check needs the digest, not the bytes.
   core::Sha256Stream digest;
-  auto read = platform::read_regular_file_in_pieces(std::filesystem::path(std::string(path)), max_source_bytes,
-                                                    platform::FollowLinks::Yes,
-                                                    [&](std::string_view bytes) { digest.update(bytes); });
+  auto read = platform::read_user_file_in_pieces(std::filesystem::path(std::string(path)), max_source_bytes,
+                                                 [&](std::string_view bytes) { digest.update(bytes); });
   if (!read) return fail(source_changed());
   auto hex = digest.finish();
   if (!hex || *hex != expected_digest) return fail(source_changed());

@@ -8,7 +8,8 @@
 // A path with a ".." component or a NUL character is refused before anything
 // is opened (PATH_NOT_PERMITTED); ".." inside a file or folder name is ordinary. Every other trouble - a missing, locked, oversized,
 // unreadable or non-regular file, or different bytes - reads as a changed
-// source (SOURCE_CHANGED), so that the user reopens it. Only regular files
+// source (SOURCE_CHANGED), so that the user reopens it; so does a link at the
+// file's own name, which is never followed. Only regular files
 // are opened (never a FIFO or device), and never more than the limit plus
 // one byte is read. The digests themselves are never reported.
 

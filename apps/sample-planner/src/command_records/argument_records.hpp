@@ -31,6 +31,7 @@
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/program_kit/arguments.hpp"
 #include "ledvik/sample_planning/native_trial_balance/preview.hpp"
 #include "ledvik/sample_planning/native_trial_balance/publication.hpp"
 #include "ledvik/sample_planning/project/audit_project.hpp"
@@ -65,7 +66,7 @@ constexpr auto record_schema(records::For<ImportFileRequest>) {
   namespace sp = sample_planning;
   using Q = ImportFileRequest;
   return r::positional_schema<Q>(
-      "struct ImportFileRequest", r::Unknown::Ignore, r::required("path", &Q::path, r::text),
+      "struct ImportFileRequest", r::Unknown::Ignore, r::required("path", &Q::path, program_kit::path_text),
       r::required("expectedWorkbookFingerprint", &Q::expected_workbook_fingerprint, r::text),
       r::required("sheetName", &Q::sheet_name, r::text), r::required("headerRow", &Q::header_row, r::u32),
       r::required("mapping", &Q::mapping, r::record<sp::ColumnMapping>),

@@ -300,6 +300,69 @@ std::string well_formed(std::string_view record) {
   return text ? *text : std::string();
 }
 
+// Arguments of the right form for every kind of the row; `path_value`, when
+// given, stands as the JSON text of every path argument.
+std::string well_formed_arguments(const PlannerCommand& command, std::string_view path_value = "\"x\"") {
+  std::string args = "{";
+  for (const auto& spec : command.arguments) {
+    if (args.size() > 1) args += ",";
+    args += "\"" + std::string(spec.key) + "\":";
+    switch (spec.kind) {
+      case ArgKind::Text: case ArgKind::OptionalText: args += "\"x\""; break;
+      case ArgKind::Path: case ArgKind::OptionalPath: args.append(path_value); break;
+      case ArgKind::TextList: case ArgKind::OptionalTextList: args += "[\"4000\"]"; break;
+      case ArgKind::Bytes: case ArgKind::OptionalBytes: args += "[0,255]"; break;
+      case ArgKind::OptionalBoolean: args += "true"; break;
+      case ArgKind::Answers: args += "{\"q\":\"a\"}"; break;
+      case ArgKind::AppendMode: args += "\"consecutive_periods\""; break;
+      case ArgKind::Record: case ArgKind::OptionalRecord: args += well_formed(spec.record); break;
+      case ArgKind::RecordList: case ArgKind::OptionalRecordList: args += "[]"; break;
+    }
+  }
+  args += "}";
+  return args;
+}
+
+// Every argument that names a file, in every row of the table, is of the
+// kit's path kind: "/etc/passwd\\u0000.xlsx" is refused before the body.
+TEST(PlannerDispatch, EveryPathArgumentOfTheTableRefusesANul) {
+  const std::string nul_path = R"("/etc/passwd\u0000.xlsx")";
+  int paths = 0;
+  for (const auto& command : planner_commands()) {
+    for (const auto& spec : command.arguments) {
+      const std::string_view key = spec.key;
+      if (key != "path" && !key.ends_with("Path")) continue;
+      SCOPED_TRACE(std::string(command.name) + " " + std::string(key));
+      EXPECT_TRUE(spec.kind == ArgKind::Path || spec.kind == ArgKind::OptionalPath);
+      ++paths;
+    }
+    if (std::none_of(command.arguments.begin(), command.arguments.end(),
+                     [](const ArgumentSpec& spec) { return spec.kind == ArgKind::Path || spec.kind == ArgKind::OptionalPath; })) {
+      continue;
+    }
+    SCOPED_TRACE(command.name);
+    const auto first = std::find_if(command.arguments.begin(), command.arguments.end(), [](const ArgumentSpec& spec) {
+      return spec.kind == ArgKind::Path || spec.kind == ArgKind::OptionalPath;
+    });
+    const BridgeAnswer answer = send(std::string(command.name), well_formed_arguments(command, nul_path));
+    EXPECT_EQ(answer, (BridgeAnswer{false, platform::json_quote(program_kit::invalid_argument_text(
+                                               command.name, first->key, "a path may not hold a NUL character"))}));
+  }
+  EXPECT_GT(paths, 0);
+  // A workbook path inside an import request is a path too.
+  for (const char* name : {"run_audit_import_from_file", "accept_audit_import"}) {
+    SCOPED_TRACE(name);
+    const PlannerCommand& command = planner_command(name);
+    std::string args = well_formed_arguments(command);
+    const std::string::size_type at = args.find(R"("path":"")");
+    ASSERT_NE(at, std::string::npos) << args;
+    args.replace(at, 9, "\"path\":" + nul_path);
+    const BridgeAnswer answer = send(name, args);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.json.find("a path may not hold a NUL character"), std::string::npos) << answer.json;
+  }
+}
+
 // After the launch target test: it adopts a client of its own. Arguments of
 // the right form always reach the body: the call resolves, or rejects with a
 // command error record (never the reader's plain text).
@@ -315,25 +378,7 @@ TEST(PlannerDispatch, RunsTheBodyOfEveryCommandGivenWellFormedArguments) {
   const ScopedVariable papers("LEDVIK_PAPERS_ROOT", (user / "papers").string());
   for (const auto& command : planner_commands()) {
     SCOPED_TRACE(std::string(command.name));
-    // Arguments of the right form for every kind of the row.
-    std::string args = "{";
-    for (const auto& spec : command.arguments) {
-      if (args.size() > 1) args += ",";
-      args += "\"" + std::string(spec.key) + "\":";
-      switch (spec.kind) {
-        case ArgKind::Text: case ArgKind::OptionalText: case ArgKind::Path: case ArgKind::OptionalPath:
-          args += "\"x\"";
-          break;
-        case ArgKind::TextList: case ArgKind::OptionalTextList: args += "[\"4000\"]"; break;
-        case ArgKind::Bytes: case ArgKind::OptionalBytes: args += "[0,255]"; break;
-        case ArgKind::OptionalBoolean: args += "true"; break;
-        case ArgKind::Answers: args += "{\"q\":\"a\"}"; break;
-        case ArgKind::AppendMode: args += "\"consecutive_periods\""; break;
-        case ArgKind::Record: case ArgKind::OptionalRecord: args += well_formed(spec.record); break;
-        case ArgKind::RecordList: case ArgKind::OptionalRecordList: args += "[]"; break;
-      }
-    }
-    args += "}";
+    const std::string args = well_formed_arguments(command);
     const BridgeAnswer answer = send(std::string(command.name), args);
     if (command.name == "planner_launch_target" || command.name == "generate_audit_selection_seed" ||
         command.name == "adopt_launcher_client" || command.name == "launcher_client_changed" ||

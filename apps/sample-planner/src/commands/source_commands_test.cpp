@@ -130,6 +130,42 @@ TEST(SourceWorkbookScan, PicksTheWorkbookInTheDialogThenScansIt) {
   EXPECT_NE(log.find(R"("defaultPath":null)"), std::string::npos) << log;
 }
 
+// A racer flips the answered name between the chosen workbook and a link to
+// another: every reader of the chosen path scans the chosen workbook or
+// refuses, and never reads the link's target.
+TEST(SourceWorkbookScan, ANameFlippedToALinkNeverYieldsTheLinksTarget) {
+  TempFolder folder;
+  const fs::path secret = folder / "secret.xlsx";
+  testing::write_workbook(secret, {testing::ledger_sheet(march_postings(), "SECRET")});
+  const std::string secret_print = testing::file_sha256(secret);
+  const fs::path staged = folder / "staged.xlsx";
+  testing::write_workbook(staged, {testing::ledger_sheet(march_postings())});
+  const std::string chosen_bytes = platform::testing::read_text(staged);
+  const fs::path book = folder / "ledger.xlsx";
+  const fs::path script = folder / "race-dialogs.json";
+  std::string answers = "[";
+  for (int i = 0; i < 1000; ++i) answers += (i == 0 ? "" : ",") + json_text(book.string());
+  platform::testing::write_text(script, answers + "]");
+  ScopedVariable scripted("LEDVIK_DIALOG_SCRIPT", script.string());
+  const std::pair<const char*, std::string> readers[] = {
+      {"scan_audit_workbook_path", path_args(book)},
+      {"pick_and_scan_audit_workbook", "{}"},
+      {"inspect_trial_balance_measures", path_args(book)},
+  };
+  for (const auto& [command, args] : readers) {
+    SCOPED_TRACE(command);
+    platform::testing::NameFlipper flipper(book, chosen_bytes, secret);
+    int answered = 0;
+    for (int i = 0; i < 1000; ++i) {
+      const BridgeAnswer answer = send_call(command, args);
+      ASSERT_EQ(answer.json.find(secret_print), std::string::npos) << answer.json;
+      ASSERT_EQ(answer.json.find("SECRET"), std::string::npos) << answer.json;
+      if (answer.ok) ++answered;
+    }
+    EXPECT_GT(answered, 0);
+  }
+}
+
 TEST(SourceLayoutProposal, ProposesFromTheExactSheetOrSaysWhatIsUnresolved) {
   TempFolder folder;
   const fs::path book = folder / "ledger.xlsx";

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 namespace ledvik::platform {
 
@@ -24,6 +25,9 @@ class Descriptor {
   explicit Descriptor(int fd) : fd_(fd) {}
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&&) = delete;
+  [[nodiscard]] int release() noexcept { return std::exchange(fd_, -1); }
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -33,34 +37,16 @@ class Descriptor {
   int fd_;
 };
 
-// Opens the file as the two readers above describe; `reserve` hears the
-// file's stated size before the first piece.
-ledvik::Result<void, ReadError> read_checked_pieces(const std::filesystem::path& path, std::uint64_t limit,
-                                                    FollowLinks follow,
-                                                    const std::function<void(std::uint64_t)>& reserve,
-                                                    const std::function<void(std::string_view)>& piece) {
-  const auto not_regular = [] {
-    return ReadError{ReadFailure::NotRegular, "not a regular file"};
-  };
-  const auto too_large = [limit] {
-    return ReadError{ReadFailure::TooLarge, "larger than " + std::to_string(limit) + " bytes"};
-  };
-  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  if (follow == FollowLinks::No) {
-    // Inspected without following a link, so a link, a FIFO or an oversized
-    // file is refused before anything is opened.
-    struct stat inspected {};
-    if (::lstat(path.c_str(), &inspected) != 0) return ledvik::fail(os_failure(errno));
-    if (!S_ISREG(inspected.st_mode)) return ledvik::fail(not_regular());
-    if (static_cast<std::uint64_t>(std::max<off_t>(inspected.st_size, 0)) > limit) {
-      return ledvik::fail(too_large());
-    }
-    flags |= O_NOFOLLOW;
-  }
+ReadError not_regular() { return ReadError{ReadFailure::NotRegular, "not a regular file"}; }
 
-  // O_NONBLOCK keeps the open itself from waiting on a FIFO with no writer;
-  // the type is checked on the open descriptor, so a swap after a stat
-  // cannot slip a different kind of file in.
+// Opens the name once, O_NONBLOCK so the open itself cannot wait on a FIFO
+// with no writer, and checks the kind on the open descriptor, so a swap
+// after any earlier look at the name cannot slip a different file in. With
+// FollowLinks::No a link at the name fails the open itself (ELOOP).
+ledvik::Result<Descriptor, ReadError> open_regular(const std::filesystem::path& path, FollowLinks follow,
+                                                   struct stat& info) {
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (follow == FollowLinks::No) flags |= O_NOFOLLOW;
   int raw = -1;
   do {
     raw = ::open(path.c_str(), flags);
@@ -70,12 +56,24 @@ ledvik::Result<void, ReadError> read_checked_pieces(const std::filesystem::path&
     return ledvik::fail(os_failure(errno));
   }
   Descriptor fd(raw);
-
-  struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return ledvik::fail(os_failure(errno));
   if (!S_ISREG(info.st_mode)) return ledvik::fail(not_regular());
   const int status = ::fcntl(fd.get(), F_GETFL);
   if (status >= 0) (void)::fcntl(fd.get(), F_SETFL, status & ~O_NONBLOCK);
+  return fd;
+}
+
+// Reads the file as the readers above describe; `reserve` hears the file's
+// stated size before the first piece.
+ledvik::Result<void, ReadError> read_checked_pieces(const std::filesystem::path& path, std::uint64_t limit,
+                                                    FollowLinks follow,
+                                                    const std::function<void(std::uint64_t)>& reserve,
+                                                    const std::function<void(std::string_view)>& piece) {
+  const auto too_large = [limit] {
+    return ReadError{ReadFailure::TooLarge, "larger than " + std::to_string(limit) + " bytes"};
+  };
+  struct stat info {};
+  LEDVIK_TRY(Descriptor fd, open_regular(path, follow, info));
 
   // The size is only a hint: the file may grow or shrink while it is read.
   const auto size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
@@ -117,6 +115,39 @@ ledvik::Result<void, ReadError> read_regular_file_in_pieces(const std::filesyste
                                                             std::uint64_t limit, FollowLinks follow,
                                                             const std::function<void(std::string_view)>& piece) {
   return read_checked_pieces(path, limit, follow, [](std::uint64_t) {}, piece);
+}
+
+ledvik::Result<std::string, ReadError> read_user_file(const std::filesystem::path& path, std::uint64_t limit) {
+  return read_regular_file(path, limit, FollowLinks::No);
+}
+
+ledvik::Result<void, ReadError> read_user_file_in_pieces(const std::filesystem::path& path, std::uint64_t limit,
+                                                         const std::function<void(std::string_view)>& piece) {
+  return read_regular_file_in_pieces(path, limit, FollowLinks::No, piece);
+}
+
+OpenUserFile::OpenUserFile(OpenUserFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+OpenUserFile& OpenUserFile::operator=(OpenUserFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+OpenUserFile::~OpenUserFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int OpenUserFile::release() noexcept { return std::exchange(fd_, -1); }
+
+ledvik::Result<OpenUserFile, ReadError> open_user_file(const std::filesystem::path& path) {
+  struct stat info {};
+  LEDVIK_TRY(Descriptor fd, open_regular(path, FollowLinks::No, info));
+  return OpenUserFile(fd.release(), static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
 }
 
 }  // namespace ledvik::platform

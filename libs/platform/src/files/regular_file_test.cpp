@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <utility>
 
 #include "ledvik/platform/testing/test_support.hpp"
 
@@ -140,6 +144,50 @@ TEST(RegularFile, WithoutFollowingLinksRefusesALinkAtThePath) {
     auto read = read_regular_file(c.path, 100, FollowLinks::No);
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().kind, c.kind) << read.error().message;
+  }
+}
+
+// A racer flips the name between a regular file and a link to a secret:
+// each reader of a user-named file gets the file's bytes or a refusal,
+// never the secret's, however the flips fall between its steps.
+TEST(RegularFile, AUserNamedFileIsNeverReadThroughALinkSwappedIn) {
+  TempFolder folder;
+  write_text(folder / "secret.txt", "secret bytes");
+  const fs::path name = folder / "chosen.txt";
+  using Reader = std::function<Result<std::string, ReadError>()>;
+  const std::pair<const char*, Reader> readers[] = {
+      {"whole", [&] { return read_user_file(name, 100); }},
+      {"in pieces",
+       [&]() -> Result<std::string, ReadError> {
+         std::string out;
+         LEDVIK_TRY_VOID(read_user_file_in_pieces(name, 100, [&](std::string_view piece) { out.append(piece); }));
+         return out;
+       }},
+      {"open", [&]() -> Result<std::string, ReadError> {
+         LEDVIK_TRY(OpenUserFile file, open_user_file(name));
+         std::string out(64, '\0');
+         const ssize_t got = ::pread(file.descriptor(), out.data(), out.size(), 0);
+         out.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+         return out;
+       }},
+  };
+  for (const auto& [label, read] : readers) {
+    SCOPED_TRACE(label);
+    testing::NameFlipper flipper(name, "chosen bytes", folder / "secret.txt");
+    int read_file = 0;
+    int refused = 0;
+    for (int i = 0; i < 1000; ++i) {
+      auto got = read();
+      if (got) {
+        ASSERT_EQ(*got, "chosen bytes");
+        ++read_file;
+      } else {
+        ASSERT_EQ(got.error().kind, ReadFailure::NotRegular) << got.error().message;
+        ++refused;
+      }
+    }
+    EXPECT_EQ(read_file + refused, 1000);
+    EXPECT_GT(flipper.flips(), 0);
   }
 }
 

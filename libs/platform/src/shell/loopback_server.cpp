@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -185,6 +186,74 @@ struct ReplyQueue {
   }
 };
 
+// A chunked body, whose length is not known until its end, gathered in
+// blocks of pages of its own: a growing string would copy itself at each
+// doubling and briefly hold about twice the body. Taken whole, each block is
+// copied into the one final string and given back at once, so the body never
+// costs much more than its own length.
+class BodyBlocks {
+ public:
+  BodyBlocks() = default;
+  BodyBlocks(const BodyBlocks&) = delete;
+  BodyBlocks& operator=(const BodyBlocks&) = delete;
+  BodyBlocks(BodyBlocks&& other) noexcept
+      : blocks_(std::move(other.blocks_)), last_used_(std::exchange(other.last_used_, 0)),
+        size_(std::exchange(other.size_, 0)) {}
+  BodyBlocks& operator=(BodyBlocks&&) = delete;
+  ~BodyBlocks() { clear(); }
+
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+
+  // False when no pages could be had.
+  [[nodiscard]] bool append(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (blocks_.empty() || last_used_ == block_size) {
+        void* pages = ::mmap(nullptr, block_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) return false;
+        blocks_.push_back(static_cast<char*>(pages));
+        last_used_ = 0;
+      }
+      const std::size_t n = std::min(bytes.size(), block_size - last_used_);
+      std::memcpy(blocks_.back() + last_used_, bytes.data(), n);
+      last_used_ += n;
+      size_ += n;
+      bytes.remove_prefix(n);
+    }
+    return true;
+  }
+
+  // The whole body; the blocks are given back as they are copied.
+  [[nodiscard]] std::string take() {
+    std::string out;
+    out.reserve(size_);
+    for (std::size_t i = 0; i < blocks_.size(); ++i) {
+      const std::size_t used = i + 1 == blocks_.size() ? last_used_ : block_size;
+      out.append(blocks_[i], used);
+      ::munmap(blocks_[i], block_size);
+      blocks_[i] = nullptr;
+    }
+    blocks_.clear();
+    last_used_ = 0;
+    size_ = 0;
+    return out;
+  }
+
+  void clear() noexcept {
+    for (char* block : blocks_) {
+      if (block != nullptr) ::munmap(block, block_size);
+    }
+    blocks_.clear();
+    last_used_ = 0;
+    size_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t block_size = std::size_t{1} << 20;
+  std::vector<char*> blocks_;
+  std::size_t last_used_ = 0;
+  std::size_t size_ = 0;
+};
+
 enum class Phase {
   Head,      // waiting for the request head
   Body,      // reading a body the head handler let in
@@ -201,7 +270,8 @@ struct Connection {
   Clock::time_point opened;
   std::string in;    // head bytes, or chunk framing not yet decoded
   HttpHead head;
-  std::string body;
+  std::string body;  // a body of declared length
+  BodyBlocks chunks;  // a chunked body, until its end
   std::size_t body_limit = 0;
   std::size_t declared = 0;  // declared length, when not chunked
   bool chunked = false;
@@ -255,15 +325,40 @@ struct LoopbackServer::Impl {
     return n;
   }
 
-  // Closes the oldest connection still waiting for its head (or draining).
-  bool evict_oldest_waiting() {
+  // Reads what every connection waiting for its head has already sent, so
+  // one whose whole request is in its socket buffer goes on to be answered
+  // before anything is judged idle.
+  void read_waiting() {
     for (auto& [id, c] : connections) {
-      if (c.phase == Phase::Head || c.phase == Phase::Draining) {
-        drop(id);
-        return true;
+      if (c.phase == Phase::Head) on_readable(c);
+    }
+  }
+
+  // Closes one waiting connection: an answered one still draining, else the
+  // oldest that has sent nothing at all, else the oldest whose head is still
+  // unfinished (a trickle). Called after read_waiting, so a connection with
+  // a whole request is never among them. False when none waits.
+  bool drop_one_waiting() {
+    for (const int rank : {0, 1, 2}) {
+      for (auto& [id, c] : connections) {
+        const bool draining = c.phase == Phase::Draining;
+        const bool silent = c.phase == Phase::Head && c.in.empty();
+        const bool trickling = c.phase == Phase::Head && !c.in.empty();
+        if ((rank == 0 && draining) || (rank == 1 && silent) || (rank == 2 && trickling)) {
+          drop(id);
+          return true;
+        }
       }
     }
     return false;
+  }
+
+  // Keeps the connections waiting for their heads within their cap.
+  void cap_waiting() {
+    if (waiting_count() <= limits.max_waiting) return;
+    read_waiting();
+    while (waiting_count() > limits.max_waiting && drop_one_waiting()) {
+    }
   }
 
   void respond(Connection& c, HttpResponse r) {
@@ -283,6 +378,7 @@ struct LoopbackServer::Impl {
     // The request's bytes are no longer needed once it is answered.
     c.body.clear();
     c.body.shrink_to_fit();
+    c.chunks.clear();
     release(c);
     flush(c);
   }
@@ -335,7 +431,8 @@ struct LoopbackServer::Impl {
       if (answered->exchange(true)) return;
       if (auto q = queue.lock()) q->post(id, std::move(r));
     };
-    on_request(std::move(c.head), std::move(c.body), std::move(reply));
+    std::string body = c.chunked ? c.chunks.take() : std::move(c.body);
+    on_request(std::move(c.head), std::move(body), std::move(reply));
     c.body = std::string();
   }
 
@@ -398,7 +495,7 @@ struct LoopbackServer::Impl {
         auto size = parse_hex(trim_blanks(line));
         if (!size) return respond(c, plain(400, "Bad chunk"));
         pos = eol + 2;
-        if (*size > c.body_limit - c.body.size()) {
+        if (*size > c.body_limit - c.chunks.size()) {
           return respond(c, plain(413, "Request body too large"));
         }
         if (!hold(c, *size)) return respond(c, plain(503, "The window is busy"));
@@ -408,7 +505,9 @@ struct LoopbackServer::Impl {
       }
       if (c.chunk_step == Connection::ChunkStep::Data) {
         const std::size_t n = std::min(c.chunk_left, c.in.size() - pos);
-        c.body.append(c.in, pos, n);
+        if (!c.chunks.append(std::string_view(c.in).substr(pos, n))) {
+          return respond(c, plain(503, "The window is busy"));
+        }
         pos += n;
         c.chunk_left -= n;
         if (c.chunk_left > 0) break;
@@ -488,25 +587,37 @@ struct LoopbackServer::Impl {
     }
   }
 
+  // Whether another connection may be taken: a waiting one makes room, but
+  // with every place held by a request being read or answered, new ones wait
+  // in the system's backlog until one is answered, rather than being closed
+  // unanswered.
+  bool has_room() {
+    if (connections.size() < limits.max_connections) return true;
+    read_waiting();
+    return drop_one_waiting();
+  }
+
   void accept_all() {
-    for (;;) {
+    while (has_room()) {
       int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
       if (fd < 0) {
         if (errno == EINTR) continue;
-        if ((errno == EMFILE || errno == ENFILE) && evict_oldest_waiting()) continue;
+        if (errno == EMFILE || errno == ENFILE) {
+          read_waiting();
+          if (drop_one_waiting()) continue;
+        }
         return;
       }
-      if (waiting_count() >= limits.max_waiting) evict_oldest_waiting();
-      if (connections.size() >= limits.max_connections && !evict_oldest_waiting()) {
-        ::close(fd);
-        continue;
-      }
-      Connection c;
-      c.fd = fd;
-      c.id = next_id++;
-      c.opened = Clock::now();
-      c.deadline = c.opened + limits.head_deadline;
-      connections.emplace(c.id, std::move(c));
+      Connection fresh;
+      fresh.fd = fd;
+      fresh.id = next_id++;
+      fresh.opened = Clock::now();
+      fresh.deadline = fresh.opened + limits.head_deadline;
+      Connection& c = connections.emplace(fresh.id, std::move(fresh)).first->second;
+      // A request sent at once is usually whole in the socket buffer already:
+      // read it now, before the connection can be counted as waiting.
+      on_readable(c);
+      cap_waiting();
     }
   }
 
@@ -552,7 +663,9 @@ struct LoopbackServer::Impl {
       fds.clear();
       ids.clear();
       fds.push_back({replies->wake_fd, POLLIN, 0});
-      fds.push_back({listen_fd, POLLIN, 0});
+      // With no room, new connections wait in the backlog (see has_room).
+      const bool full = connections.size() >= limits.max_connections && waiting_count() == 0;
+      fds.push_back({listen_fd, static_cast<short>(full ? 0 : POLLIN), 0});
       Clock::time_point next = Clock::now() + std::chrono::seconds(1);
       for (auto& [id, c] : connections) {
         short events = 0;
@@ -625,7 +738,7 @@ ledvik::Result<int> LoopbackServer::listen(int preferred_port) {
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, 256) != 0) {
+        ::listen(fd, SOMAXCONN) != 0) {
       ::close(fd);
       continue;
     }

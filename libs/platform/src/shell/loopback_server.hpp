@@ -11,9 +11,15 @@
 // - Every body is capped as it arrives, declared length or chunked; the bytes
 //   of bodies held across all connections are bounded too.
 // - A head must arrive within its deadline, a body within its own. Connections
-//   still waiting for a complete head are capped: the oldest is closed to make
-//   room, so a crowd of idle connections never keeps the window's own
-//   requests out.
+//   still waiting for a complete head are capped. What each has already sent
+//   is read before any is judged idle, so a complete request is always
+//   answered; to make room, an answered connection still draining is closed
+//   first, then the oldest that has sent nothing, then the oldest trickling
+//   one, so a crowd of idle connections never keeps the window's own
+//   requests out. With every place held by requests being read or answered,
+//   new connections wait in the system's backlog instead of being closed.
+// - A chunked body is gathered in blocks and made whole once, so it costs
+//   about its own length, never the twice a growing string would.
 // - Each connection carries one request and is closed after its answer.
 //
 // Answers may be given later and from any thread, through the Reply of the

@@ -335,5 +335,102 @@ TEST(WindowServer, ThreeHundredIdleOrTricklingConnectionsLeaveThePageAnswered) {
   for (int fd : crowd) ::close(fd);
 }
 
+// 1,000 authenticated calls opened at the same instant, beside 300
+// connections that say nothing: a connection whose whole request is already
+// in its socket buffer is read before anything is judged idle, so every call
+// is answered; the silent ones are still closed by their deadline.
+TEST(WindowServer, AThousandSimultaneousCallsAreAllAnsweredAndSilentOnesStillClose) {
+  ServerLimits limits;
+  limits.head_deadline = 1s;
+  WindowServer server(limits);
+  std::vector<int> silent;
+  for (int i = 0; i < 300; ++i) {
+    const int fd = connect_to(server.port());
+    ASSERT_GE(fd, 0);
+    silent.push_back(fd);
+  }
+  const auto opened = Clock::now();
+  const std::string call = server.call_head("Content-Length: 2\r\n\r\n{}");
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::atomic<int> answered{0};
+  std::atomic<int> unanswered{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 8; ++t) {
+    callers.emplace_back([&] {
+      ++ready;
+      while (!go.load()) std::this_thread::yield();
+      std::vector<int> fds;
+      for (int i = 0; i < 125; ++i) {
+        const int fd = connect_to(server.port());
+        if (fd < 0 || !send_all(fd, call)) {
+          ++unanswered;
+          if (fd >= 0) ::close(fd);
+          continue;
+        }
+        fds.push_back(fd);
+      }
+      for (const int fd : fds) {
+        if (status_of(read_answer(fd, 20s)) == 200) ++answered;
+        else ++unanswered;
+        ::close(fd);
+      }
+    });
+  }
+  while (ready.load() < 8) std::this_thread::yield();
+  go = true;
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(answered.load(), 1000);
+  EXPECT_EQ(unanswered.load(), 0);
+  EXPECT_EQ(server.handled(), 1000);
+
+  // Every silent connection was closed by the server (an end of stream, or a
+  // reset), none later than its deadline and a poll round after it.
+  int closed = 0;
+  for (const int fd : silent) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(opened + 3s - Clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(std::max<long long>(left.count(), 0))) == 1) {
+      char byte = 0;
+      if (::recv(fd, &byte, 1, 0) <= 0) ++closed;
+    }
+    ::close(fd);
+  }
+  EXPECT_EQ(closed, 300);
+}
+
+// A chunked body with the key, exactly the cap long, reaches the handler
+// whole while the process never holds much more than the cap: not a growing
+// string's copy beside the body it grew from.
+TEST(WindowServer, AChunkedBodyAsLargeAsTheCapIsHeldOnceAtMost) {
+  WindowServer server;
+  // The peak resident size starts again from here.
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+  }
+  const auto peak_bytes = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+    }
+    return 0ull;
+  };
+  const std::size_t before = resident_bytes();
+  ASSERT_LE(peak_bytes(), before + (std::size_t{8} << 20));
+  int fd = connect_to(server.port());
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(send_all(fd, server.call_head("Transfer-Encoding: chunked\r\n\r\n")));
+  const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";
+  for (std::size_t i = 0; i < (command_body_limit >> 20); ++i) ASSERT_TRUE(send_all(fd, chunk));
+  ASSERT_TRUE(send_all(fd, "0\r\n\r\n"));
+  const std::string answer = read_answer(fd, 60s);
+  ::close(fd);
+  EXPECT_EQ(status_of(answer), 200);
+  EXPECT_EQ(body_of(answer), std::to_string(command_body_limit));
+  EXPECT_LE(peak_bytes(), before + command_body_limit + (std::size_t{64} << 20));
+}
+
 }  // namespace
 }  // namespace ledvik::platform

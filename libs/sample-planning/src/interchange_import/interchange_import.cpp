@@ -145,7 +145,7 @@ Result<InterchangeFile> read_interchange_file(std::string_view bytes) {
 }
 
 Result<std::string, InterchangeReadError> read_interchange_bytes(const std::filesystem::path& path) {
-  auto bytes = platform::read_regular_file(path, max_interchange_bytes);
+  auto bytes = platform::read_user_file(path, max_interchange_bytes);
   if (bytes) return std::move(bytes).value();
   const std::string reason = bytes.error().kind == platform::ReadFailure::TooLarge
                                  ? std::string("the file is larger than 512 MiB")

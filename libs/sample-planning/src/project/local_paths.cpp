@@ -39,6 +39,8 @@ std::string_view final_component(std::string_view path) {
 
 std::string system_text(int error_number) { return std::strerror(error_number); }
 
+bool holds_nul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
 std::string ascii_lowered(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -151,7 +153,8 @@ Result<std::string, CommandError> resolve_local_file(const std::vector<std::stri
 Result<std::string, CommandError> validate_workbook_path(std::string_view path) {
   if (auto absolute = require_absolute_local_path(path, "WORKBOOK"); !absolute) return fail(std::move(absolute).error());
   const std::vector<std::string_view> parts = components_of(path);
-  if (parts.empty() || !text::is_valid_utf8(parts.back())) {
+  // A NUL would end the name the system's calls see before the text does.
+  if (parts.empty() || !text::is_valid_utf8(parts.back()) || holds_nul(path)) {
     return workbook_failure("FILE_NAME_INVALID", "The workbook requires a valid local filename.");
   }
   const std::string lowered = ascii_lowered(parts.back());
@@ -162,7 +165,7 @@ Result<std::string, CommandError> validate_workbook_path(std::string_view path) 
 }
 
 Result<std::string, CommandError> validate_ledger_source_path(std::string_view path) {
-  if (!interchange_import::is_interchange_path(std::filesystem::path(std::string(path)))) {
+  if (holds_nul(path) || !interchange_import::is_interchange_path(std::filesystem::path(std::string(path)))) {
     return validate_workbook_path(path);
   }
   if (auto absolute = require_absolute_local_path(path, "INTERCHANGE"); !absolute) {
@@ -189,7 +192,7 @@ Result<std::string, CommandError> validate_local_document_path(std::string_view 
   for (std::string_view part : parts) {
     if (part == "..") return refuse("_PATH_TRAVERSAL_REJECTED", name + " paths must not contain traversal components.");
   }
-  if (parts.empty() || !text::is_valid_utf8(parts.back())) {
+  if (parts.empty() || !text::is_valid_utf8(parts.back()) || holds_nul(path)) {
     return refuse("_FILE_NAME_INVALID", "The " + name + " file requires a valid local filename.");
   }
   const std::string_view file_name = parts.back();

@@ -79,6 +79,9 @@ TEST_F(WorkbookPaths, AcceptOnlyAnExistingXlsxRegularFileUnderItsResolvedFolder)
       {books + "/TB.csv", "AUDIT_WORKBOOK_FILE_TYPE_UNSUPPORTED", "Only native .xlsx workbooks are supported."},
       {"/", "AUDIT_WORKBOOK_FILE_NAME_INVALID", "The workbook requires a valid local filename."},
       {books + "/\xFF.xlsx", "AUDIT_WORKBOOK_FILE_NAME_INVALID", "The workbook requires a valid local filename."},
+      // A NUL ends the name the system sees: b.xlsx would be opened.
+      {books + "/b.xlsx" + std::string(1, '\0') + ".xlsx", "AUDIT_WORKBOOK_FILE_NAME_INVALID",
+       "The workbook requires a valid local filename."},
       {"TB.xlsx", "AUDIT_WORKBOOK_PATH_MUST_BE_ABSOLUTE", "Choose an absolute local file path."},
       {books + "/missing.xlsx", "AUDIT_WORKBOOK_UNAVAILABLE",
        "The selected workbook is unavailable: No such file or directory"},
@@ -170,6 +173,8 @@ TEST_F(WorkbookPaths, DocumentPathsNameAnOrdinaryJsonFileWhoseBackupIsOrdinaryTo
        "engagement paths must not contain traversal components."},
       {"/", "AUDIT_ENGAGEMENT_FILE_NAME_INVALID", "The engagement file requires a valid local filename."},
       {client + "/\xFF.json", "AUDIT_ENGAGEMENT_FILE_NAME_INVALID",
+       "The engagement file requires a valid local filename."},
+      {client + "/audit-engagement.JSON" + std::string(1, '\0') + ".json", "AUDIT_ENGAGEMENT_FILE_NAME_INVALID",
        "The engagement file requires a valid local filename."},
       {client + "/audit-engagement.json.txt", "AUDIT_ENGAGEMENT_FILE_EXTENSION_INVALID",
        "Sample Planner engagements must use the .json extension."},

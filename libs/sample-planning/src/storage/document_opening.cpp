@@ -1,9 +1,5 @@
 #include "ledvik/sample_planning/storage/document_opening.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <utility>
 
@@ -47,7 +43,7 @@ Result<std::optional<Preflighted>, ErrorRecord> parsed(std::string digest, json:
 }
 
 Result<std::string> backup_text(const fs::path& path) {
-  auto bytes = platform::read_regular_file(project_file_path(path, "bak"), project::stored_document_limit);
+  auto bytes = platform::read_user_file(project_file_path(path, "bak"), project::stored_document_limit);
   if (!bytes) return fail(bytes.error().message);
   return std::move(bytes).value();
 }
@@ -57,15 +53,11 @@ Result<std::string> backup_text(const fs::path& path) {
 Result<std::optional<Preflighted>, ErrorRecord> json_preflight(const DocumentKind& kind, const fs::path& path,
                                                                bool want_value) {
   const std::optional<Preflighted> nothing;
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return nothing;
-  DigestingReader reader(fd);
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return nothing;
-  if (const int status = ::fcntl(fd, F_GETFL); status >= 0) (void)::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  // Opened once without following a link at the name; the digest is of the
+  // bytes of that one open file.
+  auto opened = platform::open_user_file(path);
+  if (!opened) return nothing;
+  DigestingReader reader(opened->release());
 
   auto first = project::read_strict_json_value(reader, project::stored_document_limit);
   if (!first) {
@@ -80,7 +72,7 @@ Result<std::optional<Preflighted>, ErrorRecord> json_preflight(const DocumentKin
   const auto changed = [] {
     return fail(error_record(std::string_view("AUDIT_JSON_PREFLIGHT_CHANGED"), preflight_changed_message));
   };
-  auto again = platform::read_regular_file(path, project::stored_document_limit);
+  auto again = platform::read_user_file(path, project::stored_document_limit);
   if (!again) return changed();
   auto digest = core::source_sha256_hex(*again);
   if (!digest || *digest != first->sha256) return changed();

@@ -168,7 +168,7 @@ Result<fs::path, ErrorRecord> preserve_damaged_file(const DocumentKind& kind, co
     return fail(failure(kind, "_CORRUPT_PRESERVATION_FAILED", "Damaged project evidence could not be preserved: " + text));
   };
   if (auto injected = injected_fault("preserve")) return refused(*injected);
-  auto bytes = platform::read_regular_file(path, project::stored_document_limit);
+  auto bytes = platform::read_user_file(path, project::stored_document_limit);
   if (!bytes) return refused(bytes.error().message);
   if (auto copied = files::write_file_atomic(candidate, *bytes); !copied) return refused(copied.error());
   return candidate;

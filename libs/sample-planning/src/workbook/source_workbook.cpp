@@ -135,7 +135,7 @@ Result<OpenedWorkbook, SourceWorkbookError> open_source_workbook(const std::file
   while (native.size() > 1 && native.back() == '/') native.remove_suffix(1);
   // One byte more than the limit is read, so an oversized file reaches the
   // container check and is refused by size like any other.
-  auto bytes = platform::read_regular_file(std::filesystem::path(native), source_limits.max_source_bytes + 1);
+  auto bytes = platform::read_user_file(std::filesystem::path(native), source_limits.max_source_bytes + 1);
   if (!bytes) {
     if (bytes.error().kind == platform::ReadFailure::TooLarge) {
       return cannot_inspect(std::string(import::workbook_refusal_message(import::WorkbookRefusal::resource_limit)));

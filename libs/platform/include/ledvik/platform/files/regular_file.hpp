@@ -16,9 +16,10 @@ namespace ledvik::platform {
 // Unreadable: the file was opened but a read of it failed.
 enum class ReadFailure { NotFound, NotRegular, TooLarge, Unreadable, Other };
 
-// No: a symbolic link at the path itself is refused as not regular (it is
-// inspected without being followed, and a link swapped in after that is
-// refused by the open).
+// No: a symbolic link at the path itself is refused as not regular. The
+// name is opened once, without following a link at it, and every check is
+// made on what was opened, so a link swapped in at any moment is refused
+// rather than followed. Links in the folders above are followed.
 enum class FollowLinks : std::uint8_t { Yes, No };
 
 struct ReadError {
@@ -43,5 +44,45 @@ ledvik::Result<std::string, ReadError> read_regular_file(const std::filesystem::
 ledvik::Result<void, ReadError> read_regular_file_in_pieces(const std::filesystem::path& path,
                                                             std::uint64_t limit, FollowLinks follow,
                                                             const std::function<void(std::string_view)>& piece);
+
+// ---- A file a user named --------------------------------------------------------
+// A file chosen in a dialog, or named by a page or a document the user
+// handed over, is read only this way: opened once without following a link
+// at its name (FollowLinks::No), and its kind, its size and the bytes any
+// digest is taken of all come from that one open descriptor. A racer that
+// flips the name to a link between a caller's own checks and the read gets
+// a refusal (NotRegular), never the link target's bytes.
+
+ledvik::Result<std::string, ReadError> read_user_file(const std::filesystem::path& path, std::uint64_t limit);
+
+ledvik::Result<void, ReadError> read_user_file_in_pieces(const std::filesystem::path& path, std::uint64_t limit,
+                                                         const std::function<void(std::string_view)>& piece);
+
+// An open user-named file, for a caller that reads it in place (a zip's
+// members) rather than whole. Closed when dropped.
+class OpenUserFile {
+ public:
+  OpenUserFile(const OpenUserFile&) = delete;
+  OpenUserFile& operator=(const OpenUserFile&) = delete;
+  OpenUserFile(OpenUserFile&& other) noexcept;
+  OpenUserFile& operator=(OpenUserFile&& other) noexcept;
+  ~OpenUserFile();
+
+  // The descriptor, blocking, close-on-exec; still owned by this object.
+  [[nodiscard]] int descriptor() const noexcept { return fd_; }
+  // The size the open file stated when it was opened.
+  [[nodiscard]] std::uint64_t size() const noexcept { return size_; }
+  // Hands the descriptor over: the caller closes it.
+  [[nodiscard]] int release() noexcept;
+
+ private:
+  friend ledvik::Result<OpenUserFile, ReadError> open_user_file(const std::filesystem::path& path);
+  OpenUserFile(int fd, std::uint64_t size) noexcept : fd_(fd), size_(size) {}
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
+
+// The regular file at `path`, opened as read_user_file opens it.
+ledvik::Result<OpenUserFile, ReadError> open_user_file(const std::filesystem::path& path);
 
 }  // namespace ledvik::platform

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -117,5 +118,53 @@ bool eventually(Predicate done, std::chrono::milliseconds limit = std::chrono::s
   }
   return true;
 }
+
+// A racer: until dropped, a thread flips `name` back and forth between a
+// regular file holding `bytes` and a symbolic link to `target`, each by one
+// rename, so the name always exists. Dropped, it leaves the regular file.
+class NameFlipper {
+ public:
+  NameFlipper(std::filesystem::path name, std::string bytes, std::filesystem::path target)
+      : name_(std::move(name)), bytes_(std::move(bytes)), target_(std::move(target)) {
+    place_file();
+    thread_ = std::thread([this] {
+      while (!stop_.load()) {
+        place_link();
+        place_file();
+        flips_.fetch_add(1);
+      }
+    });
+    // The race is on before the caller's first read.
+    while (flips_.load() == 0) std::this_thread::yield();
+  }
+  NameFlipper(const NameFlipper&) = delete;
+  NameFlipper& operator=(const NameFlipper&) = delete;
+  ~NameFlipper() {
+    stop_.store(true);
+    thread_.join();
+  }
+  [[nodiscard]] long flips() const { return flips_.load(); }
+
+ private:
+  void place_file() {
+    const std::filesystem::path staged = name_.string() + ".flip-file";
+    write_text(staged, bytes_);
+    std::filesystem::rename(staged, name_);
+  }
+  void place_link() {
+    const std::filesystem::path staged = name_.string() + ".flip-link";
+    std::error_code ignored;
+    std::filesystem::remove(staged, ignored);
+    std::filesystem::create_symlink(target_, staged);
+    std::filesystem::rename(staged, name_);
+  }
+
+  std::filesystem::path name_;
+  std::string bytes_;
+  std::filesystem::path target_;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> flips_{0};
+  std::thread thread_;
+};
 
 }  // namespace ledvik::platform::testing
