@@ -144,7 +144,7 @@ export function openLoanStore(adapter: StoreAdapter): LoanStoreFiles {
           recoveryNotice: `The loan store was damaged. Ledvik restored the last valid backup and preserved the damaged copy as "${name}".`,
         };
       }
-      const backupPart = restored === null ? 'There is no backup.' : `Backup: ${restored.kind === 'refused' ? restored.message : ''}`;
+      const backupPart = restored?.kind === 'refused' ? `Backup: ${restored.message}` : 'There is no backup.';
       return {
         kind: 'refused',
         code: invalid,
