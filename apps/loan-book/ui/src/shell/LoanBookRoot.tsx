@@ -5,7 +5,7 @@
 
 import { useEffect, useMemo, useState } from 'react';
 import { encodeLoanStore, newLoanStore, type LoanStore } from '@ledvik/ui-shared/loan-model';
-import { commandBridge, downloadBytes } from '../bridge/commandBridge';
+import { commandBridge, saveExport, saveExportStatus } from '../bridge/commandBridge';
 import {
   browserLocks,
   browserStoreAdapter,
@@ -34,6 +34,13 @@ export function LoanBookRoot() {
     [bridge],
   );
   const [state, setState] = useState<Opening>({ kind: 'opening' });
+  const [status, setStatus] = useState<string | null>(null);
+
+  const downloadStore = async (store: LoanStore) => {
+    const fileName = storeFileName(new Date());
+    const result = await saveExport(new TextEncoder().encode(encodeLoanStore(store)), fileName, 'application/json', null);
+    setStatus(saveExportStatus(result, fileName));
+  };
 
   useEffect(() => {
     let live = true;
@@ -86,13 +93,15 @@ export function LoanBookRoot() {
       {!bridge && store.entities.length > 0 && (
         <div className="loan-book-notice" role="note">
           <p>{carryOverNotice}</p>
-          <button
-            type="button"
-            onClick={() => downloadBytes(encodeLoanStore(store), storeFileName(new Date()), 'application/json')}
-          >
+          <button type="button" onClick={() => void downloadStore(store)}>
             Download store file
           </button>
         </div>
+      )}
+      {status !== null && (
+        <p className="loan-book-status" role="status">
+          {status}
+        </p>
       )}
       <main className="loan-book-window__main" aria-label="Loan Book" />
     </div>
