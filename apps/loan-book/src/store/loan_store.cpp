@@ -7,7 +7,9 @@
 #include <mutex>
 #include <system_error>
 
+#include "ledvik/core/json/lexer.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/scan.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
@@ -67,22 +69,49 @@ Result<bool, std::string> preserved_copy_exists(const fs::path& folder, std::str
   return false;
 }
 
+// The stored text's top-level revision when it is an unsigned whole number.
+// The strict scan judges the whole text once without building it (a
+// repeated key is refused as the reader refuses it); then the top-level
+// members are walked only up to `revision`, which the scan has made sure is
+// there at most once, and only its own text is read.
+Result<std::optional<std::uint64_t>, std::string> stored_revision(std::string_view stored) {
+  if (auto checked = json::scan_strict_json(stored); !checked) return fail(std::move(checked.error()));
+  json::Lexer lexer(stored);
+  lexer.skip_white_space();
+  if (lexer.at_end() || lexer.peek() != '{') return std::optional<std::uint64_t>();
+  lexer.advance();
+  for (;;) {
+    lexer.skip_white_space();
+    std::string name;
+    if (lexer.at_end() || lexer.peek() != '"' || !lexer.read_text(name)) return std::optional<std::uint64_t>();
+    lexer.skip_white_space();
+    if (lexer.at_end() || lexer.peek() != ':') return std::optional<std::uint64_t>();
+    lexer.advance();
+    lexer.skip_white_space();
+    const char* start = lexer.cursor();
+    if (!json::scan_value_at(lexer, 1, json::ReadOptions{}, name)) return std::optional<std::uint64_t>();
+    if (name == "revision") {
+      auto value = json::read_strict_json_value(
+          std::string_view(start, static_cast<std::size_t>(lexer.cursor() - start)));
+      const std::uint64_t* number = value ? value->as_unsigned() : nullptr;
+      return number ? std::optional<std::uint64_t>(*number) : std::optional<std::uint64_t>();
+    }
+    lexer.skip_white_space();
+    if (lexer.at_end() || lexer.peek() != ',') return std::optional<std::uint64_t>();
+    lexer.advance();
+  }
+}
+
 // Step 7's check of the stored text: ok to replace, or the refusal.
 Result<void, std::string> check_stored(const fs::path& folder, const std::string& stored, std::uint64_t expected) {
-  auto value = json::read_strict_json_value(stored);
-  if (!value) {
+  auto revision = stored_revision(stored);
+  if (!revision || !*revision) {
     LEDVIK_TRY(bool preserved, preserved_copy_exists(folder, stored));
     if (preserved) return ok();
-    return fail("The stored Loan Book document is not readable JSON: " + value.error());
-  }
-  const json::Value* revision = value->is_object() ? value->find("revision") : nullptr;
-  const std::uint64_t* number = revision ? revision->as_unsigned() : nullptr;
-  if (!number) {
-    LEDVIK_TRY(bool preserved, preserved_copy_exists(folder, stored));
-    if (preserved) return ok();
+    if (!revision) return fail("The stored Loan Book document is not readable JSON: " + revision.error());
     return fail(std::string("The stored Loan Book document has no revision."));
   }
-  if (*number != expected) return fail(std::string(revision_conflict));
+  if (**revision != expected) return fail(std::string(revision_conflict));
   return ok();
 }
 

@@ -60,7 +60,8 @@ TEST_F(LoanStoreFiles, ReadingAnEmptyFolderGivesTwoNulls) {
 }
 
 TEST_F(LoanStoreFiles, TwoWindowsOnRevisionFiveTheSecondConflictsAndWritesNothing) {
-  write_text(data() / "loans.json", doc(5));
+  // The revision after other members, some of which hold their own.
+  write_text(data() / "loans.json", R"({"schemaVersion":1,"loans":[{"revision":9}],"revision":5,"x":{"y":[1,2]}})");
   ASSERT_TRUE(call("write_loan_store_if_revision", write_args(5, doc(6))).ok);
   auto second = call("write_loan_store_if_revision", write_args(5, doc(6) + " "));
   EXPECT_FALSE(second.ok);
@@ -102,6 +103,9 @@ TEST_F(LoanStoreFiles, AStoredTextItCannotCheckIsRefusedUnlessItsCopyIsPreserved
       {"revision as text", R"({"revision":"3"})", "The stored Loan Book document has no revision."},
       {"negative revision", R"({"revision":-3})", "The stored Loan Book document has no revision."},
       {"fractional revision", R"({"revision":3.5})", "The stored Loan Book document has no revision."},
+      {"only a nested revision", R"({"loans":[{"revision":3}],"notes":{"revision":3}})",
+       "The stored Loan Book document has no revision."},
+      {"an array", R"([{"revision":3}])", "The stored Loan Book document has no revision."},
       {"not JSON", "{\"revision\":3", "The stored Loan Book document is not readable JSON: "},
       {"repeated key", R"({"revision":3,"revision":3})", "The stored Loan Book document is not readable JSON: "},
   };
