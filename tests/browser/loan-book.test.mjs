@@ -10,10 +10,10 @@ import { after, before, describe, it } from 'node:test';
 import { buildUi, isolatedEnvironment, launchChromium, serveFolder, startProgram } from './harness.mjs';
 
 const stored = readFileSync(new URL('./fixtures/loan-store-revision-3.json', import.meta.url), 'utf8');
-/** The same document with a rate as a JSON number: valid JSON the decoder refuses. */
+/** The same document with a money amount as a JSON number: valid JSON the decoder refuses. */
 const damaged = (() => {
   const doc = JSON.parse(stored);
-  doc.taxRates.dividendsTaxRateScaled = 20;
+  doc.loans[0].verifiedBalance.amountCents = 120000;
   return JSON.stringify(doc);
 })();
 

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   encodeLoanStore,
   newLoanStore,
+  putCounterparty,
   putEntity,
   putLoan,
   referenceIssues,
@@ -24,15 +25,25 @@ function storeAt(revision: number): LoanStore {
   if (put.kind !== 'changed') throw new Error('entity refused');
   const selected = selectEntity(put.store, 'entity-1', stamp);
   if (selected.kind !== 'changed') throw new Error('select refused');
-  return { ...selected.store, revision };
+  let store = putCounterparty(selected.store, {
+    id: 'counterparty-1', name: 'A Shareholder', classification: 'shareholder', registrationNumber: null, linkedEntityId: null,
+    contactName: null, contactEmail: null, connectedPerson: true, naturalPersonInstigated: null,
+  }, stamp);
+  store = putLoan(store, {
+    id: 'loan-1', entityId: 'entity-1', counterpartyId: 'counterparty-1', direction: 'receivable', name: 'Shareholder loan',
+    inceptionDate: null, originalAmountCents: null, secured: false, securityDetails: null,
+    verifiedBalance: { amountCents: 12_000_000n, asAtDate: '2025-12-31', evidence: null, recordedAt: stamp },
+    termVersions: [], movements: [], archived: null, createdAt: stamp, updatedAt: stamp,
+  }, stamp);
+  return { ...store, revision };
 }
 
 const text = (revision: number) => encodeLoanStore(storeAt(revision));
 
-/** A rate as a JSON number (refused as a money number is): valid JSON with a revision, refused by the decoder. */
+/** A money amount as a JSON number: valid JSON with a revision, refused by the decoder. */
 function damaged(revision: number): string {
   const doc = JSON.parse(text(revision));
-  doc.taxRates.dividendsTaxRateScaled = 20;
+  doc.loans[0].verifiedBalance.amountCents = 120000;
   return JSON.stringify(doc);
 }
 
