@@ -124,6 +124,17 @@ ledvik::Result<void> open_web_address(std::string_view url,
   return launch(handler, target);
 }
 
+ledvik::Result<void> open_web_address_and_wait(std::string_view url,
+                                               std::span<const std::string_view> allowed_schemes,
+                                               const DesktopHandler& handler) {
+  LEDVIK_TRY(const std::string target, desktop_detail::checked_web_address(url, allowed_schemes));
+  LEDVIK_TRY(auto child, desktop_detail::start_handler(handler, target));
+  LEDVIK_TRY(const std::optional<int> status, child.wait_for(std::nullopt));
+  const int code = status.value_or(-1);
+  if (code != 0) return ledvik::fail("Launcher " + handler.program + " failed with " + std::to_string(code));
+  return ledvik::ok();
+}
+
 ledvik::Result<void> open_folder(const fs::path& folder, const DesktopHandler& handler) {
   LEDVIK_TRY(const std::string target, desktop_detail::checked_folder(folder));
   return launch(handler, target);

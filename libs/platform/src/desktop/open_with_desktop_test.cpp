@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "desktop/desktop_launch.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 
@@ -121,6 +123,37 @@ TEST(DesktopOpener, OpensExistingFoldersAndFilesByAbsolutePath) {
   auto relative = desktop_detail::checked_folder(fs::relative(folder));
   ASSERT_TRUE(relative);
   EXPECT_EQ(*relative, folder.string());
+}
+
+TEST(DesktopOpener, TheWaitingFormReportsTheHandlersStatus) {
+  TempFolder folder;
+  struct Case {
+    const char* script;
+    std::optional<std::string> error;  // nothing: opened
+  };
+  const Case cases[] = {
+      {"#!/bin/sh\nprintf '%s' \"$1\" > \"$0.args\"\nexit 0\n", std::nullopt},
+      {"#!/bin/sh\nexit 3\n", "failed with 3"},
+  };
+  for (const auto& c : cases) {
+    const fs::path script = folder / "opener";
+    testing::write_text(script, c.script);
+    fs::permissions(script, fs::perms::owner_all);
+    DesktopHandler handler{script.string()};
+    auto opened = open_web_address_and_wait("https://www.example.co.za/rates/", web, handler);
+    if (!c.error) {
+      ASSERT_TRUE(opened) << opened.error();
+      // Waited: what the handler wrote is there on return.
+      EXPECT_EQ(read_text(folder / "opener.args"), "https://www.example.co.za/rates/");
+    } else {
+      ASSERT_FALSE(opened);
+      EXPECT_EQ(opened.error(), "Launcher " + script.string() + " " + *c.error);
+    }
+  }
+  // The checks come first: nothing starts for a refused address.
+  auto refused = open_web_address_and_wait("http://www.example.co.za/", web, DesktopHandler{"/nonexistent"});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "This address cannot be opened: http://www.example.co.za/");
 }
 
 TEST(DesktopOpener, AMissingHandlerIsReported) {

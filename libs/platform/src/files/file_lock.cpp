@@ -77,6 +77,26 @@ ledvik::Result<FileLock, LockError> try_lock_file(const std::filesystem::path& p
   return FileLock(fd, mode, path);
 }
 
+ledvik::Result<FileLock, LockError> wait_for_exclusive_lock(const std::filesystem::path& path) {
+  int fd = -1;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_CREAT, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return ledvik::fail(LockError{LockFailure::Other, os_error_text(errno)});
+
+  struct flock range = whole_file(F_WRLCK);
+  int rc = -1;
+  do {
+    rc = ::fcntl(fd, F_OFD_SETLKW, &range);
+  } while (rc < 0 && errno == EINTR);
+  if (rc < 0) {
+    const int error = errno;
+    ::close(fd);
+    return ledvik::fail(LockError{LockFailure::Other, os_error_text(error)});
+  }
+  return FileLock(fd, LockMode::Exclusive, path);
+}
+
 ledvik::Result<bool, LockError> file_lock_held_elsewhere(const std::filesystem::path& path) {
   int fd = -1;
   do {

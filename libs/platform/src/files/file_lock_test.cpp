@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 
 #include "ledvik/platform/folders/known_folders.hpp"
@@ -50,6 +53,32 @@ TEST(FileLock, ModesConflictBetweenTwoHandlesOfOneProcess) {
     auto after = try_lock_file(file, c.second);
     EXPECT_TRUE(after) << "a released lock must not stay held";
   }
+}
+
+TEST(FileLock, TheWaitingFormWaitsForTheHolderAndExcludesTheOtherForm) {
+  TempFolder folder;
+  const fs::path file = folder / ".ledvik-loans.lock";
+  auto held = try_lock_file(file, LockMode::Exclusive);
+  ASSERT_TRUE(held);
+  std::atomic<bool> taken{false};
+  std::thread waiter([&] {
+    auto lock = wait_for_exclusive_lock(file);
+    ASSERT_TRUE(lock) << lock.error().message;
+    taken = true;
+    // Held by the waiting form: the probe and the non-waiting form see it.
+    EXPECT_EQ(file_lock_held_elsewhere(file).value_or(false), true);
+    EXPECT_FALSE(try_lock_file(file, LockMode::Shared));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_FALSE(taken.load()) << "the waiting form must wait while another handle holds the lock";
+  held->release();
+  waiter.join();
+  EXPECT_TRUE(taken.load());
+  EXPECT_TRUE(try_lock_file(file, LockMode::Exclusive)) << "released when the waiter's lock ended";
+  // A folder cannot be locked: a failure, not a wait.
+  auto refused = wait_for_exclusive_lock(folder.path());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, LockFailure::Other);
 }
 
 TEST(FileLock, MovingKeepsTheLockAndDestructionReleasesIt) {

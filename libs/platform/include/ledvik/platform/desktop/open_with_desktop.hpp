@@ -5,7 +5,8 @@
 // shell, and only for what the caller allows: an address whose scheme is in
 // the allowed list, or a folder or regular file that exists. Checks happen
 // before anything is started. The call does not wait for the handler beyond
-// starting it; a background thread reaps it.
+// starting it; a background thread reaps it. `open_web_address_and_wait` is
+// the one form that waits for the handler to end and reports its status.
 
 #include <filesystem>
 #include <span>
@@ -26,6 +27,13 @@ struct DesktopHandler {
 ledvik::Result<void> open_web_address(std::string_view url,
                                       std::span<const std::string_view> allowed_schemes,
                                       const DesktopHandler& handler = {});
+// The same checks and handler, but waits for the handler to end: a status
+// other than 0 fails with "Launcher {program} failed with {status}" (a
+// handler ended by signal N has status 128 + N). A handler that cannot be
+// started fails with the start error.
+ledvik::Result<void> open_web_address_and_wait(std::string_view url,
+                                               std::span<const std::string_view> allowed_schemes,
+                                               const DesktopHandler& handler = {});
 ledvik::Result<void> open_folder(const std::filesystem::path& folder,
                                  const DesktopHandler& handler = {});
 ledvik::Result<void> open_file(const std::filesystem::path& file,

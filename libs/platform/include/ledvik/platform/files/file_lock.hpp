@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file locks that never wait.
+// Whole-file locks that never wait, and one exclusive form that waits.
 //
 // A lock is held on an open file description (Linux open-file-description
 // locks over the whole file), so it excludes other processes and other
@@ -50,6 +50,7 @@ class FileLock {
  private:
   friend ledvik::Result<FileLock, LockError> try_lock_file(const std::filesystem::path&, LockMode,
                                                            bool);
+  friend ledvik::Result<FileLock, LockError> wait_for_exclusive_lock(const std::filesystem::path&);
   FileLock(int fd, LockMode mode, std::filesystem::path path)
       : fd_(fd), mode_(mode), path_(std::move(path)) {}
 
@@ -64,6 +65,15 @@ class FileLock {
 // path is a folder, the folder is missing, no permission).
 ledvik::Result<FileLock, LockError> try_lock_file(const std::filesystem::path& path, LockMode mode,
                                                   bool create_if_missing = true);
+
+// Opens the file for reading and writing (creating it, but not its folder)
+// and takes the exclusive lock, waiting as long as another handle holds a
+// lock on it. The same open-file-description lock as `try_lock_file`, so the
+// two forms exclude each other and `file_lock_held_elsewhere` sees it. Fails
+// (Other) when the file cannot be opened or the lock cannot be taken for a
+// reason other than another holder (for example a deadlock the system
+// detects).
+ledvik::Result<FileLock, LockError> wait_for_exclusive_lock(const std::filesystem::path& path);
 
 // Whether another handle holds any lock on the file, asked on a read-only
 // handle: the file is never created, changed or locked by the question.

@@ -1,0 +1,3 @@
+#include "lib/application_context.hpp"
+
+int main() { ledvik::loan_book::start_application(); }

@@ -1,0 +1,201 @@
+// The loan book's commands through the window's gate and the real
+// dispatcher: the table and its generated page types, the rate pages, the
+// report save with its dialog, and the ledger import's readers.
+
+#include "commands/dispatch.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "export/save_export.hpp"
+#include "ledvik/import/csv/literal_csv.hpp"
+#include "ledvik/import/testing/workbook_fixtures.hpp"
+#include "testing/loan_book_fixtures.hpp"
+
+namespace ledvik::loan_book {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::read_file_text;
+using platform::testing::read_text;
+using platform::testing::ScopedVariable;
+using platform::testing::write_text;
+using testing::LoanBookFixture;
+
+std::string byte_list(const std::vector<std::uint8_t>& bytes) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < bytes.size(); ++i) out += (i ? "," : "") + std::to_string(bytes[i]);
+  return out + "]";
+}
+
+using LoanBookCommands = LoanBookFixture;
+
+TEST_F(LoanBookCommands, TheTableHoldsTheTenCommandsAndThePageTypesMatchIt) {
+  std::set<std::string_view> names;
+  for (const auto& c : loan_book_commands()) names.insert(c.entry.name);
+  EXPECT_EQ(names, (std::set<std::string_view>{"read_loan_store", "write_loan_store_if_revision",
+                                               "write_loan_store_backup", "preserve_corrupt_loan_store",
+                                               "loan_store_location", "open_external_url", "save_export",
+                                               "fetch_rate_source", "read_import_workbook", "read_import_csv"}));
+  const fs::path generated = fs::path(LEDVIK_SOURCE_DIR) / "apps/loan-book/ui/src/generated/commandTable.ts";
+  if (std::getenv("LEDVIK_WRITE_GENERATED") != nullptr) write_text(generated, page_command_table());
+  EXPECT_EQ(read_text(generated), page_command_table()) << "run with LEDVIK_WRITE_GENERATED=1 to write it anew";
+
+  // Names match exactly; the permissions are allow-<name>.
+  EXPECT_EQ(call("Read_loan_store").json, quoted("Command Read_loan_store not found"));
+  const platform::AppConfig config = build_application_context();
+  bool granted = false;
+  for (const auto& p : config.permissions) granted = granted || p.identifier == "allow-write-loan-store-if-revision";
+  EXPECT_TRUE(granted);
+  // A missing argument is the kit's text, before any work.
+  EXPECT_EQ(call("write_loan_store_if_revision", R"({"raw":"{}"})").json,
+            quoted("command write_loan_store_if_revision missing required key expectedRevision"));
+  EXPECT_FALSE(fs::exists(data() / "loans.json"));
+  // The rate download's body is still to come.
+  EXPECT_EQ(call("fetch_rate_source", R"({"source":"sars"})").json,
+            quoted("This step is not available in this version yet. Nothing was changed."));
+}
+
+TEST_F(LoanBookCommands, OnlyTheTwoRatePagesOpenAndTheHandlersStatusIsReported) {
+  const fs::path opener = temp.path() / "opener";
+  write_text(opener, "#!/bin/sh\nprintf '%s' \"$1\" >> \"$0.urls\"\nexit \"${OPENER_STATUS:-0}\"\n");
+  ::chmod(opener.c_str(), 0755);
+  setting.handler.program = opener.string();
+
+  for (const std::string_view url : {prime_rate_page, official_rate_page}) {
+    SCOPED_TRACE(url);
+    std::filesystem::remove(temp.path() / "opener.urls");
+    auto opened = call("open_external_url", R"({"url":)" + quoted(url) + "}");
+    EXPECT_TRUE(opened.ok) << opened.json;
+    EXPECT_EQ(read_text(temp.path() / "opener.urls"), url) << "the command waits for the handler";
+  }
+  std::filesystem::remove(temp.path() / "opener.urls");
+  const std::string refusal = quoted("Ledvik will only open the published SARS or FNB rate source.");
+  for (const std::string& url : {std::string(prime_rate_page) + "/", "http" + std::string(prime_rate_page).substr(5),
+                                  std::string("https://example.com/rates/LendingRates.html")}) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(call("open_external_url", R"({"url":)" + quoted(url) + "}").json, refusal);
+  }
+  EXPECT_FALSE(fs::exists(temp.path() / "opener.urls")) << "nothing is started for a refused address";
+
+  ScopedVariable status("OPENER_STATUS", "4");
+  EXPECT_EQ(call("open_external_url", R"({"url":)" + quoted(prime_rate_page) + "}").json,
+            quoted("Could not open the browser. Launcher " + opener.string() + " failed with 4"));
+}
+
+TEST(ReportName, CleaningTheSuggestedName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Year-end pack: 2026/02.XLSX", "Year-end pack 2026 02.xlsx"},
+      {"Loan.abcdef", "Loan.abcdef"},
+      {".pdf", "Loan Book report.pdf"},
+      {"  a\t\tb \x7f c  ", "a b c"},
+      {"", "Loan Book report"},
+      {"|<>?*", "Loan Book report"},
+      {"Acme \xC2\xA0 loan .PDF", "Acme loan.pdf"},
+      {"caf\xC3\xA9.x\xC3\xA9", "caf\xC3\xA9.x\xC3\xA9"},
+  };
+  for (const auto& [in, out] : cases) {
+    SCOPED_TRACE(in);
+    EXPECT_EQ(clean_report_name(in), out);
+  }
+  EXPECT_EQ(report_save_options("a.xlsx").filters.at(0).name, "Excel");
+  EXPECT_EQ(report_save_options("a.pdf").filters.at(0).name, "PDF");
+  EXPECT_TRUE(report_save_options("a.csv").filters.empty());
+}
+
+class ReportSave : public LoanBookFixture {
+ protected:
+  // The scripted dialog answers `answer` (a path or null).
+  void script(const std::string& answer) {
+    write_text(script_path(), "[" + answer + "]");
+    variable_.emplace("LEDVIK_DIALOG_SCRIPT", script_path().string());
+  }
+  [[nodiscard]] fs::path script_path() const { return temp.path() / ("dialog-" + std::to_string(round_) + ".json"); }
+  [[nodiscard]] std::string log() const { return read_text(script_path().string() + ".log"); }
+  void next() { ++round_; }
+
+ private:
+  int round_ = 0;
+  std::optional<ScopedVariable> variable_;
+};
+
+TEST_F(ReportSave, ProposesTheCleanedNameWithTheFilterAndWritesTheFileWhole) {
+  const fs::path chosen = temp.path() / "out" / "deep" / "pack.xlsx";
+  script(quoted(chosen.string()));
+  auto saved = call("save_export", R"({"suggestedName":"Year-end pack: 2026/02.XLSX","bytes":[80,75,3,4]})");
+  ASSERT_TRUE(saved.ok) << saved.json;
+  EXPECT_EQ(saved.json, quoted(chosen.string()));
+  EXPECT_EQ(read_file_text(chosen), std::string("PK\x03\x04", 4));
+  EXPECT_NE(log().find(R"("title":"Save the Loan Book report")"), std::string::npos) << log();
+  EXPECT_NE(log().find("Year-end pack 2026 02.xlsx"), std::string::npos) << log();
+  EXPECT_NE(log().find(R"({"extensions":["xlsx"],"name":"Excel"})"), std::string::npos) << log();
+
+  // A cancel answers null and writes nothing.
+  next();
+  script("null");
+  EXPECT_EQ(call("save_export", R"({"suggestedName":"x.pdf","bytes":[1]})").json, "null");
+
+  // A location that is not a plain file path.
+  next();
+  script(quoted("relative/pack.xlsx"));
+  EXPECT_EQ(call("save_export", R"({"suggestedName":"x.pdf","bytes":[1]})").json,
+            quoted("That save location cannot be used. Nothing was saved."));
+  EXPECT_FALSE(fs::exists("relative"));
+}
+
+TEST_F(ReportSave, EmptyBytesFailBeforeAnyDialogAndAFailedWriteLeavesTheOldFileWhole) {
+  script(quoted((temp.path() / "never.pdf").string()));
+  EXPECT_EQ(call("save_export", R"({"suggestedName":"x.pdf","bytes":[]})").json,
+            quoted("That report produced no data. Nothing was saved."));
+  EXPECT_EQ(log(), "") << "no dialog was shown";
+
+  // The write cannot replace what is at the chosen path (a folder holding
+  // the old report, which even root cannot rename over): it stays whole.
+  next();
+  const fs::path chosen = temp.path() / "out" / "pack.xlsx";
+  write_text(chosen / "old.xlsx", "old report");
+  script(quoted(chosen.string()));
+  auto failed = call("save_export", R"({"suggestedName":"pack.xlsx","bytes":[1,2,3]})");
+  EXPECT_FALSE(failed.ok);
+  EXPECT_TRUE(failed.json.starts_with("\"Cannot write file: ")) << failed.json;
+  EXPECT_EQ(read_file_text(chosen / "old.xlsx"), "old report");
+  std::size_t left = 0;
+  for (const auto& entry : fs::directory_iterator(chosen.parent_path())) left += entry.path() != chosen;
+  EXPECT_EQ(left, 0u) << "no temporary file is left beside it";
+}
+
+TEST_F(LoanBookCommands, TheImportReadersAnswerThePageGridOrTheReadersSentence) {
+  const auto xls = import::testing::workbook_fixture("libreoffice_ledger.xls");
+  const auto xlsx = import::testing::workbook_fixture("libreoffice_ledger.xlsx");
+  auto from_xls = call("read_import_workbook", R"({"bytes":)" + byte_list(xls) + "}");
+  auto from_xlsx = call("read_import_workbook", R"({"bytes":)" + byte_list(xlsx) + "}");
+  ASSERT_TRUE(from_xls.ok) << from_xls.json;
+  // The same cells but one: LibreOffice wrote 2468.195 to the xlsx where
+  // the xls keeps the whole double 2468.1949999999997.
+  const std::string xls_form = R"("2468.1949999999997","number":2468.1949999999997)";
+  std::string aligned = from_xls.json;
+  ASSERT_NE(aligned.find(xls_form), std::string::npos);
+  aligned.replace(aligned.find(xls_form), xls_form.size(), R"("2468.195","number":2468.195)");
+  EXPECT_EQ(aligned, from_xlsx.json);
+  EXPECT_NE(from_xls.json.find(R"({"row":2,"column":1,"text":"2024-03-31","number":45382.0})"), std::string::npos);
+
+  const std::string csv = "Date,Amount\n2024-03-31,\"1,234.50\"\n";
+  auto grid = call("read_import_csv", R"({"bytes":)" + byte_list({csv.begin(), csv.end()}) + "}");
+  ASSERT_TRUE(grid.ok) << grid.json;
+  EXPECT_NE(grid.json.find(R"({"row":2,"column":2,"text":"1,234.50","number":null})"), std::string::npos);
+
+  const std::string bad = "a,\"b\nc";
+  auto refused = call("read_import_csv", R"({"bytes":)" + byte_list({bad.begin(), bad.end()}) + "}");
+  EXPECT_FALSE(refused.ok);
+  auto expected = import::read_literal_csv(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size()), import::SourceLimits{});
+  ASSERT_FALSE(expected);
+  EXPECT_EQ(refused.json, quoted(import::csv_error_message(expected.error())));
+}
+
+}  // namespace
+}  // namespace ledvik::loan_book

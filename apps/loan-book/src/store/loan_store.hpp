@@ -1,0 +1,82 @@
+#pragma once
+// The loan store on disk: `loans.json`, its backup `loans.json.bak`, the
+// lock file `.ledvik-loans.lock` and the preserved damaged copies in
+// `corrupt/`, all in the data folder `com.ledvik.loanbook`.
+//
+// The page owns the document: these operations never look inside it beyond
+// its top-level `revision`. Every failure is the sentence the page shows,
+// and leaves every file as it was (a failed write or flush may leave its
+// temporary file behind, never a half-written target).
+//
+//   LEDVIK_TRY(fs::path folder, loan_store_folder(roaming));
+//   LEDVIK_TRY_VOID(write_loan_store_if_revision(folder, 5, text));  // "LOAN_STORE_REVISION_CONFLICT" when not 5
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::loan_book {
+
+inline constexpr std::string_view data_folder_name = "com.ledvik.loanbook";
+inline constexpr std::string_view active_file_name = "loans.json";
+inline constexpr std::string_view backup_file_name = "loans.json.bak";
+inline constexpr std::string_view lock_file_name = ".ledvik-loans.lock";
+inline constexpr std::string_view corrupt_folder_name = "corrupt";
+inline constexpr std::string_view revision_conflict = "LOAN_STORE_REVISION_CONFLICT";
+
+// The roaming application-data folder, or why it cannot be named.
+using RoamingFolder = std::function<Result<std::filesystem::path, std::string>()>;
+
+// The platform's roaming folder.
+[[nodiscard]] Result<std::filesystem::path, std::string> roaming_folder();
+
+// The data folder under the roaming one, created with its parents.
+[[nodiscard]] Result<std::filesystem::path, std::string> loan_store_folder(const RoamingFolder& roaming);
+
+struct LoanStoreTexts {
+  std::optional<std::string> active;
+  std::optional<std::string> backup;
+};
+
+[[nodiscard]] Result<LoanStoreTexts, std::string> read_loan_store(const std::filesystem::path& folder);
+
+// Replaces `loans.json` with `raw` when its stored revision is `expected`
+// (or it does not exist), under the process-wide lock and the exclusive lock
+// of `.ledvik-loans.lock`, which it waits for. A stored text that is not
+// readable JSON or has no revision is replaced only when a byte-identical
+// copy of it lies in `corrupt/` (the page preserves a damaged text before it
+// restores the backup over it); otherwise it is refused.
+[[nodiscard]] Result<void, std::string> write_loan_store_if_revision(const std::filesystem::path& folder,
+                                                                    std::uint64_t expected, std::string_view raw);
+
+[[nodiscard]] Result<void, std::string> write_loan_store_backup(const std::filesystem::path& folder,
+                                                               std::string_view raw);
+
+// Keeps `raw` as the first free of corrupt/loans.json.corrupt, .corrupt.1 ...
+// .corrupt.19 (the last replaced when all are taken); gives the name chosen.
+[[nodiscard]] Result<std::string, std::string> preserve_corrupt_loan_store(const std::filesystem::path& folder,
+                                                                          std::string_view raw);
+
+// ---- Behind the operations --------------------------------------------------
+
+// The temporary file beside a target: its last extension replaced by `tmp`
+// (`loans.tmp`, `loans.json.tmp` for the backup), `.tmp` appended to a name
+// without one or with a leading dot only.
+[[nodiscard]] std::filesystem::path temporary_sibling(const std::filesystem::path& target);
+
+// Flushes an open file to the disk: 0, or the system's error number.
+using FlushFile = std::function<int(int fd)>;
+
+// The store's atomic write of `text` to `target`: temporary file, all bytes,
+// flush, rename over the target, flush of the folder. `flush` stands in for
+// the system's in tests.
+[[nodiscard]] Result<void, std::string> write_store_text_atomically(const std::filesystem::path& target,
+                                                                   std::string_view text,
+                                                                   const FlushFile& flush = {});
+
+}  // namespace ledvik::loan_book

@@ -1,0 +1,192 @@
+// The loan store on disk through the real dispatcher: revisions, backups,
+// conflicts, the waiting cross-process lock, the refusals of the stored
+// text, preserved damaged copies and a write that fails part-way.
+
+#include "store/loan_store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "ledvik/platform/files/file_lock.hpp"
+#include "testing/loan_book_fixtures.hpp"
+
+namespace ledvik::loan_book {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::read_file_text;
+using platform::testing::write_text;
+using testing::LoanBookFixture;
+
+std::string doc(int revision) { return R"({"schemaVersion":1,"revision":)" + std::to_string(revision) + "}"; }
+
+std::string write_args(int expected, const std::string& raw) {
+  return R"({"expectedRevision":)" + std::to_string(expected) + R"(,"raw":)" + platform::json_quote(raw) + "}";
+}
+
+using LoanStoreFiles = LoanBookFixture;
+
+TEST_F(LoanStoreFiles, EachSaveWritesTheNextRevisionAndTheBackupComesFromThePage) {
+  // First save into an empty folder: revision 1, no backup.
+  auto first = call("write_loan_store_if_revision", write_args(0, doc(1)));
+  ASSERT_TRUE(first.ok) << first.json;
+  EXPECT_EQ(first.json, "null");
+  EXPECT_EQ(read_file_text(data() / "loans.json"), doc(1));
+  EXPECT_FALSE(fs::exists(data() / "loans.json.bak"));
+  EXPECT_TRUE(fs::exists(data() / ".ledvik-loans.lock"));
+  EXPECT_FALSE(fs::exists(data() / "loans.tmp"));
+
+  // Second: the page writes the backup, then revision 2 against 1.
+  ASSERT_TRUE(call("write_loan_store_backup", R"({"raw":)" + quoted(doc(1)) + "}").ok);
+  ASSERT_TRUE(call("write_loan_store_if_revision", write_args(1, doc(2))).ok);
+  EXPECT_EQ(read_file_text(data() / "loans.json"), doc(2));
+  EXPECT_EQ(read_file_text(data() / "loans.json.bak"), doc(1));
+
+  auto read = call("read_loan_store");
+  ASSERT_TRUE(read.ok);
+  EXPECT_EQ(read.json, R"({"active":)" + quoted(doc(2)) + R"(,"backup":)" + quoted(doc(1)) + "}");
+  EXPECT_EQ(call("loan_store_location").json, quoted(data().string()));
+}
+
+TEST_F(LoanStoreFiles, ReadingAnEmptyFolderGivesTwoNulls) {
+  auto read = call("read_loan_store");
+  ASSERT_TRUE(read.ok);
+  EXPECT_EQ(read.json, R"({"active":null,"backup":null})");
+  EXPECT_TRUE(fs::is_directory(data())) << "the data folder is made when first needed";
+}
+
+TEST_F(LoanStoreFiles, TwoWindowsOnRevisionFiveTheSecondConflictsAndWritesNothing) {
+  // The revision after other members, some of which hold their own.
+  write_text(data() / "loans.json", R"({"schemaVersion":1,"loans":[{"revision":9}],"revision":5,"x":{"y":[1,2]}})");
+  ASSERT_TRUE(call("write_loan_store_if_revision", write_args(5, doc(6))).ok);
+  auto second = call("write_loan_store_if_revision", write_args(5, doc(6) + " "));
+  EXPECT_FALSE(second.ok);
+  EXPECT_EQ(second.json, quoted("LOAN_STORE_REVISION_CONFLICT"));
+  EXPECT_EQ(read_file_text(data() / "loans.json"), doc(6));
+  EXPECT_FALSE(fs::exists(data() / "loans.tmp"));
+}
+
+TEST_F(LoanStoreFiles, AWriteWaitsWhileAnotherHandleHoldsTheLockFileThenProceeds) {
+  write_text(data() / "loans.json", doc(3));
+  // Another handle (as another process's) holds the lock file exclusively.
+  auto held = platform::try_lock_file(data() / ".ledvik-loans.lock", platform::LockMode::Exclusive);
+  ASSERT_TRUE(held);
+  std::atomic<bool> done{false};
+  testing::Answer answer;
+  std::thread writer([&] {
+    answer = call("write_loan_store_if_revision", write_args(3, doc(4)));
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(done.load()) << "the write must wait for the lock";
+  EXPECT_EQ(read_file_text(data() / "loans.json"), doc(3));
+  held->release();
+  writer.join();
+  EXPECT_TRUE(answer.ok) << answer.json;
+  EXPECT_EQ(read_file_text(data() / "loans.json"), doc(4));
+  // Released again after the write: the launcher's check sees no holder.
+  EXPECT_EQ(platform::file_lock_held_elsewhere(data() / ".ledvik-loans.lock").value_or(true), false);
+}
+
+TEST_F(LoanStoreFiles, AStoredTextItCannotCheckIsRefusedUnlessItsCopyIsPreserved) {
+  struct Case {
+    const char* name;
+    std::string stored;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"no revision", R"({"schemaVersion":1})", "The stored Loan Book document has no revision."},
+      {"revision as text", R"({"revision":"3"})", "The stored Loan Book document has no revision."},
+      {"negative revision", R"({"revision":-3})", "The stored Loan Book document has no revision."},
+      {"fractional revision", R"({"revision":3.5})", "The stored Loan Book document has no revision."},
+      {"only a nested revision", R"({"loans":[{"revision":3}],"notes":{"revision":3}})",
+       "The stored Loan Book document has no revision."},
+      {"an array", R"([{"revision":3}])", "The stored Loan Book document has no revision."},
+      {"not JSON", "{\"revision\":3", "The stored Loan Book document is not readable JSON: "},
+      {"repeated key", R"({"revision":3,"revision":3})", "The stored Loan Book document is not readable JSON: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data());
+    write_text(data() / "loans.json", c.stored);
+    auto refused = call("write_loan_store_if_revision", write_args(3, doc(4)));
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.json.starts_with(quoted(c.refusal).substr(0, quoted(c.refusal).size() - 1))) << refused.json;
+    EXPECT_EQ(read_file_text(data() / "loans.json"), c.stored);
+
+    // Once the page has preserved the very text, the recovery write reaches the disk.
+    auto kept = call("preserve_corrupt_loan_store", R"({"raw":)" + quoted(c.stored) + "}");
+    ASSERT_TRUE(kept.ok) << kept.json;
+    EXPECT_EQ(kept.json, quoted("loans.json.corrupt"));
+    auto restored = call("write_loan_store_if_revision", write_args(0, doc(2)));
+    EXPECT_TRUE(restored.ok) << restored.json;
+    EXPECT_EQ(read_file_text(data() / "loans.json"), doc(2));
+    EXPECT_EQ(read_file_text(data() / "corrupt" / "loans.json.corrupt"), c.stored);
+  }
+  // A preserved copy that differs by one byte does not count.
+  fs::remove_all(data());
+  write_text(data() / "loans.json", R"({"schemaVersion":1})");
+  write_text(data() / "corrupt" / "loans.json.corrupt", R"({"schemaVersion":1} )");
+  EXPECT_EQ(call("write_loan_store_if_revision", write_args(3, doc(4))).json,
+            quoted("The stored Loan Book document has no revision."));
+}
+
+TEST_F(LoanStoreFiles, PreservedCopiesTakeTheFirstFreeNameAndTheTwentiethIsReplaced) {
+  for (int i = 0; i < 20; ++i) {
+    auto kept = call("preserve_corrupt_loan_store", R"({"raw":"copy )" + std::to_string(i) + R"("})");
+    ASSERT_TRUE(kept.ok);
+    EXPECT_EQ(kept.json, quoted(i == 0 ? "loans.json.corrupt" : "loans.json.corrupt." + std::to_string(i)));
+  }
+  auto next = call("preserve_corrupt_loan_store", R"({"raw":"copy 20"})");
+  EXPECT_EQ(next.json, quoted("loans.json.corrupt.19"));
+  EXPECT_EQ(read_file_text(data() / "corrupt" / "loans.json.corrupt.19"), "copy 20");
+  EXPECT_EQ(read_file_text(data() / "corrupt" / "loans.json.corrupt.18"), "copy 18");
+  EXPECT_EQ(read_file_text(data() / "corrupt" / "loans.json.corrupt"), "copy 0");
+}
+
+TEST_F(LoanStoreFiles, FolderAndReadFailuresAreTheirSentences) {
+  // The roaming folder cannot be named.
+  setting.roaming = [] { return Result<fs::path, std::string>(fail(std::string("no folder"))); };
+  EXPECT_EQ(call("read_loan_store").json, quoted("Cannot resolve the Loan Book data directory: no folder"));
+  // A file where the data folder should be.
+  const fs::path blocked = temp.path() / "blocked";
+  write_text(blocked, "x");
+  setting.roaming = [blocked] { return Result<fs::path, std::string>(blocked); };
+  EXPECT_TRUE(call("read_loan_store").json.starts_with(quoted("Cannot create the Loan Book data directory: ").substr(0, 40)));
+  // loans.json is a folder: not a file to read.
+  setting.roaming = [root = temp.path() / "roaming"] { return Result<fs::path, std::string>(root); };
+  fs::create_directories(data() / "loans.json");
+  auto read = call("read_loan_store");
+  EXPECT_FALSE(read.ok);
+  EXPECT_TRUE(read.json.starts_with(quoted("Cannot read " + (data() / "loans.json").string() + ": ").substr(0, 20)))
+      << read.json;
+  EXPECT_TRUE(read.json.ends_with(". No data was changed.\"")) << read.json;
+}
+
+TEST(LoanStoreWrite, TemporaryNamesAndAFailedFlushLeavesTheTargetWhole) {
+  EXPECT_EQ(temporary_sibling("/d/loans.json"), fs::path("/d/loans.tmp"));
+  EXPECT_EQ(temporary_sibling("/d/loans.json.bak"), fs::path("/d/loans.json.tmp"));
+  EXPECT_EQ(temporary_sibling("/d/corrupt/loans.json.corrupt"), fs::path("/d/corrupt/loans.json.tmp"));
+  EXPECT_EQ(temporary_sibling("/d/corrupt/loans.json.corrupt.7"), fs::path("/d/corrupt/loans.json.corrupt.tmp"));
+  EXPECT_EQ(temporary_sibling("/d/.lock"), fs::path("/d/.lock.tmp"));
+  EXPECT_EQ(temporary_sibling("/d/plain"), fs::path("/d/plain.tmp"));
+
+  platform::testing::TempFolder folder;
+  const fs::path target = folder / "loans.json";
+  write_text(target, doc(1));
+  auto failed = write_store_text_atomically(target, doc(2), [](int) { return EIO; });
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "Cannot flush the Loan Book document to disk: Input/output error. No data was saved.");
+  EXPECT_EQ(read_file_text(target), doc(1));
+  EXPECT_TRUE(fs::exists(folder / "loans.tmp")) << "a failed flush leaves its temporary file";
+  ASSERT_TRUE(write_store_text_atomically(target, doc(2)));
+  EXPECT_EQ(read_file_text(target), doc(2));
+  EXPECT_FALSE(fs::exists(folder / "loans.tmp"));
+}
+
+}  // namespace
+}  // namespace ledvik::loan_book

@@ -1,0 +1,20 @@
+// The records the loan book's native commands answer with.
+
+/** `read_loan_store`: the texts of `loans.json` and `loans.json.bak`, null when absent. */
+export interface LoanStoreTexts {
+  active: string | null;
+  backup: string | null;
+}
+
+/** One cell of `read_import_workbook` / `read_import_csv`; rows and columns count from 1. */
+export interface PageGridCell {
+  row: number;
+  column: number;
+  text: string;
+  number: number | null;
+}
+
+/** The sheets of a workbook in order; a CSV file is one sheet named "". */
+export interface PageGrid {
+  sheets: { name: string; cells: PageGridCell[] }[];
+}
