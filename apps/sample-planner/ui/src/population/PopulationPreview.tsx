@@ -21,6 +21,7 @@ import {
   dashboard,
   hasAccountSummaries,
   issueLine,
+  newSeedNotice,
   ownIssues,
   pairedResultOf,
   scopeSummary,
@@ -93,8 +94,10 @@ export function PopulationPreview() {
         live.current.scope === started.scope && expected.includes(canonicalJson(live.current.drafts));
       const actor = preparerOf(current);
       let method = buildMethod(started.drafts, opened, purpose, started.methodRefusal);
+      let generatedSeed: string | null = null;
       if (method.samplingPlan.seed === '') {
         const seed = String(await api.generateSeed());
+        generatedSeed = seed;
         if (!unchanged()) return;
         method = { ...method, samplingPlan: { ...method.samplingPlan, seed } };
         const { riskConfig, samplingPlan } = started.drafts;
@@ -141,7 +144,7 @@ export function PopulationPreview() {
       const result = isObject(pair) ? pair : {};
       planner.setPreview(result);
       planner.setHeldReview(result);
-      planner.setNotice(builtNotice(pairedResultOf(result)));
+      planner.setNotice(`${generatedSeed === null ? '' : `${newSeedNotice(generatedSeed)} `}${builtNotice(pairedResultOf(result))}`);
     });
 
   // The section's imported rows, read again whenever its accepted import changes.
