@@ -149,9 +149,9 @@ describe('sample planner: the finalise form', () => {
     iso?.cleanup();
   });
 
-  it('starts "Finalised by" and the reopen actor from the engagement preparer, and lets the user change them', async () => {
-    const { page } = app;
-    const gl = writeWorkbook(join(iso.root, 'gl.xlsx'), [
+  /** A finance-cost section reconciled to its trial balance, its entire-population method saved; gives {engagement, project}. */
+  async function financeSection(tag) {
+    const gl = writeWorkbook(join(iso.root, `${tag}-gl.xlsx`), [
       {
         name: 'GL',
         rows: [
@@ -161,7 +161,7 @@ describe('sample planner: the finalise form', () => {
         ],
       },
     ]);
-    const tb = writeWorkbook(join(iso.root, 'tb.xlsx'), [
+    const tb = writeWorkbook(join(iso.root, `${tag}-tb.xlsx`), [
       { name: 'TB', rows: [['Trial balance as at 28 February 2025'], ['Code', 'Account name', 'Closing 28 Feb 2025'], ['7100', 'Interest', 250], ['7200', 'Bank fees', 40.5]] },
     ]);
     const files = { gl, tb, codes: ['7100', '7200'] };
@@ -170,7 +170,12 @@ describe('sample planner: the finalise form', () => {
     project = (await groupCall(app, 'configure_audit_risk_and_plan', { project, ...method, actor: preparer, draftOnly: true })).project;
     engagement = await groupCall(app, 'set_audit_account_project', { engagement, accountId: 'fin', project });
     await groupCall(app, 'save_audit_engagement', { engagement, currentPath: place.path, suggestedName: 'audit-engagement.json' });
+    return { engagement, project, tag };
+  }
 
+  it('starts "Finalised by" and the reopen actor from the engagement preparer, and lets the user change them', async () => {
+    const { page } = app;
+    await financeSection('finalise');
     await reopenWindow(page);
     await openSection(page, 'Finance cost');
     await buildBothSides(page);
@@ -189,5 +194,39 @@ describe('sample planner: the finalise form', () => {
     const reopen = stage.getByRole('form', { name: 'Reopen for a new revision' });
     await reopen.getByLabel('Actor').waitFor();
     assert.equal(await reopen.getByLabel('Actor').inputValue(), preparer);
+  });
+
+  it('keeps a typed seed through a materiality change: the next build uses it', async () => {
+    const { page } = app;
+    await financeSection('seed');
+    await reopenWindow(page);
+    await openSection(page, 'Finance cost');
+    await chooseStage(page, 'Method & rules');
+    const typed = 'c3'.repeat(32);
+    await page.getByLabel('Seed').fill(typed);
+    await page.getByRole('button', { name: 'Save method and continue' }).click();
+    await page.getByText('Draft method saved.', { exact: false }).waitFor();
+    // A change of the engagement's materiality clears the section's plan.
+    await page.getByRole('button', { name: 'Engagement', exact: true }).click();
+    const overall = page.getByLabel('Overall materiality');
+    await overall.fill('90000');
+    await overall.press('Tab');
+    await page.getByRole('button', { name: 'Update engagement details' }).click();
+    await page.getByRole('status').filter({ hasText: /saved|updated/i }).first().waitFor();
+    await openSection(page, 'Finance cost');
+    const watch = await watchCommands(page);
+    try {
+      await buildBothSides(page);
+      // The build drew no seed of its own: it sent the seed the user typed.
+      const built = watch.calls.filter((c) => c.name === 'preview_audit_selection_pair');
+      assert.equal(built.length, 1);
+      assert.equal(built[0].args.samplingPlan.seed, typed);
+      assert.equal(watch.names().includes('generate_audit_selection_seed'), false);
+    } finally {
+      await watch.stop();
+    }
+    assert.equal(await page.getByText('a new seed was generated', { exact: false }).count(), 0);
+    await chooseStage(page, 'Method & rules');
+    assert.equal(await page.getByLabel('Seed').inputValue(), typed);
   });
 });

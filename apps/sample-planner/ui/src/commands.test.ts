@@ -132,10 +132,10 @@ describe('command API methods', () => {
     }
   });
 
-  it('has 56 methods that call exactly the 55 commands', async () => {
+  it('has 57 methods that call exactly the 56 commands', async () => {
     const api = createCommandApi(true, recordingBridge().source);
     const methods = Object.keys(api).filter((key) => key !== 'available');
-    expect(methods).toHaveLength(56);
+    expect(methods).toHaveLength(57);
     const covered = new Set(methodCases.map(([method]) => method as string));
     covered.add('saveToLedvikFolder');
     expect(new Set(methods)).toEqual(covered);
