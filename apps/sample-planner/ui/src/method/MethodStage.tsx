@@ -11,7 +11,6 @@ import { cashAndBank, methodInputs, savedJudgements, type MethodDraft, type Meth
 import { emptyManualForm, emptyStratumForm, manualAddition, stratumFromForm, type ManualForm, type StratumForm } from './additions';
 import { workflowKeys } from './keys';
 import { CashApproachDialog } from '../sections/CashApproachDialog';
-import { newSeedNotice } from '../population/preview';
 import { cashApproachNotice, cashApproachText, draftWithCashApproach, draftWithMethod, methodFormChecks, methodOptions, type FieldCheck } from './methodDraft';
 import {
   behaviorText,
@@ -240,10 +239,8 @@ export function MethodStage() {
       let pressed = section.recorded.inputs;
       const submitted = draftsNow.current;
       let { riskConfig, samplingPlan } = methodInputs(openProject, submitted, now.purpose);
-      let generatedSeed: string | null = null;
       if (text(samplingPlan.seed) === '') {
         const seed = await api.generateSeed();
-        generatedSeed = seed;
         if (!section.current()) return;
         samplingPlan = { ...samplingPlan, seed };
         if (canonicalJson(draftsNow.current) === pressed) {
@@ -271,8 +268,7 @@ export function MethodStage() {
       after.setPreview(null);
       after.setHeldReview(null);
       if (keys.scope === section.recorded.scope && canonicalJson(draftsNow.current) === pressed) {
-        const seedLine = generatedSeed === null ? '' : `${newSeedNotice(generatedSeed)} `;
-        after.setNotice(`${seedLine}Draft method saved. Build the populations to validate both sides.`);
+        after.setNotice('Draft method saved. Build the populations to validate both sides.');
         after.goToStage('population');
       } else {
         after.setNotice('Submitted Method draft saved. Newer changes remain unsaved.');
