@@ -225,7 +225,6 @@ describe('sample planner: the finalise form', () => {
     } finally {
       await watch.stop();
     }
-    assert.equal(await page.getByText('a new seed was generated', { exact: false }).count(), 0);
     await chooseStage(page, 'Method & rules');
     assert.equal(await page.getByLabel('Seed').inputValue(), typed);
   });

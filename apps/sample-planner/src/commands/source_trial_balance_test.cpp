@@ -502,11 +502,11 @@ TEST(MeasureReadiness, TheChoosersCheckAndTheReadingGiveOneVerdictOnEveryFixture
         testing::arguments({{"path", json_text(s.tb.string())}, {"yearEnd", json_text("2025-02-28")}}));
     ASSERT_TRUE(inspected.ok) << inspected.json;
     const json::Value inspection = testing::parsed(inspected.json);
-    const json::Value& measures = testing::member(inspection, {"sheets", "0", "measures"});
-    ASSERT_NE(measures.as_array(), nullptr);
-    ASSERT_GT(measures.as_array()->size(), 0u);
-    for (const json::Value& measure : *measures.as_array()) {
-      const std::string id = testing::text_at(measure, {"id"});
+    const std::size_t count = testing::size_at(inspection, {"sheets", "0", "measures"});
+    ASSERT_GT(count, 0u);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string index = std::to_string(i);
+      const std::string id = testing::text_at(inspection, {"sheets", "0", "measures", index, "id"});
       for (const char* meaning : {"closing", "movement"}) {
         SCOPED_TRACE(id + " read as " + meaning);
         core::Selection selection;

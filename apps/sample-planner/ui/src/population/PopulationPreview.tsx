@@ -21,7 +21,6 @@ import {
   dashboard,
   hasAccountSummaries,
   issueLine,
-  newSeedNotice,
   ownIssues,
   pairedResultOf,
   scopeSummary,
@@ -94,10 +93,8 @@ export function PopulationPreview() {
         live.current.scope === started.scope && expected.includes(canonicalJson(live.current.drafts));
       const actor = preparerOf(current);
       let method = buildMethod(started.drafts, opened, purpose, started.methodRefusal);
-      let generatedSeed: string | null = null;
       if (method.samplingPlan.seed === '') {
         const seed = String(await api.generateSeed());
-        generatedSeed = seed;
         if (!unchanged()) return;
         method = { ...method, samplingPlan: { ...method.samplingPlan, seed } };
         const { riskConfig, samplingPlan } = started.drafts;
@@ -144,7 +141,7 @@ export function PopulationPreview() {
       const result = isObject(pair) ? pair : {};
       planner.setPreview(result);
       planner.setHeldReview(result);
-      planner.setNotice(`${generatedSeed === null ? '' : `${newSeedNotice(generatedSeed)} `}${builtNotice(pairedResultOf(result))}`);
+      planner.setNotice(builtNotice(pairedResultOf(result)));
     });
 
   // The section's imported rows, read again whenever its accepted import changes.

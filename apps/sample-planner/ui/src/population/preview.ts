@@ -110,11 +110,6 @@ export function ownIssues(preview: JsonObject | null): Issue[] {
   return issuesOf(preview).filter((i) => !shared.has(i.code));
 }
 
-/** Said by a build that had no seed and drew one, so no seed is ever replaced unseen. */
-export function newSeedNotice(seed: string): string {
-  return `The method had no seed, so a new seed was generated for this build: ${seed}. It is now in the method form.`;
-}
-
 export interface IssueLine {
   kind: 'notice' | 'warning';
   text: string;
