@@ -58,7 +58,9 @@ export function isolatedEnvironment(extra = {}) {
   };
   for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true });
   const env = { ...process.env, ...dirs, LEDVIK_BROWSER_HEADLESS: '1' };
-  // The launch and test variables of the caller's shell must not leak in.
+  // The launch and test variables of the caller's shell must not leak in,
+  // nor its roaming folder: the roaming data follows LOCALAPPDATA here.
+  delete env.APPDATA;
   for (const name of Object.keys(env)) {
     if (/^LEDVIK_(ENGAGEMENT|PAPERS|TEST_SESSION|STATEMENT|DIALOG|LT_HOME)/.test(name)) delete env[name];
   }

@@ -352,19 +352,20 @@ describe('sample planner trial-balance screens', () => {
     assert.equal(savedProject(path).project.trialBalanceReconciliation.exception.evidenceReference, 'WP 4.3');
   });
 
-  it('shows a comparison the native check blocks, with its reasons, as stale', async () => {
+  it('assesses a closing balance that differs on its amounts: not blocked, not stale, offered for documentation', async () => {
     const { page } = app;
-    // A closing balance that differs: an income section compares movement, so the saved comparison cannot stand.
+    // A closing balance that differs in an income section: the same measure reconciles once the amount is right,
+    // so the difference is for review, not a reason that the comparison cannot stand.
     await chooseDifferingTrialBalance('Balance 30/06/2024');
-    const reason = 'The selected trial-balance measure is not period movement, so it cannot be compared with the ledger.';
-    await page.locator('.planner-tb-gate').filter({ hasText: reason }).waitFor();
-    await page.getByText('Saved comparison basis:').waitFor();
-    await page.getByText('Saved comparison is stale. Reconcile and save again for the current section; the previous figures remain below.').waitFor();
+    await page.locator('.planner-tb-gate').filter({ hasText: 'Small difference — review required. Document the difference and accept the exception before sampling.' }).waitFor();
+    await page.getByText('Basis:', { exact: true }).waitFor();
+    const body = await page.locator('body').innerText();
+    assert.equal(body.includes('Saved comparison is stale'), false);
+    assert.equal(body.includes('The selected trial-balance measure is not period movement'), false);
     const panel = page.getByRole('region', { name: 'Reconciliation exception' });
-    await panel.getByRole('heading', { name: 'Reconciliation required before sampling' }).waitFor();
-    await panel.getByText('The saved reconciliation cannot support a sample yet, whatever the amounts:').waitFor();
-    assert.deepEqual(await panel.locator('li').allTextContents(), [reason]);
-    assert.equal(await panel.getByRole('button', { name: 'Document difference' }).count(), 0);
+    await panel.getByRole('heading', { name: 'Small difference — review required' }).waitFor();
+    assert.equal(await panel.getByText('The saved reconciliation cannot support a sample yet, whatever the amounts:').count(), 0);
+    await panel.getByRole('button', { name: 'Document difference' }).waitFor();
     assert.equal(await page.getByRole('region', { name: 'Population completeness conclusion' }).count(), 0);
   });
 

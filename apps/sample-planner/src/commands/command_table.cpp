@@ -64,6 +64,8 @@ constexpr std::array pick_and_reconcile_trial_balance{
     ArgumentSpec{"tbOnlyEngagement", K::OptionalRecord, "Engagement"},
     ArgumentSpec{"tbOnlyEngagementPath", K::OptionalPath}};
 constexpr std::array inspect_trial_balance_measures{path, ArgumentSpec{"yearEnd", K::OptionalText}};
+constexpr std::array check_trial_balance_measures{path, ArgumentSpec{"selection", K::Record, "Selection"},
+                                                  ArgumentSpec{"yearEnd", K::Text}};
 constexpr std::array record_trial_balance_reconciliation{
     project, ArgumentSpec{"result", K::Record, "TrialBalanceResult"}, actor};
 constexpr std::array accept_trial_balance_exception{project, ArgumentSpec{"input", K::Record, "ExceptionInput"},
@@ -155,6 +157,8 @@ const std::array<PlannerCommand, planner_command_count> table{{
      labelled(trial_balance_worker, "Trial-balance")},
     {"inspect_trial_balance_measures", Runs::TaskAndWorker, inspect_trial_balance_measures,
      fixed(trial_balance_worker, "The trial-balance preview could not finish.")},
+    {"check_trial_balance_measures", Runs::TaskAndWorker, check_trial_balance_measures,
+     fixed(trial_balance_worker, "The trial-balance preview could not finish.")},
     {"record_trial_balance_reconciliation", Runs::TaskAndWorker, record_trial_balance_reconciliation,
      fixed(trial_balance_worker, "The source check could not finish.")},
     {"assess_trial_balance_reconciliation", Runs::TaskAndWorker, project_only,
@@ -239,7 +243,7 @@ const std::array<program_kit::CommandEntry, planner_command_count> entries = [] 
   return out;
 }();
 
-constexpr std::array<std::string_view, 54> app_commands{
+constexpr std::array<std::string_view, 55> app_commands{
     "set_audit_project_purpose",        "launcher_client_changed",
     "adopt_launcher_client",            "create_audit_project",
     "update_audit_project_details",     "pick_and_scan_audit_workbook",
@@ -267,6 +271,7 @@ constexpr std::array<std::string_view, 54> app_commands{
     "preview_audit_selection_pair",     "finalise_audit_selection_pair",
     "save_gl_template",                 "audit_import_rows",
     "audit_snapshot_evidence",          "inspect_trial_balance_measures",
+    "check_trial_balance_measures",
 };
 
 }  // namespace

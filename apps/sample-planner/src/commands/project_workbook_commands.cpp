@@ -12,6 +12,7 @@
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/trialbalance/cells_and_labels.hpp"
+#include "ledvik/sample_planning/trialbalance/sheet_reading.hpp"
 #include "ledvik/sample_planning/workbook/source_workbook.hpp"
 
 namespace ledvik::sample_planner {
@@ -94,6 +95,36 @@ CommandAnswer inspect_measures(const PlannerCommand& command, DecodedArguments& 
     if (proposal) {
       out.key("proposal");
       records::write_record(out, *proposal);
+    }
+    out.end_object();
+    auto text = std::move(out).finish();
+    if (!text) return fail(audit_error("AUDIT_TRIAL_BALANCE_SCAN_FAILED", text.error()));
+    return std::move(*text);
+  });
+  if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
+  return std::move(*outcome);
+}
+
+// The chosen measures checked on the sheet by the reading's own first step:
+// the chooser offers "Use this reading" only when this accepts, and shows
+// the check's sentence when it does not.
+CommandAnswer check_measures(const PlannerCommand& command, DecodedArguments& args) {
+  LEDVIK_TRY(const std::string path, pj::validate_workbook_path(args.text(0)));
+  const auto& selection = args.get<core::Selection>(1);
+  const std::string& year_end = args.text(2);
+  auto outcome = run_worker([&]() -> CommandAnswer {
+    auto sheet = wb::load_source_workbook(path, selection.sheet_name);
+    if (!sheet) return fail(coded_error("AUDIT_TRIAL_BALANCE_LOAD_FAILED", sheet.error().text()));
+    auto checked = sp::trialbalance::check_measure_selection(*sheet, selection, year_end);
+    json::TextWriter out(json::TextStyle::Compact);
+    out.begin_object();
+    out.key("accepted");
+    out.boolean(checked.has_value());
+    out.key("message");
+    if (checked) {
+      out.null();
+    } else {
+      out.text(checked.error());
     }
     out.end_object();
     auto text = std::move(out).finish();
@@ -198,6 +229,7 @@ CommandAnswer pick_account_codes(const PlannerCommand& command) {
 std::optional<CommandAnswer> run_workbook_source_command(const PlannerCommand& command, DecodedArguments& args) {
   const std::string_view name = command.name;
   if (name == "inspect_trial_balance_measures") return inspect_measures(command, args);
+  if (name == "check_trial_balance_measures") return check_measures(command, args);
   if (name == "pick_and_read_account_codes") return pick_account_codes(command);
   return std::nullopt;
 }

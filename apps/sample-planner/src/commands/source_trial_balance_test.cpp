@@ -460,3 +460,109 @@ TEST(SourceTrialBalanceReconciliation, AfterARestartTheRetainedReviewRegistersAg
 
 }  // namespace
 }  // namespace ledvik::sample_planner
+
+namespace ledvik::sample_planner {
+namespace {
+
+// The measure chooser offers a reading only when the reading's own measure
+// check accepts it: over trial balances headed in the ways users' exports
+// are, every choice the chooser can make (each measure, read as closing
+// balances and as movement) gets the same verdict from the check the screen
+// asks and from the reconciliation that then reads the file.
+TEST(MeasureReadiness, TheChoosersCheckAndTheReadingGiveOneVerdictOnEveryFixture) {
+  struct Fixture {
+    const char* what;
+    std::vector<testing::Words> heading_rows;  // above the lines
+  };
+  const std::vector<Fixture> fixtures = {
+      {"dated closing heading", {{"Trial balance as at 28 February 2025"}, {"Code", "Account name", "Closing 28 Feb 2025"}}},
+      {"undated closing heading under a dated title",
+       {{"Trial balance as at 28 February 2025"}, {"Code", "Account name", "Closing balance"}}},
+      {"undated balance heading", {{"Code", "Account name", "Balance"}}},
+      {"year heading", {{"Code", "Account name", "2025"}}},
+      {"prior-year heading", {{"Code", "Account name", "Prior year"}}},
+      {"movement for the year", {{"Code", "Account name", "Movement 1 Mar 2024 to 28 Feb 2025"}}},
+      {"closing and comparative", {{"Code", "Account name", "Closing 28 Feb 2025", "Closing 29 Feb 2024"}}},
+  };
+  const std::string contradicts = "The selected source role or date contradicts the current measure requested.";
+  std::size_t accepted_count = 0;
+  std::size_t refused_count = 0;
+  for (const Fixture& f : fixtures) {
+    SCOPED_TRACE(f.what);
+    Section s;
+    std::vector<testing::Words> rows = f.heading_rows;
+    const bool comparative = f.heading_rows.back().size() > 3;
+    rows.push_back(comparative ? testing::Words{"4000", "Sales", "#-150", "#-90"} : testing::Words{"4000", "Sales", "#-150"});
+    rows.push_back(comparative ? testing::Words{"5000", "Bank charges", "#12.50", "#10"}
+                               : testing::Words{"5000", "Bank charges", "#12.50"});
+    testing::write_workbook(s.tb, {testing::SheetSpec{"TB", rows, ""}});
+    const std::string project = testing::project_with_import(s.import);
+    const auto inspected = testing::call_planner(
+        "inspect_trial_balance_measures",
+        testing::arguments({{"path", json_text(s.tb.string())}, {"yearEnd", json_text("2025-02-28")}}));
+    ASSERT_TRUE(inspected.ok) << inspected.json;
+    const json::Value inspection = testing::parsed(inspected.json);
+    const std::size_t count = testing::size_at(inspection, {"sheets", "0", "measures"});
+    ASSERT_GT(count, 0u);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string index = std::to_string(i);
+      const std::string id = testing::text_at(inspection, {"sheets", "0", "measures", index, "id"});
+      for (const char* meaning : {"closing", "movement"}) {
+        SCOPED_TRACE(id + " read as " + meaning);
+        core::Selection selection;
+        selection.source_fingerprint = core::Sha256Fingerprint{testing::text_at(inspection, {"sourceFingerprint"})};
+        selection.sheet_name = "TB";
+        selection.current_measure_id = id;
+        selection.current_role = meaning;
+        selection.current_date = "2025-02-28";
+        if (std::string(meaning) == "movement") selection.period_start = "2024-03-01";
+        selection.scope_confirmed = true;
+        const std::string selection_json = records::to_compact_text(selection).value();
+        const BridgeAnswer check = testing::call_planner(
+            "check_trial_balance_measures", testing::arguments({{"path", json_text(s.tb.string())},
+                                                                {"selection", selection_json},
+                                                                {"yearEnd", json_text("2025-02-28")}}));
+        ASSERT_TRUE(check.ok) << check.json;
+        const json::Value verdict = testing::parsed(check.json);
+        const BridgeAnswer reading = reconcile({project, s.tb.string(), selection, ""});
+        if (testing::bool_at(verdict, {"accepted"}) == true) {
+          ++accepted_count;
+          EXPECT_TRUE(testing::member(verdict, {"message"}).is_null());
+          EXPECT_TRUE(reading.ok) << reading.json;
+        } else {
+          ++refused_count;
+          const std::string message = testing::text_at(verdict, {"message"});
+          EXPECT_FALSE(message.empty());
+          ASSERT_FALSE(reading.ok);
+          const json::Value error = testing::parsed(reading.json);
+          EXPECT_EQ(testing::text_at(error, {"code"}), "AUDIT_TRIAL_BALANCE_MEASURE_INVALID");
+          EXPECT_EQ(testing::text_at(error, {"message"}), message);
+        }
+      }
+    }
+  }
+  // The table holds both verdicts, and the two cases users meet first.
+  EXPECT_GT(accepted_count, 0u);
+  EXPECT_GT(refused_count, 0u);
+  auto closing_verdict = [&](const std::vector<testing::Words>& heading_rows) {
+    Section s;
+    std::vector<testing::Words> rows = heading_rows;
+    rows.push_back({"4000", "Sales", "#-150"});
+    testing::write_workbook(s.tb, {testing::SheetSpec{"TB", rows, ""}});
+    core::Selection selection = testing::confirmed_selection(s.tb);
+    const BridgeAnswer check = testing::call_planner(
+        "check_trial_balance_measures",
+        testing::arguments({{"path", json_text(s.tb.string())},
+                            {"selection", records::to_compact_text(selection).value()},
+                            {"yearEnd", json_text("2025-02-28")}}));
+    EXPECT_TRUE(check.ok) << check.json;
+    return testing::parsed(check.json);
+  };
+  EXPECT_EQ(testing::bool_at(closing_verdict(fixtures[0].heading_rows), {"accepted"}), true);
+  const json::Value undated = closing_verdict(fixtures[1].heading_rows);
+  EXPECT_EQ(testing::bool_at(undated, {"accepted"}), false);
+  EXPECT_EQ(testing::text_at(undated, {"message"}), contradicts);
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planner

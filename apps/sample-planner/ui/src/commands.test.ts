@@ -68,6 +68,7 @@ const methodCases: Array<[keyof CommandApi, unknown[], string, Record<string, un
   ['syncEngagementFacts', [project, engagement, 'AB'], 'sync_audit_engagement_facts', { project, engagement, actor: 'AB' }],
   ['summariseImportAccounts', [project], 'summarise_audit_import_accounts', { project }],
   ['inspectTrialBalance', ['/tb.xlsx'], 'inspect_trial_balance_measures', { path: '/tb.xlsx', yearEnd: null }],
+  ['checkTrialBalanceMeasures', ['/tb.xlsx', { sheetName: 'TB' }, '2024-12-31'], 'check_trial_balance_measures', { path: '/tb.xlsx', selection: { sheetName: 'TB' }, yearEnd: '2024-12-31' }],
   ['reconcileTrialBalance', [project, ['4000'], { path: '/tb.xlsx', selection: { sheet: 'TB' } }, { engagement, engagementPath: '/e.json' }], 'pick_and_reconcile_trial_balance', { project, accountCodes: ['4000'], path: '/tb.xlsx', selection: { sheet: 'TB' }, tbOnlyEngagement: engagement, tbOnlyEngagementPath: '/e.json' }],
   ['recordTrialBalanceReconciliation', [project, { reconciles: true }, 'AB'], 'record_trial_balance_reconciliation', { project, result: { reconciles: true }, actor: 'AB' }],
   ['assessTrialBalanceReconciliation', [project], 'assess_trial_balance_reconciliation', { project }],
@@ -112,7 +113,7 @@ const plannerCommands = [
   'pick_and_read_engagement_ledger', 'read_engagement_ledger_path', 'import_engagement_ledger', 'get_engagement_ledger_view',
   'remove_engagement_ledger', 'slice_engagement_ledger_to_section', 'preview_audit_selection_pair',
   'finalise_audit_selection_pair', 'save_gl_template', 'audit_import_rows', 'audit_snapshot_evidence',
-  'inspect_trial_balance_measures', 'configure_audit_expense_groups',
+  'inspect_trial_balance_measures', 'check_trial_balance_measures', 'configure_audit_expense_groups',
 ];
 
 const sampleFrameArgs = (): unknown[] => [new TextEncoder().encode('{}\n'), 'revenue', new Uint8Array([0x50, 0x4b])];
@@ -131,10 +132,10 @@ describe('command API methods', () => {
     }
   });
 
-  it('has 56 methods that call exactly the 55 commands', async () => {
+  it('has 57 methods that call exactly the 56 commands', async () => {
     const api = createCommandApi(true, recordingBridge().source);
     const methods = Object.keys(api).filter((key) => key !== 'available');
-    expect(methods).toHaveLength(56);
+    expect(methods).toHaveLength(57);
     const covered = new Set(methodCases.map(([method]) => method as string));
     covered.add('saveToLedvikFolder');
     expect(new Set(methods)).toEqual(covered);
@@ -151,7 +152,7 @@ describe('command API methods', () => {
     expect([...names].sort()).toEqual([...plannerCommands].sort());
     // The native command table, as generated for the page, names the same commands.
     expect([...PlannerCommandTableNames].sort()).toEqual([...plannerCommands].sort());
-    expect(plannerCommands).toHaveLength(55);
+    expect(plannerCommands).toHaveLength(56);
   });
 
   it('gives back the answer and folds a rejection into the text to show', async () => {

@@ -29,6 +29,7 @@ import type {
   PopulationDefinition,
   RiskConfig,
   SamplingPlan,
+  Selection,
   TbOnlyScopeReview,
   TrialBalanceResult,
   TrialBalanceSource,
@@ -188,6 +189,8 @@ export interface CommandApi {
   syncEngagementFacts(project: AuditProject, engagement: Engagement, actor: string): Promise<unknown>;
   summariseImportAccounts(project: AuditProject): Promise<unknown>;
   inspectTrialBalance(path: string, yearEnd?: string | null): Promise<unknown>;
+  /** The reading's own measure check on a choice: {accepted, message}. */
+  checkTrialBalanceMeasures(path: string, selection: Selection, yearEnd: string): Promise<unknown>;
   reconcileTrialBalance(
     project: AuditProject,
     accountCodes: string[] | null,
@@ -319,6 +322,7 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
     syncEngagementFacts: (project, engagement, actor) => send('sync_audit_engagement_facts', { project, engagement, actor }),
     summariseImportAccounts: (project) => send('summarise_audit_import_accounts', { project }),
     inspectTrialBalance: (path, yearEnd) => send('inspect_trial_balance_measures', { path, yearEnd: yearEnd ?? null }),
+    checkTrialBalanceMeasures: (path, selection, yearEnd) => send('check_trial_balance_measures', { path, selection, yearEnd }),
     reconcileTrialBalance: (project, accountCodes, source, tbOnly) =>
       send('pick_and_reconcile_trial_balance', {
         project,

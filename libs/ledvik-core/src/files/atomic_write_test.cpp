@@ -1,6 +1,7 @@
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/files/atomic_stream.hpp"
 #include "ledvik/core/files/testing/file_size_limit.hpp"
+#include "ledvik/core/testing/permissions_bind.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -176,13 +177,16 @@ TEST_F(AtomicWrite, FolderThatCannotBeMadeIsReported) {
 }
 
 TEST_F(AtomicWrite, TemporaryFileThatCannotBeCreatedIsReported) {
-  if (::geteuid() == 0) GTEST_SKIP() << "folder permissions do not bind the superuser";
   const fs::path locked = dir_ / "locked";
   fs::create_directory(locked);
   std::ofstream(locked / "doc.json") << "old";
   fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
 
+  // As root too: the folder's permissions bind while the write runs.
+  ledvik::testing::PermissionsBind bind;
+  ASSERT_TRUE(bind.ok()) << bind.error();
   const Result<void> written = write_file_atomic(locked / "doc.json", "new");
+  bind.restore();
   fs::permissions(locked, fs::perms::owner_all);
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error(), "Cannot write temp file: Permission denied");

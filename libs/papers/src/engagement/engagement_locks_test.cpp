@@ -11,6 +11,7 @@
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/process/child_process.hpp"
+#include "ledvik/platform/testing/helper_process.hpp"
 #include "papers_test_support.hpp"
 
 namespace ledvik::papers {
@@ -170,18 +171,18 @@ TEST(EngagementLocks, StoreLockIsNamedAfterTheResolvedRoot) {
 
 // Run by the test below in a child copy of this program: takes the locks of
 // the engagement folder named in the environment, reports on descriptor 3 and
-// holds them until its standard input ends.
-TEST(EngagementLocksHelper, HoldsTheLocksForTheParent) {
-  const char* folder = std::getenv("LEDVIK_PAPERS_LOCK_HELPER_FOLDER");
-  if (folder == nullptr) GTEST_SKIP() << "only run as a helper process";
-  auto held = open_engagement_locks(folder);
-  const std::string answer = held ? "locked" : held.error();
-  ASSERT_TRUE(platform::write_all(3, answer));
-  ::close(3);
-  char byte = 0;
-  while (::read(0, &byte, 1) > 0) {
-  }
-}
+// holds them until its standard input ends. Registered only in that child.
+[[maybe_unused]] const bool locks_helper = platform::testing::register_helper_process(
+    "EngagementLocksHelper", "HoldsTheLocksForTheParent", "LEDVIK_PAPERS_LOCK_HELPER_FOLDER",
+    [](const char* folder) {
+      auto held = open_engagement_locks(folder);
+      const std::string answer = held ? "locked" : held.error();
+      ASSERT_TRUE(platform::write_all(3, answer));
+      ::close(3);
+      char byte = 0;
+      while (::read(0, &byte, 1) > 0) {
+      }
+    });
 
 struct Helper {
   platform::ChildProcess child;

@@ -13,6 +13,7 @@
 
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/process/child_process.hpp"
+#include "ledvik/platform/testing/helper_process.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::platform {
@@ -147,20 +148,19 @@ TEST(FileLock, TheProbeSeesEveryHolderAndChangesNothing) {
 
 // Run by the tests below in a child copy of this program: takes the lock
 // named in the environment, says so on descriptor 3, and holds it until its
-// standard input ends.
-TEST(FileLockHelper, HoldsALockForTheParent) {
-  const char* file = std::getenv("LEDVIK_LOCK_HELPER_FILE");
-  if (file == nullptr) GTEST_SKIP() << "only run as a helper process";
-  const char* mode = std::getenv("LEDVIK_LOCK_HELPER_MODE");
-  const bool shared = mode != nullptr && std::string(mode) == "shared";
-  auto lock = try_lock_file(file, shared ? LockMode::Shared : LockMode::Exclusive);
-  const std::string answer = lock ? "locked" : "refused";
-  ASSERT_TRUE(write_all(3, answer));
-  ::close(3);
-  char byte = 0;
-  while (::read(0, &byte, 1) > 0) {
-  }
-}
+// standard input ends. Registered only in that child.
+[[maybe_unused]] const bool lock_helper = testing::register_helper_process(
+    "FileLockHelper", "HoldsALockForTheParent", "LEDVIK_LOCK_HELPER_FILE", [](const char* file) {
+      const char* mode = std::getenv("LEDVIK_LOCK_HELPER_MODE");
+      const bool shared = mode != nullptr && std::string(mode) == "shared";
+      auto lock = try_lock_file(file, shared ? LockMode::Shared : LockMode::Exclusive);
+      const std::string answer = lock ? "locked" : "refused";
+      ASSERT_TRUE(write_all(3, answer));
+      ::close(3);
+      char byte = 0;
+      while (::read(0, &byte, 1) > 0) {
+      }
+    });
 
 struct Helper {
   ChildProcess child;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "ledvik/core/testing/permissions_bind.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 
 namespace ledvik::platform {
@@ -192,11 +193,14 @@ TEST(RegularFile, AUserNamedFileIsNeverReadThroughALinkSwappedIn) {
 }
 
 TEST(RegularFile, UnreadableFileIsAnotherFailure) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   TempFolder folder;
   write_text(folder / "secret.txt", "x");
   fs::permissions(folder / "secret.txt", fs::perms::none);
+  // As root too: the file's permissions bind while it is read.
+  ledvik::testing::PermissionsBind bind;
+  ASSERT_TRUE(bind.ok()) << bind.error();
   auto read = read_regular_file(folder / "secret.txt", 100);
+  bind.restore();
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error().kind, ReadFailure::Other);
   EXPECT_EQ(read.error().message, "Permission denied");

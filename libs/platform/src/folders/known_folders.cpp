@@ -110,7 +110,13 @@ std::optional<fs::path> local_app_data() {
   return xdg_data_home();
 }
 
-std::optional<fs::path> roaming_app_data() { return xdg_data_home(); }
+// APPDATA where set; else the local folder, so that one setting of
+// LOCALAPPDATA moves every program's data together.
+std::optional<fs::path> roaming_app_data() {
+  const auto variable = folder_variable("APPDATA");
+  if (variable.present) return variable.path;
+  return local_app_data();
+}
 
 std::optional<fs::path> user_profile() {
   const auto variable = folder_variable("USERPROFILE");

@@ -21,7 +21,7 @@ class KnownFolders : public ::testing::Test {
     home_ = (folder_ / "home").string();
     fs::create_directories(home_);
     for (const char* name :
-         {"LOCALAPPDATA", "USERPROFILE", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME"}) {
+         {"LOCALAPPDATA", "APPDATA", "USERPROFILE", "XDG_DATA_HOME", "XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME"}) {
       saved_.push_back(std::make_unique<ScopedVariable>(name, std::nullopt));
     }
     saved_.push_back(std::make_unique<ScopedVariable>("HOME", home_));
@@ -41,26 +41,36 @@ TEST_F(KnownFolders, LocalAndRoamingApplicationData) {
   struct Case {
     const char* name;
     Setting local_app_data;
+    Setting app_data;
     Setting xdg_data_home;
     std::string local;  // "~" stands for HOME; "<none>" for no folder
     std::string roaming;
   };
   const Case cases[] = {
-      {"nothing set", {}, {}, "~/.local/share", "~/.local/share"},
-      {"XDG data home", {}, "/xdg/data", "/xdg/data", "/xdg/data"},
-      {"LOCALAPPDATA wins for local only", "/win/local", "/xdg/data", "/win/local", "/xdg/data"},
-      {"LOCALAPPDATA used as it is", " /win/local ", {}, " /win/local ", "~/.local/share"},
-      {"empty LOCALAPPDATA counts as unset", "", "/xdg/data", "/xdg/data", "/xdg/data"},
+      {"nothing set", {}, {}, {}, "~/.local/share", "~/.local/share"},
+      {"XDG data home", {}, {}, "/xdg/data", "/xdg/data", "/xdg/data"},
+      {"LOCALAPPDATA moves both", "/win/local", {}, "/xdg/data", "/win/local", "/win/local"},
+      {"APPDATA moves roaming only", {}, "/win/roaming", "/xdg/data", "/xdg/data",
+       "/win/roaming"},
+      {"both set", "/win/local", "/win/roaming", "/xdg/data", "/win/local", "/win/roaming"},
+      {"LOCALAPPDATA used as it is", " /win/local ", {}, {}, " /win/local ", " /win/local "},
+      {"APPDATA used as it is", {}, " /win/roaming ", {}, "~/.local/share", " /win/roaming "},
+      {"empty LOCALAPPDATA counts as unset", "", {}, "/xdg/data", "/xdg/data", "/xdg/data"},
+      {"empty APPDATA counts as unset", "/win/local", "", {}, "/win/local", "/win/local"},
       {"relative XDG data home is ignored",
+       {},
        {},
        "relative/data",
        "~/.local/share",
        "~/.local/share"},
-      {"LOCALAPPDATA not UTF-8 names no folder", "/win/\xFF", {}, "<none>", "~/.local/share"},
+      {"LOCALAPPDATA not UTF-8 names no folder", "/win/\xFF", {}, {}, "<none>", "<none>"},
+      {"APPDATA not UTF-8 names no folder", "/win/local", "/win/\xFF", {}, "/win/local",
+       "<none>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedVariable local("LOCALAPPDATA", c.local_app_data);
+    ScopedVariable roaming("APPDATA", c.app_data);
     ScopedVariable data("XDG_DATA_HOME", c.xdg_data_home);
     const auto expand = [&](std::string text) {
       return text.starts_with("~") ? home_ + text.substr(1) : text;

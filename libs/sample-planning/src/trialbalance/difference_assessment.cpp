@@ -63,7 +63,10 @@ std::vector<std::string> integrity_reasons(const StoredTrialBalanceRecon& recon,
       if (!recon.measure_evidence->prior) {
         reasons.emplace_back("The trial balance has no prior-year balance to serve as the opening balance.");
       }
-    } else if (selection.current_role != "movement") {
+    } else if (selection.current_role != "movement" && selection.current_role != "closing") {
+      // A closing balance read for a movement section is the reading the
+      // measure check admits for it (an income account's closing balance is
+      // its movement for the year); only a derived movement is not compared.
       reasons.emplace_back("The selected trial-balance measure is not period movement, so it cannot be compared with "
                            "the ledger.");
     }

@@ -97,6 +97,8 @@ TEST(DifferenceAssessment, StatesAndReasons) {
       {"movement derived from balances on the movement basis",
        [](auto& r) { r.measure_evidence->selection.current_role = "movementFromBalances"; }, "10",
        "integrityBlocked", movement_reason},
+      {"a closing balance on the movement basis is assessed on its amounts",
+       [](auto& r) { r.measure_evidence->selection.current_role = "closing"; }, "10.01", "reviewRequired", ""},
       {"derived movement that agrees is exact",
        [](auto& r) {
          r.measure_evidence->selection.current_role = "movementFromBalances";

@@ -191,15 +191,19 @@ struct Walk {
 
 }  // namespace
 
+Result<import::SelectedEvidence> check_measure_selection(const SourceSheet& sheet, const import::Selection& selection,
+                                                        std::string_view year_end) {
+  const import::SheetMeasureEvidence headings =
+      import::read_measure_headings(top_of_sheet_cells(sheet.rows), sheet.sheet_name, std::string(year_end));
+  return import::validate_measure_selection(headings, selection, sheet.workbook_fingerprint, "movement", year_end);
+}
+
 Result<TrialBalanceSheetReading> read_trial_balance_workbook(const SourceSheet& sheet,
                                                              const import::Selection& selection,
                                                              std::string_view year_end, bool evidence_flag,
                                                              bool literal_codes) {
   // 1. The measures, checked again on this sheet.
-  const import::SheetMeasureEvidence headings =
-      import::read_measure_headings(top_of_sheet_cells(sheet.rows), sheet.sheet_name, std::string(year_end));
-  auto checked = import::validate_measure_selection(headings, selection, sheet.workbook_fingerprint, "movement",
-                                                    year_end);
+  auto checked = check_measure_selection(sheet, selection, year_end);
   if (!checked) return fail(std::move(checked).error());
   import::SelectedEvidence evidence = std::move(*checked);
 

@@ -28,13 +28,19 @@ import {
   unresolvedControlTotalNote,
   type FinaliseForm,
 } from './finaliseRules';
+import { preparerOf } from '../trialbalance/useTrialBalanceFlow';
 
 export function FinaliseStage() {
   const planner = usePlanner();
   const { api, desktop, busy, project, heldReview, samplingGate, accountId } = planner;
-  const [form, setForm] = useState<FinaliseForm>(emptyFinaliseForm);
-  // A new account starts with an empty form.
-  useEffect(() => setForm(emptyFinaliseForm), [accountId]);
+  // "Finalised by" and the reopen actor start from the engagement's preparer
+  // when one is recorded; the user may change them.
+  const preparer = preparerOf(planner.engagement);
+  const [form, setForm] = useState<FinaliseForm>(() => ({ ...emptyFinaliseForm, actor: preparer }));
+  // A new account starts with a fresh form.
+  useEffect(() => setForm({ ...emptyFinaliseForm, actor: preparer }), [accountId]);
+  // A preparer recorded later fills an actor still left empty.
+  useEffect(() => setForm((f) => (f.actor === '' && preparer !== '' ? { ...f, actor: preparer } : f)), [preparer]);
 
   if (!project) return null;
   const snapshots = finalisedSnapshots(project);

@@ -141,6 +141,10 @@ export interface PlannerCommandTable {
     args: { path: string; yearEnd: string | null };
     reply: unknown;
   };
+  check_trial_balance_measures: {
+    args: { path: string; selection: Selection; yearEnd: string };
+    reply: unknown;
+  };
   record_trial_balance_reconciliation: {
     args: { project: AuditProject; result: TrialBalanceResult; actor: string };
     reply: unknown;
@@ -283,6 +287,7 @@ export const PlannerCommandTableNames: readonly PlannerCommandTableName[] = [
   'summarise_audit_import_accounts',
   'pick_and_reconcile_trial_balance',
   'inspect_trial_balance_measures',
+  'check_trial_balance_measures',
   'record_trial_balance_reconciliation',
   'assess_trial_balance_reconciliation',
   'accept_trial_balance_exception',

@@ -77,6 +77,12 @@ describe('issue wording', () => {
     [{ code: 'stratum_shortfall', message: "Stratum 'Residual' requested 10 but only 7 were available; shortfall 3." }, '', 'notice', /^The leftover population asked for 10 items and 7 were available, so the sample is 3 short of the planned size\. That is a planned-size note, not a failed import\.$/],
     [{ code: 'stratum_shortfall', message: 'REQUESTED 2 BUT ONLY 1 WERE AVAILABLE; SHORTFALL 1.' }, '', 'notice', /so the sample is one short of the planned size\./],
     [{ code: 'stratum_shortfall', message: 'Something else.' }, '', 'notice', /^Something else\.$/],
+    [
+      { code: 'stratum_shortfall', message: "Stratum 'Residual eligible population (monetary-unit sampling)' requested 14 but only 12 were available; shortfall 1." },
+      '',
+      'notice',
+      /^The monetary-unit run planned a sample of 14, placed 13 monetary-unit hits and selected 12 distinct items \(an item can take more than one hit\), so the sample is one short of the planned size\. That is a planned-size note, not a failed import\.$/,
+    ],
     [{ code: 'no_positive_residual_exposure', message: 'Nothing left.' }, '', 'notice', /^Nothing left\.$/],
     [{ code: 'material_stratum_dominates_population', message: '3 of 4 entries reach performance materiality of 500 and the population is tested in full.' }, 'operating-expenses', 'warning', /is selected in full for testing\. Procedure completion is recorded separately\.$/],
     [{ code: 'material_stratum_dominates_population', message: 'is tested in full.' }, 'revenue', 'warning', /^is tested in full\.$/],

@@ -115,6 +115,9 @@ export interface IssueLine {
   text: string;
 }
 
+/** The name the engine gives the monetary-unit run's stratum. */
+const monetaryUnitStratumName = 'Residual eligible population (monetary-unit sampling)';
+
 /** How an issue reads on screen. */
 export function issueLine(issue: Issue, purpose: string): IssueLine {
   switch (issue.code) {
@@ -133,6 +136,17 @@ export function issueLine(issue: Issue, purpose: string): IssueLine {
       const m = /requested\s+(\d[\d,]*)\s+but only\s+(\d[\d,]*)\s+were available;\s*shortfall\s+(\d[\d,]*)/i.exec(issue.message);
       if (!m) return { kind: 'notice', text: issue.message };
       const short = m[3] === '1' ? 'one short of the planned size' : `${m[3]} short of the planned size`;
+      if (issue.message.startsWith(`Stratum '${monetaryUnitStratumName}'`)) {
+        // A monetary-unit run counts its shortfall in hits, and a large item
+        // can take more than one hit: the three figures say what happened.
+        const whole = (t: string) => BigInt(t.replace(/,/g, ''));
+        const planned = whole(m[1]!);
+        const hits = planned - whole(m[3]!);
+        return {
+          kind: 'notice',
+          text: `The monetary-unit run planned a sample of ${countText(planned)}, placed ${countText(hits)} monetary-unit hits and selected ${countText(whole(m[2]!))} distinct items (an item can take more than one hit), so the sample is ${short}. That is a planned-size note, not a failed import.`,
+        };
+      }
       return {
         kind: 'notice',
         text: `The leftover population asked for ${m[1]} items and ${m[2]} were available, so the sample is ${short}. That is a planned-size note, not a failed import.`,

@@ -130,7 +130,12 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
   const [preview, setPreview] = useState<JsonObject | null>(null);
   const [validationIssues, setValidationIssues] = useState<JsonObject[]>([]);
   const [errors, setErrors] = useState<string[]>([]);
-  const [notice, setNotice] = useState<string | null>(null);
+  const [notice, setNoticeState] = useState<{ text: string; warning: boolean } | null>(null);
+  /** A line for the user; a warning for a result that is not a success (never drawn as one). */
+  const setNotice = useCallback(
+    (text: string | null, tone?: 'warning') => setNoticeState(text === null ? null : { text, warning: tone === 'warning' }),
+    [],
+  );
   const [busy, setBusy] = useState<{ label: string | null; mode: BusyMode } | null>(null);
   const [ledgerReading, setLedgerReading] = useState(false);
   const [launchClient, setLaunchClient] = useState<LaunchClient | null>(null);
@@ -580,7 +585,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       {view === 'welcome' && (
         <main id="planner-stage-panel" className="planner-main" tabIndex={-1}>
           <ErrorPanel lines={errors} />
-          <Notice text={notice} />
+          <Notice text={notice?.text ?? null} warning={notice?.warning === true} />
           <WelcomeScreen
             launchClient={launchClient}
             openingLaunchClient={busy?.label === 'Opening this client…'}
@@ -596,7 +601,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
       {view === 'engagement' && (
         <main id="planner-stage-panel" className="planner-main" tabIndex={-1}>
           <ErrorPanel lines={errors} />
-          <Notice text={notice} />
+          <Notice text={notice?.text ?? null} warning={notice?.warning === true} />
           <EngagementScreen />
         </main>
       )}
@@ -606,7 +611,7 @@ export function PlannerWindow({ api = commandApi }: { api?: CommandApi }) {
           <StageRail current={stage} facts={facts} busy={isBusy} onChoose={onChooseStage} />
           <main id="planner-stage-panel" className="planner-main planner-stage-panel" tabIndex={-1}>
             <ErrorPanel lines={errors} />
-            <Notice text={notice} />
+            <Notice text={notice?.text ?? null} warning={notice?.warning === true} />
             {shareNote && sharing && (
               <div className="planner-sharing" role="status">
                 <p>{shareNote.text}</p>

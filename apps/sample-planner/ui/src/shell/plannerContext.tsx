@@ -51,7 +51,8 @@ export interface PlannerContextValue {
   /** Changes the progress label of the running action. */
   setBusyLabel?(label: string | null): void;
   setErrors(lines: string[]): void;
-  setNotice(text: string | null): void;
+  /** With the tone "warning" the line is drawn as a warning, never in the success style. */
+  setNotice(text: string | null, tone?: 'warning'): void;
 
   view: PlannerView;
   setView(view: PlannerView): void;

@@ -19,7 +19,9 @@ import {
   sortedSheets,
   type Meaning,
   type Measure,
+  type Selection,
 } from './measures';
+import { errorLines } from '../workflow/errorLines';
 import { useTrialBalanceState, type PendingReading } from './trialBalanceState';
 import { useTrialBalanceFlow, yearEndOf } from './useTrialBalanceFlow';
 import './trialBalance.css';
@@ -53,6 +55,44 @@ function MeasureSelect(props: {
   );
 }
 
+/** The reading's own measure check on one choice: accepted, or its sentence. */
+interface Verdict {
+  key: string;
+  accepted: boolean;
+  message: string;
+}
+
+/**
+ * Asks the native measure check, the first step of the reading itself,
+ * about the choice once the screen's own conditions hold, so the screen never
+ * offers as ready a choice the reading would refuse; the answer for an older
+ * choice is ignored.
+ */
+function useMeasureCheck(path: string, selection: Selection | null, yearEnd: string): Verdict | null {
+  const { api } = usePlanner();
+  const key = selection ? JSON.stringify([path, selection, yearEnd]) : '';
+  const [verdict, setVerdict] = useState<Verdict | null>(null);
+  useEffect(() => {
+    if (!selection) return;
+    let current = true;
+    api.checkTrialBalanceMeasures(path, selection as unknown as Record<string, unknown>, yearEnd).then(
+      (answer) => {
+        if (!current) return;
+        const a = typeof answer === 'object' && answer !== null ? (answer as { accepted?: unknown; message?: unknown }) : {};
+        setVerdict({ key, accepted: a.accepted === true, message: typeof a.message === 'string' ? a.message : '' });
+      },
+      (failure: unknown) => {
+        if (current) setVerdict({ key, accepted: false, message: errorLines(failure).join(' ') });
+      },
+    );
+    return () => {
+      current = false;
+    };
+    // The key stands for the path, the selection and the year end.
+  }, [key]);
+  return verdict && verdict.key === key ? verdict : null;
+}
+
 export function MeasureChooser({ pending }: { pending: PendingReading }) {
   const { busy, engagement, purpose } = usePlanner();
   const { errors } = useTrialBalanceState();
@@ -66,6 +106,9 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
   const facts = choiceFacts(inspection, choice, yearEnd, review);
   const { sheet, current, prior } = facts;
   const unusable = sheet !== null && (sheet.headerRow == null || sheet.codeColumn == null || sheet.measures.length === 0);
+  const candidate = facts.ready ? selectionOf(inspection, choice, yearEnd) : null;
+  const verdict = useMeasureCheck(pending.path, candidate, yearEnd);
+  const ready = candidate !== null && verdict?.accepted === true;
 
   return (
     <div className="planner-tb-chooser" role="dialog" aria-modal="true" aria-labelledby="planner-tb-chooser-title">
@@ -249,14 +292,20 @@ export function MeasureChooser({ pending }: { pending: PendingReading }) {
                 importing.
               </p>
             )}
+            {candidate && !verdict && <p className="planner-status">Checking this reading against the sheet…</p>}
+            {candidate && verdict && !verdict.accepted && (
+              <p className="planner-tb-alert" role="alert">
+                {verdict.message}
+              </p>
+            )}
           </>
         )}
         <div className="planner-actions">
           <button
             type="button"
             className="planner-button planner-button--primary"
-            disabled={busy || !facts.ready}
-            onClick={() => flow.confirmSelection(selectionOf(inspection, choice, yearEnd))}
+            disabled={busy || !ready}
+            onClick={() => candidate && flow.confirmSelection(candidate)}
           >
             Use this reading
           </button>

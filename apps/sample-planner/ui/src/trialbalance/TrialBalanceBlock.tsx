@@ -16,6 +16,7 @@ import {
   groupedRows,
   outcomeLabel,
   outcomeNote,
+  refusedComparisonGroups,
   sectionLabel,
   type AccountComparison,
   type Basis,
@@ -26,7 +27,7 @@ import {
 } from './comparison';
 import { ExceptionPanel } from './ExceptionPanel';
 import { useSectionTrialBalance } from './SamplingGate';
-import { useTrialBalanceState } from './trialBalanceState';
+import { latest, useTrialBalanceState, type TrialBalanceState } from './trialBalanceState';
 import { useTrialBalanceFlow } from './useTrialBalanceFlow';
 import './trialBalance.css';
 
@@ -149,6 +150,52 @@ function ComparisonTable({ recon, plan }: { recon: SavedReconciliation; plan: Ex
   );
 }
 
+/** The comparison computed for a reading whose recording was refused, beside the refusal. */
+function RefusedComparison({ refused }: { refused: NonNullable<TrialBalanceState['refused']> }) {
+  const { report } = refused;
+  const basis = basisOf(report);
+  const texts = basisTexts[basis];
+  const columns = 6 + (basis === 'opening_plus_movement' ? 1 : 0);
+  return (
+    <section className="planner-warning planner-tb-refused" aria-label="Comparison not recorded">
+      <p className="planner-warning__title">The comparison of {fileName(refused.path)} was not recorded</p>
+      {refused.reasons.map((line, i) => (
+        <p key={i}>{line}</p>
+      ))}
+      <p>The program compared the accounts before the recording was refused:</p>
+      <div className="planner-tb-table-wrap">
+        <table className="planner-tb-table" aria-label="Refused trial-balance comparison">
+          <thead>
+            <tr>
+              <th scope="col">Account</th>
+              <th scope="col">{texts.trialBalance}</th>
+              <th scope="col">{texts.prior}</th>
+              <th scope="col">{texts.ledger}</th>
+              {texts.expected && <th scope="col">{texts.expected}</th>}
+              <th scope="col">{texts.difference}</th>
+              <th scope="col">Outcome</th>
+            </tr>
+          </thead>
+          {refusedComparisonGroups(report).map((group) => (
+            <tbody key={group.title}>
+              <tr className="planner-tb-group">
+                <th scope="rowgroup" colSpan={columns}>
+                  {group.title} ({group.accounts.length})
+                </th>
+              </tr>
+              {group.accounts.map((a, i) => (
+                <tr key={i}>
+                  <AccountCells a={a} basis={basis} />
+                </tr>
+              ))}
+            </tbody>
+          ))}
+        </table>
+      </div>
+    </section>
+  );
+}
+
 export function TrialBalanceBlock() {
   const planner = usePlanner();
   const { desktop, busy, project, engagement, ledgerView, purpose, reconciliationCodes, accountId } = planner;
@@ -163,7 +210,11 @@ export function TrialBalanceBlock() {
   const basis = report ? basisOf(report) : 'movement';
   const texts = basisTexts[basis];
   const conclusion = completenessConclusion(recon, fullImportFingerprint(project), reconciliationCodes);
-  const status = report ? comparisonStatus(report, stale !== null, verification, gate) : null;
+  // The integrity reasons of an assessment reach the gate as its staleness;
+  // they are not a staleness of the figures, so the lines about a stale
+  // comparison are kept for one that is.
+  const outdated = stale !== null && assessment?.state.state !== 'integrityBlocked';
+  const status = report ? comparisonStatus(report, outdated, verification, gate) : null;
   const last = tb.lastReading;
   const readAs = last && recon && fileName(recon.sourceFile ?? '') === fileName(last.path) ? last : null;
   const plan = purpose === 'operating-expenses' ? expensePlanOf(engagement, accountId) : null;
@@ -198,7 +249,7 @@ export function TrialBalanceBlock() {
         </div>
         {report && (
           <div>
-            <dt>{stale ? 'Saved comparison basis:' : 'Basis:'}</dt>
+            <dt>{outdated ? 'Saved comparison basis:' : 'Basis:'}</dt>
             <dd>{texts.line}</dd>
           </div>
         )}
@@ -218,6 +269,7 @@ export function TrialBalanceBlock() {
           Choose trial balance
         </button>
       </div>
+      {tb.refused && tb.refused.scopeKey === latest.scopeKey && <RefusedComparison refused={tb.refused} />}
       {status && (
         <p className={status.notice ? 'planner-notice' : 'planner-status'} role={status.notice ? 'status' : undefined}>
           {status.text}

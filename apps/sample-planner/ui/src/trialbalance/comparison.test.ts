@@ -9,6 +9,7 @@ import {
   groupedRows,
   outcomeLabel,
   outcomeNote,
+  refusedComparisonGroups,
   sectionLabel,
   type AccountComparison,
   type SavedReconciliation,
@@ -180,5 +181,28 @@ describe('grouped expense rows', () => {
 
   it('shows the rows ungrouped when the reading version is unknown', () => {
     expect(groupedRows(recon({}, accounts, 4).report, recon({}, accounts, 4), plan)).toBeNull();
+  });
+});
+
+describe('a comparison whose recording was refused', () => {
+  it('groups its accounts by what to act on first and leaves out empty groups', () => {
+    const report = {
+      reconciles: false,
+      accounts: [
+        account('4000', { outcome: 'agrees' }),
+        account('4100', { outcome: 'missing_from_trial_balance' }),
+        account('4200', { outcome: 'differs' }),
+        account('4300', { outcome: 'no_postings_no_movement' }),
+        account('4400', { outcome: 'missing_from_trial_balance' }),
+        account('4500', { outcome: 'ambiguous_account' }),
+      ],
+    };
+    expect(refusedComparisonGroups(report).map((g) => [g.title, g.accounts.map((a) => a.accountCode)])).toEqual([
+      ['Missing from the trial balance', ['4100', '4400']],
+      ['Differing', ['4200']],
+      ['Other outcomes', ['4500']],
+      ['Agreeing', ['4000', '4300']],
+    ]);
+    expect(refusedComparisonGroups({ reconciles: true, accounts: [account('4000', { outcome: 'agrees' })] }).map((g) => g.title)).toEqual(['Agreeing']);
   });
 });

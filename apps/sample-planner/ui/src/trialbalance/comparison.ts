@@ -235,6 +235,32 @@ export function completenessConclusion(
   return { complete: true, text: conclusionComplete };
 }
 
+// ---- A comparison whose recording was refused -------------------------------------------
+
+export interface RefusedGroup {
+  title: string;
+  accounts: AccountComparison[];
+}
+
+/**
+ * The accounts of a comparison that was computed but not recorded, by what
+ * the user must act on first: missing from the trial balance, differing,
+ * any other outcome, then agreeing. Empty groups are left out.
+ */
+export function refusedComparisonGroups(report: ComparisonReport): RefusedGroup[] {
+  const agreeing = (o: string) => o === 'agrees' || o === 'no_postings_no_movement';
+  const groups: RefusedGroup[] = [
+    { title: 'Missing from the trial balance', accounts: report.accounts.filter((a) => a.outcome === 'missing_from_trial_balance') },
+    { title: 'Differing', accounts: report.accounts.filter((a) => a.outcome === 'differs') },
+    {
+      title: 'Other outcomes',
+      accounts: report.accounts.filter((a) => !agreeing(a.outcome) && a.outcome !== 'missing_from_trial_balance' && a.outcome !== 'differs'),
+    },
+    { title: 'Agreeing', accounts: report.accounts.filter((a) => agreeing(a.outcome)) },
+  ];
+  return groups.filter((g) => g.accounts.length > 0);
+}
+
 // ---- Status line ---------------------------------------------------------------------------
 
 export type Verification = 'pending' | 'failed' | 'done';

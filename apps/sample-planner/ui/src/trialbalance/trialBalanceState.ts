@@ -6,6 +6,7 @@
 
 import { useSyncExternalStore } from 'react';
 import type { Assessment } from './gate';
+import type { ComparisonReport } from './comparison';
 import type { Inspection, Selection } from './measures';
 import type { TbOnlyAccount } from './tbOnly';
 
@@ -44,6 +45,11 @@ export interface TrialBalanceState {
   assessment: AssessmentEntry | null;
   /** The problems of the last trial-balance step, shown above the measure chooser. */
   errors: string[];
+  /**
+   * The comparison the program computed when its recording was then refused:
+   * shown beside the refusal, account by account, until the next step.
+   */
+  refused: { path: string; report: ComparisonReport; reasons: string[]; scopeKey: string } | null;
 }
 
 const initial: TrialBalanceState = {
@@ -54,6 +60,7 @@ const initial: TrialBalanceState = {
   saveFlag: false,
   assessment: null,
   errors: [],
+  refused: null,
 };
 
 let state: TrialBalanceState = initial;

@@ -7,7 +7,7 @@ import { errorLines } from '../workflow/errorLines';
 import { ppeReadiness } from '../sections/sectionScope';
 import { usePlanner } from '../shell/plannerContext';
 import type { AuditProject, Engagement, JsonObject } from '../records';
-import { savedReconciliation } from './comparison';
+import { savedReconciliation, type ComparisonReport } from './comparison';
 import type { ExceptionInput } from './exception';
 import { acceptedProposal, readingReviewFor, readingSummary, type Inspection, type Selection } from './measures';
 import {
@@ -47,6 +47,14 @@ function projectAnswer(value: unknown): { project: AuditProject; validationIssue
   throw new Error('The Sample Planner operation could not be completed.');
 }
 
+/** The comparison report of a reconcile answer, when it has one with accounts. */
+function reportOf(answer: unknown): ComparisonReport | null {
+  if (!isObject(answer) || !isObject(answer.report) || !Array.isArray(answer.report.accounts)) return null;
+  return answer.report as unknown as ComparisonReport;
+}
+
+const answerPathOf = (answer: unknown, path: string) => (isObject(answer) && typeof answer.path === 'string' ? answer.path : path);
+
 function accountsOf(engagement: Engagement | null): JsonObject[] {
   return engagement && Array.isArray(engagement.accounts) ? engagement.accounts.filter(isObject) : [];
 }
@@ -83,7 +91,7 @@ export function useTrialBalanceFlow() {
   /** Runs a step; its problems are also kept for the measure chooser. */
   const step = (label: string, work: () => Promise<void>) =>
     run(label, async () => {
-      updateTrialBalance({ errors: [] });
+      updateTrialBalance({ errors: [], refused: null });
       try {
         await work();
       } catch (failure) {
@@ -215,9 +223,16 @@ export function useTrialBalanceFlow() {
       return;
     }
     setBusyLabel('Saving the trial balance reconciliation…');
-    const recorded = projectAnswer(
-      await api.recordTrialBalanceReconciliation(planner.currentProject()!, answer as JsonObject, preparer),
-    ).project;
+    let recordedAnswer: unknown;
+    try {
+      recordedAnswer = await api.recordTrialBalanceReconciliation(planner.currentProject()!, answer as JsonObject, preparer);
+    } catch (failure) {
+      // The comparison was computed before the refusal: keep it beside it.
+      const report = reportOf(answer);
+      if (report) updateTrialBalance({ refused: { path: answerPathOf(answer, path), report, reasons: errorLines(failure), scopeKey: key } });
+      throw failure;
+    }
+    const recorded = projectAnswer(recordedAnswer).project;
     planner.setProject(recorded);
     planner.setPreview(null);
     updateTrialBalance({ saveFlag: true });
@@ -225,13 +240,14 @@ export function useTrialBalanceFlow() {
       await upsertAccount({ glAccountCodes: planner.tickedCodes });
       await planner.storeProject(accountId, recorded);
     }
-    const answerPath = isObject(answer) && typeof answer.path === 'string' ? answer.path : path;
+    const answerPath = answerPathOf(answer, path);
     updateTrialBalance({
       saveFlag: false,
       pending: null,
       ...(inspection ? { lastReading: { path: answerPath, inspection, summary: readingSummary(inspection, selection) } } : {}),
     });
-    setNotice(recordedStatus(answerPath, savedReconciliation(recorded)?.report.reconciles === true));
+    const reconciles = savedReconciliation(recorded)?.report.reconciles === true;
+    setNotice(recordedStatus(answerPath, reconciles), reconciles ? undefined : 'warning');
   };
 
   const cancelSelection = () => {

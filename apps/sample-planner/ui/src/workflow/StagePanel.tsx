@@ -18,9 +18,9 @@ export function ErrorPanel({ lines }: { lines: readonly string[] }) {
   );
 }
 
-export function Notice({ text }: { text: string | null }) {
+export function Notice({ text, warning = false }: { text: string | null; warning?: boolean }) {
   return (
-    <p className="planner-notice" role="status" aria-live="polite">
+    <p className={warning ? 'planner-notice planner-notice--warning' : 'planner-notice'} role="status" aria-live="polite">
       {text}
     </p>
   );

@@ -1,12 +1,12 @@
 #pragma once
 // The user's known folders, in the suite's Windows terms.
 //
-// `LOCALAPPDATA` and `USERPROFILE` are used where set (tests isolate a
+// `LOCALAPPDATA`, `APPDATA` and `USERPROFILE` are used where set (tests isolate a
 // program by setting them); where they are unset (or empty) the XDG
 // equivalents are used:
 //
 //   local_app_data()    LOCALAPPDATA, else $XDG_DATA_HOME, else ~/.local/share
-//   roaming_app_data()  $XDG_DATA_HOME, else ~/.local/share
+//   roaming_app_data()  APPDATA, else local_app_data() (so LOCALAPPDATA too)
 //   user_profile()      USERPROFILE, else $HOME (else the password database)
 //   documents_folder()  USERPROFILE/Documents, else the XDG documents folder
 //                       ($XDG_DOCUMENTS_DIR, then user-dirs.dirs), else ~/Documents

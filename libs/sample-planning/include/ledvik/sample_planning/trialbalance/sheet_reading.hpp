@@ -52,6 +52,14 @@ struct TrialBalanceSheetReading {
   import::SelectedEvidence measure_evidence;
 };
 
+// The measure choice checked against the sheet: the one rule that both the
+// reading below (its first step) and the measure chooser's readiness use, so
+// the chooser never offers a choice that the reading then refuses. Answers
+// the measure evidence, or the check's own sentence.
+[[nodiscard]] Result<import::SelectedEvidence> check_measure_selection(const workbook::SourceSheet& sheet,
+                                                                       const import::Selection& selection,
+                                                                       std::string_view year_end);
+
 // `evidence_flag` allows the blank-balance policy and the strict footer rows
 // after a proved total; `literal_codes` folds codes by their trimmed,
 // ASCII-lower-cased text for the duplicate tests (else the wide fold).
