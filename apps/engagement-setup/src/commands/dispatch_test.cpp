@@ -61,6 +61,14 @@ TEST_F(SetupFixture, EveryOneOfTheThirtyNineNamesAnswers) {
     } else if (name == "audit_tool_availability") {
       EXPECT_TRUE(answer.ok);
       EXPECT_TRUE(answer.json.starts_with("[{\"command\":\"launch_ledger_tidy\",")) << answer.json;
+    } else if (name == "papers_home_status" || name == "set_papers_root" || name == "set_current_client" ||
+               name == "create_engagement" || name == "preview_engagement_deletion" ||
+               name == "delete_engagement" || name == "pick_papers_folder") {
+      // Built: each answers with its own reply or refusal, never the not-available text.
+      EXPECT_NE(answer.json, quoted(not_available));
+    } else if (false) {
+      EXPECT_TRUE(answer.ok);
+      EXPECT_TRUE(answer.json.starts_with("[{\"command\":\"launch_ledger_tidy\",")) << answer.json;
     } else {
       EXPECT_EQ(answer.ok, false);
       EXPECT_EQ(answer.json, quoted(not_available));
