@@ -1,6 +1,7 @@
 // A rand amount field: while it is not being edited it shows a valid amount
 // as "R 5,800,000"; when editing ends it keeps the amount's plain text, or
-// the trimmed text when that is not an amount.
+// the trimmed text when that is not an amount. While the user types, the
+// field shows what is typed.
 
 import { useId, useState } from 'react';
 import { amountValue, displayAmount } from './amountEntry';
@@ -30,8 +31,12 @@ export function AmountField({ label, value, onChange, placeholder, id, disabled 
         placeholder={placeholder}
         disabled={disabled}
         value={editing ? value : displayAmount(value)}
-        onFocus={() => setEditing(true)}
-        onChange={(event) => onChange(event.target.value)}
+        onChange={(event) => {
+          // Editing starts with the first change, so that the shown text
+          // is what a selection made on focus replaces.
+          setEditing(true);
+          onChange(event.target.value);
+        }}
         onBlur={() => {
           setEditing(false);
           onChange(amountValue(value) || value.trim());
