@@ -4,7 +4,7 @@
 // is opened without a client, the guide, and the opening-balance slot.
 
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import type { SetupCommands } from '../commands';
+import type { SetupCommandTable, SetupCommandTableName } from '../generated/commandTable';
 import type { DeletionPreview, EngagementListReply, EngagementSummary, ToolAvailability } from '../records';
 import { amountArgument, engagementLabel, folderProblem, friendlyError, holdUpText, isListed, launchStatusText, toolStages, toolTiles, tileUnavailableReason, type LaunchCommand, type ToolTile } from './homeRules';
 import { DeletionDialog } from './DeletionDialog';
@@ -18,8 +18,13 @@ export interface OpeningBalanceContext {
   yearEnd: string;
 }
 
+/** The calls the screen makes; the window shell hands in the program's command module. */
+export interface HomeCalls {
+  call<N extends SetupCommandTableName>(name: N, args: SetupCommandTable[N]['args']): Promise<SetupCommandTable[N]['reply']>;
+}
+
 interface Props {
-  commands: SetupCommands;
+  commands: HomeCalls;
   /** The opening-balance page for an engagement; its return handler brings this screen back. */
   openingBalance?: (context: OpeningBalanceContext, back: () => void) => ReactNode;
 }
@@ -272,7 +277,19 @@ export function HomeScreen({ commands, openingBalance }: Props) {
 
   const main = () => {
     if (!loaded) return <p>Opening the Ledvik folder.</p>;
-    if (opening !== null) return openingBalance?.(opening, () => setOpening(null)) ?? null;
+    if (opening !== null) {
+      const back = () => setOpening(null);
+      if (openingBalance) return openingBalance(opening, back);
+      // Until the opening-balance page is part of the program the user is never left on an empty screen.
+      return (
+        <section aria-label="Opening Balance">
+          <p>This step is not available in this version yet. Nothing was changed.</p>
+          <button type="button" onClick={back}>
+            Back
+          </button>
+        </section>
+      );
+    }
     if (problem !== null) {
       const suggested = status?.suggestedDefault;
       return (
