@@ -191,18 +191,24 @@ Result<papers::PapersHome> create_engagement(const CreateEngagementArguments& ar
 
 namespace {
 
-Result<void> walk_files(const fs::path& top, const fs::path& folder, std::vector<DeletionPreviewFile>& out) {
+// Adds every file under `folder` to `out`, named `prefix` plus its path
+// below the folder. The listing's own type of an entry says whether it is
+// a folder, so links are never followed.
+Result<void> walk_files(const fs::path& folder, const std::string& prefix, std::vector<DeletionPreviewFile>& out) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
   if (error) return fail("That client's folder could not be read: " + error.message());
   for (const fs::directory_entry& entry : entries) {
-    struct stat info {};
-    if (::lstat(entry.path().c_str(), &info) != 0) continue;  // gone or unreadable: skipped
-    if (S_ISDIR(info.st_mode)) {
-      LEDVIK_TRY_VOID(walk_files(top, entry.path(), out));
+    std::string name = prefix + papers::path_text(entry.path().filename());
+    const fs::file_type type = entry.symlink_status(error).type();
+    if (error) continue;  // gone or unreadable: skipped
+    if (type == fs::file_type::directory) {
+      LEDVIK_TRY_VOID(walk_files(entry.path(), name + "/", out));
       continue;
     }
-    out.push_back({papers::path_text(entry.path().lexically_relative(top)), static_cast<std::uint64_t>(info.st_size)});
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0) continue;
+    out.push_back({std::move(name), static_cast<std::uint64_t>(info.st_size)});
   }
   return ok();
 }
@@ -211,7 +217,7 @@ Result<void> walk_files(const fs::path& top, const fs::path& folder, std::vector
 
 Result<std::vector<DeletionPreviewFile>> list_folder_files(const fs::path& folder) {
   std::vector<DeletionPreviewFile> files;
-  LEDVIK_TRY_VOID(walk_files(folder, folder, files));
+  LEDVIK_TRY_VOID(walk_files(folder, std::string(), files));
   std::sort(files.begin(), files.end(), [](const DeletionPreviewFile& a, const DeletionPreviewFile& b) {
     if (a.bytes != b.bytes) return a.bytes > b.bytes;
     return a.name < b.name;
