@@ -116,10 +116,12 @@ describe('the set-up home screen', () => {
       // A second client; the guide does not come back.
       await page.getByRole('button', { name: 'Add a new client' }).click();
       await page.getByLabel('Client name').fill('Beta');
+      // Typed and left by a click beside it: leaving the field commits the date.
       await page.getByLabel('Year end').fill('2025-06-30');
-      await page.getByLabel('Year end').press('Enter');
-      await page.getByLabel('Year end').press('Escape');
-      await page.getByRole('button', { name: 'Next' }).click();
+      assert.equal(await page.getByRole('button', { name: 'Next', exact: true }).isDisabled(), false);
+      await page.getByRole('heading', { name: 'Who is this paper for?' }).click();
+      await page.getByRole('button', { name: 'Next', exact: true }).click();
+      await page.getByText('2 of 3').waitFor();
       await page.getByRole('button', { name: 'Next' }).click();
       await page.getByLabel('Overall materiality').fill('100');
       await page.getByLabel('Performance materiality').fill('75');

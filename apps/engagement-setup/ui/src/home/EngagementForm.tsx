@@ -61,6 +61,8 @@ export function EngagementForm({ step, draft, busy, onChange, onStep, onCancel, 
   const [checking, setChecking] = useState(false);
   const [note, setNote] = useState('');
   const [problem, setProblem] = useState<string | null>(null);
+  // What the year-end box holds while it is typed in, before the field commits it.
+  const [yearEndText, setYearEndText] = useState('');
   const yearEndId = 'engagement-year-end';
   const noteRef = useRef<HTMLTextAreaElement>(null);
   const set = <K extends keyof EngagementDraft>(key: K, value: EngagementDraft[K]) => onChange({ ...draft, [key]: value });
@@ -68,6 +70,7 @@ export function EngagementForm({ step, draft, busy, onChange, onStep, onCancel, 
 
   const next = () => {
     if (step === 1) {
+      if (yearEnd === '') return; // a typed date that does not read: the field says why
       const confirmed = draft.confirmation?.yearEnd === yearEnd;
       if (isNotMonthEnd(yearEnd) && !confirmed) {
         setNote('');
@@ -99,7 +102,9 @@ export function EngagementForm({ step, draft, busy, onChange, onStep, onCancel, 
             value={draft.clientName}
             onChange={(e) => set('clientName', e.target.value)}
           />
-          <DateField id={yearEndId} label="Year end" value={draft.yearEnd} onChange={(iso) => set('yearEnd', iso)} />
+          <div onChange={(e) => setYearEndText((e.target as HTMLInputElement).value)}>
+            <DateField id={yearEndId} label="Year end" value={draft.yearEnd} onChange={(iso) => set('yearEnd', iso)} />
+          </div>
         </>
       )}
       {step === 2 && (
@@ -159,7 +164,7 @@ export function EngagementForm({ step, draft, busy, onChange, onStep, onCancel, 
           <button
             type="button"
             onClick={next}
-            disabled={step === 1 && (draft.clientName.trim() === '' || draft.yearEnd.trim() === '')}
+            disabled={step === 1 && (draft.clientName.trim() === '' || (draft.yearEnd.trim() === '' && yearEndText.trim() === ''))}
           >
             Next
           </button>
