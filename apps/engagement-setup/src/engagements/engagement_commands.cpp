@@ -1,6 +1,9 @@
 #include "engagements/engagement_commands.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
@@ -191,33 +194,56 @@ Result<papers::PapersHome> create_engagement(const CreateEngagementArguments& ar
 
 namespace {
 
-// Adds every file under `folder` to `out`, named `prefix` plus its path
-// below the folder. The listing's own type of an entry says whether it is
-// a folder, so links are never followed.
-Result<void> walk_files(const fs::path& folder, const std::string& prefix, std::vector<DeletionPreviewFile>& out) {
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return fail("That client's folder could not be read: " + error.message());
-  for (const fs::directory_entry& entry : entries) {
-    std::string name = prefix + papers::path_text(entry.path().filename());
-    const fs::file_type type = entry.symlink_status(error).type();
-    if (error) continue;  // gone or unreadable: skipped
-    if (type == fs::file_type::directory) {
-      LEDVIK_TRY_VOID(walk_files(entry.path(), name + "/", out));
-      continue;
-    }
-    struct stat info {};
-    if (::lstat(entry.path().c_str(), &info) != 0) continue;
-    out.push_back({std::move(name), static_cast<std::uint64_t>(info.st_size)});
+std::string folder_unreadable(int error) {
+  return "That client's folder could not be read: " + std::generic_category().message(error);
+}
+
+// Adds every file of the open folder `folder_fd` (which it closes) and of its
+// sub-folders to `out`, each named `prefix` plus its path below the folder.
+// Entries are looked at without following links, relative to their folder.
+Result<void> walk_files(int folder_fd, const std::string& prefix, std::vector<DeletionPreviewFile>& out) {
+  DIR* dir = ::fdopendir(folder_fd);
+  if (dir == nullptr) {
+    const int error = errno;
+    ::close(folder_fd);
+    return fail(folder_unreadable(error));
   }
-  return ok();
+  const int fd = ::dirfd(dir);
+  auto walked = [&]() -> Result<void> {
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(dir);
+      if (entry == nullptr) {
+        if (errno != 0) return fail(folder_unreadable(errno));
+        return ok();
+      }
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat info {};
+      if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile: skipped
+      std::string shown = prefix;
+      if (text::is_valid_utf8(name)) shown += name;
+      else shown += papers::path_text(fs::path(std::string(name)));
+      if (S_ISDIR(info.st_mode)) {
+        const int sub = ::openat(fd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) return fail(folder_unreadable(errno));
+        LEDVIK_TRY_VOID(walk_files(sub, shown + "/", out));
+        continue;
+      }
+      out.push_back({std::move(shown), static_cast<std::uint64_t>(info.st_size)});
+    }
+  }();
+  ::closedir(dir);
+  return walked;
 }
 
 }  // namespace
 
 Result<std::vector<DeletionPreviewFile>> list_folder_files(const fs::path& folder) {
   std::vector<DeletionPreviewFile> files;
-  LEDVIK_TRY_VOID(walk_files(folder, std::string(), files));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(folder_unreadable(errno));
+  LEDVIK_TRY_VOID(walk_files(fd, std::string(), files));
   std::sort(files.begin(), files.end(), [](const DeletionPreviewFile& a, const DeletionPreviewFile& b) {
     if (a.bytes != b.bytes) return a.bytes > b.bytes;
     return a.name < b.name;
