@@ -61,6 +61,16 @@ describe('the set-up home screen', () => {
       await page.getByRole('button', { name: 'Next' }).click();
       await page.getByRole('button', { name: 'Start work' }).click();
       await page.getByText('No clients in this folder yet.').waitFor();
+      // The header link opens it again at its first page.
+      await page.getByRole('banner').getByRole('button', { name: 'How this works' }).click();
+      await guide.waitFor();
+      await page.getByRole('button', { name: 'Next' }).click();
+      await page.getByRole('button', { name: 'Back' }).click();
+      await guide.waitFor();
+      await page.getByRole('button', { name: 'Next' }).click();
+      await page.getByRole('button', { name: 'Next' }).click();
+      await page.getByRole('button', { name: 'Start work' }).click();
+      assert.equal(await page.getByRole('dialog').count(), 0);
 
       // A tool that is not installed shows why, its button off.
       const workpapers = page.getByRole('button', { name: 'Open Workpapers', exact: true });

@@ -4,6 +4,7 @@
 // is opened without a client, the guide, and the opening-balance slot.
 
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { createPortal } from 'react-dom';
 import type { SetupCommandTable, SetupCommandTableName } from '../generated/commandTable';
 import type { DeletionPreview, EngagementListReply, EngagementSummary, ToolAvailability } from '../records';
 import { amountArgument, engagementLabel, folderProblem, friendlyError, holdUpText, isListed, launchStatusText, toolStages, toolTiles, tileUnavailableReason, type LaunchCommand, type ToolTile } from './homeRules';
@@ -27,12 +28,14 @@ interface Props {
   commands: HomeCalls;
   /** The opening-balance page for an engagement; its return handler brings this screen back. */
   openingBalance?: (context: OpeningBalanceContext, back: () => void) => ReactNode;
+  /** The window header's place for the "How this works" link; the link stays with the screen without one. */
+  headerLinks?: HTMLElement | null;
 }
 
 const none: EngagementSummary = { clientName: '', yearEnd: '' };
 const ignore = () => undefined;
 
-export function HomeScreen({ commands, openingBalance }: Props) {
+export function HomeScreen({ commands, openingBalance, headerLinks }: Props) {
   const [availability, setAvailability] = useState<ToolAvailability[]>([]);
   const [status, setStatus] = useState<EngagementListReply | null>(null);
   const [loaded, setLoaded] = useState(false);
@@ -429,11 +432,15 @@ export function HomeScreen({ commands, openingBalance }: Props) {
 
   return (
     <>
-      {showGuideLink && (
-        <button type="button" className="guide-link" onClick={() => setGuideOpen((o) => !o)}>
-          How this works
-        </button>
-      )}
+      {showGuideLink &&
+        (() => {
+          const link = (
+            <button type="button" className="guide-link" onClick={() => setGuideOpen((o) => !o)}>
+              How this works
+            </button>
+          );
+          return headerLinks ? createPortal(link, headerLinks) : link;
+        })()}
       {main()}
       {errorLine !== null && (
         <p className="error-line" role="alert">
