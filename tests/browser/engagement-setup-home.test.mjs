@@ -171,8 +171,10 @@ describe('the set-up home screen', () => {
     }
   });
 
-  it('asks for a folder when the picker is cancelled without a usable root', async () => {
-    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: '/' }, dialogAnswers: [null] });
+  it('asks for a folder when the picker is cancelled without a usable root, and opens the workspace on a chosen one', async () => {
+    const scratch = mkdtempSync(join(tmpdir(), 'ledvik-setup-folder-'));
+    const chosen = join(scratch, 'Chosen');
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: '/' }, dialogAnswers: [null, chosen] });
     const { page } = app;
     try {
       const panel = page.getByRole('region', { name: 'Ledvik folder' });
@@ -181,8 +183,16 @@ describe('the set-up home screen', () => {
       await page.getByText('No folder was chosen, so a client cannot be added.').waitFor();
       assert.equal(app.dialogRequests()[0].title, 'Choose the Ledvik folder');
       assert.equal(app.dialogRequests()[0].directory, true);
+
+      // Without a status there is no default to offer; a chosen folder opens the workspace.
+      assert.equal(await panel.getByRole('button', { name: 'Use Documents/Ledvik' }).count(), 0);
+      await panel.getByRole('button', { name: 'Choose a folder' }).click();
+      await page.getByRole('heading', { name: 'Your audit workspace' }).waitFor();
+      assert.equal(await page.locator('.folder-path').textContent(), chosen);
+      assert.ok(existsSync(join(chosen, 'engagements')));
     } finally {
       await app.stop();
+      rmSync(scratch, { recursive: true, force: true });
     }
   });
 });
