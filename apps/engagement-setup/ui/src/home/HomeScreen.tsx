@@ -11,6 +11,7 @@ import { amountArgument, engagementLabel, folderProblem, friendlyError, holdUpTe
 import { DeletionDialog } from './DeletionDialog';
 import { EngagementForm, emptyDraft, type EngagementDraft } from './EngagementForm';
 import { Guide } from './Guide';
+import { InkSpot, openingMarks, toolMarks } from './InkSpot';
 
 /** What the opening-balance page is opened with. */
 export interface OpeningBalanceContext {
@@ -379,6 +380,7 @@ export function HomeScreen({ commands, openingBalance, headerLinks }: Props) {
                 <span className="stage-label">{stage.label}</span>
                 {stage.id === 'opening' ? (
                   <div className="tile">
+                    <InkSpot seed={3} marks={openingMarks} />
                     <h3>Opening Balance</h3>
                     <p>Compare opening balances with the prior audited closing trial balance.</p>
                     <button type="button" onClick={openOpening}>
@@ -400,6 +402,7 @@ export function HomeScreen({ commands, openingBalance, headerLinks }: Props) {
                         const reasonId = `${tile.command}-reason`;
                         return (
                           <div key={tile.command} className="tile" data-command={tile.command}>
+                            <InkSpot seed={11 + toolTiles.indexOf(tile)} marks={toolMarks(toolTiles.indexOf(tile))} />
                             <h3>{tile.name}</h3>
                             <p>{tile.description}</p>
                             {reason !== null && (
