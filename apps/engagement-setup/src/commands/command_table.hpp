@@ -5,10 +5,10 @@
 // one plain text.
 //
 // Each entry names the command, its argument record, the page type of its
-// reply and the body that runs it. The launch commands and the availability
-// list are built; the bodies of the papers-folder, engagement and
-// opening-balance commands are still to come: they read their arguments like
-// the others and answer that the step is not available yet.
+// reply and the body that runs it. The launch commands, the availability
+// list and the papers-folder and engagement commands are built; the bodies of
+// the opening-balance commands are still to come: they read their arguments
+// like the others and answer that the step is not available yet.
 
 #include <filesystem>
 #include <functional>

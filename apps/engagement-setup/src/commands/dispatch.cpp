@@ -1,7 +1,14 @@
+// GCC 12 warns, wrongly, that the optional flag of an argument record read
+// into a result may be read uninitialised; the state must be set before the
+// standard headers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include "commands/dispatch.hpp"
 
 #include <utility>
 
+#include "engagements/engagement_commands.hpp"
 #include "launch/tool_launch.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 
@@ -22,7 +29,75 @@ std::string availability_list_json(const std::vector<ToolAvailability>& records)
   return std::move(out).finish().value_or("[]");
 }
 
+// Starts a call whose work runs on the blocking pool and gives the reply's
+// JSON text or the sentence.
+template <class Args, class Work>
+void start_blocking(CommandCall& call, Work work) {
+  start_task<Args>(call, [work](const Args& args, const Responder& responder) {
+    auto answer = program_kit::on_blocking_pool_or([&]() -> Result<std::string> { return work(args); },
+                                                   Result<std::string>(fail(std::string(platform::step_stopped_message))));
+    if (answer) responder.resolve(*answer);
+    else responder.reject_text(answer.error());
+  });
+}
+
+Result<std::string> list_reply(const Result<papers::PapersHome>& home) {
+  if (!home) return fail(home.error());
+  return engagement_list_json(*home);
+}
+
+std::string preview_json(const DeletionPreview& preview) {
+  json::TextWriter out(json::TextStyle::Compact);
+  records::record<DeletionPreview>.write(out, preview);
+  return std::move(out).finish().value_or("{}");
+}
+
 }  // namespace
+
+void start_papers_home_status(CommandCall& call, const ProgramFolder&) {
+  start_blocking<program_kit::NoArguments>(call, [](const program_kit::NoArguments&) {
+    return list_reply(papers_home_status());
+  });
+}
+
+void start_pick_papers_folder(CommandCall& call, const ProgramFolder&) {
+  start_blocking<program_kit::NoArguments>(call, [](const program_kit::NoArguments&) -> Result<std::string> {
+    LEDVIK_TRY(auto picked, pick_papers_folder());
+    return picked ? platform::json_quote(*picked) : std::string("null");
+  });
+}
+
+void start_set_papers_root(CommandCall& call, const ProgramFolder&) {
+  start_blocking<PapersFolderArguments>(call, [](const PapersFolderArguments& args) {
+    return list_reply(set_papers_root(args.path));
+  });
+}
+
+void start_set_current_client(CommandCall& call, const ProgramFolder&) {
+  start_blocking<ClientArguments>(call, [](const ClientArguments& args) -> Result<std::string> {
+    LEDVIK_TRY_VOID(set_current_client(args.client_name, args.year_end));
+    return std::string("null");
+  });
+}
+
+void start_create_engagement(CommandCall& call, const ProgramFolder&) {
+  start_blocking<CreateEngagementArguments>(call, [](const CreateEngagementArguments& args) {
+    return list_reply(create_engagement(args));
+  });
+}
+
+void start_preview_engagement_deletion(CommandCall& call, const ProgramFolder&) {
+  start_blocking<ClientArguments>(call, [](const ClientArguments& args) -> Result<std::string> {
+    LEDVIK_TRY(DeletionPreview preview, preview_engagement_deletion(args.client_name, args.year_end));
+    return preview_json(preview);
+  });
+}
+
+void start_delete_engagement(CommandCall& call, const ProgramFolder&) {
+  start_blocking<ClientArguments>(call, [](const ClientArguments& args) {
+    return list_reply(delete_engagement(args.client_name, args.year_end));
+  });
+}
 
 void start_launch(CommandCall& call, const ProgramFolder& folder) {
   const ToolRow& row = find_tool_row(call.name);

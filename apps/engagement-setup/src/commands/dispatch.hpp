@@ -44,6 +44,15 @@ void start_launch(platform::CommandCall& call, const ProgramFolder& folder);
 // audit_tool_availability.
 void start_availability(platform::CommandCall& call, const ProgramFolder& folder);
 
+// The papers-folder and engagement commands.
+void start_papers_home_status(platform::CommandCall& call, const ProgramFolder& folder);
+void start_pick_papers_folder(platform::CommandCall& call, const ProgramFolder& folder);
+void start_set_papers_root(platform::CommandCall& call, const ProgramFolder& folder);
+void start_set_current_client(platform::CommandCall& call, const ProgramFolder& folder);
+void start_create_engagement(platform::CommandCall& call, const ProgramFolder& folder);
+void start_preview_engagement_deletion(platform::CommandCall& call, const ProgramFolder& folder);
+void start_delete_engagement(platform::CommandCall& call, const ProgramFolder& folder);
+
 // A command whose body is still to come: its arguments are read, then the
 // call is answered with the not-available sentence.
 template <class Args>

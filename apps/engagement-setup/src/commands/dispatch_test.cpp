@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "launch/tool_launch.hpp"
@@ -49,15 +50,34 @@ TEST_F(SetupFixture, EveryOneOfTheThirtyNineNamesAnswers) {
   for (const auto& c : setup_commands()) names.insert(c.entry.name);
   ASSERT_EQ(names.size(), 39u);
   ASSERT_EQ(setup_commands().size(), 39u);
+  // The picker answers from a script; the adopted folder is a scratch one.
+  const fs::path script = temp.path() / "dialogs.json";
+  platform::testing::write_text(script, "[null]");
+  ScopedVariable scripted("LEDVIK_DIALOG_SCRIPT", script.string());
+  const std::string chosen_folder = R"({"path":")" + (temp.path() / "chosen").string() + "\"}";
+  const std::map<std::string, std::pair<bool, std::string>> built_answers = {
+      {"papers_home_status", {true, R"({"root":")" + papers.root().string() + "\","}},
+      {"pick_papers_folder", {true, "null"}},
+      {"set_papers_root", {true, R"({"root":")" + (temp.path() / "chosen").string() + "\","}},
+      {"set_current_client", {false, quoted("Choose a client that is still in this Ledvik folder before opening a tool.")}},
+      {"create_engagement", {true, R"({"root":")" + papers.root().string() + "\","}},
+      {"preview_engagement_deletion", {true, R"({"clientName":"Acme","yearEnd":"2025-02-28","folder":)"}},
+      {"delete_engagement", {true, R"({"root":")" + papers.root().string() + "\","}},
+  };
   for (const auto& c : setup_commands()) {
     const std::string name(c.entry.name);
     SCOPED_TRACE(name);
-    const auto answer = call(name, complete_arguments(name));
+    const auto answer = call(name, name == "set_papers_root" ? chosen_folder : complete_arguments(name));
     if (const ToolRow* row = tool_row_or_null(name)) {
       EXPECT_FALSE(answer.ok);
       EXPECT_EQ(answer.json, quoted("Could not find the " + std::string(row->display) + " at '" +
                                     (install.folder() / row->stem).string() + "'. Build it with `" +
                                     std::string(row->hint) + "`."));
+    } else if (const auto built = built_answers.find(name); built != built_answers.end()) {
+      // Built: in table order the folder is reported, a scripted pick is cancelled, a scratch folder
+      // is adopted, an unknown client refused, then Acme is created, previewed and deleted.
+      EXPECT_EQ(answer.ok, built->second.first) << answer.json;
+      EXPECT_TRUE(answer.json.starts_with(built->second.second)) << answer.json;
     } else if (name == "audit_tool_availability") {
       EXPECT_TRUE(answer.ok);
       EXPECT_TRUE(answer.json.starts_with("[{\"command\":\"launch_ledger_tidy\",")) << answer.json;

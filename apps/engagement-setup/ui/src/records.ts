@@ -11,3 +11,34 @@ export interface ToolAvailability {
 
 /** The opening-balance setup paper as the page sends it. */
 export type SetupPaper = Record<string, unknown>;
+
+/** One engagement of the papers root: its client and year end. */
+export interface EngagementSummary {
+  clientName: string;
+  yearEnd: string;
+}
+
+/** The papers root, its suggested default, its engagements and the current client. */
+export interface EngagementListReply {
+  root: string;
+  suggestedDefault: string;
+  engagements: EngagementSummary[];
+  /** Present only when it is one of the listed engagements. */
+  currentClient?: EngagementSummary;
+}
+
+/** One file a deletion would remove, relative to the engagement folder. */
+export interface DeletionPreviewFile {
+  name: string;
+  bytes: number;
+}
+
+/** Every file a deletion would remove, largest first, with the totals. */
+export interface DeletionPreview {
+  clientName: string;
+  yearEnd: string;
+  folder: string;
+  files: DeletionPreviewFile[];
+  fileCount: number;
+  totalBytes: number;
+}

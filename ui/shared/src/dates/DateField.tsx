@@ -20,6 +20,8 @@ import './date-field.css';
 
 interface Props {
   label: string;
+  /** The text box's id, for a label or a focus elsewhere on the page; one of its own when absent. */
+  id?: string;
   /** The current date as YYYY-MM-DD, or empty. */
   value: string;
   onChange: (iso: string) => void;
@@ -34,14 +36,21 @@ function today(): Day {
 const sameDay = (a: Day | null, b: Day | null) =>
   !!a && !!b && a.year === b.year && a.month === b.month && a.day === b.day;
 
-export function DateField({ label, value, onChange, disabled }: Props) {
-  const id = useId();
+export function DateField({ label, id: givenId, value, onChange, disabled }: Props) {
+  const ownId = useId();
+  const id = givenId ?? ownId;
   const problemId = `${id}-problem`;
   const [typed, setTyped] = useState<string | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
   const [open, setOpen] = useState(false);
   const [focused, setFocused] = useState<Day>(() => calendarDay(value) ?? today());
   const boxRef = useRef<HTMLDivElement>(null);
+
+  // A value changed from outside drops what was being typed.
+  useEffect(() => {
+    setTyped(null);
+    setProblem(null);
+  }, [value]);
 
   const chosen = calendarDay(value);
   const now = today();

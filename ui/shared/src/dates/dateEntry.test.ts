@@ -42,6 +42,10 @@ describe('calendar days', () => {
     expect(grid[0]).toEqual({ year: 2025, month: 6, day: 30 });
     expect(grid[1]).toEqual({ year: 2025, month: 7, day: 1 });
     expect(grid[41]).toEqual({ year: 2025, month: 8, day: 10 });
+    const february = monthGrid(2025, 2); // 1 February 2025 is a Saturday
+    expect(february[0]).toEqual({ year: 2025, month: 1, day: 27 });
+    expect(february.filter((d) => d.month === 2)).toHaveLength(28);
+    expect(february[41]).toEqual({ year: 2025, month: 3, day: 9 });
     const september = monthGrid(2025, 9); // a Monday
     expect(september[0]).toEqual({ year: 2025, month: 9, day: 1 });
   });

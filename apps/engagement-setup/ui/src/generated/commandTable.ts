@@ -3,6 +3,8 @@
 // differ, and write it anew when run with LEDVIK_WRITE_GENERATED=1.
 
 import type {
+  DeletionPreview,
+  EngagementListReply,
   SetupPaper,
   ToolAvailability,
 } from '../records';
@@ -111,7 +113,7 @@ export interface SetupCommandTable {
   };
   papers_home_status: {
     args: Record<string, never>;
-    reply: unknown;
+    reply: EngagementListReply;
   };
   audit_tool_availability: {
     args: Record<string, never>;
@@ -119,27 +121,27 @@ export interface SetupCommandTable {
   };
   pick_papers_folder: {
     args: Record<string, never>;
-    reply: unknown;
+    reply: string | null;
   };
   set_papers_root: {
     args: { path: string };
-    reply: unknown;
+    reply: EngagementListReply;
   };
   set_current_client: {
     args: { clientName: string; yearEnd: string };
-    reply: unknown;
+    reply: null;
   };
   create_engagement: {
     args: { clientName: string; yearEnd: string; overall: string; performance: string; clearlyTrivial: string; framework: string; accountingSystem: string; yearEndConfirmed: boolean | null; yearEndNote: string | null };
-    reply: unknown;
+    reply: EngagementListReply;
   };
   preview_engagement_deletion: {
     args: { clientName: string; yearEnd: string };
-    reply: unknown;
+    reply: DeletionPreview;
   };
   delete_engagement: {
     args: { clientName: string; yearEnd: string };
-    reply: unknown;
+    reply: EngagementListReply;
   };
   pick_opening_balance_workbook: {
     args: { root: string; clientName: string; yearEnd: string };

@@ -1,16 +1,24 @@
 // The set-up program's window: the suite's brand and the program's name.
 // The home screen with the client and the tool tiles takes its main area.
 
+import { useMemo, useState } from 'react';
 import { BrandMark } from '@ledvik/ui-shared/brand';
+import { createCommands } from '../commands';
+import { HomeScreen } from '../home/HomeScreen';
 
 export function SetupWindow() {
+  const commands = useMemo(() => createCommands(), []);
+  const [headerLinks, setHeaderLinks] = useState<HTMLElement | null>(null);
   return (
     <div className="setup-window">
       <header className="setup-window__header">
         <BrandMark />
         <h1 className="setup-window__title">Ledvik Audit</h1>
+        <div className="setup-window__links" ref={setHeaderLinks} />
       </header>
-      <main className="setup-window__main" aria-label="Ledvik Audit" />
+      <main className="setup-window__main" aria-label="Ledvik Audit">
+        <HomeScreen commands={commands} headerLinks={headerLinks} />
+      </main>
     </div>
   );
 }
