@@ -75,20 +75,6 @@ void set_papers_root_command(const Call& call) {
          papers_root_status_json);
 }
 
-void adopt_launcher_client(CommandContext& context, const Call& call) {
-  auto args = arguments<ClientArguments>(call);
-  if (!args) return;
-  program_kit::adopt_launcher_client(context.watch, args->client_name, args->year_end);
-  call.responder.resolve("null");
-}
-
-void launcher_client_changed(CommandContext& context, const Call& call) {
-  // The watch resolves the papers root itself, and reports nothing without one.
-  std::optional<papers::ClientPair> pair = program_kit::on_blocking_pool_or(
-      [&] { return context.watch.changed(); }, std::optional<papers::ClientPair>());
-  call.responder.resolve(program_kit::client_change_json(pair));
-}
-
 void save_engagement_backup_command(const Call& call) {
   auto args = arguments<BackupArguments>(call);
   if (!args) return;
@@ -130,8 +116,8 @@ void run_command(CommandContext& context, const Call& call) {
   const std::string_view name = call.name;
   if (name == "set_papers_root") return set_papers_root_command(call);
   if (name == "papers_root_status") return papers_root_status(call);
-  if (name == "adopt_launcher_client") return adopt_launcher_client(context, call);
-  if (name == "launcher_client_changed") return launcher_client_changed(context, call);
+  if (name == "adopt_launcher_client") return program_kit::run_adopt_launcher_client(context.watch, call);
+  if (name == "launcher_client_changed") return program_kit::run_launcher_client_changed(context.watch, call);
   if (name == "save_engagement_backup") return save_engagement_backup_command(call);
   if (name == "save_sample_copy") return save_sample_copy_command(call);
   if (name == "save_sample_to_engagement") return save_sample_to_engagement_command(call);

@@ -48,20 +48,6 @@ void pending_on_pool(CommandContext& context, const Call& call) {
   else refuse(call.responder, done.error());
 }
 
-void adopt_launcher_client(CommandContext& context, const Call& call) {
-  auto args = arguments<ClientArguments>(call);
-  if (!args) return;
-  program_kit::adopt_launcher_client(context.watch, args->client_name, args->year_end);
-  call.responder.resolve("null");
-}
-
-void launcher_client_changed(CommandContext& context, const Call& call) {
-  // The watch resolves the papers root itself, and reports nothing without one.
-  std::optional<papers::ClientPair> pair = program_kit::on_blocking_pool_or(
-      [&] { return context.watch.changed(); }, std::optional<papers::ClientPair>());
-  call.responder.resolve(program_kit::client_change_json(pair));
-}
-
 // Whether the call's arguments read as the command's record; refused otherwise.
 bool read_for(std::string_view name, const Call& call) {
   if (name == "create_engagement" || name == "save_engagement") return decoded<EngagementArguments>(call);
@@ -81,8 +67,8 @@ bool read_for(std::string_view name, const Call& call) {
 
 void run_command(CommandContext& context, const Call& call) {
   const std::string_view name = call.name;
-  if (name == "adopt_launcher_client") return adopt_launcher_client(context, call);
-  if (name == "launcher_client_changed") return launcher_client_changed(context, call);
+  if (name == "adopt_launcher_client") return program_kit::run_adopt_launcher_client(context.watch, call);
+  if (name == "launcher_client_changed") return program_kit::run_launcher_client_changed(context.watch, call);
   if (!read_for(name, call)) return;
   // The backup's body runs in its task, without a worker.
   if (name == "backup_working_paper") return refuse(call.responder, program_kit::not_available_error());

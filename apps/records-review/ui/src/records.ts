@@ -178,7 +178,4 @@ export interface PapersRootStatus {
 }
 
 /** The client the Engagement Setup moved to (launcher_client_changed). */
-export interface CurrentClient {
-  clientName: string;
-  yearEnd: string;
-}
+export type { SwitchedClient as CurrentClient } from '@ledvik/ui-shared/client';

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "ledvik/papers/client/launcher_client_watch.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/program_kit/command_table.hpp"
 
@@ -34,5 +35,12 @@ using CommandRun = std::function<void(const TaskCall&)>;
 // False only when the name is not a command of `entries`.
 bool start_command_task(std::span<const CommandEntry> entries, platform::CommandCall& call, CommandRun run,
                         std::string_view null_when_stopped = {});
+
+// The client watch's two commands, whole, in a task. adopt_launcher_client
+// reads {clientName, yearEnd} (the plain refusal text otherwise), adopts the
+// client and answers null; launcher_client_changed polls on the blocking
+// pool and answers the new client, or null (also when its worker stops).
+void run_adopt_launcher_client(papers::LauncherClientWatch& watch, const TaskCall& call);
+void run_launcher_client_changed(papers::LauncherClientWatch& watch, const TaskCall& call);
 
 }  // namespace ledvik::program_kit
