@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -15,60 +12,29 @@
 #include "commands/command_table.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/papers/client/current_client.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
 
 namespace ledvik::records_review {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Answer {
-  bool handled = false;
-  bool ok = false;
-  std::string json;  // the reply, or the refusal (a record or a quoted text)
-};
+using program_kit::test_support::Answer;
+using program_kit::test_support::failure_code;
 
 papers::LauncherClientWatch watch_without_root() {
   return papers::LauncherClientWatch([] { return std::optional<fs::path>(); }, papers::decode_current_client);
 }
 
 Answer dispatch(CommandContext& context, const std::string& name, const std::string& args = "{}") {
-  auto promise = std::make_shared<std::promise<platform::BridgeAnswer>>();
-  auto future = promise->get_future();
-  platform::CommandCall call{name, args, platform::Responder([promise](platform::BridgeAnswer a) {
-                               promise->set_value(std::move(a));
-                             })};
-  if (!dispatch_command_in(context, call)) return {};
-  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-    ADD_FAILURE() << name << " gave no answer";
-    return {true, false, ""};
-  }
-  platform::BridgeAnswer answer = future.get();
-  return {true, answer.ok, answer.json};
+  return program_kit::test_support::call_and_wait(
+      [&context](platform::CommandCall& call) { return dispatch_command_in(context, call); }, name, args);
 }
 
 Answer dispatch(const std::string& name, const std::string& args = "{}") {
   static papers::LauncherClientWatch watch = watch_without_root();
   static CommandContext context{watch, not_available_yet};
   return dispatch(context, name, args);
-}
-
-// The failure's record: exactly code then message, both texts.
-std::string failure_code(const Answer& answer) {
-  EXPECT_TRUE(answer.handled);
-  EXPECT_FALSE(answer.ok) << answer.json;
-  auto value = json::read_strict_json_value(answer.json);
-  if (!value || !value->is_object()) {
-    ADD_FAILURE() << "not a record: " << answer.json;
-    return {};
-  }
-  EXPECT_EQ(value->as_object()->size(), 2u) << answer.json;
-  EXPECT_EQ(answer.json.rfind("{\"code\":", 0), 0u) << answer.json;
-  EXPECT_NE(answer.json.find("\",\"message\":\""), std::string::npos) << answer.json;
-  const json::Value* code = value->find("code");
-  const json::Value* message = value->find("message");
-  EXPECT_TRUE(message != nullptr && message->as_text() != nullptr) << answer.json;
-  if (code == nullptr || code->as_text() == nullptr) return {};
-  return *code->as_text();
 }
 
 std::string read_text(const fs::path& path) {
