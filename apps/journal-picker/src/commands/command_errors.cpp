@@ -2,11 +2,6 @@
 
 namespace ledvik::journal_picker {
 
-CommandError background_worker_failed() {
-  return {"BACKGROUND_WORKER_FAILED",
-          "That step stopped before it finished. Nothing was changed on disk, so please try it again."};
-}
-
 CommandError export_failed() {
   return {"EXPORT_FAILED", "The sample could not be saved. Please choose a folder you can write to and try again."};
 }

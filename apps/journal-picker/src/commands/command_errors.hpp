@@ -3,6 +3,7 @@
 // more, the message the sentence the page shows as it stands. The papers
 // root's PAPERS_ROOT_UNAVAILABLE is the program kit's.
 
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/program_kit/command_error.hpp"
 
 namespace ledvik::journal_picker {
@@ -10,7 +11,7 @@ namespace ledvik::journal_picker {
 using program_kit::CommandError;
 
 // A command's blocking worker ended without a result.
-[[nodiscard]] CommandError background_worker_failed();
+using program_kit::background_worker_failed;
 // A folder cannot be named, a dialog gave no file path, a JSON text does not
 // read, a write failed, or a chosen papers root was refused.
 [[nodiscard]] CommandError export_failed();

@@ -21,6 +21,7 @@
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/program_kit/client_folder/current_client_watch.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
 
 namespace ledvik::journal_picker::testing {
 
@@ -109,11 +110,8 @@ class ScratchHome {
   fs::path root_;
 };
 
-struct Answer {
-  bool handled = false;
-  bool ok = false;
-  std::string json;  // the reply, or the refusal (a record or a quoted text)
-};
+using program_kit::test_support::Answer;
+using program_kit::test_support::failure_code;
 
 // A watch like the program's, fresh for the test.
 inline papers::LauncherClientWatch fresh_watch() {
@@ -121,18 +119,8 @@ inline papers::LauncherClientWatch fresh_watch() {
 }
 
 inline Answer dispatch(CommandContext& context, const std::string& name, const std::string& args = "{}") {
-  auto promise = std::make_shared<std::promise<platform::BridgeAnswer>>();
-  auto future = promise->get_future();
-  platform::CommandCall call{name, args, platform::Responder([promise](platform::BridgeAnswer a) {
-                               promise->set_value(std::move(a));
-                             })};
-  if (!dispatch_command_in(context, call)) return {};
-  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
-    ADD_FAILURE() << name << " gave no answer";
-    return {true, false, ""};
-  }
-  platform::BridgeAnswer answer = future.get();
-  return {true, answer.ok, answer.json};
+  return program_kit::test_support::call_and_wait(
+      [&context](platform::CommandCall& call) { return dispatch_command_in(context, call); }, name, args);
 }
 
 // A call with a watch of its own, for commands that do not use it.
@@ -140,26 +128,6 @@ inline Answer dispatch(const std::string& name, const std::string& args = "{}") 
   static papers::LauncherClientWatch watch = fresh_watch();
   static CommandContext context{watch};
   return dispatch(context, name, args);
-}
-
-// The command error record a failure carries: exactly {code, message}.
-inline std::string failure_code(const Answer& answer) {
-  EXPECT_TRUE(answer.handled);
-  EXPECT_FALSE(answer.ok) << answer.json;
-  auto value = json::read_strict_json_value(answer.json);
-  if (!value || !value->is_object()) {
-    ADD_FAILURE() << "not a record: " << answer.json;
-    return {};
-  }
-  EXPECT_EQ(value->as_object()->size(), 2u) << answer.json;
-  const json::Value* code = value->find("code");
-  const json::Value* message = value->find("message");
-  EXPECT_TRUE(message != nullptr && message->as_text() != nullptr) << answer.json;
-  if (code == nullptr || code->as_text() == nullptr) {
-    ADD_FAILURE() << "no text code: " << answer.json;
-    return {};
-  }
-  return *code->as_text();
 }
 
 // The reply as a value (the answer must be a success).

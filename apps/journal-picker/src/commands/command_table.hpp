@@ -15,25 +15,8 @@ namespace ledvik::journal_picker {
 
 // ---- Arguments -------------------------------------------------------------------
 
-struct PathArguments {
-  std::string path;
-};
-constexpr auto record_schema(records::For<PathArguments>) {
-  namespace r = records;
-  return r::schema<PathArguments>("struct PathArguments", r::Unknown::Ignore,
-                                  r::required("path", &PathArguments::path, program_kit::path_text));
-}
-
-struct ClientArguments {
-  std::string client_name;
-  std::string year_end;
-};
-constexpr auto record_schema(records::For<ClientArguments>) {
-  namespace r = records;
-  return r::schema<ClientArguments>("struct ClientArguments", r::Unknown::Ignore,
-                                    r::required("clientName", &ClientArguments::client_name, r::text),
-                                    r::required("yearEnd", &ClientArguments::year_end, r::text));
-}
+using program_kit::ClientArguments;
+using program_kit::PathArguments;
 
 struct BackupArguments {
   std::string json;

@@ -6,9 +6,9 @@
 #include "commands/command_table.hpp"
 #include "commands/papers_root_commands.hpp"
 #include "commands/sample_commands.hpp"
-#include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/program_kit/client_folder/current_client_watch.hpp"
+#include "ledvik/program_kit/command_task.hpp"
 #include "ledvik/program_kit/not_available.hpp"
 
 namespace ledvik::journal_picker {
@@ -18,12 +18,7 @@ namespace {
 using platform::Responder;
 using program_kit::Payload;
 
-struct Call {
-  std::string_view name;
-  std::string args_json;
-  Payload payload = Payload::Json;
-  Responder responder;
-};
+using Call = program_kit::TaskCall;
 
 void refuse(const Responder& responder, const CommandError& error) {
   responder.reject(program_kit::code_message_json(error));
@@ -80,20 +75,6 @@ void set_papers_root_command(const Call& call) {
          papers_root_status_json);
 }
 
-void adopt_launcher_client(CommandContext& context, const Call& call) {
-  auto args = arguments<ClientArguments>(call);
-  if (!args) return;
-  program_kit::adopt_launcher_client(context.watch, args->client_name, args->year_end);
-  call.responder.resolve("null");
-}
-
-void launcher_client_changed(CommandContext& context, const Call& call) {
-  // The watch resolves the papers root itself, and reports nothing without one.
-  std::optional<papers::ClientPair> pair = program_kit::on_blocking_pool_or(
-      [&] { return context.watch.changed(); }, std::optional<papers::ClientPair>());
-  call.responder.resolve(program_kit::client_change_json(pair));
-}
-
 void save_engagement_backup_command(const Call& call) {
   auto args = arguments<BackupArguments>(call);
   if (!args) return;
@@ -135,8 +116,8 @@ void run_command(CommandContext& context, const Call& call) {
   const std::string_view name = call.name;
   if (name == "set_papers_root") return set_papers_root_command(call);
   if (name == "papers_root_status") return papers_root_status(call);
-  if (name == "adopt_launcher_client") return adopt_launcher_client(context, call);
-  if (name == "launcher_client_changed") return launcher_client_changed(context, call);
+  if (name == "adopt_launcher_client") return program_kit::run_adopt_launcher_client(context.watch, call);
+  if (name == "launcher_client_changed") return program_kit::run_launcher_client_changed(context.watch, call);
   if (name == "save_engagement_backup") return save_engagement_backup_command(call);
   if (name == "save_sample_copy") return save_sample_copy_command(call);
   if (name == "save_sample_to_engagement") return save_sample_to_engagement_command(call);
@@ -153,18 +134,9 @@ CommandContext& program_context() {
 bool dispatch_command(platform::CommandCall& call) { return dispatch_command_in(program_context(), call); }
 
 bool dispatch_command_in(CommandContext& context, platform::CommandCall& call) {
-  const program_kit::CommandEntry* entry = program_kit::find_command(journal_picker_commands(), call.name);
-  if (entry == nullptr) return false;
-  const bool quiet_on_failure = entry->name == "launcher_client_changed";
-  platform::spawn_task(
-      [&context, task = Call{entry->name, std::move(call.args_json), program_kit::payload_of(call), call.responder}] {
-        run_command(context, task);
-      },
-      [responder = call.responder, quiet_on_failure] {
-        if (quiet_on_failure) responder.resolve("null");
-        else refuse(responder, background_worker_failed());
-      });
-  return true;
+  return program_kit::start_command_task(
+      journal_picker_commands(), call, [&context](const Call& task) { run_command(context, task); },
+      "launcher_client_changed");
 }
 
 }  // namespace ledvik::journal_picker

@@ -290,6 +290,11 @@ Result<Decimal> DecimalCodec::read(const json::Value& v) const {
   return fail(invalid_type(v, expected()));
 }
 
+Result<Decimal> DecimalTextCodec::read(const json::Value& v) const {
+  if (v.as_text() == nullptr) return fail(invalid_type(v, expected()));
+  return DecimalCodec::read(v);
+}
+
 std::vector<const json::Object::value_type*> members_in_document_order(const json::Object& object) {
   std::vector<const json::Object::value_type*> members;
   members.reserve(object.size());

@@ -498,5 +498,40 @@ TEST(RecordComparison, SameJsonComparesAsStoredEvidence) {
   EXPECT_FALSE(same_json(json::Value(std::uint64_t{5}), json::Value(std::int64_t{-5})));
 }
 
+// The text-only decimal takes its figure from a string alone and keeps its scale.
+TEST(RecordDecimalText, ReadsStringsOnlyAndWritesAtTheirScale) {
+  struct Case {
+    std::string_view json;
+    std::string_view written;  // empty: refused
+    std::string_view refusal;
+  };
+  const Case cases[] = {
+      {R"("12.5")", "12.5", ""},
+      {R"("12.50")", "12.50", ""},
+      {R"("1e3")", "1000", ""},
+      {R"("1.5e-2")", "0.015", ""},
+      {R"("-0.00")", "0.00", ""},
+      {"12.5", "", "invalid type: floating point `12.5`, expected a Decimal type representing a fixed-point number"},
+      {"250000", "", "invalid type: integer `250000`, expected a Decimal type representing a fixed-point number"},
+      {"null", "", "invalid type: null, expected a Decimal type representing a fixed-point number"},
+      {R"("")", "", "invalid value: string \"\", expected a Decimal type representing a fixed-point number"},
+      {R"("abc")", "", "invalid value: string \"abc\", expected a Decimal type representing a fixed-point number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto v = json::read_strict_json_value(c.json);
+    ASSERT_TRUE(v);
+    auto d = read_from_value(decimal_text, *v);
+    if (c.written.empty()) {
+      ASSERT_FALSE(d);
+      EXPECT_EQ(d.error(), c.refusal);
+    } else {
+      ASSERT_TRUE(d) << d.error();
+      EXPECT_EQ(d->to_text(), c.written);
+      EXPECT_EQ(decimal_text.to_value(*d), json::Value(std::string(c.written)));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ledvik::records

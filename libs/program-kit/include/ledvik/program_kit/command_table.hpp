@@ -59,6 +59,27 @@ constexpr auto record_schema(records::For<NoArguments>) {
   return records::schema<NoArguments>("struct NoArguments", records::Unknown::Ignore);
 }
 
+// The arguments several programs' commands share: a path, and a client by
+// name and year end.
+struct PathArguments {
+  std::string path;
+};
+constexpr auto record_schema(records::For<PathArguments>) {
+  return records::schema<PathArguments>("struct PathArguments", records::Unknown::Ignore,
+                                        records::required("path", &PathArguments::path, path_text));
+}
+
+struct ClientArguments {
+  std::string client_name;
+  std::string year_end;
+};
+constexpr auto record_schema(records::For<ClientArguments>) {
+  return records::schema<ClientArguments>(
+      "struct ClientArguments", records::Unknown::Ignore,
+      records::required("clientName", &ClientArguments::client_name, records::text),
+      records::required("yearEnd", &ClientArguments::year_end, records::text));
+}
+
 // ---- Page types of the toolkit's kinds ------------------------------------------
 
 [[nodiscard]] std::string page_type(const records::TextCodec&);

@@ -45,7 +45,8 @@
 // Both take `.accepting_index()`.
 // Sets are written ascending, maps in byte order of their keys (of the words
 // for `word_map`). Decimals are written as their text at their scale and read
-// from plain or exponent text or a JSON number. Instants are written in UTC
+// from plain or exponent text or a JSON number (`decimal_text`: from text
+// only). Instants are written in UTC
 // with 0, 3, 6 or 9 fraction digits (instant.hpp).
 //
 // Writing: `to_compact_text`, `to_pretty_text`, `record_to_value`, and
@@ -1424,6 +1425,17 @@ struct DecimalCodec {
   [[nodiscard]] json::Value to_value(const Decimal& d) const { return json::Value(d.to_text()); }
 };
 inline constexpr DecimalCodec decimal{};
+
+// The same decimal taken from a string only: plain or exponent text, read
+// exactly (scale 0 to 28, a 96-bit coefficient). A JSON number, like any
+// other type, is refused as "invalid type: ..., expected a Decimal type
+// representing a fixed-point number"; a text that is no decimal as "invalid
+// value". For amounts whose stored form is text, so that a figure never
+// passes through binary floating point.
+struct DecimalTextCodec : DecimalCodec {
+  [[nodiscard]] Result<Decimal> read(const json::Value& v) const;
+};
+inline constexpr DecimalTextCodec decimal_text{};
 
 // ---- Tagged unions ----------------------------------------------------------
 

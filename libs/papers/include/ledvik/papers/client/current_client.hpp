@@ -90,7 +90,7 @@ struct Preparer {
 
 constexpr auto record_schema(records::For<Preparer>) {
   using namespace records;
-  return schema<Preparer>("struct Preparer", Unknown::Ignore,
+  return positional_schema<Preparer>("struct Preparer", Unknown::Ignore,
                           required("initials", &Preparer::initials, records::text),
                           required("fullName", &Preparer::full_name, records::text));
 }

@@ -16,6 +16,11 @@
 
 namespace ledvik::program_kit {
 
+// The audit programs' answer when a command's worker stopped without a
+// result: BACKGROUND_WORKER_FAILED, "That step stopped before it finished.
+// Nothing was changed on disk, so please try it again."
+[[nodiscard]] CommandError background_worker_failed();
+
 // `work` returns Result<T, CommandError> (or anything that converts to it
 // when T is named); gives that result, or `stopped`.
 template <class T = void, class F>

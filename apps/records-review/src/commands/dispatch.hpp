@@ -1,0 +1,46 @@
+#pragma once
+// dispatch_command: the one handler of every command call the page makes.
+//
+// It knows exactly the twenty names of the command table (no trimming, no
+// case folding); any other name is not handled and the shell refuses it.
+// Every command is a task of the asynchronous runtime, so the window thread
+// never waits: the task decodes the arguments in the table's order (a
+// missing or mistyped one is the shell's plain refusal text), then does its
+// work, on the blocking pool for every command but adopt_launcher_client and
+// backup_working_paper. A failure is the record {code, message}; a worker
+// that stops without a result is BACKGROUND_WORKER_FAILED, except for
+// launcher_client_changed, which then answers null.
+//
+// The client watch's two commands are built; the other bodies are still to
+// come and answer NOT_AVAILABLE, from the blocking pool where they will run.
+
+#include <functional>
+
+#include "ledvik/papers/client/launcher_client_watch.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
+#include "ledvik/program_kit/command_error.hpp"
+
+namespace ledvik::records_review {
+
+// The worker of a command whose body is still to come.
+using PendingWork = std::function<Result<void, program_kit::CommandError>()>;
+
+// What the command bodies work with: the process's client watch and the
+// worker of the bodies still to come. A test builds its own around stand-ins
+// and dispatches through it.
+struct CommandContext {
+  papers::LauncherClientWatch& watch;
+  PendingWork pending;
+};
+
+// The worker the program runs for a body still to come: NOT_AVAILABLE.
+[[nodiscard]] Result<void, program_kit::CommandError> not_available_yet();
+
+[[nodiscard]] CommandContext& program_context();
+
+// Answers or hands on the call; false only when the name is not a command.
+bool dispatch_command(platform::CommandCall& call);
+// The same with the commands working in `context` (which must outlive every task).
+bool dispatch_command_in(CommandContext& context, platform::CommandCall& call);
+
+}  // namespace ledvik::records_review

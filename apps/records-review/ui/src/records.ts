@@ -1,0 +1,181 @@
+// The records the records-review commands take and answer, as the page uses
+// them. Amounts are exact decimal text, never numbers.
+
+export type ListingStatus = 'obtained' | 'requested' | 'notAvailable';
+export type ProcedureScope = 'paperLevel' | 'perDocument';
+export type ReportingFramework = 'ifrsForSmes' | 'ifrs';
+export type AccountingSystem = 'businessCentral' | 'sage' | 'pastel' | 'xero' | 'other';
+
+export interface Preparer {
+  initials: string;
+  fullName: string;
+}
+
+export interface Materiality {
+  overall: string;
+  performance: string;
+  clearlyTrivial: string;
+  workingPaperRef: string;
+}
+
+export interface YearEndConfirmation {
+  confirmedNonMonthEnd: boolean;
+  note: string;
+}
+
+export interface Engagement {
+  clientName: string;
+  yearEnd: string;
+  framework: ReportingFramework;
+  accountingSystem: AccountingSystem;
+  materiality: Materiality;
+  preparer: Preparer;
+  preparedOn: string;
+  revision: number;
+  yearEndConfirmation?: YearEndConfirmation;
+}
+
+export interface PairedLineEvidence {
+  sourceRow: number;
+  batchId: string;
+  userId: string | null;
+  contraAccount: string;
+  /** Left out: no user column on posting rows; null: empty on this line. */
+  postingUserId?: string | null;
+}
+
+export interface FlatNamespaceValue {
+  field: string;
+  value: string;
+}
+
+export interface FlatRegisterLineEvidence {
+  documentNo: string;
+  entryNo: string;
+  sourceCode: string | null;
+  documentType: string | null;
+  signedAmountCents: number | null;
+  reportedDebitCents: number | null;
+  reportedCreditCents: number | null;
+  userId: string | null;
+  namespaceValues: FlatNamespaceValue[];
+}
+
+export interface HierarchicalLineEvidence {
+  batchNumber: string;
+  entryNumber: string;
+  postingDate: string;
+  documentDate: string | null;
+}
+
+export interface JournalLineSourceProvenance {
+  sourceRow?: number;
+  continuationRows?: number[];
+  originalDate?: string;
+  originalAccountName?: string;
+  originalDescription?: string;
+  originalReference?: string;
+  companionEvidence?: PairedLineEvidence;
+  flatRegisterEvidence?: FlatRegisterLineEvidence;
+  hierarchicalEvidence?: HierarchicalLineEvidence;
+}
+
+export interface JournalLine {
+  postingDate: string;
+  sourceCode: string;
+  documentNo: string;
+  accountNo: string;
+  description: string;
+  userId: string;
+  debit: string;
+  credit: string;
+  sourceProvenance?: JournalLineSourceProvenance;
+}
+
+export interface JournalSourceProvenance {
+  originalDate?: string;
+  originalPostedOn?: string;
+  source?: string;
+  description?: string;
+}
+
+export interface Journal {
+  id: string;
+  documentNo: string;
+  postingDate: string;
+  userId: string;
+  lines: JournalLine[];
+  balanced: boolean;
+  ticks: string[];
+  comment: string;
+  sourceProvenance?: JournalSourceProvenance;
+}
+
+export interface JournalBucket {
+  bucket: string;
+  journals: Journal[];
+}
+
+export interface JournalsImport {
+  buckets: JournalBucket[];
+  sourceFileName: string;
+  importedAt: string;
+  routineCount: number;
+  sourceReceipt?: unknown;
+}
+
+export interface JournalPoster {
+  name: string;
+  role: string;
+  mayPost: boolean;
+  approvesOthers: boolean;
+  ownApprovedBy: string;
+}
+
+export interface SystemDescription {
+  listingStatus: ListingStatus;
+  posters: JournalPoster[];
+  discussedWith: string;
+  discussedCapacity: string;
+  routineTypes: string[];
+  documentedPolicy: boolean;
+  narrativeOverride: string;
+}
+
+export interface Procedure {
+  id: string;
+  wording: string;
+  source: string;
+  scope: ProcedureScope;
+  response: string;
+  custom: boolean;
+  hint: string;
+}
+
+export interface Paper {
+  reference: string;
+  title: string;
+  auditRisk: string;
+  assertions: string;
+  performedOn: string;
+  system: SystemDescription;
+  procedures: Procedure[];
+  journals: JournalsImport | null;
+  revision: number;
+}
+
+/** Where the papers lie and the launch values (papers_root_status, set_papers_root). */
+export interface PapersRootStatus {
+  configured: boolean;
+  root: string | null;
+  suggestedDefault: string;
+  legacyRoot: string;
+  legacyHasPapers: boolean;
+  migrationNotice: string | null;
+  launchClient: string | null;
+  launchYearEnd: string | null;
+  launchPerformance: string | null;
+}
+
+/** The client the Engagement Setup moved to (launcher_client_changed). */
+export type { SwitchedClient as CurrentClient } from '@ledvik/ui-shared/client';

@@ -1,0 +1,140 @@
+// The records-review program in a real browser: its window and page, the
+// twenty commands reached through the window's own bridge, and the shell's
+// refusals of names and arguments it cannot use.
+
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+
+const policy =
+  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self' data:; connect-src 'self'";
+
+const notAvailable = {
+  ok: false,
+  error: { code: 'NOT_AVAILABLE', message: 'This step is not available in this version yet. Nothing was changed.' },
+};
+
+const paper = {
+  reference: '10.70',
+  title: 'Records review',
+  auditRisk: '',
+  assertions: '',
+  performedOn: '2025-03-01',
+  system: {
+    listingStatus: 'obtained',
+    posters: [],
+    discussedWith: '',
+    discussedCapacity: '',
+    routineTypes: [],
+    documentedPolicy: false,
+    narrativeOverride: '',
+  },
+  procedures: [],
+  journals: null,
+  revision: 0,
+};
+
+const engagement = {
+  clientName: 'Acme',
+  yearEnd: '2025-02-28',
+  framework: 'ifrs',
+  accountingSystem: 'sage',
+  materiality: { overall: '250000.00', performance: '187500', clearlyTrivial: '12500', workingPaperRef: '<10.60>' },
+  preparer: { initials: 'AB', fullName: 'Ann Bee' },
+  preparedOn: '2025-03-01',
+  revision: 0,
+};
+
+describe('records review window', () => {
+  let app;
+  let iso;
+  before(async () => {
+    iso = isolatedEnvironment();
+    app = await startProgram({ program: 'ledvik_records_review', env: {}, isolation: iso });
+  });
+  after(async () => {
+    await app?.stop();
+    iso?.cleanup();
+  });
+
+  it('opens its page with its title, size and policy, without any launch environment', async () => {
+    const { page } = app;
+    // The window carries the product name; the page's own document title is "Records Review".
+    assert.equal(await page.title(), 'Ledvik Records Review WP');
+    await page.getByRole('heading', { name: 'Ledvik Records Review WP' }).waitFor();
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'en-ZA');
+    const res = await fetch(`${app.origin}/index.html`);
+    assert.equal(res.status, 200);
+    assert.equal(res.headers.get('content-security-policy'), policy);
+    const html = await res.text();
+    assert.match(html, /<html lang="en-ZA">/);
+    assert.match(html, /<title>Records Review<\/title>/);
+    assert.match(html, /<div id="root"><\/div>/);
+    const size = await page.evaluate(() => [window.outerWidth, window.outerHeight]);
+    assert.deepEqual(size, [1280, 860]);
+  });
+
+  it('reaches each of its twenty commands', async () => {
+    const client = { clientName: 'Acme', yearEnd: '2025-02-28' };
+    const cases = [
+      ['create_engagement', { engagement }, notAvailable],
+      ['open_engagement', { path: '/x' }, notAvailable],
+      ['open_engagement_by_client', client, notAvailable],
+      ['save_engagement', { engagement }, notAvailable],
+      ['load_paper', client, notAvailable],
+      ['save_paper', { ...client, paper }, notAvailable],
+      ['paper_recovery_status', client, notAvailable],
+      ['restore_paper_from_backup', client, notAvailable],
+      ['start_new_paper_after_damage', client, notAvailable],
+      ['set_papers_root', { path: '/x' }, notAvailable],
+      ['papers_root_status', {}, notAvailable],
+      ['load_preparer', {}, notAvailable],
+      ['save_preparer', { preparer: { initials: 'AB', fullName: 'Ann Bee' } }, notAvailable],
+      ['launcher_client_changed', {}, { ok: true, value: null }],
+      ['export_records_review_paper', { bytes: [80, 75, 3, 4], suggestedName: 'Acme.xlsx' }, notAvailable],
+      ['backup_working_paper', { json: '{}', suggestedName: 'Acme.json' }, notAvailable],
+      ['adopt_journal_picker_folder', { path: '/x' }, notAvailable],
+      ['import_engagement_journal_sample', { ...client, associationConfirmed: false }, notAvailable],
+      ['import_journals', { path: '/x.json', ...client, associationConfirmed: true }, notAvailable],
+      ['adopt_launcher_client', client, { ok: true, value: null }],
+    ];
+    assert.equal(cases.length, 20);
+    for (const [name, args, expected] of cases) {
+      const answer = await app.invoke(name, args);
+      assert.deepEqual(answer, expected, name);
+      if (!answer.ok) assert.deepEqual(Object.keys(answer.error), ['code', 'message'], name);
+    }
+  });
+
+  it('refuses names that are not its commands and arguments it cannot use with plain texts', async () => {
+    const cases = [
+      ['Load_paper', { clientName: 'A', yearEnd: 'B' }, 'Command Load_paper not found'],
+      ['save_papers', {}, 'Command save_papers not found'],
+      ['save_paper', { clientName: 'A', yearEnd: 'B' }, 'command save_paper missing required key paper'],
+      ['save_paper', { yearEnd: 'B' }, 'command save_paper missing required key clientName'],
+      [
+        'save_paper',
+        { clientName: 'A', yearEnd: 'B', paper: { ...paper, revision: 1.5 } },
+        'invalid args `paper` for command `save_paper`: invalid type: floating point `1.5`, expected u32',
+      ],
+      [
+        'create_engagement',
+        { engagement: { ...engagement, materiality: { ...engagement.materiality, overall: 250000 } } },
+        'invalid args `engagement` for command `create_engagement`: invalid type: integer `250000`, expected a Decimal type representing a fixed-point number',
+      ],
+      ['plugin:dialog|ask', {}, 'Command plugin:dialog|ask not allowed by ACL'],
+      ['plugin:shell|open', {}, 'Command plugin:shell|open not found'],
+    ];
+    for (const [name, args, text] of cases) {
+      assert.deepEqual(await app.invoke(name, args), { ok: false, error: text }, name);
+    }
+    const mistyped = await app.invoke('import_journals', {
+      path: '/x.json',
+      clientName: 'A',
+      yearEnd: 'B',
+      associationConfirmed: 'true',
+    });
+    assert.equal(mistyped.ok, false);
+    assert.match(mistyped.error, /^invalid args `associationConfirmed` for command `import_journals`: invalid type: string "true", expected a boolean/);
+  });
+});
