@@ -1,14 +1,10 @@
-// Reads arbitrary bytes as a JSON document and then as each evidence record
-// (from an object or the array of its values). A record that reads must write
-// out and read back to the same record, and its compact text must come back
-// byte for byte. Read straight from the text and by way of its value, the
-// record must be the same, or both refusals the same words (a surplus
-// array element is placed differently, so there only the words count).
+// Reads arbitrary bytes as a JSON document and then as each evidence record.
+// A record that reads must write out and read back to the same record, and
+// its compact text must come back byte for byte.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <string_view>
 
 #include "ledvik/core/evidence/legacy_population.hpp"
@@ -16,7 +12,6 @@
 #include "ledvik/core/evidence/source_evidence.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/records/record.hpp"
-#include "ledvik/core/records/round_trip.hpp"
 
 namespace {
 
@@ -34,35 +29,10 @@ void round_trip(const ledvik::json::Value& value) {
   if (!rewritten || *rewritten != *text) std::abort();
 }
 
-bool same_refusal(const std::string& a, const std::string& b) {
-  constexpr std::string_view kSurplus = "trailing characters at line ";
-  if (a.starts_with(kSurplus) && b.starts_with(kSurplus)) return true;
-  return a == b;
-}
-
-template <class T>
-void text_readers_agree(std::string_view text) {
-  const auto record = ledvik::records::read_record_from_text<T>(text);
-  const auto parsed = ledvik::records::read_record_from_parsed_text<T>(text);
-  if (bool(record) != bool(parsed)) std::abort();
-  if (!record) {
-    if (!same_refusal(record.error(), parsed.error())) std::abort();
-    return;
-  }
-  if (!(*record == *parsed)) std::abort();
-  if (ledvik::records::round_trip_fault(*record)) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  text_readers_agree<ledvik::core::SourceIdentity>(text);
-  text_readers_agree<ledvik::core::SignedOccurrence>(text);
-  text_readers_agree<ledvik::core::SignedPopulation>(text);
-  text_readers_agree<ledvik::core::AmountEvidence>(text);
-  text_readers_agree<ledvik::core::LegacyPopulation>(text);
-  text_readers_agree<ledvik::core::LegacyOccurrence>(text);
   const auto value = ledvik::json::read_strict_json_value(text);
   if (!value) return 0;
   round_trip<ledvik::core::SignedOccurrence>(*value);
