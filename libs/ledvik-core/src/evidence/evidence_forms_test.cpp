@@ -315,6 +315,14 @@ TEST(EvidenceForms, OtherLengthsAreRefusedInTheReadersWords) {
   for (const Check& check : checks) check();
 }
 
+// A member named with the empty text is as unknown as any other, on every path.
+TEST(EvidenceForms, AnEmptyMemberNameIsUnknown) {
+  const std::string text = R"({"column":3,"":1,"header":"Amount"})";
+  const std::string words = "unknown field ``, expected `column` or `header`";
+  refused<AmountColumn>("AmountColumn", text, {words + at_last(text, R"("")"), words + at_last(text, R"("")"),
+                                               words + at_last(text, R"("")"), words})();
+}
+
 // The algorithm as a single-key object: the key is the word, its value null.
 // Read from text, a word of the wrong shape is the text reader's "expected
 // value".

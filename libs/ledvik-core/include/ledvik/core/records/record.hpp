@@ -905,7 +905,8 @@ template <class T>
       if (!r) error = std::move(r).error();
     });
     if (!error.empty()) return fail(std::move(error));
-    if (!matched && key != tag_key && s.unknown == Unknown::Refuse) {
+    // An empty `tag_key` names no member: a member named "" is unknown.
+    if (!matched && (tag_key.empty() || key != tag_key) && s.unknown == Unknown::Refuse) {
       return fail(unknown_field(key, member->second.key_end, keys));
     }
   }
