@@ -302,8 +302,9 @@ TEST(EvidenceRecords, RefusalsUseTheReadersWordsAndPositions) {
       // Wrong types.
       {kOccurrenceReader, csv_null,
        "invalid type: null, expected struct CsvRecordSource" + at_end_of(csv_null, "null")},
+      // An array is the positional form, here of no elements.
       {kOccurrenceReader, source_list,
-       "invalid type: sequence, expected struct SignedSourceOccurrence" +
+       "invalid length 0, expected struct SignedSourceOccurrence with 6 elements" +
            at_end_of(source_list, "[]")},
       {kEvidenceReader, cells_object,
        "invalid type: map, expected a sequence" + at_end_of(cells_object, "{}")},
@@ -426,8 +427,10 @@ TEST(SignedOccurrenceEvidence, RowsGiveEveryOccurrenceOrTheFirstFailure) {
       {"repeated member", dup,
        "Duplicate JSON object key is not supported" +
            at_end_of(dup, R"(,"source")", "amountEvidence")},
-      {"not an occurrence", "[]",
-       "invalid type: sequence, expected struct SignedOccurrence at line 1 column 2"},
+      {"not an occurrence", "true",
+       "invalid type: boolean `true`, expected struct SignedOccurrence at line 1 column 4"},
+      {"an empty positional form", "[]",
+       "invalid length 0, expected struct SignedOccurrence with 2 elements at line 1 column 2"},
   };
   for (const Case& f : failures) {
     SCOPED_TRACE(f.what);

@@ -65,18 +65,30 @@ PreviewStore& native_preview_store() {
   return store;
 }
 
+namespace {
+
+// SHA-256 of "[", the context's compact text, ",", the figures' compact text
+// in the result's own member order without TB-only accounts, and "]".
+std::optional<std::string> acceptance_token(const json::Value& context, const TrialBalanceResult& figures) {
+  TrialBalanceResult hashed = figures;
+  hashed.tb_only_accounts.reset();
+  auto context_text = json::to_compact_text(context);
+  auto figures_text = records::to_compact_text(hashed);
+  if (!context_text || !figures_text) return std::nullopt;
+  auto digest = core::source_sha256_hex("[" + *context_text + "," + *figures_text + "]");
+  if (!digest) return std::nullopt;
+  return std::move(digest).value();
+}
+
+}  // namespace
+
 Result<void, ProjectError> bind_trial_balance_preview(const project::AuditProject& project,
                                                       TrialBalanceResult& result, PreviewStore& store) {
   LEDVIK_TRY(json::Value context, section_context(project));
   TrialBalanceResult figures = preview_figures(result);
-  json::Array bound;
-  bound.push_back(context);
-  bound.push_back(trial_balance_result_to_value(figures));
-  auto text = json::to_compact_text(json::Value(std::move(bound)));
-  if (!text) return fail(trialbalance::recon_stale(text.error()));
-  auto digest = core::source_sha256_hex(*text);
-  if (!digest) return fail(trialbalance::recon_stale(digest.error()));
-  std::string token = std::move(digest).value();
+  std::optional<std::string> bound = acceptance_token(context, figures);
+  if (!bound) return fail(trialbalance::recon_stale("The preview could not be bound."));
+  std::string token = std::move(*bound);
   const bool available = store.with([&](std::map<std::string, PreviewEntry>& entries) {
     std::erase_if(entries, [&](const auto& entry) {
       return entry.second.project_id == project.project_id &&

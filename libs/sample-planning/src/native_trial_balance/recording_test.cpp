@@ -143,6 +143,33 @@ TEST(RecordReconciliation, RecordsAFreshPreviewAndRegistersItsReading) {
   EXPECT_TRUE(snapshot->at("reconciliation").is_null());
 }
 
+// The acceptance token hashes the bytes as written: "[", the section context's
+// compact text, ",", the result's compact text in its own member order without
+// the token and the TB-only accounts, "]"; not a value tree in key order.
+TEST(BindPreview, TheTokenIsTheDigestOfTheContextAndTheResultAsWritten) {
+  Recording r;
+  r.result.tb_only_accounts = std::vector<TbOnlyScopeAccount>{{"9000", std::nullopt, std::nullopt, "5", true}};
+  TrialBalanceResult written = r.result;
+  written.tb_only_accounts.reset();
+  ASSERT_TRUE(r.bind());
+  ASSERT_TRUE(r.result.acceptance_token.has_value());
+
+  const std::string context = json::to_compact_text(section_context(r.project).value()).value();
+  const std::string figures = records::to_compact_text(written).value();
+  ASSERT_TRUE(figures.starts_with(R"({"measureEvidence":{)")) << figures;
+  ASSERT_LT(figures.find(R"(,"sheetName":)"), figures.find(R"(,"report":)"));  // not key order
+  ASSERT_EQ(figures.find("tbOnlyAccounts"), std::string::npos);
+  EXPECT_EQ(*r.result.acceptance_token, core::source_sha256_hex("[" + context + "," + figures + "]").value());
+
+  // A value tree of the same result, in key order, gives another digest.
+  json::Array tree{section_context(r.project).value(), trial_balance_result_to_value(written)};
+  EXPECT_NE(*r.result.acceptance_token,
+            core::source_sha256_hex(json::to_compact_text(json::Value(std::move(tree))).value()).value());
+  bool stored = false;
+  ASSERT_TRUE(r.previews.with([&](auto& entries) { stored = entries.contains(*r.result.acceptance_token); }));
+  EXPECT_TRUE(stored);
+}
+
 TEST(RecordReconciliation, RefusesEachChangeSinceThePreview) {
   const std::string stale = "AUDIT_TRIAL_BALANCE_RECON_STALE|";
   const std::string field = "|trialBalanceReconciliation";

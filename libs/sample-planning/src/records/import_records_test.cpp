@@ -15,6 +15,8 @@
 #include "ledvik/sample_planning/records/results/results.hpp"
 #include "ledvik/sample_planning/records/rows/rows.hpp"
 #include "ledvik/sample_planning/records/rows/source_row_ids.hpp"
+#include "ledvik/sample_planning/population/population.hpp"
+#include "ledvik/sample_planning/run/run_records.hpp"
 
 namespace ledvik::sample_planning {
 namespace {
@@ -549,6 +551,47 @@ TEST(ConfirmedLedgerRecords, WritesThirteenMembersAtMost) {
   EXPECT_EQ(write({}), R"({"records":[]})");
   EXPECT_EQ(write(records),
             R"({"records":[{"accountCode":"1000","accountName":"Bank","accountCodeSynthesised":false,"date":null,"reference":null,"description":null,"sourceType":null,"signedAmount":"-5","debitAsShown":"","sourceRowIdentity":{"workbookFingerprint":"ab","sheetName":"GL","originalRowNumber":2,"continuationRows":[],"normalizedRowId":"ab:GL:2"}}]})");
+}
+
+
+// The row identity reads from its array form wherever a record holds it: an
+// imported row, a population line and a selected unit's source rows; each
+// rewrites the identity as its object form.
+TEST(RowIdentityForms, EveryHolderReadsTheArrayForm) {
+  const std::string array = R"(["w","GL",7,[],"w:GL:7"])";
+  const std::string object =
+      R"({"workbookFingerprint":"w","sheetName":"GL","originalRowNumber":7,"continuationRows":[],"normalizedRowId":"w:GL:7"})";
+  const std::string rest =
+      R"(,"normalized":{"dates":{},"customRisk":{}},"issues":[],"userExclusionDecision":null,"structuralInclusionOverride":null,"classification":"ready"})";
+  const auto both = [](const std::string& text, const std::string& written, auto read_text, auto read_value) {
+    SCOPED_TRACE(text);
+    auto from_text = read_text(text);
+    ASSERT_TRUE(from_text) << from_text.error();
+    EXPECT_EQ(*r::to_compact_text(*from_text), written);
+    auto from_value = read_value(*json::read_strict_json_value(text));
+    ASSERT_TRUE(from_value) << from_value.error();
+    EXPECT_EQ(*from_value, *from_text);
+  };
+  both(R"({"identity":)" + array + R"(,"originalMappedValues":[])" + rest,
+       R"({"identity":)" + object + R"(,"originalMappedValues":[],"normalized":)" +
+           *r::to_compact_text(NormalizedFields{}) + rest.substr(rest.find(R"(,"issues")")),
+       [](const std::string& t) { return r::read_record_from_text<ImportedRow>(t); },
+       [](const json::Value& v) { return r::read_record_from_value<ImportedRow>(v); });
+  both(R"({"identity":)" + array + rest,
+       R"({"identity":)" + object + R"(,"normalized":)" + *r::to_compact_text(NormalizedFields{}) +
+           rest.substr(rest.find(R"(,"issues")")),
+       [](const std::string& t) { return r::read_record_from_text<PopulationLine>(t); },
+       [](const json::Value& v) { return r::read_record_from_value<PopulationLine>(v); });
+  const std::string unit = R"(["u","manual_addition",["manual_addition"],[["entire_population"]],"1.5",[)";
+  auto units = r::read_from_text(run::selected_units_codec, "[" + unit + array + "]]]");
+  ASSERT_TRUE(units) << units.error();
+  ASSERT_EQ(units->size(), 1u);
+  ASSERT_EQ(units->front().underlying_source_rows.size(), 1u);
+  EXPECT_EQ(*r::to_compact_text(units->front().underlying_source_rows.front()), object);
+  // A four-element identity lacks its normalizedRowId.
+  auto short_row = r::read_record_from_text<ImportedRow>(R"({"identity":["w","GL",7,[]],"originalMappedValues":[])" + rest);
+  ASSERT_FALSE(short_row);
+  EXPECT_EQ(short_row.error(), "invalid length 4, expected struct SourceIdentity with 6 elements at line 1 column 27");
 }
 
 }  // namespace

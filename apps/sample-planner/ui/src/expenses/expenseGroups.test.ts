@@ -234,6 +234,15 @@ describe('the complete scope and the steps', () => {
     expect(scopeState(facts, assessed).state).toBe(state);
   });
 
+  it('words what the section still lacks with the plain apostrophe', () => {
+    expect(scopeState({ selected: 2, sectionSaved: false, graded: true, reconciled: false }, null).message).toBe(
+      "Save this section's judgement and details once; the reconciliation opens after that.",
+    );
+    expect(scopeState({ selected: 2, sectionSaved: false, graded: false, reconciled: false }, null).message).toBe(
+      "Grade at least one assertion in the grid below, then save the judgement and details. You do this once: every group starts from these assertions and opens straight on its method. Change a group's assertions only if that group is different. The reconciliation opens after this save.",
+    );
+  });
+
   it('puts saving last, current only when reconciled and every group is finalised', () => {
     const done = [{ group: { ...travel, general: false }, position: 1, progress: 'finalised' as const, figures: null }];
     const ready = { state: 'ready' as const, message: scopeMessages.ready };

@@ -430,8 +430,8 @@ export function nextStep(states: readonly GroupState[]): NextStep | null {
 export const scopeMessages = {
   no_scope: 'Select the expense accounts first.',
   assertions:
-    'Grade at least one assertion in the grid below, then save the judgement and details. You do this once: every group starts from these assertions and opens straight on its method. Change a group’s assertions only if that group is different. The reconciliation opens after this save.',
-  unsaved: 'Save this section’s judgement and details once; the reconciliation opens after that.',
+    "Grade at least one assertion in the grid below, then save the judgement and details. You do this once: every group starts from these assertions and opens straight on its method. Change a group's assertions only if that group is different. The reconciliation opens after this save.",
+  unsaved: "Save this section's judgement and details once; the reconciliation opens after that.",
   missing: 'The complete expense scope is not reconciled to the trial balance yet.',
   ready: 'The complete expense scope agrees to the trial balance.',
   checking: 'Checking the complete expense scope against its saved reconciliation…',

@@ -2,6 +2,7 @@
 // the saved comparison's staleness, the sampling gate message in its order,
 // and the state of the complete expense scope for the grouped expense panel.
 
+import { scopeMessages } from '../expenses/expenseGroups';
 import type { ExpenseScopeState } from '../shell/plannerContext';
 import { canonicalAccountList, type SavedReconciliation, type Verification } from './comparison';
 
@@ -138,20 +139,12 @@ export interface ExpenseScopeFacts {
 
 /** The complete expense scope's state for the grouped expense panel. */
 export function expenseScopeState(f: ExpenseScopeFacts): ExpenseScopeState {
-  if (f.selectedCodes.length === 0) return { state: 'no_scope', message: 'Select the expense accounts first.' };
-  if (f.recon && !f.gate) return { state: 'ready', message: 'The complete expense scope agrees to the trial balance.' };
-  if (!f.sectionSaved && !f.assertionGraded) {
-    return {
-      state: 'assertions',
-      message:
-        "Grade at least one assertion in the grid below, then save the judgement and details. You do this once: every group starts from these assertions and opens straight on its method. Change a group's assertions only if that group is different. The reconciliation opens after this save.",
-    };
-  }
-  if (!f.sectionSaved) {
-    return { state: 'unsaved', message: "Save this section's judgement and details once; the reconciliation opens after that." };
-  }
+  if (f.selectedCodes.length === 0) return { state: 'no_scope', message: scopeMessages.no_scope };
+  if (f.recon && !f.gate) return { state: 'ready', message: scopeMessages.ready };
+  if (!f.sectionSaved && !f.assertionGraded) return { state: 'assertions', message: scopeMessages.assertions };
+  if (!f.sectionSaved) return { state: 'unsaved', message: scopeMessages.unsaved };
   if (f.recon && f.stale) return { state: 'stale', message: f.stale };
   if (f.recon && f.verification === 'pending') return { state: 'checking', message: f.gate ?? 'Checking the saved comparison.' };
   if (f.recon) return { state: 'blocked', message: f.gate ?? 'Resolve the reconciliation first.' };
-  return { state: 'missing', message: 'The complete expense scope is not reconciled to the trial balance yet.' };
+  return { state: 'missing', message: scopeMessages.missing };
 }

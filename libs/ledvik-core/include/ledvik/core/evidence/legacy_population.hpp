@@ -15,7 +15,9 @@
 //
 // Keys in written order. Every member is required except `debit` and `credit`
 // of a posting (missing or null is absent, always written, as null when
-// absent); unknown members are refused. Rows count from 1, columns from 0,
+// absent); unknown members are refused. Each record also reads from an array
+// of exactly its values in written order (a posting's sides as text or null).
+// Rows count from 1, columns from 0,
 // both u32, as are the versions; the orientation is i8. The two amount-column
 // lists hold exactly three columns. Amounts are decimal text and dates
 // "YYYY-MM-DD", carried as read: the readers check types only, and the
@@ -98,7 +100,7 @@ struct LegacyOccurrence {
 
 constexpr auto record_schema(records::For<PostingProof>) {
   using P = PostingProof;
-  return records::schema<P>(
+  return records::positional_schema<P>(
       "struct PostingProof", records::Unknown::Refuse,
       records::required("row", &P::row, records::u32),
       records::required("date", &P::date, records::text),
@@ -113,7 +115,7 @@ constexpr auto record_schema(records::For<PostingProof>) {
 
 constexpr auto record_schema(records::For<BlockProof>) {
   using B = BlockProof;
-  return records::schema<B>(
+  return records::positional_schema<B>(
       "struct BlockProof", records::Unknown::Refuse,
       records::required("openingRow", &B::opening_row, records::u32),
       records::required("closingRow", &B::closing_row, records::u32),
@@ -127,7 +129,7 @@ constexpr auto record_schema(records::For<BlockProof>) {
 
 constexpr auto record_schema(records::For<AlignmentProof>) {
   using A = AlignmentProof;
-  return records::schema<A>(
+  return records::positional_schema<A>(
       "struct AlignmentProof", records::Unknown::Refuse,
       records::required("version", &A::version, records::u32),
       records::required("dayFirst", &A::day_first, records::boolean),
@@ -145,7 +147,7 @@ constexpr auto record_schema(records::For<AlignmentProof>) {
 
 constexpr auto record_schema(records::For<LegacyPopulation>) {
   using L = LegacyPopulation;
-  return records::schema<L>(
+  return records::positional_schema<L>(
       "struct LegacyPopulation", records::Unknown::Refuse,
       records::required("version", &L::version, records::u32),
       records::required("sourcePath", &L::source_path, records::text),
@@ -155,7 +157,7 @@ constexpr auto record_schema(records::For<LegacyPopulation>) {
 
 constexpr auto record_schema(records::For<LegacyOccurrence>) {
   using O = LegacyOccurrence;
-  return records::schema<O>(
+  return records::positional_schema<O>(
       "struct LegacyOccurrence", records::Unknown::Refuse,
       records::required("version", &O::version, records::u32),
       records::required("sourceFingerprint", &O::source_fingerprint,

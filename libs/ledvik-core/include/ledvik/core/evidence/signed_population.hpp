@@ -11,7 +11,9 @@
 //   SignedPopulation   {signedAmountBasis, occurrences, sourcePath}
 //
 // Keys in written order; every member required and not null; unknown members
-// refused. The convention also reads {"debitPositiveCreditNegative": null};
+// refused. Each record (the indicator's body too) also reads from an array of
+// exactly its values in written order. The convention also reads
+// {"debitPositiveCreditNegative": null};
 // the bare string "magnitudeDebitCreditIndicator" is refused (it needs its
 // indicator). Whether a basis is supported and agrees with its occurrences and
 // source bytes is for the signed-evidence checks, not for these readers.
@@ -78,7 +80,7 @@ struct SignedPopulation {
 // ---- Schemas ------------------------------------------------------------------
 
 constexpr auto record_schema(records::For<AmountColumn>) {
-  return records::schema<AmountColumn>(
+  return records::positional_schema<AmountColumn>(
       "struct AmountColumn", records::Unknown::Refuse,
       records::required("column", &AmountColumn::column, records::u32),
       records::required("header", &AmountColumn::header, records::text));
@@ -90,7 +92,7 @@ constexpr auto record_schema(records::For<DebitPositiveCreditNegative>) {
 }
 
 constexpr auto record_schema(records::For<MagnitudeDebitCreditIndicator>) {
-  return records::schema<MagnitudeDebitCreditIndicator>(
+  return records::positional_schema<MagnitudeDebitCreditIndicator>(
       "struct variant SignedConvention::MagnitudeDebitCreditIndicator", records::Unknown::Refuse,
       records::required("indicator", &MagnitudeDebitCreditIndicator::indicator,
                         records::record<AmountColumn>));
@@ -103,7 +105,7 @@ inline constexpr auto signed_convention_codec = records::externally_tagged<Signe
 
 constexpr auto record_schema(records::For<SignedAmountBasis>) {
   using B = SignedAmountBasis;
-  return records::schema<B>(
+  return records::positional_schema<B>(
       "struct SignedAmountBasis", records::Unknown::Refuse,
       records::required("version", &B::version, records::text),
       records::required("sourceFingerprint", &B::source_fingerprint,
@@ -120,7 +122,7 @@ constexpr auto record_schema(records::For<SignedAmountBasis>) {
 
 constexpr auto record_schema(records::For<SignedPopulation>) {
   using P = SignedPopulation;
-  return records::schema<P>("struct SignedPopulation", records::Unknown::Refuse,
+  return records::positional_schema<P>("struct SignedPopulation", records::Unknown::Refuse,
                             records::required("signedAmountBasis", &P::signed_amount_basis,
                                               records::record<SignedAmountBasis>),
                             records::required("occurrences", &P::occurrences,

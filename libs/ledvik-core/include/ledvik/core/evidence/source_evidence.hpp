@@ -16,7 +16,11 @@
 // except the two of AmountEvidence: `sourceSheet` (missing or null is absent,
 // written only when present) and `columnShift` (missing is 0, null refused,
 // written only when not 0). Every record refuses a member it does not know,
-// except CsvRecordSource, which drops it. Integers are records::u32, the byte offsets
+// except CsvRecordSource, which drops it. Every record also reads from an
+// array of its values in written order (never written so): AmountEvidence
+// from two to four elements, every other record from exactly as many as it
+// has members. `algorithm` reads as "sha256" or {"sha256": null}. Integers
+// are records::u32, the byte offsets
 // u64. Columns count from 0, rows and records from 1. The values are carried
 // as read; their form (hex digits, decimal texts, spans) is checked by the
 // evidence rules of the import foundation.
@@ -109,17 +113,17 @@ struct SignedOccurrence {
 // ---- Schemas ------------------------------------------------------------------
 
 inline constexpr auto digest_algorithm_codec =
-    records::text_enum<DigestAlgorithm>("enum DigestAlgorithm", "sha256");
+    records::enumeration<DigestAlgorithm>("enum DigestAlgorithm", "sha256");
 
 constexpr auto record_schema(records::For<SourceDigest>) {
-  return records::schema<SourceDigest>(
+  return records::positional_schema<SourceDigest>(
       "struct SourceDigest", records::Unknown::Refuse,
       records::required("algorithm", &SourceDigest::algorithm, digest_algorithm_codec),
       records::required("hex", &SourceDigest::hex, records::text));
 }
 
 constexpr auto record_schema(records::For<SourceIdentity>) {
-  return records::schema<SourceIdentity>(
+  return records::positional_schema<SourceIdentity>(
       "struct SourceIdentity", records::Unknown::Refuse,
       records::required("nativeFingerprint", &SourceIdentity::native_fingerprint,
                         records::hex_text<NativeFingerprint>),
@@ -128,7 +132,7 @@ constexpr auto record_schema(records::For<SourceIdentity>) {
 }
 
 constexpr auto record_schema(records::For<CsvRecordSource>) {
-  return records::schema<CsvRecordSource>(
+  return records::positional_schema<CsvRecordSource>(
       "struct CsvRecordSource", records::Unknown::Ignore,
       records::required("recordNumber", &CsvRecordSource::record_number, records::u32),
       records::required("startLine", &CsvRecordSource::start_line, records::u32),
@@ -138,7 +142,7 @@ constexpr auto record_schema(records::For<CsvRecordSource>) {
 }
 
 constexpr auto record_schema(records::For<AmountCell>) {
-  return records::schema<AmountCell>(
+  return records::positional_schema<AmountCell>(
       "struct AmountCell", records::Unknown::Refuse,
       records::required("column", &AmountCell::column, records::u32),
       records::required("header", &AmountCell::header, records::text),
@@ -146,7 +150,7 @@ constexpr auto record_schema(records::For<AmountCell>) {
 }
 
 constexpr auto record_schema(records::For<AmountEvidence>) {
-  return records::schema<AmountEvidence>(
+  return records::positional_schema<AmountEvidence>(
       "struct AmountEvidence", records::Unknown::Refuse,
       records::required("sourceRow", &AmountEvidence::source_row, records::u32),
       records::required("cells", &AmountEvidence::cells,
@@ -158,7 +162,7 @@ constexpr auto record_schema(records::For<AmountEvidence>) {
 }
 
 constexpr auto record_schema(records::For<SignedProjection>) {
-  return records::schema<SignedProjection>(
+  return records::positional_schema<SignedProjection>(
       "struct SignedProjection", records::Unknown::Refuse,
       records::required("debit", &SignedProjection::debit, records::text),
       records::required("credit", &SignedProjection::credit, records::text),
@@ -167,7 +171,7 @@ constexpr auto record_schema(records::For<SignedProjection>) {
 
 constexpr auto record_schema(records::For<SignedSourceOccurrence>) {
   using S = SignedSourceOccurrence;
-  return records::schema<S>(
+  return records::positional_schema<S>(
       "struct SignedSourceOccurrence", records::Unknown::Refuse,
       records::required("sourceFingerprint", &S::source_fingerprint,
                         records::hex_text<NativeFingerprint>),
@@ -179,7 +183,7 @@ constexpr auto record_schema(records::For<SignedSourceOccurrence>) {
 }
 
 constexpr auto record_schema(records::For<SignedOccurrence>) {
-  return records::schema<SignedOccurrence>(
+  return records::positional_schema<SignedOccurrence>(
       "struct SignedOccurrence", records::Unknown::Refuse,
       records::required("source", &SignedOccurrence::source,
                         records::record<SignedSourceOccurrence>),

@@ -33,7 +33,11 @@
 //
 // The outer records (InterchangeFile, GeneralLedgerRecord, SourceIdentity,
 // LedgerImportSummary) skip members they do not know; AmountBasis and every
-// evidence record refuse them, naming the expected members. The texts are
+// evidence record refuse them, naming the expected members. SourceIdentity,
+// AmountBasis and the evidence records also read from an array of their
+// values in written order: SourceIdentity of five or six elements (only
+// csvRecords may be left off), AmountBasis of eight to eleven (cumulative
+// stands in it, null for none). The texts are
 // carried as read: decimal texts, dates, fingerprints, tags and the
 // invariants between members are the packet checks' business.
 //
@@ -172,12 +176,14 @@ struct InterchangeFile {
 constexpr auto record_schema(records::For<SourceIdentity>) {
   using S = SourceIdentity;
   namespace r = records;
-  return r::schema<S>(
+  // The array form has five or six elements: only csvRecords may be left off.
+  return r::positional_schema<S>(
       "struct SourceIdentity", r::Unknown::Ignore,
       r::required("workbookFingerprint", &S::workbook_fingerprint, r::hex_text<NativeFingerprint>),
       r::required("sheetName", &S::sheet_name, r::text),
       r::required("originalRowNumber", &S::original_row_number, r::u32),
-      r::defaulted_list("continuationRows", &S::continuation_rows, r::u32, r::Absent::WriteNull),
+      r::defaulted_list("continuationRows", &S::continuation_rows, r::u32, r::Absent::WriteNull)
+          .may_be_left_off(false),
       r::required("normalizedRowId", &S::normalized_row_id, r::text),
       r::defaulted_list("csvRecords", &S::csv_records, r::record<CsvRecordSource>, r::Absent::Omit));
 }
@@ -232,14 +238,17 @@ constexpr auto record_schema(records::For<LedgerImportSummary>) {
 constexpr auto record_schema(records::For<AmountBasis>) {
   using B = AmountBasis;
   namespace r = records;
-  return r::schema<B>(
+  // The array form has eight to eleven elements: cumulative stands in it
+  // (null for none) because currency follows.
+  return r::positional_schema<B>(
       "struct AmountBasis", r::Unknown::Refuse, r::required("version", &B::version, r::text),
       r::required("sourceFingerprint", &B::source_fingerprint, r::hex_text<NativeFingerprint>),
       r::required("sourceSheet", &B::source_sheet, r::text),
       r::required("headerRow", &B::header_row, r::u32),
       r::required("debit", &B::debit, r::record<AmountColumn>),
       r::required("credit", &B::credit, r::record<AmountColumn>),
-      r::optional("cumulative", &B::cumulative, r::record<AmountColumn>, r::Absent::Omit),
+      r::optional("cumulative", &B::cumulative, r::record<AmountColumn>, r::Absent::Omit)
+          .may_be_left_off(false),
       r::required("currency", &B::currency, r::text),
       r::optional("units", &B::units, r::text, r::Absent::Omit),
       r::optional("denomination", &B::denomination, r::record<AmountColumn>, r::Absent::Omit),

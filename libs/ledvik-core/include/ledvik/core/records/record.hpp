@@ -26,7 +26,7 @@
 // Positional form: a `positional_schema` record is also read from an array of
 // its values in table order. A member may be left off the end when it is
 // optional with Absent::Omit, defaulted or a defaulted list (say otherwise with
-// `.may_be_left_off(bool)` on an optional member); a short array is "invalid
+// `.may_be_left_off(bool)` on an optional member or a list); a short array is "invalid
 // length N, expected struct Plan with M elements" (N the first position that
 // must be present), a long one "invalid length N, expected fewer elements in
 // array" (from text: "trailing characters").
@@ -697,6 +697,12 @@ struct DefaultedListMember {
   Absent when_empty = Absent::WriteNull;  // WriteNull: written as [] when empty
   static constexpr bool is_required = false;
   bool may_end_array = true;
+  // The same member with the positional rule said outright.
+  [[nodiscard]] constexpr DefaultedListMember may_be_left_off(bool may) const {
+    DefaultedListMember copy = *this;
+    copy.may_end_array = may;
+    return copy;
+  }
   [[nodiscard]] Result<void> read(const json::Value& v, T& into) const;
   void settle_missing(T& into) const { (into.*member).clear(); }
   template <class Out>
@@ -900,7 +906,8 @@ template <class T>
       if (!r) error = std::move(r).error();
     });
     if (!error.empty()) return fail(std::move(error));
-    if (!matched && key != tag_key && s.unknown == Unknown::Refuse) {
+    // An empty `tag_key` names no member: a member named "" is unknown.
+    if (!matched && (tag_key.empty() || key != tag_key) && s.unknown == Unknown::Refuse) {
       return fail(unknown_field(key, member->second.key_end, keys));
     }
   }

@@ -141,8 +141,11 @@ using PreviewStore = GuardedState<std::map<std::string, PreviewEntry>>;
 [[nodiscard]] PreviewStore& native_preview_store();
 
 // Binds the previewed result to the project: drops the section's earlier
-// previews, stores this one under a token (SHA-256 of the context and the
-// result) and sets the result's acceptance token.
+// previews, stores this one under a token and sets the result's acceptance
+// token. The token is the SHA-256 of "[", the context's compact text, ",",
+// the result's compact text in its own member order without its token and
+// TB-only accounts, and "]"; a text that cannot be written is
+// AUDIT_TRIAL_BALANCE_RECON_STALE "The preview could not be bound.".
 [[nodiscard]] Result<void, ProjectError> bind_trial_balance_preview(const project::AuditProject& project,
                                                                     TrialBalanceResult& result,
                                                                     PreviewStore& store = native_preview_store());
