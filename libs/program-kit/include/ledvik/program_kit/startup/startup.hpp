@@ -8,10 +8,10 @@
 //
 // The configuration is built on its own thread with an 8 MiB stack; the
 // program's recovery and its window set-up step run after the test-session
-// refusal. Start-up
-// fails with status 101, the reason on standard error, when that thread
-// cannot be made or the build fails, when the process was started for a
-// test session it may not use, or when the shell cannot show the window.
+// refusal. Start-up fails with status 101, the reason on standard error, when
+// that thread cannot be made or the build fails, when the process was started
+// for a test session it may not use, or when the shell cannot show the
+// window.
 
 #include <functional>
 #include <span>
