@@ -800,9 +800,9 @@ describe('sample planner page without the desktop shell', () => {
   });
 });
 
-/** The busy overlay's lines, read from the page's own list. */
+/** The busy overlay's lines, read from the suite's one list. */
 function busyLinesOfPage() {
-  const source = readFileSync(resolve(import.meta.dirname, '../../apps/sample-planner/ui/src/workflow/busyLines.ts'), 'utf8');
+  const source = readFileSync(resolve(import.meta.dirname, '../../ui/shared/src/busy/lines.ts'), 'utf8');
   const code = ts.transpileModule(source, { compilerOptions: { module: ts.ModuleKind.CommonJS, target: ts.ScriptTarget.ES2022 } }).outputText;
   const module = { exports: {} };
   new Function('exports', 'module', code)(module.exports, module);

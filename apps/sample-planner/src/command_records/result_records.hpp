@@ -31,6 +31,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/program_kit/command_table.hpp"
 #include "ledvik/sample_planning/engagement/engagement_records.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
@@ -49,15 +50,9 @@ using LayoutSuggestion = sample_planning::LayoutProposal;
 using LayoutQuestion = sample_planning::ledger_reading::ReadQuestion;
 using LayoutQuestionOption = sample_planning::ledger_reading::ReadOption;
 
-// A JSON value carried as it stands (objects in their name order).
-struct JsonValueCodec {
-  using type = json::Value;
-  [[nodiscard]] constexpr std::string_view expected() const { return "any JSON value"; }
-  [[nodiscard]] Result<json::Value> read(const json::Value& v) const { return v; }
-  void write(json::TextWriter& out, const json::Value& v) const { out.value(v); }
-  [[nodiscard]] json::Value to_value(const json::Value& v) const { return v; }
-};
-inline constexpr JsonValueCodec json_value{};
+// A JSON value carried as it stands (the kit's codec).
+using program_kit::JsonValueCodec;
+using program_kit::json_value;
 
 // ---- Project command result -----------------------------------------------------
 

@@ -19,7 +19,14 @@ std::vector<platform::Permission> permission_table(std::span<const CommandEntry>
   std::vector<platform::Permission> table;
   table.reserve(entries.size());
   for (const CommandEntry& e : entries) {
-    table.push_back({platform::allow_permission_for(e.name), {std::string(e.name)}});
+    if (e.permission.empty()) {
+      table.push_back({platform::allow_permission_for(e.name), {std::string(e.name)}});
+      continue;
+    }
+    auto group = std::find_if(table.begin(), table.end(),
+                              [&](const platform::Permission& p) { return p.identifier == e.permission; });
+    if (group == table.end()) table.push_back({std::string(e.permission), {std::string(e.name)}});
+    else group->commands.emplace_back(e.name);
   }
   return table;
 }

@@ -44,6 +44,7 @@ int run_program_once(const ProgramStart& start, const StartUpRecovery& recover) 
     }
   }
   if (recover) recover();
+  if (start.configure_window) start.configure_window(config->window);
 
   platform::ShellRegistrations registrations;
   registrations.dialog_plugin = start.dialog_plugin;

@@ -59,5 +59,33 @@ TEST(RunProgram, RecoveryRunsOnlyWhenTheProgramMayStart) {
   }
 }
 
+// The window set-up step decides what the window serves, which may write a
+// notice: it runs only once the process may start, and its change reaches
+// the window the shell opens.
+TEST(RunProgram, WindowSetUpRunsAfterTheRefusalOnTheBuiltConfiguration) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const bool test_session : {true, false}) {
+    SCOPED_TRACE(test_session);
+    EXPECT_EXIT(
+        {
+          if (test_session) ::setenv("LEDVIK_TEST_SESSION_ROOT", "", 1);
+          else ::unsetenv("LEDVIK_TEST_SESSION_ROOT");
+          ProgramStart start;
+          start.build_config = [] {
+            platform::AppConfig config;
+            config.window.title = "Configured";
+            return config;
+          };
+          start.command_handler = [](platform::CommandCall&) { return false; };
+          start.configure_window = [](platform::WindowConfig& window) {
+            std::_Exit(window.title == "Configured" ? 9 : 10);
+          };
+          (void)run_program(start);
+          std::_Exit(8);
+        },
+        ::testing::ExitedWithCode(test_session ? 8 : 9), "");
+  }
+}
+
 }  // namespace
 }  // namespace ledvik::program_kit

@@ -4,8 +4,8 @@
 // politely. Each appearance starts the tips again; a change of label while it
 // shows does not.
 
-import { useEffect, useRef, useState } from 'react';
-import { tipIndexAt } from './tips';
+import { useEffect, useState, type ReactNode } from 'react';
+import { startTipRotation } from './tips';
 import './busy.css';
 
 interface Props {
@@ -16,26 +16,22 @@ interface Props {
   random?: () => number;
 }
 
+interface OverlayProps extends Props {
+  /** The program's own mark beside the label; the suite's turning mark by default. */
+  mark?: ReactNode;
+}
+
 /**
  * The tip to show while something is busy: none for the first seconds after
  * it appears, then one picked at random and the following ones in turn.
  */
 function useBusyTip(shown: boolean, tips: readonly string[], random: () => number): string | null {
   const [tip, setTip] = useState<number | null>(null);
-  const firstRef = useRef(0);
 
   useEffect(() => {
-    if (!shown) {
-      setTip(null);
-      return;
-    }
-    const started = Date.now();
-    firstRef.current = Math.floor(random() * tips.length);
     setTip(null);
-    const timer = window.setInterval(() => {
-      setTip(tipIndexAt(Date.now() - started, firstRef.current, tips.length));
-    }, 250);
-    return () => window.clearInterval(timer);
+    if (!shown) return;
+    return startTipRotation(tips.length, random, setTip);
     // Only appearing and disappearing restart the tips.
   }, [shown]);
 
@@ -65,19 +61,21 @@ export function BusyIndicator({ label, tips, random = Math.random }: Props) {
  * The busy overlay: the same label and tip timing as the indicator, over the
  * whole window so that nothing else can be chosen while the step runs.
  */
-export function BusyOverlay({ label, tips, random = Math.random }: Props) {
+export function BusyOverlay({ label, tips, random = Math.random, mark }: OverlayProps) {
   const shown = label !== null;
   const tip = useBusyTip(shown, tips, random);
   if (!shown) return null;
   return (
     <div className="ledvik-busy-overlay" data-testid="busy-overlay">
       <div className="ledvik-busy" role="status" aria-live="polite">
-        <svg className="ledvik-busy-mark" viewBox="0 0 40 40" width="44" height="44" aria-hidden="true">
-          <path className="ledvik-busy-chevron" d="M15 12 L24 20 L15 28" />
-          <g className="ledvik-busy-orbit">
-            <circle className="ledvik-busy-dot" cx="20" cy="4" r="3.4" />
-          </g>
-        </svg>
+        {mark ?? (
+          <svg className="ledvik-busy-mark" viewBox="0 0 40 40" width="44" height="44" aria-hidden="true">
+            <path className="ledvik-busy-chevron" d="M15 12 L24 20 L15 28" />
+            <g className="ledvik-busy-orbit">
+              <circle className="ledvik-busy-dot" cx="20" cy="4" r="3.4" />
+            </g>
+          </svg>
+        )}
         <p className="ledvik-busy-text">{label}</p>
         {tip !== null && <p className="ledvik-busy-joke">{tip}</p>}
       </div>

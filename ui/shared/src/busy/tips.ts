@@ -15,14 +15,27 @@ export function tipIndexAt(elapsedMs: number, firstIndex: number, count: number)
   return (((firstIndex + steps) % count) + count) % count;
 }
 
-/** Puts one light line after every `every` standard lines, in order. */
-export function interleaveTips(standard: readonly string[], light: readonly string[], every = 2): string[] {
-  const out: string[] = [];
-  let nextLight = 0;
-  standard.forEach((line, i) => {
-    out.push(line);
-    if ((i + 1) % every === 0 && nextLight < light.length) out.push(light[nextLight++]!);
-  });
-  while (nextLight < light.length) out.push(light[nextLight++]!);
-  return out;
+export { interleaveTips } from './lines';
+
+/**
+ * Runs the tips of one appearance: nothing for the first seconds, then the
+ * tip `random` picks, then the next one in list order every few seconds,
+ * wrapping. `show` receives each tip's index; the returned stop ends the
+ * timers (the tips start afresh on the next appearance).
+ */
+export function startTipRotation(count: number, random: () => number, show: (index: number) => void): () => void {
+  if (count <= 0) return () => {};
+  let index = Math.min(count - 1, Math.max(0, Math.floor(random() * count)));
+  let every: ReturnType<typeof setInterval> | undefined;
+  const first = setTimeout(() => {
+    show(index);
+    every = setInterval(() => {
+      index = (index + 1) % count;
+      show(index);
+    }, tipEveryMs);
+  }, firstTipAfterMs);
+  return () => {
+    clearTimeout(first);
+    if (every !== undefined) clearInterval(every);
+  };
 }

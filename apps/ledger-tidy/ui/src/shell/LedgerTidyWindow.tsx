@@ -16,7 +16,7 @@ import { OpenScreen } from '../screens/OpenScreen';
 import { ReviewScreen } from '../screens/ReviewScreen';
 import { continuedWork, sameMapping, sessionBelongsToLaunch, sessionOf, withLaunchValues } from './session';
 import { stageAccess, stages, type Stage } from './stages';
-import { busyTips } from './tips';
+import { busyLines } from '@ledvik/ui-shared/busy/lines';
 import { initialWindowState, windowBlockingLabels, type ScreenContext, type WindowState } from './windowState';
 
 const pollEveryMs = 6000;
@@ -380,7 +380,7 @@ export function LedgerTidyWindow({ commands: given }: Props) {
           {state.stage === 'export' && applied && <ExportScreen context={context} applied={applied} />}
         </main>
       </div>
-      <BusyIndicator label={state.busyLabel} tips={busyTips} />
+      <BusyIndicator label={state.busyLabel} tips={busyLines} />
     </div>
   );
 }

@@ -36,7 +36,8 @@ import {
   type PlannerView,
 } from './plannerContext';
 import type { AuditProject, CurrentClient, Engagement, JsonObject } from '../records';
-import { busyLines, overlayLabel } from '../workflow/busyLines';
+import { busyLines } from '@ledvik/ui-shared/busy/lines';
+import { overlayLabel } from '../workflow/busyLines';
 import { errorLines } from '../workflow/errorLines';
 import { finalisedSnapshots, runOnShow, SnapshotEvidenceCache } from '../workflow/finalisedRun';
 import { chosenSharingOutcome, sharingNotice, type HandoffOutcome } from '../workflow/sharing';

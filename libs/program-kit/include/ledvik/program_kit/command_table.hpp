@@ -2,7 +2,8 @@
 // A program's commands, declared once.
 //
 // Each entry names the command, where its body runs, its argument record and
-// the page type of its reply; the permission that grants it is allow-<name>.
+// the page type of its reply; the permission that grants it is allow-<name>,
+// or a named group permission that several entries share.
 // From the table come the program's permission manifest, the lookup by name,
 // the decoding of each call's arguments (the argument record's members, in
 // their order and kinds) and the page's command types, which a program
@@ -26,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/program_kit/arguments.hpp"
@@ -49,6 +52,9 @@ struct CommandEntry {
   RunsOn runs = RunsOn::BlockingPool;
   std::vector<PageArgument> arguments;  // in decoding order
   std::string_view reply = "void";      // TypeScript type of the reply
+  // The group permission that grants it ("allow-file-paper"); empty: its
+  // own allow-<name>.
+  std::string_view permission = {};
 };
 
 // A command without arguments (any that are sent are ignored).
@@ -80,7 +86,20 @@ constexpr auto record_schema(records::For<ClientArguments>) {
       records::required("yearEnd", &ClientArguments::year_end, records::text));
 }
 
+// A JSON value carried as it stands (objects in their name order): an
+// argument whose record a later body reads, or a document passed through.
+struct JsonValueCodec {
+  using type = json::Value;
+  [[nodiscard]] constexpr std::string_view expected() const { return "any JSON value"; }
+  [[nodiscard]] Result<json::Value> read(const json::Value& v) const { return v; }
+  void write(json::TextWriter& out, const json::Value& v) const { out.value(v); }
+  [[nodiscard]] json::Value to_value(const json::Value& v) const { return v; }
+};
+inline constexpr JsonValueCodec json_value{};
+
 // ---- Page types of the toolkit's kinds ------------------------------------------
+
+[[nodiscard]] inline std::string page_type(const JsonValueCodec&) { return "unknown"; }
 
 [[nodiscard]] std::string page_type(const records::TextCodec&);
 [[nodiscard]] std::string page_type(const records::BooleanCodec&);
@@ -128,6 +147,13 @@ template <class Args>
   return {name, runs, page_arguments<Args>(), reply};
 }
 
+// The same, granted by the group permission `permission`.
+template <class Args>
+[[nodiscard]] CommandEntry grouped_command(std::string_view name, RunsOn runs, std::string_view reply,
+                                           std::string_view permission) {
+  return {name, runs, page_arguments<Args>(), reply, permission};
+}
+
 // ---- Decoding a call ------------------------------------------------------------
 
 // Why a call's arguments were refused: the first failing member's text, and
@@ -171,7 +197,9 @@ template <class Args>
 
 // ---- What comes from the table --------------------------------------------------
 
-// allow-<name> for each entry, in table order.
+// The manifest in table order: allow-<name> for each entry without a group;
+// one permission per group, where its first entry stands, allowing its
+// entries in table order.
 [[nodiscard]] std::vector<platform::Permission> permission_table(std::span<const CommandEntry> entries);
 
 // The entry with exactly this name (no trimming, no case folding), or null.

@@ -7,10 +7,11 @@
 //   }
 //
 // The configuration is built on its own thread with an 8 MiB stack; the
-// program's recovery runs after the test-session refusal. Start-up
-// fails with status 101, the reason on standard error, when that thread
-// cannot be made or the build fails, when the process was started for a
-// test session it may not use, or when the shell cannot show the window.
+// program's recovery and its window set-up step run after the test-session
+// refusal. Start-up fails with status 101, the reason on standard error, when
+// that thread cannot be made or the build fails, when the process was started
+// for a test session it may not use, or when the shell cannot show the
+// window.
 
 #include <functional>
 #include <span>
@@ -41,6 +42,11 @@ struct ProgramStart {
   // A fatal start-up error aborts the process (after the reason on standard
   // error) instead of ending it with status 101.
   bool abort_on_failure = false;
+  // The window set-up step: runs once the process may start (after the
+  // test-session refusal and the recovery), before the window opens, and may
+  // change the configured window (its title: the shell cannot retitle an
+  // open window).
+  std::function<void(platform::WindowConfig&)> configure_window = nullptr;
 };
 
 // Finishes what an earlier run of the program left unfinished on disk (an

@@ -1,6 +1,8 @@
-import { interleaveTips } from '@ledvik/ui-shared/busy/tips';
+// The lines the suite's busy card and overlay show, one at a time, while a
+// step runs long: the audit-standard tips in order, with a remark after
+// every second tip. One list for every program.
 
-const standard = [
+const standardTips = [
   'ISA 500: evidence from an independent source outside the entity is generally more reliable than evidence from inside it.',
   'ISA 505: keep control of a confirmation request, from sending it to receiving the reply.',
   'ISA 530: every item in the population should have a chance of being selected.',
@@ -17,7 +19,7 @@ const standard = [
   'ISA 315: understand the entity and its environment before you assess the risks.',
 ];
 
-const light = [
+const remarks = [
   'Debits on the left, credits on the right, coffee in the middle.',
   "An auditor's favourite exercise: a walkthrough.",
   'Professional scepticism applies to loading cards too.',
@@ -27,5 +29,17 @@ const light = [
   'Tick, tick, cross-reference. Nearly there.',
 ];
 
-/** The 21 tips of the busy indicator, in order. */
-export const busyTips: readonly string[] = interleaveTips(standard, light);
+/** Puts one light line after every `every` standard lines, in order. */
+export function interleaveTips(standard: readonly string[], light: readonly string[], every = 2): string[] {
+  const out: string[] = [];
+  let nextLight = 0;
+  standard.forEach((line, i) => {
+    out.push(line);
+    if ((i + 1) % every === 0 && nextLight < light.length) out.push(light[nextLight++]!);
+  });
+  while (nextLight < light.length) out.push(light[nextLight++]!);
+  return out;
+}
+
+/** The 21 busy lines, in the order they follow one another. */
+export const busyLines: readonly string[] = interleaveTips(standardTips, remarks);

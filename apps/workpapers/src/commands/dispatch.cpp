@@ -1,0 +1,58 @@
+#include "commands/dispatch.hpp"
+
+#include <utility>
+
+#include "commands/command_table.hpp"
+#include "commands/routing_commands.hpp"
+#include "ledvik/platform/runtime/task_runtime.hpp"
+#include "ledvik/program_kit/command_error.hpp"
+#include "ledvik/program_kit/not_available.hpp"
+
+namespace ledvik::workpapers {
+
+namespace {
+
+using platform::CommandCall;
+using platform::Responder;
+
+void answer_not_available(const Responder& responder) {
+  responder.reject(program_kit::with_issues_json(program_kit::not_available_error()));
+}
+
+// The body of a task command, once its arguments have read.
+void run_body(std::string_view name, const Responder& responder) {
+  if (name == "tool_route") {
+    responder.resolve(tool_route_answer());
+    return;
+  }
+  answer_not_available(responder);
+}
+
+}  // namespace
+
+bool dispatch_command(CommandCall& call) {
+  const program_kit::CommandEntry* entry = program_kit::find_command(workpapers_commands(), call.name);
+  if (entry == nullptr) return false;
+  const std::string_view name = entry->name;
+
+  if (entry->runs == program_kit::RunsOn::WindowThread) {
+    if (name == "statement_kind") call.responder.resolve(statement_kind_answer());
+    else if (name == "trade_kind") call.responder.resolve(trade_kind_answer());
+    else answer_not_available(call.responder);  // seeded_procedures
+    return true;
+  }
+
+  Responder stopped = call.responder;
+  platform::spawn_task(
+      [entry, call] {
+        if (auto read = check_arguments(*entry, call); !read) {
+          call.responder.reject_text(read.error());
+          return;
+        }
+        run_body(entry->name, call.responder);
+      },
+      [stopped] { stopped.reject_text(platform::step_stopped_message); });
+  return true;
+}
+
+}  // namespace ledvik::workpapers

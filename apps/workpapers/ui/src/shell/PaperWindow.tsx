@@ -1,0 +1,58 @@
+// The window round the routed paper: the crash boundary with the paper's own
+// texts, and the close guard that holds the window's close while work would
+// be lost and shows the page's prompt.
+
+import { useEffect, useRef, useState } from 'react';
+import { CrashGuard } from '@ledvik/ui-shared/crash';
+import { installCloseGuard } from '@ledvik/ui-shared/close';
+import type { PaperApi, RoutingCalls } from '../commands';
+import { statementTitle, type PaperRoute, type StatementKindName } from '../routing/paperRoute';
+import { PaperPlaceholder } from '../screens/PaperPlaceholder';
+import { ClosePrompt } from './ClosePrompt';
+
+export const crashHeading = 'This paper stopped unexpectedly.';
+export const crashText =
+  'Nothing you have already saved has been affected. Close the window and open it again to carry on. Anything typed since the last save will need to be entered again.';
+
+interface Props {
+  paper: PaperRoute;
+  /** The statement kind the page keeps (revenue outside statement windows). */
+  statementKind: StatementKindName;
+  api: PaperApi;
+  calls: RoutingCalls;
+}
+
+export function PaperWindow({ paper, statementKind, api, calls }: Props) {
+  const running = useRef(false);
+  const [closeHeld, setCloseHeld] = useState(false);
+
+  useEffect(() => {
+    const guard = installCloseGuard({
+      holdsWork: () => running.current,
+      onCloseRequested: () => setCloseHeld(true),
+    });
+    return () => guard.dispose();
+  }, []);
+
+  return (
+    <>
+      <CrashGuard
+        toolName="Ledvik Workpapers"
+        texts={{ heading: crashHeading, text: crashText, consoleLabel: `${statementTitle(statementKind)} stopped unexpectedly.` }}
+      >
+        <PaperPlaceholder
+          paper={paper}
+          api={api}
+          readLaunchEngagement={calls.tradeKind}
+          onRunning={(now) => (running.current = now)}
+        />
+      </CrashGuard>
+      {closeHeld && (
+        <ClosePrompt
+          reason="A step is still running. Closing now stops it before it finishes."
+          onKeepWorking={() => setCloseHeld(false)}
+        />
+      )}
+    </>
+  );
+}

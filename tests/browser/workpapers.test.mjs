@@ -1,0 +1,264 @@
+// The workpapers program in Chromium: which paper a window serves for each
+// value of LEDVIK_STATEMENT_KIND (window title, document title, the notice
+// on standard error), the refused test session, the routing commands and the
+// command gate, the crash section after a drawing failure, and the close
+// guard in the real app window.
+
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { runToExit, startProgram } from './harness.mjs';
+
+const program = 'ledvik_workpapers';
+const placeholderHeading = 'main.wp-placeholder h1';
+
+/** Starts the program for `value` (undefined: the variable unset) and waits for the routed page. */
+async function openPaper(value, extra = {}) {
+  const env = value === undefined ? { ...extra } : { LEDVIK_STATEMENT_KIND: value, ...extra };
+  const app = await startProgram({ program, env });
+  await app.page.locator(placeholderHeading).waitFor();
+  return app;
+}
+
+/**
+ * The window title the shell gave the page and the document title the router
+ * set, read on a fresh load of the window's page.
+ */
+async function titlesOf(app) {
+  await app.page.addInitScript(() => {
+    window.addEventListener('DOMContentLoaded', () => {
+      window.__windowTitle = document.title;
+    });
+  });
+  await app.page.reload();
+  await app.page.locator(placeholderHeading).waitFor();
+  return app.page.evaluate(() => ({
+    window: window.__windowTitle,
+    document: document.title,
+    heading: document.querySelector('main.wp-placeholder h1').textContent,
+  }));
+}
+
+/** Runs `work` over the items, at most `width` at a time. */
+async function inBatches(items, width, work) {
+  const queue = [...items];
+  await Promise.all(
+    Array.from({ length: width }, async () => {
+      while (queue.length > 0) await work(queue.shift());
+    }),
+  );
+}
+
+const unknownLine = (value) => `Ledvik: '${value}' is not a statement item this paper knows; opening Revenue.\n`;
+
+describe('workpapers start-up', () => {
+  const cases = [
+    { value: undefined, window: 'Ledvik Workpapers', document: 'Workpapers', stderr: '' },
+    { value: '', window: 'Ledvik Workpapers', document: 'Workpapers', stderr: '' },
+    { value: '  ', window: 'Ledvik Workpapers', document: 'Workpapers', stderr: '' },
+    { value: ' costOfSales ', window: 'Ledvik Cost of Sales WP', document: 'Cost of Sales WP', stderr: '' },
+    { value: 'Revenue', window: 'Ledvik Workpapers', document: 'Workpapers', stderr: unknownLine('Revenue') },
+    { value: 'other_income', window: 'Ledvik Workpapers', document: 'Workpapers', stderr: unknownLine('other_income') },
+    { value: 'OPERATING-GAINS', window: 'Ledvik Workpapers', document: 'Workpapers', stderr: unknownLine('OPERATING-GAINS') },
+    { value: 'gl-analyser', window: 'GL Analyser', document: 'GL Analyser', stderr: '' },
+    { value: 'debtors', window: 'Ledvik Trade Debtors WP', document: 'Trade debtors WP', stderr: '' },
+    { value: 'loans-from-group', window: 'Loans from Group Companies', document: 'Loans from Group Companies', stderr: '' },
+  ];
+
+  it('opens the paper the variable names, with its titles, and reports an unknown value once', async () => {
+    await inBatches(cases, 3, async (c) => {
+      const label = JSON.stringify(c.value ?? '(unset)');
+      const app = await openPaper(c.value);
+      try {
+        const titles = await titlesOf(app);
+        assert.deepEqual(titles, { window: c.window, document: c.document, heading: c.document }, label);
+        // Read later by the routing commands, the variable gives no second line.
+        await app.invoke('statement_kind', {});
+        assert.equal(app.stderr(), c.stderr, label);
+      } finally {
+        await app.stop();
+      }
+    });
+  });
+
+  it('refuses a test session, whatever its value, before any window', async () => {
+    for (const value of ['', '/tmp/session']) {
+      const run = await runToExit({ program, env: { LEDVIK_TEST_SESSION_ROOT: value, LEDVIK_STATEMENT_KIND: 'debtors' } });
+      assert.equal(run.code, 101, value);
+      assert.equal(
+        run.stderr,
+        'native test isolation refused before startup: Requested test isolation requires a debug Windows native-test-isolation candidate build.\n',
+        value,
+      );
+      assert.equal(run.browserStarted, false, value);
+    }
+  });
+});
+
+describe('workpapers routing', () => {
+  // The 21 papers the engagement set-up program starts, with the document
+  // title and heading each shows.
+  const launched = [
+    ['revenue', 'Workpapers', 'statement'],
+    ['otherIncome', 'Other Income WP', 'statement'],
+    ['investmentIncome', 'Investment Income WP', 'statement'],
+    ['operatingGains', 'Operating Gains WP', 'statement'],
+    ['financeCost', 'Finance Cost WP', 'statement'],
+    ['costOfSales', 'Cost of Sales WP', 'statement'],
+    ['operatingExpenses', 'Operating Expenses WP', 'statement'],
+    ['ppe', 'PPE WP', 'statement'],
+    ['loans-to-group', 'Loans to Group Companies', 'balance'],
+    ['loans-from-group', 'Loans from Group Companies', 'balance'],
+    ['financial-liabilities', 'Financial Liabilities', 'balance'],
+    ['other-financial-assets', 'Other Financial Assets', 'balance'],
+    ['prepayments', 'Prepayments', 'balance'],
+    ['debtors', 'Trade debtors WP', 'trade'],
+    ['creditors', 'Trade creditors WP', 'trade'],
+    ['gl-analyser', 'GL Analyser', 'tool'],
+    ['disclosure-checklist', 'Disclosure Checklist WP', 'tool'],
+    ['analytical-review', 'Analytical Review WP', 'tool'],
+    ['cash-and-bank', 'Cash and Bank WP', 'tool'],
+    ['capital-and-reserves', 'Capital and Reserves WP', 'tool'],
+    ['borrowings-and-loans', 'Borrowings and Loans WP', 'tool'],
+  ];
+
+  it('routes each of the 21 papers to its family, with its titles and the launch engagement', async () => {
+    await inBatches(launched, 4, async ([value, title, family]) => {
+      const app = await openPaper(value, { LEDVIK_ENGAGEMENT_CLIENT: 'Acme Trading (Pty) Ltd', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' });
+      try {
+        const { page } = app;
+        assert.equal(await page.title(), title, value);
+        assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
+        assert.equal(await page.locator('main.wp-placeholder').getAttribute('data-family'), family, value);
+        await page.getByText('Acme Trading (Pty) Ltd · year end 2025-02-28').waitFor();
+        const kind = await app.invoke('statement_kind', {});
+        assert.deepEqual(kind, { ok: true, value }, value);
+      } finally {
+        await app.stop();
+      }
+    });
+  });
+
+  it('answers the routing commands and gates the 94 names', async () => {
+    const app = await openPaper('debtors', { LEDVIK_ENGAGEMENT_CLIENT: ' Acme ' });
+    try {
+      assert.deepEqual(await app.invoke('tool_route', {}), { ok: true, value: null });
+      assert.deepEqual(await app.invoke('statement_kind', {}), { ok: true, value: 'debtors' });
+      assert.deepEqual(await app.invoke('trade_kind', {}), { ok: true, value: { kind: 'debtors', client: 'Acme', yearEnd: null } });
+      assert.deepEqual(await app.invoke('save_paper', { yearEnd: '2025-02-28', paper: {} }), {
+        ok: false,
+        error: 'command save_paper missing required key clientName',
+      });
+      assert.deepEqual(await app.invoke('save_paper', { clientName: 'Acme', yearEnd: '2025-02-28', paper: {} }), {
+        ok: false,
+        error: {
+          code: 'NOT_AVAILABLE',
+          message: 'This step is not available in this version yet. Nothing was changed.',
+          issues: [],
+        },
+      });
+      for (const name of ['Save_paper', 'save_paper ', 'save-paper', 'open_audit_engagement_file']) {
+        assert.deepEqual(await app.invoke(name, {}), { ok: false, error: `Command ${name} not found` }, name);
+      }
+      assert.deepEqual(await app.invoke('plugin:dialog|ask', {}), { ok: false, error: 'Command plugin:dialog|ask not allowed by ACL' });
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+/** The name of the command a bridge request carries, or null. */
+function commandNameOf(route) {
+  try {
+    return JSON.parse(route.request().postData() ?? '').name ?? null;
+  } catch {
+    return null;
+  }
+}
+
+describe('workpapers page shell', () => {
+  it('replaces the paper with the crash section when drawing fails, and keeps it', async () => {
+    const app = await openPaper('debtors');
+    const { page } = app;
+    try {
+      const errors = [];
+      page.on('console', (m) => {
+        if (m.type() === 'error') errors.push(m.text());
+      });
+      // A launch hand-off the placeholder cannot draw: a client that is not text.
+      await page.route(
+        (url) => url.pathname === '/__ledvik/invoke',
+        async (route) => {
+          if (commandNameOf(route) !== 'trade_kind') return route.continue();
+          const value = { kind: 'debtors', client: { text: 'Acme' }, yearEnd: null };
+          await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
+        },
+      );
+      await page.reload();
+      await page.getByRole('heading', { name: 'This paper stopped unexpectedly.' }).waitFor();
+      await page
+        .getByText(
+          'Nothing you have already saved has been affected. Close the window and open it again to carry on. Anything typed since the last save will need to be entered again.',
+        )
+        .waitFor();
+      await page.unrouteAll({ behavior: 'wait' });
+      assert.equal(await page.locator(placeholderHeading).count(), 0);
+      assert.equal(await page.getByRole('button').count(), 0);
+      assert.ok(errors.some((e) => e.startsWith('Workpapers stopped unexpectedly.')), errors.join('\n'));
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('holds the close while a step runs, tells the page, and closes when the page says so', async () => {
+    const app = await openPaper(undefined);
+    const { page } = app;
+    try {
+      // The placeholder's reading of the launch hand-off is held open: a step is running.
+      await page.route(
+        (url) => url.pathname === '/__ledvik/invoke',
+        async (route) => {
+          if (commandNameOf(route) !== 'trade_kind') return route.continue();
+          await new Promise(() => {});
+        },
+      );
+      await page.reload();
+      const overlay = page.getByTestId('busy-overlay');
+      await overlay.getByText('Opening the working paper').waitFor();
+      await overlay.click(); // the user has touched the window
+      const held = new Promise((resolve) =>
+        page.once('dialog', async (dialog) => {
+          const type = dialog.type();
+          await dialog.dismiss(); // the close stays held
+          resolve(type);
+        }),
+      );
+      await page.close({ runBeforeUnload: true });
+      assert.equal(await held, 'beforeunload');
+      await page.getByRole('alertdialog', { name: 'Close this window?' }).waitFor();
+      assert.equal(await Promise.race([app.exited, new Promise((r) => setTimeout(() => r('running'), 1000))]), 'running');
+      await page.getByRole('button', { name: 'Close window' }).click();
+      assert.equal(await app.exited, 0);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('closes at once when nothing would be lost', async () => {
+    const app = await openPaper('ppe');
+    const { page } = app;
+    try {
+      await page.getByText('This paper’s screen is not available in this version yet. Nothing has been changed.').waitFor();
+      let dialogs = 0;
+      page.on('dialog', (dialog) => {
+        dialogs += 1;
+        void dialog.dismiss();
+      });
+      await page.locator(placeholderHeading).click();
+      await page.close({ runBeforeUnload: true });
+      assert.equal(await app.exited, 0);
+      assert.equal(dialogs, 0);
+    } finally {
+      await app.stop();
+    }
+  });
+});

@@ -1,0 +1,189 @@
+// The one look of every workbook a workpapers page writes: the palette, the
+// rand money format, text cells a spreadsheet never reads as formulas,
+// amounts as exact cents, the page set-up and footer, the header, body and
+// total row styles, and row heights that fit wrapped text. Each exporter's
+// sheets, columns and texts are its own.
+//
+//   const sheet = book.addWorksheet('Lead schedule');
+//   setUpSheet(sheet, 'Acme Trading · Revenue WP');
+//   styleHeaderRow(sheet.addRow(['Account', 'Amount']), 2);
+//   const row = sheet.addRow([safeText(name), exactAmount(amount)]);
+//   row.getCell(2).numFmt = moneyFormat;
+//   styleBodyRow(row, 2);
+//   fitRowHeights(sheet);
+
+import type { Border, Row, Worksheet } from 'exceljs';
+
+/** ARGB colours, alpha first. */
+export const palette = {
+  navy: 'FF0F1B2D',
+  teal: 'FF14B8A6',
+  warm: 'FFEFF4F7',
+  border: 'FFCBD5E1',
+  white: 'FFFFFFFF',
+  text: 'FF17202A',
+  muted: 'FF52606D',
+} as const;
+
+/** Amounts in rand: R and a space before each, negatives in brackets, zero as 0.00. */
+export const moneyFormat = '"R "#,##0.00;"R "(#,##0.00);"R "0.00';
+
+/** Default row height, points. */
+export const defaultRowHeight = 18;
+/** The tallest row fitRowHeights makes, points (the spreadsheet's own limit). */
+export const maxRowHeight = 409;
+
+// ---- Cell values ------------------------------------------------------------------
+
+/**
+ * The value as text for a cell: null when missing or empty; an apostrophe
+ * before a text that begins (after any white space) with =, +, - or @, so
+ * that a spreadsheet never takes it for a formula.
+ */
+export function safeText(value: unknown): string | null {
+  if (value === null || value === undefined) return null;
+  const text = String(value);
+  if (text === '') return null;
+  return /^\s*[=+\-@]/.test(text) ? `'${text}` : text;
+}
+
+const decimalShape = /^(-?)(0|[1-9][0-9]*)(?:\.([0-9]+))?$/;
+const largestExactCents = 9007199254740991n;
+
+interface DecimalParts {
+  sign: '' | '-';
+  whole: string;
+  fraction: string; // at most two digits
+}
+
+/** The parts of an exact decimal of at most two places, or null. */
+function centsParts(text: string): DecimalParts | null {
+  const match = decimalShape.exec(text.trim());
+  if (!match) return null;
+  const fraction = match[3] ?? '';
+  if (fraction.length > 2) return null;
+  return { sign: match[1] === '-' ? '-' : '', whole: match[2]!, fraction };
+}
+
+/**
+ * The amount as a number when the text is an exact decimal of at most two
+ * places whose cents a double holds exactly; otherwise the text through
+ * safeText (null when missing or empty).
+ */
+export function exactCents(text: string | null | undefined): number | string | null {
+  if (text === null || text === undefined || text === '') return null;
+  const parts = centsParts(text);
+  if (!parts) return safeText(text);
+  const cents = BigInt(`${parts.sign}${parts.whole}${parts.fraction.padEnd(2, '0')}`);
+  const size = cents < 0n ? -cents : cents;
+  if (size > largestExactCents) return safeText(text);
+  return Number(cents) / 100;
+}
+
+/**
+ * Like exactCents, keeping a number only when its digits (without leading
+ * and trailing zeros) number at most 15 and it writes back, with two
+ * decimals, as exactly the text given (so minus zero stays text).
+ */
+export function exactAmount(text: string | null | undefined): number | string | null {
+  const value = exactCents(text);
+  if (typeof value !== 'number') return value;
+  const parts = centsParts(text ?? '')!;
+  const canonical = `${parts.sign}${parts.whole}.${parts.fraction.padEnd(2, '0')}`;
+  const digits = `${parts.whole}${parts.fraction}`.replace(/^0+/, '').replace(/0+$/, '');
+  if (digits.length <= 15 && value.toFixed(2) === canonical) return value;
+  return safeText(text);
+}
+
+// ---- Sheets and rows -----------------------------------------------------------
+
+/** A footer text as the header-and-footer codes read it: an ampersand doubled. */
+function footerCodeText(text: string): string {
+  return text.replace(/&/g, '&&');
+}
+
+/** Landscape A4, one page wide, the footer left and right, page numbers centred, no grid lines. */
+export function setUpSheet(sheet: Worksheet, footer: string): void {
+  sheet.properties.defaultRowHeight = defaultRowHeight;
+  sheet.pageSetup = {
+    ...sheet.pageSetup,
+    orientation: 'landscape',
+    fitToPage: true,
+    fitToWidth: 1,
+    fitToHeight: 0,
+    paperSize: 9,
+    margins: { left: 0.25, right: 0.25, top: 0.5, bottom: 0.5, header: 0.2, footer: 0.2 },
+  };
+  const text = footerCodeText(footer);
+  sheet.headerFooter = { ...sheet.headerFooter, oddFooter: `&L&9${text}&C&9Page &P of &N&R&9${text}` };
+  sheet.views = [{ showGridLines: false }];
+}
+
+function eachStyledCell(row: Row, columnCount: number, style: (cell: ReturnType<Row['getCell']>) => void): void {
+  const last = Math.max(columnCount, row.cellCount);
+  for (let column = 1; column <= last; column += 1) style(row.getCell(column));
+}
+
+const thin = (argb: string): Partial<Border> => ({ style: 'thin', color: { argb } });
+
+/** Bold white on navy, 30 points high, wrapped, thin borders. */
+export function styleHeaderRow(row: Row, columnCount: number): void {
+  row.height = 30;
+  eachStyledCell(row, columnCount, (cell) => {
+    cell.font = { bold: true, color: { argb: palette.white }, size: 10 };
+    cell.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: palette.navy } };
+    cell.alignment = { vertical: 'middle', wrapText: true };
+    const side = thin(palette.border);
+    cell.border = { top: side, left: side, bottom: side, right: side };
+  });
+}
+
+/** Body text, top-aligned and wrapped (horizontal alignment kept), a hair line below. */
+export function styleBodyRow(row: Row, columnCount: number): void {
+  eachStyledCell(row, columnCount, (cell) => {
+    cell.font = { color: { argb: palette.text }, size: 10 };
+    cell.alignment = { ...cell.alignment, vertical: 'top', wrapText: true };
+    cell.border = { bottom: { style: 'hair', color: { argb: palette.border } } };
+  });
+}
+
+/** Bold on the warm fill, 20 points high, a thin navy rule above and a double one below. */
+export function styleTotalRow(row: Row, columnCount: number): void {
+  row.height = 20;
+  eachStyledCell(row, columnCount, (cell) => {
+    cell.font = { bold: true, color: { argb: palette.text }, size: 10 };
+    cell.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: palette.warm } };
+    cell.border = { top: thin(palette.navy), bottom: { style: 'double', color: { argb: palette.navy } } };
+  });
+}
+
+/** A column's width in characters; a column without one counts 9. */
+function columnWidth(sheet: Worksheet, column: number): number {
+  return sheet.getColumn(column).width ?? 9;
+}
+
+/** The lines a wrapped text takes in a cell `width` characters wide. */
+export function wrappedLineCount(text: string, width: number): number {
+  const perLine = Math.max(8, width - 2);
+  return text.split('\n').reduce((sum, line) => sum + Math.max(1, Math.ceil(line.length / perLine)), 0);
+}
+
+/** Every row as high as its tallest wrapped text needs (6 points and 15 a line), at most 409. */
+export function fitRowHeights(sheet: Worksheet): void {
+  sheet.eachRow({ includeEmpty: true }, (row) => {
+    let height = row.height ?? defaultRowHeight;
+    row.eachCell({ includeEmpty: false }, (cell, column) => {
+      // A cell another cell's merge covers is drawn by that cell.
+      if (cell.isMerged && cell.master.address !== cell.address) return;
+      let width = columnWidth(sheet, column);
+      for (let right = column + 1; right <= 16384; right += 1) {
+        const next = row.getCell(right);
+        if (!next.isMerged || next.master.address !== cell.address) break;
+        width += columnWidth(sheet, right);
+      }
+      if (!cell.alignment?.wrapText || typeof cell.value !== 'string') return;
+      height = Math.max(height, 6 + 15 * wrappedLineCount(cell.value, width));
+    });
+    row.height = Math.min(height, maxRowHeight);
+  });
+}
