@@ -73,15 +73,27 @@ export interface RegisterProjection {
 const rand = (cents: bigint): string => `R ${formatCents(cents)}`;
 const nameOrder = new Intl.Collator('en');
 
-function lastOfKind(store: LoanStore, loanId: string, kind: LoanAuditEvent['kind']): LoanAuditEvent | null {
-  let last: LoanAuditEvent | null = null;
-  for (const e of store.auditEvents) if (e.loanId === loanId && e.kind === kind) last = e;
+interface LastEvents {
+  verified: LoanAuditEvent | null;
+  calculated: LoanAuditEvent | null;
+}
+
+/** Each loan's last verification and last recorded calculation in the store's order, in one pass. */
+function lastEventsByLoan(store: LoanStore): Map<string, LastEvents> {
+  const last = new Map<string, LastEvents>();
+  for (const e of store.auditEvents) {
+    if (e.loanId === null || (e.kind !== 'balance-verified' && e.kind !== 'calculation-refreshed')) continue;
+    const entry = last.get(e.loanId) ?? { verified: null, calculated: null };
+    if (e.kind === 'balance-verified') entry.verified = e;
+    else entry.calculated = e;
+    last.set(e.loanId, entry);
+  }
   return last;
 }
 
-function rowFor(store: LoanStore, loan: Loan, counterparty: Counterparty, projection: RegisterProjection | null): RegisterRow {
+function rowFor(store: LoanStore, last: LastEvents | undefined, loan: Loan, counterparty: Counterparty, projection: RegisterProjection | null): RegisterRow {
   const verified = loan.verifiedBalance;
-  const disagrees = lastOfKind(store, loan.id, 'balance-verified')?.payload.status === 'does-not-agree';
+  const disagrees = last?.verified?.payload.status === 'does-not-agree';
   const base = { loan, counterparty, verifiedDateLabel: formatDateLong(verified.asAtDate) };
   const finish = (balanceCents: bigint, capitalOnly: boolean, basis: string, status: string, tone: StatusTone, issue: string | null): RegisterRow => ({
     ...base, balanceCents, balanceLabel: rand(balanceCents), capitalOnly, balanceBasisLabel: basis, projectionIssue: issue,
@@ -101,7 +113,7 @@ function rowFor(store: LoanStore, loan: Loan, counterparty: Counterparty, projec
     }
   }
   const walk = walkCapital(effectiveVerifiedBalance(loan), loan.movements);
-  const calculated = lastOfKind(store, loan.id, 'calculation-refreshed');
+  const calculated = last?.calculated ?? null;
   const recorded = calculated?.payload.calculatedBalance;
   const current = calculated !== null && isCurrentFor(calculated, loan) && typeof recorded === 'string' && /^-?\d+$/.test(recorded);
   const through = current ? labelDate(String(calculated.payload.periodEnd ?? '')) : '';
@@ -123,13 +135,14 @@ export function registerRows(
   projection: RegisterProjection | null,
 ): RegisterRow[] {
   const parties = new Map(store.counterparties.map((c) => [c.id, c]));
+  const lastEvents = lastEventsByLoan(store);
   const rows: RegisterRow[] = [];
   for (const loan of store.loans) {
     if (loan.entityId !== entityId || loan.direction !== direction || loan.archived !== null) continue;
     const counterparty = parties.get(loan.counterpartyId);
     if (!counterparty) continue;
     if (classificationFilter !== null && !classificationFilter.includes(counterparty.classification)) continue;
-    rows.push(rowFor(store, loan, counterparty, projection));
+    rows.push(rowFor(store, lastEvents.get(loan.id), loan, counterparty, projection));
   }
   return rows.sort((a, b) => nameOrder.compare(a.counterparty.name, b.counterparty.name) || nameOrder.compare(a.loan.name, b.loan.name)
     || (a.loan.id < b.loan.id ? -1 : a.loan.id > b.loan.id ? 1 : 0));
