@@ -55,6 +55,11 @@ describe('section 64E(4)', () => {
       "The selected reporting date is not Karoo Holdings's financial year end, and a section 64E(4) dividend is deemed paid on the last day of the year of assessment.",
     );
   });
+  it('passes up an incomplete interest calculation rather than a shortfall over a partial total', () => {
+    const noBasis = millionLoan({ termVersions: [rate('2025-02-28', 'fixed', 50_000n), repayment('2025-02-28', { kind: 'on-demand' })] });
+    expect(() => assessConnectedPerson(noBasis, entity(), party(), defaultTaxRates(), '2025-03-01', '2026-02-28', null)).toThrow(/^The interest calculation is incomplete/);
+    expect(() => loanConsiderations(noBasis, entity(), party(), defaultTaxRates(), [], '2025-03-01', '2026-02-28', true)).toThrow(/^The interest calculation is incomplete/);
+  });
 });
 
 describe('section choice', () => {
