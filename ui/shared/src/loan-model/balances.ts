@@ -438,7 +438,7 @@ export function contractualCapitalDue(loan: Loan, versions: readonly TermVersion
   return due;
 }
 
-const incompleteInterest =
+export const incompleteInterest =
   'The interest calculation is incomplete. Confirm the effective-dated rate, accrual basis and capitalization terms (including maturity when required) before calculating, verifying or exporting this balance.';
 
 export function calculateLoan(
