@@ -5,7 +5,7 @@
 
 import { useEffect, useMemo, useState } from 'react';
 import { encodeLoanStore, newLoanStore, type LoanStore } from '@ledvik/ui-shared/loan-model';
-import { commandBridge, saveExport, saveExportStatus } from '../bridge/commandBridge';
+import { commandBridge, saveExport, saveExportStatus } from '../commands/commandBridge';
 import {
   browserLocks,
   browserStoreAdapter,

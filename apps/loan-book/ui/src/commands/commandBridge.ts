@@ -3,15 +3,11 @@
 // operations that reach the user outside the store (saving a report and
 // opening a rate page), each with its plain-browser form.
 
-import type { LoanBookCommandTable } from '../generated/commandTable';
-import type { PageGrid } from '../records';
+import type { CommandBridge, PageGrid } from '../records';
 import type { LedgerFile, ReadCells, WorkbookCells } from '@ledvik/ui-shared/loan-model/workbook';
+import { currentBridge } from '@ledvik/ui-shared/commands';
 
-export type CommandName = keyof LoanBookCommandTable;
-
-export interface CommandBridge {
-  call<N extends CommandName>(name: N, args: LoanBookCommandTable[N]['args']): Promise<LoanBookCommandTable[N]['reply']>;
-}
+export type { CommandBridge, CommandName } from '../records';
 
 interface ShellObject {
   invoke?: unknown;
@@ -27,7 +23,7 @@ export function rejectionError(rejection: unknown): Error {
 }
 
 /** The bridge of the page, or null in a plain browser (no global bridge object). */
-export function commandBridge(shell: unknown = (globalThis as { __LEDVIK__?: unknown }).__LEDVIK__): CommandBridge | null {
+export function commandBridge(shell: unknown = currentBridge()): CommandBridge | null {
   if (shell === undefined || shell === null) return null;
   const invoke = (shell as ShellObject).invoke;
   if (typeof invoke !== 'function') {
