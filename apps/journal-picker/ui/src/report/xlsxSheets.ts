@@ -2,6 +2,7 @@
 
 import type ExcelJS from 'exceljs';
 import { TOO_LARGE, to_report_cell, type Grid, type ReportCell, type SheetGrid } from './reportGrid';
+import { read_sheet_xml } from './sheetXml';
 import { check_xlsx_archive, reportXlsxLimits } from './xlsxCheck';
 
 const MIN_WIDTH = 12;
@@ -35,7 +36,14 @@ export async function read_xlsx_sheets(bytes: Uint8Array): Promise<SheetGrid[]> 
   await check_xlsx_archive(bytes, reportXlsxLimits);
   const { default: Excel } = await import('exceljs');
   const workbook = new Excel.Workbook();
-  await workbook.xlsx.load(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer);
+  try {
+    await workbook.xlsx.load(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer);
+  } catch (primary) {
+    // The stand-in reads a copy; when it fails too or finds no sheet, the primary reader's error stands.
+    const sheets = await read_sheet_xml(bytes.slice()).catch(() => []);
+    if (sheets.length === 0) throw primary;
+    return sheets;
+  }
   if (workbook.worksheets.length === 0) throw new Error('The workbook has no worksheets.');
   return workbook.worksheets.map((sheet) => ({ name: sheet.name, grid: sheet_to_grid(sheet) }));
 }
