@@ -91,7 +91,13 @@ describe('journal picker window', () => {
       [
         'read_journal_report_grid',
         { bytes: [208, 207, 17, 224] },
-        { ok: false, error: { code: 'NOT_AVAILABLE', message: 'This step is not available in this version yet. Nothing was changed.' } },
+        {
+          ok: false,
+          error: {
+            code: 'WORKBOOK_UNSUPPORTED',
+            message: 'This workbook format is not supported. Export a native .xlsx or OLE .xls workbook.',
+          },
+        },
       ],
       ['adopt_launcher_client', { clientName: ' Acme ', yearEnd: ' 2025-02-28 ' }, { ok: true, value: null }],
     ];

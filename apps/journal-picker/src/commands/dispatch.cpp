@@ -5,11 +5,11 @@
 #include "commands/command_arguments.hpp"
 #include "commands/command_table.hpp"
 #include "commands/papers_root_commands.hpp"
+#include "commands/report_grid.hpp"
 #include "commands/sample_commands.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/program_kit/client_folder/current_client_watch.hpp"
 #include "ledvik/program_kit/command_task.hpp"
-#include "ledvik/program_kit/not_available.hpp"
 
 namespace ledvik::journal_picker {
 
@@ -108,8 +108,7 @@ void save_sample_to_engagement_command(const Call& call) {
 void read_journal_report_grid(const Call& call) {
   auto args = read_report_grid_arguments(call.args_json, call.payload);
   if (!args) return (void)call.responder.reject_text(args.error());
-  // Reading legacy workbooks is still to come.
-  refuse(call.responder, program_kit::not_available_error());
+  answer(call.responder, read_report_grid_in_background(args->bytes), report_grid_json);
 }
 
 void run_command(CommandContext& context, const Call& call) {

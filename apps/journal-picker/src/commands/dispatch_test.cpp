@@ -84,10 +84,10 @@ TEST(DispatchCommand, RefusesMissingAndMistypedArgumentsWithPlainTexts) {
   EXPECT_FALSE(fs::exists(home.settings_file()));
 }
 
-TEST(DispatchCommand, ReadingAReportGridIsNotAvailableYet) {
+TEST(DispatchCommand, ReadingAReportGridAnswersTheContainerRefusal) {
   ScratchHome home;
   Answer answer = dispatch("read_journal_report_grid", R"({"bytes":[208,207,17,224]})");
-  EXPECT_EQ(failure_code(answer), "NOT_AVAILABLE");
+  EXPECT_EQ(failure_code(answer), "WORKBOOK_UNSUPPORTED");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ using Expected = testing::ExpectedCell;
 using testing::expect_cells;
 using testing::open_workbook;
 using testing::workbook_fixture;
+using testing::stream_with_sheet;
 
 TEST(XlsReader, ReadsTheLedgerWrittenByXlwt) {
   Workbook book = open_workbook(workbook_fixture("xlwt_ledger.xls"));
@@ -79,29 +80,6 @@ Bytes unicode_label(std::uint16_t row, std::uint16_t column, const std::string& 
   rest.push_back(0);
   rest.insert(rest.end(), latin1.begin(), latin1.end());
   return testing::biff_cell(row, column, rest);
-}
-
-Bytes stream_with_sheet(const std::vector<std::pair<std::uint16_t, Bytes>>& sheet_records,
-                        const std::vector<std::pair<std::uint16_t, Bytes>>& globals_extra = {}) {
-  Bytes globals;
-  testing::biff(globals, 0x0809, testing::biff_bof(0x0600, 0x0005));
-  for (const auto& [id, data] : globals_extra) testing::biff(globals, id, data);
-  for (int i = 0; i < 16; ++i) testing::biff(globals, 0x00E0, Bytes(20, 0));  // the cell formats
-  Bytes bound;
-  testing::put32(bound, 0);  // patched below
-  bound.push_back(0);
-  bound.push_back(0);
-  bound.push_back(5);
-  bound.push_back(0);
-  for (char ch : std::string("Sheet")) bound.push_back(static_cast<std::uint8_t>(ch));
-  std::size_t bound_at = globals.size() + 4;
-  testing::biff(globals, 0x0085, bound);
-  testing::biff(globals, 0x000A, {});
-  testing::set32(globals, bound_at, static_cast<std::uint32_t>(globals.size()));
-  testing::biff(globals, 0x0809, testing::biff_bof());
-  for (const auto& [id, data] : sheet_records) testing::biff(globals, id, data);
-  testing::biff(globals, 0x000A, {});
-  return testing::build_compound({{"Workbook", globals}});
 }
 
 TEST(XlsReader, SharedStringsContinueAcrossRecords) {

@@ -3,10 +3,15 @@
 // entry is inflated with its output counted against hard limits (declared
 // sizes are not trusted), and XML parts that declare a DTD are refused.
 
+/** Why a package was refused: it would inflate past a limit, or it is damaged or unsafe. */
+export type PackageRefusal = 'limit' | 'damaged';
+
 export class PackageCheckError extends Error {
-  constructor(message: string) {
+  readonly refusal: PackageRefusal;
+  constructor(message: string, refusal: PackageRefusal = 'damaged') {
     super(message);
     this.name = 'PackageCheckError';
+    this.refusal = refusal;
   }
 }
 
@@ -31,10 +36,20 @@ export interface PackageEntry {
   compressedSize: number;
   declaredSize: number;
   inflatedSize: number;
+  /** The inflated bytes, for the entries the caller asked to keep. */
+  bytes?: Uint8Array;
 }
 
-const refuse = (detail: string): never => {
-  throw new PackageCheckError(`The file is not a workbook Ledvik can open safely (${detail}). No data was changed.`);
+export interface PackageCheckOptions {
+  /** Entries whose inflated bytes the check hands back. */
+  keep?: (name: string) => boolean;
+}
+
+const refuse = (detail: string, refusal: PackageRefusal = 'damaged'): never => {
+  throw new PackageCheckError(
+    `The file is not a workbook Ledvik can open safely (${detail}). No data was changed.`,
+    refusal,
+  );
 };
 
 function findEndOfDirectory(view: DataView): number {
@@ -51,10 +66,18 @@ function isXmlPart(name: string): boolean {
   return lower.endsWith('.xml') || lower.endsWith('.rels') || lower.endsWith('.vml');
 }
 
-async function inflateCounted(data: Uint8Array, method: number, limit: number, xml: boolean, name: string): Promise<number> {
+async function inflateCounted(
+  data: Uint8Array,
+  method: number,
+  limit: number,
+  xml: boolean,
+  name: string,
+  chunks: Uint8Array[] | null,
+): Promise<number> {
   if (method === 0) {
-    if (data.byteLength > limit) refuse(`${name} is too large`);
+    if (data.byteLength > limit) refuse(`${name} is too large`, 'limit');
     if (xml) scanForDtd(new TextDecoder().decode(data), name);
+    chunks?.push(data);
     return data.byteLength;
   }
   const stream = new Blob([data as BlobPart]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
@@ -67,7 +90,8 @@ async function inflateCounted(data: Uint8Array, method: number, limit: number, x
       const { done, value } = await reader.read();
       if (done) break;
       total += value.byteLength;
-      if (total > limit) refuse(`${name} inflates beyond the size limit`);
+      if (total > limit) refuse(`${name} inflates beyond the size limit`, 'limit');
+      chunks?.push(value);
       if (xml) {
         const text = carry + decoder.decode(value, { stream: true });
         scanForDtd(text, name);
@@ -88,8 +112,17 @@ function scanForDtd(text: string, name: string): void {
   if (/<!doctype|<!entity/i.test(text)) refuse(`${name} declares a document type`);
 }
 
-/** Checks a zip package's structure and counted inflation; throws PackageCheckError. */
-export async function checkZipPackage(bytes: Uint8Array, limits: PackageLimits = defaultPackageLimits): Promise<PackageEntry[]> {
+export interface DirectoryEntry {
+  name: string;
+  flags: number;
+  method: number;
+  compressedSize: number;
+  declaredSize: number;
+  localOffset: number;
+}
+
+/** The zip directory's entries as it lists them, nothing inflated; throws PackageCheckError. */
+export function readZipDirectory(bytes: Uint8Array, maxEntries: number = defaultPackageLimits.maxEntries): DirectoryEntry[] {
   if (bytes.byteLength < 22) refuse('too short');
   const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
   const end = findEndOfDirectory(view);
@@ -97,24 +130,50 @@ export async function checkZipPackage(bytes: Uint8Array, limits: PackageLimits =
   const directorySize = view.getUint32(end + 12, true);
   const directoryOffset = view.getUint32(end + 16, true);
   if (count === 0xffff || directoryOffset === 0xffffffff) refuse('zip64 packages are not read');
-  if (count > limits.maxEntries) refuse(`${count} entries`);
+  if (count > maxEntries) refuse(`${count} entries`, 'limit');
   if (directoryOffset + directorySize > end) refuse('the zip directory lies outside the file');
-  const entries: PackageEntry[] = [];
-  const names = new Set<string>();
-  let total = 0;
+  const entries: DirectoryEntry[] = [];
   let at = directoryOffset;
   for (let i = 0; i < count; i++) {
     if (at + 46 > end || view.getUint32(at, true) !== 0x02014b50) refuse('a damaged zip directory');
-    const flags = view.getUint16(at + 8, true);
-    const method = view.getUint16(at + 10, true);
-    const compressedSize = view.getUint32(at + 20, true);
-    const declaredSize = view.getUint32(at + 24, true);
     const nameLength = view.getUint16(at + 28, true);
     const extraLength = view.getUint16(at + 30, true);
     const commentLength = view.getUint16(at + 32, true);
-    const localOffset = view.getUint32(at + 42, true);
-    const name = new TextDecoder().decode(bytes.subarray(at + 46, at + 46 + nameLength));
+    entries.push({
+      name: new TextDecoder().decode(bytes.subarray(at + 46, at + 46 + nameLength)),
+      flags: view.getUint16(at + 8, true),
+      method: view.getUint16(at + 10, true),
+      compressedSize: view.getUint32(at + 20, true),
+      declaredSize: view.getUint32(at + 24, true),
+      localOffset: view.getUint32(at + 42, true),
+    });
     at += 46 + nameLength + extraLength + commentLength;
+  }
+  return entries;
+}
+
+function joined(chunks: Uint8Array[], size: number): Uint8Array {
+  if (chunks.length === 1) return chunks[0];
+  const out = new Uint8Array(size);
+  let at = 0;
+  for (const chunk of chunks) {
+    out.set(chunk, at);
+    at += chunk.byteLength;
+  }
+  return out;
+}
+
+/** Checks a zip package's structure and counted inflation; throws PackageCheckError. */
+export async function checkZipPackage(
+  bytes: Uint8Array,
+  limits: PackageLimits = defaultPackageLimits,
+  options: PackageCheckOptions = {},
+): Promise<PackageEntry[]> {
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+  const entries: PackageEntry[] = [];
+  const names = new Set<string>();
+  let total = 0;
+  for (const { name, flags, method, compressedSize, declaredSize, localOffset } of readZipDirectory(bytes, limits.maxEntries)) {
     if (flags & 0x1) refuse('an encrypted entry');
     if (method !== 0 && method !== 8) refuse(`an entry stored with method ${method}`);
     if (names.has(name)) refuse(`the entry ${name} appears twice`);
@@ -127,10 +186,20 @@ export async function checkZipPackage(bytes: Uint8Array, limits: PackageLimits =
     const dataStart = localOffset + 30 + view.getUint16(localOffset + 26, true) + view.getUint16(localOffset + 28, true);
     if (dataStart + compressedSize > bytes.byteLength) refuse(`a damaged entry ${name}`);
     const limit = Math.min(limits.maxEntryBytes, limits.maxTotalBytes - total);
-    const inflatedSize = await inflateCounted(bytes.subarray(dataStart, dataStart + compressedSize), method, limit, isXmlPart(name), name);
+    const chunks = options.keep?.(name) ? [] : null;
+    const inflatedSize = await inflateCounted(
+      bytes.subarray(dataStart, dataStart + compressedSize),
+      method,
+      limit,
+      isXmlPart(name),
+      name,
+      chunks,
+    );
     if (inflatedSize !== declaredSize) refuse(`${name} does not match its declared size`);
     total += inflatedSize;
-    entries.push({ name, method, compressedSize, declaredSize, inflatedSize });
+    const entry: PackageEntry = { name, method, compressedSize, declaredSize, inflatedSize };
+    if (chunks) entry.bytes = joined(chunks, inflatedSize);
+    entries.push(entry);
   }
   return entries;
 }

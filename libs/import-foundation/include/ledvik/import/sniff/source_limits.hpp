@@ -30,6 +30,19 @@ enum class WorkbookRefusal : std::uint8_t {
   encrypted = 5,
 };
 
+// The code a command answers for a refusal.
+[[nodiscard]] constexpr std::string_view workbook_refusal_code(WorkbookRefusal refusal) noexcept {
+  switch (refusal) {
+    case WorkbookRefusal::malformed: return "WORKBOOK_MALFORMED";
+    case WorkbookRefusal::unsupported: return "WORKBOOK_UNSUPPORTED";
+    case WorkbookRefusal::raw_legacy_biff: return "RAW_LEGACY_BIFF_UNSUPPORTED";
+    case WorkbookRefusal::resource_limit: return "WORKBOOK_RESOURCE_LIMIT";
+    case WorkbookRefusal::duplicate_cell: return "WORKBOOK_DUPLICATE_CELL";
+    case WorkbookRefusal::encrypted: return "WORKBOOK_ENCRYPTED";
+  }
+  return "WORKBOOK_MALFORMED";
+}
+
 // The sentence every caller shows for a refusal.
 [[nodiscard]] constexpr std::string_view workbook_refusal_message(WorkbookRefusal refusal) noexcept {
   switch (refusal) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace ledvik::import::testing {
@@ -327,6 +328,31 @@ inline Bytes biff_cell(std::uint16_t row, std::uint16_t column, Bytes rest = {})
   put16(data, 0x0F);
   data.insert(data.end(), rest.begin(), rest.end());
   return data;
+}
+
+// An OLE xls whose workbook stream holds the globals (with any extra records)
+// and one sheet "Sheet" of the given records.
+inline Bytes stream_with_sheet(const std::vector<std::pair<std::uint16_t, Bytes>>& sheet_records,
+                        const std::vector<std::pair<std::uint16_t, Bytes>>& globals_extra = {}) {
+  Bytes globals;
+  biff(globals, 0x0809, biff_bof(0x0600, 0x0005));
+  for (const auto& [id, data] : globals_extra) biff(globals, id, data);
+  for (int i = 0; i < 16; ++i) biff(globals, 0x00E0, Bytes(20, 0));  // the cell formats
+  Bytes bound;
+  put32(bound, 0);  // patched below
+  bound.push_back(0);
+  bound.push_back(0);
+  bound.push_back(5);
+  bound.push_back(0);
+  for (char ch : std::string("Sheet")) bound.push_back(static_cast<std::uint8_t>(ch));
+  std::size_t bound_at = globals.size() + 4;
+  biff(globals, 0x0085, bound);
+  biff(globals, 0x000A, {});
+  set32(globals, bound_at, static_cast<std::uint32_t>(globals.size()));
+  biff(globals, 0x0809, biff_bof());
+  for (const auto& [id, data] : sheet_records) biff(globals, id, data);
+  biff(globals, 0x000A, {});
+  return build_compound({{"Workbook", globals}});
 }
 
 }  // namespace ledvik::import::testing
