@@ -100,6 +100,117 @@ bool is_blank_text(const json::Value& v) {
   return t && text::trim_white_space(*t).empty();
 }
 
+std::uint64_t sealed_bits(const json::Value& v) {
+  const double d = number_of(v).value_or(0.0);
+  return d == 0.0 ? 0 : std::bit_cast<std::uint64_t>(d);
+}
+
+void append_hex16(std::string& out, std::uint64_t bits) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  char hex[16];
+  for (std::size_t i = 0; i < 16; ++i) hex[15 - i] = kHex[(bits >> (4 * i)) & 0xF];
+  out.append(hex, 16);
+}
+
+void append_sealed_number(std::string& out, const json::Value& v) {
+  out.append(R"({"$number":")");
+  append_hex16(out, sealed_bits(v));
+  out.append(R"("})");
+}
+
+// The canonical text of the sealed value, written straight from the value.
+bool append_sealed(std::string& out, const json::Value& v) {
+  if (v.is_number()) {
+    append_sealed_number(out, v);
+    return true;
+  }
+  if (const std::string* t = v.as_text()) return json::append_quoted_text(out, *t);
+  if (const json::Array* array = v.as_array()) {
+    out.push_back('[');
+    for (std::size_t i = 0; i < array->size(); ++i) {
+      if (i > 0) out.push_back(',');
+      if (!append_sealed(out, (*array)[i])) return false;
+    }
+    out.push_back(']');
+    return true;
+  }
+  if (const json::Object* object = v.as_object()) {
+    out.push_back('{');
+    bool first = true;
+    for (const auto& [key, member] : *object) {
+      if (!first) out.push_back(',');
+      first = false;
+      if (!json::append_quoted_text(out, key)) return false;
+      out.push_back(':');
+      if (!append_sealed(out, member)) return false;
+    }
+    out.push_back('}');
+    return true;
+  }
+  if (const bool* b = v.as_bool()) {
+    out.append(*b ? "true" : "false");
+    return true;
+  }
+  out.append("null");
+  return true;
+}
+
+void append_key(std::string& out, bool& first, std::string_view quoted_key) {
+  if (!first) out.push_back(',');
+  first = false;
+  out.append(quoted_key);
+  out.push_back(':');
+}
+
+void append_sealed_integer(std::string& out, std::uint64_t u) {
+  out.append(R"({"$number":")");
+  append_hex16(out, sealed_bits(json::Value(u)));
+  out.append(R"("})");
+}
+
+// One cell as its written record, sealed and in canonical key order.
+bool append_sealed_cell(std::string& out, const SourceCell& c) {
+  bool first = true;
+  out.push_back('{');
+  append_key(out, first, R"("address")");
+  if (!json::append_quoted_text(out, c.address)) return false;
+  if (c.bold) {
+    append_key(out, first, R"("bold")");
+    out.append(*c.bold ? "true" : "false");
+  }
+  if (c.cell_type) {
+    append_key(out, first, R"("cellType")");
+    if (!json::append_quoted_text(out, *c.cell_type)) return false;
+  }
+  append_key(out, first, R"("columnNumber")");
+  append_sealed_integer(out, c.column_number);
+  append_key(out, first, R"("formatted")");
+  if (!json::append_quoted_text(out, c.formatted)) return false;
+  if (c.formula) {
+    append_key(out, first, R"("formula")");
+    if (!json::append_quoted_text(out, *c.formula)) return false;
+  }
+  append_key(out, first, R"("hasCachedValue")");
+  out.append(c.has_cached_value ? "true" : "false");
+  if (c.number_format) {
+    append_key(out, first, R"("numberFormat")");
+    if (!json::append_quoted_text(out, *c.number_format)) return false;
+  }
+  if (c.raw && !c.raw->is_null()) {
+    append_key(out, first, R"("raw")");
+    if (!append_sealed(out, *c.raw)) return false;
+  }
+  append_key(out, first, R"("rowNumber")");
+  append_sealed_integer(out, c.row_number);
+  out.push_back('}');
+  return true;
+}
+
+Result<std::string> digest_of(const std::string& text, bool written) {
+  if (!written) return fail("a text of the record is not well-formed UTF-8");
+  return core::source_sha256_hex(text);
+}
+
 void seal_into(const json::Value& v, json::Value& out) {
   if (v.is_number()) {
     const double d = number_of(v).value_or(0.0);
@@ -307,9 +418,23 @@ Result<std::string> canonical_json_text(const json::Value& value) {
 }
 
 Result<std::string> record_fingerprint(const json::Value& value) {
-  auto text = canonical_json_text(seal_json_value(value));
-  if (!text) return fail(std::move(text).error());
-  return core::source_sha256_hex(*text);
+  thread_local std::string text;
+  text.clear();
+  const bool written = append_sealed(text, value);
+  return digest_of(text, written);
+}
+
+Result<std::string> cells_fingerprint(const std::vector<SourceCell>& cells) {
+  thread_local std::string text;
+  text.clear();
+  text.push_back('[');
+  bool written = true;
+  for (std::size_t i = 0; i < cells.size() && written; ++i) {
+    if (i > 0) text.push_back(',');
+    written = append_sealed_cell(text, cells[i]);
+  }
+  text.push_back(']');
+  return digest_of(text, written);
 }
 
 }  // namespace ledvik::engagement_setup::opening_balance

@@ -9,11 +9,12 @@
 // amounts are equal only when their counts are.
 //
 //   auto units = parse_amount_text("12.3", false);   // 1230 hundredths
-//   auto print = record_fingerprint(cell_list.to_value(row.cells));
+//   auto print = cells_fingerprint(row.cells);   // record_fingerprint of their value
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
@@ -84,5 +85,10 @@ struct CellAmount {
 
 // The lower-case SHA-256 of the canonical text of the sealed value.
 [[nodiscard]] Result<std::string> record_fingerprint(const json::Value& value);
+
+// The record fingerprint of a cell list (a row's `cells`, `headerCells`),
+// written straight from the cells: equal to `record_fingerprint` of the
+// list's written value.
+[[nodiscard]] Result<std::string> cells_fingerprint(const std::vector<SourceCell>& cells);
 
 }  // namespace ledvik::engagement_setup::opening_balance

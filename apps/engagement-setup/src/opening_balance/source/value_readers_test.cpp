@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 
 namespace ledvik::engagement_setup::opening_balance {
@@ -329,8 +330,36 @@ TEST(SnapshotValues, RecordFingerprints) {
   ASSERT_TRUE(selection_text.has_value());
   EXPECT_NE(selection_text->find(R"j("headerRow":null)j"), std::string::npos);
   EXPECT_EQ(selection_text->find("measureEvidence"), std::string::npos);
+  EXPECT_EQ(cells_fingerprint({cell}).value(),
+            "1d9d486af4545630228e71bde85dc5dd57e59d0a4874fd691b660ab1b81b982a");
+  EXPECT_EQ(cells_fingerprint({}).value(),
+            "4f53cda18c2baa0c0354bb5f9a3ecbe5ed12ab4d8e11ba873c2f11161202b945");
   // Text that is not UTF-8 has no fingerprint.
   EXPECT_FALSE(record_fingerprint(json::Value(std::string("\xff"))).has_value());
+}
+
+// The cell writer and the value path print every member form alike, and the
+// streamed canonical text is the sealed value's compact text.
+TEST(SnapshotValues, CellFingerprintsMatchTheValuePath) {
+  const std::string lists[] = {
+      "[" + cell_with("") + "]",
+      "[" + cell_with(R"j(,"raw":-0.0,"numberFormat":"0.00","cellType":"n","formula":"A1","bold":false)j") + "," +
+          cell_with(R"j(,"raw":{"b":[1,2.5,"\u0007"],"a":null},"bold":true)j") + "]",
+      "[" + cell_with(R"j(,"raw":18446744073709551615,"cellType":"n")j") + "," +
+          cell_with(R"j(,"raw":"tab\there é","cellType":"s")j") + "]",
+  };
+  for (const std::string& list : lists) {
+    auto cells = records::read_from_text(cell_list, list);
+    ASSERT_TRUE(cells.has_value()) << list;
+    const json::Value value = cell_list.to_value(*cells);
+    const auto canonical = canonical_json_text(seal_json_value(value));
+    ASSERT_TRUE(canonical.has_value());
+    EXPECT_EQ(record_fingerprint(value).value(), core::source_sha256_hex(*canonical).value()) << list;
+    EXPECT_EQ(cells_fingerprint(*cells).value(), record_fingerprint(value).value()) << list;
+  }
+  SourceCell bad;
+  bad.formatted = "\xc3";
+  EXPECT_FALSE(cells_fingerprint({bad}).has_value());
 }
 
 TEST(SnapshotValues, SourceBinding) {
