@@ -238,9 +238,8 @@ struct PriorReviewDraft {
 
 // ---- Tables ---------------------------------------------------------------------
 
-namespace r = ledvik::records;
-
-constexpr auto record_schema(r::For<SourceCell>) {
+constexpr auto record_schema(records::For<SourceCell>) {
+  namespace r = ledvik::records;
   using C = SourceCell;
   return r::positional_schema<C>(
       "struct SourceCell", r::Unknown::Refuse,
@@ -256,14 +255,16 @@ constexpr auto record_schema(r::For<SourceCell>) {
       r::optional("bold", &C::bold, r::boolean, r::Absent::Omit));
 }
 
-constexpr auto record_schema(r::For<CombinedCandidate>) {
+constexpr auto record_schema(records::For<CombinedCandidate>) {
+  namespace r = ledvik::records;
   using C = CombinedCandidate;
   return r::positional_schema<C>("struct CombinedCandidate", r::Unknown::Refuse,
                                  r::required("accountCode", &C::account_code, r::text),
                                  r::required("description", &C::description, r::text));
 }
 
-constexpr auto record_schema(r::For<RowState>) {
+constexpr auto record_schema(records::For<RowState>) {
+  namespace r = ledvik::records;
   using S = RowState;
   return r::positional_schema<S>(
       "struct RowState", r::Unknown::Refuse,
@@ -275,7 +276,8 @@ constexpr auto record_schema(r::For<RowState>) {
       r::optional("confidence", &S::confidence, r::text, r::Absent::Omit));
 }
 
-constexpr auto record_schema(r::For<RowCorrection>) {
+constexpr auto record_schema(records::For<RowCorrection>) {
+  namespace r = ledvik::records;
   using K = RowCorrection;
   return r::positional_schema<K>("struct RowCorrection", r::Unknown::Refuse,
                                  r::required("revision", &K::revision, r::u64),
@@ -284,7 +286,8 @@ constexpr auto record_schema(r::For<RowCorrection>) {
                                  r::required("after", &K::after, r::record<RowState>));
 }
 
-constexpr auto record_schema(r::For<SourceRow>) {
+constexpr auto record_schema(records::For<SourceRow>) {
+  namespace r = ledvik::records;
   using R = SourceRow;
   return r::positional_schema<R>(
       "struct SourceRow", r::Unknown::Refuse,
@@ -303,7 +306,8 @@ constexpr auto record_schema(r::For<SourceRow>) {
                         r::Absent::Omit));
 }
 
-constexpr auto record_schema(r::For<MeasureHeadingEvidence>) {
+constexpr auto record_schema(records::For<MeasureHeadingEvidence>) {
+  namespace r = ledvik::records;
   using H = MeasureHeadingEvidence;
   return r::positional_schema<H>(
       "struct MeasureHeadingEvidence", r::Unknown::Refuse,
@@ -312,7 +316,8 @@ constexpr auto record_schema(r::For<MeasureHeadingEvidence>) {
       r::optional("mergeRange", &H::merge_range, r::text, r::Absent::Omit));
 }
 
-constexpr auto record_schema(r::For<MeasureSelectionEvidence>) {
+constexpr auto record_schema(records::For<MeasureSelectionEvidence>) {
+  namespace r = ledvik::records;
   using M = MeasureSelectionEvidence;
   return r::positional_schema<M>(
       "struct MeasureSelectionEvidence", r::Unknown::Refuse,
@@ -325,14 +330,16 @@ constexpr auto record_schema(r::For<MeasureSelectionEvidence>) {
       r::required("headings", &M::headings, r::list(r::record<MeasureHeadingEvidence>)));
 }
 
-constexpr auto record_schema(r::For<ReportDateEvidence>) {
+constexpr auto record_schema(records::For<ReportDateEvidence>) {
+  namespace r = ledvik::records;
   using E = ReportDateEvidence;
   return r::positional_schema<E>("struct ReportDateEvidence", r::Unknown::Refuse,
                                  r::required("address", &E::address, r::text),
                                  r::required("text", &E::text, r::text));
 }
 
-constexpr auto record_schema(r::For<BlankPolicy>) {
+constexpr auto record_schema(records::For<BlankPolicy>) {
+  namespace r = ledvik::records;
   using B = BlankPolicy;
   return r::positional_schema<B>(
       "struct BlankPolicy", r::Unknown::Refuse, r::required("version", &B::version, r::u8),
@@ -344,7 +351,8 @@ constexpr auto record_schema(r::For<BlankPolicy>) {
       r::required("rowNumbers", &B::row_numbers, r::list(r::u32)));
 }
 
-constexpr auto record_schema(r::For<NameRow>) {
+constexpr auto record_schema(records::For<NameRow>) {
+  namespace r = ledvik::records;
   using N = NameRow;
   return r::positional_schema<N>("struct NameRow", r::Unknown::Refuse,
                                  r::required("sourceRowNumber", &N::source_row_number, r::u32),
@@ -352,7 +360,8 @@ constexpr auto record_schema(r::For<NameRow>) {
                                  r::required("generatedCode", &N::generated_code, r::text));
 }
 
-constexpr auto record_schema(r::For<NameIdentity>) {
+constexpr auto record_schema(records::For<NameIdentity>) {
+  namespace r = ledvik::records;
   using N = NameIdentity;
   return r::positional_schema<N>(
       "struct NameIdentity", r::Unknown::Refuse, r::required("version", &N::version, r::u8),
@@ -361,7 +370,8 @@ constexpr auto record_schema(r::For<NameIdentity>) {
       r::required("rows", &N::rows, r::list(r::record<NameRow>)));
 }
 
-constexpr auto record_schema(r::For<ImportSelection>) {
+constexpr auto record_schema(records::For<ImportSelection>) {
+  namespace r = ledvik::records;
   using S = ImportSelection;
   constexpr auto kNull = r::Absent::WriteNull;
   constexpr auto kOmit = r::Absent::Omit;
@@ -395,7 +405,8 @@ constexpr auto record_schema(r::For<ImportSelection>) {
       r::required("confirmed", &S::confirmed, r::boolean));
 }
 
-constexpr auto record_schema(r::For<RowEvidence>) {
+constexpr auto record_schema(records::For<RowEvidence>) {
+  namespace r = ledvik::records;
   using E = RowEvidence;
   return r::positional_schema<E>("struct RowEvidence", r::Unknown::Refuse,
                                  r::required("id", &E::id, r::text),
@@ -403,14 +414,16 @@ constexpr auto record_schema(r::For<RowEvidence>) {
                                  r::required("cellsFingerprint", &E::cells_fingerprint, r::text));
 }
 
-constexpr auto record_schema(r::For<RetainedZeroEvidence>) {
+constexpr auto record_schema(records::For<RetainedZeroEvidence>) {
+  namespace r = ledvik::records;
   using E = RetainedZeroEvidence;
   return r::positional_schema<E>("struct RetainedZeroEvidence", r::Unknown::Refuse,
                                  r::required("headerFingerprint", &E::header_fingerprint, r::text),
                                  r::required("rows", &E::rows, r::list(r::record<RowEvidence>)));
 }
 
-constexpr auto record_schema(r::For<CasewarePrecisionContext>) {
+constexpr auto record_schema(records::For<CasewarePrecisionContext>) {
+  namespace r = ledvik::records;
   using C = CasewarePrecisionContext;
   return r::positional_schema<C>(
       "struct CasewarePrecisionContext", r::Unknown::Refuse,
@@ -424,7 +437,8 @@ constexpr auto record_schema(r::For<CasewarePrecisionContext>) {
       r::defaulted_list("reportingColumns", &C::reporting_columns, r::u32, r::Absent::Omit));
 }
 
-constexpr auto record_schema(r::For<PriorSource>) {
+constexpr auto record_schema(records::For<PriorSource>) {
+  namespace r = ledvik::records;
   using P = PriorSource;
   return r::positional_schema<P>(
       "struct PriorSource", r::Unknown::Refuse,
@@ -447,7 +461,8 @@ constexpr auto record_schema(r::For<PriorSource>) {
       r::required("rows", &P::rows, r::list(r::record<SourceRow>)));
 }
 
-constexpr auto record_schema(r::For<PriorReviewDraft>) {
+constexpr auto record_schema(records::For<PriorReviewDraft>) {
+  namespace r = ledvik::records;
   using D = PriorReviewDraft;
   return r::positional_schema<D>(
       "struct PriorReviewDraft", r::Unknown::Refuse,
@@ -470,6 +485,6 @@ constexpr auto record_schema(r::For<PriorReviewDraft>) {
 }
 
 // A list of cells as the snapshot stores it (header cells, a row's cells).
-inline constexpr auto cell_list = r::list(r::record<SourceCell>);
+inline constexpr auto cell_list = records::list(records::record<SourceCell>);
 
 }  // namespace ledvik::engagement_setup::opening_balance
