@@ -12,24 +12,12 @@
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/program_kit/command_table.hpp"
 #include "model/provenance.hpp"
 
 namespace ledvik::records_review {
 
-// Any JSON value, carried as it came (objects in their name order). Read
-// from text as the strict reader reads it: a repeated key refuses the whole
-// document, and its nesting counts toward the document's limit.
-struct JsonValueCodec {
-  using type = json::Value;
-  [[nodiscard]] constexpr std::string_view expected() const { return "any valid JSON value"; }
-  [[nodiscard]] Result<json::Value> read(const json::Value& v) const { return v; }
-  template <class Out>
-  void write(Out& out, const json::Value& v) const {
-    out.value(v);
-  }
-  [[nodiscard]] json::Value to_value(const json::Value& v) const { return v; }
-};
-inline constexpr JsonValueCodec json_value{};
+using program_kit::json_value;
 
 // How the source report showed the journal; all four may be none at once.
 struct JournalSourceProvenance {

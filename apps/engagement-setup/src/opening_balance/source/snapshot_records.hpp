@@ -22,20 +22,13 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/program_kit/command_table.hpp"
 
 namespace ledvik::engagement_setup::opening_balance {
 
 // A cell's stored value as the workbook reader gave it: any JSON value (null
 // reads as no value), written back exactly, a number keeping its kind.
-struct RawValueCodec {
-  using type = json::Value;
-  [[nodiscard]] constexpr std::string_view expected() const { return "any JSON value"; }
-  [[nodiscard]] Result<json::Value> read(const json::Value& v) const { return v; }
-  template <class Out>
-  void write(Out& out, const json::Value& v) const { out.value(v); }
-  [[nodiscard]] json::Value to_value(const json::Value& v) const { return v; }
-};
-inline constexpr RawValueCodec raw_value{};
+inline constexpr program_kit::JsonValueCodec raw_value{};
 
 // ---- Rows and cells -------------------------------------------------------------
 

@@ -87,12 +87,18 @@ constexpr auto record_schema(records::For<ClientArguments>) {
 }
 
 // A JSON value carried as it stands (objects in their name order): an
-// argument whose record a later body reads, or a document passed through.
+// argument whose record a later body reads, a document passed through, or a
+// stored member kept as it came (read from text as the strict reader reads
+// it: a repeated key refuses the whole document, and its nesting counts
+// toward the document's limit).
 struct JsonValueCodec {
   using type = json::Value;
   [[nodiscard]] constexpr std::string_view expected() const { return "any JSON value"; }
   [[nodiscard]] Result<json::Value> read(const json::Value& v) const { return v; }
-  void write(json::TextWriter& out, const json::Value& v) const { out.value(v); }
+  template <class Out>
+  void write(Out& out, const json::Value& v) const {
+    out.value(v);
+  }
   [[nodiscard]] json::Value to_value(const json::Value& v) const { return v; }
 };
 inline constexpr JsonValueCodec json_value{};
