@@ -12,3 +12,4 @@ export * from './balances';
 export * from './terms';
 export * from './setup';
 export * from './ledgerImport';
+export * from './report';

@@ -285,7 +285,7 @@ export function buildPrimeEntries(rows: readonly PrimeRow[], source: string, rec
   return sortRateEntries(entries);
 }
 
-export interface RatePeriod {
+export interface PrimeRatePeriod {
   from: string;
   to: string;
   entry: RateEntry;
@@ -293,7 +293,7 @@ export interface RatePeriod {
 
 export interface PrimePeriodPreview {
   entries: RateEntry[];
-  periods: RatePeriod[];
+  periods: PrimeRatePeriod[];
   changed: number;
 }
 

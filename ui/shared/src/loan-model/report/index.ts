@@ -1,0 +1,4 @@
+// Which balance verification a loan report relies on, and the report model the
+// year-end pack, the working paper and the confirmation letters are written from.
+
+export * from './verification';
