@@ -2,3 +2,4 @@
 // year-end pack, the working paper and the confirmation letters are written from.
 
 export * from './verification';
+export * from './report';
