@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { stamp } from '../fixtures.test-support';
+import { calculateLoan } from '../balances';
+import { basis, loan, rate, repayment, stamp } from '../fixtures.test-support';
+import { segmentRateSource } from '../interest';
 import type { LoanAuditEvent } from '../types';
 import { agreeing, allAgreeing, loans, makeStore, move, verify } from './fixtures.test-support';
 import {
@@ -91,6 +93,27 @@ describe('loan report model', () => {
     ]);
     expect(report.particulars.at(-4)!.value).toBe('R 120 000.00');
     expect(report.interestRows.every((r) => r.sourceLabel.startsWith('Prime less 12%') && r.chargedPercent === '0' && r.marginPercent === '-12')).toBe(true);
+  });
+
+  it('gives every interest segment the rate source its own look-up gives, across prime changes', () => {
+    const daily = loan({
+      id: 'daily', name: 'Daily loan', counterpartyId: 'cp-alpha', verifiedBalance: { amountCents: 10_000_000n, asAtDate: '2025-02-28', evidence: null, recordedAt: stamp },
+      termVersions: [
+        rate('2025-02-28', 'prime-linked', null, 20_000n), rate('2025-09-15', 'fixed', 95_000n), rate('2025-10-15', 'official-rate-linked', null),
+        basis('2025-02-28', { accrualFrequency: 'daily', capitalizationFrequency: 'monthly' }), repayment('2025-02-28', { kind: 'on-demand' }),
+      ],
+    });
+    const store = makeStore([], [daily]);
+    const report = buildYearEndReportModel(store, 'entity-1', '2026-02-28', stamp).loans[0]!;
+    const calc = calculateLoan(daily, '2025-03-01', '2026-02-28', store.taxRates.primeRates, store.taxRates.officialRates, null);
+    expect(report.interestRows.length).toBeGreaterThan(300);
+    expect(report.interestRows.map((r) => [r.periodStart, r.sourceLabel, r.tableRatePercent, r.marginPercent, r.chargedPercent, r.capitalizationDate])).toEqual(
+      calc.interest.segments.map((seg) => {
+        const s = segmentRateSource(seg, daily.termVersions, store.taxRates.primeRates, store.taxRates.officialRates);
+        return [seg.periodStart, s.label, s.tableRatePercent, s.marginPercent, s.chargedPercent, s.capitalizationDate];
+      }),
+    );
+    expect(new Set(report.interestRows.map((r) => r.sourceLabel)).size).toBeGreaterThan(3);
   });
 
   it('takes the exposure and review prompts from its reviewers, receivables from related parties only', () => {

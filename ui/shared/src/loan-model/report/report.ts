@@ -256,6 +256,48 @@ function movementLines(loan: Loan, reportingDate: string, calculation: LoanCalcu
   return lines;
 }
 
+type Segment = LoanCalculation['interest']['segments'][number];
+
+/**
+ * Each segment with its rate source. A segment whose rate inputs cannot differ
+ * from the one last looked up (no rate version or table entry starts between
+ * them, the same charged rate, neither capitalised) shares that answer, so a
+ * daily loan does not look its tables up once per day.
+ */
+function interestRowsFor(calculation: LoanCalculation | null, loan: Loan, rates: TaxRates): { segment: Segment; source: SegmentRateSource }[] {
+  const segments = calculation?.interest.segments ?? [];
+  const changes = [...new Set([
+    ...loan.termVersions.filter((v) => v.kind === 'interest-rate').map((v) => v.effectiveFrom),
+    ...rates.primeRates.map((e) => e.effectiveFrom),
+    ...rates.officialRates.map((e) => e.effectiveFrom),
+  ])].sort();
+  const firstAfter = (date: string): number => {
+    let lo = 0;
+    let hi = changes.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (changes[mid]! > date) hi = mid;
+      else lo = mid + 1;
+    }
+    return lo;
+  };
+  const rows: { segment: Segment; source: SegmentRateSource }[] = [];
+  let looked: { segment: Segment; source: SegmentRateSource; next: string | null } | null = null;
+  for (const segment of segments) {
+    const reusable = looked !== null && looked.segment.capitalizedAtEndCents === 0n && segment.capitalizedAtEndCents === 0n &&
+      looked.segment.rateScaled === segment.rateScaled && segment.periodStart >= looked.segment.periodStart &&
+      (looked.next === null || looked.next > segment.periodStart);
+    if (reusable) {
+      rows.push({ segment, source: looked!.source });
+      continue;
+    }
+    const source = segmentRateSource(segment, loan.termVersions, rates.primeRates, rates.officialRates);
+    looked = { segment, source, next: changes[firstAfter(segment.periodStart)] ?? null };
+    rows.push({ segment, source });
+  }
+  return rows;
+}
+
 const byFindingOrder = (a: Finding, b: Finding): number => a.priority - b.priority || collator.compare(a.title, b.title);
 
 const readyFinding: Finding = {
@@ -359,14 +401,11 @@ export function buildLoanReport<Exposure>(
     { label: 'Accrued, not capitalised', value: fromCalculation(calculation?.interest.closingAccruedCents) },
   ];
 
-  const interestRows: InterestRow[] = (calculation?.interest.segments ?? []).map((segment) => {
-    const source = segmentRateSource(segment, loan.termVersions, rates.primeRates, rates.officialRates);
-    return {
-      ...segmentWorkingRow(segment, source.chargedPercent),
-      sourceLabel: source.label, tableRatePercent: source.tableRatePercent, marginPercent: source.marginPercent,
-      chargedPercent: source.chargedPercent, capitalizationDate: source.capitalizationDate,
-    };
-  });
+  const interestRows: InterestRow[] = interestRowsFor(calculation, loan, rates).map(({ segment, source }) => ({
+    ...segmentWorkingRow(segment, source.chargedPercent),
+    sourceLabel: source.label, tableRatePercent: source.tableRatePercent, marginPercent: source.marginPercent,
+    chargedPercent: source.chargedPercent, capitalizationDate: source.capitalizationDate,
+  }));
 
   return {
     loan, counterparty, calculation, calculationIssue, reportingDate, periodStart, directionLabel, relationshipLabel: relationship,
