@@ -284,15 +284,16 @@ function interestRowsFor(calculation: LoanCalculation | null, loan: Loan, rates:
   const rows: { segment: Segment; source: SegmentRateSource }[] = [];
   let looked: { segment: Segment; source: SegmentRateSource; next: string | null } | null = null;
   for (const segment of segments) {
-    const reusable = looked !== null && looked.segment.capitalizedAtEndCents === 0n && segment.capitalizedAtEndCents === 0n &&
-      looked.segment.rateScaled === segment.rateScaled && segment.periodStart >= looked.segment.periodStart &&
-      (looked.next === null || looked.next > segment.periodStart);
+    const capitalised = segment.capitalizedAtEndCents !== 0n;
+    const reusable = !capitalised && looked !== null && looked.segment.rateScaled === segment.rateScaled &&
+      segment.periodStart >= looked.segment.periodStart && (looked.next === null || looked.next > segment.periodStart);
     if (reusable) {
       rows.push({ segment, source: looked!.source });
       continue;
     }
     const source = segmentRateSource(segment, loan.termVersions, rates.primeRates, rates.officialRates);
-    looked = { segment, source, next: changes[firstAfter(segment.periodStart)] ?? null };
+    // A capitalised segment's answer carries its own date, so only the others are shared.
+    if (!capitalised) looked = { segment, source, next: changes[firstAfter(segment.periodStart)] ?? null };
     rows.push({ segment, source });
   }
   return rows;
