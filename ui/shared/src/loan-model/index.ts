@@ -13,3 +13,4 @@ export * from './terms';
 export * from './setup';
 export * from './ledgerImport';
 export * from './connected';
+export * from './report';

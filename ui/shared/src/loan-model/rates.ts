@@ -1,7 +1,7 @@
 // The published rate tables: the SARS official rate and the prime history,
 // seeded with the program, and the lookups every loan calculation uses.
 
-import { formatDateLong } from './calendar';
+import { addDays, formatDateLong, isIsoDate, parseIsoDate } from './calendar';
 import { parseRatePercent } from './money';
 
 export interface RateRecord {
@@ -218,4 +218,134 @@ export function officialRateStalenessNote(taxRates: TaxRates): string {
     return 'Latest SARS issue not verified. Open Interest rates to update from SARS, or import and confirm the latest Table 3.';
   }
   return `Source checked through ${formatDateLong(through)}. For a later reporting date, open Interest rates to check for updates.`;
+}
+
+/** One dated rate, as the rate screens and readers name it. */
+export type RateEntry = RateRecord;
+
+/** Raised when an official-rate change would leave the table empty. */
+export class OfficialRateError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'OfficialRateError';
+  }
+}
+
+/** Raised when entered prime rows or a preview period cannot be used. */
+export class PrimeRateError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = 'PrimeRateError';
+  }
+}
+
+/** A new sorted list in which the entry replaces any with its id or its date. */
+export function upsertRateEntry(entries: readonly RateEntry[], entry: RateEntry): RateEntry[] {
+  const kept = entries.filter((e) => e.id !== entry.id && e.effectiveFrom !== entry.effectiveFrom);
+  return sortRateEntries([...kept, entry]);
+}
+
+/** A new sorted list without the entry; the official table is never left empty. */
+export function removeOfficialRate(entries: readonly RateEntry[], id: string): RateEntry[] {
+  const kept = entries.filter((e) => e.id !== id);
+  if (kept.length === 0) {
+    throw new OfficialRateError('The workspace needs at least one official rate. Add the replacement before removing this one.');
+  }
+  return sortRateEntries(kept);
+}
+
+export interface PrimeRow {
+  date: string;
+  percent: string;
+}
+
+const hundredPercent = 100n * 10_000n;
+
+/** Validated prime entries from dated percent rows; stops at the first bad row. */
+export function buildPrimeEntries(rows: readonly PrimeRow[], source: string, recordedAt: string): RateEntry[] {
+  if (rows.length < 1 || rows.length > 200) throw new PrimeRateError('Enter between 1 and 200 rates.');
+  const seen = new Set<string>();
+  const label = source.trim() === '' ? 'User-entered prime history' : source.trim();
+  const entries: RateEntry[] = [];
+  rows.forEach((row, index) => {
+    const n = index + 1;
+    const date = row.date.trim();
+    if (!isIsoDate(date)) throw new PrimeRateError(`Row ${n}: enter a valid effective date.`);
+    if (seen.has(date)) throw new PrimeRateError(`Two rates have the same date (${date}). Keep one rate for that day.`);
+    seen.add(date);
+    let rateScaled: bigint;
+    try {
+      rateScaled = parseRatePercent(row.percent.trim().replace(',', '.'));
+    } catch (error) {
+      throw new PrimeRateError(error instanceof Error ? error.message : String(error));
+    }
+    if (rateScaled > hundredPercent) throw new PrimeRateError(`Row ${n}: prime must be between 0% and 100%.`);
+    entries.push({ id: `prime-${date}`, effectiveFrom: date, rateScaled, source: label, recordedAt });
+  });
+  return sortRateEntries(entries);
+}
+
+export interface PrimeRatePeriod {
+  from: string;
+  to: string;
+  entry: RateEntry;
+}
+
+export interface PrimePeriodPreview {
+  entries: RateEntry[];
+  periods: PrimeRatePeriod[];
+  changed: number;
+}
+
+/** The saved table with the new entries merged, and the rate periods of the period under review. */
+export function previewPrimePeriod(
+  existing: readonly RateEntry[],
+  newEntries: readonly RateEntry[],
+  periodFrom: string,
+  periodTo: string,
+): PrimePeriodPreview {
+  for (const date of [periodFrom, periodTo]) {
+    try {
+      parseIsoDate(date);
+    } catch (error) {
+      throw new PrimeRateError(error instanceof Error ? error.message : String(error));
+    }
+  }
+  if (periodTo < periodFrom) throw new PrimeRateError('The period end must be on or after its start.');
+  let merged = sortRateEntries(existing);
+  for (const entry of newEntries) merged = upsertRateEntry(merged, entry);
+  const opening = rateInForce(merged, periodFrom);
+  if (opening === null) {
+    throw new PrimeRateError('Add the opening rate in force on or before the period start. The first days otherwise have no prime rate.');
+  }
+  const changes = merged.filter((e) => e.effectiveFrom > periodFrom && e.effectiveFrom <= periodTo);
+  const starts = [{ from: periodFrom, entry: opening }, ...changes.map((e) => ({ from: e.effectiveFrom, entry: e }))];
+  const periods = starts.map((start, i) => ({
+    from: start.from,
+    to: i + 1 < starts.length ? addDays(starts[i + 1]!.from, -1) : periodTo,
+    entry: start.entry,
+  }));
+  const changed = newEntries.filter((n) => existing.some((e) => e.effectiveFrom === n.effectiveFrom && e.rateScaled !== n.rateScaled)).length;
+  return { entries: merged, periods, changed };
+}
+
+export interface RateTableDifference {
+  date: string;
+  old: RateEntry | null;
+  new: RateEntry | null;
+}
+
+/** The dates, ascending, on which two tables give different rates. */
+export function diffRateTables(saved: readonly RateEntry[], proposed: readonly RateEntry[]): RateTableDifference[] {
+  const savedSorted = sortRateEntries(saved);
+  const proposedSorted = sortRateEntries(proposed);
+  const dates = [...new Set([...savedSorted, ...proposedSorted].map((e) => e.effectiveFrom))].sort();
+  const differences: RateTableDifference[] = [];
+  for (const date of dates) {
+    const old = savedSorted.find((e) => e.effectiveFrom === date) ?? null;
+    const next = proposedSorted.find((e) => e.effectiveFrom === date) ?? null;
+    if ((old?.rateScaled ?? null) === (next?.rateScaled ?? null)) continue;
+    differences.push({ date, old, new: next });
+  }
+  return differences;
 }

@@ -3,7 +3,7 @@
 
 import {
   absCents, calculateLoan, classifications, describeRepaymentTerms, effectiveAnchorDate, effectiveVerifiedBalance, formatCents, formatDateLong,
-  formatRatePercent, interestBasisLine, interestStartDate, isCurrentFor, isIsoDate, isReversingEntry, labelDate, sortMovements, walkCapital,
+  formatRatePercent, interestBasisLine, interestStartDate, isCurrentFor, isIsoDate, isReversingEntry, labelDate, relationshipLabel, sortMovements, walkCapital,
   type CapitalMovement, type Classification, type Counterparty, type Direction, type Entity, type InterestSegment, type Loan,
   type LoanAuditEvent, type LoanStore,
 } from '@ledvik/ui-shared/loan-model';
@@ -35,14 +35,8 @@ export function classificationsOfGroup(group: GroupId): readonly Classification[
   return groupMembers[group];
 }
 
-const classificationLabels: Record<Classification, string> = {
-  shareholder: 'Shareholder', 'group-company': 'Group company', trust: 'Trust', 'other-related-party': 'Other related party',
-  bank: 'Bank', 'unrelated-company': 'Unrelated company', 'unrelated-natural-person': 'Unrelated natural person', 'other-third-party': 'Other third party',
-};
-
-export function classificationLabel(classification: Classification): string {
-  return classificationLabels[classification];
-}
+/** The counterparty's relationship as the registers and the reports name it. */
+export const classificationLabel = relationshipLabel;
 
 export const emptyRegisterText = (registerName: string): string => `No ${registerName.toLowerCase()} yet`;
 export const emptyGroupText = (groupLabel: string): string => `Nothing in ${groupLabel.toLowerCase()} yet`;
