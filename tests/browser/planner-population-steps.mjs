@@ -74,7 +74,8 @@ export function samplingPlanFor(method, seed = 'ab'.repeat(32)) {
  * account, account name, description, reference, debit, credit); each
  * section: { accountId, accountName, codes, purpose, judgements, tbRows
  * (account, name, debit, credit), tbRole (the reading's role, 'movement' when
- * not given), and optionally method (the risk plan on a
+ * not given), and optionally specificMateriality (the section's own
+ * materiality record, inherited when not given), method (the risk plan on a
  * built population), draft (a saved method draft) or finalise (a method to
  * finalise both sides with) }. An expense plan, when given, splits its parent
  * section into groups once the sections stand.
@@ -89,7 +90,7 @@ export async function prepareEngagement(app, dir, { ledgerRows, sections, expens
     completenessConsideration: '',
     misstatementDefinition: '',
     glAccountCodes: s.codes,
-    specificMateriality: { source: 'inherited' },
+    specificMateriality: s.specificMateriality ?? { source: 'inherited' },
     judgements: s.judgements,
   }));
   for (const account of accounts) engagement = await call(app, 'upsert_audit_engagement_account', { engagement, account });

@@ -2,7 +2,8 @@
 // the real planner: the measure chooser tells what a reading lacks before any
 // command runs, a refused recording keeps the computed comparison beside the
 // refusal, a small difference is stated without false notices or the success
-// style, and the finalise and reopen forms start from the engagement's preparer.
+// style, a monetary-unit shortfall is told in the run's own three figures, and
+// the finalise and reopen forms start from the engagement's preparer.
 
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -23,6 +24,7 @@ import {
   reopenWindow,
 } from './planner-groups-steps.mjs';
 import { answerDialogs, openPopulations, prepareSection, settled, watchCommands, writeTrialBalance } from './planner-tb-steps.mjs';
+import { openSection as openPreparedSection, prepareEngagement } from './planner-population-steps.mjs';
 
 const program = 'ledvik_sample_planner';
 const yearEnd = '2024-12-31';
@@ -132,6 +134,72 @@ describe('sample planner: the trial-balance road', () => {
     const successLines = await page.locator('.planner-notice:not(.planner-notice--warning)').allTextContents();
     assert.deepEqual(successLines.filter((t) => /not reconcile/i.test(t)), []);
     assert.equal(await page.locator('.planner-notice--warning').filter({ hasText: 'The population does NOT reconcile.' }).count(), 1);
+  });
+});
+
+describe('sample planner: the monetary-unit shortfall', () => {
+  let app;
+  const dir = mkdtempSync(join(tmpdir(), 'ledvik-road-mus-'));
+  const path = join(dir, 'audit-engagement.json');
+  before(async () => {
+    app = await startProgram({ program, dialogAnswers: [path, path] });
+  });
+  after(async () => {
+    await app?.stop();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  // A section materiality of 2 780 over the high-risk factor 2.78 gives an
+  // interval of exactly 1 000. The debits total 13 000.50, so the plan asks
+  // for 14 hits; whatever the random start (a whole unit from 1 to 1 000),
+  // the fourteenth would fall past the total, so 13 are placed. The 2 000
+  // line spans two intervals and takes two of them, each 1 000 line one, and
+  // the 0.50 line, lying between two whole units, none: 12 distinct items.
+  const ledgerRows = [
+    ['2024-03-01', '4000', 'Sales', 'Large invoice', 'INV0', 2000, null],
+    ...Array.from({ length: 11 }, (_, i) => [`2024-04-${String(i + 1).padStart(2, '0')}`, '4000', 'Sales', `Invoice ${i + 1}`, `INV${i + 1}`, 1000, null]),
+    ['2024-05-01', '4000', 'Sales', 'Small invoice', 'INV12', 0.5, null],
+  ];
+
+  it('speaks of the run: planned 14, 13 monetary-unit hits placed, 12 distinct items selected', async () => {
+    const { page } = app;
+    await prepareEngagement(app, dir, {
+      ledgerRows,
+      sections: [
+        {
+          accountId: 'sales',
+          accountName: 'Sales',
+          codes: ['4000'],
+          purpose: 'revenue',
+          judgements: [{ assertion: 'existence_and_occurrence', rmm: 'high', assuranceObtained: 'none' }],
+          specificMateriality: { source: 'override', amount: '2780', reason: 'One large line on a small ledger' },
+          tbRows: [['4000', 'Sales', 13000.5, null]],
+        },
+      ],
+    });
+    await openPreparedSection(page, 'Sales');
+    const built = await buildBothSides(page);
+
+    // The run itself: 14 planned, 13 hits, 12 distinct items.
+    const run = built.debit.preview;
+    assert.equal(run.musPlan.samplingInterval, '1000');
+    assert.equal(run.musPlan.sampleSize, 14);
+    const hits = run.selectedUnits.flatMap((u) => u.reasons.filter((r) => r.reason_type === 'monetary_unit_hit').map(() => u.unitId));
+    assert.equal(hits.length, 13);
+    assert.equal(new Set(hits).size, 12);
+    const stratum = run.strata.find((s) => s.stratumId === 'monetary-unit');
+    assert.deepEqual([stratum.requestedCount, stratum.selectedCount, stratum.shortfall], [14, 12, 1]);
+
+    const debits = page.getByRole('region', { name: 'Debits', exact: true });
+    await debits.waitFor();
+    await debits
+      .getByText(
+        'The monetary-unit run planned a sample of 14, placed 13 monetary-unit hits and selected 12 distinct items (an item can take more than one hit), so the sample is one short of the planned size. That is a planned-size note, not a failed import.',
+        { exact: true },
+      )
+      .waitFor();
+    const body = await page.locator('body').innerText();
+    assert.equal(/asked for \d+ items/.test(body), false, 'no notice counts the hits as items available');
   });
 });
 
