@@ -31,6 +31,12 @@ inline constexpr const char* program_content_security_policy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data:; font-src 'self' data:; connect-src 'self'";
 
+// The stand-alone tools' policy (the launcher's and the lease program's): as
+// above, without fonts from data addresses.
+inline constexpr const char* tool_content_security_policy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+    "connect-src 'self'";
+
 struct ProgramStart {
   // Builds the configuration; runs on the start-up thread with the large stack.
   std::function<platform::AppConfig()> build_config;
