@@ -97,7 +97,10 @@ TEST(LeaseCommandTable, ThirtyFourNamesEverywhere) {
     CompanyState state;
     EXPECT_TRUE(call(state, name).handled) << name;
   }
-  EXPECT_EQ(gate.check("plugin:dialog|confirm"), platform::GateVerdict::ShellCommand);
+  for (const char* granted : {"plugin:dialog|confirm", "plugin:dialog|message", "plugin:dialog|open",
+                              "plugin:dialog|save", "plugin:shell|open"}) {
+    EXPECT_EQ(gate.check(granted), platform::GateVerdict::ShellCommand) << granted;
+  }
   for (const char* refused : {"plugin:window|set_title", "plugin:shell|execute", "plugin:shell|spawn"}) {
     EXPECT_NE(gate.check(refused), platform::GateVerdict::ProgramCommand) << refused;
     EXPECT_NE(gate.check(refused), platform::GateVerdict::ShellCommand) << refused;
@@ -123,6 +126,8 @@ TEST(LeaseProgramConfig, IdentityWindowAndPolicy) {
   EXPECT_EQ(config.window.min_width, 900);
   EXPECT_EQ(config.window.min_height, 600);
   EXPECT_TRUE(config.window.maximized);
+  EXPECT_EQ(config.extra_browser_arguments,
+            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,msAutofill,AutofillServerCommunication");
   EXPECT_EQ(config.content_security_policy,
             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
             "connect-src 'self'");

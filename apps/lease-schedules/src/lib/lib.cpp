@@ -7,7 +7,7 @@ namespace ledvik::lease {
 
 namespace {
 // The dialog plug-in's default set (message, ask, confirm, open, save).
-constexpr std::string_view shell_permissions[] = {"dialog:default"};
+constexpr std::string_view shell_permissions[] = {"dialog:default", "shell:allow-open"};
 }  // namespace
 
 platform::AppConfig build_application_config() {
@@ -27,6 +27,7 @@ platform::AppConfig build_application_config() {
   config.window.maximized = true;
 
   config.content_security_policy = program_kit::tool_content_security_policy;
+  config.extra_browser_arguments = std::string(lease_browser_arguments);
   config.bundle_icons = {
       "icons/icon-1024.png", "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.ico",
   };
@@ -37,6 +38,7 @@ platform::AppConfig build_application_config() {
 void start_application() {
   program_kit::ProgramStart start{build_application_config, dispatch_lease_command};
   start.dialog_plugin = true;
+  start.shell_plugin = true;
   start.refuse_test_sessions = false;
   program_kit::start_program(start);
 }

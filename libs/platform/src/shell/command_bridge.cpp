@@ -85,6 +85,7 @@ const std::vector<Permission>& shell_permissions() {
       {"dialog:allow-message", {std::string(dialog_message_command)}},
       {"dialog:allow-ask", {std::string(dialog_ask_command)}},
       {"dialog:allow-confirm", {std::string(dialog_confirm_command)}},
+      {"shell:allow-open", {std::string(shell_open_command)}},
   };
   return table;
 }

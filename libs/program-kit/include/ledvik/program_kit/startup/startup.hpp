@@ -42,6 +42,8 @@ struct ProgramStart {
   std::function<platform::AppConfig()> build_config;
   platform::CommandHandler command_handler;
   bool dialog_plugin = true;
+  // plugin:shell|open and the page's _blank links to web, mail and phone addresses.
+  bool shell_plugin = false;
   // A program that never serves a test session skips the refusal.
   bool refuse_test_sessions = true;
   // A fatal start-up error aborts the process (after the reason on standard
