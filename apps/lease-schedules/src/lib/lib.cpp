@@ -1,7 +1,10 @@
 #include "lib/lib.hpp"
 
 #include "commands/command_table.hpp"
+#include <stdexcept>
+
 #include "ledvik/program_kit/startup/startup.hpp"
+#include "lib/embedded_assets.hpp"
 
 namespace ledvik::lease {
 
@@ -28,6 +31,14 @@ platform::AppConfig build_application_config() {
 
   config.content_security_policy = program_kit::tool_content_security_policy;
   config.extra_browser_arguments = std::string(lease_browser_arguments);
+  config.assets = &embedded_assets();
+  // The policy admits the page's script files and its inline theme script.
+  auto files = platform::script_hash_sources(embedded_assets());
+  auto inline_scripts = platform::inline_script_hash_sources(embedded_assets(), "/index.html");
+  if (!files) throw std::runtime_error("The page's script hashes cannot be made: " + files.error());
+  if (!inline_scripts) throw std::runtime_error("The page's script hashes cannot be made: " + inline_scripts.error());
+  config.script_hashes = std::move(*files);
+  config.script_hashes.insert(config.script_hashes.end(), inline_scripts->begin(), inline_scripts->end());
   config.bundle_icons = {
       "icons/icon-1024.png", "icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.ico",
   };
