@@ -58,7 +58,10 @@ Result<AppConfig> read_app_config(std::string_view text) {
 }
 
 std::string write_app_config(const AppConfig& config) {
-  auto text = json::to_pretty_text(records::record_to_value(config));
+  // All four members are written: a currency never given is the default.
+  AppConfig written = config;
+  if (!written.default_currency) written.default_currency = std::string(default_currency);
+  auto text = json::to_pretty_text(records::record_to_value(written));
   return text ? std::move(*text) : std::string();
 }
 

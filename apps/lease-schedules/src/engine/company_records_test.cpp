@@ -103,6 +103,15 @@ TEST(AppConfig, ReadsDefaultsRefusesMissingThemeAndRepeats) {
             "{\n  \"defaultCurrency\": \"ZAR\",\n  \"eulaAccepted\": false,\n  \"eulaVersionAccepted\": null,\n"
             "  \"theme\": \"dark\"\n}");
 
+  // A currency sent as null still reads and writes as the default.
+  auto null_currency = read_app_config(R"({"theme":"light","defaultCurrency":null})");
+  ASSERT_TRUE(null_currency) << null_currency.error();
+  EXPECT_EQ(null_currency->default_currency, std::optional<std::string>("ZAR"));
+  AppConfig unset{"light", std::nullopt, true, std::string("2026-1")};
+  EXPECT_EQ(write_app_config(unset),
+            "{\n  \"defaultCurrency\": \"ZAR\",\n  \"eulaAccepted\": true,\n  \"eulaVersionAccepted\": \"2026-1\",\n"
+            "  \"theme\": \"light\"\n}");
+
   auto no_theme = read_app_config(R"({"defaultCurrency":"ZAR"})");
   ASSERT_FALSE(no_theme);
   EXPECT_EQ(no_theme.error().rfind("missing field `theme`", 0), 0u) << no_theme.error();
