@@ -29,17 +29,7 @@ void answer_launch(const Responder& responder, const Result<void, std::string>& 
   else responder.reject_text(launched.error());
 }
 
-template <class Args, class Body>
-void run_task(CommandCall& call, Body body) {
-  platform::spawn_task(
-      [name = call.name, args = call.args_json, responder = call.responder, body,
-       payload = call.bytes_payload() ? program_kit::Payload::Bytes : program_kit::Payload::Json]() {
-        auto decoded = program_kit::read_arguments<Args>(name, args, payload);
-        if (!decoded) return (void)responder.reject_text(decoded.error().text);
-        body(*decoded, responder);
-      },
-      [responder = call.responder] { responder.reject_text(platform::step_stopped_message); });
-}
+using program_kit::run_task;
 
 }  // namespace
 

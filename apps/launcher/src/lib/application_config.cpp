@@ -26,7 +26,7 @@ ledvik::platform::AppConfig build_application_config() {
   config.window.min_height = 600;
   config.window.maximized = true;
 
-  config.content_security_policy = launcher_content_security_policy;
+  config.content_security_policy = program_kit::tool_content_security_policy;
   config.assets = &embedded_assets();
   config.page_lookup = ledvik::platform::PageLookup::PageFallback;
   auto hashes = ledvik::platform::script_hash_sources(embedded_assets());

@@ -5,10 +5,6 @@
 
 namespace ledvik::launcher {
 
-inline constexpr const char* launcher_content_security_policy =
-    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
-    "connect-src 'self'";
-
 // Throws (a fatal start-up error) when the page's script hashes cannot be made.
 [[nodiscard]] ledvik::platform::AppConfig build_application_config();
 

@@ -23,9 +23,11 @@ void append_integer(std::string& out, Integer value) {
   out.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
 }
 
-// Appends a finite float in the shortest form that reads back to it, always
-// with a fraction or an exponent so that it reads back as a float.
-void append_float(std::string& out, double d) {
+}  // namespace
+
+// A finite float in the shortest form that reads back to it, always with a
+// fraction or an exponent so that it reads back as a float.
+void append_shortest_float(std::string& out, double d) {
   // Shortest round-trip digits in scientific form: "-d.ddde+XX".
   char sci[32];
   const auto result = std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific);
@@ -71,8 +73,6 @@ void append_float(std::string& out, double d) {
     out.append(all);
   }
 }
-
-}  // namespace
 
 TextWriter::TextWriter(TextStyle style) : style_(style) { out_.reserve(128); }
 
@@ -198,7 +198,7 @@ void TextWriter::floating(double d) {
     return;
   }
   if (!before_value()) return;
-  append_float(out_, d);
+  append_shortest_float(out_, d);
   after_scalar();
 }
 
@@ -238,7 +238,7 @@ bool TextWriter::emit(const Value& v, std::size_t depth) {
         set_error("JSON number is not finite");
         return false;
       }
-      append_float(out_, d);
+      append_shortest_float(out_, d);
       return true;
     }
     case Kind::Text:

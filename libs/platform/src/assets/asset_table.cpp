@@ -63,19 +63,45 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
+ledvik::Result<std::string> hash_source(std::string_view bytes) {
+  LEDVIK_TRY(std::string hex, core::source_sha256_hex(bytes));
+  std::string digest;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    digest.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  }
+  return "'sha256-" + base64(digest) + "'";
+}
+
 }  // namespace
+
+ledvik::Result<std::vector<std::string>> inline_script_hash_sources(const AssetTable& table,
+                                                                    std::string_view page_key) {
+  std::vector<std::string> out;
+  const AssetEntry* page = find_asset(table, page_key);
+  if (page == nullptr) return out;
+  LEDVIK_TRY(std::string html, decompress_asset(table, *page));
+  for (std::size_t at = html.find("<script"); at != std::string::npos; at = html.find("<script", at)) {
+    const std::size_t open_end = html.find('>', at);
+    if (open_end == std::string::npos) break;
+    const std::string_view tag = std::string_view(html).substr(at, open_end - at);
+    const std::size_t close = html.find("</script>", open_end);
+    if (close == std::string::npos) break;
+    if (tag.find(" src=") == std::string_view::npos) {
+      LEDVIK_TRY(std::string source, hash_source(std::string_view(html).substr(open_end + 1, close - open_end - 1)));
+      out.push_back(std::move(source));
+    }
+    at = close;
+  }
+  return out;
+}
 
 ledvik::Result<std::vector<std::string>> script_hash_sources(const AssetTable& table) {
   std::vector<std::string> out;
   for (const AssetEntry& entry : table.entries) {
     if (!entry.mime.starts_with("text/javascript") && !entry.mime.starts_with("application/javascript")) continue;
     LEDVIK_TRY(std::string bytes, decompress_asset(table, entry));
-    LEDVIK_TRY(std::string hex, core::source_sha256_hex(bytes));
-    std::string digest;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-      digest.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    out.push_back("'sha256-" + base64(digest) + "'");
+    LEDVIK_TRY(std::string source, hash_source(bytes));
+    out.push_back(std::move(source));
   }
   return out;
 }

@@ -284,6 +284,24 @@ ledvik::Result<void> message_dialog(const MessageDialogOptions& options) {
   return ledvik::ok();
 }
 
+ledvik::Result<bool> confirm_dialog(const ConfirmDialogOptions& options) {
+  if (auto script = script_file()) {
+    LEDVIK_TRY(Value answer,
+               scripted(*script,
+                        dump(json::Object{{"kind", "confirm"},
+                                          {"title", text_value(options.title)},
+                                          {"message", text_value(options.message)}}),
+                        true));
+    if (const bool* yes = answer.as_bool()) return *yes;
+    return ledvik::fail("A scripted answer to a question must be true or false.");
+  }
+  // zenity answers yes with status 0 and no (or a closed box) otherwise,
+  // which the chooser run reports as a cancel.
+  LEDVIK_TRY(ChooserRun run, run_zenity({"--question", "--no-markup", "--title=" + options.title,
+                                         "--text=" + options.message}));
+  return run.output.has_value();
+}
+
 // ---- The bridge's dialog commands ---------------------------------------------
 
 namespace {
@@ -369,6 +387,13 @@ ledvik::Result<std::string> run_dialog_command(std::string_view command, std::st
     else return ledvik::fail("dialog argument `kind` must be info, warning or error");
     LEDVIK_TRY_VOID(message_dialog(options));
     return std::string("null");
+  }
+  if (command == "plugin:dialog|confirm") {
+    ConfirmDialogOptions options;
+    LEDVIK_TRY(options.title, text_member(args, "title"));
+    LEDVIK_TRY(options.message, text_member(args, "message"));
+    LEDVIK_TRY(bool yes, confirm_dialog(options));
+    return std::string(yes ? "true" : "false");
   }
   return ledvik::fail("Command " + std::string(command) + " not found");
 }

@@ -140,5 +140,23 @@ TEST_F(ScriptedDialogs, SingleChoiceRefusesSeveralScriptedPaths) {
   EXPECT_FALSE(open_dialog(OpenDialogOptions{}));
 }
 
+// A question answers true or false from the script; anything else is no answer.
+TEST_F(ScriptedDialogs, ConfirmAnswersTheScriptedChoice) {
+  write_script(R"([true, false, "yes"])");
+  auto yes = run_dialog_command("plugin:dialog|confirm", R"({"title":"Delete","message":"Delete the lease?"})");
+  ASSERT_TRUE(yes) << yes.error();
+  EXPECT_EQ(*yes, "true");
+  auto no = run_dialog_command("plugin:dialog|confirm", R"({"message":"Again?"})");
+  ASSERT_TRUE(no) << no.error();
+  EXPECT_EQ(*no, "false");
+  auto bad = confirm_dialog({"T", "M"});
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "A scripted answer to a question must be true or false.");
+  auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], R"({"kind":"confirm","message":"Delete the lease?","title":"Delete"})");
+}
+
+
 }  // namespace
 }  // namespace ledvik::platform

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -28,6 +29,7 @@
 
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/scan.hpp"
+#include "ledvik/platform/desktop/open_with_desktop.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/platform/environment/environment.hpp"
 #include "ledvik/platform/files/file_lock.hpp"
@@ -420,6 +422,22 @@ std::vector<std::string> browser_arguments(const BrowserLaunch& launch) {
       "--disable-sync",
       "--disable-features=Translate",
   };
+  // The program's own arguments, split at blanks; a --disable-features list
+  // joins the shell's (Chromium reads only one such switch).
+  constexpr std::string_view disable = "--disable-features=";
+  for (std::size_t at = 0; at < launch.extra_arguments.size();) {
+    const std::size_t end = std::min(launch.extra_arguments.find(' ', at), launch.extra_arguments.size());
+    const std::string_view arg = std::string_view(launch.extra_arguments).substr(at, end - at);
+    at = end + 1;
+    if (arg.empty()) continue;
+    if (arg.starts_with(disable)) {
+      for (std::string& a : args) {
+        if (a.starts_with(disable)) a += "," + std::string(arg.substr(disable.size()));
+      }
+    } else {
+      args.emplace_back(arg);
+    }
+  }
   if (launch.maximized) args.emplace_back("--start-maximized");
   if (launch.headless) args.emplace_back("--headless=new");
   if (launch.as_root) {
@@ -433,6 +451,11 @@ std::vector<std::string> browser_arguments(const BrowserLaunch& launch) {
 
 std::string bridge_script(std::string_view origin, std::string_view key_hex,
                           std::string_view title) {
+  return bridge_script(origin, key_hex, title, BridgePlugins{});
+}
+
+std::string bridge_script(std::string_view origin, std::string_view key_hex,
+                          std::string_view title, BridgePlugins plugins) {
   const std::string o = json_quote(origin);
   const std::string k = json_quote(key_hex);
   const std::string t = json_quote(title);
@@ -500,11 +523,36 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "  Object.defineProperty(window, '__LEDVIK__', {\n";
   s += "    value: Object.freeze({ invoke }), writable: false, configurable: false, enumerable: false,\n";
   s += "  });\n";
+  if (plugins.dialog) {
+    s += "  window.alert = (message) => { invoke('" + std::string(dialog_message_command) +
+         "', { message: String(message === undefined ? '' : message) }).catch(() => {}); };\n";
+    s += "  window.confirm = (message) => invoke('" + std::string(dialog_confirm_command) +
+         "', { message: String(message === undefined ? '' : message) });\n";
+  }
+  if (plugins.shell) {
+    s += "  document.addEventListener('click', (event) => {\n";
+    s += "    const link = event.target instanceof Element ? event.target.closest('a') : null;\n";
+    s += "    if (!link || link.target !== '_blank') return;\n";
+    s += "    const href = link.getAttribute('href') || '';\n";
+    s += "    if (!/^(https?:\\/\\/|mailto:|tel:)/.test(href)) return;\n";
+    s += "    event.preventDefault();\n";
+    s += "    invoke('" + std::string(shell_open_command) + "', { path: href }).catch(() => {});\n";
+    s += "  }, true);\n";
+  }
   s += "  const setTitle = () => { document.title = title; };\n";
   s += "  window.addEventListener('DOMContentLoaded', setTitle);\n";
   s += "  window.addEventListener('load', setTitle);\n";
   s += "})();\n";
   return s;
+}
+
+ledvik::Result<std::string> run_shell_open_command(std::string_view args_json) {
+  auto args = json::read_strict_json_value(args_json);
+  if (!args) return ledvik::fail("shell arguments are not JSON: " + args.error());
+  const json::Value* path = args->find("path");
+  if (path == nullptr || path->as_text() == nullptr) return ledvik::fail("shell argument `path` must be text");
+  LEDVIK_TRY_VOID(open_web_address(*path->as_text(), shell_open_schemes));
+  return std::string("null");
 }
 
 HeadDecision judge_window_request(const RequestGuard& guard, const HttpHead& head) {
@@ -778,6 +826,7 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
   launch.headless = headless;
   launch.as_root = ::geteuid() == 0;
   launch.page_url = guard.origin + "/";
+  launch.extra_arguments = config.extra_browser_arguments;
   ChildSpec spec;
   spec.program = browser;
   spec.args = browser_arguments(launch);
@@ -846,7 +895,9 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
   };
 
   auto opened = open_window_page(*devtools, guard.origin,
-                                 bridge_script(guard.origin, key, config.window.title), loop,
+                                 bridge_script(guard.origin, key, config.window.title,
+                                               {registrations.dialog_plugin, registrations.shell_plugin}),
+                                 loop,
                                  release_page);
   if (!opened) {
     release_page();
@@ -858,15 +909,21 @@ ledvik::Result<int> run_application(const AppConfig& config, ShellRegistrations 
   // The window thread: deliver calls until the window closes.
   CommandGate gate(config.permissions, config.capability, config.window.label);
   ShellCommandHandler dialogs;
-  if (registrations.dialog_plugin) {
-    dialogs = [](CommandCall& call) {
+  if (registrations.dialog_plugin || registrations.shell_plugin) {
+    dialogs = [dialog = registrations.dialog_plugin, shell = registrations.shell_plugin](CommandCall& call) {
+      const bool opens = call.name == shell_open_command;
+      if (opens ? !shell : !dialog) {
+        call.responder.reject_text(command_not_found_text(call.name));
+        return;
+      }
       if (call.bytes_payload()) {
-        call.responder.reject_text(bytes_payload_text(call.name, "title"));
+        call.responder.reject_text(bytes_payload_text(call.name, opens ? "path" : "title"));
         return;
       }
       spawn_blocking(
-          [call] {
-            auto answer = run_dialog_command(call.name, call.args_json);
+          [call, opens] {
+            auto answer = opens ? run_shell_open_command(call.args_json)
+                                : run_dialog_command(call.name, call.args_json);
             if (answer) call.responder.resolve(std::move(*answer));
             else call.responder.reject_text(answer.error());
           },

@@ -80,6 +80,43 @@ TEST(BridgeScript, BindsToTheOriginAndQuotesItsTexts) {
   EXPECT_NE(script.find("writable: false, configurable: false"), std::string::npos);
 }
 
+// A program's extra arguments: a feature list joins the shell's one
+// --disable-features switch (Chromium reads one), anything else is added.
+TEST(BrowserArguments, ProgramArgumentsJoinTheShells) {
+  BrowserLaunch launch;
+  launch.extra_arguments = "--disable-features=msWebOOUI,msAutofill --lang=en-ZA";
+  auto args = browser_arguments(launch);
+  std::vector<std::string> features;
+  for (const std::string& a : args) {
+    if (a.starts_with("--disable-features=")) features.push_back(a);
+  }
+  EXPECT_EQ(features, (std::vector<std::string>{"--disable-features=Translate,msWebOOUI,msAutofill"}));
+  EXPECT_NE(std::find(args.begin(), args.end(), "--lang=en-ZA"), args.end());
+}
+
+TEST(BridgeScript, PluginScriptsOnlyWhenRegistered) {
+  const std::string none = bridge_script("http://127.0.0.1:4100", "00ff", "T");
+  EXPECT_EQ(none, bridge_script("http://127.0.0.1:4100", "00ff", "T", BridgePlugins{}));
+  EXPECT_EQ(none.find("window.confirm"), std::string::npos);
+  EXPECT_EQ(none.find("plugin:shell|open"), std::string::npos);
+  const std::string both = bridge_script("http://127.0.0.1:4100", "00ff", "T", {true, true});
+  EXPECT_NE(both.find("window.confirm = (message) => invoke('plugin:dialog|confirm'"), std::string::npos);
+  EXPECT_NE(both.find("window.alert = (message) => { invoke('plugin:dialog|message'"), std::string::npos);
+  EXPECT_NE(both.find("link.target !== '_blank'"), std::string::npos);
+  EXPECT_NE(both.find("invoke('plugin:shell|open', { path: href })"), std::string::npos);
+}
+
+// Only web, mail and phone addresses are opened; nothing is started for another.
+TEST(ShellOpen, RefusesOtherSchemesAndBadArguments) {
+  for (const char* args : {R"({"path":"file:///etc/passwd"})", R"x({"path":"javascript:alert(1)"})x",
+                           R"({"path":"/bin/sh"})", R"({"path":7})", R"({})", "[1]", R"({"path":"a","path":"b"})"}) {
+    SCOPED_TRACE(args);
+    EXPECT_FALSE(run_shell_open_command(args));
+  }
+  EXPECT_EQ(std::vector<std::string_view>(std::begin(shell_open_schemes), std::end(shell_open_schemes)),
+            (std::vector<std::string_view>{"http", "https", "mailto", "tel"}));
+}
+
 TEST(PreferredPort, StablePerProgramAndDistinctPerSlot) {
   const int a0 = preferred_port("com.ledvik.papersuite.ledgertidy", 0);
   EXPECT_EQ(a0, preferred_port("com.ledvik.papersuite.ledgertidy", 0));

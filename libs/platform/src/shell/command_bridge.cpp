@@ -85,6 +85,7 @@ const std::vector<Permission>& shell_permissions() {
       {"dialog:allow-message", {std::string(dialog_message_command)}},
       {"dialog:allow-ask", {std::string(dialog_ask_command)}},
       {"dialog:allow-confirm", {std::string(dialog_confirm_command)}},
+      {"shell:allow-open", {std::string(shell_open_command)}},
   };
   return table;
 }
@@ -111,9 +112,11 @@ CommandGate::CommandGate(const std::vector<Permission>& program_permissions,
                          const Capability& capability, std::string_view window_label)
     : unlisted_not_allowed_(capability.unlisted_not_allowed) {
   std::map<std::string, const Permission*, std::less<>> by_id;
+  // The shell plug-in is served only to a window granted its open, so to any
+  // other its operation is no command at all (below, with the grants).
   for (const Permission& p : shell_permissions()) {
     by_id[p.identifier] = &p;
-    shell_commands_.insert(p.commands.begin(), p.commands.end());
+    if (!p.identifier.starts_with("shell:")) shell_commands_.insert(p.commands.begin(), p.commands.end());
   }
   for (const Permission& p : program_permissions) {
     by_id[p.identifier] = &p;
@@ -124,7 +127,9 @@ CommandGate::CommandGate(const std::vector<Permission>& program_permissions,
   if (!applies) return;
   for (const std::string& id : capability.permissions) {
     auto it = by_id.find(id);
-    if (it != by_id.end()) granted_.insert(it->second->commands.begin(), it->second->commands.end());
+    if (it == by_id.end()) continue;
+    granted_.insert(it->second->commands.begin(), it->second->commands.end());
+    if (id.starts_with("shell:")) shell_commands_.insert(it->second->commands.begin(), it->second->commands.end());
   }
 }
 

@@ -105,6 +105,18 @@ TEST(CommandGate, SortsNamesIntoCommandsRefusalsAndGrants) {
   }
 }
 
+// The shell plug-in's open exists only for a window granted it; starting
+// processes is no command at all.
+TEST(CommandGate, ShellOpenOnlyWhereGranted) {
+  const CommandGate plain({}, Capability{"default", {"main"}, {"dialog:default"}}, "main");
+  EXPECT_EQ(plain.check("plugin:shell|open"), GateVerdict::NotFound);
+  EXPECT_EQ(plain.check("plugin:dialog|confirm"), GateVerdict::ShellCommand);
+  const CommandGate opens({}, Capability{"default", {"main"}, {"dialog:default", "shell:allow-open"}}, "main");
+  EXPECT_EQ(opens.check("plugin:shell|open"), GateVerdict::ShellCommand);
+  EXPECT_EQ(opens.check("plugin:shell|execute"), GateVerdict::NotFound);
+  EXPECT_EQ(opens.check("plugin:shell|spawn"), GateVerdict::NotFound);
+}
+
 TEST(CommandGate, CapabilityOfAnotherWindowGrantsNothing) {
   Capability capability{"default", {"other"}, {"allow-launch-target", "dialog:allow-open"}};
   CommandGate gate(program_permissions(), capability, "main");

@@ -21,8 +21,8 @@ std::string invalid_argument_text(std::string_view command, std::string_view key
 }
 
 ArgumentReader::ArgumentReader(std::string_view command, std::string_view args_json, Payload payload,
-                               Reading reading)
-    : command_(command), text_(args_json), reading_(reading) {
+                               Reading reading, ShellTexts texts)
+    : command_(command), text_(args_json), reading_(reading), texts_(texts) {
   if (payload == Payload::Bytes) {
     shape_ = Shape::Bytes;
     return;
@@ -58,13 +58,13 @@ const json::MemberText* ArgumentReader::find_member(std::string_view key, bool o
   if (!ok()) return nullptr;
   switch (shape_) {
     case Shape::Bytes:
-      refuse(platform::bytes_payload_text(command_, key));
+      refuse(shell_text(key, platform::bytes_payload_text(command_, key)));
       return nullptr;
     case Shape::Unreadable:
       refuse(invalid_argument_text(command_, key, unreadable_reason_));
       return nullptr;
     case Shape::NotObject:
-      if (!optional_key) refuse(missing_key_text(command_, key));
+      if (!optional_key) refuse(shell_text(key, missing_key_text(command_, key)));
       return nullptr;
     case Shape::Object:
       break;
@@ -72,7 +72,7 @@ const json::MemberText* ArgumentReader::find_member(std::string_view key, bool o
   for (const json::MemberText& member : members_) {
     if (member.name == key) return &member;
   }
-  if (!optional_key) refuse(missing_key_text(command_, key));
+  if (!optional_key) refuse(shell_text(key, missing_key_text(command_, key)));
   return nullptr;
 }
 
@@ -85,7 +85,7 @@ json::Value* ArgumentReader::look_up(std::string_view key, bool optional_key) {
     if (json::Object* members = whole_.as_object()) {
       if (const auto found = members->find(key); found != members->end()) return &found->second;
     }
-    if (!optional_key) refuse(missing_key_text(command_, key));
+    if (!optional_key) refuse(shell_text(key, missing_key_text(command_, key)));
     return nullptr;
   }
   const json::MemberText* member = find_member(key, optional_key);
@@ -163,6 +163,11 @@ std::optional<std::vector<std::uint8_t>> ArgumentReader::read_bytes(std::string_
 void ArgumentReader::note_path_refusal(const json::Value& v) noexcept {
   // A path codec refuses a text only for its NUL; any other value is a bad type.
   if (ok() && v.as_text() != nullptr) path_refused_ = true;
+}
+
+std::string ArgumentReader::shell_text(std::string_view key, std::string text) const {
+  if (texts_ == ShellTexts::Wrapped) return invalid_argument_text(command_, key, text);
+  return text;
 }
 
 std::nullopt_t ArgumentReader::refuse(std::string text) {

@@ -48,6 +48,7 @@ int run_program_once(const ProgramStart& start, const StartUpRecovery& recover) 
 
   platform::ShellRegistrations registrations;
   registrations.dialog_plugin = start.dialog_plugin;
+  registrations.shell_plugin = start.shell_plugin;
   registrations.command_handler = start.command_handler;
 
   auto status = platform::run_application(*config, std::move(registrations));

@@ -76,10 +76,16 @@ inline constexpr PathCodec path_text{};
 // a list of bytes goes straight into bytes and never becomes a value.
 enum class Reading { Whole, ByMember };
 
+// How the reader's own texts (a missing key, a bytes payload) reach the page:
+// bare, as above, or wrapped like a refused value, "invalid args `{key}` for
+// command `{command}`: {text}", for a program whose page reads every argument
+// refusal in that one form.
+enum class ShellTexts { Bare, Wrapped };
+
 class ArgumentReader {
  public:
   ArgumentReader(std::string_view command, std::string_view args_json, Payload payload = Payload::Json,
-                 Reading reading = Reading::Whole);
+                 Reading reading = Reading::Whole, ShellTexts texts = ShellTexts::Bare);
 
   // The value under `key`, read by `codec`; none once a key has failed.
   template <class Codec>
@@ -138,12 +144,15 @@ class ArgumentReader {
     }
   }
   std::nullopt_t refuse(std::string text);
+  // A missing-key or bytes text in the reader's chosen form.
+  [[nodiscard]] std::string shell_text(std::string_view key, std::string text) const;
   // Before refusing a value a path codec refused.
   void note_path_refusal(const json::Value& v) noexcept;
 
   std::string command_;
   std::string_view text_;
   Reading reading_ = Reading::Whole;
+  ShellTexts texts_ = ShellTexts::Bare;
   Shape shape_ = Shape::Object;
   // Read whole: the arguments object.
   json::Value whole_;

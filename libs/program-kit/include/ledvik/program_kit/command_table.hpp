@@ -30,6 +30,7 @@
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/program_kit/arguments.hpp"
 
@@ -109,6 +110,7 @@ inline constexpr JsonValueCodec json_value{};
 
 [[nodiscard]] std::string page_type(const records::TextCodec&);
 [[nodiscard]] std::string page_type(const records::BooleanCodec&);
+[[nodiscard]] inline std::string page_type(const records::FloatCodec&) { return "number"; }
 template <class I>
 [[nodiscard]] std::string page_type(const records::IntegerCodec<I>&) {
   return "number";
@@ -175,8 +177,9 @@ struct ArgumentRefusal {
 // first failing member's refusal otherwise.
 template <class Args>
 [[nodiscard]] Result<Args, ArgumentRefusal> read_arguments(std::string_view command, std::string_view args_json,
-                                                           Payload payload = Payload::Json) {
-  ArgumentReader reader(command, args_json, payload);
+                                                           Payload payload = Payload::Json,
+                                                           ShellTexts texts = ShellTexts::Bare) {
+  ArgumentReader reader(command, args_json, payload, Reading::Whole, texts);
   Args out{};
   records::detail::for_each_indexed(records::detail::schema_of<Args>().members, [&](auto, const auto& m) {
     if constexpr (std::remove_cvref_t<decltype(m)>::is_required) {
@@ -197,8 +200,24 @@ template <class Args>
 
 // The call's arguments as the record; see above.
 template <class Args>
-[[nodiscard]] Result<Args, ArgumentRefusal> read_arguments(const platform::CommandCall& call) {
-  return read_arguments<Args>(call.name, call.args_json, payload_of(call));
+[[nodiscard]] Result<Args, ArgumentRefusal> read_arguments(const platform::CommandCall& call,
+                                                           ShellTexts texts = ShellTexts::Bare) {
+  return read_arguments<Args>(call.name, call.args_json, payload_of(call), texts);
+}
+
+// Runs a task command: the call's arguments are decoded inside the task (a
+// refusal is the task's answer) and `body(args, responder)` answers; a task
+// that cannot run answers step_stopped_message.
+template <class Args, class Body>
+void run_task(const platform::CommandCall& call, Body body, ShellTexts texts = ShellTexts::Bare) {
+  platform::spawn_task(
+      [name = call.name, args = call.args_json, responder = call.responder, body, payload = payload_of(call),
+       texts]() {
+        auto decoded = read_arguments<Args>(name, args, payload, texts);
+        if (!decoded) return (void)responder.reject_text(decoded.error().text);
+        body(*decoded, responder);
+      },
+      [responder = call.responder] { responder.reject_text(platform::step_stopped_message); });
 }
 
 // ---- What comes from the table --------------------------------------------------

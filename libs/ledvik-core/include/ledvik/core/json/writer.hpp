@@ -94,6 +94,9 @@ inline bool is_plain_text(std::string_view t) { return detail::plain_run_end(t, 
 // above, copying runs between escapes in one append. `out` is anything with
 // `append(const char*, std::size_t)` (a std::string, a byte sink). False, with
 // part of the text appended, when `t` is not well-formed UTF-8.
+// A finite float in the shortest form above, appended to `out`.
+void append_shortest_float(std::string& out, double d);
+
 template <class Out>
 bool append_quoted_text(Out& out, std::string_view t) {
   static constexpr char kHex[] = "0123456789abcdef";

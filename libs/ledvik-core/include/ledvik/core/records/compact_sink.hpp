@@ -169,6 +169,12 @@ class CompactWriter {
     } while (u != 0);
     scalar(p, static_cast<std::size_t>(end - p));
   }
+  // A finite float in the shortest form that reads back to it.
+  void floating(double d) {
+    std::string digits;
+    json::append_shortest_float(digits, d);
+    scalar(digits.data(), digits.size());
+  }
   void signed_integer(std::int64_t i) {
     if (i >= 0) {
       unsigned_integer(static_cast<std::uint64_t>(i));

@@ -132,13 +132,14 @@
 //                                          refused; left out when equal to `value`
 //   empty_when_missing(key, &T::m, codec)  missing reads as M{} (an empty
 //                                          text); null is refused; always written
-// Codecs: text, boolean, u8, u32, u64, i8, list(c), fixed_list<N>(c) (with
+// Codecs: text, boolean, u8, u32, u64, i8, f64 (a binary float), list(c), fixed_list<N>(c) (with
 // `.refusing_surplus_as_elements()` where a long one is a surplus),
 // record<T>, hex_text<W> (a struct holding one text `hex`), text_enum<E>(...)
 // (unit variants written as strings), externally_tagged<V>(...) (a string for a
 // unit variant, {"name": {...}} for a struct variant) and internally_tagged<V>(...)
 // (the tag member beside the variant's own members, the tag written first).
 
+#include <cmath>
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -323,6 +324,31 @@ inline constexpr IntegerCodec<std::uint8_t> u8{"u8"};
 inline constexpr IntegerCodec<std::uint32_t> u32{"u32"};
 inline constexpr IntegerCodec<std::uint64_t> u64{"u64"};
 inline constexpr IntegerCodec<std::int8_t> i8{"i8"};
+
+// A binary float (f64) where a record's format fixes binary arithmetic:
+// read from any JSON number (never a text or a boolean), written in the
+// shortest form that reads back to the same float ("10.5", "12.0"); a
+// non-finite float is written as null, which the codec itself does not read.
+struct FloatCodec {
+  using type = double;
+  [[nodiscard]] constexpr std::string_view expected() const { return "f64"; }
+  [[nodiscard]] Result<double> read(const json::Value& v) const {
+    if (const double* d = v.as_float()) return *d;
+    if (const std::uint64_t* u = v.as_unsigned()) return static_cast<double>(*u);
+    if (const std::int64_t* s = v.as_signed()) return static_cast<double>(*s);
+    return fail(invalid_type(v, expected()));
+  }
+  template <class Out>
+  void write(Out& out, double d) const {
+    if (std::isfinite(d)) out.floating(d);
+    else out.null();
+  }
+  [[nodiscard]] json::Value to_value(double d) const {
+    if (std::isfinite(d)) return json::Value(d);
+    return json::Value(nullptr);
+  }
+};
+inline constexpr FloatCodec f64{};
 
 // A text kept in its own type, so that texts of different meaning do not mix:
 // W is a struct whose one member is `std::string hex`.

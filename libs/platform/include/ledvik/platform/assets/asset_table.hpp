@@ -52,6 +52,11 @@ ledvik::Result<std::string> decompress_asset(const AssetTable& table, const Asse
 // every script file (a JavaScript MIME type) in the table, in key order.
 ledvik::Result<std::vector<std::string>> script_hash_sources(const AssetTable& table);
 
+// The hash source of every inline script (a <script> without src) of the
+// page `page_key` (e.g. "/index.html"), in page order; none without the page.
+ledvik::Result<std::vector<std::string>> inline_script_hash_sources(const AssetTable& table,
+                                                                    std::string_view page_key);
+
 // Decompresses one Brotli stream that must give exactly `expected_size` bytes.
 ledvik::Result<std::string> brotli_decompress(std::span<const unsigned char> compressed,
                                              std::size_t expected_size);

@@ -57,6 +57,14 @@ ledvik::Result<std::optional<std::filesystem::path>> save_dialog(const SaveDialo
 // Shows the message until the user closes it.
 ledvik::Result<void> message_dialog(const MessageDialogOptions& options);
 
+struct ConfirmDialogOptions {
+  std::string title;
+  std::string message;
+};
+// Asks the question: true for the user's yes, false for no or a closed box.
+// A scripted answer is true or false.
+ledvik::Result<bool> confirm_dialog(const ConfirmDialogOptions& options);
+
 // ---- Behind the functions above --------------------------------------------
 
 // The zenity argument vectors (argv[1..]) for each kind of request.

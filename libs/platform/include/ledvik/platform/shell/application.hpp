@@ -72,6 +72,10 @@ struct AppConfig {
   // CSP hash sources ('sha256-...') of the page's scripts, added to the
   // script-src of every HTML answer.
   std::vector<std::string> script_hashes;
+  // More browser arguments for the web view, one string as the program
+  // declares it (e.g. "--disable-features=A,B"); a --disable-features list
+  // joins the shell's own.
+  std::string extra_browser_arguments;
 };
 
 // One answer to a page file request (a GET of `target`, query included).
@@ -89,7 +93,10 @@ struct PageFileAnswer {
                                                      std::span<const std::string> sources);
 
 struct ShellRegistrations {
-  bool dialog_plugin = false;  // serve plugin:dialog|open, save, message
+  bool dialog_plugin = false;  // serve plugin:dialog|open, save, message, ask, confirm
+  // Serve plugin:shell|open (http, https, mailto and tel addresses), and send
+  // the page's target="_blank" links of those schemes to it.
+  bool shell_plugin = false;
   CommandHandler command_handler;
 };
 
@@ -124,12 +131,30 @@ struct BrowserLaunch {
   bool maximized = false;
   bool headless = false;
   bool as_root = false;
+  std::string extra_arguments;  // AppConfig::extra_browser_arguments
 };
 [[nodiscard]] std::vector<std::string> browser_arguments(const BrowserLaunch& launch);
 
 // The page script injected before the page's own; see the header comment.
 [[nodiscard]] std::string bridge_script(std::string_view origin, std::string_view key_hex,
                                         std::string_view title);
+
+// What the page script adds for the plug-ins: window.alert as a message box
+// (not awaited) and window.confirm as a promise of the question's answer
+// (dialog plug-in); target="_blank" links to http, https, mailto and tel
+// addresses opened by plugin:shell|open instead of in the window (shell
+// plug-in).
+struct BridgePlugins {
+  bool dialog = false;
+  bool shell = false;
+};
+[[nodiscard]] std::string bridge_script(std::string_view origin, std::string_view key_hex,
+                                        std::string_view title, BridgePlugins plugins);
+
+// The schemes plugin:shell|open opens.
+inline constexpr std::string_view shell_open_schemes[] = {"http", "https", "mailto", "tel"};
+// Serves plugin:shell|open {path}: the address with the desktop's handler.
+[[nodiscard]] ledvik::Result<std::string> run_shell_open_command(std::string_view args_json);
 
 // Whether a command request may be dispatched: exact Host, exact Origin and
 // the key (compared in constant time).

@@ -109,9 +109,12 @@ inline constexpr std::string_view dialog_save_command = "plugin:dialog|save";
 inline constexpr std::string_view dialog_message_command = "plugin:dialog|message";
 inline constexpr std::string_view dialog_ask_command = "plugin:dialog|ask";
 inline constexpr std::string_view dialog_confirm_command = "plugin:dialog|confirm";
+// The shell plug-in's one operation: an address opened with the desktop's
+// handler (`shell:allow-open`); starting processes is never offered.
+inline constexpr std::string_view shell_open_command = "plugin:shell|open";
 
-// The shell's own permission table: the dialog plug-in's permissions and the
-// core default set (this shell has no core commands, so it grants none).
+// The shell's own permission table: the dialog plug-in's permissions, the
+// shell plug-in's open and the core default set (this shell has no core commands, so it grants none).
 [[nodiscard]] const std::vector<Permission>& shell_permissions();
 
 // The allow-<name> permission of a command, hyphens for underscores.

@@ -32,11 +32,19 @@ inline constexpr const char* program_content_security_policy =
     "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data:; font-src 'self' data:; connect-src 'self'";
 
+// The stand-alone tools' policy (the launcher's and the lease program's): as
+// above, without fonts from data addresses.
+inline constexpr const char* tool_content_security_policy =
+    "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+    "connect-src 'self'";
+
 struct ProgramStart {
   // Builds the configuration; runs on the start-up thread with the large stack.
   std::function<platform::AppConfig()> build_config;
   platform::CommandHandler command_handler;
   bool dialog_plugin = true;
+  // plugin:shell|open and the page's _blank links to web, mail and phone addresses.
+  bool shell_plugin = false;
   // A program that never serves a test session skips the refusal.
   bool refuse_test_sessions = true;
   // A fatal start-up error aborts the process (after the reason on standard

@@ -1,0 +1,68 @@
+#pragma once
+// The lease program's 34 commands, declared once: the dispatcher, the
+// permission manifest and the page's command types
+// (ui/src/generated/commandTable.ts) all come from this table. Every
+// failure reaches the page as one plain text; argument refusals are wrapped
+// as "invalid args `{key}` for command `{command}`: {detail}".
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/company_state.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
+#include "ledvik/program_kit/command_table.hpp"
+
+namespace ledvik::lease {
+
+// A record argument whose reader comes with its command's body: read here as
+// any JSON object (the arguments reader has already refused repeated keys).
+struct PendingRecordCodec {
+  using type = json::Value;
+  std::string_view name;
+  [[nodiscard]] constexpr std::string_view expected() const { return name; }
+  [[nodiscard]] Result<json::Value> read(const json::Value& v) const {
+    if (v.is_object()) return v;
+    return fail(records::invalid_type(v, name));
+  }
+};
+[[nodiscard]] std::string page_type(const PendingRecordCodec& codec);
+
+// The workbook import's request.
+struct ImportLeasesRequest {
+  std::string active_company_id;
+  std::vector<std::uint8_t> xlsx_content;
+};
+constexpr auto record_schema(records::For<ImportLeasesRequest>) {
+  namespace r = ledvik::records;
+  return r::schema<ImportLeasesRequest>(
+      "struct ImportLeasesRequest", r::Unknown::Ignore,
+      r::required("activeCompanyId", &ImportLeasesRequest::active_company_id, r::text),
+      r::required("xlsxContent", &ImportLeasesRequest::xlsx_content, r::list(r::u8)));
+}
+
+// One command: its kit entry, whether its body takes the company-state lock,
+// and its arguments' decoding (the refusal text, or empty).
+struct LeaseCommand {
+  program_kit::CommandEntry entry;
+  bool locks = false;
+  std::string (*decode)(std::string_view command, std::string_view args_json, program_kit::Payload payload) = nullptr;
+};
+
+[[nodiscard]] std::span<const LeaseCommand> lease_command_table();
+[[nodiscard]] std::span<const program_kit::CommandEntry> lease_commands();
+
+// The manifest's permission set of the page's commands: all but the two previews.
+inline constexpr std::string_view lease_app_commands_set = "lease-app-commands";
+[[nodiscard]] std::vector<std::string> lease_app_commands_permissions();
+
+// The page's module of the table, as ui/src/generated/commandTable.ts holds it.
+[[nodiscard]] std::string page_command_table();
+
+// Answers or hands on the call; false only when the name is not a command.
+bool dispatch_lease_command(platform::CommandCall& call);
+bool dispatch_lease_command_in(CompanyState& state, platform::CommandCall& call);
+
+}  // namespace ledvik::lease

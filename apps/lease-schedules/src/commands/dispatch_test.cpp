@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "commands/command_table.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
+#include "lib/lib.hpp"
+
+namespace ledvik::lease {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Answer {
+  bool handled = false;
+  bool ok = false;
+  std::string json;
+};
+
+Answer call(CompanyState& state, const std::string& name, const std::string& args = "{}", bool bytes = false) {
+  auto promise = std::make_shared<std::promise<platform::BridgeAnswer>>();
+  auto future = promise->get_future();
+  platform::CommandCall c{name, args,
+                          platform::Responder([promise](platform::BridgeAnswer a) { promise->set_value(std::move(a)); })};
+  if (bytes) c.body = std::make_shared<const std::string>("raw");
+  if (!dispatch_lease_command_in(state, c)) return {};
+  if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+    ADD_FAILURE() << name << " gave no answer";
+    return {true, false, ""};
+  }
+  auto a = future.get();
+  return {true, a.ok, a.json};
+}
+
+std::string refusal(const Answer& a) {
+  EXPECT_TRUE(a.handled);
+  EXPECT_FALSE(a.ok) << a.json;
+  return a.json;
+}
+
+const std::string not_available = platform::json_quote("This step is not available in this version yet. Nothing was changed.");
+
+TEST(LeaseCommandTable, PageCommandTypesMatchTheTable) {
+  const fs::path file = fs::path(LEDVIK_SOURCE_DIR) / "apps/lease-schedules/ui/src/generated/commandTable.ts";
+  const std::string expected = page_command_table();
+  if (const char* write = std::getenv("LEDVIK_WRITE_GENERATED"); write != nullptr && std::string(write) == "1") {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << expected;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), expected) << file;
+}
+
+// The 34 names: the table, the manifest, the capability and the dispatcher agree.
+TEST(LeaseCommandTable, ThirtyFourNamesEverywhere) {
+  const std::set<std::string> expected = {
+      "get_app_config", "save_app_config", "get_companies", "create_company", "set_active_company",
+      "delete_company", "delete_entity_with_archive", "compile_lease", "derive_modification_rate",
+      "preview_ad_hoc_period", "preview_schedule", "derive_modification_payment", "preview_entity_prime",
+      "apply_entity_prime", "fetch_published_prime", "fetch_published_absa_prime", "open_published_prime_source",
+      "open_published_absa_prime_source", "get_leases", "save_lease", "delete_lease", "delete_lease_with_archive",
+      "modify_lease", "generate_consolidated_disclosure", "get_lease_register_path", "write_text_file",
+      "write_binary_file", "generate_lease_import_template", "save_lease_import_template", "import_leases",
+      "export_leases_to_excel", "export_lease_to_excel", "export_audit_trail_csv", "export_lease_case_csv"};
+  std::set<std::string> table;
+  std::size_t tasks = 0;
+  for (const program_kit::CommandEntry& e : lease_commands()) {
+    table.insert(std::string(e.name));
+    tasks += e.runs == program_kit::RunsOn::BlockingPool ? 1 : 0;
+  }
+  EXPECT_EQ(table, expected);
+  EXPECT_EQ(tasks, 9u);
+
+  const platform::AppConfig config = build_application_config();
+  std::set<std::string> manifest;
+  for (const platform::Permission& p : config.permissions) {
+    ASSERT_EQ(p.commands.size(), 1u) << p.identifier;
+    EXPECT_EQ(p.identifier, platform::allow_permission_for(p.commands.front()));
+    manifest.insert(p.commands.front());
+  }
+  EXPECT_EQ(manifest, expected);
+  const auto set = lease_app_commands_permissions();
+  EXPECT_EQ(set.size(), 32u);
+  EXPECT_TRUE(std::find(set.begin(), set.end(), "allow-preview-schedule") == set.end());
+
+  platform::CommandGate gate(config.permissions, config.capability, "main");
+  for (const std::string& name : expected) {
+    EXPECT_EQ(gate.check(name), platform::GateVerdict::ProgramCommand) << name;
+    CompanyState state;
+    EXPECT_TRUE(call(state, name).handled) << name;
+  }
+  for (const char* granted : {"plugin:dialog|confirm", "plugin:dialog|message", "plugin:dialog|open",
+                              "plugin:dialog|save", "plugin:shell|open"}) {
+    EXPECT_EQ(gate.check(granted), platform::GateVerdict::ShellCommand) << granted;
+  }
+  for (const char* refused : {"plugin:window|set_title", "plugin:shell|execute", "plugin:shell|spawn"}) {
+    EXPECT_NE(gate.check(refused), platform::GateVerdict::ProgramCommand) << refused;
+    EXPECT_NE(gate.check(refused), platform::GateVerdict::ShellCommand) << refused;
+  }
+  CompanyState state;
+  for (const char* name : {"Get_leases", "get_leases ", "get_lease", ""}) {
+    EXPECT_FALSE(call(state, name).handled) << name;
+    EXPECT_EQ(gate.check(name), platform::GateVerdict::NotFound) << name;
+  }
+  EXPECT_EQ(platform::command_not_found_text("get_lease"), "Command get_lease not found");
+}
+
+TEST(LeaseProgramConfig, IdentityWindowAndPolicy) {
+  const platform::AppConfig config = build_application_config();
+  EXPECT_EQ(config.product_name, "Ledvik");
+  EXPECT_EQ(config.version, "1.1.1");
+  EXPECT_EQ(config.identifier, "com.ledvik.leaseschedules");
+  EXPECT_EQ(config.package_name, "ledvik-lease-schedules");
+  EXPECT_EQ(config.window.label, "main");
+  EXPECT_EQ(config.window.title, "Ledvik Lease Schedules");
+  EXPECT_EQ(config.window.width, 1200);
+  EXPECT_EQ(config.window.height, 800);
+  EXPECT_EQ(config.window.min_width, 900);
+  EXPECT_EQ(config.window.min_height, 600);
+  EXPECT_TRUE(config.window.maximized);
+  EXPECT_EQ(config.extra_browser_arguments,
+            "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection,msAutofill,AutofillServerCommunication");
+  EXPECT_EQ(config.content_security_policy,
+            "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
+            "connect-src 'self'");
+}
+
+TEST(LeaseDispatch, ArgumentRefusalsAreWrapped) {
+  struct Case {
+    const char* command;
+    const char* args;
+    bool bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"create_company", R"({"name":"A","framework":"fullIfrs"})", false,
+       "invalid args `financialYearEndMonth` for command `create_company`: command create_company missing required "
+       "key financialYearEndMonth"},
+      {"create_company", R"({"name":"A","framework":"fullIfrs","financialYearEndMonth":-1})", false,
+       "invalid args `financialYearEndMonth` for command `create_company`: invalid value: integer `-1`, expected "
+       "u32"},
+      {"create_company", R"({"name":"A","framework":"fullIfrs","financialYearEndMonth":2.5})", false,
+       "invalid args `financialYearEndMonth` for command `create_company`: invalid type: floating point `2.5`, "
+       "expected u32"},
+      {"create_company", "{}", true,
+       "invalid args `name` for command `create_company`: command create_company expected a value for key name but "
+       "the IPC call used a bytes payload"},
+      {"import_leases", R"({"request":{"activeCompanyId":"c","xlsxContent":[1,256]}})", false,
+       "invalid args `request` for command `import_leases`: invalid value: integer `256`, expected u8"},
+      {"import_leases", R"({"request":{"activeCompanyId":"c","xlsxContent":[-1]}})", false,
+       "invalid args `request` for command `import_leases`: invalid value: integer `-1`, expected u8"},
+      {"import_leases", R"({"request":{"xlsxContent":[]}})", false,
+       "invalid args `request` for command `import_leases`: missing field `activeCompanyId`"},
+      {"compile_lease", R"({"input":[]})", false,
+       "invalid args `input` for command `compile_lease`: invalid type: sequence, expected struct LeaseInput"},
+      {"save_app_config", R"({"config":{"defaultCurrency":"ZAR"}})", false,
+       "invalid args `config` for command `save_app_config`: missing field `theme`"},
+      {"write_text_file", R"({"path":"/tmp/x"})", false,
+       "invalid args `contents` for command `write_text_file`: command write_text_file missing required key "
+       "contents"},
+      // A task's refusal comes later, through the task.
+      {"export_lease_case_csv", R"({"activeCompanyId":"c"})", false,
+       "invalid args `leaseId` for command `export_lease_case_csv`: command export_lease_case_csv missing required "
+       "key leaseId"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    CompanyState state;
+    const std::string got = refusal(call(state, c.command, c.args, c.bytes));
+    EXPECT_EQ(got.rfind(platform::json_quote(c.text).substr(0, platform::json_quote(c.text).size() - 1), 0), 0u)
+        << got;
+  }
+  // 13 decodes: the body answers.
+  CompanyState state;
+  EXPECT_EQ(refusal(call(state, "create_company", R"({"name":"A","framework":"fullIfrs","financialYearEndMonth":13})")),
+            not_available);
+  EXPECT_EQ(refusal(call(state, "import_leases", R"({"request":{"activeCompanyId":"c","xlsxContent":[0,255],"x":1}})")),
+            not_available);
+}
+
+TEST(LeaseDispatch, APoisonedStateLockRefusesEveryLaterHolder) {
+  WorkspaceState initial;
+  initial.active_company_id = "c1";
+  CompanyProfile acme;
+  acme.id = "c1";
+  acme.name = "Acme";
+  initial.companies.push_back(acme);
+  CompanyState state(initial);
+  auto thrown = state.with([](WorkspaceState& w) {
+    w.active_company_id = "half";
+    throw std::runtime_error("body failed");
+  });
+  ASSERT_FALSE(thrown);
+  EXPECT_EQ(thrown.error(), "Company state lock poisoned.");
+  EXPECT_EQ(refusal(call(state, "get_companies")), platform::json_quote("Company state lock poisoned."));
+  EXPECT_EQ(refusal(call(state, "export_lease_case_csv", R"({"activeCompanyId":"c","leaseId":"l"})")),
+            platform::json_quote("Company state lock poisoned."));
+  // A command that takes no lock still answers.
+  EXPECT_EQ(refusal(call(state, "get_app_config")), not_available);
+  EXPECT_FALSE(state.copy());
+}
+
+}  // namespace
+}  // namespace ledvik::lease
