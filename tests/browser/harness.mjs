@@ -7,7 +7,7 @@
 // program that is expected to end by itself.
 
 import { spawn } from 'node:child_process';
-import { accessSync, constants, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, chmodSync, existsSync } from 'node:fs';
+import { accessSync, constants, copyFileSync, linkSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, chmodSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
@@ -119,7 +119,24 @@ export async function runToExit({ program = 'ledvik_ledger_tidy', env: extra = {
  * Options: env (extra variables), dialogAnswers (scripted dialog answers),
  * isolation (reuse another program's temporary home, for second copies).
  */
-export async function startProgram({ program = 'ledvik_ledger_tidy', env: extra = {}, dialogAnswers, isolation } = {}) {
+/**
+ * A folder holding only the named program (a hard link where the file system
+ * allows, else a copy), for a run that must not find the suite's other
+ * programs beside it.
+ */
+export function programAlone(program, folder) {
+  mkdirSync(folder, { recursive: true });
+  const target = join(folder, program);
+  try {
+    linkSync(resolve(binDir, program), target);
+  } catch {
+    copyFileSync(resolve(binDir, program), target);
+    chmodSync(target, 0o755);
+  }
+  return folder;
+}
+
+export async function startProgram({ program = 'ledvik_ledger_tidy', env: extra = {}, dialogAnswers, isolation, programFolder = binDir } = {}) {
   const iso = isolation ?? isolatedEnvironment(extra);
   const port = await freePort();
   const { wrapper } = writeBrowserWrapper(iso.root, port);
@@ -130,7 +147,7 @@ export async function startProgram({ program = 'ledvik_ledger_tidy', env: extra 
     writeFileSync(dialogScript, JSON.stringify(dialogAnswers));
     env.LEDVIK_DIALOG_SCRIPT = dialogScript;
   }
-  const child = spawn(resolve(binDir, program), [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(resolve(programFolder, program), [], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   const stderr = collect(child.stderr);
   collect(child.stdout);
   const exited = new Promise((done) => child.on('exit', (status, signal) => done(status ?? `signal ${signal}`)));

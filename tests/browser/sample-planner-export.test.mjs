@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync }
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { startProgram } from './harness.mjs';
+import { programAlone, startProgram } from './harness.mjs';
 import { finaliseRevenueByCommands, handoffClient, handoffYearEnd } from './planner-handoff-steps.mjs';
 
 const shots = resolve(import.meta.dirname, '../../test-results/sample-planner-export');
@@ -36,6 +36,8 @@ describe('the Export stage of a finalised revenue section', () => {
     mkdirSync(shots, { recursive: true });
     app = await startProgram({
       program: 'ledvik_sample_planner',
+      // Started from a folder of its own, so no workpapers program lies beside it.
+      programFolder: programAlone('ledvik_sample_planner', join(dir, 'programs')),
       env: { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: handoffClient, LEDVIK_ENGAGEMENT_YEAR_END: handoffYearEnd },
       // The first export is cancelled, the second goes to a new file.
       dialogAnswers: [null, exported],

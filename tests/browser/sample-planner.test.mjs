@@ -31,7 +31,7 @@ const plannerCommands = [
   'pick_and_read_engagement_ledger', 'read_engagement_ledger_path', 'import_engagement_ledger', 'get_engagement_ledger_view',
   'remove_engagement_ledger', 'slice_engagement_ledger_to_section', 'preview_audit_selection_pair',
   'finalise_audit_selection_pair', 'save_gl_template', 'audit_import_rows', 'audit_snapshot_evidence',
-  'inspect_trial_balance_measures', 'configure_audit_expense_groups',
+  'inspect_trial_balance_measures', 'check_trial_balance_measures', 'configure_audit_expense_groups',
 ];
 
 // Every named record the page sends, in its empty form as the program writes
@@ -135,7 +135,7 @@ function runEveryMethod(page, script) {
       planAccountSample: [e, 'a', '100.00', [r.AssertionJudgement]], saveEngagement: [e, null, 'audit-engagement.json'],
       retryTrialBalanceSharing: ['/e.json', 'r-1'], openEngagement: [], openLaunchEngagement: [], launchTarget: [],
       setAccountProject: [e, 'a', p], syncEngagementFacts: [p, e, 'AB'], summariseImportAccounts: [p],
-      inspectTrialBalance: ['/tb.xlsx'], reconcileTrialBalance: [p, ['4000'], { path: '/tb.xlsx', selection: r.Selection }, { engagement: e, engagementPath: '/e.json' }],
+      inspectTrialBalance: ['/tb.xlsx'], checkTrialBalanceMeasures: ['/tb.xlsx', r.Selection, '2025-02-28'], reconcileTrialBalance: [p, ['4000'], { path: '/tb.xlsx', selection: r.Selection }, { engagement: e, engagementPath: '/e.json' }],
       recordTrialBalanceReconciliation: [p, tbResult, 'AB'], assessTrialBalanceReconciliation: [p],
       acceptTrialBalanceException: [p, exception, 'AB'], readAccountCodes: [], resolveAccountFacts: [e, 'a'],
       proposeLayout: ['/gl.xlsx', 'GL'], confirmLedger: [[r.ImportResult], 'continuation_sheets'],
@@ -219,11 +219,11 @@ describe('sample planner window', () => {
     assert.equal((await fetch(`${app.origin}/fonts/Outfit-Regular.woff2`)).status, 404);
   });
 
-  it('reaches all 55 commands through the 56 methods of the page command API', async () => {
+  it('reaches all 56 commands through the 57 methods of the page command API', async () => {
     const { methods, sent, outcomes } = await runEveryMethod(app.page, commandModuleScript());
-    assert.equal(methods.length, 56);
+    assert.equal(methods.length, 57);
     assert.deepEqual([...new Set(sent)].sort(), [...plannerCommands].sort());
-    assert.equal(plannerCommands.length, 55);
+    assert.equal(plannerCommands.length, 56);
     for (const method of methods) {
       const outcome = outcomes[method];
       if (method === 'launchTarget') {
