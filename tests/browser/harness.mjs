@@ -65,7 +65,8 @@ export function isolatedEnvironment(extra = {}) {
     if (/^LEDVIK_(ENGAGEMENT|PAPERS|TEST_SESSION|STATEMENT|DIALOG|LT_HOME)/.test(name)) delete env[name];
   }
   Object.assign(env, extra);
-  return { root, env, cleanup: () => rmSync(root, { recursive: true, force: true }) };
+  // A browser that has just ended may still be flushing its profile: retry.
+  return { root, env, cleanup: () => rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }) };
 }
 
 /** A browser wrapper: runs Chromium with the program's arguments plus a debugging port, and leaves a mark that it ran. */

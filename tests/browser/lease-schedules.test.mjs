@@ -167,6 +167,16 @@ describe('the launcher beside it', () => {
       copyFileSync(join(binDir, name), join(folder, name));
       chmodSync(join(folder, name), 0o755);
     }
+    // The running copies of the lease program started from this folder.
+    const leasePids = () =>
+      readdirSync('/proc').filter((entry) => {
+        if (!/^\d+$/.test(entry)) return false;
+        try {
+          return readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0] === join(folder, 'ledvik_lease_schedules');
+        } catch {
+          return false;
+        }
+      });
     const launcher = await startProgram({
       program: join(folder, 'ledvik_launcher'),
       env: { LEDVIK_UPDATE_MANIFEST_URL: 'http://127.0.0.1:9/nothing' },
@@ -177,29 +187,22 @@ describe('the launcher beside it', () => {
       // The lease program runs, found by its executable beside the launcher.
       let running = false;
       for (let i = 0; i < 100 && !running; i += 1) {
-        running = readdirSync('/proc').some((entry) => {
-          if (!/^\d+$/.test(entry)) return false;
-          try {
-            return readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0] === join(folder, 'ledvik_lease_schedules');
-          } catch {
-            return false;
-          }
-        });
+        running = leasePids().length > 0;
         if (!running) await sleep(100);
       }
       assert.ok(running, 'the lease program started');
     } finally {
-      await launcher.stop();
-      for (const entry of readdirSync('/proc')) {
-        if (!/^\d+$/.test(entry)) continue;
+      // The lease program (and the browser it drives) lives in the launcher's
+      // scratch home: end it and wait for it before that home is removed.
+      for (const pid of leasePids()) {
         try {
-          if (readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0')[0] === join(folder, 'ledvik_lease_schedules')) {
-            process.kill(Number(entry), 'SIGTERM');
-          }
+          process.kill(Number(pid), 'SIGTERM');
         } catch {
           // gone meanwhile
         }
       }
+      for (let i = 0; i < 150 && leasePids().length > 0; i += 1) await sleep(100);
+      await launcher.stop();
       rmSync(folder, { recursive: true, force: true });
     }
   });
