@@ -6,10 +6,8 @@ import {
   parse_two_row_general_journal,
   read_selected_amount,
 } from './legacyGrammars';
-import { FORMULA_WITHOUT_VALUE, csv_cell, text_only_cell, type Grid } from './reportGrid';
-
-/** A grid read the way a CSV report's fields are. */
-export const gridOf = (rows: string[][]): Grid => rows.map((row) => row.map(csv_cell));
+import { FORMULA_WITHOUT_VALUE, csv_cell, text_only_cell } from './reportGrid';
+import { gridOf } from './testGrid';
 
 const UNREADABLE = (row: number) =>
   `Row ${row}: a selected amount is unreadable or has unsupported precision. Correct the source; no amount was rounded or replaced with zero.`;
