@@ -145,6 +145,16 @@ describe('parse_account_transactions', () => {
     expect(journals[0].lines[0]).toMatchObject({ date: '2024-03-01', description: 'Rent', debitCents: 25000, accountCode: '6100' });
   });
 
+  it('keeps unbalanced namesakes apart too', () => {
+    const { journals } = parse_account_transactions(
+      gridOf([ACCOUNT_HEADING, ['#45'], ['01/03/2024', '', 'a', '10', '', 'Bank'], ['#45'], ['01/03/2024', '', 'a', '', '10', 'Sales']]),
+    );
+    expect(journals.map((j) => [j.journalId, j.balances])).toEqual([
+      ['45@row3', false],
+      ['45@row5', false],
+    ]);
+  });
+
   it('reads a journal printed twice once and keeps two different namesakes apart', () => {
     const block = (id: string, amount: string) => [
       [`#${id}`],
