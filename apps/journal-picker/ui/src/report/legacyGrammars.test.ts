@@ -226,6 +226,16 @@ describe('parse_two_row_general_journal', () => {
     expect(parse_two_row_general_journal(gridOf(rows)).journals[0].lines.map((l) => l.debitCents)).toEqual([200, 300, 900]);
   });
 
+  it('stops on an error in the amount place of a paired row rather than take the next column', () => {
+    const grid = gridOf([['01/03/2024', '1', 'A', '', '', '', '3.00', 'x'], batchRow('100', '')]);
+    grid[0][7] = text_only_cell('#N/A');
+    expect(() => parse_two_row_general_journal(grid)).toThrow(EXCEL_ERROR(1));
+    // Unpaired, the row is only reported.
+    const lone = gridOf([['01/03/2024', '1', 'A', '', '', '', '3.00', 'x']]);
+    lone[0][7] = text_only_cell('#N/A');
+    expect(parse_two_row_general_journal(lone).issues).toEqual([{ row: 1, message: 'Amount row had no matching Batch ID / user row next to it.' }]);
+  });
+
   it('leaves the first of two amount rows unpaired and reports other lone rows', () => {
     const { journals, issues } = parse_two_row_general_journal(
       gridOf([

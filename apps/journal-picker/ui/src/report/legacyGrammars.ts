@@ -195,26 +195,38 @@ export function parse_account_transactions(grid: Grid): GrammarReading {
 type TwoRowClass =
   | { kind: 'skipped' }
   | { kind: 'metadata'; batchId: string; poster: string | null }
-  | { kind: 'transaction'; amount: number }
+  | { kind: 'transaction'; amount: TwoRowAmount }
   | { kind: 'unknown'; hasAmount: boolean };
 
 const TWO_ROW_SKIPPED = /^(total for period|period\s*:|entry type)/i;
 
-/** The number of the first cell among columns 8, 7, 6 and the row's last cell that holds one. */
-function twoRowAmount(row: readonly ReportCell[], rowNumber: number): number | null {
+/**
+ * The amount of a row: the first cell among columns 8, 7, 6 and the row's
+ * last cell that holds a number. In a dated row an error cell met before it
+ * takes the amount's place, so that another column's number never stands in
+ * for it; it stops the read once the row is paired into a line.
+ */
+type TwoRowAmount = { cents: number } | { errorRow: number; cell: ReportCell };
+
+function twoRowAmount(row: readonly ReportCell[], rowNumber: number, dated: boolean): TwoRowAmount | null {
   for (const column of [8, 7, 6, row.length]) {
     const cell = cellAt(row, column);
-    if (hasNumber(cell)) return read_selected_amount(cell, rowNumber);
+    if (dated && cell !== undefined && is_error_cell(cell.text)) return { errorRow: rowNumber, cell };
+    if (hasNumber(cell)) return { cents: read_selected_amount(cell, rowNumber)! };
   }
   return null;
 }
 
+/** The cents of a paired row's amount; throws on an error cell. */
+const pairedCents = (amount: TwoRowAmount): number =>
+  'cents' in amount ? amount.cents : (read_selected_amount(amount.cell, amount.errorRow) ?? 0);
+
 function classifyTwoRow(row: readonly ReportCell[] | undefined, rowNumber: number): TwoRowClass {
   if (row === undefined || is_empty_row(row) || TWO_ROW_SKIPPED.test(joinedText(row))) return { kind: 'skipped' };
-  const amount = twoRowAmount(row, rowNumber);
+  const firstIsDate = dateAt(row, 1) !== null;
+  const amount = twoRowAmount(row, rowNumber, firstIsDate);
   const batchId = textAt(row, 3);
   const zeroPeriod = /^0+\/0+$/.test(textAt(row, 2).replace(/\s+/g, ''));
-  const firstIsDate = dateAt(row, 1) !== null;
   if (/^\d{3,6}$/.test(batchId) && amount === null && (zeroPeriod || !firstIsDate)) {
     return { kind: 'metadata', batchId, poster: orNone(textAt(row, 4)) };
   }
@@ -227,8 +239,9 @@ export function parse_two_row_general_journal(grid: Grid): GrammarReading {
   const issues: ReportIssue[] = [];
   const classes = grid.map((row, index) => classifyTwoRow(row, index + 1));
   const groups = new Map<string, { poster: string | null; lines: BackupLine[] }>();
-  const addLine = (transactionIndex: number, amount: number, batchId: string, poster: string | null) => {
+  const addLine = (transactionIndex: number, signed: TwoRowAmount, batchId: string, poster: string | null) => {
     const row = grid[transactionIndex];
+    const amount = pairedCents(signed);
     const group = groups.get(batchId) ?? { poster: null, lines: [] };
     group.poster ??= poster;
     group.lines.push({
