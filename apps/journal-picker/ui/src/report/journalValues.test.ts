@@ -26,7 +26,8 @@ const line = (debit: number, credit: number, sourceRow = 1, extra: Partial<Backu
   date: null,
   accountCode: '1000',
   accountName: 'Bank',
-  description: '',
+  description: null,
+  reference: null,
   debitCents: debit,
   creditCents: credit,
   sourceRow,
@@ -36,7 +37,10 @@ const line = (debit: number, credit: number, sourceRow = 1, extra: Partial<Backu
 const journal = (journalId: string, lines: BackupLine[], extra: Partial<BackupJournal> = {}): BackupJournal => ({
   journalId,
   date: null,
-  postedBy: '',
+  postedOn: null,
+  postedBy: null,
+  source: 'Manual Journal',
+  description: null,
   lines,
   ...extra,
 });

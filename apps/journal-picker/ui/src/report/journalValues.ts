@@ -9,21 +9,27 @@ export const MAX_EXACT_CENTS = 9_007_199_254_740_991;
 /** A cell as a workbook or CSV reader gives it. */
 export type CellValue = unknown;
 
+/** One posting line of a journal, in integer cents, with the grid row it came from. */
 export interface BackupLine {
   date: string | null;
-  accountCode: string;
-  accountName: string;
-  description: string;
+  accountCode: string | null;
+  accountName: string | null;
+  description: string | null;
+  reference: string | null;
   debitCents: number;
   creditCents: number;
   sourceRow: number;
 }
 
+/** One journal as a report grammar gives it; its lines are in source row order. */
 export interface BackupJournal {
   journalId: string;
   sourceJournalId?: string;
   date: string | null;
-  postedBy: string;
+  postedOn: string | null;
+  postedBy: string | null;
+  source: string;
+  description: string | null;
   lines: BackupLine[];
 }
 
@@ -400,7 +406,7 @@ export function resolveDuplicateJournals(
 }
 
 export function journalsWithoutUser(journals: readonly BackupJournal[]): string[] {
-  const named = (j: BackupJournal) => j.postedBy.trim() !== '';
+  const named = (j: BackupJournal) => j.postedBy !== null && j.postedBy.trim() !== '';
   if (!journals.some(named)) return [];
   return journals.filter((j) => !named(j)).map((j) => j.journalId);
 }

@@ -73,6 +73,11 @@ describe('csv_cell', () => {
     ['R 100', 10000, null],
     ['Bank', null, null],
     ['', null, null],
+    ['r(12)', -1200, null],
+    ['(5)', -500, null],
+    ['Rent (6100)', null, null],
+    ['#19609', null, null],
+    ['15 March 2024', null, '2024-03-15'],
   ])('%j reads as %o cents, date %o', (field, number, date) => {
     const cell = csv_cell(`  ${field} `);
     expect(cell).toEqual({ text: field, number, date });

@@ -50,6 +50,8 @@ export function to_report_cell(value: CellValue): ReportCell {
     return to_report_cell(result);
   }
   const text = cellText(value).trim();
+  // A text value reads as its trimmed self already: no second reading.
+  if (typeof value === 'string') return { text, number: parseCellAmount(text), date: normaliseCellDate(text) };
   return {
     text,
     number: parseCellAmount(value) ?? parseCellAmount(text),
@@ -209,6 +211,8 @@ export function parse_csv_amount_text(field: string): string | null {
 
 export function csv_cell(field: string): ReportCell {
   const t = field.trim();
+  // Every amount and date form begins with a digit, a bracket, a minus or a rand mark.
+  if (t === '' || !/^[\d(Rr-]/.test(t)) return text_only_cell(t);
   if (PLAIN_NUMBER.test(t)) return { ...to_report_cell(Number(t)), text: t };
   const amount = parse_csv_amount_text(t);
   if (amount !== null) return { ...to_report_cell(amount), text: t };

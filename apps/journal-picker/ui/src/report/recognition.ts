@@ -1,0 +1,219 @@
+// Which report grammar a sheet follows: the heading-led grammars are offered
+// the sheet first and their verdict is final; otherwise a check of dated
+// amounts runs and the three positional grammars are scored against each
+// other. Whatever happens becomes one result record; nothing here throws.
+
+import {
+  journalCompleteness,
+  sumCents,
+  type CompletenessSummary,
+  type ReportIssue,
+  type TotalledJournal,
+} from './journalValues';
+import {
+  parse_account_transactions,
+  parse_id_block_report,
+  parse_two_row_general_journal,
+  read_selected_amount,
+  type GrammarReading,
+} from './legacyGrammars';
+import type { Grid, SheetGrid } from './reportGrid';
+
+/** The grouping the user confirms before a grammar that needs it reads the report. */
+export interface ReportConfirmation {
+  grouping: 'reference' | 'transactionNumber' | 'documentNumber';
+  sourceFingerprint: string;
+  scopeConfirmed?: boolean;
+  groupingFields?: string[];
+  sourceCodeCounts?: unknown[];
+}
+
+/** How a heading-led population was derived from its report, stamped with the file's fingerprint. */
+export interface ImportEvidence {
+  sourceFingerprint: string;
+  [key: string]: unknown;
+}
+
+export interface JournalReportSuccess {
+  ok: true;
+  format: string;
+  formatLabel: string;
+  journals: TotalledJournal[];
+  completeness: CompletenessSummary;
+  issues: ReportIssue[];
+  sheetName: string;
+  workbookSheets?: string[];
+  importEvidence?: ImportEvidence;
+}
+
+export interface JournalReportFailure {
+  ok: false;
+  reason: string;
+  detail: string[];
+  confirmation?: ReportConfirmation;
+  importEvidence?: ImportEvidence;
+}
+
+export type JournalReportResult = JournalReportSuccess | JournalReportFailure;
+
+/**
+ * A heading-led grammar: null when it does not claim the sheet, else its
+ * final verdict. May throw; the recognition turns that into a failure.
+ */
+export type HeadingLedGrammar = (grid: Grid, sheetName: string, confirmation: ReportConfirmation | null) => JournalReportResult | null;
+
+// The heading-led grammars, in the order they are offered a sheet. Each
+// declines every sheet until its reader is built.
+const batchListing: HeadingLedGrammar = () => null;
+const flatRegister: HeadingLedGrammar = () => null;
+const headingLedListing: HeadingLedGrammar = () => null;
+export const HEADING_LED_GRAMMARS: readonly HeadingLedGrammar[] = [batchListing, flatRegister, headingLedListing];
+
+interface LegacyGrammar {
+  format: 'format1' | 'format2' | 'format4';
+  label: string;
+  parse: (grid: Grid) => GrammarReading;
+}
+
+/** The positional grammars in the order that breaks equal scores. */
+export const LEGACY_GRAMMARS: readonly LegacyGrammar[] = [
+  { format: 'format1', label: 'Account Transactions (# journal / Total #)', parse: parse_account_transactions },
+  { format: 'format2', label: 'Two-row general journal (Batch ID)', parse: parse_two_row_general_journal },
+  { format: 'format4', label: 'Journal Report (ID blocks)', parse: parse_id_block_report },
+];
+
+export const NEEDS_CORRECTION = 'The journal source needs correction before import.';
+export const NOT_A_LISTING = 'This report is not readable as a journal listing.';
+export const NO_TWO_LINE_JOURNAL = 'Journals were found but none had both a debit and a credit line.';
+export const CONFIRMATION_MISMATCH = 'The journal confirmation does not match this source.';
+
+const failure = (reason: string, detail: string[]): JournalReportFailure => ({ ok: false, reason, detail });
+
+/** The first rows' texts, for telling the user what the sheet looked like. */
+export function sheet_start_line(grid: Grid): string {
+  const rows = grid
+    .slice(0, 12)
+    .map((row) =>
+      row
+        .map((cell) => cell.text)
+        .filter((text) => text !== '')
+        .join(' | '),
+    )
+    .filter((text) => text !== '')
+    .slice(0, 4);
+  return rows.length === 0 ? 'The first rows did not look like a journal header.' : `The sheet begins: ${rows.join(' / ')}`;
+}
+
+const AMOUNT_HEADINGS = new Set(['amount', 'debit', 'debit (zar)', 'credit', 'credit (zar)']);
+
+/** Every amount under an amount heading in a dated row must read, whether or not a grammar would use it. */
+function checkDatedAmounts(grid: Grid): void {
+  const headingIndex = grid.slice(0, 60).findIndex(
+    (row) => row.some((cell) => cell.text.toLowerCase() === 'date') && row.some((cell) => AMOUNT_HEADINGS.has(cell.text.toLowerCase())),
+  );
+  if (headingIndex < 0) return;
+  const heading = grid[headingIndex];
+  const dateColumn = heading.findIndex((cell) => cell.text.toLowerCase() === 'date');
+  const amountColumns = heading.flatMap((cell, column) => (AMOUNT_HEADINGS.has(cell.text.toLowerCase()) ? [column] : []));
+  for (let index = headingIndex + 1; index < grid.length; index += 1) {
+    const row = grid[index];
+    if (row[dateColumn]?.date == null) continue;
+    for (const column of amountColumns) read_selected_amount(row[column], index + 1);
+  }
+}
+
+/** Rows holding at least one non-zero number, headings and totals included. */
+const numericRowCount = (grid: Grid) => grid.filter((row) => row.some((cell) => cell.number !== null && cell.number !== 0)).length;
+
+/** 2 per journal, 1 per balanced journal, half a point per line up to 4, less 6 when numbers far outrun the lines. */
+export function legacy_score(reading: GrammarReading, numericRows: number): number {
+  const journals = reading.journals;
+  if (journals.length === 0) return 0;
+  const lines = journals.reduce((count, journal) => count + journal.lines.length, 0);
+  const balanced = journals.filter((journal) => journal.balances).length;
+  const penalty = numericRows > 2 * lines ? 6 : 0;
+  return 2 * journals.length + balanced + Math.min(4, lines / 2) - penalty;
+}
+
+function recogniseLegacy(grid: Grid, sheetName: string): JournalReportResult {
+  checkDatedAmounts(grid);
+  const numericRows = numericRowCount(grid);
+  let best: { grammar: LegacyGrammar; reading: GrammarReading; score: number } | null = null;
+  for (const grammar of LEGACY_GRAMMARS) {
+    const reading = grammar.parse(grid);
+    const score = legacy_score(reading, numericRows);
+    if (best === null || score > best.score) best = { grammar, reading, score };
+  }
+  const winner = best!;
+  if (winner.reading.journals.length === 0 || winner.score < 2) {
+    return failure(NOT_A_LISTING, [
+      'It did not match Account Transactions (#19609 / Total #19609),',
+      'the two-row Batch ID layout, or a Journal Report of ID blocks that net to zero.',
+      sheet_start_line(grid),
+    ]);
+  }
+  const { journals, issues } = winner.reading;
+  for (const totals of [journals.map((j) => j.debitTotalCents), journals.map((j) => j.creditTotalCents)]) {
+    const sum = sumCents(totals);
+    if (!sum.ok) throw new Error(sum.message);
+  }
+  if (!journals.some((journal) => journal.lines.length >= 2)) {
+    return failure(NO_TWO_LINE_JOURNAL, [
+      `The best match was ${winner.grammar.label}.`,
+      'A journal needs at least two posting lines before sampling can start.',
+    ]);
+  }
+  return {
+    ok: true,
+    format: winner.grammar.format,
+    formatLabel: winner.grammar.label,
+    journals,
+    completeness: journalCompleteness(journals),
+    issues,
+    sheetName,
+  };
+}
+
+/** The one result of reading a sheet as a journal report; never throws. */
+export function recognise_journal_report(grid: Grid, sheetName: string, confirmation: ReportConfirmation | null): JournalReportResult {
+  try {
+    if (grid.length === 0 || grid.every((row) => row.every((cell) => cell.text === ''))) {
+      return failure('The sheet is empty.', ['There were no cells with text to read.']);
+    }
+    for (const grammar of HEADING_LED_GRAMMARS) {
+      const verdict = grammar(grid, sheetName, confirmation);
+      if (verdict === null) continue;
+      return verdict.ok ? { ...verdict, sheetName } : verdict;
+    }
+    return recogniseLegacy(grid, sheetName);
+  } catch (error) {
+    const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+    return failure(NEEDS_CORRECTION, [message !== '' ? message : 'A required source value is unresolved.']);
+  }
+}
+
+export interface ChosenSheet {
+  name: string;
+  grid: Grid;
+  result: JournalReportResult;
+}
+
+/** The first sheet that reads; else the first that asks for a confirmation; else the first sheet's failure. */
+export function choose_report_sheet(sheets: readonly SheetGrid[], confirmation: ReportConfirmation | null): ChosenSheet {
+  let asking: ChosenSheet | null = null;
+  let first: ChosenSheet | null = null;
+  for (const sheet of sheets) {
+    const chosen = { ...sheet, result: recognise_journal_report(sheet.grid, sheet.name, confirmation) };
+    if (chosen.result.ok) return chosen;
+    if (asking === null && chosen.result.confirmation !== undefined) asking = chosen;
+    first ??= chosen;
+  }
+  if (first === null) throw new Error('The workbook has no worksheets.');
+  return asking ?? first;
+}
+
+/** Lower-case hexadecimal SHA-256 of the file exactly as chosen. */
+export async function source_fingerprint(bytes: Uint8Array): Promise<string> {
+  const digest = await crypto.subtle.digest('SHA-256', bytes as Uint8Array<ArrayBuffer>);
+  return [...new Uint8Array(digest)].map((byte) => byte.toString(16).padStart(2, '0')).join('');
+}
