@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { formatCents, formatMoney, parseAmountCents, parseAmountText, parsePrintedAmount, roundToCents } from './amounts';
-import { boxCaption, boxField, boxLabel, boxValue, emptyVat201Values, measureCaption, vat201Boxes, vat201Sections } from './boxes';
+import { boxCaption, boxField, boxLabel, boxValue, boxValueStatus, emptyVat201Values, measureCaption, vat201Boxes, vat201Sections } from './boxes';
 
 describe('typed amounts', () => {
   it.each<[string, number | 'invalid' | 'blank', number | 'invalid' | 'blank']>([
@@ -108,6 +108,15 @@ describe('box vocabulary', () => {
     expect(boxCaption('13')).toBe('Box 13 — Total output tax');
     expect(measureCaption('litres')).toBe('Litres');
     expect(measureCaption('other')).toBe('Value excluding VAT');
+  });
+
+  it('gives a box its status, a manual adjustment first', () => {
+    expect([boxValueStatus(5, true), boxValueStatus(null, false), boxValueStatus(0, false), boxValueStatus(-3, false)]).toEqual([
+      'Manually adjusted',
+      'Blank on VAT201',
+      'Calculated/imported zero',
+      'Imported value',
+    ]);
   });
 
   it('starts a record with all 36 fields null, and every box in exactly one section', () => {

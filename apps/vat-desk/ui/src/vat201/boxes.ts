@@ -113,3 +113,17 @@ export function boxValue(values: Vat201Values, code: string): number | null {
   const value: unknown = values[field];
   return typeof value === 'number' ? value : null;
 }
+
+export type BoxValueStatus = 'Manually adjusted' | 'Blank on VAT201' | 'Calculated/imported zero' | 'Imported value';
+
+/**
+ * The status of one box of an imported period. `manuallyAdjusted`: a manual
+ * override of the box's field is recorded against the active VAT201 source
+ * or against no source.
+ */
+export function boxValueStatus(value: number | null, manuallyAdjusted: boolean): BoxValueStatus {
+  if (manuallyAdjusted) return 'Manually adjusted';
+  if (value === null) return 'Blank on VAT201';
+  if (value === 0) return 'Calculated/imported zero';
+  return 'Imported value';
+}
