@@ -39,7 +39,7 @@ describe('the VAT desk window', () => {
       program: 'ledvik_vat_desk',
       isolation: iso,
       env: iso.env,
-      dialogAnswers: [returnPdf, null, [returnPdf, gone]],
+      dialogAnswers: [returnPdf, null, [returnPdf, gone], true],
     });
   });
   after(async () => {
@@ -137,5 +137,11 @@ describe('the VAT desk window', () => {
     for (let i = 0; i < 100 && !existsSync(file); i += 1) await sleep(50);
     assert.deepEqual(readFileSync(file, 'utf8').trim().split('\n'), ['https://www.sars.gov.za/']);
     assert.equal(page.url(), before);
+  });
+
+  it('asks window.confirm through the native dialog', async () => {
+    assert.equal(await app.page.evaluate(() => window.confirm('Remove the client?')), true);
+    assert.deepEqual(app.dialogRequests().at(-1).kind, 'confirm');
+    assert.equal(app.dialogRequests().at(-1).message, 'Remove the client?');
   });
 });

@@ -120,7 +120,8 @@ TEST(VatDeskCommandTable, FiveNamesInTheTableTheManifestAndTheGate) {
   const platform::AppConfig config = build_application_config();
   platform::CommandGate gate(config.permissions, config.capability, "main");
   for (const std::string& name : expected) EXPECT_EQ(gate.check(name), platform::GateVerdict::ProgramCommand) << name;
-  for (const char* granted : {"plugin:dialog|message", "plugin:dialog|open", "plugin:dialog|save", "plugin:shell|open"}) {
+  for (const char* granted : {"plugin:dialog|message", "plugin:dialog|confirm", "plugin:dialog|open", "plugin:dialog|save",
+                              "plugin:shell|open"}) {
     EXPECT_EQ(gate.check(granted), platform::GateVerdict::ShellCommand) << granted;
   }
   for (const char* refused : {"plugin:shell|execute", "plugin:window|set_title", "Load_vat_workbook", "load_vat_workbook ",
