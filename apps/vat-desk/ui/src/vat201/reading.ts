@@ -170,23 +170,24 @@ function readBoxLines(text: string, boxes: BoxStore): void {
   for (const raw of text.replace(/\u00a0/g, ' ').split(/\r\n|\r|\n/)) {
     const line = raw.trim();
     if (line === '') continue;
-    const shape = wholeLineShapes.map((s) => ({ s, m: s.pattern.exec(line) })).find((t) => t.m !== null);
-    if (shape) {
-      const m = shape.m!;
-      const [boxCode, token] = shape.s.codeFirst ? [m[1]!, m[2]!] : [m[2]!, m[1]!];
+    let done = false;
+    for (const shape of wholeLineShapes) {
+      const m = shape.pattern.exec(line);
+      if (!m) continue;
+      const [boxCode, token] = shape.codeFirst ? [m[1]!, m[2]!] : [m[2]!, m[1]!];
       boxes.store(boxCode, parsePrintedAmount(token));
-      continue;
+      done = true;
+      break;
     }
+    if (done) continue;
     const litres = litreLine.exec(line);
     if (litres) boxes.store(litres[2]!, parsePrintedAmount(litres[1]!));
     kept.push(line);
   }
   for (const line of kept) {
-    for (const [i, search] of inLineSearches.entries()) {
-      for (const m of line.matchAll(search)) {
-        const [boxCode, token] = i === 0 ? [m[2]!, m[1]!] : [m[2]!, m[1]!];
-        boxes.store(boxCode, parsePrintedAmount(token));
-      }
+    // Both searches capture the amount first and the box code second.
+    for (const search of inLineSearches) {
+      for (const m of line.matchAll(search)) boxes.store(m[2]!, parsePrintedAmount(m[1]!));
     }
   }
   for (const m of text.matchAll(runTogether)) {

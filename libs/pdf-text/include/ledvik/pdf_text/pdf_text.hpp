@@ -11,7 +11,7 @@
 // line (the next word starts on another line, or the page ends).
 //
 // Nothing the file holds is run (no scripts, no actions), nothing is fetched
-// and nothing is written; fonts are not loaded (text needs none).
+// and nothing is written.
 //
 // Failures, one text each:
 //   "Password-protected PDF."  the file opens only with a password
