@@ -1,0 +1,88 @@
+#pragma once
+// The VAT desk's five commands, declared once: dispatch, the permission
+// manifest and the page's command types (ui/src/generated/commandTable.ts)
+// come from this table. Every failure is one plain text.
+//
+// load_vat_workbook and save_vat_workbook keep the workbook file and run on
+// the window's thread; pick_vat201_pdfs chooses and reads VAT201 PDFs;
+// read_pdf_text gives a PDF's text layer; export_vat_workbook's body is
+// still to come (it reads its arguments and answers that it is not
+// available yet).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
+#include "ledvik/program_kit/command_table.hpp"
+#include "lib/workbook_file.hpp"
+
+namespace ledvik::vat_desk {
+
+// ---- Argument records ------------------------------------------------------------
+
+struct SaveWorkbookArguments {
+  json::Value workbook;
+};
+constexpr auto record_schema(records::For<SaveWorkbookArguments>) {
+  namespace r = records;
+  return r::schema<SaveWorkbookArguments>(
+      "struct SaveWorkbookArguments", r::Unknown::Ignore,
+      r::required("workbook", &SaveWorkbookArguments::workbook, program_kit::json_value));
+}
+
+struct PickArguments {
+  bool multiple = false;
+};
+constexpr auto record_schema(records::For<PickArguments>) {
+  namespace r = records;
+  return r::schema<PickArguments>("struct PickArguments", r::Unknown::Ignore,
+                                  r::required("multiple", &PickArguments::multiple, r::boolean));
+}
+
+struct ExportArguments {
+  std::vector<std::uint8_t> bytes;
+  std::string suggested_name;
+};
+constexpr auto record_schema(records::For<ExportArguments>) {
+  namespace r = records;
+  return r::schema<ExportArguments>("struct ExportArguments", r::Unknown::Ignore,
+                                    r::required("bytes", &ExportArguments::bytes, r::list(r::u8)),
+                                    r::required("suggestedName", &ExportArguments::suggested_name, r::text));
+}
+
+struct PdfBytesArguments {
+  std::vector<std::uint8_t> bytes;
+};
+constexpr auto record_schema(records::For<PdfBytesArguments>) {
+  namespace r = records;
+  return r::schema<PdfBytesArguments>("struct PdfBytesArguments", r::Unknown::Ignore,
+                                      r::required("bytes", &PdfBytesArguments::bytes, r::list(r::u8)));
+}
+
+// ---- The table ------------------------------------------------------------------------
+
+// What the commands reach outside themselves: the roaming folder and the
+// storage lock (the process's in the program, a test's own in tests).
+struct VatDeskSetting {
+  RoamingFolder roaming = roaming_folder;
+  StorageLock* lock = &storage_lock();
+};
+
+using CommandBody = void (*)(platform::CommandCall&, const VatDeskSetting&);
+
+struct VatDeskCommand {
+  program_kit::CommandEntry entry;
+  CommandBody body = nullptr;
+};
+
+[[nodiscard]] std::span<const VatDeskCommand> vat_desk_commands();
+[[nodiscard]] std::span<const program_kit::CommandEntry> vat_desk_command_entries();
+
+// The page's module of the table, as ui/src/generated/commandTable.ts holds it.
+[[nodiscard]] std::string page_command_table();
+
+}  // namespace ledvik::vat_desk

@@ -1,0 +1,100 @@
+#include "commands/dispatch.hpp"
+
+#include <utility>
+
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/pdf_text/pdf_text.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
+#include "ledvik/program_kit/not_available.hpp"
+#include "lib/pdf_picker.hpp"
+
+namespace ledvik::vat_desk {
+
+using platform::CommandCall;
+using Answer = Result<std::string, std::string>;
+
+namespace {
+
+void answer(const platform::Responder& responder, Answer reply) {
+  if (reply) responder.resolve(std::move(*reply));
+  else responder.reject_text(reply.error());
+}
+
+// Reads `Args` and answers with `work` (the reply's JSON text or the
+// failure's text) on the thread that delivered the call.
+template <class Args, class Work>
+void run_inline(CommandCall& call, const VatDeskSetting& setting, Work work) {
+  auto args = program_kit::read_arguments<Args>(call);
+  if (!args) return (void)call.responder.reject_text(args.error().text);
+  answer(call.responder, work(*args, setting));
+}
+
+// Reads `Args` in a task, runs `work` on the blocking pool and answers with it.
+template <class Args, class Work>
+void run_task(CommandCall& call, const VatDeskSetting& setting, Work work) {
+  platform::spawn_task(
+      [call, setting, work]() {
+        auto args = program_kit::read_arguments<Args>(call);
+        if (!args) return (void)call.responder.reject_text(args.error().text);
+        answer(call.responder,
+               program_kit::on_blocking_pool_or([&]() -> Answer { return work(*args, setting); },
+                                                Answer(fail(std::string(platform::step_stopped_message)))));
+      },
+      [responder = call.responder] { responder.reject_text(platform::step_stopped_message); });
+}
+
+}  // namespace
+
+void start_load_workbook(CommandCall& call, const VatDeskSetting& setting) {
+  run_inline<program_kit::NoArguments>(call, setting, [](const auto&, const VatDeskSetting& s) -> Answer {
+    LEDVIK_TRY(LoadReply reply, load_vat_workbook(s.roaming, *s.lock));
+    return load_reply_json(reply);
+  });
+}
+
+void start_save_workbook(CommandCall& call, const VatDeskSetting& setting) {
+  run_inline<SaveWorkbookArguments>(call, setting, [](const SaveWorkbookArguments& a, const VatDeskSetting& s) -> Answer {
+    LEDVIK_TRY_VOID(save_vat_workbook(s.roaming, *s.lock, a.workbook));
+    return std::string("null");
+  });
+}
+
+void start_pick_pdfs(CommandCall& call, const VatDeskSetting& setting) {
+  run_task<PickArguments>(call, setting, [](const PickArguments& a, const VatDeskSetting&) -> Answer {
+    LEDVIK_TRY(std::vector<PickedPdf> picked, pick_vat201_pdfs(a.multiple));
+    return picked_pdfs_json(picked);
+  });
+}
+
+void start_export_workbook(CommandCall& call, const VatDeskSetting& setting) {
+  run_task<ExportArguments>(call, setting, [](const ExportArguments&, const VatDeskSetting&) {
+    return Answer(fail(program_kit::not_available_error().message));
+  });
+}
+
+void start_read_pdf_text(CommandCall& call, const VatDeskSetting& setting) {
+  run_task<PdfBytesArguments>(call, setting, [](const PdfBytesArguments& a, const VatDeskSetting&) -> Answer {
+    LEDVIK_TRY(pdf_text::PdfText text, pdf_text::read_pdf_text(a.bytes));
+    auto shown = json::to_compact_text(pdf_text::pdf_text_value(text));
+    if (!shown) return fail("Serialisation error: " + shown.error());
+    return std::move(*shown);
+  });
+}
+
+platform::CommandHandler make_command_handler(VatDeskSetting setting) {
+  return [setting = std::move(setting)](CommandCall& call) {
+    for (const VatDeskCommand& command : vat_desk_commands()) {
+      if (command.entry.name != call.name) continue;
+      command.body(call, setting);
+      return true;
+    }
+    return false;
+  };
+}
+
+bool dispatch_vat_desk_command(CommandCall& call) {
+  static const platform::CommandHandler handler = make_command_handler(VatDeskSetting{});
+  return handler(call);
+}
+
+}  // namespace ledvik::vat_desk

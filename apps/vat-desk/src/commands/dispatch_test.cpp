@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+#include "commands/command_table.hpp"
+#include "commands/dispatch.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
+#include "lib/application.hpp"
+#include "lib/pdf_picker.hpp"
+
+namespace ledvik::vat_desk {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::ScopedVariable;
+using platform::testing::TempFolder;
+using platform::testing::read_text;
+using platform::testing::write_text;
+
+struct Answer {
+  bool ok = false;
+  std::string json;
+};
+
+std::string as_json_text(std::string_view text) { return platform::json_quote(text); }
+
+// Calls go through the real bridge: the window's gate, then the dispatcher,
+// with a scratch roaming folder and a lock of the test's own.
+class VatDeskFixture : public ::testing::Test {
+ protected:
+  VatDeskFixture() : script_("LEDVIK_DIALOG_SCRIPT", std::nullopt) {
+    setting.roaming = [root = temp.path() / "roaming"] { return Result<fs::path, std::string>(root); };
+    setting.lock = &lock;
+  }
+
+  [[nodiscard]] fs::path folder() const { return temp.path() / "roaming" / "com.ledvik.vatdesk"; }
+  [[nodiscard]] fs::path active() const { return folder() / "vat-desk-workbook.json"; }
+  [[nodiscard]] fs::path backup() const { return folder() / "vat-desk-workbook.json.bak"; }
+  [[nodiscard]] fs::path corrupt() const { return folder() / "vat-desk-workbook.json.corrupt"; }
+
+  Answer call(std::string name, std::string args = "{}") const {
+    const platform::AppConfig config = build_application_config();
+    platform::CommandGate gate(config.permissions, config.capability, config.window.label);
+    platform::CommandBridge bridge(gate, make_command_handler(setting),
+                                   [](platform::CommandCall& c) { c.responder.reject_text("shell command reached"); });
+    auto mutex = std::make_shared<std::mutex>();
+    auto got = std::make_shared<std::optional<Answer>>();
+    bridge.invoke(std::move(name), std::move(args), nullptr, [mutex, got](platform::BridgeAnswer a) {
+      std::lock_guard held(*mutex);
+      *got = Answer{a.ok, a.json};
+    });
+    EXPECT_TRUE(platform::testing::eventually([&] {
+      std::lock_guard held(*mutex);
+      return got->has_value();
+    }));
+    std::lock_guard held(*mutex);
+    return got->value_or(Answer{});
+  }
+
+  Answer load() const { return call("load_vat_workbook"); }
+  Answer save(const std::string& workbook) const { return call("save_vat_workbook", R"({"workbook":)" + workbook + "}"); }
+
+  // Scripts the dialogs' answers; gives the log of what they were asked.
+  fs::path script(const std::string& answers) {
+    const fs::path file = temp.path() / ("dialogs-" + std::to_string(++scripts_) + ".json");
+    write_text(file, answers);
+    script_in_use_.emplace("LEDVIK_DIALOG_SCRIPT", file.string());
+    return fs::path(file.string() + ".log");
+  }
+
+  TempFolder temp;
+  StorageLock lock;
+  VatDeskSetting setting;
+
+ private:
+  ScopedVariable script_;
+  std::optional<ScopedVariable> script_in_use_;
+  int scripts_ = 0;
+};
+
+// ---- The table, the manifest and the window --------------------------------------
+
+TEST(VatDeskCommandTable, PageCommandTypesMatchTheTable) {
+  const fs::path file = fs::path(LEDVIK_SOURCE_DIR) / "apps/vat-desk/ui/src/generated/commandTable.ts";
+  const std::string expected = page_command_table();
+  if (const char* write = std::getenv("LEDVIK_WRITE_GENERATED"); write != nullptr && std::string(write) == "1") {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << expected;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), expected) << file;
+}
+
+TEST(VatDeskCommandTable, FiveNamesInTheTableTheManifestAndTheGate) {
+  const std::set<std::string> expected = {"load_vat_workbook", "save_vat_workbook", "pick_vat201_pdfs",
+                                          "export_vat_workbook", "read_pdf_text"};
+  std::set<std::string> inline_names;
+  std::set<std::string> table;
+  for (const program_kit::CommandEntry& e : vat_desk_command_entries()) {
+    table.insert(std::string(e.name));
+    if (e.runs == program_kit::RunsOn::WindowThread) inline_names.insert(std::string(e.name));
+  }
+  EXPECT_EQ(table, expected);
+  EXPECT_EQ(inline_names, (std::set<std::string>{"load_vat_workbook", "save_vat_workbook"}));
+  EXPECT_EQ(vat_app_commands_permissions(),
+            (std::vector<std::string>{"allow-export-vat-workbook", "allow-load-vat-workbook", "allow-pick-vat201-pdfs",
+                                      "allow-read-pdf-text", "allow-save-vat-workbook"}));
+
+  const platform::AppConfig config = build_application_config();
+  platform::CommandGate gate(config.permissions, config.capability, "main");
+  for (const std::string& name : expected) EXPECT_EQ(gate.check(name), platform::GateVerdict::ProgramCommand) << name;
+  for (const char* granted : {"plugin:dialog|message", "plugin:dialog|confirm", "plugin:dialog|open", "plugin:dialog|save",
+                              "plugin:shell|open"}) {
+    EXPECT_EQ(gate.check(granted), platform::GateVerdict::ShellCommand) << granted;
+  }
+  for (const char* refused : {"plugin:shell|execute", "plugin:window|set_title", "Load_vat_workbook", "load_vat_workbook ",
+                              "load_vat_workboo", ""}) {
+    EXPECT_NE(gate.check(refused), platform::GateVerdict::ProgramCommand) << refused;
+    EXPECT_NE(gate.check(refused), platform::GateVerdict::ShellCommand) << refused;
+  }
+  platform::CommandCall unknown{"load_vat_workboo", "{}", platform::Responder([](platform::BridgeAnswer) {})};
+  EXPECT_FALSE(make_command_handler(VatDeskSetting{})(unknown));
+}
+
+TEST(VatDeskProgramConfig, IdentityWindowPolicyAndPlugins) {
+  const platform::AppConfig config = build_application_config();
+  EXPECT_EQ(config.product_name, "Ledvik VAT Desk");
+  EXPECT_EQ(config.version, "1.1.1");
+  EXPECT_EQ(config.identifier, "com.ledvik.vatdesk");
+  EXPECT_EQ(config.window.label, "main");
+  EXPECT_EQ(config.window.title, "Ledvik VAT Desk");
+  EXPECT_EQ(config.window.page, "index.html");
+  EXPECT_EQ(config.window.width, 1200);
+  EXPECT_EQ(config.window.height, 800);
+  EXPECT_EQ(config.window.min_width, 900);
+  EXPECT_EQ(config.window.min_height, 600);
+  EXPECT_EQ(config.content_security_policy, program_kit::program_content_security_policy);
+  ASSERT_NE(config.assets, nullptr);
+  const program_kit::ProgramStart start = program_start();
+  EXPECT_TRUE(start.dialog_plugin);
+  EXPECT_TRUE(start.shell_plugin);
+}
+
+// ---- The workbook file ---------------------------------------------------------------
+
+TEST_F(VatDeskFixture, AFirstStartFindsNothing) {
+  const Answer a = load();
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(a.json, R"({"workbook":null,"recoveryNotice":null,"recoveredFromBackup":false})");
+  EXPECT_TRUE(fs::is_directory(folder()));
+}
+
+TEST_F(VatDeskFixture, SavesKeepKeysSortedAndTheBackupHoldsThePreviousSave) {
+  ASSERT_TRUE(save(R"({"zeta":1,"alpha":{"y":true,"b":[2,{"d":0,"c":"x"}]}})").ok);
+  EXPECT_EQ(read_text(active()),
+            "{\n  \"alpha\": {\n    \"b\": [\n      2,\n      {\n        \"c\": \"x\",\n        \"d\": 0\n      }\n    ],\n"
+            "    \"y\": true\n  },\n  \"zeta\": 1\n}");
+  EXPECT_FALSE(fs::exists(backup()));
+  ASSERT_TRUE(save(R"({"second":2})").ok);
+  EXPECT_EQ(read_text(backup()), read_text(active()).empty() ? "" : "{\n  \"alpha\": {\n    \"b\": [\n      2,\n      {\n"
+                                                                     "        \"c\": \"x\",\n        \"d\": 0\n      }\n"
+                                                                     "    ],\n    \"y\": true\n  },\n  \"zeta\": 1\n}");
+  EXPECT_EQ(read_text(active()), "{\n  \"second\": 2\n}");
+  const Answer a = load();
+  EXPECT_EQ(a.json, R"({"workbook":{"second":2},"recoveryNotice":null,"recoveredFromBackup":false})");
+  // A document that is not a workbook is kept as it is; the page's reader judges it.
+  ASSERT_TRUE(save("42").ok);
+  EXPECT_EQ(load().json, R"({"workbook":42,"recoveryNotice":null,"recoveredFromBackup":false})");
+}
+
+TEST_F(VatDeskFixture, ADamagedActiveFileIsKeptAsCorruptAndReplacedFromTheBackup) {
+  for (const std::string& damaged : {std::string("{"), std::string(R"({"a":1,"a":2})")}) {
+    SCOPED_TRACE(damaged);
+    write_text(active(), damaged);
+    write_text(backup(), R"({"kept":true})");
+    const Answer a = load();
+    ASSERT_TRUE(a.ok) << a.json;
+    EXPECT_EQ(a.json, R"({"workbook":{"kept":true},"recoveryNotice":)" +
+                          as_json_text("The saved VAT Desk file was damaged. Ledvik restored the last valid backup and "
+                                 "preserved the damaged file as '" +
+                                 corrupt().string() + "'.") +
+                          R"(,"recoveredFromBackup":true})");
+    EXPECT_EQ(read_text(corrupt()), damaged);
+    EXPECT_EQ(read_text(active()), "{\n  \"kept\": true\n}");
+  }
+}
+
+TEST_F(VatDeskFixture, ADamagedActiveFileWithoutAUsableBackupFailsAndStays) {
+  write_text(active(), "{");
+  Answer a = load();
+  ASSERT_FALSE(a.ok);
+  const std::string active_error = "VAT Desk state JSON is invalid in '" + active().string() +
+                                   "': EOF while parsing an object at line 1 column 1";
+  EXPECT_EQ(a.json, as_json_text("VAT Desk could not open the saved file and no valid backup is available. " + active_error));
+  EXPECT_EQ(read_text(active()), "{");
+  EXPECT_FALSE(fs::exists(corrupt()));
+
+  write_text(backup(), "[1,");
+  a = load();
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.json, as_json_text("VAT Desk could not open the saved file or its backup. Active error: " + active_error +
+                           " Backup error: VAT Desk state JSON is invalid in '" + backup().string() +
+                           "': EOF while parsing a value at line 1 column 3"));
+  EXPECT_EQ(read_text(active()), "{");
+  EXPECT_FALSE(fs::exists(corrupt()));
+  // A save leaves the backup as it is when the active file is damaged.
+  ASSERT_TRUE(save("{}").ok);
+  EXPECT_EQ(read_text(backup()), "[1,");
+}
+
+TEST_F(VatDeskFixture, OnlyABackupIsRestoredWithTheMissingFileNotice) {
+  write_text(backup(), R"({"b":1})");
+  const Answer a = load();
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(a.json, R"({"workbook":{"b":1},"recoveryNotice":)" +
+                        as_json_text("The active VAT Desk file was missing. Ledvik restored the last valid backup.") +
+                        R"(,"recoveredFromBackup":true})");
+  EXPECT_EQ(read_text(active()), "{\n  \"b\": 1\n}");
+  EXPECT_FALSE(fs::exists(corrupt()));
+}
+
+TEST_F(VatDeskFixture, AStaleTemporaryFileGoesAtLoadAndAtSave) {
+  const fs::path stale = folder() / "vat-desk-workbook.tmp";
+  write_text(stale, "half");
+  ASSERT_TRUE(load().ok);
+  EXPECT_FALSE(fs::exists(stale));
+  write_text(stale, "half");
+  ASSERT_TRUE(save("{}").ok);
+  EXPECT_FALSE(fs::exists(stale));
+  // One that cannot be removed stops the load.
+  fs::create_directories(stale / "inside");
+  const Answer a = load();
+  ASSERT_FALSE(a.ok);
+  const std::string start = "\"Cannot remove stale VAT Desk temporary file '" + stale.string() + "': ";
+  EXPECT_EQ(a.json.rfind(start, 0), 0u) << a.json;
+}
+
+TEST_F(VatDeskFixture, ASaveThatCannotWriteLeavesTheActiveFile) {
+  ASSERT_TRUE(save(R"({"first":1})").ok);
+  // The backup's name taken by a folder: refreshing the backup fails first.
+  fs::create_directories(backup() / "inside");
+  const Answer a = save(R"({"second":2})");
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.json.rfind("\"Cannot preserve the prior valid VAT Desk backup: Cannot replace file: ", 0), 0u) << a.json;
+  EXPECT_EQ(read_text(active()), "{\n  \"first\": 1\n}");
+  EXPECT_EQ(call("save_vat_workbook", "{}").json, as_json_text("command save_vat_workbook missing required key workbook"));
+}
+
+TEST_F(VatDeskFixture, AHolderThatStopsInsideTheLockLeavesItUnavailable) {
+  auto broken = lock.run<bool>([]() -> Result<bool, std::string> { throw std::runtime_error("disk gone"); });
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), "VAT Desk storage stopped unexpectedly: disk gone");
+  for (const Answer& a : {load(), save("{}")}) {
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.json, as_json_text("VAT Desk storage lock is unavailable."));
+  }
+  EXPECT_FALSE(fs::exists(active()));
+}
+
+// ---- The VAT201 picker ------------------------------------------------------------------
+
+TEST_F(VatDeskFixture, OneChosenPdfIsOneRecordUnderTheSingleTitle) {
+  const fs::path pdf = temp.path() / "June return.pdf";
+  write_text(pdf, std::string("%PDF\x00\xff", 6));
+  const fs::path log = script(R"([")" + pdf.string() + R"("])");
+  const Answer a = call("pick_vat201_pdfs", R"({"multiple":false})");
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(a.json, R"([{"name":"June return.pdf","bytes":[37,80,68,70,0,255]}])");
+  const std::string asked = read_text(log);
+  EXPECT_NE(asked.find(R"("title":"Choose the VAT201 PDF")"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(R"("multiple":false)"), std::string::npos) << asked;
+  EXPECT_NE(asked.find(R"("filters":[{"extensions":["pdf"],"name":"PDF"}])"), std::string::npos) << asked;
+}
+
+TEST_F(VatDeskFixture, SeveralChosenPdfsKeepTheDialogsOrderAndACancelGivesNone) {
+  const fs::path a_pdf = temp.path() / "b.pdf";
+  const fs::path b_pdf = temp.path() / "a.pdf";
+  write_text(a_pdf, "B");
+  write_text(b_pdf, "A");
+  const fs::path log = script(R"([[")" + a_pdf.string() + R"(",")" + b_pdf.string() + R"("], null])");
+  Answer a = call("pick_vat201_pdfs", R"({"multiple":true})");
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(a.json, R"([{"name":"b.pdf","bytes":[66]},{"name":"a.pdf","bytes":[65]}])");
+  EXPECT_NE(read_text(log).find(R"("title":"Choose the VAT201 PDFs")"), std::string::npos) << read_text(log);
+  a = call("pick_vat201_pdfs", R"({"multiple":true})");
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_EQ(a.json, "[]");
+}
+
+TEST_F(VatDeskFixture, AChosenFileThatIsGoneFailsTheWholeChoice) {
+  const fs::path there = temp.path() / "there.pdf";
+  write_text(there, "%PDF");
+  const fs::path gone = temp.path() / "gone.pdf";
+  script(R"([[")" + there.string() + R"(",")" + gone.string() + R"("]])");
+  const Answer a = call("pick_vat201_pdfs", R"({"multiple":true})");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, as_json_text("Cannot read " + gone.string() + ": No such file or directory"));
+  EXPECT_EQ(call("pick_vat201_pdfs", "{}").json, as_json_text("command pick_vat201_pdfs missing required key multiple"));
+}
+
+TEST(VatDeskPicker, NamesAreTheFinalComponentWithBrokenBytesReplaced) {
+  EXPECT_EQ(picked_name("/tmp/VAT 2025.pdf"), "VAT 2025.pdf");
+  EXPECT_EQ(picked_name(fs::path(std::string("/tmp/a\xff" "b.pdf"))), "a\xEF\xBF\xBD" "b.pdf");
+  EXPECT_EQ(picked_name("/"), "VAT201.pdf");
+}
+
+// ---- The PDF text and the export ---------------------------------------------------------
+
+TEST_F(VatDeskFixture, PdfTextAnswersThePagesOrTheReadersSentence) {
+  const fs::path seed = fs::path(LEDVIK_SOURCE_DIR) / "libs/pdf-text/src/pdf_text/fuzz-corpus/read_pdf_text/two-lines.pdf";
+  const std::string bytes = read_text(seed);
+  ASSERT_FALSE(bytes.empty());
+  std::string list;
+  for (char c : bytes) list += (list.empty() ? "" : ",") + std::to_string(static_cast<unsigned char>(c));
+  Answer a = call("read_pdf_text", R"({"bytes":[)" + list + "]}");
+  ASSERT_TRUE(a.ok) << a.json;
+  EXPECT_TRUE(json::read_strict_json_value(a.json)) << a.json;
+  EXPECT_NE(a.json.find(R"("sizeBytes":)" + std::to_string(bytes.size()) + "}"), std::string::npos) << a.json;
+  EXPECT_NE(a.json.find(R"("rotation":0)"), std::string::npos) << a.json;
+  EXPECT_LT(a.json.find(R"("text":"VAT201")"), a.json.find(R"("text":"Period")")) << a.json;
+
+  a = call("read_pdf_text", R"({"bytes":[37,80,68,70]})");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, as_json_text("Invalid PDF structure."));
+  EXPECT_EQ(call("read_pdf_text", R"({"bytes":[256]})").ok, false);
+}
+
+TEST_F(VatDeskFixture, TheExportAnswersThatItIsNotAvailableYet) {
+  const Answer a = call("export_vat_workbook", R"({"bytes":[1,2],"suggestedName":"VAT.xlsx"})");
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.json, as_json_text("This step is not available in this version yet. Nothing was changed."));
+  EXPECT_EQ(call("export_vat_workbook", R"({"bytes":[1]})").json, as_json_text("command export_vat_workbook missing required key suggestedName"));
+}
+
+}  // namespace
+}  // namespace ledvik::vat_desk

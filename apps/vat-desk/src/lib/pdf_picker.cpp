@@ -1,0 +1,77 @@
+#include "lib/pdf_picker.hpp"
+
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/platform/dialogs/dialogs.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
+
+namespace ledvik::vat_desk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A chosen PDF larger than this is refused rather than read.
+constexpr std::uint64_t picked_file_limit = std::uint64_t{256} << 20;
+
+std::string replacing_broken_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t length = text::utf8_sequence_length(bytes, at);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      out.append(bytes.substr(at, length));
+      at += length;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string picked_name(const fs::path& path) {
+  const std::string name = path.filename().string();
+  if (name.empty()) return "VAT201.pdf";
+  return replacing_broken_utf8(name);
+}
+
+Result<std::vector<PickedPdf>, std::string> pick_vat201_pdfs(bool multiple) {
+  platform::OpenDialogOptions options;
+  options.title = multiple ? "Choose the VAT201 PDFs" : "Choose the VAT201 PDF";
+  options.filters = {{"PDF", {"pdf"}}};
+  options.multiple = multiple;
+  auto chosen = platform::open_dialog(options);
+  if (!chosen) return fail(std::move(chosen.error()));
+  std::vector<PickedPdf> out;
+  if (!*chosen) return out;
+  for (const fs::path& path : **chosen) {
+    if (path.empty() || !path.is_absolute()) return fail(std::string("That file path could not be read."));
+    auto bytes = platform::read_user_file(path, picked_file_limit);
+    if (!bytes) return fail("Cannot read " + path.string() + ": " + bytes.error().message);
+    out.push_back({picked_name(path), std::move(*bytes)});
+  }
+  return out;
+}
+
+std::string picked_pdfs_json(const std::vector<PickedPdf>& picked) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < picked.size(); ++i) {
+    if (i > 0) out += ',';
+    out += R"({"name":)" + platform::json_quote(picked[i].name) + R"(,"bytes":[)";
+    bool first = true;
+    for (char c : picked[i].bytes) {
+      if (!first) out += ',';
+      first = false;
+      out += std::to_string(static_cast<unsigned char>(c));
+    }
+    out += "]}";
+  }
+  out += ']';
+  return out;
+}
+
+}  // namespace ledvik::vat_desk

@@ -1,0 +1,30 @@
+#pragma once
+// Choosing VAT201 PDFs: the native open dialog ("Choose the VAT201 PDFs",
+// or "Choose the VAT201 PDF" for one), one "PDF" filter, then each chosen
+// file read whole, in the dialog's order. A cancel gives no files; the first
+// file that cannot be read fails the whole choice ("Cannot read <path>:
+// <error>") and nothing is given.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::vat_desk {
+
+struct PickedPdf {
+  std::string name;  // the final path component, U+FFFD for bytes that are not UTF-8
+  std::string bytes;
+};
+
+// The record's name: the path's final component, "VAT201.pdf" when it has none.
+[[nodiscard]] std::string picked_name(const std::filesystem::path& path);
+
+[[nodiscard]] Result<std::vector<PickedPdf>, std::string> pick_vat201_pdfs(bool multiple);
+
+// The picked records as the page receives them: [{name, bytes: [0-255, ...]}].
+[[nodiscard]] std::string picked_pdfs_json(const std::vector<PickedPdf>& picked);
+
+}  // namespace ledvik::vat_desk

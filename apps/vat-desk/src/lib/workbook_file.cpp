@@ -1,0 +1,190 @@
+// GCC 12 warns, wrongly, that an optional document moved into a result may
+// be read uninitialised; the state must be set before the standard headers.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include "lib/workbook_file.hpp"
+
+#include <system_error>
+
+#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
+
+namespace ledvik::vat_desk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A stored workbook larger than this is refused rather than read.
+constexpr std::uint64_t stored_document_limit = std::uint64_t{1} << 30;
+
+fs::path sibling(const fs::path& active, std::string_view suffix) {
+  return fs::path(active.string() + "." + std::string(suffix));
+}
+
+// One file read: its bytes when they could be read (a damaged file's copy
+// is made from them), and its value or the sentence saying why not.
+struct StoredRead {
+  std::optional<std::string> bytes;
+  Result<json::Value, std::string> value = fail(std::string());
+};
+
+StoredRead read_stored(const fs::path& path) {
+  StoredRead out;
+  const std::string shown = "'" + path.string() + "'";
+  auto bytes = platform::read_regular_file(path, stored_document_limit);
+  if (!bytes) {
+    out.value = fail("Failed to read VAT Desk state " + shown + ": " + bytes.error().message);
+    return out;
+  }
+  out.bytes = std::move(*bytes);
+  if (!text::is_valid_utf8(*out.bytes)) {
+    out.value = fail("Failed to read VAT Desk state " + shown + ": stream did not contain valid UTF-8");
+    return out;
+  }
+  auto value = json::read_strict_json_value(*out.bytes);
+  if (!value) out.value = fail("VAT Desk state JSON is invalid in " + shown + ": " + value.error());
+  else out.value = std::move(*value);
+  return out;
+}
+
+bool is_present(const fs::path& path) {
+  std::error_code error;
+  return fs::symlink_status(path, error).type() != fs::file_type::not_found && !error;
+}
+
+Result<void, std::string> remove_stale_temporary(const fs::path& active) {
+  const fs::path stale = active.parent_path() / stale_temporary_name;
+  if (!is_present(stale)) return ok();
+  std::error_code error;
+  fs::remove(stale, error);
+  if (error) return fail("Cannot remove stale VAT Desk temporary file '" + stale.string() + "': " + error.message());
+  return ok();
+}
+
+Result<void, std::string> write_value(const fs::path& target, const json::Value& value) {
+  auto written = files::write_json_atomic(target, value);
+  if (!written) return fail(std::move(written.error()));
+  return ok();
+}
+
+// Keeps the damaged active file as `.corrupt` before the backup replaces it.
+Result<void, std::string> preserve_corrupt(const fs::path& active, const StoredRead& damaged) {
+  const fs::path corrupt = sibling(active, "corrupt");
+  if (damaged.bytes) {
+    auto kept = files::write_file_atomic(corrupt, *damaged.bytes);
+    if (!kept) return fail("Cannot preserve corrupt VAT Desk state before recovery: " + kept.error());
+    return ok();
+  }
+  std::error_code error;
+  fs::copy_file(active, corrupt, fs::copy_options::overwrite_existing, error);
+  if (error) return fail("Cannot preserve corrupt VAT Desk state before recovery: " + error.message());
+  return ok();
+}
+
+Result<LoadReply, std::string> load_under_lock(const fs::path& active) {
+  LEDVIK_TRY_VOID(remove_stale_temporary(active));
+  const fs::path backup = sibling(active, "bak");
+  if (is_present(active)) {
+    StoredRead current = read_stored(active);
+    if (current.value) return LoadReply{std::move(*current.value), std::nullopt, false};
+    const std::string active_error = current.value.error();
+    if (!is_present(backup)) {
+      return fail("VAT Desk could not open the saved file and no valid backup is available. " + active_error);
+    }
+    StoredRead kept = read_stored(backup);
+    if (!kept.value) {
+      return fail("VAT Desk could not open the saved file or its backup. Active error: " + active_error +
+                  " Backup error: " + kept.value.error());
+    }
+    LEDVIK_TRY_VOID(preserve_corrupt(active, current));
+    LEDVIK_TRY_VOID(write_value(active, *kept.value));
+    return LoadReply{std::move(*kept.value),
+                     "The saved VAT Desk file was damaged. Ledvik restored the last valid backup and preserved the "
+                     "damaged file as '" +
+                         sibling(active, "corrupt").string() + "'.",
+                     true};
+  }
+  if (!is_present(backup)) return LoadReply{};
+  StoredRead kept = read_stored(backup);
+  if (!kept.value) return fail(std::move(kept.value.error()));
+  LEDVIK_TRY_VOID(write_value(active, *kept.value));
+  return LoadReply{std::move(*kept.value), "The active VAT Desk file was missing. Ledvik restored the last valid backup.",
+                   true};
+}
+
+Result<void, std::string> save_under_lock(const fs::path& active, const json::Value& workbook) {
+  std::error_code error;
+  fs::create_directories(active.parent_path(), error);
+  if (error) return fail("Cannot create workbook folder: " + error.message());
+  LEDVIK_TRY_VOID(remove_stale_temporary(active));
+  if (is_present(active)) {
+    StoredRead current = read_stored(active);
+    if (current.value) {
+      auto kept = write_value(sibling(active, "bak"), *current.value);
+      if (!kept) return fail("Cannot preserve the prior valid VAT Desk backup: " + kept.error());
+    }
+  }
+  auto saved = write_value(active, workbook);
+  if (!saved) return fail("Failed to save VAT Desk state safely: " + saved.error());
+  return ok();
+}
+
+}  // namespace
+
+Result<fs::path, std::string> roaming_folder() {
+  std::optional<fs::path> folder = platform::roaming_app_data();
+  if (!folder) return fail(std::string("the roaming application-data folder cannot be named"));
+  return *folder;
+}
+
+StorageLock& storage_lock() {
+  static StorageLock lock;
+  return lock;
+}
+
+Result<fs::path, std::string> active_workbook_path(const RoamingFolder& roaming) {
+  auto root = roaming();
+  if (!root) return fail("Cannot resolve app data directory: " + root.error());
+  const fs::path folder = *root / data_folder_name;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail("Cannot create app data directory: " + error.message());
+  return folder / active_file_name;
+}
+
+Result<LoadReply, std::string> load_vat_workbook(const RoamingFolder& roaming, StorageLock& lock) {
+  LEDVIK_TRY(fs::path active, active_workbook_path(roaming));
+  return lock.run<LoadReply>([&] { return load_under_lock(active); });
+}
+
+Result<void, std::string> save_vat_workbook(const RoamingFolder& roaming, StorageLock& lock,
+                                            const json::Value& workbook) {
+  LEDVIK_TRY(fs::path active, active_workbook_path(roaming));
+  auto saved = lock.run<bool>([&]() -> Result<bool, std::string> {
+    LEDVIK_TRY_VOID(save_under_lock(active, workbook));
+    return true;
+  });
+  if (!saved) return fail(std::move(saved.error()));
+  return ok();
+}
+
+Result<std::string, std::string> load_reply_json(const LoadReply& reply) {
+  std::string workbook = "null";
+  if (reply.workbook) {
+    auto text = json::to_compact_text(*reply.workbook);
+    if (!text) return fail("Serialisation error: " + text.error());
+    workbook = std::move(*text);
+  }
+  const std::string notice = reply.recovery_notice ? platform::json_quote(*reply.recovery_notice) : "null";
+  return R"({"workbook":)" + workbook + R"(,"recoveryNotice":)" + notice + R"(,"recoveredFromBackup":)" +
+         (reply.recovered_from_backup ? "true" : "false") + "}";
+}
+
+}  // namespace ledvik::vat_desk

@@ -1,0 +1,84 @@
+#pragma once
+// The VAT workbook on disk: `vat-desk-workbook.json` in the folder
+// `com.ledvik.vatdesk` of the roaming application-data folder, its backup
+// `.bak` (the last valid document before the latest save), and `.corrupt`,
+// the copy of a damaged active file kept just before the backup replaced it.
+//
+// The document is any JSON value; it is never looked into. It is read with
+// the strict reader (a repeated key makes a file damaged) and written with
+// the suite's atomic JSON write, keys in ascending order.
+//
+//   StorageLock lock;
+//   LEDVIK_TRY(LoadReply reply, load_vat_workbook(roaming_folder, lock));
+//
+// Every failure is the one sentence the page shows; nothing after the
+// failing step is done.
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::vat_desk {
+
+inline constexpr std::string_view data_folder_name = "com.ledvik.vatdesk";
+inline constexpr std::string_view active_file_name = "vat-desk-workbook.json";
+inline constexpr std::string_view stale_temporary_name = "vat-desk-workbook.tmp";
+inline constexpr std::string_view lock_unavailable_message = "VAT Desk storage lock is unavailable.";
+
+// The roaming application-data folder, or why it cannot be named.
+using RoamingFolder = std::function<Result<std::filesystem::path, std::string>()>;
+
+// The platform's roaming folder.
+[[nodiscard]] Result<std::filesystem::path, std::string> roaming_folder();
+
+// The one lock of every load and save in the process. A holder that ends
+// abnormally inside it (throws) leaves it unavailable: every later call
+// fails with lock_unavailable_message.
+class StorageLock {
+ public:
+  template <class T, class F>
+  Result<T, std::string> run(F&& work) {
+    std::lock_guard held(mutex_);
+    if (broken_) return fail(std::string(lock_unavailable_message));
+    try {
+      return work();
+    } catch (const std::exception& e) {
+      broken_ = true;
+      return fail(std::string("VAT Desk storage stopped unexpectedly: ") + e.what());
+    } catch (...) {
+      broken_ = true;
+      return fail(std::string("VAT Desk storage stopped unexpectedly."));
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  bool broken_ = false;
+};
+
+// The process's lock.
+[[nodiscard]] StorageLock& storage_lock();
+
+struct LoadReply {
+  std::optional<json::Value> workbook;  // none: a first start
+  std::optional<std::string> recovery_notice;
+  bool recovered_from_backup = false;
+};
+
+// The reply as the page receives it: {workbook, recoveryNotice, recoveredFromBackup}.
+[[nodiscard]] Result<std::string, std::string> load_reply_json(const LoadReply& reply);
+
+// The active file's path, its folder created with its parents.
+[[nodiscard]] Result<std::filesystem::path, std::string> active_workbook_path(const RoamingFolder& roaming);
+
+[[nodiscard]] Result<LoadReply, std::string> load_vat_workbook(const RoamingFolder& roaming, StorageLock& lock);
+[[nodiscard]] Result<void, std::string> save_vat_workbook(const RoamingFolder& roaming, StorageLock& lock,
+                                                         const json::Value& workbook);
+
+}  // namespace ledvik::vat_desk

@@ -1,0 +1,59 @@
+import { describe, expect, it } from 'vitest';
+import type { LedvikBridge } from '@ledvik/ui-shared/commands';
+import { loadWorkbook, nativePdfReader, outsideDesktopMessage, pickVat201Pdfs, saveWorkbook, vatDeskBridge } from './bridge';
+
+function shell(answers: Record<string, (args: unknown) => unknown>) {
+  const calls: [string, unknown][] = [];
+  const bridge: LedvikBridge = {
+    invoke: async (name, args) => {
+      calls.push([name, args]);
+      const answer = answers[name];
+      if (!answer) throw `Command ${name} not found`;
+      return answer(args);
+    },
+  };
+  return { bridge: vatDeskBridge(bridge), calls };
+}
+
+describe('the VAT desk bridge', () => {
+  it('turns picked records into PDF files, and a cancel into none', async () => {
+    const { bridge, calls } = shell({ pick_vat201_pdfs: (a) => ((a as { multiple: boolean }).multiple ? [] : [{ name: 'June.pdf', bytes: [37, 80, 255] }]) });
+    const files = await pickVat201Pdfs(bridge, false);
+    expect(files).toHaveLength(1);
+    expect(files![0]!.name).toBe('June.pdf');
+    expect(files![0]!.type).toBe('application/pdf');
+    expect([...new Uint8Array(await files![0]!.arrayBuffer())]).toEqual([37, 80, 255]);
+    expect(await pickVat201Pdfs(bridge, true)).toEqual([]);
+    expect(calls).toEqual([
+      ['pick_vat201_pdfs', { multiple: false }],
+      ['pick_vat201_pdfs', { multiple: true }],
+    ]);
+  });
+
+  it('answers null for the picker outside the desktop shell and refuses its commands', async () => {
+    const outside = vatDeskBridge(undefined);
+    expect(outside.desktop).toBe(false);
+    expect(await pickVat201Pdfs(outside, true)).toBeNull();
+    await expect(saveWorkbook(outside, {})).rejects.toThrow(outsideDesktopMessage);
+  });
+
+  it('passes the stored workbook through the reader, and a first start as null', async () => {
+    let stored: unknown = { clients: [] };
+    const { bridge, calls } = shell({
+      load_vat_workbook: () => ({ workbook: stored, recoveryNotice: 'restored', recoveredFromBackup: true }),
+      save_vat_workbook: () => null,
+    });
+    const read = (value: unknown) => ({ read: value });
+    expect(await loadWorkbook(bridge, read)).toEqual({ store: { read: { clients: [] } }, recoveryNotice: 'restored', recoveredFromBackup: true });
+    stored = null;
+    expect((await loadWorkbook(bridge, read)).store).toBeNull();
+    await saveWorkbook(bridge, { a: 1 });
+    expect(calls.at(-1)).toEqual(['save_vat_workbook', { workbook: { a: 1 } }]);
+  });
+
+  it('rejects with the native text as it stands', async () => {
+    const { bridge } = shell({ read_pdf_text: () => Promise.reject('Password-protected PDF.') });
+    await expect(nativePdfReader(bridge)(new Uint8Array([1, 2]))).rejects.toThrow('Password-protected PDF.');
+    await expect(bridge.invoke('export_vat_workbook', { bytes: [], suggestedName: 'x' })).rejects.toThrow('Command export_vat_workbook not found');
+  });
+});

@@ -1,0 +1,76 @@
+// The page's one way to the native core: the desktop shell's command
+// bridge, its plain-text refusals turned into errors, and the wrappers every
+// screen uses (the workbook file, the VAT201 picker, a PDF's text layer).
+
+import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
+import type { CommandName, LoadWorkbookReply, PdfText, PickedPdf } from '../records';
+import type { VatDeskCommandTable } from '../generated/commandTable';
+
+/** A rejection as the error the page shows: the native text as it stands. */
+export function rejectionError(rejection: unknown): Error {
+  if (rejection instanceof Error) return rejection;
+  if (typeof rejection === 'string') return new Error(rejection);
+  if (typeof rejection === 'object' && rejection !== null && typeof (rejection as { message?: unknown }).message === 'string') {
+    return new Error((rejection as { message: string }).message);
+  }
+  return new Error(String(rejection));
+}
+
+export interface VatDeskBridge {
+  /** True when the page runs inside the desktop shell. */
+  readonly desktop: boolean;
+  invoke<N extends CommandName>(name: N, args: VatDeskCommandTable[N]['args']): Promise<VatDeskCommandTable[N]['reply']>;
+}
+
+export const outsideDesktopMessage = 'Ledvik VAT Desk is not running inside its desktop window.';
+
+/** The bridge over the shell's object (the page's own by default). */
+export function vatDeskBridge(shell: LedvikBridge | undefined = currentBridge()): VatDeskBridge {
+  return {
+    desktop: shell !== undefined,
+    async invoke(name, args) {
+      if (!shell) throw new Error(outsideDesktopMessage);
+      try {
+        return (await shell.invoke(name, args as Record<string, unknown>)) as never;
+      } catch (rejection) {
+        throw rejectionError(rejection);
+      }
+    },
+  };
+}
+
+/**
+ * The chosen VAT201 PDFs as browser files; null outside the desktop shell
+ * (the caller then opens the page's own file input), an empty list when the
+ * user cancelled.
+ */
+export async function pickVat201Pdfs(bridge: VatDeskBridge, multiple: boolean): Promise<File[] | null> {
+  if (!bridge.desktop) return null;
+  const picked: PickedPdf[] = await bridge.invoke('pick_vat201_pdfs', { multiple });
+  return picked.map((p) => new File([Uint8Array.from(p.bytes)], p.name, { type: 'application/pdf' }));
+}
+
+export interface LoadedWorkbook<Store> {
+  store: Store | null;
+  recoveryNotice: string | null;
+  recoveredFromBackup: boolean;
+}
+
+/** Loads the workbook file; `readWorkbook` turns the stored document into the page's store. */
+export async function loadWorkbook<Store>(bridge: VatDeskBridge, readWorkbook: (stored: unknown) => Store): Promise<LoadedWorkbook<Store>> {
+  const reply: LoadWorkbookReply = await bridge.invoke('load_vat_workbook', {});
+  return {
+    store: reply.workbook === undefined || reply.workbook === null ? null : readWorkbook(reply.workbook),
+    recoveryNotice: reply.recoveryNotice,
+    recoveredFromBackup: reply.recoveredFromBackup,
+  };
+}
+
+export async function saveWorkbook(bridge: VatDeskBridge, store: unknown): Promise<void> {
+  await bridge.invoke('save_vat_workbook', { workbook: store });
+}
+
+/** The PDF reader the VAT201 and statement readers take: the native text layer of the bytes. */
+export function nativePdfReader(bridge: VatDeskBridge): (bytes: Uint8Array) => Promise<PdfText> {
+  return (bytes) => bridge.invoke('read_pdf_text', { bytes: Array.from(bytes) });
+}

@@ -1,0 +1,42 @@
+// The records the VAT desk's native commands answer with.
+
+import type { VatDeskCommandTable } from './generated/commandTable';
+
+export type CommandName = keyof VatDeskCommandTable;
+
+/** `load_vat_workbook`: the stored document (null on a first start) and how it was found. */
+export interface LoadWorkbookReply {
+  workbook: unknown;
+  recoveryNotice: string | null;
+  recoveredFromBackup: boolean;
+}
+
+/** One file `pick_vat201_pdfs` chose: its name and every byte. */
+export interface PickedPdf {
+  name: string;
+  bytes: number[];
+}
+
+/** One word of a page's text layer, in points; y runs up from the page's bottom edge. */
+export interface PdfTextItem {
+  text: string;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  endsLine: boolean;
+}
+
+export interface PdfTextPage {
+  rotation: number;
+  width: number;
+  height: number;
+  items: PdfTextItem[];
+}
+
+/** `read_pdf_text`: the file's digest and size, and each page's words in reading order. */
+export interface PdfText {
+  sha256: string;
+  sizeBytes: number;
+  pages: PdfTextPage[];
+}

@@ -1,0 +1,175 @@
+import { describe, expect, it } from 'vitest';
+import { extractVat201Text, parseVat201Text, unreadablePdfMessage, type PdfTextLayer } from './reading';
+
+// A return as its text layer reads, every required field present.
+const complete = [
+  'VAT201 Declaration',
+  'Tax Period (CCYYMM) 202506',
+  'Other Name  Karoo  Traders   VAT Reg No. 4123456789',
+  'Date (CCYYMMDD) 20250725',
+  '4123456789VC1234567 Payment',
+  '1 11 500.00 R Standard rate supplies',
+  '4 1 500.00 R Output tax',
+  '13 1 500.00 R Total output tax',
+  '14 200.00 R Capital goods',
+  '15 300.00 R Other goods',
+  '19 500.00 R Total input tax',
+  '20 1 000.00 R Payable',
+  '38 1 000.00 R Total payable',
+];
+const text = (lines: string[]) => lines.join('\n');
+const without = (prefix: string) => complete.filter((l) => !l.startsWith(prefix));
+
+describe('reading a VAT201 text', () => {
+  it('reads a complete return with high confidence', () => {
+    const read = parseVat201Text(text(complete));
+    expect(read.readable).toBe(true);
+    expect(read.warnings).toEqual([]);
+    expect(read.confidence).toBe('high');
+    expect(read.values).toMatchObject({
+      taxPeriod: '202506',
+      vatNumber: '4123456789',
+      tradingName: 'Karoo Traders',
+      declarationDate: '2025-07-25',
+      paymentReference: '4123456789VC1234567',
+      standardRateSuppliesBox1: 11500,
+      standardRateOutputTaxBox4: 1500,
+      totalOutputTaxBox13: 1500,
+      totalInputTaxBox19: 500,
+      totalPayableRefundableBox38: 1000,
+      standardRateCapitalBox1A: null,
+    });
+  });
+
+  it.each<[string, string | null]>([
+    ['short', 'VAT201 too short'],
+    ['empty', ''],
+    ['null', null],
+    ['a statement', 'SARS Statement of Account for the period ending 2025-06-30 with transactions and balances'],
+  ])('finds %s text unreadable', (_label, input) => {
+    expect(parseVat201Text(input)).toEqual({
+      values: expect.objectContaining({ taxPeriod: null, totalOutputTaxBox13: null }),
+      warnings: [unreadablePdfMessage],
+      readable: false,
+      confidence: 'low',
+    });
+  });
+
+  it.each<[string, string | null]>([
+    ['Tax Period (CCYYMM) 202506', '202506'],
+    ['tax period (ccyymm)202507', '202507'],
+    ['Period 202506 P', '202506'],
+    ['Period 202506P', '202506'],
+    ['Period 202506 p', null],
+    ['Period 1202506 P', null],
+  ])('reads the tax period of %j as %s', (line, period) => {
+    const read = parseVat201Text(text([...without('Tax Period'), 'TOTAL OUTPUT TAX', line]));
+    expect(read.values.taxPeriod).toBe(period);
+  });
+
+  it('warns twice for a missing tax period and grades it low', () => {
+    const read = parseVat201Text(text([...without('Tax Period'), 'TOTAL OUTPUT TAX']));
+    expect(read.warnings).toEqual(['Tax period could not be read from the VAT201 text.', 'Could not parse tax period from VAT201.']);
+    expect(read.confidence).toBe('low');
+  });
+
+  it('warns when two VAT numbers are found, not when one is found twice', () => {
+    const two = parseVat201Text(text([...complete, '4999999999 NO']));
+    expect(two.values.vatNumber).toBe('4123456789');
+    expect(two.warnings).toEqual(['More than one VAT number was found (4123456789, 4999999999); confirm the correct vendor before importing.']);
+    expect(two.confidence).toBe('medium');
+    const once = parseVat201Text(text([...complete, '4123456789 NO', 'VAT Registration No. 4123456789']));
+    expect(once.warnings).toEqual([]);
+    const none = parseVat201Text(text(without('Other Name')));
+    expect(none.warnings).toEqual(['VAT number could not be read from the VAT201 text.', 'Could not parse VAT number from VAT201.']);
+  });
+
+  it.each<[string, string, number]>([
+    ['4 1 234,56 R Output tax', 'standardRateOutputTaxBox4', 1234.56],
+    ['R 1 234.56 13 Total', 'totalOutputTaxBox13', 1234.56],
+    ['1A 500.00 R', 'standardRateCapitalBox1A', 500],
+    ['1a 500.00 R', 'standardRateCapitalBox1A', 500],
+    ['19 (150.00) R', 'totalInputTaxBox19', -150],
+    ['19 R 150.00', 'totalInputTaxBox19', 150],
+    ['Total 12 000.00 12 R Imported services', 'otherAndImportedServicesBox12', 12000],
+    ['12 000.00 12 R (the whole-line shape reads 000.00 12)', 'otherAndImportedServicesBox12', 12],
+    ['Output on capital 250.00 4A R and more', 'standardRateCapitalOutputTaxBox4A', 250],
+    ['Total R 75.10 2A Exports', 'zeroRateExportsBox2A', 75.1],
+    ['1 500 22 litres', 'dieselNonEligiblePurchasesUsedBox22', 1500],
+    ['1234.5613 R', 'totalOutputTaxBox13', 1234.56],
+    ['1234.561A R', 'standardRateCapitalBox1A', 1234.56],
+    ['Total \u22121234.5620 R', 'vatPayableRefundableBox20', -1234.56],
+  ])('reads the line %j', (line, field, value) => {
+    const lines = complete.filter((l) => !/^(4|13|19|20) /.test(l));
+    const read = parseVat201Text(text([...lines, line]));
+    expect(read.values[field as keyof typeof read.values]).toBe(value);
+  });
+
+  it('does not start an in-line match inside another number or after a sign', () => {
+    for (const line of ['Ref 12.9 250.00 4A R x', 'Ref +250.00 4A R x', 'Ref \u2013 250.00 4A R x', 'Ref )250.00 4A R x', 'Ref (250.00 4A R x', 'Ref 1234.5.00 4A R x', 'Note 1234.56 R']) {
+      const read = parseVat201Text(text([...complete, line]));
+      expect(read.values.standardRateCapitalOutputTaxBox4A, line).toBeNull();
+    }
+  });
+
+  it('keeps the first of two readings of a box and warns once', () => {
+    const twice = parseVat201Text(text([...complete, '19 120.00 R', '19 130.00 R']));
+    expect(twice.values.totalInputTaxBox19).toBe(500);
+    expect(twice.warnings).toEqual(['Box 19 appears more than once with different amounts; the first amount was retained for review.']);
+    const same = parseVat201Text(text([...complete, '19 500.00 R', '19 R 500.00']));
+    expect(same.values.totalInputTaxBox19).toBe(500);
+    expect(same.warnings).toEqual([]);
+    const lines = complete.filter((l) => !l.startsWith('19 '));
+    const first = parseVat201Text(text([...lines, '19 100.00 R', '19 120.00 R']));
+    expect(first.values.totalInputTaxBox19).toBe(100);
+    expect(first.warnings).toEqual(['Box 19 appears more than once with different amounts; the first amount was retained for review.']);
+  });
+
+  it('grades a missing diesel box medium and a missing Box 38 low', () => {
+    const diesel = ['DIESEL REFUND', '21 100 R', '22 10 R', '23 90 R', '25 12.00 R'];
+    const medium = parseVat201Text(text([...complete, ...diesel]));
+    expect(medium.confidence).toBe('medium');
+    expect(medium.warnings).toEqual([
+      'Diesel refund section is present but box 24 is blank or could not be extracted. Review the source; blank values were not changed to zero.',
+    ]);
+    expect(medium.values.dieselClaimableLitresBox24).toBeNull();
+    const several = parseVat201Text(text([...complete, 'Diesel Refund']));
+    expect(several.warnings[0]).toBe(
+      'Diesel refund section is present but boxes 21, 22, 23, 24, 25 are blank or could not be extracted. Review the source; blank values were not changed to zero.',
+    );
+    const low = parseVat201Text(text(without('38 ')));
+    expect(low.confidence).toBe('low');
+    expect(low.warnings).toEqual(['Could not parse box 38 from VAT201.']);
+    expect(low.values.totalPayableRefundableBox38).toBeNull();
+  });
+});
+
+describe('extracting a VAT201 text', () => {
+  const layer = (lines: string[][]): PdfTextLayer => ({
+    pages: [{ items: lines.flatMap((words) => words.map((w, i) => ({ text: w, endsLine: i === words.length - 1 }))) }],
+  });
+
+  it('joins words by spaces and lines by line breaks, and the pages by line breaks', async () => {
+    const pages: PdfTextLayer = {
+      pages: [layer([['VAT201', 'Declaration'], ['Tax', 'Period']]).pages[0]!, layer([['13', '1 500.00', 'R', 'Total', 'output', 'tax']]).pages[0]!],
+    };
+    const got = await extractVat201Text(new Uint8Array([1]), async () => pages);
+    expect(got).toEqual({ text: 'VAT201 Declaration\nTax Period\n\n13 1 500.00 R Total output tax\n' });
+  });
+
+  it('reports too little text as image-only', async () => {
+    const got = await extractVat201Text(new Uint8Array([1]), async () => layer([['Scanned', 'page']]));
+    expect(got).toEqual({ text: 'Scanned page\n', error: unreadablePdfMessage, errorCode: 'image_only_or_no_text' });
+  });
+
+  it.each<[string, string]>([
+    ['Password-protected PDF.', 'protected'],
+    ['Invalid PDF structure.', 'invalid_pdf'],
+    ['The file is Encrypted', 'protected'],
+    ['Unexpected response from worker', 'invalid_pdf'],
+    ['Could not read it', 'read_error'],
+  ])('maps the reader failure %j to %s', async (message, code) => {
+    const got = await extractVat201Text(new Uint8Array([1]), () => Promise.reject(new Error(message)));
+    expect(got).toEqual({ text: '', error: `${unreadablePdfMessage} (${message})`, errorCode: code });
+  });
+});

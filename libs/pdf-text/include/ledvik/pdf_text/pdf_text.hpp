@@ -1,0 +1,60 @@
+#pragma once
+// The text layer of a PDF: every page's words with their places, in reading
+// order, read from the bytes in memory.
+//
+//   LEDVIK_TRY(PdfText text, ledvik::pdf_text::read_pdf_text(bytes));
+//   for (const PdfPage& page : text.pages) ...
+//
+// Places are in points (1/72 inch) on the page as it is shown (its rotation
+// applied): x from the left edge, y up from the bottom edge to the bottom of
+// the word's box. One item per word; `ends_line` marks the last word of a
+// line (the next word starts on another line, or the page ends).
+//
+// Nothing the file holds is run (no scripts, no actions), nothing is fetched
+// and nothing is written.
+//
+// Failures, one text each:
+//   "Password-protected PDF."  the file opens only with a password
+//   "Invalid PDF structure."   the bytes are not a PDF that can be opened,
+//                              or hold no page
+// Blocking; safe to call from any thread (calls are taken one at a time).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::pdf_text {
+
+inline constexpr std::string_view password_protected_message = "Password-protected PDF.";
+inline constexpr std::string_view invalid_structure_message = "Invalid PDF structure.";
+
+struct PdfTextItem {
+  std::string text;  // UTF-8
+  double x = 0, y = 0, width = 0, height = 0;
+  bool ends_line = false;
+};
+
+struct PdfPage {
+  int rotation = 0;  // 0, 90, 180 or 270 degrees clockwise
+  double width = 0, height = 0;
+  std::vector<PdfTextItem> items;
+};
+
+struct PdfText {
+  std::string sha256;  // of the bytes, 64 lower-case hex digits
+  std::uint64_t size_bytes = 0;
+  std::vector<PdfPage> pages;
+};
+
+[[nodiscard]] Result<PdfText> read_pdf_text(std::span<const std::uint8_t> bytes);
+
+// The reading as the page receives it: {sha256, sizeBytes, pages: [{rotation,
+// width, height, items: [{text, x, y, width, height, endsLine}]}]}.
+[[nodiscard]] json::Value pdf_text_value(const PdfText& text);
+
+}  // namespace ledvik::pdf_text

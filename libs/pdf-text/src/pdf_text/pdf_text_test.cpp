@@ -1,0 +1,100 @@
+#include "ledvik/pdf_text/pdf_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ledvik/core/json/writer.hpp"
+
+namespace ledvik::pdf_text {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A PDF drawn by reportlab for the test, as bytes.
+std::vector<std::uint8_t> drawn(const std::string& kind) {
+  const fs::path folder = fs::temp_directory_path() / ("ledvik-pdf-text-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path out = folder / (kind + ".pdf");
+  const std::string command = std::string(LEDVIK_PYTHON) + " " + LEDVIK_PDF_DRAWER + " " + kind + " " + out.string();
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(out, std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove_all(folder);
+  EXPECT_FALSE(bytes.empty()) << kind;
+  return bytes;
+}
+
+TEST(ReadPdfText, TwoLinesGiveTheirWordsInOrderWithLineEnds) {
+  const std::vector<std::uint8_t> bytes = drawn("two-lines");
+  auto read = read_pdf_text(bytes);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->size_bytes, bytes.size());
+  EXPECT_EQ(read->sha256.size(), 64u);
+  ASSERT_EQ(read->pages.size(), 1u);
+  const PdfPage& page = read->pages[0];
+  EXPECT_EQ(page.rotation, 0);
+  // A4 in points.
+  EXPECT_NEAR(page.width, 595.28, 0.01);
+  EXPECT_NEAR(page.height, 841.89, 0.01);
+
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"VAT201", false}, {"Tax", false}, {"Period", true}, {"Box", false}, {"13", false}, {"1234.56", false}, {"R", true}};
+  ASSERT_EQ(page.items.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(page.items[i].text, expected[i].first);
+    EXPECT_EQ(page.items[i].ends_line, expected[i].second);
+    EXPECT_GT(page.items[i].width, 0);
+    EXPECT_GT(page.items[i].height, 0);
+  }
+  // y runs up from the bottom edge: the first line was drawn at 760, the second at 700.
+  EXPECT_NEAR(page.items[0].y, 760, 4);
+  EXPECT_NEAR(page.items[3].y, 700, 4);
+  EXPECT_GT(page.items[0].y, page.items[3].y);
+  EXPECT_NEAR(page.items[0].x, 72, 1);
+  EXPECT_LT(page.items[0].x, page.items[1].x);
+}
+
+TEST(ReadPdfText, LockedAndBrokenFilesGiveTheirSentences) {
+  const std::vector<std::uint8_t> whole = drawn("two-lines");
+  struct Case {
+    std::string label;
+    std::vector<std::uint8_t> bytes;
+    std::string_view message;
+  };
+  const std::vector<Case> cases = {
+      {"encrypted", drawn("encrypted"), password_protected_message},
+      {"truncated", std::vector<std::uint8_t>(whole.begin(), whole.begin() + 200), invalid_structure_message},
+      {"empty", {}, invalid_structure_message},
+      {"not a pdf", std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}, invalid_structure_message},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto read = read_pdf_text(c.bytes);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), c.message);
+  }
+}
+
+TEST(ReadPdfText, TheReadingAsThePageReceivesIt) {
+  PdfText text;
+  text.sha256 = std::string(64, 'a');
+  text.size_bytes = 10;
+  text.pages.push_back({90, 842.0, 595.0, {{"Box", 1.5, 2.0, 3.0, 4.0, true}}});
+  auto shown = json::to_compact_text(pdf_text_value(text));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(*shown, R"({"pages":[{"height":595.0,"items":[{"endsLine":true,"height":4.0,"text":"Box","width":3.0,)"
+                    R"("x":1.5,"y":2.0}],"rotation":90,"width":842.0}],"sha256":")" +
+                        std::string(64, 'a') + R"(","sizeBytes":10})");
+}
+
+}  // namespace
+}  // namespace ledvik::pdf_text

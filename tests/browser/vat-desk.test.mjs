@@ -1,0 +1,147 @@
+// The VAT desk through the real program in Chromium: its window and page,
+// the workbook file's first start, save and recovery, the VAT201 picker
+// answered by scripted dialogs, a PDF's text layer drawn by reportlab, and
+// the shell plug-in's _blank links.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, unlinkSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const drawer = new URL('../../libs/pdf-text/testing/draw_pdfs.py', import.meta.url).pathname;
+
+describe('the VAT desk window', () => {
+  let app;
+  let scratch;
+  let opener;
+  let folder;
+  const pdf = (kind) => {
+    const out = join(scratch, `${kind}.pdf`);
+    execFileSync('/usr/bin/python3', [drawer, kind, out]);
+    return out;
+  };
+
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'ledvik-vat-desk-'));
+    opener = join(scratch, 'bin');
+    mkdirSync(opener);
+    writeFileSync(join(opener, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opener}/opened'\n`);
+    chmodSync(join(opener, 'xdg-open'), 0o755);
+    const returnPdf = pdf('return');
+    const gone = join(scratch, 'gone.pdf');
+    const iso = isolatedEnvironment({ PATH: `${opener}:${process.env.PATH}` });
+    folder = join(iso.env.LOCALAPPDATA, 'com.ledvik.vatdesk');
+    app = await startProgram({
+      program: 'ledvik_vat_desk',
+      isolation: iso,
+      env: iso.env,
+      dialogAnswers: [returnPdf, null, [returnPdf, gone], true],
+    });
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  it('opens its page under its own title and policy', async () => {
+    const { page } = app;
+    assert.equal(await page.title(), 'Ledvik VAT Desk');
+    await page.getByRole('heading', { name: 'Ledvik VAT Desk' }).waitFor();
+    const policy = await page.evaluate(async () => (await fetch('/index.html')).headers.get('content-security-policy'));
+    assert.match(policy, /^default-src 'self'; script-src 'self'[^;]*; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self' data:; connect-src 'self'$/);
+  });
+
+  it('starts with no workbook, saves one with its keys in order and finds it again', async () => {
+    assert.deepEqual(await app.invoke('load_vat_workbook', {}), {
+      ok: true,
+      value: { workbook: null, recoveryNotice: null, recoveredFromBackup: false },
+    });
+    assert.deepEqual(await app.invoke('save_vat_workbook', { workbook: { version: 1, clients: [] } }), { ok: true, value: null });
+    assert.equal(readFileSync(join(folder, 'vat-desk-workbook.json'), 'utf8'), '{\n  "clients": [],\n  "version": 1\n}');
+    assert.deepEqual((await app.invoke('load_vat_workbook', {})).value.workbook, { clients: [], version: 1 });
+  });
+
+  it('restores a damaged workbook from its backup and says where the damaged one went', async () => {
+    assert.equal((await app.invoke('save_vat_workbook', { workbook: { version: 2 } })).ok, true);
+    writeFileSync(join(folder, 'vat-desk-workbook.json'), '{"version": 3, "version": 4}');
+    const reply = await app.invoke('load_vat_workbook', {});
+    const corrupt = join(folder, 'vat-desk-workbook.json.corrupt');
+    assert.deepEqual(reply.value, {
+      workbook: { clients: [], version: 1 },
+      recoveryNotice: `The saved VAT Desk file was damaged. Ledvik restored the last valid backup and preserved the damaged file as '${corrupt}'.`,
+      recoveredFromBackup: true,
+    });
+    assert.equal(readFileSync(corrupt, 'utf8'), '{"version": 3, "version": 4}');
+    unlinkSync(join(folder, 'vat-desk-workbook.json'));
+    const missing = await app.invoke('load_vat_workbook', {});
+    assert.equal(missing.value.recoveryNotice, 'The active VAT Desk file was missing. Ledvik restored the last valid backup.');
+  });
+
+  it('picks one VAT201 PDF, nothing on a cancel, and fails a choice holding a file that is gone', async () => {
+    const picked = await app.invoke('pick_vat201_pdfs', { multiple: false });
+    assert.equal(picked.ok, true, JSON.stringify(picked));
+    assert.equal(picked.value.length, 1);
+    assert.equal(picked.value[0].name, 'return.pdf');
+    assert.deepEqual(picked.value[0].bytes.slice(0, 5), [...Buffer.from('%PDF-')]);
+    assert.deepEqual(await app.invoke('pick_vat201_pdfs', { multiple: true }), { ok: true, value: [] });
+    const failed = await app.invoke('pick_vat201_pdfs', { multiple: true });
+    assert.deepEqual(failed, { ok: false, error: `Cannot read ${join(scratch, 'gone.pdf')}: No such file or directory` });
+    assert.deepEqual(app.dialogRequests().map((r) => [r.kind, r.title, r.multiple]), [
+      ['open', 'Choose the VAT201 PDF', false],
+      ['open', 'Choose the VAT201 PDFs', true],
+      ['open', 'Choose the VAT201 PDFs', true],
+    ]);
+  });
+
+  it('reads the text layer of a drawn return line by line, and names a locked or broken file', async () => {
+    const bytes = [...readFileSync(pdf('return'))];
+    const read = await app.invoke('read_pdf_text', { bytes });
+    assert.equal(read.ok, true, JSON.stringify(read));
+    const [page] = read.value.pages;
+    assert.equal(read.value.sizeBytes, bytes.length);
+    assert.match(read.value.sha256, /^[0-9a-f]{64}$/);
+    assert.deepEqual([page.rotation, Math.round(page.width), Math.round(page.height)], [0, 595, 842]);
+    const lines = page.items.map((i) => i.text + (i.endsLine ? '\n' : ' ')).join('').trim().split('\n');
+    assert.equal(lines[1], 'Tax Period (CCYYMM) 202506');
+    assert.equal(lines[4], '4 1 500.00 R Output tax');
+    assert.ok(page.items[0].y > page.items.at(-1).y, 'y runs up from the bottom edge');
+
+    const locked = await app.invoke('read_pdf_text', { bytes: [...readFileSync(pdf('encrypted'))] });
+    assert.deepEqual(locked, { ok: false, error: 'Password-protected PDF.' });
+    const cut = await app.invoke('read_pdf_text', { bytes: bytes.slice(0, 300) });
+    assert.deepEqual(cut, { ok: false, error: 'Invalid PDF structure.' });
+    assert.deepEqual(await app.invoke('export_vat_workbook', { bytes: [1], suggestedName: 'VAT.xlsx' }), {
+      ok: false,
+      error: 'This step is not available in this version yet. Nothing was changed.',
+    });
+  });
+
+  it('sends a _blank https link to the desktop opener', async () => {
+    const { page } = app;
+    const before = page.url();
+    await page.evaluate(() => {
+      const a = document.createElement('a');
+      a.id = 'sars';
+      a.href = 'https://www.sars.gov.za/';
+      a.target = '_blank';
+      a.textContent = 'SARS';
+      document.body.appendChild(a);
+    });
+    await page.click('#sars');
+    const file = join(opener, 'opened');
+    for (let i = 0; i < 100 && !existsSync(file); i += 1) await sleep(50);
+    assert.deepEqual(readFileSync(file, 'utf8').trim().split('\n'), ['https://www.sars.gov.za/']);
+    assert.equal(page.url(), before);
+  });
+
+  it('asks window.confirm through the native dialog', async () => {
+    assert.equal(await app.page.evaluate(() => window.confirm('Remove the client?')), true);
+    assert.deepEqual(app.dialogRequests().at(-1).kind, 'confirm');
+    assert.equal(app.dialogRequests().at(-1).message, 'Remove the client?');
+  });
+});
