@@ -9,6 +9,10 @@
 // value orders members by their names.
 //
 //   auto mapping = records::read_record<MappingPaper>(value);  // Result<MappingPaper>
+//
+// The setup paper reads and writes it under `mapping` and `mappingHistory`
+// through the section forms (opening_balance/sections/section_forms.hpp),
+// whose tests read and write it with the other section records.
 
 #include <cstdint>
 #include <string>
