@@ -15,12 +15,6 @@ namespace {
 
 using namespace testing;
 
-std::optional<std::string> member_text(const json::Value& value, std::string_view key) {
-  const json::Value* member = value.find(key);
-  if (member == nullptr || member->as_text() == nullptr) return std::nullopt;
-  return *member->as_text();
-}
-
 std::string setting_of(const fs::path& folder) {
   return "{\n  \"path\": " + platform::json_quote(folder.string()) + "\n}";
 }

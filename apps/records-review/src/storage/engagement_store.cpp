@@ -3,12 +3,11 @@
 #include <string>
 #include <system_error>
 
-#include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
-#include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/program_kit/client_folder/client_folder.hpp"
+#include "storage/stored_document.hpp"
 
 namespace ledvik::records_review {
 
@@ -22,25 +21,10 @@ constexpr std::uint64_t engagement_file_limit = 16 * 1024 * 1024;
 // The nine characters a Windows file name may not hold.
 constexpr std::string_view forbidden_in_names = "\\/:*?\"<>|";
 
-// The file's bytes, or nothing when it cannot be read from disk.
-std::optional<std::string> stored_bytes(const fs::path& path) {
-  auto bytes = platform::read_regular_file(path, engagement_file_limit);
-  if (!bytes) return std::nullopt;
-  return std::move(bytes).value();
-}
+bool reads_as_engagement(std::string_view bytes) { return parse_engagement_json(bytes).has_value(); }
 
-// Whether anything at all, even a dangling link, stands at `path`; a path
-// whose state cannot be learnt counts as taken.
-bool something_at(const fs::path& path) {
-  std::error_code error;
-  const fs::file_status status = fs::symlink_status(path, error);
-  if (error) return error != std::errc::no_such_file_or_directory;
-  return status.type() != fs::file_type::not_found;
-}
-
-void set_aside_as_corrupt(const fs::path& file) {
-  std::error_code ignored;
-  fs::rename(file, file.parent_path() / engagement_corrupt_name, ignored);
+StoredDocument engagement_document(const fs::path& file) {
+  return {file, engagement_backup_name, engagement_corrupt_name, engagement_file_limit, reads_as_engagement};
 }
 
 }  // namespace
@@ -82,13 +66,14 @@ Result<papers::HeldLocks, CommandError> take_engagement_locks(const fs::path& en
 }
 
 Result<std::optional<Engagement>, CommandError> read_engagement_file(const fs::path& path) {
-  std::optional<std::string> bytes = stored_bytes(path);
+  const StoredDocument document = engagement_document(path);
+  std::optional<std::string> bytes = stored_bytes(document);
   if (!bytes) return std::optional<Engagement>();
   auto engagement = parse_engagement_json(*bytes);
   if (!engagement) {
     // Only the engagement file itself is set aside; a file of another name
     // that a user picked is left as it is.
-    if (path.filename() == papers::engagement_document_name) set_aside_as_corrupt(path);
+    if (path.filename() == papers::engagement_document_name) set_aside(document);
     return fail(engagement_unreadable());
   }
   return std::optional<Engagement>(std::move(engagement).value());
@@ -110,21 +95,12 @@ Result<void, CommandError> write_records_engagement_json(const fs::path& root, c
   std::error_code error;
   fs::create_directories(folder, error);
   if (error) return fail(engagement_write_failed());
-  const fs::path file = folder / papers::engagement_document_name;
-  const json::Value stored_form = engagement_to_value(engagement);
-
-  if (std::optional<std::string> previous = stored_bytes(file)) {
-    if (parse_engagement_json(*previous)) {
-      if (!files::write_file_atomic(folder / engagement_backup_name, *previous)) return fail(engagement_write_failed());
-    } else {
-      set_aside_as_corrupt(file);
-    }
-  } else if (something_at(file)) {
-    // There, but unreadable (no access, a folder of that name): writing
-    // over it could lose an engagement this program cannot see.
+  // A file that is there but cannot be read (no access, a folder of that
+  // name) is not written over: it could be an engagement this program cannot see.
+  if (!replace_stored_document(engagement_document(folder / papers::engagement_document_name),
+                               engagement_to_value(engagement), Unreadable::Keep)) {
     return fail(engagement_write_failed());
   }
-  if (!files::write_json_atomic(file, stored_form)) return fail(engagement_write_failed());
   return ok();
 }
 

@@ -3,10 +3,9 @@
 #include <string>
 #include <system_error>
 
-#include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/papers/client/current_client.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
-#include "ledvik/platform/files/regular_file.hpp"
+#include "storage/stored_document.hpp"
 
 namespace ledvik::records_review {
 
@@ -27,26 +26,23 @@ Result<papers::HeldLocks, CommandError> take_preparer_locks(const fs::path& pape
   return std::move(held).value();
 }
 
-std::optional<std::string> stored_bytes(const fs::path& file) {
-  auto bytes = platform::read_regular_file(file, preparer_file_limit);
-  if (!bytes) return std::nullopt;
-  return std::move(bytes).value();
-}
+bool reads_as_preparer(std::string_view bytes) { return parse_preparer_json(bytes).has_value(); }
 
-void set_aside_as_corrupt(const fs::path& papers_root) {
-  std::error_code ignored;
-  fs::rename(papers_root / papers::preparer_file_name, papers_root / preparer_corrupt_name, ignored);
+StoredDocument preparer_document(const fs::path& papers_root) {
+  return {papers_root / papers::preparer_file_name, preparer_backup_name, preparer_corrupt_name, preparer_file_limit,
+          reads_as_preparer};
 }
 
 }  // namespace
 
 Result<std::optional<Preparer>, CommandError> load_preparer(const fs::path& papers_root) {
   LEDVIK_TRY(papers::HeldLocks locks, take_preparer_locks(papers_root));
-  std::optional<std::string> bytes = stored_bytes(papers_root / papers::preparer_file_name);
+  const StoredDocument document = preparer_document(papers_root);
+  std::optional<std::string> bytes = stored_bytes(document);
   if (!bytes) return std::optional<Preparer>();
   auto preparer = parse_preparer_json(*bytes);
   if (!preparer) {
-    set_aside_as_corrupt(papers_root);
+    set_aside(document);
     return fail(preparer_decode_failed());
   }
   return std::optional<Preparer>(std::move(preparer).value());
@@ -57,16 +53,10 @@ Result<void, CommandError> save_preparer(const fs::path& papers_root, const Prep
   std::error_code error;
   fs::create_directories(papers_root, error);
   if (error) return fail(preparer_write_failed());
-  const fs::path file = papers_root / papers::preparer_file_name;
-  const json::Value value = preparer_to_value(preparer);
-  if (std::optional<std::string> previous = stored_bytes(file)) {
-    if (parse_preparer_json(*previous)) {
-      if (!files::write_file_atomic(papers_root / preparer_backup_name, *previous)) return fail(preparer_write_failed());
-    } else {
-      set_aside_as_corrupt(papers_root);
-    }
+  // A file that cannot be read is left alone, and written over.
+  if (!replace_stored_document(preparer_document(papers_root), preparer_to_value(preparer), Unreadable::Replace)) {
+    return fail(preparer_write_failed());
   }
-  if (!files::write_json_atomic(file, value)) return fail(preparer_write_failed());
   return ok();
 }
 
