@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/command_fixtures.hpp"
+#include "ledvik/core/testing/permissions_bind.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "storage/store_errors.hpp"
 
@@ -117,6 +118,26 @@ TEST(SetPapersRoot, RefusesFoldersThatCannotHoldClientsAndLeavesTheSettingAlone)
   }
   EXPECT_EQ(failure_code(dispatch("set_papers_root", R"({"path":"/tmp/a\u0000b"})")), "ENGAGEMENT_WRITE_FAILED");
 }
+
+void refuses_a_folder_it_cannot_write() {
+  ScratchHome home;
+  const fs::path earlier = home.root() / "earlier";
+  write_text(home.settings_file(), setting_of(earlier));
+  const fs::path read_only = home.root() / "read-only";
+  fs::create_directories(read_only);
+  fs::permissions(read_only, fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    // Taken before the first command, so the workers started for it bind too.
+    ledvik::testing::PermissionsBind bind;
+    ASSERT_TRUE(bind.ok()) << bind.error();
+    EXPECT_EQ(failure_code(dispatch("set_papers_root", path_args(read_only))), "ENGAGEMENT_WRITE_FAILED");
+  }
+  fs::permissions(read_only, fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(read_only / "engagements"));
+  EXPECT_EQ(read_text(home.settings_file()), setting_of(earlier));
+}
+
+TEST(SetPapersRoot, AFolderWithoutWriteAccessIsRefused) { in_fresh_process(refuses_a_folder_it_cannot_write); }
 
 TEST(SetPapersRoot, SavesTheChoiceKeepingTheValidSettingAndSettingADamagedOneAside) {
   ScratchHome home;
