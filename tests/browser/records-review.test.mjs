@@ -3,6 +3,8 @@
 // refusals of names and arguments it cannot use.
 
 import assert from 'node:assert/strict';
+import { existsSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 
@@ -13,6 +15,20 @@ const notAvailable = {
   ok: false,
   error: { code: 'NOT_AVAILABLE', message: 'This step is not available in this version yet. Nothing was changed.' },
 };
+
+const failure = (code, message) => ({ ok: false, error: { code, message } });
+const revisionConflict = failure(
+  'ENGAGEMENT_REVISION_CONFLICT',
+  'This engagement has been changed since you opened it. Please open the latest version before continuing.',
+);
+const pathNotPermitted = failure(
+  'PATH_NOT_PERMITTED',
+  'That location is not one you can save to. Please choose a folder the tool is allowed to write to.',
+);
+const writeFailed = failure(
+  'ENGAGEMENT_WRITE_FAILED',
+  'The engagement could not be saved. Please try saving again, and if it keeps failing, keep the file you were working from.',
+);
 
 const paper = {
   reference: '10.70',
@@ -76,20 +92,33 @@ describe('records review window', () => {
 
   it('reaches each of its twenty commands', async () => {
     const client = { clientName: 'Acme', yearEnd: '2025-02-28' };
+    // No papers root is configured: `Ledvik` in the documents folder.
+    const root = join(iso.root, 'profile', 'Documents', 'Ledvik');
+    const stored = { ...engagement, revision: 1 };
+    const status = {
+      configured: true,
+      root,
+      suggestedDefault: root,
+      legacyRoot: join(iso.env.LOCALAPPDATA, 'com.ledvik.papersuite.recordsreview'),
+      legacyHasPapers: false,
+      migrationNotice: null,
+      launchClient: null,
+      launchYearEnd: null,
+    };
     const cases = [
-      ['create_engagement', { engagement }, notAvailable],
-      ['open_engagement', { path: '/x' }, notAvailable],
-      ['open_engagement_by_client', client, notAvailable],
-      ['save_engagement', { engagement }, notAvailable],
+      ['create_engagement', { engagement }, { ok: true, value: stored }],
+      ['open_engagement', { path: '/x' }, pathNotPermitted],
+      ['open_engagement_by_client', client, { ok: true, value: stored }],
+      ['save_engagement', { engagement }, revisionConflict],
       ['load_paper', client, notAvailable],
       ['save_paper', { ...client, paper }, notAvailable],
       ['paper_recovery_status', client, notAvailable],
       ['restore_paper_from_backup', client, notAvailable],
       ['start_new_paper_after_damage', client, notAvailable],
-      ['set_papers_root', { path: '/x' }, notAvailable],
-      ['papers_root_status', {}, notAvailable],
-      ['load_preparer', {}, notAvailable],
-      ['save_preparer', { preparer: { initials: 'AB', fullName: 'Ann Bee' } }, notAvailable],
+      ['set_papers_root', { path: 'relative' }, writeFailed],
+      ['papers_root_status', {}, { ok: true, value: status }],
+      ['load_preparer', {}, { ok: true, value: null }],
+      ['save_preparer', { preparer: { initials: 'AB', fullName: 'Ann Bee' } }, { ok: true, value: null }],
       ['launcher_client_changed', {}, { ok: true, value: null }],
       ['export_records_review_paper', { bytes: [80, 75, 3, 4], suggestedName: 'Acme.xlsx' }, notAvailable],
       ['backup_working_paper', { json: '{}', suggestedName: 'Acme.json' }, notAvailable],
@@ -104,6 +133,27 @@ describe('records review window', () => {
       assert.deepEqual(answer, expected, name);
       if (!answer.ok) assert.deepEqual(Object.keys(answer.error), ['code', 'message'], name);
     }
+    assert.ok(existsSync(join(root, 'engagements', 'Acme-2025-02-28', 'engagement.json')));
+    assert.ok(existsSync(join(root, 'preparer.json')));
+  });
+
+  it('saves the engagement at its revision, keeps the preparer and follows a chosen papers root', async () => {
+    const folder = join(iso.root, 'profile', 'Documents', 'Ledvik', 'engagements', 'Acme-2025-02-28');
+    const saved = await app.invoke('save_engagement', { engagement: { ...engagement, preparedOn: '2025-03-05', revision: 1 } });
+    assert.deepEqual(saved, { ok: true, value: { ...engagement, preparedOn: '2025-03-05', revision: 2 } });
+    assert.match(readFileSync(join(folder, 'engagement.json.bak'), 'utf8'), /"revision": 1/);
+    assert.deepEqual(await app.invoke('load_preparer', {}), { ok: true, value: { initials: 'AB', fullName: 'Ann Bee' } });
+
+    const chosen = join(iso.root, 'chosen');
+    const status = await app.invoke('set_papers_root', { path: chosen });
+    assert.equal(status.ok, true);
+    assert.equal(status.value.root, chosen);
+    assert.equal(status.value.launchClient, 'Acme');
+    assert.ok(existsSync(join(chosen, 'engagements')));
+    // The new root holds no engagement for the client.
+    const missing = await app.invoke('open_engagement_by_client', { clientName: 'Acme', yearEnd: '2025-02-28' });
+    assert.equal(missing.ok, false);
+    assert.equal(missing.error.code, 'ENGAGEMENT_DECODE_FAILED');
   });
 
   it('refuses names that are not its commands and arguments it cannot use with plain texts', async () => {

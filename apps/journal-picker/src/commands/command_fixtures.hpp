@@ -22,65 +22,28 @@
 #include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/program_kit/client_folder/current_client_watch.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
+#include "ledvik/program_kit/testing/scratch_home.hpp"
 
 namespace ledvik::journal_picker::testing {
 
 namespace fs = std::filesystem;
 
-inline void set_env(const char* name, const std::optional<std::string>& value) {
-  if (value) ::setenv(name, value->c_str(), 1);
-  else ::unsetenv(name);
-}
+using program_kit::test_support::read_text;
+using program_kit::test_support::set_env;
+using program_kit::test_support::write_text;
 
-inline void write_text(const fs::path& path, std::string_view text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-inline std::optional<std::string> read_text(const fs::path& path) {
-  auto bytes = platform::read_regular_file(path, 64 * 1024 * 1024);
-  if (!bytes) return std::nullopt;
-  return std::string(*bytes);
-}
-
-// The scratch home of one test. The user profile names the documents
-// folder; LOCALAPPDATA and XDG_DATA_HOME name one folder, so the roaming
-// application-data folder is that folder whichever of them it follows.
-// The papers root is named by LEDVIK_PAPERS_ROOT unless a test says otherwise.
-class ScratchHome {
+// The scratch home of one test (program_kit/testing/scratch_home.hpp). The
+// user profile names the documents folder; LOCALAPPDATA and XDG_DATA_HOME
+// name one folder, so the roaming application-data folder is that folder
+// whichever of them it follows. The papers root is named by
+// LEDVIK_PAPERS_ROOT unless a test says otherwise.
+class ScratchHome : public program_kit::test_support::ScratchHome {
  public:
-  explicit ScratchHome(bool papers_root_variable = true) {
-    // Each home its own folder, so that a scripted dialog starts at its first answer.
-    static int made = 0;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::path(::testing::TempDir()) /
-            ("journal-picker-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-             std::to_string(::getpid()) + "-" + std::to_string(++made));
-    fs::remove_all(root_);
-    fs::create_directories(documents());
-    fs::create_directories(app_data());
-    for (const char* name : {"APPDATA", "LEDVIK_PAPERS_ROOT", "LEDVIK_RR_HOME", "LEDVIK_JP_HOME",
-                             "LEDVIK_WORKPAPERS_HOME", "LEDVIK_LT_HOME", "LEDVIK_TEST_SESSION_ROOT",
-                             "LEDVIK_ENGAGEMENT_CLIENT", "LEDVIK_ENGAGEMENT_YEAR_END", "LEDVIK_DIALOG_SCRIPT"}) {
-      ::unsetenv(name);
-    }
-    set_env("USERPROFILE", (root_ / "profile").string());
-    set_env("LOCALAPPDATA", app_data().string());
-    set_env("XDG_DATA_HOME", app_data().string());
+  // Each home its own folder, so that a scripted dialog starts at its first answer.
+  explicit ScratchHome(bool papers_root_variable = true) : program_kit::test_support::ScratchHome("journal-picker") {
     if (papers_root_variable) set_env("LEDVIK_PAPERS_ROOT", papers().string());
   }
-  ~ScratchHome() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-  ScratchHome(const ScratchHome&) = delete;
-  ScratchHome& operator=(const ScratchHome&) = delete;
 
-  [[nodiscard]] const fs::path& root() const { return root_; }
-  [[nodiscard]] fs::path documents() const { return root_ / "profile" / "Documents"; }
-  [[nodiscard]] fs::path app_data() const { return root_ / "appdata"; }
-  [[nodiscard]] fs::path papers() const { return root_ / "papers"; }
-  [[nodiscard]] fs::path settings_file() const { return app_data() / "Ledvik" / "Shared" / "papers-root.json"; }
   // The program's own folder in the roaming application-data folder.
   [[nodiscard]] static fs::path legacy_home() {
     return *platform::roaming_app_data() / "com.ledvik.papersuite.journalpicker";
@@ -98,16 +61,13 @@ class ScratchHome {
 
   // Scripts the save dialogs' answers (a JSON array) and gives the script's path.
   fs::path script_dialogs(std::string_view answers) const {
-    const fs::path script = root_ / "dialogs.json";
+    const fs::path script = root() / "dialogs.json";
     write_text(script, answers);
     set_env("LEDVIK_DIALOG_SCRIPT", script.string());
     return script;
   }
   // The requests the scripted dialogs received, one JSON line each.
-  [[nodiscard]] std::string dialog_log() const { return read_text(root_ / "dialogs.json.log").value_or(""); }
-
- private:
-  fs::path root_;
+  [[nodiscard]] std::string dialog_log() const { return read_text(root() / "dialogs.json.log").value_or(""); }
 };
 
 using program_kit::test_support::Answer;
@@ -130,13 +90,7 @@ inline Answer dispatch(const std::string& name, const std::string& args = "{}") 
   return dispatch(context, name, args);
 }
 
-// The reply as a value (the answer must be a success).
-inline json::Value reply_value(const Answer& answer) {
-  EXPECT_TRUE(answer.ok) << answer.json;
-  auto value = json::read_strict_json_value(answer.json);
-  EXPECT_TRUE(value) << answer.json;
-  return value ? std::move(value).value() : json::Value();
-}
+using program_kit::test_support::reply_value;
 
 // The bytes as the page sends them: a JSON list of numbers.
 inline std::string byte_list(std::string_view bytes) {
@@ -150,17 +104,6 @@ inline std::string byte_list(std::string_view bytes) {
 
 inline std::string json_quoted(std::string_view text) { return platform::json_quote(text); }
 
-// Runs the checks in a child process of their own: one that adopts a client
-// (the launch override lasts as long as the process), forks, or limits
-// itself. The child re-runs only this test, so no worker thread exists yet.
-inline void in_fresh_process(void (*checks)()) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        checks();
-        std::exit(::testing::Test::HasFailure() ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
+using program_kit::test_support::in_fresh_process;
 
 }  // namespace ledvik::journal_picker::testing

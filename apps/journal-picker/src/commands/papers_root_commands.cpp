@@ -89,16 +89,7 @@ Result<PapersRootStatusReply, CommandError> build_journal_picker_status(const Pr
 }
 
 Result<PapersRootStatusReply, CommandError> set_papers_root(const ProgramFolders& folders, std::string_view path) {
-  const fs::path chosen{std::string(path)};
-  auto session = core::test_session_root();
-  if (!session) return fail(export_failed());
-  if (*session && !papers::require_test_papers_root(**session, chosen)) return fail(export_failed());
-  if (!papers::validate_papers_folder(chosen)) return fail(export_failed());
-  if (!papers::probe_folder_writable(chosen)) return fail(export_failed());
-  // A home variable decides the root: the choice is not saved.
-  if (!papers::first_set_env(papers::legacy_home_variables)) {
-    if (!papers::save_papers_root_preference(chosen)) return fail(export_failed());
-  }
+  LEDVIK_TRY_VOID(program_kit::choose_papers_root(path, export_failed()));
   return build_journal_picker_status(folders);
 }
 

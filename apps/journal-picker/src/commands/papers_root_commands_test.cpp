@@ -11,11 +11,7 @@ namespace {
 
 using namespace testing;
 
-std::optional<std::string> member_text(const json::Value& value, std::string_view key) {
-  const json::Value* member = value.find(key);
-  if (member == nullptr || member->as_text() == nullptr) return std::nullopt;
-  return *member->as_text();
-}
+using program_kit::test_support::member_text;
 
 bool member_is_null(const json::Value& value, std::string_view key) {
   const json::Value* member = value.find(key);

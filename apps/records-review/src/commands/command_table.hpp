@@ -6,6 +6,7 @@
 // readers (model/), which decide which of their members are required.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -102,6 +103,33 @@ constexpr auto record_schema(records::For<ImportJournalsArguments>) {
                       r::required("clientName", &A::client_name, r::text),
                       r::required("yearEnd", &A::year_end, r::text),
                       r::required("associationConfirmed", &A::association_confirmed, r::boolean));
+}
+
+// The reply of papers_root_status and set_papers_root: the members in this
+// order, absent texts written as null. This program has no launch
+// performance member.
+struct PapersRootStatusReply {
+  bool configured = true;
+  std::optional<std::string> root;
+  std::string suggested_default;
+  std::string legacy_root;
+  bool legacy_has_papers = false;
+  std::optional<std::string> migration_notice;
+  std::optional<std::string> launch_client;
+  std::optional<std::string> launch_year_end;
+  friend bool operator==(const PapersRootStatusReply&, const PapersRootStatusReply&) = default;
+};
+constexpr auto record_schema(records::For<PapersRootStatusReply>) {
+  namespace r = records;
+  using S = PapersRootStatusReply;
+  return r::schema<S>("struct PapersRootStatus", r::Unknown::Refuse, r::required("configured", &S::configured, r::boolean),
+                      r::optional("root", &S::root, r::text, r::Absent::WriteNull),
+                      r::required("suggestedDefault", &S::suggested_default, r::text),
+                      r::required("legacyRoot", &S::legacy_root, r::text),
+                      r::required("legacyHasPapers", &S::legacy_has_papers, r::boolean),
+                      r::optional("migrationNotice", &S::migration_notice, r::text, r::Absent::WriteNull),
+                      r::optional("launchClient", &S::launch_client, r::text, r::Absent::WriteNull),
+                      r::optional("launchYearEnd", &S::launch_year_end, r::text, r::Absent::WriteNull));
 }
 
 [[nodiscard]] std::span<const program_kit::CommandEntry> records_review_commands();

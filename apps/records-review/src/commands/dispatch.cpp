@@ -5,14 +5,20 @@
 #include <utility>
 
 #include "commands/command_table.hpp"
+#include "commands/engagement_commands.hpp"
+#include "commands/papers_root_commands.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/program_kit/client_folder/current_client_watch.hpp"
 #include "ledvik/program_kit/command_task.hpp"
 #include "ledvik/program_kit/not_available.hpp"
+#include "storage/engagement_store.hpp"
+#include "storage/preparer_store.hpp"
 
 namespace ledvik::records_review {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using platform::Responder;
 using program_kit::CommandError;
@@ -23,13 +29,31 @@ void refuse(const Responder& responder, const CommandError& error) {
   responder.reject(program_kit::code_message_json(error));
 }
 
-// The call's arguments as the command's record, or the call refused with the
-// first failing member's plain text.
+// A reply record written as text, or the writer's own text as the refusal.
+void answer_text(const Responder& responder, const Result<std::string>& text) {
+  if (text) responder.resolve(*text);
+  else responder.reject_text(text.error());
+}
+
+template <class T, class Write>
+void answer(const Responder& responder, const Result<T, CommandError>& result, Write write) {
+  if (!result) return refuse(responder, result.error());
+  if constexpr (std::is_void_v<T>) {
+    write();
+  } else {
+    write(result.value());
+  }
+}
+
+// The call's arguments as the command's record, or the call refused: with
+// the first failing member's plain text, or, for a path that cannot name a
+// file, with `path_refused` when the command has its own refusal of paths.
 template <class Args>
-std::optional<Args> arguments(const Call& call) {
+std::optional<Args> arguments(const Call& call, const std::optional<CommandError>& path_refused = std::nullopt) {
   auto args = program_kit::read_arguments<Args>(call.name, call.args_json, call.payload);
   if (!args) {
-    call.responder.reject_text(args.error().text);
+    if (args.error().path && path_refused) refuse(call.responder, *path_refused);
+    else call.responder.reject_text(args.error().text);
     return std::nullopt;
   }
   return std::move(args).value();
@@ -38,6 +62,76 @@ std::optional<Args> arguments(const Call& call) {
 template <class Args>
 bool decoded(const Call& call) {
   return arguments<Args>(call).has_value();
+}
+
+// `work(root)` on the blocking pool with the papers root found first.
+template <class Work>
+auto with_papers_root(Work work) -> std::invoke_result_t<Work&, const fs::path&> {
+  LEDVIK_TRY(fs::path root, command_papers_root());
+  return program_kit::on_blocking_pool([&] { return work(root); }, program_kit::background_worker_failed());
+}
+
+void answer_engagement(const Call& call, const Result<Engagement, CommandError>& result) {
+  answer(call.responder, result, [&](const Engagement& stored) { answer_text(call.responder, engagement_reply_text(stored)); });
+}
+
+void engagement_write(const Call& call) {
+  auto args = arguments<EngagementArguments>(call);
+  if (!args) return;
+  const bool create = call.name == "create_engagement";
+  answer_engagement(call, with_papers_root([&](const fs::path& root) {
+                      return create ? create_engagement(root, args->engagement) : save_engagement(root, args->engagement);
+                    }));
+}
+
+void open_engagement_by_client_command(const Call& call) {
+  auto args = arguments<ClientArguments>(call);
+  if (!args) return;
+  answer_engagement(call, with_papers_root([&](const fs::path& root) {
+                      return open_engagement_by_client(root, args->client_name, args->year_end);
+                    }));
+}
+
+void open_engagement_command(const Call& call) {
+  auto args = arguments<PathArguments>(call, path_not_permitted());
+  if (!args) return;
+  answer_engagement(call, with_papers_root([&](const fs::path& root) { return open_engagement(root, args->path); }));
+}
+
+void answer_status(const Call& call, const Result<PapersRootStatusReply, CommandError>& status) {
+  answer(call.responder, status,
+         [&](const PapersRootStatusReply& reply) { call.responder.resolve(papers_root_status_json(reply)); });
+}
+
+void papers_root_status_command(const Call& call) {
+  auto folders = resolve_program_folders();
+  if (!folders) return refuse(call.responder, folders.error());
+  answer_status(call, program_kit::on_blocking_pool([&] { return build_records_review_status(*folders); },
+                                                    program_kit::background_worker_failed()));
+}
+
+void set_papers_root_command(const Call& call) {
+  auto args = arguments<PathArguments>(call, engagement_write_failed());
+  if (!args) return;
+  auto folders = resolve_program_folders();
+  if (!folders) return refuse(call.responder, folders.error());
+  answer_status(call, program_kit::on_blocking_pool([&] { return set_papers_root(*folders, args->path); },
+                                                    program_kit::background_worker_failed()));
+}
+
+void load_preparer_command(const Call& call) {
+  answer(call.responder, with_papers_root([](const fs::path& root) { return load_preparer(root); }),
+         [&](const std::optional<Preparer>& preparer) {
+           if (!preparer) return (void)call.responder.resolve("null");
+           answer_text(call.responder, preparer_reply_text(*preparer));
+         });
+}
+
+void save_preparer_command(const Call& call) {
+  auto args = arguments<PreparerArguments>(call);
+  if (!args) return;
+  answer(call.responder, with_papers_root([&](const fs::path& root) { return save_preparer(root, args->preparer); }),
+         [&] { call.responder.resolve("null"); });
 }
 
 // A body still to come, after its arguments were read: its worker's answer.
@@ -50,18 +144,13 @@ void pending_on_pool(CommandContext& context, const Call& call) {
 
 // Whether the call's arguments read as the command's record; refused otherwise.
 bool read_for(std::string_view name, const Call& call) {
-  if (name == "create_engagement" || name == "save_engagement") return decoded<EngagementArguments>(call);
-  if (name == "open_engagement" || name == "set_papers_root" || name == "adopt_journal_picker_folder") {
-    return decoded<PathArguments>(call);
-  }
+  if (name == "adopt_journal_picker_folder") return decoded<PathArguments>(call);
   if (name == "save_paper") return decoded<SavePaperArguments>(call);
-  if (name == "papers_root_status" || name == "load_preparer") return true;
-  if (name == "save_preparer") return decoded<PreparerArguments>(call);
   if (name == "export_records_review_paper") return decoded<ExportArguments>(call);
   if (name == "backup_working_paper") return decoded<BackupArguments>(call);
   if (name == "import_engagement_journal_sample") return decoded<ImportSampleArguments>(call);
   if (name == "import_journals") return decoded<ImportJournalsArguments>(call);
-  // open_engagement_by_client, load_paper and the three recovery commands.
+  // load_paper and the three recovery commands.
   return decoded<ClientArguments>(call);
 }
 
@@ -69,6 +158,13 @@ void run_command(CommandContext& context, const Call& call) {
   const std::string_view name = call.name;
   if (name == "adopt_launcher_client") return program_kit::run_adopt_launcher_client(context.watch, call);
   if (name == "launcher_client_changed") return program_kit::run_launcher_client_changed(context.watch, call);
+  if (name == "create_engagement" || name == "save_engagement") return engagement_write(call);
+  if (name == "open_engagement_by_client") return open_engagement_by_client_command(call);
+  if (name == "open_engagement") return open_engagement_command(call);
+  if (name == "papers_root_status") return papers_root_status_command(call);
+  if (name == "set_papers_root") return set_papers_root_command(call);
+  if (name == "load_preparer") return load_preparer_command(call);
+  if (name == "save_preparer") return save_preparer_command(call);
   if (!read_for(name, call)) return;
   // The backup's body runs in its task, without a worker.
   if (name == "backup_working_paper") return refuse(call.responder, program_kit::not_available_error());

@@ -11,8 +11,9 @@
 // that stops without a result is BACKGROUND_WORKER_FAILED, except for
 // launcher_client_changed, which then answers null.
 //
-// The client watch's two commands are built; the other bodies are still to
-// come and answer NOT_AVAILABLE, from the blocking pool where they will run.
+// Built: the four engagement commands, the papers root, the preparer and
+// the client watch's two. The other bodies are still to come and answer
+// NOT_AVAILABLE, from the blocking pool where they will run.
 
 #include <functional>
 

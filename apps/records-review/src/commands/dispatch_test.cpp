@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "commands/command_fixtures.hpp"
 #include "commands/command_table.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/papers/client/current_client.hpp"
@@ -67,6 +68,9 @@ TEST(CommandTable, PageCommandTypesMatchTheTable) {
 }
 
 TEST(DispatchCommand, HandlesExactlyTheTwentyNames) {
+  // The bodies that need no arguments run: in a home of their own.
+  testing::ScratchHome home;
+  home.use_papers_variable();
   std::size_t handled = 0;
   for (const program_kit::CommandEntry& entry : records_review_commands()) {
     SCOPED_TRACE(entry.name);
@@ -130,8 +134,7 @@ TEST(DispatchCommand, BodiesStillToComeSayNotAvailableWhateverExtraKeysAreSent) 
   };
   const Case cases[] = {
       {"save_paper", std::string(R"({"clientName":"A","yearEnd":"B","extra":[1,{}],"paper":)") + kPaper + "}"},
-      {"create_engagement", std::string(R"({"engagement":)") + kEngagement + R"(,"unused":true})"},
-      {"papers_root_status", R"({"anything":"at all"})"},
+      {"load_paper", R"({"clientName":"A","yearEnd":"B","anything":"at all"})"},
       {"backup_working_paper", R"({"json":"{}","suggestedName":"Acme.json"})"},
       {"export_records_review_paper", R"({"bytes":[80,75,3,4],"suggestedName":"Acme.xlsx"})"},
       {"import_journals", R"({"path":"/a.json","clientName":"A","yearEnd":"B","associationConfirmed":false})"},
@@ -140,6 +143,16 @@ TEST(DispatchCommand, BodiesStillToComeSayNotAvailableWhateverExtraKeysAreSent) 
     SCOPED_TRACE(c.command);
     EXPECT_EQ(failure_code(dispatch(c.command, c.args)), "NOT_AVAILABLE");
   }
+}
+
+TEST(DispatchCommand, BuiltBodiesIgnoreExtraKeysToo) {
+  testing::ScratchHome home;
+  home.use_papers_variable();
+  Answer created = dispatch("create_engagement", std::string(R"({"engagement":)") + kEngagement + R"(,"unused":true})");
+  ASSERT_TRUE(created.ok) << created.json;
+  EXPECT_NE(created.json.find(R"("revision":1)"), std::string::npos) << created.json;
+  Answer status = dispatch("papers_root_status", R"({"anything":"at all"})");
+  EXPECT_TRUE(status.ok) << status.json;
 }
 
 TEST(DispatchCommand, AWorkerThatStopsIsBackgroundWorkerFailedAndNullForTheWatch) {
@@ -154,7 +167,8 @@ TEST(DispatchCommand, AWorkerThatStopsIsBackgroundWorkerFailedAndNullForTheWatch
   EXPECT_EQ(saved.json,
             R"({"code":"BACKGROUND_WORKER_FAILED","message":"That step stopped before it finished. Nothing was )"
             R"(changed on disk, so please try it again."})");
-  EXPECT_EQ(failure_code(dispatch(context, "load_preparer")), "BACKGROUND_WORKER_FAILED");
+  EXPECT_EQ(failure_code(dispatch(context, "paper_recovery_status", R"({"clientName":"A","yearEnd":"B"})")),
+            "BACKGROUND_WORKER_FAILED");
   Answer polled = dispatch(context, "launcher_client_changed");
   EXPECT_TRUE(polled.ok);
   EXPECT_EQ(polled.json, "null");

@@ -174,7 +174,6 @@ export interface PapersRootStatus {
   migrationNotice: string | null;
   launchClient: string | null;
   launchYearEnd: string | null;
-  launchPerformance: string | null;
 }
 
 /** The client the Engagement Setup moved to (launcher_client_changed). */

@@ -84,6 +84,15 @@ fs::path canonical_papers_root(const fs::path& papers_root) {
   return rebuilt;
 }
 
+Result<HeldLocks> lock_papers_root_store(const fs::path& papers_root) {
+  fs::path store = canonical_papers_root(papers_root);
+  store += ".audit-store";
+  HeldLocks held;
+  LEDVIK_TRY(platform::FileLock store_lock, acquire_document_lock(store, platform::LockMode::Shared));
+  held.add(std::move(store_lock));
+  return held;
+}
+
 Result<HeldLocks> open_engagement_locks(const fs::path& engagement_folder) {
   const PathParts parts = split(engagement_folder);
   const std::size_t n = parts.names.size();
@@ -96,11 +105,7 @@ Result<HeldLocks> open_engagement_locks(const fs::path& engagement_folder) {
   const fs::path engagements = parts.rebuilt(n - 1);
   const fs::path root = parts.rebuilt(n - 2);
 
-  fs::path store = canonical_papers_root(root);
-  store += ".audit-store";
-  HeldLocks held;
-  LEDVIK_TRY(platform::FileLock store_lock, acquire_document_lock(store, platform::LockMode::Shared));
-  held.add(std::move(store_lock));
+  LEDVIK_TRY(HeldLocks held, lock_papers_root_store(root));
   // Should this fail, `held` releases the store lock on the way out.
   LEDVIK_TRY(platform::FileLock engagement_lock,
              acquire_document_lock(engagements / ".locks" / name, platform::LockMode::Exclusive));

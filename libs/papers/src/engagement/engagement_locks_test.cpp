@@ -100,6 +100,29 @@ TEST(EngagementLocks, AnExclusiveStoreHolderKeepsEverySaveOut) {
   EXPECT_FALSE(fs::exists(papers.acme_lock)) << "the engagement lock is not reached";
 }
 
+TEST(EngagementLocks, TheStoreLockAloneIsSharedAndBesideTheRoot) {
+  TwoEngagements papers;
+  auto store = lock_papers_root_store(papers.root);
+  ASSERT_TRUE(store) << store.error();
+  ASSERT_EQ(store->locks().size(), 1U);
+  EXPECT_EQ(store->locks()[0].path(), papers.store_lock);
+  EXPECT_EQ(store->locks()[0].mode(), platform::LockMode::Shared);
+  // Shared: a second store lock and an engagement's save go through beside it.
+  auto second = lock_papers_root_store(papers.root);
+  EXPECT_TRUE(second) << second.error();
+  auto save = open_engagement_locks(papers.acme);
+  EXPECT_TRUE(save) << save.error();
+  // An exclusive holder of the store keeps it out, at once.
+  store->release();
+  second->release();
+  save->release();
+  auto whole_store = acquire_document_lock(papers.temp / "Ledvik.audit-store", platform::LockMode::Exclusive);
+  ASSERT_TRUE(whole_store) << whole_store.error();
+  auto refused = lock_papers_root_store(papers.root);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), being_saved_message);
+}
+
 TEST(EngagementLocks, RefusesFolderPathsWithoutRootAndName) {
   struct Case {
     fs::path folder;

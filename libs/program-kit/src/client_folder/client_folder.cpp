@@ -129,4 +129,18 @@ Result<PapersRootStatus, CommandError> build_papers_root_status(const std::files
   return status;
 }
 
+Result<void, CommandError> choose_papers_root(std::string_view path, const CommandError& refused) {
+  const std::filesystem::path chosen{std::string(path)};
+  auto session = core::test_session_root();
+  if (!session) return fail(refused);
+  if (*session && !papers::require_test_papers_root(**session, chosen)) return fail(refused);
+  if (!papers::validate_papers_folder(chosen)) return fail(refused);
+  if (!papers::probe_folder_writable(chosen)) return fail(refused);
+  // A home variable decides the root: the choice is not saved.
+  if (!papers::first_set_env(papers::legacy_home_variables)) {
+    if (!papers::save_papers_root_preference(chosen)) return fail(refused);
+  }
+  return ok();
+}
+
 }  // namespace ledvik::program_kit

@@ -61,8 +61,13 @@ class HeldLocks {
 [[nodiscard]] Result<platform::FileLock> acquire_document_lock(const std::filesystem::path& path,
                                                       platform::LockMode mode);
 
-// The store lock (shared) and the engagement lock (exclusive) of the
-// engagement folder, store lock first. On any failure nothing stays locked.
+// The store lock of the papers root alone (shared), for a save of a document
+// that lies in the root itself rather than in one engagement's folder.
+[[nodiscard]] Result<HeldLocks> lock_papers_root_store(const std::filesystem::path& papers_root);
+
+// The store lock (shared, as lock_papers_root_store takes it for the folder's
+// papers root) and the engagement lock (exclusive) of the engagement folder,
+// store lock first. On any failure nothing stays locked.
 [[nodiscard]] Result<HeldLocks> open_engagement_locks(const std::filesystem::path& engagement_folder);
 
 // The papers root of an engagement folder in the form the store lock is named

@@ -94,4 +94,14 @@ struct PapersRootStatus {
     const std::filesystem::path& documents_folder, const std::filesystem::path& legacy_folder,
     std::span<const std::string_view> home_variables);
 
+// ---- Choosing the papers root ------------------------------------------------------
+
+// The checks and the save of an audit program's set_papers_root: in a test
+// session only its `papers` folder may be chosen; the folder must be
+// absolute and not `/` alone, and is probed writable (which makes its
+// `engagements` folder); then it is saved as the setting, untrimmed, unless
+// a legacy home variable decides the papers root. Every refusal or failure
+// is `refused`, with nothing saved.
+[[nodiscard]] Result<void, CommandError> choose_papers_root(std::string_view path, const CommandError& refused);
+
 }  // namespace ledvik::program_kit

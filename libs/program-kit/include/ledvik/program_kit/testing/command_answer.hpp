@@ -7,7 +7,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "ledvik/core/json/reader.hpp"
@@ -59,6 +61,34 @@ inline std::string failure_code(const Answer& answer) {
     return {};
   }
   return *code->as_text();
+}
+
+// The reply as a value (the answer must be a success).
+inline json::Value reply_value(const Answer& answer) {
+  EXPECT_TRUE(answer.ok) << answer.json;
+  auto value = json::read_strict_json_value(answer.json);
+  EXPECT_TRUE(value) << answer.json;
+  return value ? std::move(value).value() : json::Value();
+}
+
+// The text member `key` of a reply's value; nothing when it is missing or not a text.
+inline std::optional<std::string> member_text(const json::Value& value, std::string_view key) {
+  const json::Value* member = value.find(key);
+  if (member == nullptr || member->as_text() == nullptr) return std::nullopt;
+  return *member->as_text();
+}
+
+// Runs the checks in a child process of their own: one that adopts a client
+// (the launch override lasts as long as the process), forks, or limits
+// itself. The child re-runs only this test, so no worker thread exists yet.
+inline void in_fresh_process(void (*checks)()) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        checks();
+        std::exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace ledvik::program_kit::test_support
