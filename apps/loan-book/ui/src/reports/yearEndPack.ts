@@ -43,9 +43,15 @@ export function newLoanWorkbook(generatedAt: string): Workbook {
   return book;
 }
 
-/** The brand mark placed at A1, 54 pixels square, just inside the cell. */
+const logoIds = new WeakMap<Workbook, number>();
+
+/** The brand mark placed at A1, 54 pixels square, just inside the cell; the image is stored once per workbook. */
 export function placeLogo(book: Workbook, sheet: Worksheet): void {
-  const id = book.addImage({ base64: brandMarkPng128, extension: 'png' });
+  let id = logoIds.get(book);
+  if (id === undefined) {
+    id = book.addImage({ base64: brandMarkPng128, extension: 'png' });
+    logoIds.set(book, id);
+  }
   sheet.addImage(id, { tl: { col: 0.12, row: 0.18 }, ext: { width: LOAN_PACK_LOGO_PX, height: LOAN_PACK_LOGO_PX } } as never);
 }
 
