@@ -182,9 +182,13 @@ function sectionBand(sheet: Worksheet, r: number, left: number, right: number, t
   style(cell, { bold: true, size: 10, color: { argb: palette.navy } }, { vertical: 'middle' }, palette.warm);
 }
 
-/** Print area from A1 to the last column and the larger of the last used row and 20. */
-function setPrintArea(sheet: Worksheet, columns: number, lastRow: number): void {
-  sheet.pageSetup.printArea = `A1:${columnLetter(columns)}${Math.max(lastRow, 20)}`;
+/** Print area from A1 to the last column and the larger of the last row holding a value and 20. */
+function setPrintArea(sheet: Worksheet, columns: number): void {
+  let last = 0;
+  sheet.eachRow({ includeEmpty: false }, (row, n) => {
+    if (row.hasValues) last = n;
+  });
+  sheet.pageSetup.printArea = `A1:${columnLetter(columns)}${Math.max(last, 20)}`;
 }
 
 const percentText = (text: string | null): string => (text === null ? '' : `${text}%`);
@@ -285,7 +289,7 @@ function particulars(book: Workbook, model: PackModel): void {
     });
     r += 1;
   }
-  setPrintArea(sheet, columns.length, r - 1);
+  setPrintArea(sheet, columns.length);
 }
 
 function note(book: Workbook, model: PackModel): void {
@@ -320,7 +324,7 @@ function note(book: Workbook, model: PackModel): void {
     row.height = 42;
     r += 1;
   }
-  setPrintArea(sheet, columns.length, r - 1);
+  setPrintArea(sheet, columns.length);
 }
 
 function register(book: Workbook, model: PackModel): void {
@@ -346,7 +350,7 @@ function register(book: Workbook, model: PackModel): void {
     r += 1;
   }
   sheet.autoFilter = 'A14:K14';
-  setPrintArea(sheet, columns.length, r - 1);
+  setPrintArea(sheet, columns.length);
 }
 
 function movements(book: Workbook, model: PackModel): void {
@@ -385,7 +389,7 @@ function movements(book: Workbook, model: PackModel): void {
     }
     r += 1;
   }
-  setPrintArea(sheet, columns.length, r - 1);
+  setPrintArea(sheet, columns.length);
 }
 
 function interest(book: Workbook, model: PackModel): void {
@@ -432,7 +436,7 @@ function interest(book: Workbook, model: PackModel): void {
     ], [10, 11, 12, 14]);
     r += 2;
   }
-  setPrintArea(sheet, columns.length, r - 1);
+  setPrintArea(sheet, columns.length);
 }
 
 function classification(book: Workbook, model: PackModel): void {
@@ -474,7 +478,7 @@ function classification(book: Workbook, model: PackModel): void {
     }
     r += 1;
   }
-  setPrintArea(sheet, columns.length, r - 1);
+  setPrintArea(sheet, columns.length);
 }
 
 function health(book: Workbook, model: PackModel): void {
@@ -497,7 +501,7 @@ function health(book: Workbook, model: PackModel): void {
     }
   }
   sheet.autoFilter = 'A14:F14';
-  setPrintArea(sheet, columns.length, r - 1);
+  setPrintArea(sheet, columns.length);
 }
 
 function relatedParties(book: Workbook, model: PackModel): void {
@@ -523,7 +527,7 @@ function relatedParties(book: Workbook, model: PackModel): void {
     ], [4]);
     r += 1;
   }
-  setPrintArea(sheet, columns.length, r - 1);
+  setPrintArea(sheet, columns.length);
 }
 
 /** The exposure's status line on the Official Rate sheet. */
@@ -589,7 +593,7 @@ function officialRate(book: Workbook, model: PackModel): void {
       r += 1;
     }
   }
-  setPrintArea(sheet, columns.length, r - 1);
+  setPrintArea(sheet, columns.length);
 }
 
 function confirmationStatus(book: Workbook, model: PackModel): void {
@@ -615,7 +619,7 @@ function confirmationStatus(book: Workbook, model: PackModel): void {
     ], [5]);
     r += 1;
   }
-  setPrintArea(sheet, columns.length, r - 1);
+  setPrintArea(sheet, columns.length);
 }
 
 // ---- the two workbooks ----------------------------------------------------------------
