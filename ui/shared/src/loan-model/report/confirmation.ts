@@ -3,7 +3,7 @@
 // signature blocks. A plain record, so a caller may amend it before the Excel
 // sheet or the PDF is drawn from it.
 
-import { formatDateLong } from '../calendar';
+import { formatDateLong, isIsoDate } from '../calendar';
 import { buildYearEndReportModel, ReportError, reportFileSlug } from './report';
 import type { LoanStore } from '../types';
 
@@ -51,7 +51,7 @@ const isoStamp = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(?::\d{2}(?:\.\d{1,9})?)?(?:Z|[+
 
 /** Whether a text is an ISO time stamp of a real instant. */
 export function isValidTimestamp(text: unknown): text is string {
-  return typeof text === 'string' && isoStamp.test(text) && !Number.isNaN(Date.parse(text));
+  return typeof text === 'string' && isoStamp.test(text) && isIsoDate(text.slice(0, 10)) && !Number.isNaN(Date.parse(text));
 }
 
 const notRecorded = (text: string | null): string => (text === null || text.trim() === '' ? 'Not recorded' : text);

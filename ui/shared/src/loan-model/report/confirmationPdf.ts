@@ -149,12 +149,35 @@ class Letter {
     this.y -= lines.length * lineHeight + after;
   }
 
+  /** A labelled row; one taller than what is left of a page goes on over the next pages. */
   row(label: string, value: string): void {
     const { bold, body } = this.faces;
     const labels = this.lines(bold, label, 8.2, 146 - 12);
-    const values = this.lines(body, value, 9.2, contentWidth - 158);
-    const height = Math.max(values.length, labels.length) * 11.2 + 5;
-    this.reserve(height);
+    let values = this.lines(body, value, 9.2, contentWidth - 158);
+    let first = true;
+    for (;;) {
+      const wanted = Math.max(values.length, first ? labels.length : 0);
+      const height = wanted * 11.2 + 5;
+      if (this.y - height < bottomLimit) {
+        const fits = Math.floor((this.y - bottomLimit - 5) / 11.2);
+        // Too little room for even a few lines: the row starts on the next page.
+        if (fits < Math.max(3, first ? labels.length : 1)) {
+          this.newPage(true);
+          continue;
+        }
+        this.rowPart(first ? labels : [], values.slice(0, fits), fits * 11.2 + 5);
+        values = values.slice(fits);
+        first = false;
+        this.newPage(true);
+        continue;
+      }
+      this.rowPart(first ? labels : [], values, height);
+      return;
+    }
+  }
+
+  private rowPart(labels: string[], values: string[], height: number): void {
+    const { bold, body } = this.faces;
     this.page.drawRectangle({ x: margin, y: this.y - height, width: 146, height, color: warm });
     labels.forEach((line, i) => {
       this.page.drawText(line, { x: margin + 6, y: this.y - 10 - i * 11.2, size: 8.2, font: bold.font, color: muted });
