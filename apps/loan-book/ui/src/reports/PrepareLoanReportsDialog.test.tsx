@@ -1,8 +1,7 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it, vi } from 'vitest';
 import { brokenLoan, generatedAt, karoo, packStore, reportingDate } from '@ledvik/ui-shared/loan-model/report/pack-fixture';
-import type { SaveExportResult } from '../commands/commandBridge';
-import type { Deliver } from './loanReports';
+import type { Deliver, SaveExportResult } from './delivery';
 import { dialogTexts, PrepareLoanReportsDialog, PrepareLoanReportsView } from './PrepareLoanReportsDialog';
 import { idleState, ReportRunner, type ReportChoice, type ReportModule, type RunnerState } from './reportRunner';
 
@@ -110,7 +109,7 @@ describe('preparing a report', () => {
 
 describe('the dialog', () => {
   const markup = (loanId: string | null) =>
-    renderToStaticMarkup(<PrepareLoanReportsDialog store={store} entityId={karoo.id} loanId={loanId} reportingDate={reportingDate} onClose={() => {}} />);
+    renderToStaticMarkup(<PrepareLoanReportsDialog store={store} entityId={karoo.id} loanId={loanId} reportingDate={reportingDate} onClose={() => {}} deliver={answering({ kind: 'cancelled' }).deliver} />);
 
   it('from a loan offers its working paper and confirmation beside the pack, dated the reporting date', () => {
     const html = markup('smith');

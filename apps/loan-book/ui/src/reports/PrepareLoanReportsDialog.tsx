@@ -5,8 +5,7 @@
 
 import { useEffect, useId, useRef, useState } from 'react';
 import type { LoanStore } from '@ledvik/ui-shared/loan-model';
-import { commandBridge, saveExport } from '../commands/commandBridge';
-import type { Deliver } from './loanReports';
+import type { Deliver } from './delivery';
 import { idleState, ReportRunner, type ReportChoice, type ReportModule, type RunnerState } from './reportRunner';
 
 export const dialogTexts = {
@@ -94,13 +93,12 @@ export interface PrepareLoanReportsProps {
   /** The workspace's reporting date: the date field's first value. */
   reportingDate: string;
   onClose: () => void;
-  /** Where the bytes go; the save helper through the desktop bridge unless a test gives its own. */
-  deliver?: Deliver;
+  /** Where the bytes go: the host passes the commands module's `deliverReport`. */
+  deliver: Deliver;
   /** The report module; loaded on first use unless a test gives its own. */
   load?: () => Promise<ReportModule>;
 }
 
-const saveThroughBridge: Deliver = (bytes, fileName, contentType, signal) => saveExport(bytes, fileName, contentType, commandBridge(), signal);
 const loadReports = (): Promise<ReportModule> => import('./loanReports');
 
 export function PrepareLoanReportsDialog({ store, entityId, loanId, reportingDate, onClose, deliver, load }: PrepareLoanReportsProps) {
@@ -109,7 +107,7 @@ export function PrepareLoanReportsDialog({ store, entityId, loanId, reportingDat
   const runner = useRef<ReportRunner | null>(null);
   // One runner per mounting: unmounting (or closing) aborts whatever it runs.
   useEffect(() => {
-    const mine = new ReportRunner({ load: load ?? loadReports, deliver: deliver ?? saveThroughBridge, onChange: setState });
+    const mine = new ReportRunner({ load: load ?? loadReports, deliver, onChange: setState });
     runner.current = mine;
     return () => mine.close();
   }, [load, deliver]);

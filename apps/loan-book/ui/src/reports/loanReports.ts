@@ -9,7 +9,7 @@ import {
 } from '@ledvik/ui-shared/loan-model';
 import { buildLoanConfirmationPdf } from '@ledvik/ui-shared/loan-model/confirmation-pdf';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
-import type { SaveExportResult } from '../commands/commandBridge';
+import type { Deliver, SaveExportResult } from './delivery';
 import { confirmationWorkbook } from './confirmationWorkbook';
 import { xlsxContentType } from './excelCells';
 import { packWorkbook } from './yearEndPack';
@@ -18,8 +18,7 @@ export { buildYearEndLoanWorkbook, buildSingleLoanWorkbook } from './yearEndPack
 export { buildLoanConfirmationWorkbook } from './confirmationWorkbook';
 export { excelMoney, safeExcelText } from './excelCells';
 
-/** The save helper's shape: bytes, file name, content type and the abort signal to a delivery. */
-export type Deliver = (bytes: Uint8Array, fileName: string, contentType: string, abortSignal?: AbortSignal) => Promise<SaveExportResult>;
+export type { Deliver } from './delivery';
 
 export interface ReportDelivery {
   filename: string;

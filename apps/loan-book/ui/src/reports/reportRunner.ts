@@ -4,8 +4,8 @@
 // dialog aborts the running report, whose outcome is then never shown.
 
 import { parseIsoDate, type LoanStore } from '@ledvik/ui-shared/loan-model';
-import { saveExportStatus } from '../commands/commandBridge';
-import type { Deliver, ReportDelivery } from './loanReports';
+import { saveExportStatus, type Deliver } from './delivery';
+import type { ReportDelivery } from './loanReports';
 
 export type ReportChoice = 'loan-workbook' | 'confirmation-excel' | 'confirmation-pdf' | 'year-end-pack';
 

@@ -3,8 +3,7 @@
 
 import ExcelJS from 'exceljs';
 import { unzipSync } from 'fflate';
-import type { Deliver } from './loanReports';
-import type { SaveExportResult } from '../commands/commandBridge';
+import type { Deliver, SaveExportResult } from './delivery';
 
 export async function readBack(bytes: Uint8Array): Promise<ExcelJS.Workbook> {
   const book = new ExcelJS.Workbook();
