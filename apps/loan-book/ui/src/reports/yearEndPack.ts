@@ -77,6 +77,12 @@ interface SheetSpec {
 
 const firstDataRow = 15;
 
+/** A report sheet: its frame's name, texts and columns, and what it writes from row 15 on. */
+interface ReportSheet {
+  spec: SheetSpec;
+  write(sheet: Worksheet, model: PackModel): void;
+}
+
 function frame(book: Workbook, model: PackModel, spec: SheetSpec): Worksheet {
   const sheet = book.addWorksheet(spec.name, {
     views: [{ state: 'frozen', ySplit: 14, xSplit: 0, showGridLines: false }],
@@ -273,262 +279,262 @@ function cover(book: Workbook, model: PackModel): void {
 
 // ---- report sheets ----------------------------------------------------------------
 
-function particulars(book: Workbook, model: PackModel): void {
-  const columns = [{ header: 'Loan', width: 32 }, { header: 'Field', width: 28 }, { header: 'Value', width: 70 }, { header: 'Status', width: 22 }];
-  const sheet = frame(book, model, {
+const particulars: ReportSheet = {
+  spec: {
     name: 'Loan Particulars', title: 'LOAN PARTICULARS',
     purpose: 'All recorded facts for each loan at the reporting date, including the capitalisation boundary.',
     assumption: 'Balances are recalculated from each verified anchor. A loan that cannot calculate is refused, not written as R0.',
-    columns,
-  });
-  let r = firstDataRow;
-  for (const report of model.loans) {
-    report.particulars.forEach((p, i) => {
-      bodyRow(sheet, r, [safeExcelText(report.loan.name), safeExcelText(p.label), safeExcelText(p.value), i === 0 ? statusWord(report.status) : '']);
+    columns: [{ header: 'Loan', width: 32 }, { header: 'Field', width: 28 }, { header: 'Value', width: 70 }, { header: 'Status', width: 22 }],
+  },
+  write(sheet, model) {
+    let r = firstDataRow;
+    for (const report of model.loans) {
+      report.particulars.forEach((p, i) => {
+        bodyRow(sheet, r, [safeExcelText(report.loan.name), safeExcelText(p.label), safeExcelText(p.value), i === 0 ? statusWord(report.status) : '']);
+        r += 1;
+      });
       r += 1;
-    });
-    r += 1;
-  }
-  setPrintArea(sheet, columns.length);
-}
+    }
+  },
+};
 
-function note(book: Workbook, model: PackModel): void {
-  const columns = [
-    { header: 'Category', width: 24 }, { header: 'Current', width: 18, money: true }, { header: 'Non-current', width: 18, money: true },
-    { header: 'Accrued interest', width: 18, money: true }, { header: 'Total balance', width: 18, money: true }, { header: 'Status', width: 22 },
-  ];
-  const sheet = frame(book, model, {
+const note: ReportSheet = {
+  spec: {
     name: 'Financial Statement Note', title: 'FINANCIAL STATEMENT NOTE SUPPORT',
     purpose: 'Disclosure support separated between loan receivables and loan payables.',
     assumption: 'Classification reflects contractual capital; accrued interest is shown separately where present.',
-    columns,
-  });
-  const summaryRow = (r: number, label: string, s: PackModel['receivables']) => bodyRow(sheet, r, [
-    label,
-    s.currentCents === null ? 'Review required' : excelMoney(s.currentCents),
-    s.nonCurrentCents === null ? 'Review required' : excelMoney(s.nonCurrentCents),
-    excelMoney(s.accruedInterestCents), excelMoney(s.totalCents),
-    s.classificationResolved ? 'Classification resolved' : 'Classification requires review',
-  ], [2, 3, 4, 5]);
-  summaryRow(15, 'Loan receivables', model.receivables);
-  summaryRow(16, 'Loan payables', model.payables);
-  totalRow(sheet, 17, ['Separate categories above', null, null, null, null, null]);
-  sectionBand(sheet, 20, 1, 6, 'MATERIAL TERMS WORDING BY LOAN');
-  headerRow(sheet, 21, ['Direction', 'Counterparty', 'Loan', 'Material terms', 'Status', '']);
-  let r = 22;
-  for (const report of model.loans) {
-    const row = bodyRow(sheet, r, [
-      report.directionLabel, safeExcelText(report.counterparty.name), safeExcelText(report.loan.name),
-      safeExcelText(report.termsSentence), statusWord(report.status),
-    ]);
-    row.height = 42;
-    r += 1;
-  }
-  setPrintArea(sheet, columns.length);
-}
+    columns: [
+      { header: 'Category', width: 24 }, { header: 'Current', width: 18, money: true }, { header: 'Non-current', width: 18, money: true },
+      { header: 'Accrued interest', width: 18, money: true }, { header: 'Total balance', width: 18, money: true }, { header: 'Status', width: 22 },
+    ],
+  },
+  write(sheet, model) {
+    const summaryRow = (r: number, label: string, s: PackModel['receivables']) => bodyRow(sheet, r, [
+      label,
+      s.currentCents === null ? 'Review required' : excelMoney(s.currentCents),
+      s.nonCurrentCents === null ? 'Review required' : excelMoney(s.nonCurrentCents),
+      excelMoney(s.accruedInterestCents), excelMoney(s.totalCents),
+      s.classificationResolved ? 'Classification resolved' : 'Classification requires review',
+    ], [2, 3, 4, 5]);
+    summaryRow(15, 'Loan receivables', model.receivables);
+    summaryRow(16, 'Loan payables', model.payables);
+    totalRow(sheet, 17, ['Separate categories above', null, null, null, null, null]);
+    sectionBand(sheet, 20, 1, 6, 'MATERIAL TERMS WORDING BY LOAN');
+    headerRow(sheet, 21, ['Direction', 'Counterparty', 'Loan', 'Material terms', 'Status', '']);
+    let r = 22;
+    for (const report of model.loans) {
+      const row = bodyRow(sheet, r, [
+        report.directionLabel, safeExcelText(report.counterparty.name), safeExcelText(report.loan.name),
+        safeExcelText(report.termsSentence), statusWord(report.status),
+      ]);
+      row.height = 42;
+      r += 1;
+    }
+  },
+};
 
-function register(book: Workbook, model: PackModel): void {
-  const columns = [
-    { header: 'Direction', width: 16 }, { header: 'Counterparty', width: 25 }, { header: 'Loan', width: 29 }, { header: 'Relationship', width: 21 },
-    { header: 'Balance', width: 18, money: true }, { header: 'Rate', width: 22 }, { header: 'Capitalisation', width: 34 },
-    { header: 'Repayment', width: 34 }, { header: 'Security', width: 34 }, { header: 'Verification', width: 28 }, { header: 'Status', width: 16 },
-  ];
-  const sheet = frame(book, model, {
+const register: ReportSheet = {
+  spec: {
     name: 'Loan Register', title: 'LOAN REGISTER',
     purpose: 'Readable register of every loan and the facts supporting year-end presentation.',
     assumption: 'Balances are engine-calculated from each verified anchor through the reporting date.',
-    columns,
-  });
-  let r = firstDataRow;
-  for (const report of model.loans) {
-    bodyRow(sheet, r, [
-      report.directionLabel, safeExcelText(report.counterparty.name), safeExcelText(report.loan.name), report.relationshipLabel,
-      excelMoney(report.balanceCents), safeExcelText(report.rateLabel), safeExcelText(report.capitalizationLabel),
-      safeExcelText(report.repaymentTermsLabel), safeExcelText(report.securityLabel), safeExcelText(report.latestVerificationLabel),
-      statusWord(report.status),
-    ], [5]);
-    r += 1;
-  }
-  sheet.autoFilter = 'A14:K14';
-  setPrintArea(sheet, columns.length);
-}
+    columns: [
+      { header: 'Direction', width: 16 }, { header: 'Counterparty', width: 25 }, { header: 'Loan', width: 29 }, { header: 'Relationship', width: 21 },
+      { header: 'Balance', width: 18, money: true }, { header: 'Rate', width: 22 }, { header: 'Capitalisation', width: 34 },
+      { header: 'Repayment', width: 34 }, { header: 'Security', width: 34 }, { header: 'Verification', width: 28 }, { header: 'Status', width: 16 },
+    ],
+  },
+  write(sheet, model) {
+    let r = firstDataRow;
+    for (const report of model.loans) {
+      bodyRow(sheet, r, [
+        report.directionLabel, safeExcelText(report.counterparty.name), safeExcelText(report.loan.name), report.relationshipLabel,
+        excelMoney(report.balanceCents), safeExcelText(report.rateLabel), safeExcelText(report.capitalizationLabel),
+        safeExcelText(report.repaymentTermsLabel), safeExcelText(report.securityLabel), safeExcelText(report.latestVerificationLabel),
+        statusWord(report.status),
+      ], [5]);
+      r += 1;
+    }
+    sheet.autoFilter = 'A14:K14';
+  },
+};
 
-function movements(book: Workbook, model: PackModel): void {
-  const columns = [
-    { header: 'Loan', width: 29 }, { header: 'Date', width: 14 }, { header: 'Line', width: 27 }, { header: 'Source / evidence', width: 42 },
-    { header: 'Movement', width: 18, money: true }, { header: 'Running capital', width: 19, money: true }, { header: 'Status', width: 17 },
-  ];
-  const sheet = frame(book, model, {
+const movements: ReportSheet = {
+  spec: {
     name: 'Movements', title: 'LOAN MOVEMENT SCHEDULE',
     purpose: 'Reconcile each verified anchor through capital movements, capitalized interest and accrued interest.',
     assumption: 'Reversed source rows remain visible with their reversing entries so the audit trail still foots.',
-    columns,
-  });
-  let r = firstDataRow;
-  for (const report of model.loans) {
-    const loan = safeExcelText(report.loan.name);
-    for (const line of report.movements) {
-      bodyRow(sheet, r, [
-        loan, line.date, safeExcelText(line.description), safeExcelText(line.source),
-        line.movementCents === null ? null : excelMoney(line.movementCents), excelMoney(line.balanceCents),
-        line.kind === 'movement' && line.reversed ? 'Reversed \u2014 retained' : line.kind,
-      ], [5, 6]);
-      r += 1;
-    }
-    const calculation = report.calculation;
-    if (calculation !== null) {
-      for (const [label, cents] of [
-        ['Capitalized interest', calculation.interest.totalCapitalizedCents],
-        ['Accrued, uncapitalized interest', calculation.interest.closingAccruedCents],
-      ] as const) {
-        bodyRow(sheet, r, [loan, report.reportingDate, label, 'Interest engine', excelMoney(cents), null, 'Calculated'], [5, 6]);
+    columns: [
+      { header: 'Loan', width: 29 }, { header: 'Date', width: 14 }, { header: 'Line', width: 27 }, { header: 'Source / evidence', width: 42 },
+      { header: 'Movement', width: 18, money: true }, { header: 'Running capital', width: 19, money: true }, { header: 'Status', width: 17 },
+    ],
+  },
+  write(sheet, model) {
+    let r = firstDataRow;
+    for (const report of model.loans) {
+      const loan = safeExcelText(report.loan.name);
+      for (const line of report.movements) {
+        bodyRow(sheet, r, [
+          loan, line.date, safeExcelText(line.description), safeExcelText(line.source),
+          line.movementCents === null ? null : excelMoney(line.movementCents), excelMoney(line.balanceCents),
+          line.kind === 'movement' && line.reversed ? 'Reversed \u2014 retained' : line.kind,
+        ], [5, 6]);
         r += 1;
       }
-      totalRow(sheet, r, [loan, report.reportingDate, 'Calculated closing balance', 'Calculation engine', null, excelMoney(report.balanceCents), 'Reconciled'], [5, 6]);
+      const calculation = report.calculation;
+      if (calculation !== null) {
+        for (const [label, cents] of [
+          ['Capitalized interest', calculation.interest.totalCapitalizedCents],
+          ['Accrued, uncapitalized interest', calculation.interest.closingAccruedCents],
+        ] as const) {
+          bodyRow(sheet, r, [loan, report.reportingDate, label, 'Interest engine', excelMoney(cents), null, 'Calculated'], [5, 6]);
+          r += 1;
+        }
+        totalRow(sheet, r, [loan, report.reportingDate, 'Calculated closing balance', 'Calculation engine', null, excelMoney(report.balanceCents), 'Reconciled'], [5, 6]);
+        r += 1;
+      }
       r += 1;
     }
-    r += 1;
-  }
-  setPrintArea(sheet, columns.length);
-}
+  },
+};
 
-function interest(book: Workbook, model: PackModel): void {
-  const columns = [
-    { header: 'Loan', width: 27 }, { header: 'From', width: 13 }, { header: 'To', width: 13 }, { header: 'Opening', width: 17, money: true },
-    { header: 'Movement', width: 28 }, { header: 'Balance used', width: 17, money: true }, { header: 'Rate', width: 12 },
-    { header: 'Day count', width: 12 }, { header: 'Basis', width: 13 }, { header: 'Interest', width: 17, money: true },
-    { header: 'Excel reperform', width: 18, money: true }, { header: 'Capitalized', width: 17, money: true }, { header: 'Cap. date', width: 14 },
-    { header: 'Closing balance', width: 18, money: true }, { header: 'Source', width: 22 }, { header: 'Table rate', width: 13 },
-    { header: 'Margin', width: 12 },
-  ];
-  const sheet = frame(book, model, {
+const interest: ReportSheet = {
+  spec: {
     name: 'Interest WP', title: 'INTEREST WORKING PAPER',
     purpose: 'Segment-level interest calculation that can be reperformed from the balance, rate, days and basis shown.',
     assumption: 'Interest is rounded half away from zero to the nearest cent for each accrual segment.',
-    columns,
-  });
-  const money = [4, 6, 10, 11, 12, 14];
-  let r = firstDataRow;
-  for (const report of model.loans) {
-    const segments = report.calculation?.interest.segments ?? [];
-    if (segments.length === 0) continue;
-    const loan = safeExcelText(report.loan.name);
-    const first = r;
-    report.interestRows.forEach((row, i) => {
-      const segment = segments[i]!;
-      const body = bodyRow(sheet, r, [
-        loan, row.periodStart, row.periodEnd, excelMoney(row.openingBalanceCents), safeExcelText(row.movementDescription),
-        excelMoney(row.balanceUsedCents), rateFraction(row.chargedPercent), row.dayCount, `${row.basis} (${segment.basisDenominator})`,
-        excelMoney(row.interestCents),
-        { formula: `ROUND(F${r}*G${r}*H${r}/${segment.basisDenominator},2)`, result: excelMoney(row.interestCents) },
-        excelMoney(row.capitalizedCents), row.capitalizationDate ?? '', excelMoney(row.closingBalanceCents),
-        safeExcelText(row.sourceLabel), percentText(row.tableRatePercent), percentText(row.marginPercent),
-      ], money);
-      body.getCell(7).numFmt = rateFormat;
-      r += 1;
-    });
-    const interestCents = report.interestForPeriodCents;
-    const calculation = report.calculation!;
-    totalRow(sheet, r, [
-      loan, report.periodStart, report.reportingDate, null, 'Interest for period', null, null, null, null, excelMoney(interestCents),
-      { formula: `SUM(K${first}:K${r - 1})`, result: excelMoney(segments.reduce((sum, s) => sum + s.interestCents, 0n)) },
-      excelMoney(calculation.interest.totalCapitalizedCents), null, excelMoney(calculation.interest.closingBalanceCents),
-    ], [10, 11, 12, 14]);
-    r += 2;
-  }
-  setPrintArea(sheet, columns.length);
-}
+    columns: [
+      { header: 'Loan', width: 27 }, { header: 'From', width: 13 }, { header: 'To', width: 13 }, { header: 'Opening', width: 17, money: true },
+      { header: 'Movement', width: 28 }, { header: 'Balance used', width: 17, money: true }, { header: 'Rate', width: 12 },
+      { header: 'Day count', width: 12 }, { header: 'Basis', width: 13 }, { header: 'Interest', width: 17, money: true },
+      { header: 'Excel reperform', width: 18, money: true }, { header: 'Capitalized', width: 17, money: true }, { header: 'Cap. date', width: 14 },
+      { header: 'Closing balance', width: 18, money: true }, { header: 'Source', width: 22 }, { header: 'Table rate', width: 13 },
+      { header: 'Margin', width: 12 },
+    ],
+  },
+  write(sheet, model) {
+    const money = [4, 6, 10, 11, 12, 14];
+    let r = firstDataRow;
+    for (const report of model.loans) {
+      const segments = report.calculation?.interest.segments ?? [];
+      if (segments.length === 0) continue;
+      const loan = safeExcelText(report.loan.name);
+      const first = r;
+      report.interestRows.forEach((row, i) => {
+        const segment = segments[i]!;
+        const body = bodyRow(sheet, r, [
+          loan, row.periodStart, row.periodEnd, excelMoney(row.openingBalanceCents), safeExcelText(row.movementDescription),
+          excelMoney(row.balanceUsedCents), rateFraction(row.chargedPercent), row.dayCount, `${row.basis} (${segment.basisDenominator})`,
+          excelMoney(row.interestCents),
+          { formula: `ROUND(F${r}*G${r}*H${r}/${segment.basisDenominator},2)`, result: excelMoney(row.interestCents) },
+          excelMoney(row.capitalizedCents), row.capitalizationDate ?? '', excelMoney(row.closingBalanceCents),
+          safeExcelText(row.sourceLabel), percentText(row.tableRatePercent), percentText(row.marginPercent),
+        ], money);
+        body.getCell(7).numFmt = rateFormat;
+        r += 1;
+      });
+      const interestCents = report.interestForPeriodCents;
+      const calculation = report.calculation!;
+      totalRow(sheet, r, [
+        loan, report.periodStart, report.reportingDate, null, 'Interest for period', null, null, null, null, excelMoney(interestCents),
+        { formula: `SUM(K${first}:K${r - 1})`, result: excelMoney(segments.reduce((sum, s) => sum + s.interestCents, 0n)) },
+        excelMoney(calculation.interest.totalCapitalizedCents), null, excelMoney(calculation.interest.closingBalanceCents),
+      ], [10, 11, 12, 14]);
+      r += 2;
+    }
+  },
+};
 
-function classification(book: Workbook, model: PackModel): void {
-  const columns = [
-    { header: 'Loan', width: 28 }, { header: 'Due date', width: 14 }, { header: 'Bucket', width: 16 },
-    { header: 'Contractual capital', width: 20, money: true }, { header: 'Contractual source / logic', width: 70 },
-    { header: 'Current total', width: 18, money: true }, { header: 'Non-current total', width: 19, money: true }, { header: 'Status', width: 18 },
-  ];
-  const sheet = frame(book, model, {
+const classification: ReportSheet = {
+  spec: {
     name: 'Current-Noncurrent', title: 'CURRENT / NON-CURRENT WORKING PAPER',
     purpose: 'Document the contractual source and logic for capital due within twelve months after reporting date.',
     assumption: 'Future unaccrued interest is not classified. On-demand balances are current; missing facts produce review, not a guessed split.',
-    columns,
-  });
-  const money = [4, 6, 7];
-  const amountOrReview = (cents: bigint | null): Value => (cents === null ? 'Review required' : excelMoney(cents));
-  let r = firstDataRow;
-  for (const report of model.loans) {
-    const loan = safeExcelText(report.loan.name);
-    const found = report.calculation?.classification ?? null;
-    if (found === null) {
-      bodyRow(sheet, r, [loan, report.reportingDate, 'Review', null, safeExcelText(report.calculationIssue ?? 'Calculation unavailable'), null, null, 'Review required'], money);
-      r += 1;
-    } else if (found.contributions.length === 0) {
-      bodyRow(sheet, r, [
-        loan, report.reportingDate, 'Review', null, safeExcelText(found.reviewReason ?? 'No classification contributions'),
-        amountOrReview(report.currentCents), amountOrReview(report.nonCurrentCents), statusWord(report.status),
-      ], money);
-      r += 1;
-    } else {
-      found.contributions.forEach((c, i) => {
+    columns: [
+      { header: 'Loan', width: 28 }, { header: 'Due date', width: 14 }, { header: 'Bucket', width: 16 },
+      { header: 'Contractual capital', width: 20, money: true }, { header: 'Contractual source / logic', width: 70 },
+      { header: 'Current total', width: 18, money: true }, { header: 'Non-current total', width: 19, money: true }, { header: 'Status', width: 18 },
+    ],
+  },
+  write(sheet, model) {
+    const money = [4, 6, 7];
+    const amountOrReview = (cents: bigint | null): Value => (cents === null ? 'Review required' : excelMoney(cents));
+    let r = firstDataRow;
+    for (const report of model.loans) {
+      const loan = safeExcelText(report.loan.name);
+      const found = report.calculation?.classification ?? null;
+      if (found === null) {
+        bodyRow(sheet, r, [loan, report.reportingDate, 'Review', null, safeExcelText(report.calculationIssue ?? 'Calculation unavailable'), null, null, 'Review required'], money);
+        r += 1;
+      } else if (found.contributions.length === 0) {
         bodyRow(sheet, r, [
-          loan, c.date, c.bucket, excelMoney(c.capitalCents), safeExcelText(c.explanation),
-          i === 0 ? amountOrReview(report.currentCents) : null, i === 0 ? amountOrReview(report.nonCurrentCents) : null,
-          i === 0 ? statusWord(report.status) : '',
+          loan, report.reportingDate, 'Review', null, safeExcelText(found.reviewReason ?? 'No classification contributions'),
+          amountOrReview(report.currentCents), amountOrReview(report.nonCurrentCents), statusWord(report.status),
         ], money);
         r += 1;
-      });
+      } else {
+        found.contributions.forEach((c, i) => {
+          bodyRow(sheet, r, [
+            loan, c.date, c.bucket, excelMoney(c.capitalCents), safeExcelText(c.explanation),
+            i === 0 ? amountOrReview(report.currentCents) : null, i === 0 ? amountOrReview(report.nonCurrentCents) : null,
+            i === 0 ? statusWord(report.status) : '',
+          ], money);
+          r += 1;
+        });
+      }
+      r += 1;
     }
-    r += 1;
-  }
-  setPrintArea(sheet, columns.length);
-}
+  },
+};
 
-function health(book: Workbook, model: PackModel): void {
-  const columns = [
-    { header: 'Priority', width: 11 }, { header: 'Loan', width: 30 }, { header: 'Level', width: 13 }, { header: 'Finding', width: 37 },
-    { header: 'Required review', width: 82 }, { header: 'Code', width: 26 },
-  ];
-  const sheet = frame(book, model, {
+const health: ReportSheet = {
+  spec: {
     name: 'Loan Health', title: 'LOAN HEALTH',
     purpose: 'Prioritized exceptions and review prompts, with critical verification items first.',
     assumption: 'Compliance prompts are not conclusions and require accountant judgment before external reliance.',
-    columns,
-  });
-  let r = firstDataRow;
-  for (const report of model.loans) {
-    for (const f of report.findings) {
-      const fill = f.level === 'ready' ? palette.green : f.priority === 1 ? palette.red : palette.amber;
-      bodyRow(sheet, r, [f.priority, safeExcelText(report.loan.name), f.level, safeExcelText(f.title), safeExcelText(f.detail), f.code], [], fill);
-      r += 1;
+    columns: [
+      { header: 'Priority', width: 11 }, { header: 'Loan', width: 30 }, { header: 'Level', width: 13 }, { header: 'Finding', width: 37 },
+      { header: 'Required review', width: 82 }, { header: 'Code', width: 26 },
+    ],
+  },
+  write(sheet, model) {
+    let r = firstDataRow;
+    for (const report of model.loans) {
+      for (const f of report.findings) {
+        const fill = f.level === 'ready' ? palette.green : f.priority === 1 ? palette.red : palette.amber;
+        bodyRow(sheet, r, [f.priority, safeExcelText(report.loan.name), f.level, safeExcelText(f.title), safeExcelText(f.detail), f.code], [], fill);
+        r += 1;
+      }
     }
-  }
-  sheet.autoFilter = 'A14:F14';
-  setPrintArea(sheet, columns.length);
-}
+    sheet.autoFilter = 'A14:F14';
+  },
+};
 
-function relatedParties(book: Workbook, model: PackModel): void {
-  const columns = [
-    { header: 'Relationship', width: 23 }, { header: 'Counterparty', width: 28 }, { header: 'Direction', width: 17 },
-    { header: 'Balance', width: 18, money: true }, { header: 'Rate', width: 18 }, { header: 'Repayment', width: 38 },
-    { header: 'Linked entity', width: 25 }, { header: 'Status', width: 18 },
-  ];
-  const sheet = frame(book, model, {
+const relatedParties: ReportSheet = {
+  spec: {
     name: 'Related Parties', title: 'RELATED-PARTY LOAN SCHEDULE',
     purpose: 'Separate register of related-party balances and terms for disclosure and governance review.',
     assumption: 'Linked entities are identifiers only in V1; Ledvik does not automatically reconcile the counter-ledger.',
-    columns,
-  });
-  let r = firstDataRow;
-  for (const report of model.relatedPartyLoans) {
-    const linked = report.counterparty.linkedEntityId;
-    bodyRow(sheet, r, [
-      report.relationshipLabel, safeExcelText(report.counterparty.name), report.directionLabel, excelMoney(report.balanceCents),
-      safeExcelText(report.rateLabel), safeExcelText(report.repaymentTermsLabel),
-      linked === null ? 'Not linked' : linked === model.entity.id ? safeExcelText(model.entity.name) : safeExcelText(linked),
-      statusWord(report.status),
-    ], [4]);
-    r += 1;
-  }
-  setPrintArea(sheet, columns.length);
-}
+    columns: [
+      { header: 'Relationship', width: 23 }, { header: 'Counterparty', width: 28 }, { header: 'Direction', width: 17 },
+      { header: 'Balance', width: 18, money: true }, { header: 'Rate', width: 18 }, { header: 'Repayment', width: 38 },
+      { header: 'Linked entity', width: 25 }, { header: 'Status', width: 18 },
+    ],
+  },
+  write(sheet, model) {
+    let r = firstDataRow;
+    for (const report of model.relatedPartyLoans) {
+      const linked = report.counterparty.linkedEntityId;
+      bodyRow(sheet, r, [
+        report.relationshipLabel, safeExcelText(report.counterparty.name), report.directionLabel, excelMoney(report.balanceCents),
+        safeExcelText(report.rateLabel), safeExcelText(report.repaymentTermsLabel),
+        linked === null ? 'Not linked' : linked === model.entity.id ? safeExcelText(model.entity.name) : safeExcelText(linked),
+        statusWord(report.status),
+      ], [4]);
+      r += 1;
+    }
+  },
+};
 
 /** The exposure's status line on the Official Rate sheet. */
 export function exposureStatus(exposure: ConnectedExposure): string {
@@ -540,87 +546,87 @@ export function exposureStatus(exposure: ConnectedExposure): string {
   return unmet.length === 0 ? exposure.sectionReason : `Not calculated \u2014 ${unmet.map((g) => g.detail).join(' ')}`;
 }
 
-function officialRate(book: Workbook, model: PackModel): void {
-  const columns = [
-    { header: 'Loan', width: 28 }, { header: 'From', width: 13 }, { header: 'To', width: 13 }, { header: 'Day count', width: 12 },
-    { header: 'Source', width: 26 }, { header: 'Table rate', width: 12 }, { header: 'Margin', width: 12 }, { header: 'Rate charged', width: 14 },
-    { header: 'Interest', width: 16, money: true },
-  ];
-  const sheet = frame(book, model, {
+const officialRate: ReportSheet = {
+  spec: {
     name: 'Official Rate', title: 'RATES USED FOR INTEREST',
     purpose: 'The prime or SARS official rate applied to each stretch of the interest calculation, so the Interest working paper can be reperformed.',
     assumption: "Consecutive days at the same table rate are shown as one row. Capital movements inside a stretch remain on the Interest working paper. Sections 64E(4) and 7C follow where either section can reach a loan. Exemptions are the accountant's and are not applied here.",
-    columns,
-  });
-  let r = firstDataRow;
-  for (const report of model.loans) {
-    const segments = report.calculation?.interest.segments ?? [];
-    const sources = new Map<InterestSegment, SegmentRateSource>();
-    segments.forEach((segment, i) => {
-      const row = report.interestRows[i]!;
-      sources.set(segment, {
-        source: 'fixed', label: row.sourceLabel, tableRatePercent: row.tableRatePercent, marginPercent: row.marginPercent,
-        chargedPercent: row.chargedPercent, capitalizationDate: row.capitalizationDate, capitalizationLabel: null,
+    columns: [
+      { header: 'Loan', width: 28 }, { header: 'From', width: 13 }, { header: 'To', width: 13 }, { header: 'Day count', width: 12 },
+      { header: 'Source', width: 26 }, { header: 'Table rate', width: 12 }, { header: 'Margin', width: 12 }, { header: 'Rate charged', width: 14 },
+      { header: 'Interest', width: 16, money: true },
+    ],
+  },
+  write(sheet, model) {
+    let r = firstDataRow;
+    for (const report of model.loans) {
+      const segments = report.calculation?.interest.segments ?? [];
+      const sources = new Map<InterestSegment, SegmentRateSource>();
+      segments.forEach((segment, i) => {
+        const row = report.interestRows[i]!;
+        sources.set(segment, {
+          source: 'fixed', label: row.sourceLabel, tableRatePercent: row.tableRatePercent, marginPercent: row.marginPercent,
+          chargedPercent: row.chargedPercent, capitalizationDate: row.capitalizationDate, capitalizationLabel: null,
+        });
       });
-    });
-    for (const stretch of mergeRateSourcePeriods(segments, (s) => sources.get(s)!)) {
-      bodyRow(sheet, r, [
-        safeExcelText(report.loan.name), stretch.from, stretch.to, stretch.dayCount, safeExcelText(stretch.sourceLabel),
-        percentText(stretch.tableRatePercent), percentText(stretch.marginPercent), `${stretch.chargedPercent}%`, excelMoney(stretch.interestCents),
-      ], [9]);
-      r += 1;
+      for (const stretch of mergeRateSourcePeriods(segments, (s) => sources.get(s)!)) {
+        bodyRow(sheet, r, [
+          safeExcelText(report.loan.name), stretch.from, stretch.to, stretch.dayCount, safeExcelText(stretch.sourceLabel),
+          percentText(stretch.tableRatePercent), percentText(stretch.marginPercent), `${stretch.chargedPercent}%`, excelMoney(stretch.interestCents),
+        ], [9]);
+        r += 1;
+      }
     }
-  }
-  const exposed = model.loans.filter((report) => report.officialRateExposure !== null);
-  if (exposed.length > 0) {
-    r += 1;
-    sectionBand(sheet, r, 1, 9, 'SECTIONS 64E(4) AND 7C');
-    sheet.getRow(r).height = 24;
-    r += 1;
-    headerRow(sheet, r, ['Loan', 'Counterparty', 'Section', 'Interest at official rate', 'Interest incurred', 'Deemed amount', 'Tax', 'Deemed on', 'Status']);
-    r += 1;
-    for (const report of exposed) {
-      const exposure = report.officialRateExposure!;
-      const result = exposure.result;
-      const amount = (pick: (x: NonNullable<typeof result>) => bigint): Value => (result === null ? null : excelMoney(pick(result)));
-      const row = bodyRow(sheet, r, [
-        safeExcelText(report.loan.name), safeExcelText(report.counterparty.name),
-        exposure.section === 'section-64e4' ? '64E(4)' : exposure.section === 'section-7c' ? '7C' : 'Neither',
-        amount((x) => x.officialInterestCents), amount((x) => x.actualInterestCents), amount((x) => x.shortfallCents), amount((x) => x.taxCents),
-        result === null ? '' : formatDateLong(result.deemedDate), safeExcelText(exposureStatus(exposure)),
-      ], [4, 5, 6, 7]);
-      row.getCell(9).alignment = { vertical: 'top', wrapText: true };
+    const exposed = model.loans.filter((report) => report.officialRateExposure !== null);
+    if (exposed.length > 0) {
       r += 1;
+      sectionBand(sheet, r, 1, 9, 'SECTIONS 64E(4) AND 7C');
+      sheet.getRow(r).height = 24;
+      r += 1;
+      headerRow(sheet, r, ['Loan', 'Counterparty', 'Section', 'Interest at official rate', 'Interest incurred', 'Deemed amount', 'Tax', 'Deemed on', 'Status']);
+      r += 1;
+      for (const report of exposed) {
+        const exposure = report.officialRateExposure!;
+        const result = exposure.result;
+        const amount = (pick: (x: NonNullable<typeof result>) => bigint): Value => (result === null ? null : excelMoney(pick(result)));
+        const row = bodyRow(sheet, r, [
+          safeExcelText(report.loan.name), safeExcelText(report.counterparty.name),
+          exposure.section === 'section-64e4' ? '64E(4)' : exposure.section === 'section-7c' ? '7C' : 'Neither',
+          amount((x) => x.officialInterestCents), amount((x) => x.actualInterestCents), amount((x) => x.shortfallCents), amount((x) => x.taxCents),
+          result === null ? '' : formatDateLong(result.deemedDate), safeExcelText(exposureStatus(exposure)),
+        ], [4, 5, 6, 7]);
+        row.getCell(9).alignment = { vertical: 'top', wrapText: true };
+        r += 1;
+      }
     }
-  }
-  setPrintArea(sheet, columns.length);
-}
+  },
+};
 
-function confirmationStatus(book: Workbook, model: PackModel): void {
-  const columns = [
-    { header: 'Loan', width: 29 }, { header: 'Counterparty', width: 27 }, { header: 'Contact', width: 25 }, { header: 'Email', width: 31 },
-    { header: 'Balance', width: 18, money: true }, { header: 'Latest verification', width: 31 }, { header: 'Ready to issue?', width: 19 },
-  ];
-  const sheet = frame(book, model, {
+const confirmationStatus: ReportSheet = {
+  spec: {
     name: 'Confirmation Status', title: 'LOAN CONFIRMATION STATUS',
     purpose: 'Control sheet for confirmation preparation and external balance evidence.',
     assumption: 'A generated confirmation is a draft until signed by both parties and assessed by the accountant.',
-    columns,
-  });
-  const given = (text: string | null) => text !== null && text.trim() !== '';
-  let r = firstDataRow;
-  for (const report of model.loans) {
-    const { contactName, contactEmail } = report.counterparty;
-    const ready = given(contactName) && given(contactEmail) && report.status === 'ready';
-    bodyRow(sheet, r, [
-      safeExcelText(report.loan.name), safeExcelText(report.counterparty.name),
-      given(contactName) ? safeExcelText(contactName) : 'Not recorded', given(contactEmail) ? safeExcelText(contactEmail) : 'Not recorded',
-      excelMoney(report.balanceCents), safeExcelText(report.latestVerificationLabel), ready ? 'Yes \u2014 accountant review' : 'Review required',
-    ], [5]);
-    r += 1;
-  }
-  setPrintArea(sheet, columns.length);
-}
+    columns: [
+      { header: 'Loan', width: 29 }, { header: 'Counterparty', width: 27 }, { header: 'Contact', width: 25 }, { header: 'Email', width: 31 },
+      { header: 'Balance', width: 18, money: true }, { header: 'Latest verification', width: 31 }, { header: 'Ready to issue?', width: 19 },
+    ],
+  },
+  write(sheet, model) {
+    const given = (text: string | null) => text !== null && text.trim() !== '';
+    let r = firstDataRow;
+    for (const report of model.loans) {
+      const { contactName, contactEmail } = report.counterparty;
+      const ready = given(contactName) && given(contactEmail) && report.status === 'ready';
+      bodyRow(sheet, r, [
+        safeExcelText(report.loan.name), safeExcelText(report.counterparty.name),
+        given(contactName) ? safeExcelText(contactName) : 'Not recorded', given(contactEmail) ? safeExcelText(contactEmail) : 'Not recorded',
+        excelMoney(report.balanceCents), safeExcelText(report.latestVerificationLabel), ready ? 'Yes \u2014 accountant review' : 'Review required',
+      ], [5]);
+      r += 1;
+    }
+  },
+};
 
 // ---- the two workbooks ----------------------------------------------------------------
 
@@ -635,16 +641,11 @@ export function packWorkbook(model: PackModel): Workbook {
   refuseIncomplete(model);
   const book = newLoanWorkbook(model.generatedAt);
   cover(book, model);
-  particulars(book, model);
-  note(book, model);
-  register(book, model);
-  movements(book, model);
-  interest(book, model);
-  classification(book, model);
-  health(book, model);
-  relatedParties(book, model);
-  officialRate(book, model);
-  confirmationStatus(book, model);
+  for (const { spec, write } of [particulars, note, register, movements, interest, classification, health, relatedParties, officialRate, confirmationStatus]) {
+    const sheet = frame(book, model, spec);
+    write(sheet, model);
+    setPrintArea(sheet, spec.columns.length);
+  }
   book.eachSheet((sheet) => fitLoanRowHeights(sheet));
   return book;
 }
