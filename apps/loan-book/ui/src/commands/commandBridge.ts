@@ -6,6 +6,7 @@
 import type { CommandBridge, PageGrid } from '../records';
 import type { LedgerFile, ReadCells, WorkbookCells } from '@ledvik/ui-shared/loan-model/workbook';
 import { currentBridge } from '@ledvik/ui-shared/commands';
+import type { Deliver, SaveExportResult } from '../reports/delivery';
 
 export type { CommandBridge, CommandName } from '../records';
 
@@ -40,7 +41,8 @@ export function commandBridge(shell: unknown = currentBridge()): CommandBridge |
   };
 }
 
-export type SaveExportResult = { kind: 'saved'; path: string } | { kind: 'downloaded' } | { kind: 'cancelled' };
+export type { SaveExportResult } from '../reports/delivery';
+export { saveExportStatus } from '../reports/delivery';
 
 /** Offers bytes as a browser download under the file name. */
 export function downloadBytes(bytes: Uint8Array | string, fileName: string, mimeType: string): void {
@@ -72,12 +74,9 @@ export async function saveExport(
   return { kind: 'downloaded' };
 }
 
-/** The status line of a save: none for a cancelled one. */
-export function saveExportStatus(result: SaveExportResult, fileName: string): string | null {
-  if (result.kind === 'saved') return `Saved: ${result.path}`;
-  if (result.kind === 'downloaded') return `Downloaded ${fileName}.`;
-  return null;
-}
+/** The loan reports' delivery: the save helper over the page's bridge (a download in a plain browser). */
+export const deliverReport: Deliver = (bytes, fileName, contentType, abortSignal) =>
+  saveExport(bytes, fileName, contentType, commandBridge(), abortSignal);
 
 export async function openRatePage(url: string, bridge: CommandBridge | null): Promise<void> {
   if (bridge) {

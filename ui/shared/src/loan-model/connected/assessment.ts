@@ -117,8 +117,9 @@ const officialFallbackTerms: InterestTerms = {
   capitalizationBoundary: null, capitalizationFirstDate: null,
 };
 
-function checkComplete(interest: InterestResult): void {
-  const tolerated = (f: string) => f === 'interest-free-period' || f === 'negative-balance-interest';
+function checkComplete(interest: InterestResult, atAnchor: boolean): void {
+  // On the verified date itself the window is empty by design, as the loan's own calculation allows.
+  const tolerated = (f: string) => f === 'interest-free-period' || f === 'negative-balance-interest' || (atAnchor && f === 'window-end-before-start');
   if (interest.flags.some((f) => !tolerated(f))) throw new Error(incompleteInterest);
 }
 
@@ -209,7 +210,8 @@ export function assessConnectedPerson(
   const actual = calculateInterest({
     capitalSteps: walk.steps, windowStart: S, windowEnd: E, termVersions: ownVersions, maturityDate: maturity, resolveMaturityFromTerms: true,
   });
-  checkComplete(actual);
+  const atAnchor = E === loan.verifiedBalance.asAtDate && S > E;
+  checkComplete(actual, atAnchor);
   let officialInterest: InterestResult | null = null;
   if (official !== null) {
     officialInterest = calculateInterest({
@@ -217,7 +219,7 @@ export function assessConnectedPerson(
       termVersions: resolveCapitalisationDates(officialRateVersions(loan, rates.officialRates, S), loan, entity),
       maturityDate: maturity, resolveMaturityFromTerms: true, fallbackInterestTerms: officialFallbackTerms,
     });
-    checkComplete(officialInterest);
+    checkComplete(officialInterest, atAnchor);
   }
   const officialTotal = officialInterest?.totalInterestCents ?? 0n;
   const shortfall = officialTotal > actual.totalInterestCents ? officialTotal - actual.totalInterestCents : 0n;

@@ -3,3 +3,4 @@
 
 export * from './verification';
 export * from './report';
+export * from './confirmation';

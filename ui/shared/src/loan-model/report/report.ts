@@ -349,12 +349,16 @@ export function buildLoanReport<Exposure>(
   const interestFree = rateVersion?.rateType === 'none';
 
   const related = isRelatedParty(counterparty.classification);
-  const exposure = loan.direction === 'receivable' && related
+  // A loan that cannot calculate is refused by every report, and the reviewers
+  // would only fail on the same inputs: its one finding is the calculation issue.
+  const exposure = calculation !== null && loan.direction === 'receivable' && related
     ? reviewers.officialRateExposure(loan, entity, counterparty, rates, periodStart, reportingDate)
     : null;
   const classification = calculation?.classification ?? null;
   const resolved = classification !== null && classification.currentCapitalCents !== null && classification.nonCurrentCapitalCents !== null;
-  const prompts = reviewers.reviewPrompts(loan, entity, counterparty, rates, store.auditEvents, periodStart, reportingDate, resolved, exposure);
+  const prompts = calculation === null
+    ? []
+    : reviewers.reviewPrompts(loan, entity, counterparty, rates, store.auditEvents, periodStart, reportingDate, resolved, exposure);
 
   const verification = reportVerification(store.auditEvents, loan.id, reportingDate);
   const findings: Finding[] = [];

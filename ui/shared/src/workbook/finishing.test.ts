@@ -1,0 +1,60 @@
+import ExcelJS from 'exceljs';
+import { unzipSync } from 'fflate';
+import { describe, expect, it } from 'vitest';
+import { readZipDirectory } from '../zip/packageCheck';
+import { brandMarkPng128 } from './brandMark';
+import { dropOneCellEditAs, finishWorkbookPackage } from './finishing';
+
+async function workbookWithImages(): Promise<Uint8Array> {
+  const book = new ExcelJS.Workbook();
+  const image = book.addImage({ base64: brandMarkPng128, extension: 'png' });
+  for (const name of ['One', 'Two']) {
+    const sheet = book.addWorksheet(name);
+    sheet.getCell('B2').value = `${name} = 1 & <2>`;
+    sheet.addImage(image, { tl: { col: 0.12, row: 0.18 }, ext: { width: 54, height: 54 } } as never);
+    sheet.addImage(image, { tl: { col: 3, row: 3 }, br: { col: 5, row: 6 }, editAs: 'absolute' } as never);
+  }
+  return new Uint8Array(await book.xlsx.writeBuffer());
+}
+
+const text = (bytes: Uint8Array) => new TextDecoder().decode(bytes);
+
+describe('finishing a workbook package', () => {
+  it('drops editAs from one-cell anchors only, keeps every other byte, and deflates every part', async () => {
+    const raw = await workbookWithImages();
+    const finished = finishWorkbookPackage(raw);
+    const before = unzipSync(raw);
+    const after = unzipSync(finished);
+    expect(Object.keys(after)).toEqual(Object.keys(before));
+    const drawings = Object.keys(before).filter((name) => /^xl\/drawings\/[^/]+\.xml$/.test(name));
+    expect(drawings.length).toBeGreaterThan(0);
+    for (const name of Object.keys(before)) {
+      if (!drawings.includes(name)) {
+        expect(after[name], name).toEqual(before[name]);
+        continue;
+      }
+      const was = text(before[name]!);
+      expect(was).toMatch(/<xdr:oneCellAnchor editAs="oneCell">/);
+      const now = text(after[name]!);
+      expect(now).not.toMatch(/<xdr:oneCellAnchor[^>]*editAs/);
+      expect(now).toMatch(/<xdr:twoCellAnchor editAs="absolute">/);
+      expect(now).toBe(was.replaceAll('<xdr:oneCellAnchor editAs="oneCell">', '<xdr:oneCellAnchor>'));
+    }
+    for (const entry of readZipDirectory(finished)) {
+      if (!entry.name.endsWith('/')) expect(entry.method, entry.name).toBe(8);
+    }
+    const book = new ExcelJS.Workbook();
+    await book.xlsx.load(finished as unknown as ArrayBuffer);
+    expect(book.getWorksheet('Two')!.getCell('B2').value).toBe('Two = 1 & <2>');
+  });
+
+  it.each([
+    ['<xdr:oneCellAnchor editAs="oneCell"><xdr:from/>', '<xdr:oneCellAnchor><xdr:from/>'],
+    ["<xdr:oneCellAnchor  editAs='absolute' >", '<xdr:oneCellAnchor >'],
+    ['<xdr:oneCellAnchor id="7"\n editAs="oneCell" name="x">', '<xdr:oneCellAnchor id="7" name="x">'],
+    ['<xdr:twoCellAnchor editAs="oneCell">', '<xdr:twoCellAnchor editAs="oneCell">'],
+    ['<xdr:oneCellAnchorX editAs="oneCell">', '<xdr:oneCellAnchorX editAs="oneCell">'],
+  ])('%j becomes %j', (xml, expected) => {
+    expect(dropOneCellEditAs(xml)).toBe(expected);
+  });
+});

@@ -1,0 +1,41 @@
+// The last step of every workbook the suite writes with exceljs: the drawing
+// parts lose the `editAs` attribute exceljs puts on one-cell anchors (the
+// attribute belongs to two-cell anchors, and Excel offers to repair a file
+// that carries it there), and the package is deflated again at level 6.
+// Every other byte of every part stays as exceljs wrote it.
+//
+//   const bytes = finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+
+import { unzipSync, zipSync, type Zippable } from 'fflate';
+
+const drawingPart = /^xl\/drawings\/[^/]+\.xml$/;
+// The attribute with the blanks before it, inside a one-cell anchor's start tag.
+const oneCellEditAs = /(<xdr:oneCellAnchor\b[^>]*?)\s+editAs\s*=\s*(?:"[^"]*"|'[^']*')/g;
+
+/** A drawing part's XML without `editAs` on its one-cell anchors; nothing else changes. */
+export function dropOneCellEditAs(xml: string): string {
+  let previous: string;
+  let text = xml;
+  // A start tag may carry the attribute once only, but a second pass costs nothing.
+  do {
+    previous = text;
+    text = text.replace(oneCellEditAs, '$1');
+  } while (text !== previous);
+  return text;
+}
+
+/** The package with its drawing parts mended and every part deflated at level 6, in the same order. */
+export function finishWorkbookPackage(bytes: Uint8Array): Uint8Array {
+  const parts = unzipSync(bytes);
+  const out: Zippable = {};
+  for (const [name, data] of Object.entries(parts)) {
+    if (drawingPart.test(name)) {
+      const xml = new TextDecoder('utf-8', { fatal: true }).decode(data);
+      const mended = dropOneCellEditAs(xml);
+      out[name] = mended === xml ? data : new TextEncoder().encode(mended);
+    } else {
+      out[name] = data;
+    }
+  }
+  return zipSync(out, { level: 6 });
+}
