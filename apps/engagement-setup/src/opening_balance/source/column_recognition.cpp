@@ -202,7 +202,7 @@ bool measure_evidence_holds(const ImportSelection& selection,
   for (const MeasureHeadingEvidence& heading : evidence.headings) {
     if (!seen.insert(heading.address).second || heading.text.size() > 2048) return false;
     const auto position = read_cell_address(heading.address);
-    if (!position || !selection.header_row) return false;
+    if (!position || position->row < 1 || !selection.header_row) return false;
     const std::uint32_t header_row = *selection.header_row;
     if (position->row > header_row || position->row + 3 < header_row) return false;
     const bool merged = heading.merge_range.has_value();
