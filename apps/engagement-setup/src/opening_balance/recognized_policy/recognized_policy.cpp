@@ -101,7 +101,8 @@ std::optional<Range> read_range(std::string_view merge) {
 }
 
 bool covers_column(const Range& r, const std::vector<std::uint32_t>& columns) {
-  const auto [low, high] = std::minmax(r.first.column, r.second.column);
+  const std::uint32_t low = std::min(r.first.column, r.second.column);
+  const std::uint32_t high = std::max(r.first.column, r.second.column);
   return std::any_of(columns.begin(), columns.end(), [&](std::uint32_t c) { return c >= low && c <= high; });
 }
 
@@ -286,7 +287,8 @@ bool merges_hold(const Context& c) {
   for (const std::string& merge : merges) {
     const auto range = read_range(merge);
     if (!range) return false;
-    const auto [top, bottom] = std::minmax(range->first.row, range->second.row);
+    const std::uint32_t top = std::min(range->first.row, range->second.row);
+    const std::uint32_t bottom = std::max(range->first.row, range->second.row);
     if (top > c.header_row || std::uint64_t{bottom} + 3 < c.header_row || !covers_column(*range, c.amount_columns)) {
       continue;
     }
