@@ -34,14 +34,6 @@ bool is_non_empty(const SourceCell& cell) {
   return !t || !text::trim_white_space(*t).empty();
 }
 
-bool is_blank(const SourceCell* cell) {
-  if (!cell) return true;
-  if (cell->formula || is_letter_b_d_or_e(*cell) || !cell->formatted.empty()) return false;
-  if (!cell->raw || cell->raw->is_null()) return true;
-  const std::string* t = cell->raw->as_text();
-  return t && t->empty();
-}
-
 bool is_unusable_amount(const SourceCell& cell) {
   return is_letter_b_d_or_e(cell) || (cell.formula && !cell.has_cached_value) ||
          (cell.formula && cell.formula->find('[') != std::string::npos);
@@ -326,7 +318,7 @@ bool fingerprint_holds(const Context& c) {
 std::optional<AmountUnits> derived_cell_amount(const SourceCell* cell, const Context& c) {
   if (cell && is_unusable_amount(*cell)) return std::nullopt;
   if (c.precise) {
-    if (is_blank(cell)) return AmountUnits{0};
+    if (is_blank_cell(cell)) return AmountUnits{0};
     return read_precise_cell_amount(cell);
   }
   const CellAmount read = read_cell_amount(cell, c.s.dash_as_zero);
@@ -390,7 +382,7 @@ bool name_rows_hold(const Context& c) {
     const auto found = first_row.find(name.source_row_number);
     if (found == first_row.end()) return false;
     const SourceRow& row = *found->second;
-    if (!is_blank(cell_in_column(row, code_column))) return false;
+    if (!is_blank_cell(cell_in_column(row, code_column))) return false;
     const SourceCell* description = cell_in_column(row, description_column);
     const std::string* raw = description && description->raw ? description->raw->as_text() : nullptr;
     if (!raw || description->formula || description->cell_type != "s" || description->bold == true ||
@@ -406,7 +398,7 @@ bool name_rows_hold(const Context& c) {
     for (std::uint32_t column : c.amount_columns) {
       const SourceCell* cell = cell_in_column(row, column);
       if (cell && is_unusable_amount(*cell)) return false;
-      if (is_blank(cell)) {
+      if (is_blank_cell(cell)) {
         if (c.amount_columns.size() == 1) return false;
         continue;
       }
@@ -429,7 +421,7 @@ bool blank_codes_listed(const Context& c) {
   }
   for (const SourceRow& row : c.snapshot.rows) {
     if (row.disposition != "accepted" || !row.corrections.empty() ||
-        !is_blank(cell_in_column(row, *c.s.code_column))) {
+        !is_blank_cell(cell_in_column(row, *c.s.code_column))) {
       continue;
     }
     const auto name = listed.find(row.source_row_number);
