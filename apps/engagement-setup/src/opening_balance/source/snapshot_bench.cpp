@@ -21,25 +21,16 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "opening_balance/source/snapshot_fixtures.hpp"
+#include "opening_balance/source/bench_timing.hpp"
 #include "opening_balance/source/snapshot_records.hpp"
 #include "opening_balance/source/value_readers.hpp"
 
 namespace ob = ledvik::engagement_setup::opening_balance;
 namespace r = ledvik::records;
 
-namespace {
+using ob::median_seconds;
 
-double median_seconds(auto&& work) {
-  work();
-  std::vector<double> times;
-  for (int i = 0; i < 7; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+namespace {
 
 ob::PriorSource large_source(std::uint32_t rows) {
   auto source = r::read_record_text<ob::PriorSource>(ob::fixtures::source_text());

@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as a confirmed source and as a review draft. Reading
 // straight from the text and by way of its value must agree; what is accepted
 // must write compact text that reads back equal and writes the same bytes
-// again, and every value reader must run over its rows without fault.
+// again, and every value reader and layout re-check must run over it without
+// fault.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "opening_balance/recognized_policy/recognized_policy.hpp"
+#include "opening_balance/repeated_page_furniture/generic_layout.hpp"
+#include "opening_balance/source/column_recognition.hpp"
+#include "opening_balance/source/label_text.hpp"
+#include "opening_balance/source/precise_client_layout.hpp"
 #include "opening_balance/source/snapshot_records.hpp"
 #include "opening_balance/source/value_readers.hpp"
 
@@ -48,6 +54,18 @@ void check(std::string_view text) {
     }
   }
   (void)ob::parse_iso_date(record->selection.balance_date);
+
+  const ob::ImportSelection& selection = record->selection;
+  (void)ob::recognise_selected_columns(selection, record->header_cells, selection.balance_date);
+  (void)ob::check_generic_layout(selection, record->header_cells, record->rows);
+  (void)ob::check_precise_client_layout(selection, record->header_cells, record->rows);
+  (void)ob::check_recognized_policy({selection, record->header_cells, record->rows, record->byte_fingerprint,
+                                     record->selection_fingerprint, record->scope, record->precision_version});
+  for (const ob::SourceCell& cell : record->header_cells) {
+    (void)ob::read_year_end_date(cell.formatted, true);
+    (void)ob::classify_code_label(cell.formatted);
+    (void)ob::normalise_label(cell.formatted);
+  }
 }
 }  // namespace
 

@@ -291,6 +291,13 @@ std::string shortest_number_text(double x) {
   return text;
 }
 
+bool is_blank_cell(const SourceCell* cell) {
+  return !cell || (!cell->formula && cell->cell_type != "b" && cell->cell_type != "d" &&
+                   cell->cell_type != "e" &&
+                   (raw_is_nothing(*cell) || (cell->raw->as_text() && cell->raw->as_text()->empty())) &&
+                   cell->formatted.empty());
+}
+
 const SourceCell* cell_in_column(const SourceRow& row, std::uint32_t column) {
   for (const SourceCell& cell : row.cells) {
     if (cell.column_number == column) return &cell;
@@ -340,12 +347,7 @@ std::optional<AmountUnits> read_signed_amount(const SourceRow& row,
       selection.signed_balance_column ? cell_in_column(row, *selection.signed_balance_column) : nullptr;
   if (auto units = read_precise_cell_amount(cell)) return units;
   if (selection.recognized_blank_policy) {
-    const bool blank =
-        !cell || (!cell->formula && cell->cell_type != "b" && cell->cell_type != "d" &&
-                  cell->cell_type != "e" &&
-                  (raw_is_nothing(*cell) || (cell->raw->as_text() && cell->raw->as_text()->empty())) &&
-                  cell->formatted.empty());
-    if (blank) return AmountUnits{0};
+    if (is_blank_cell(cell)) return AmountUnits{0};
     return std::nullopt;
   }
   if (!selection.blank_as_zero) return std::nullopt;

@@ -56,6 +56,10 @@ struct CellAmount {
 [[nodiscard]] std::optional<AmountUnits> read_signed_amount(const SourceRow& row,
                                                             const ImportSelection& selection);
 
+// No cell, or one with no formula, no "b", "d" or "e" type, no raw value (or
+// an empty text) and no formatted text.
+[[nodiscard]] bool is_blank_cell(const SourceCell* cell);
+
 // The row's cell in the given column, or nullptr.
 [[nodiscard]] const SourceCell* cell_in_column(const SourceRow& row, std::uint32_t column);
 
