@@ -10,7 +10,7 @@ Result<Engagement> engagement_from_value(const json::Value& value) {
   return records::read_record_from_value<Engagement>(value);
 }
 
-json::Value engagement_to_value(const Engagement& engagement) { return records::record_to_value(engagement); }
+json::Value engagement_json_value(const Engagement& engagement) { return records::record_to_value(engagement); }
 
 Result<std::string> engagement_reply_text(const Engagement& engagement) {
   return records::to_compact_text(engagement);

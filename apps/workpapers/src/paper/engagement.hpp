@@ -96,7 +96,7 @@ constexpr auto record_schema(records::For<Engagement>) {
 // A parsed value (a command's argument) as the record; messages without position.
 [[nodiscard]] Result<Engagement> engagement_from_value(const json::Value& value);
 // The stored value: keys in byte order.
-[[nodiscard]] json::Value engagement_to_value(const Engagement& engagement);
+[[nodiscard]] json::Value engagement_json_value(const Engagement& engagement);
 // The reply: compact, declaration order.
 [[nodiscard]] Result<std::string> engagement_reply_text(const Engagement& engagement);
 

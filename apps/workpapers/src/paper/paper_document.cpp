@@ -15,6 +15,8 @@ json::Value paper_to_value(const Paper& paper) { return records::record_to_value
 
 Result<std::string> paper_reply_text(const Paper& paper) { return records::to_compact_text(paper); }
 
+json::Value install_record_to_value(const InstallRecord& record) { return records::record_to_value(record); }
+
 std::optional<std::string_view> paper_document_schema(const Paper& paper) {
   if (!paper.expense_groups.empty() || !paper.retired_expense_groups.empty()) return expense_groups_schema;
   if (paper.legacy_alignment_population) return legacy_alignment_schema;

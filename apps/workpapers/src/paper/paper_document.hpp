@@ -39,6 +39,10 @@ inline constexpr std::string_view signed_source_schema = "ledvik.statementPaper.
 // The reply: compact, declaration order. Fails only on a text that is not UTF-8.
 [[nodiscard]] Result<std::string> paper_reply_text(const Paper& paper);
 
+// The installed-library record's value, as a basis holds it and as the
+// installed-library list keeps it.
+[[nodiscard]] json::Value install_record_to_value(const InstallRecord& record);
+
 // The wrapper schema the store writes the paper in, or none for the bare paper.
 [[nodiscard]] std::optional<std::string_view> paper_document_schema(const Paper& paper);
 // The whole stored document: the wrapper {paper, schema} or the bare paper.

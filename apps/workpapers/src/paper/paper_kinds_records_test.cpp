@@ -141,6 +141,16 @@ TEST(EngagementRecord, ReadsAndWritesItsMembers) {
   EXPECT_FALSE(plain.year_end_confirmation);
   EXPECT_EQ(plain.framework, ReportingFramework::Ifrs);
   EXPECT_EQ(engagement_reply_text(plain)->find("yearEndConfirmation"), std::string::npos);
+  const json::Value stored = engagement_json_value(plain);
+  std::vector<std::string> keys;
+  if (const json::Object* object = stored.as_object()) {
+    for (const auto& [key, member] : *object) keys.push_back(key);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"accountingSystem", "clientName", "framework", "materiality", "preparedOn",
+                                            "preparer", "revision", "yearEnd"}));
+  Engagement business = plain;
+  business.accounting_system = AccountingSystem::BusinessCentral;
+  EXPECT_NE(engagement_reply_text(business)->find(R"("accountingSystem":"businessCentral")"), std::string::npos);
   EXPECT_NE(read_engagement_text(replaced_text(engagement_text(), R"("preparedOn":"2026-03-01",)", ""))
                 .error()
                 .find("missing field `preparedOn`"),

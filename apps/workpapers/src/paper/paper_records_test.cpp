@@ -263,6 +263,8 @@ TEST(PaperRecords, NestedDefaultsAndOmissions) {
   EXPECT_EQ(paper.procedures[0].content_status, SingleValueStatus::Proposed);
   ASSERT_TRUE(paper.procedure_basis);
   EXPECT_EQ(paper.procedure_basis->library.installed_on, "");
+  EXPECT_EQ(keys_of(install_record_to_value(paper.procedure_basis->library)),
+            (std::vector<std::string>{"installedOn", "origin", "schemaVersion", "sha256", "title"}));
   ASSERT_TRUE(paper.ppe);
   EXPECT_FALSE(paper.credits[0].population_item_id);
   EXPECT_EQ(paper.exclusions[0].evidence_status, EvidenceStatus::Unverified);
