@@ -205,6 +205,16 @@ TEST(PaperDocument, AccountEvidenceEmptyDiffersFromAbsent) {
   }
 }
 
+TEST(PaperDocument, NullOptionalRecordsReadAsAbsent) {
+  const Paper paper = read_ok(paper_with(
+      R"("ppe":null,"procedureBasis":null,"expenseProgram":null,"trialBalanceProvenance":null,)"
+      R"("trialBalanceUnavailableReason":null,"manualTrialBalanceEvidence":null)"));
+  EXPECT_FALSE(paper.ppe || paper.procedure_basis || paper.expense_program || paper.trial_balance_provenance ||
+               paper.trial_balance_unavailable_reason || paper.manual_trial_balance_evidence);
+  EXPECT_EQ(*paper_reply_text(paper), *paper_reply_text(read_ok(paper_with())));
+  expect_refused(paper_with(R"("ledgerMoved":null)"), "invalid type: null, expected a sequence");
+}
+
 TEST(PaperDocument, StoredFormChoosesItsWrapper) {
   Paper plain = read_ok(paper_with());
   ExpensePaperGroup group;
