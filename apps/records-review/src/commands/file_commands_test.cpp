@@ -92,10 +92,11 @@ TEST(SaveDialogs, ProposeTheSuggestedNameMadeSafeOrTheDefaultUnderTheirTitles) {
 }
 
 TEST(ExportPaper, WritesTheWorkbookWhereChosenMakingItsFolder) {
-  ScratchHome home;
   const std::string workbook = workbook_bytes();
   for (const char* chosen : {"exports/new/Acme WP.xlsx", "Acme WP.XLSX"}) {
     SCOPED_TRACE(chosen);
+    // A home of its own, so that the scripted dialog starts at its first answer.
+    ScratchHome home;
     const fs::path path = home.root() / chosen;
     home.script_dialogs("[" + quoted_answer(path) + "]");
     Answer written = dispatch("export_records_review_paper", export_args(workbook, "Acme WP"));
