@@ -5,8 +5,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <sstream>
-
 #include "commands/command_fixtures.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 
