@@ -137,6 +137,15 @@ TEST(SavePaper, AStoredRevisionZeroIsSavedAsOneWithoutABackup) {
   EXPECT_FALSE(fs::exists(folder / "paper.json.bak"));
 }
 
+TEST(SavePaper, TheLastRevisionACountHoldsIsNotFollowedAndNothingIsWritten) {
+  ScratchHome home;
+  const fs::path folder = home.acme_engagement();
+  write_text(folder / "paper.json", paper_json(4294967295u));
+  EXPECT_EQ(failure_code(dispatch("save_paper", save_args(paper_json(4294967295u)))), "ENGAGEMENT_WRITE_FAILED");
+  EXPECT_EQ(read_text(folder / "paper.json"), paper_json(4294967295u));
+  EXPECT_FALSE(fs::exists(folder / "paper.json.bak"));
+}
+
 TEST(SavePaper, AnEngagementThatIsMissingOrAnotherIsDecodeFailedAndNothingIsWritten) {
   struct Case {
     const char* name;
