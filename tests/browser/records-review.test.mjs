@@ -30,6 +30,15 @@ const writeFailed = failure(
   'The engagement could not be saved. Please try saving again, and if it keeps failing, keep the file you were working from.',
 );
 
+const paperNotDamaged = failure(
+  'PAPER_NOT_DAMAGED',
+  'This working paper can be read, so there is nothing to restore. Open it as usual.',
+);
+const exportFailed = failure(
+  'EXPORT_XLSX_FAILED',
+  'The Excel working paper could not be exported. Your saved paper is unchanged; choose another location and try again.',
+);
+
 const paper = {
   reference: '10.70',
   title: 'Records review',
@@ -66,7 +75,13 @@ describe('records review window', () => {
   let iso;
   before(async () => {
     iso = isolatedEnvironment();
-    app = await startProgram({ program: 'ledvik_records_review', env: {}, isolation: iso });
+    // The backup among the twenty is cancelled; then an export and a backup are written.
+    app = await startProgram({
+      program: 'ledvik_records_review',
+      env: {},
+      isolation: iso,
+      dialogAnswers: [null, join(iso.root, 'chosen files', 'Acme WP.xlsx'), join(iso.root, 'chosen files', 'Acme.json')],
+    });
   });
   after(async () => {
     await app?.stop();
@@ -110,18 +125,30 @@ describe('records review window', () => {
       ['open_engagement', { path: '/x' }, pathNotPermitted],
       ['open_engagement_by_client', client, { ok: true, value: stored }],
       ['save_engagement', { engagement }, revisionConflict],
-      ['load_paper', client, notAvailable],
-      ['save_paper', { ...client, paper }, notAvailable],
-      ['paper_recovery_status', client, notAvailable],
-      ['restore_paper_from_backup', client, notAvailable],
-      ['start_new_paper_after_damage', client, notAvailable],
+      ['load_paper', client, { ok: true, value: null }],
+      ['save_paper', { ...client, paper }, { ok: true, value: { ...paper, revision: 1 } }],
+      [
+        'paper_recovery_status',
+        client,
+        {
+          ok: true,
+          value: {
+            folder: join(root, 'engagements', 'Acme-2025-02-28'),
+            paperFile: 'paper.json',
+            damagedFile: null,
+            backup: null,
+          },
+        },
+      ],
+      ['restore_paper_from_backup', client, paperNotDamaged],
+      ['start_new_paper_after_damage', client, paperNotDamaged],
       ['set_papers_root', { path: 'relative' }, writeFailed],
       ['papers_root_status', {}, { ok: true, value: status }],
       ['load_preparer', {}, { ok: true, value: null }],
       ['save_preparer', { preparer: { initials: 'AB', fullName: 'Ann Bee' } }, { ok: true, value: null }],
       ['launcher_client_changed', {}, { ok: true, value: null }],
-      ['export_records_review_paper', { bytes: [80, 75, 3, 4], suggestedName: 'Acme.xlsx' }, notAvailable],
-      ['backup_working_paper', { json: '{}', suggestedName: 'Acme.json' }, notAvailable],
+      ['export_records_review_paper', { bytes: [80, 75, 3, 4], suggestedName: 'Acme.xlsx' }, exportFailed],
+      ['backup_working_paper', { json: '{}', suggestedName: 'Acme.json' }, { ok: true, value: null }],
       ['adopt_journal_picker_folder', { path: '/x' }, notAvailable],
       ['import_engagement_journal_sample', { ...client, associationConfirmed: false }, notAvailable],
       ['import_journals', { path: '/x.json', ...client, associationConfirmed: true }, notAvailable],
@@ -135,6 +162,34 @@ describe('records review window', () => {
     }
     assert.ok(existsSync(join(root, 'engagements', 'Acme-2025-02-28', 'engagement.json')));
     assert.ok(existsSync(join(root, 'preparer.json')));
+  });
+
+  it('saves the paper over its backup, and writes the workbook and the backup where the user chooses', async () => {
+    const client = { clientName: 'Acme', yearEnd: '2025-02-28' };
+    const folder = join(iso.root, 'profile', 'Documents', 'Ledvik', 'engagements', 'Acme-2025-02-28');
+    const saved = await app.invoke('save_paper', { ...client, paper: { ...paper, auditRisk: 'Override', revision: 1 } });
+    assert.deepEqual(saved, { ok: true, value: { ...paper, auditRisk: 'Override', revision: 2 } });
+    assert.deepEqual(await app.invoke('load_paper', client), saved);
+    assert.match(readFileSync(join(folder, 'paper.json.bak'), 'utf8'), /"revision": 1/);
+    const stale = await app.invoke('save_paper', { ...client, paper: { ...paper, revision: 1 } });
+    assert.deepEqual(stale, revisionConflict);
+    const status = await app.invoke('paper_recovery_status', client);
+    assert.equal(status.value.damagedFile, null);
+    assert.equal(status.value.backup.revision, 1);
+    assert.match(status.value.backup.savedAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/);
+
+    const workbook = readFileSync(join(import.meta.dirname, '../../libs/import-foundation/src/workbook/testdata/openpyxl_ledger.xlsx'));
+    const exported = await app.invoke('export_records_review_paper', { bytes: [...workbook], suggestedName: 'Acme WP' });
+    const workbookPath = join(iso.root, 'chosen files', 'Acme WP.xlsx');
+    assert.deepEqual(exported, { ok: true, value: workbookPath });
+    assert.deepEqual(readFileSync(workbookPath), workbook);
+    const backedUp = await app.invoke('backup_working_paper', {
+      json: '{"version":1,"kind":"ledvik.recordsReview.backup"}',
+      suggestedName: 'Acme',
+    });
+    const backupPath = join(iso.root, 'chosen files', 'Acme.json');
+    assert.deepEqual(backedUp, { ok: true, value: backupPath });
+    assert.equal(readFileSync(backupPath, 'utf8'), '{\n  "kind": "ledvik.recordsReview.backup",\n  "version": 1\n}');
   });
 
   it('saves the engagement at its revision, keeps the preparer and follows a chosen papers root', async () => {

@@ -58,16 +58,6 @@ class ScratchHome : public program_kit::test_support::ScratchHome {
     write_text(folder / "engagement.json", document);
     return folder;
   }
-
-  // Scripts the save dialogs' answers (a JSON array) and gives the script's path.
-  fs::path script_dialogs(std::string_view answers) const {
-    const fs::path script = root() / "dialogs.json";
-    write_text(script, answers);
-    set_env("LEDVIK_DIALOG_SCRIPT", script.string());
-    return script;
-  }
-  // The requests the scripted dialogs received, one JSON line each.
-  [[nodiscard]] std::string dialog_log() const { return read_text(root() / "dialogs.json.log").value_or(""); }
 };
 
 using program_kit::test_support::Answer;
@@ -92,15 +82,7 @@ inline Answer dispatch(const std::string& name, const std::string& args = "{}") 
 
 using program_kit::test_support::reply_value;
 
-// The bytes as the page sends them: a JSON list of numbers.
-inline std::string byte_list(std::string_view bytes) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i != 0) out += ',';
-    out += std::to_string(static_cast<unsigned char>(bytes[i]));
-  }
-  return out + "]";
-}
+using program_kit::test_support::byte_list;
 
 inline std::string json_quoted(std::string_view text) { return platform::json_quote(text); }
 

@@ -5,8 +5,8 @@
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
-#include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/platform/environment/environment.hpp"
+#include "ledvik/program_kit/file_names/save_choice.hpp"
 #include "ledvik/program_kit/file_names/suggested_name.hpp"
 
 namespace ledvik::journal_picker {
@@ -16,29 +16,19 @@ namespace fs = std::filesystem;
 namespace {
 
 struct SaveDialog {
-  std::string_view title;
-  std::string_view filter_name;
-  std::string_view extension;
+  program_kit::SaveFileDialog shown;
   std::string_view default_name;
 };
 
-constexpr SaveDialog backup_dialog{"Save the engagement", "Journal Picker engagement", "json", default_backup_name};
-constexpr SaveDialog copy_dialog{"Save a copy of the journal sample", "Excel workbook", "xlsx",
+constexpr SaveDialog backup_dialog{{"Save the engagement", "Journal Picker engagement", "json"}, default_backup_name};
+constexpr SaveDialog copy_dialog{{"Save a copy of the journal sample", "Excel workbook", "xlsx"},
                                  engagement_workbook_name};
 
 // The chosen file, nothing when the user cancels; EXPORT_FAILED when the
 // dialog cannot be shown or its answer is not an absolute path.
 Result<std::optional<fs::path>, CommandError> ask_for_file(const SaveDialog& dialog, std::string_view suggested) {
-  platform::SaveDialogOptions options;
-  options.title = std::string(dialog.title);
-  options.filters = {{std::string(dialog.filter_name), {std::string(dialog.extension)}}};
-  options.default_path = fs::path(program_kit::sanitize_suggested_name(suggested, dialog.default_name));
-  auto chosen = platform::save_dialog(options);
-  if (!chosen) return fail(export_failed());
-  if (!*chosen) return std::optional<fs::path>();
-  const fs::path& path = **chosen;
-  if (!path.is_absolute() || !path.has_filename()) return fail(export_failed());
-  return std::optional<fs::path>(path);
+  return program_kit::choose_save_file(dialog.shown, program_kit::sanitize_suggested_name(suggested, dialog.default_name),
+                                       export_failed());
 }
 
 // The page's JSON text as a value; EXPORT_FAILED when it does not read strictly.

@@ -5,8 +5,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <sstream>
-
 #include "commands/command_fixtures.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 
@@ -39,16 +37,6 @@ std::string copy_args(std::string_view workbook, std::string_view packet, std::s
 
 std::string backup_args(std::string_view backup, std::string_view suggested) {
   return R"({"json":)" + json_quoted(backup) + R"(,"suggestedName":)" + json_quoted(suggested) + "}";
-}
-
-// The scripted dialogs' requests, each a value.
-std::vector<json::Value> dialog_requests(const ScratchHome& home) {
-  std::vector<json::Value> out;
-  std::istringstream lines(home.dialog_log());
-  for (std::string line; std::getline(lines, line);) {
-    if (auto value = json::read_strict_json_value(line)) out.push_back(std::move(value).value());
-  }
-  return out;
 }
 
 std::string text_member(const json::Value& value, std::string_view key) {
@@ -262,7 +250,7 @@ TEST(SaveDialogs, OfferTheSuggestedNameMadeSafeOrTheDefault) {
     // Cancelled: null, and nothing written.
     EXPECT_TRUE(answer.ok);
     EXPECT_EQ(answer.json, "null");
-    std::vector<json::Value> requests = dialog_requests(home);
+    std::vector<json::Value> requests = home.dialog_requests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(text_member(requests[0], "kind"), "save");
     EXPECT_EQ(text_member(requests[0], "title"), c.title);

@@ -32,26 +32,6 @@ using program_kit::test_support::reply_value;
 using program_kit::test_support::set_env;
 using program_kit::test_support::write_text;
 
-// One test's home (program_kit/testing/scratch_home.hpp): the papers root is
-// the saved setting's or `Ledvik` in the documents folder unless a test names one.
-class ScratchHome : public program_kit::test_support::ScratchHome {
- public:
-  ScratchHome() : program_kit::test_support::ScratchHome("records-review") {}
-
-  [[nodiscard]] fs::path default_papers() const { return documents() / "Ledvik"; }
-  [[nodiscard]] fs::path legacy_home() const { return app_data() / "com.ledvik.papersuite.recordsreview"; }
-  [[nodiscard]] fs::path folder(std::string_view name) const {
-    return papers() / "engagements" / std::string(name);
-  }
-
-  // Makes `papers()` the papers root by LEDVIK_PAPERS_ROOT and gives it.
-  fs::path use_papers_variable() const {
-    fs::create_directories(papers());
-    set_env("LEDVIK_PAPERS_ROOT", papers().string());
-    return papers();
-  }
-};
-
 // An engagement document as the set-up program writes it, with the client,
 // the year end and the revision given and any members added at the end.
 inline std::string engagement_json(std::string_view client, std::string_view year_end, unsigned revision = 1,
@@ -64,6 +44,36 @@ inline std::string engagement_json(std::string_view client, std::string_view yea
          std::to_string(revision) + std::string(more) + "}";
 }
 
+// One test's home (program_kit/testing/scratch_home.hpp): the papers root is
+// the saved setting's or `Ledvik` in the documents folder unless a test names one.
+class ScratchHome : public program_kit::test_support::ScratchHome {
+ public:
+  ScratchHome() : program_kit::test_support::ScratchHome("records-review") {}
+
+  [[nodiscard]] fs::path default_papers() const { return documents() / "Ledvik"; }
+  [[nodiscard]] fs::path legacy_home() const { return app_data() / "com.ledvik.papersuite.recordsreview"; }
+  [[nodiscard]] fs::path folder(std::string_view name) const {
+    return papers() / "engagements" / std::string(name);
+  }
+
+  // The papers root by LEDVIK_PAPERS_ROOT with the engagement folder of
+  // Acme, 2025-02-28 and its engagement.json; gives the folder.
+  fs::path acme_engagement() const {
+    use_papers_variable();
+    const fs::path engagement = folder("Acme-2025-02-28");
+    write_text(engagement / "engagement.json", engagement_json("Acme", "2025-02-28"));
+    return engagement;
+  }
+
+  // Makes `papers()` the papers root by LEDVIK_PAPERS_ROOT and gives it.
+  fs::path use_papers_variable() const {
+    fs::create_directories(papers());
+    set_env("LEDVIK_PAPERS_ROOT", papers().string());
+    return papers();
+  }
+};
+
+
 inline std::string engagement_args(std::string_view document) {
   return std::string(R"({"engagement":)") + std::string(document) + "}";
 }
@@ -75,6 +85,24 @@ inline std::string client_args(std::string_view client, std::string_view year_en
 
 inline std::string path_args(const fs::path& path) {
   return std::string(R"({"path":)") + platform::json_quote(path.string()) + "}";
+}
+
+// A paper as the page sends it (and as it reads stored): the revision, the
+// journals (a JSON value), the procedures (a JSON array) and any members
+// added at the end.
+inline std::string paper_json(unsigned revision, std::string_view journals = "null",
+                              std::string_view procedures = "[]", std::string_view more = "") {
+  return std::string(R"({"reference":"10.70","title":"Records review","auditRisk":"Low","assertions":"Completeness",)"
+                     R"("performedOn":"2025-03-01","system":{"listingStatus":"obtained","posters":[],)"
+                     R"("discussedWith":"","discussedCapacity":"","routineTypes":[],"documentedPolicy":false,)"
+                     R"("narrativeOverride":""},"procedures":)") +
+         std::string(procedures) + R"(,"journals":)" + std::string(journals) +
+         R"(,"revision":)" + std::to_string(revision) + std::string(more) + "}";
+}
+
+inline std::string save_paper_args(std::string_view client, std::string_view year_end, std::string_view paper) {
+  return std::string(R"({"clientName":)") + platform::json_quote(client) + R"(,"yearEnd":)" +
+         platform::json_quote(year_end) + R"(,"paper":)" + std::string(paper) + "}";
 }
 
 // A watch like the program's, fresh for the test.

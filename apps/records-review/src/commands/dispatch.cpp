@@ -6,12 +6,14 @@
 
 #include "commands/command_table.hpp"
 #include "commands/engagement_commands.hpp"
+#include "commands/file_commands.hpp"
 #include "commands/papers_root_commands.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/program_kit/client_folder/current_client_watch.hpp"
 #include "ledvik/program_kit/command_task.hpp"
 #include "ledvik/program_kit/not_available.hpp"
 #include "storage/engagement_store.hpp"
+#include "storage/paper_recovery.hpp"
 #include "storage/preparer_store.hpp"
 
 namespace ledvik::records_review {
@@ -134,6 +136,76 @@ void save_preparer_command(const Call& call) {
          [&] { call.responder.resolve("null"); });
 }
 
+void answer_paper(const Call& call, const Result<Paper, CommandError>& result) {
+  answer(call.responder, result, [&](const Paper& paper) { answer_text(call.responder, paper_reply_text(paper)); });
+}
+
+void answer_null(const Call& call, const Result<void, CommandError>& result) {
+  answer(call.responder, result, [&] { call.responder.resolve("null"); });
+}
+
+// A written path, or null when the user cancelled.
+void answer_chosen_path(const Call& call, const Result<std::optional<std::string>, CommandError>& result) {
+  answer(call.responder, result, [&](const std::optional<std::string>& path) {
+    call.responder.resolve(path ? platform::json_quote(*path) : std::string("null"));
+  });
+}
+
+void load_paper_command(const CommandContext& context, const Call& call) {
+  auto args = arguments<ClientArguments>(call);
+  if (!args) return;
+  answer(call.responder,
+         with_papers_root([&](const fs::path& root) {
+           return load_paper(root, args->client_name, args->year_end, context.clock);
+         }),
+         [&](const std::optional<Paper>& paper) {
+           if (!paper) return (void)call.responder.resolve("null");
+           answer_text(call.responder, paper_reply_text(*paper));
+         });
+}
+
+void save_paper_command(const CommandContext& context, const Call& call) {
+  auto args = arguments<SavePaperArguments>(call);
+  if (!args) return;
+  answer_paper(call, with_papers_root([&](const fs::path& root) {
+                 return save_paper(root, args->client_name, args->year_end, std::move(args->paper), context.clock);
+               }));
+}
+
+void recovery_command(const CommandContext& context, const Call& call) {
+  auto args = arguments<ClientArguments>(call);
+  if (!args) return;
+  const std::string_view client = args->client_name;
+  const std::string_view year_end = args->year_end;
+  if (call.name == "paper_recovery_status") {
+    return answer(call.responder,
+                  with_papers_root([&](const fs::path& root) { return paper_recovery_status(root, client, year_end); }),
+                  [&](const PaperRecoveryStatus& status) {
+                    call.responder.resolve(paper_recovery_status_json(status));
+                  });
+  }
+  if (call.name == "restore_paper_from_backup") {
+    return answer_paper(call, with_papers_root([&](const fs::path& root) {
+                          return restore_paper_from_backup(root, client, year_end, context.clock);
+                        }));
+  }
+  answer_null(call, with_papers_root([&](const fs::path& root) {
+                return start_new_paper_after_damage(root, client, year_end, context.clock);
+              }));
+}
+
+void export_command(const Call& call) {
+  auto args = arguments<ExportArguments>(call);
+  if (!args) return;
+  answer_chosen_path(call, export_records_review_paper(args->bytes, args->suggested_name));
+}
+
+void backup_command(const Call& call) {
+  auto args = arguments<BackupArguments>(call);
+  if (!args) return;
+  answer_chosen_path(call, backup_working_paper(args->json, args->suggested_name));
+}
+
 // A body still to come, after its arguments were read: its worker's answer.
 void pending_on_pool(CommandContext& context, const Call& call) {
   auto done = program_kit::on_blocking_pool([&] { return context.pending(); },
@@ -142,16 +214,11 @@ void pending_on_pool(CommandContext& context, const Call& call) {
   else refuse(call.responder, done.error());
 }
 
-// Whether the call's arguments read as the command's record; refused otherwise.
+// Whether a journal-sample call's arguments read as its record; refused otherwise.
 bool read_for(std::string_view name, const Call& call) {
   if (name == "adopt_journal_picker_folder") return decoded<PathArguments>(call);
-  if (name == "save_paper") return decoded<SavePaperArguments>(call);
-  if (name == "export_records_review_paper") return decoded<ExportArguments>(call);
-  if (name == "backup_working_paper") return decoded<BackupArguments>(call);
   if (name == "import_engagement_journal_sample") return decoded<ImportSampleArguments>(call);
-  if (name == "import_journals") return decoded<ImportJournalsArguments>(call);
-  // load_paper and the three recovery commands.
-  return decoded<ClientArguments>(call);
+  return decoded<ImportJournalsArguments>(call);
 }
 
 void run_command(CommandContext& context, const Call& call) {
@@ -165,9 +232,16 @@ void run_command(CommandContext& context, const Call& call) {
   if (name == "set_papers_root") return set_papers_root_command(call);
   if (name == "load_preparer") return load_preparer_command(call);
   if (name == "save_preparer") return save_preparer_command(call);
-  if (!read_for(name, call)) return;
+  if (name == "load_paper") return load_paper_command(context, call);
+  if (name == "save_paper") return save_paper_command(context, call);
+  if (name == "paper_recovery_status" || name == "restore_paper_from_backup" ||
+      name == "start_new_paper_after_damage") {
+    return recovery_command(context, call);
+  }
+  if (name == "export_records_review_paper") return export_command(call);
   // The backup's body runs in its task, without a worker.
-  if (name == "backup_working_paper") return refuse(call.responder, program_kit::not_available_error());
+  if (name == "backup_working_paper") return backup_command(call);
+  if (!read_for(name, call)) return;
   pending_on_pool(context, call);
 }
 

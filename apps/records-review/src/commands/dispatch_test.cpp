@@ -133,10 +133,9 @@ TEST(DispatchCommand, BodiesStillToComeSayNotAvailableWhateverExtraKeysAreSent) 
     std::string args;
   };
   const Case cases[] = {
-      {"save_paper", std::string(R"({"clientName":"A","yearEnd":"B","extra":[1,{}],"paper":)") + kPaper + "}"},
-      {"load_paper", R"({"clientName":"A","yearEnd":"B","anything":"at all"})"},
-      {"backup_working_paper", R"({"json":"{}","suggestedName":"Acme.json"})"},
-      {"export_records_review_paper", R"({"bytes":[80,75,3,4],"suggestedName":"Acme.xlsx"})"},
+      {"adopt_journal_picker_folder", R"({"path":"/a","anything":"at all"})"},
+      {"import_engagement_journal_sample",
+       R"({"clientName":"A","yearEnd":"B","associationConfirmed":true,"extra":[1,{}]})"},
       {"import_journals", R"({"path":"/a.json","clientName":"A","yearEnd":"B","associationConfirmed":false})"},
   };
   for (const Case& c : cases) {
@@ -161,14 +160,23 @@ TEST(DispatchCommand, AWorkerThatStopsIsBackgroundWorkerFailedAndNullForTheWatch
   CommandContext context{watch, []() -> Result<void, program_kit::CommandError> {
                            throw std::runtime_error("worker stopped");
                          }};
-  Answer saved = dispatch(context, "save_paper",
-                          std::string(R"({"clientName":"A","yearEnd":"B","paper":)") + kPaper + "}");
-  EXPECT_EQ(failure_code(saved), "BACKGROUND_WORKER_FAILED");
-  EXPECT_EQ(saved.json,
+  Answer imported = dispatch(
+      context, "import_journals", R"({"path":"/a.json","clientName":"A","yearEnd":"B","associationConfirmed":false})");
+  EXPECT_EQ(failure_code(imported), "BACKGROUND_WORKER_FAILED");
+  EXPECT_EQ(imported.json,
             R"({"code":"BACKGROUND_WORKER_FAILED","message":"That step stopped before it finished. Nothing was )"
             R"(changed on disk, so please try it again."})");
-  EXPECT_EQ(failure_code(dispatch(context, "paper_recovery_status", R"({"clientName":"A","yearEnd":"B"})")),
+
+  // A paper's worker that stops part-way (here at the clock that names a
+  // damaged paper set aside) answers the same.
+  testing::ScratchHome home;
+  home.use_papers_variable();
+  testing::write_text(home.folder("A-B") / "paper.json", "{damaged");
+  context.clock = []() -> std::chrono::system_clock::time_point { throw std::runtime_error("clock stopped"); };
+  testing::write_text(home.folder("A-B") / "paper.json.corrupt", "{older");
+  EXPECT_EQ(failure_code(dispatch(context, "load_paper", R"({"clientName":"A","yearEnd":"B"})")),
             "BACKGROUND_WORKER_FAILED");
+  EXPECT_EQ(testing::read_text(home.folder("A-B") / "paper.json"), "{damaged");
   Answer polled = dispatch(context, "launcher_client_changed");
   EXPECT_TRUE(polled.ok);
   EXPECT_EQ(polled.json, "null");

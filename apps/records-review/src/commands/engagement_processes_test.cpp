@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "commands/command_fixtures.hpp"
+#include "commands/helper_processes.hpp"
 #include "commands/engagement_commands.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
-#include "ledvik/platform/folders/known_folders.hpp"
 #include "ledvik/platform/process/child_process.hpp"
 #include "ledvik/platform/testing/helper_process.hpp"
 
@@ -46,43 +46,6 @@ using namespace testing;
       while (::read(0, &byte, 1) > 0) {
       }
     });
-
-struct Helper {
-  platform::ChildProcess child;
-  int report = -1;  // this side of descriptor 3
-};
-
-Helper start_helper(const char* test, const char* variable, const std::string& value) {
-  auto folder = platform::current_exe_dir();
-  EXPECT_TRUE(folder);
-  int report[2];
-  EXPECT_EQ(::pipe2(report, O_CLOEXEC), 0);
-  platform::ChildSpec spec;
-  spec.program = (*folder / "records_review_app_tests").string();
-  spec.args = {std::string("--gtest_filter=") + test};
-  spec.extra_environment = {{variable, value}};
-  spec.stdin_mode = platform::ChildStdio::Pipe;
-  spec.extra_fds = {{3, report[1]}};
-  auto child = platform::start_child(spec);
-  ::close(report[1]);
-  EXPECT_TRUE(child) << child.error();
-  return {child ? std::move(*child) : platform::ChildProcess(), report[0]};
-}
-
-std::string read_report(Helper& helper) {
-  auto text = platform::read_until_end(helper.report, 1 << 20);
-  ::close(helper.report);
-  helper.report = -1;
-  EXPECT_TRUE(text);
-  return text.value_or("");
-}
-
-void finish(Helper& helper) {
-  helper.child.close_stdin();
-  auto status = helper.child.wait_for(std::chrono::seconds(30));
-  ASSERT_TRUE(status);
-  EXPECT_EQ(*status, std::optional(0));
-}
 
 TEST(EngagementProcesses, TwoProcessesSavingOneEngagementStoreOneAndRefuseTheOther) {
   ScratchHome home;

@@ -45,6 +45,28 @@ CommandError path_not_permitted() {
           "That location is not one you can save to. Please choose a folder the tool is allowed to write to."};
 }
 
+CommandError paper_read_failed() {
+  return {"PAPER_READ_FAILED",
+          "The working paper file could not be opened. Another program or a sync tool may be using it. Nothing was "
+          "changed; try again in a moment."};
+}
+
+CommandError paper_unreadable() {
+  return {"PAPER_UNREADABLE",
+          "This working paper's saved file could not be read. Ledvik has kept it and has not replaced it with a blank "
+          "paper. Open this client to restore the last good save."};
+}
+
+CommandError paper_not_damaged() {
+  return {"PAPER_NOT_DAMAGED", "This working paper can be read, so there is nothing to restore. Open it as usual."};
+}
+
+CommandError paper_backup_unavailable() {
+  return {"PAPER_BACKUP_UNAVAILABLE",
+          "There is no readable earlier save of this working paper to restore. The unreadable file is still in the "
+          "client's folder."};
+}
+
 CommandError preparer_write_failed() {
   return {"PREPARER_WRITE_FAILED",
           "Your initials could not be saved on this machine. The paper is unaffected, but you may be asked for them "

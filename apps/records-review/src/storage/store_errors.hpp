@@ -35,6 +35,17 @@ using program_kit::CommandError;
 // outside the papers root.
 [[nodiscard]] CommandError path_not_permitted();
 
+// PAPER_READ_FAILED: `paper.json` is there but cannot be opened or read
+// (no access, a folder of that name, too large).
+[[nodiscard]] CommandError paper_read_failed();
+// PAPER_UNREADABLE: the stored paper does not read as a paper, or a damaged
+// one set aside awaits recovery.
+[[nodiscard]] CommandError paper_unreadable();
+// PAPER_NOT_DAMAGED: a recovery asked for where the paper reads (or none is stored).
+[[nodiscard]] CommandError paper_not_damaged();
+// PAPER_BACKUP_UNAVAILABLE: a restore with no readable `paper.json.bak`.
+[[nodiscard]] CommandError paper_backup_unavailable();
+
 // PREPARER_WRITE_FAILED: the preparer could not be saved, or its locks taken.
 [[nodiscard]] CommandError preparer_write_failed();
 // PREPARER_DECODE_FAILED: `preparer.json` does not read as a preparer.

@@ -9,18 +9,12 @@ namespace ledvik::records_review {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Whether anything at all, even a dangling link, stands at `path`; a path
-// whose state cannot be learnt counts as taken.
-bool something_at(const fs::path& path) {
+bool entry_exists(const fs::path& path) {
   std::error_code error;
   const fs::file_status status = fs::symlink_status(path, error);
   if (error) return error != std::errc::no_such_file_or_directory;
   return status.type() != fs::file_type::not_found;
 }
-
-}  // namespace
 
 std::optional<std::string> stored_bytes(const StoredDocument& document) {
   auto bytes = platform::read_regular_file(document.file, document.limit);
@@ -41,7 +35,7 @@ Result<void> replace_stored_document(const StoredDocument& document, const json:
     } else {
       set_aside(document);
     }
-  } else if (unreadable == Unreadable::Keep && something_at(document.file)) {
+  } else if (unreadable == Unreadable::Keep && entry_exists(document.file)) {
     return fail(std::string("a file that cannot be read is in the way"));
   }
   return files::write_json_atomic(document.file, value);

@@ -35,6 +35,10 @@ struct StoredDocument {
 // from disk (no access, a folder of that name, too large).
 enum class Unreadable { Keep, Replace };
 
+// Whether anything at all, even a dangling link, answers at `path`; a path
+// whose state cannot be learnt counts as taken.
+[[nodiscard]] bool entry_exists(const std::filesystem::path& path);
+
 // The document's bytes as stored; nothing when they cannot be read from disk.
 [[nodiscard]] std::optional<std::string> stored_bytes(const StoredDocument& document);
 

@@ -18,9 +18,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 
 namespace ledvik::program_kit::test_support {
@@ -40,6 +43,16 @@ inline std::optional<std::string> read_text(const std::filesystem::path& path) {
   auto bytes = platform::read_regular_file(path, 64 * 1024 * 1024);
   if (!bytes) return std::nullopt;
   return std::string(*bytes);
+}
+
+// The bytes as a page sends them: a JSON list of numbers.
+inline std::string byte_list(std::string_view bytes) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i != 0) out += ',';
+    out += std::to_string(static_cast<unsigned char>(bytes[i]));
+  }
+  return out + "]";
 }
 
 class ScratchHome {
@@ -77,6 +90,25 @@ class ScratchHome {
     return app_data() / "Ledvik" / "Shared" / "papers-root.json";
   }
   [[nodiscard]] std::filesystem::path papers() const { return root_ / "papers"; }
+
+  // Scripts the dialogs' answers (a JSON array) and gives the script's path.
+  std::filesystem::path script_dialogs(std::string_view answers) const {
+    const std::filesystem::path script = root_ / "dialogs.json";
+    write_text(script, answers);
+    set_env("LEDVIK_DIALOG_SCRIPT", script.string());
+    return script;
+  }
+  // The requests the scripted dialogs received, one JSON line each.
+  [[nodiscard]] std::string dialog_log() const { return read_text(root_ / "dialogs.json.log").value_or(""); }
+  // The same requests, each a value.
+  [[nodiscard]] std::vector<json::Value> dialog_requests() const {
+    std::vector<json::Value> out;
+    std::istringstream lines(dialog_log());
+    for (std::string line; std::getline(lines, line);) {
+      if (auto value = json::read_strict_json_value(line)) out.push_back(std::move(value).value());
+    }
+    return out;
+  }
 
  private:
   std::filesystem::path root_;
