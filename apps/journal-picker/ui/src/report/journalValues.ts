@@ -3,6 +3,8 @@
 // dates, journal totals, completeness and same-numbered journals.
 // Nothing here keeps state or touches files.
 
+import type { FlatRegisterLineEvidence, HierarchicalLineEvidence, PairedLineEvidence } from './evidence/receipt';
+
 /** Largest integer a double holds exactly; every amount and total stays within it. */
 export const MAX_EXACT_CENTS = 9_007_199_254_740_991;
 
@@ -19,6 +21,11 @@ export interface BackupLine {
   debitCents: number;
   creditCents: number;
   sourceRow: number;
+  /** The companion rows a paired listing read with this line. */
+  continuationRows?: number[];
+  companionEvidence?: PairedLineEvidence;
+  flatRegisterEvidence?: FlatRegisterLineEvidence;
+  hierarchicalEvidence?: HierarchicalLineEvidence;
 }
 
 /** One journal as a report grammar gives it; its lines are in source row order. */
