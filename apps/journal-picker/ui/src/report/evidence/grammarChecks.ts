@@ -244,6 +244,8 @@ export function check_batch_listing_receipt(receipt: Json, lines: LineMap, journ
 
   const checkControl = (record: unknown, disposition: string, owner: (d: Json) => boolean): Json => {
     const c = record as Json;
+    // A row that an earlier total already claimed is named as such before its owner is judged.
+    if (isObject(record) && usedControlRows.has(c.sourceRow as number)) refuse('reuses a source control row');
     const valid =
       isObject(record) &&
       isInteger(c.sourceRow) &&
@@ -254,7 +256,6 @@ export function check_batch_listing_receipt(receipt: Json, lines: LineMap, journ
       dispositions[(c.sourceRow as number) - 1]?.disposition === disposition &&
       owner(dispositions[(c.sourceRow as number) - 1]);
     if (!valid) refuse('has an invalid or misattributed control-total record');
-    if (usedControlRows.has(c.sourceRow as number)) refuse('reuses a source control row');
     usedControlRows.add(c.sourceRow as number);
     return c;
   };

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { gridOf } from '../testGrid';
+import { DENSE_LISTING, SPARSE_LISTING, HEADING } from './fixtures';
 import type { JournalReportFailure, JournalReportSuccess } from '../recognition';
 import type { ReceiptV2 } from '../evidence/receipt';
 import { parse_batch_listing } from './batchListing';
@@ -11,55 +12,8 @@ const success = (rows: string[][]) => {
   return result as JournalReportSuccess;
 };
 
-const HEADING = ['Account Number', 'Account Description', 'Debit', 'Credit', 'Srce.'];
 
-/** Dense: each label followed by its value, a posting heading in every entry. */
-export const DENSE_LISTING = [
-  ['Company A'],
-  ['G/L Batch Listing'],
-  ['From Batch Number', '1'],
-  ['Status', 'Posted'],
-  ['Batch Number', '1', 'Creation Date', '2024-03-01', 'Status', 'Posted'],
-  ['Entry Number', '1', 'Posting Date', '2024-03-01', 'Document Date', '2024-03-01'],
-  HEADING,
-  ['1000', 'Bank', '100.00', '', 'GL'],
-  ['6100', 'Rent', '', '100.00', 'GL'],
-  ['Entry Total', '', '100.00', '100.00'],
-  ['Entry Number', '2', 'Posting Date', '2024-03-02', 'Entry Status', 'Open'],
-  HEADING,
-  ['1000', 'Bank', '5.00', ''],
-  ['2000', 'Loan', '', '5.00'],
-  ['Entry Total', '', '5.00', ''],
-  ['Entry Number', '3', 'Posting Date', '2024-03-03', 'Entry Status', ''],
-  HEADING,
-  ['1000', 'Bank', '7.00', ''],
-  ['2000', 'Loan', '', '7.00'],
-  ['Entry Number', '4', 'Posting Date', '2024-03-04'],
-  HEADING,
-  ['1000', 'Bank', '1.00', '', '', '#N/A'],
-  ['2000', 'Loan', '', '1.00'],
-  ['Batch Total', '', '113.00', '113.00'],
-];
 
-/** Sparse: one posting heading before the first batch; values further along the row. */
-export const SPARSE_LISTING = [
-  ['G/L Batch Listing', '', 'Page 1'],
-  ['Account Number', 'Account Description', 'Debit', 'Credit'],
-  ['Batch Number', '', '1'],
-  ['Creation Date', '2024-03-01', 'Status', 'Posted', 'Type', 'GL'],
-  ['Entry Number', '', '1'],
-  ['Post. Date', '2024-03-01', 'Document Date', '2024-03-01', 'Year-Prd.', '2024-03'],
-  ['1000', 'Bank', '100.00', ''],
-  ['6100', 'Rent', '', '100.00'],
-  ['Entry Total', '', '100.00', '100.00'],
-  ['Batch Total', '', '100.00', '100.00'],
-  ['Batch Number', '2'],
-  ['Creation Date', '2024-03-02', 'Status', 'Posted'],
-  ['Entry Number', '1'],
-  ['Post. Date', '2024-03-02'],
-  ['1000', 'Bank', '7.00', ''],
-  ['2000', 'Loan', '', '7.00'],
-];
 
 describe('G/L batch listing, dense layout', () => {
   it('samples the Posted entries and keeps the others as excluded evidence with their reasons', () => {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { gridOf } from '../testGrid';
+import { FLAT_REGISTER } from './fixtures';
 import { recognise_journal_report, type JournalReportFailure, type JournalReportSuccess, type ReportConfirmation } from '../recognition';
 import type { ReceiptV2 } from '../evidence/receipt';
 import { parse_flat_register } from './flatRegister';
@@ -14,16 +15,6 @@ function confirmedRead(rows: string[][]): { asked: JournalReportFailure; result:
   return { asked, result };
 }
 
-export const FLAT_REGISTER = [
-  ['G/L Register', 'March 2024'],
-  ['Posting Date', 'Document No.', 'Entry No.', 'G/L Account No.', 'Amount (LCY)', 'Source Code', 'User ID', 'Description'],
-  ['2024-03-01', 'D1', '1', '1000', '100.00', 'GENJNL', 'A', 'Rent'],
-  ['2024-03-01', 'D1', '2', '6100', '-100.00', 'GENJNL', 'A', 'Rent'],
-  ['2024-03-02', 'D1', '3', '1000', '50.00', 'PURCH', 'A', 'Stock'],
-  ['2024-03-02', 'D1', '4', '2000', '-50.00', 'PURCH', '', 'Stock'],
-  ['Posting Date', 'Document No', 'Entry No', 'G/L Account No', 'Amount (LCY)', 'Source Code', 'User ID', 'Description'],
-  ['2024-03-03', 'D2', '5', '1000', '10.00', '', 'B', ''],
-];
 
 describe('flat G/L register', () => {
   it('asks to confirm its grouping with the Source Code counts, then yields the population', () => {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { gridOf } from '../testGrid';
+import { BOOK_PAIRED_LISTING, JOURNAL_ID_LISTING, PAIRED_LISTING } from './fixtures';
 import { recognise_journal_report, type JournalReportFailure, type JournalReportSuccess, type ReportConfirmation } from '../recognition';
 import type { ReceiptV1, ReceiptV2 } from '../evidence/receipt';
 import { parse_heading_led_listing } from './headingLedListing';
@@ -13,29 +14,7 @@ const success = (rows: string[][], confirmation: ReportConfirmation | null = nul
 const PAIRED: ReportConfirmation = { grouping: 'reference', sourceFingerprint: '', scopeConfirmed: true };
 const BY_TRANSACTION: ReportConfirmation = { grouping: 'transactionNumber', sourceFingerprint: '', scopeConfirmed: true };
 
-export const JOURNAL_ID_LISTING = [
-  ['Journal listing for March'],
-  ['Journal ID', 'Date', 'Account Code', 'Account Name', 'Debit', 'Credit', 'Narration', 'Posted by'],
-  ['J1', '2024-03-01', '1000', 'Bank', '100.00', '', 'Rent', 'kim'],
-  ['J1', '2024-03-01', '6100', 'Rent', '', '100.00', 'Rent', 'kim'],
-  ['Total', '', '', '', '100.00', '100.00'],
-  ['J2', '2024-03-02', '1000', 'Bank', '', '20.00', 'Fees', ''],
-];
 
-export const PAIRED_LISTING = [
-  ['Paired journal report'],
-  ['Reference', 'Date', 'Account', 'Exclusive', 'Tax', 'Posted by'],
-  ['Contra Acc', 'Batch ID', 'User'],
-  ['', '', '(if available)'],
-  ['Entry type 1 - General Journal'],
-  ['R1', '2024-03-01', '1000', '100.00', '0.00', 'kim'],
-  ['6100', 'B1', 'kim'],
-  ['R1', '2024-03-01', '6100', '-100.00', '0.00', 'kim'],
-  ['1000', 'B1', 'kim'],
-  ['Period 3'],
-  ['R2', '2024-03-02', '1000', '5.00', '0.00', 'lee'],
-  ['6100', 'B2', 'sam'],
-];
 
 describe('heading-led listing by Journal ID', () => {
   it('reads without confirmation, passes a Total row over and says that the posting status is not supplied', () => {
@@ -204,14 +183,7 @@ describe('paired reference listing', () => {
   });
 
   it('keys a journal by its book, series and reference while the messages name the reference', () => {
-    const rows = [
-      ['Book', 'Series', 'Reference', 'Date', 'Account', 'Exclusive', 'Tax'],
-      ['', '', 'Contra Acc', 'Batch ID'],
-      ['B', 'S', 'R1', '2024-03-01', '1000', '50.00', '0.00'],
-      ['', '', '2000', 'B1'],
-      ['B', 'S', 'R1', '2024-03-01', '2000', '-50.00', '0.00'],
-      ['', '', '1000', 'B1'],
-    ];
+    const rows = BOOK_PAIRED_LISTING;
     const result = success(rows, PAIRED);
     expect(result.journals.map((j) => j.journalId)).toEqual(['["B","S","R1"]']);
     expect((result.importEvidence as ReceiptV2).headerRows).toEqual([1, 2]);
