@@ -233,7 +233,8 @@ export function check_batch_listing_receipt(receipt: Json, lines: LineMap, journ
     if (excludedMap.has(x.journalId)) refuse('has duplicate excluded entry identities');
     excludedMap.set(x.journalId, x);
   }
-  for (const number of batchMap.keys()) if (!(entryList as Json[]).some((e) => e.batchNumber === number)) refuse('contains a batch with no entries');
+  const batchesWithEntries = new Set((entryList as Json[]).map((e) => e.batchNumber));
+  for (const number of batchMap.keys()) if (!batchesWithEntries.has(number)) refuse('contains a batch with no entries');
 
   const dispositions = dispositionsOf(receipt);
   const journalMap = new Map<unknown, Json>((journals ?? []).map((j) => [j.journalId, j]));
@@ -337,7 +338,9 @@ export function check_batch_listing_receipt(receipt: Json, lines: LineMap, journ
     if (!eligible && record!.exclusionReason !== batch_exclusion_reason(b.status as string | null, e.status as string | null)) {
       refuse('has an inconsistent excluded-status explanation');
     }
-    linesOfBatch.set(e.batchNumber as string, [...(linesOfBatch.get(e.batchNumber as string) ?? []), ...ls]);
+    const batchLines = linesOfBatch.get(e.batchNumber as string) ?? [];
+    for (const line of ls) batchLines.push(line);
+    linesOfBatch.set(e.batchNumber as string, batchLines);
     for (const line of ls) {
       allLines.push(line);
       const row = line.sourceRow as number;

@@ -17,7 +17,7 @@ import {
   type RowDisposition,
   type SourceCodeCount,
 } from '../evidence/receipt';
-import { HelperWarnings, blank_dispositions, cell_at, helper_observations, normalise_heading, or_none, repeats_heading } from './rows';
+import { HelperWarnings, blank_dispositions, cell_at, helper_observations, normalise_heading, or_none, heading_repeat_test } from './rows';
 
 const MARKS = '.:';
 const norm = (text: string) => normalise_heading(text, MARKS);
@@ -101,6 +101,7 @@ export function parse_flat_register(grid: Grid, sheetName: string, confirmation:
   if (found === null) return null;
   const { row: headerRow, columns } = found;
   const heading = grid[headerRow - 1];
+  const repeatsHeading = heading_repeat_test(heading, MARKS);
   const col = (role: FlatRole) => columns.get(role) ?? null;
   const namespaces = NAMESPACES.filter(([role]) => columns.has(role));
   const groupingFields = ['Document No', ...namespaces.map(([, field]) => field)];
@@ -128,7 +129,7 @@ export function parse_flat_register(grid: Grid, sheetName: string, confirmation:
     const row = grid[index];
     const n = index + 1;
     if (row.every((cell) => cell.text === '')) continue;
-    if (repeats_heading(row, heading, MARKS)) {
+    if (repeatsHeading(row)) {
       dispositions[index] = { row: n, disposition: 'heading', description: 'Repeated register heading' };
       continue;
     }

@@ -24,7 +24,7 @@ import {
   helper_observations,
   normalise_heading,
   or_none,
-  repeats_heading,
+  heading_repeat_test,
   row_text,
   text_at,
 } from './rows';
@@ -34,7 +34,7 @@ type Route = 'journalId' | 'transactionNumber' | 'reference';
 const MARKS = '.';
 const norm = (text: string) => normalise_heading(text, MARKS);
 
-interface RoleSpec {
+interface RoleEntry {
   label: string;
   headings: readonly string[];
 }
@@ -58,7 +58,7 @@ const ROLES = {
   book: { label: 'book', headings: ['book'] },
   series: { label: 'series', headings: ['series'] },
   fiscalYear: { label: 'fiscal year', headings: ['fiscal year'] },
-} satisfies Record<string, RoleSpec>;
+} satisfies Record<string, RoleEntry>;
 
 type Role = keyof typeof ROLES;
 
@@ -70,7 +70,7 @@ const COMPANION_ROLES = {
   contraAccount: { label: 'contra account', headings: ['contra acc', 'contra account'] },
   batchId: { label: 'batch ID', headings: ['batch id'] },
   companionUser: { label: 'companion user', headings: ['user id', 'posted by', 'user', 'user name'] },
-} satisfies Record<string, RoleSpec>;
+} satisfies Record<string, RoleEntry>;
 
 const NO_STATUS = 'Posting status is not supplied. The population is the rows in this report; posted status has not been inferred.';
 const CONFIRM_REASON = 'Confirm what identifies one journal in this report.';
@@ -90,14 +90,14 @@ const PERIOD = /^period\s*:?\s*(\d+)$/i;
 const duplicate = (label: string) => new Error(`The report has duplicate or conflicting ${label} headings.`);
 
 /** The 1-based columns of each role over the rows, refusing a role found twice. */
-function mapRoles<K extends string>(rows: readonly (readonly ReportCell[])[], specs: Record<K, RoleSpec>, only: readonly K[]): Map<K, number> {
+function mapRoles<K extends string>(rows: readonly (readonly ReportCell[])[], dictionary: Record<K, RoleEntry>, only: readonly K[]): Map<K, number> {
   const found = new Map<K, number>();
   for (const row of rows) {
     row.forEach((cell, index) => {
       const heading = norm(cell.text);
       for (const role of only) {
-        if (!specs[role].headings.includes(heading)) continue;
-        if (found.has(role)) throw duplicate(specs[role].label);
+        if (!dictionary[role].headings.includes(heading)) continue;
+        if (found.has(role)) throw duplicate(dictionary[role].label);
         found.set(role, index + 1);
       }
     });
@@ -123,6 +123,7 @@ export function parse_heading_led_listing(grid: Grid, sheetName: string, confirm
   const headingIndex = headingRowIndex(grid);
   if (headingIndex < 0) return null;
   const heading = grid[headingIndex];
+  const repeatsHeading = heading_repeat_test(heading, MARKS);
   const headerRow = headingIndex + 1;
 
   const keys = mapRoles<Role>([heading], ROLES, ['journalId', 'transactionNumber', 'reference']);
@@ -250,7 +251,7 @@ export function parse_heading_led_listing(grid: Grid, sheetName: string, confirm
         continue;
       }
     }
-    if (repeats_heading(row, heading, MARKS)) {
+    if (repeatsHeading(row)) {
       if (paired) dispositions[index] = { row: n, disposition: 'heading' };
       continue;
     }

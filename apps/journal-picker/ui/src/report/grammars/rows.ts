@@ -31,20 +31,21 @@ export const or_none = (text: string): string | null => (text === '' ? null : te
 /** One "blank" disposition per grid row, with the non-blank rows above `firstRow` as preamble. */
 export function blank_dispositions(grid: Grid, firstRow: number): RowDisposition[] {
   return grid.map((row, index) => {
-    const description = row_text(row);
-    return index + 1 < firstRow && description !== ''
-      ? { row: index + 1, disposition: 'preamble', description }
-      : { row: index + 1, disposition: 'blank' };
+    const description = index + 1 < firstRow ? row_text(row) : '';
+    return description !== '' ? { row: index + 1, disposition: 'preamble', description } : { row: index + 1, disposition: 'blank' };
   });
 }
 
-/** True when every cell of the row, normalised, equals the heading's cell in the same column. */
-export function repeats_heading(row: readonly ReportCell[], heading: readonly ReportCell[], marks: string): boolean {
-  const width = Math.max(row.length, heading.length);
-  for (let i = 0; i < width; i += 1) {
-    if (normalise_heading(row[i]?.text ?? '', marks) !== normalise_heading(heading[i]?.text ?? '', marks)) return false;
-  }
-  return true;
+/** A test of whether a row repeats the heading: every cell, normalised, equals the heading's cell in the same column. */
+export function heading_repeat_test(heading: readonly ReportCell[], marks: string): (row: readonly ReportCell[]) => boolean {
+  const expected = heading.map((cell) => normalise_heading(cell.text, marks));
+  return (row) => {
+    const width = Math.max(row.length, expected.length);
+    for (let i = 0; i < width; i += 1) {
+      if (normalise_heading(row[i]?.text ?? '', marks) !== (expected[i] ?? '')) return false;
+    }
+    return true;
+  };
 }
 
 /** The observations of the row's error cells outside `selected` (1-based columns). */
