@@ -3,6 +3,8 @@
 // what every physical row was taken to be, and for a batch listing its whole
 // batch and entry hierarchy. It travels unchanged with the population.
 
+import type { BackupLine } from '../journalValues';
+
 export interface ColumnRole {
   role: string;
   column: number;
@@ -83,37 +85,12 @@ export type ImportEvidence = ReceiptV1 | ReceiptV2;
 
 // ---------------------------------------------------------------- line evidence
 
-export interface PairedLineEvidence {
-  sourceRow: number;
-  batchId: string;
-  userId: string | null;
-  contraAccount: string;
-  postingUserId?: string | null;
-}
-
-export interface FlatNamespaceValue {
-  field: string;
-  value: string;
-}
-
-export interface FlatRegisterLineEvidence {
-  documentNo: string;
-  entryNo: string;
-  sourceCode: string | null;
-  documentType: string | null;
-  signedAmountCents: number | null;
-  reportedDebitCents: number | null;
-  reportedCreditCents: number | null;
-  userId: string | null;
-  namespaceValues: FlatNamespaceValue[];
-}
-
-export interface HierarchicalLineEvidence {
-  batchNumber: string;
-  entryNumber: string;
-  postingDate: string;
-  documentDate: string | null;
-}
+export type {
+  FlatNamespaceValue,
+  FlatRegisterLineEvidence,
+  HierarchicalLineEvidence,
+  PairedLineEvidence,
+} from '@ledvik/ui-shared/journal-evidence';
 
 export interface ExcludedJournal {
   journalId: string;
@@ -125,7 +102,7 @@ export interface ExcludedJournal {
   documentDate: string | null;
   entryStatus: string | null;
   exclusionReason: string;
-  lines: import('../journalValues').BackupLine[];
+  lines: BackupLine[];
 }
 
 /** The JSON text of a key of several parts, which the packet and the records-review import parse back. */
