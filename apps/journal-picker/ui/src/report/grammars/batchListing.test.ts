@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { gridOf } from '../testGrid';
+import { csvOf, gridOf } from '../testGrid';
+import { read_journal_report } from '../readReport';
 import { DENSE_LISTING, SPARSE_LISTING, HEADING } from './fixtures';
 import type { JournalReportFailure, JournalReportSuccess } from '../recognition';
 import type { ReceiptV2 } from '../evidence/receipt';
@@ -118,9 +119,21 @@ describe('G/L batch listing, dense layout', () => {
     expect(() => read(rows)).toThrow('Row 5: posting date conflicts with entry metadata.');
   });
 
-  it('passes a Status row before the first batch and heading over as preamble', () => {
+  it('passes a Status row before the first batch and heading over as preamble, and reads one inside a batch as its status', () => {
     const receipt = success(DENSE_LISTING).importEvidence as ReceiptV2;
     expect(receipt.rowDispositions[3]).toEqual({ row: 4, disposition: 'preamble', description: 'Status Posted' });
+    const rows = [...DENSE_LISTING.slice(0, 4), ['Batch Number', '1', 'Creation Date', '2024-03-01'], ['Status', 'Posted'], ...DENSE_LISTING.slice(5)];
+    const inside = success(rows).importEvidence as ReceiptV2;
+    expect(inside.batches![0].status).toBe('Posted');
+    expect(inside.rowDispositions[5]).toEqual({ row: 6, disposition: 'metadata', batchNumber: '1', description: 'Status Posted' });
+  });
+
+  it('stamps the file fingerprint on the all-ineligible failure read from a file', async () => {
+    const rows = DENSE_LISTING.map((row) => (row[0] === 'Batch Number' ? ['Batch Number', '1', 'Status', 'Open'] : row));
+    const result = (await read_journal_report(new TextEncoder().encode(csvOf(rows)), 'batches.csv')) as JournalReportFailure;
+    expect(result.reason).toBe('No Posted journal entries are eligible for sampling.');
+    expect(result.detail[0]).toBe('File: batches.csv');
+    expect(result.importEvidence?.sourceFingerprint).toMatch(/^[0-9a-f]{64}$/);
   });
 });
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { gridOf } from '../testGrid';
+import { csvOf, gridOf } from '../testGrid';
+import { read_journal_report } from '../readReport';
 import { FLAT_REGISTER } from './fixtures';
 import { recognise_journal_report, type JournalReportFailure, type JournalReportSuccess, type ReportConfirmation } from '../recognition';
 import type { ReceiptV2 } from '../evidence/receipt';
@@ -147,5 +148,16 @@ describe('flat G/L register', () => {
       ['2024-03-01', 'D1', '2', '2000', '-1.00', 'Payment'],
     ];
     expect(() => read(rows)).toThrow('Row 3: Document No. D1 repeats with a different Document Type.');
+  });
+});
+
+describe('reading a flat register file', () => {
+  it('asks first, then reads with the returned confirmation, the receipt stamped with the file fingerprint', async () => {
+    const bytes = new TextEncoder().encode(csvOf(FLAT_REGISTER));
+    const asked = (await read_journal_report(bytes, 'register.csv')) as JournalReportFailure;
+    expect(asked.confirmation?.sourceFingerprint).toMatch(/^[0-9a-f]{64}$/);
+    const result = await read_journal_report(bytes, 'register.csv', undefined, { ...asked.confirmation!, scopeConfirmed: true });
+    expect(result.ok).toBe(true);
+    expect(result.importEvidence?.sourceFingerprint).toBe(asked.confirmation!.sourceFingerprint);
   });
 });
