@@ -249,6 +249,15 @@ export const TOTAL_OUT_OF_RANGE = 'Journal totals exceed the exact integer-cent 
 
 export function sumCents(values: readonly number[]): SumResult {
   if (values.some((v) => !Number.isSafeInteger(v))) return { ok: false, message: AMOUNT_OUT_OF_RANGE };
+  // While the running sum of magnitudes stays within the exact range, every
+  // partial sum is exact in a double; the first step past it lands past it too.
+  let magnitude = 0;
+  let total = 0;
+  for (const v of values) {
+    magnitude += Math.abs(v);
+    total += v;
+  }
+  if (magnitude <= MAX_EXACT_CENTS) return { ok: true, cents: total === 0 ? 0 : total };
   let absolute = 0n;
   let sum = 0n;
   for (const v of values) {
