@@ -13,6 +13,7 @@ import { read_journal_report } from './readReport';
 import { choose_csv_delimiter, split_csv_records } from './reportGrid';
 import { check_saved_source_evidence, type Json } from './evidence/receiptChecks';
 import type { JournalReportFailure } from './recognition';
+import { BenchFigures, ONCE } from './benchFigures';
 
 const POSTINGS = 249_999;
 const LINES_PER_JOURNAL = 3;
@@ -31,46 +32,34 @@ function register(): Uint8Array {
 }
 
 const bytes = register();
-const idle = process.memoryUsage().rss;
-const seconds: Record<string, number> = {};
-const ran = new Set<string>();
-const first = (name: string) => !ran.has(name) && Boolean(ran.add(name));
-const mib = (n: number) => `${(n / 1_048_576).toFixed(0)} MiB`;
+const figures = new BenchFigures();
 let savedText = '';
-
-function report(name: string, started: number): void {
-  seconds[name] = (performance.now() - started) / 1000;
-  const peak = process.resourceUsage().maxRSS * 1024;
-  console.log(`${name}: ${seconds[name].toFixed(2)} s; process peak resident memory ${mib(peak)} (${mib(idle)} before the first run); heap in use ${mib(process.memoryUsage().heapUsed)}`);
-}
-
-const once = { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0 };
 
 describe(`${bytes.length.toLocaleString('en-US')} bytes of flat register CSV`, () => {
   bench(
     'baseline: TextDecoder and records alone',
     () => {
-      if (!first('split')) return;
+      if (!figures.first('split')) return;
       const started = performance.now();
       const text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
       const records = split_csv_records(text, choose_csv_delimiter(text));
       if (records.length !== 250_000) throw new Error(`expected 250,000 records, got ${records.length}`);
-      report('baseline split', started);
+      figures.report('baseline split', started, records);
     },
-    once,
+    ONCE,
   );
 
   bench(
     'read_journal_report: the confirmation request and the confirmed read',
     async () => {
-      if (!first('reads')) return;
+      if (!figures.first('reads')) return;
       const started = performance.now();
       const asked = (await read_journal_report(bytes, 'register.csv')) as JournalReportFailure;
       if (asked.ok !== false || asked.confirmation === undefined) throw new Error(`no confirmation asked: ${JSON.stringify(asked).slice(0, 300)}`);
       const result = await read_journal_report(bytes, 'register.csv', undefined, { ...asked.confirmation, scopeConfirmed: true });
       if (!result.ok || result.journals.length !== POSTINGS / LINES_PER_JOURNAL) throw new Error(`the register did not read: ${JSON.stringify(result).slice(0, 300)}`);
-      report('both reads', started);
-      console.log(`ratio: ${(seconds['both reads'] / seconds['baseline split']).toFixed(1)} times the CSV split`);
+      figures.report('both reads', started, result);
+      figures.ratio('both reads', 'baseline split', 'the CSV split');
       savedText = JSON.stringify(
         { kind: 'ledvik.journalPicker.engagement.v2', version: 2, settings: { entityName: 'Acme', yearEnd: '2025-02-28', performanceMaterialityCents: 100_000, routineKeywords: [], unusualKeywords: [] },
           parsed: result, sourceFailure: null, keptFromRoutine: [], unusualTicks: [], noDateReasons: {}, clerkGlJournalCount: null },
@@ -79,31 +68,31 @@ describe(`${bytes.length.toLocaleString('en-US')} bytes of flat register CSV`, (
       );
       console.log(`saved population: ${(savedText.length / 1_048_576).toFixed(0)} MiB of JSON text`);
     },
-    once,
+    ONCE,
   );
 
   bench(
     'baseline: JSON.parse of the saved text alone',
     () => {
-      if (!first('parse')) return;
+      if (!figures.first('parse')) return;
       const started = performance.now();
       const parsed = JSON.parse(savedText) as Json;
       if (parsed.version !== 2) throw new Error('the saved text did not parse');
-      report('baseline JSON.parse', started);
+      figures.report('baseline JSON.parse', started, parsed);
     },
-    once,
+    ONCE,
   );
 
   bench(
     'check_saved_source_evidence: reopening the saved population',
     () => {
-      if (!first('reopen')) return;
+      if (!figures.first('reopen')) return;
       const started = performance.now();
       const { parsed } = check_saved_source_evidence(JSON.parse(savedText) as Json);
       if ((parsed as Json | null)?.journals === undefined) throw new Error('nothing restored');
-      report('reopening', started);
-      console.log(`ratio: ${(seconds.reopening / seconds['baseline JSON.parse']).toFixed(1)} times JSON.parse alone`);
+      figures.report('reopening', started, parsed);
+      figures.ratio('reopening', 'baseline JSON.parse', 'JSON.parse alone');
     },
-    once,
+    ONCE,
   );
 });
