@@ -28,7 +28,7 @@ import {
   type ReceiptV2,
   type RowDisposition,
 } from '../evidence/receipt';
-import { HelperWarnings, blank_dispositions, normalise_heading, or_none, row_text } from './rows';
+import { HelperWarnings, blank_dispositions, helper_observations, normalise_heading, or_none, row_text } from './rows';
 
 const norm = (text: string) => normalise_heading(text, '.:');
 
@@ -134,10 +134,7 @@ export function parse_batch_listing(grid: Grid, sheetName: string): JournalRepor
   const usedControlRows = new Set<number>();
 
   const observe = (index: number, row: readonly ReportCell[], selected: ReadonlySet<number>) => {
-    const notes: string[] = [];
-    row.forEach((cell, i) => {
-      if (!selected.has(i + 1) && cell.text !== '' && is_error_cell(cell.text)) notes.push(`Optional unselected helper at column ${i + 1} contains ${cell.text}.`);
-    });
+    const notes = helper_observations(row, selected);
     if (notes.length === 0) return;
     dispositions[index].observations = notes;
     helpers.note(index + 1, 'An unselected optional helper contains an Excel error; selected evidence remains readable.');

@@ -49,11 +49,11 @@ export function heading_repeat_test(heading: readonly ReportCell[], marks: strin
 }
 
 /** The observations of the row's error cells outside `selected` (1-based columns). */
-export function helper_observations(row: readonly ReportCell[], selected: ReadonlySet<number>, lead = 'Optional unselected helper'): string[] {
+export function helper_observations(row: readonly ReportCell[], selected: ReadonlySet<number>): string[] {
   const notes: string[] = [];
   row.forEach((cell, index) => {
     if (!selected.has(index + 1) && cell.text !== '' && is_error_cell(cell.text)) {
-      notes.push(`${lead} at column ${index + 1} contains ${cell.text}.`);
+      notes.push(`Optional unselected helper at column ${index + 1} contains ${cell.text}.`);
     }
   });
   return notes;
