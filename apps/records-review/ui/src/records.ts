@@ -1,5 +1,6 @@
 // The records the records-review commands take and answer, as the page uses
 // them. Amounts are exact decimal text, never numbers.
+import type { FlatRegisterLineEvidence, HierarchicalLineEvidence, PairedLineEvidence } from '@ledvik/ui-shared/journal-evidence';
 
 export type ListingStatus = 'obtained' | 'requested' | 'notAvailable';
 export type ProcedureScope = 'paperLevel' | 'perDocument';
@@ -35,39 +36,12 @@ export interface Engagement {
   yearEndConfirmation?: YearEndConfirmation;
 }
 
-export interface PairedLineEvidence {
-  sourceRow: number;
-  batchId: string;
-  userId: string | null;
-  contraAccount: string;
-  /** Left out: no user column on posting rows; null: empty on this line. */
-  postingUserId?: string | null;
-}
-
-export interface FlatNamespaceValue {
-  field: string;
-  value: string;
-}
-
-export interface FlatRegisterLineEvidence {
-  documentNo: string;
-  entryNo: string;
-  sourceCode: string | null;
-  documentType: string | null;
-  signedAmountCents: number | null;
-  reportedDebitCents: number | null;
-  reportedCreditCents: number | null;
-  userId: string | null;
-  namespaceValues: FlatNamespaceValue[];
-}
-
-export interface HierarchicalLineEvidence {
-  batchNumber: string;
-  entryNumber: string;
-  postingDate: string;
-  documentDate: string | null;
-}
-
+export type {
+  FlatNamespaceValue,
+  FlatRegisterLineEvidence,
+  HierarchicalLineEvidence,
+  PairedLineEvidence,
+} from '@ledvik/ui-shared/journal-evidence';
 export interface JournalLineSourceProvenance {
   sourceRow?: number;
   continuationRows?: number[];

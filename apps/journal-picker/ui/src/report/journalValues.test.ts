@@ -179,6 +179,9 @@ describe('sumCents', () => {
     // The absolute values are summed, so opposite signs that would cancel still fail.
     [[9_007_199_254_740_991, -1], { ok: false, message: TOTAL_OUT_OF_RANGE }],
     [[9_007_199_254_740_990, 1], { ok: true, cents: 9_007_199_254_740_991 }],
+    // Magnitudes that reach the range only on the last small value.
+    [[4_503_599_627_370_496, 4_503_599_627_370_495, -1], { ok: false, message: TOTAL_OUT_OF_RANGE }],
+    [[4_503_599_627_370_496, -4_503_599_627_370_494, -1], { ok: true, cents: 1 }],
   ])('%o', (values, expected) => expect(sumCents(values)).toEqual(expected));
 
   it('passes its failure through withJournalTotals', () => {

@@ -3,6 +3,8 @@
 // dates, journal totals, completeness and same-numbered journals.
 // Nothing here keeps state or touches files.
 
+import type { FlatRegisterLineEvidence, HierarchicalLineEvidence, PairedLineEvidence } from './evidence/receipt';
+
 /** Largest integer a double holds exactly; every amount and total stays within it. */
 export const MAX_EXACT_CENTS = 9_007_199_254_740_991;
 
@@ -19,6 +21,11 @@ export interface BackupLine {
   debitCents: number;
   creditCents: number;
   sourceRow: number;
+  /** The companion rows a paired listing read with this line. */
+  continuationRows?: number[];
+  companionEvidence?: PairedLineEvidence;
+  flatRegisterEvidence?: FlatRegisterLineEvidence;
+  hierarchicalEvidence?: HierarchicalLineEvidence;
 }
 
 /** One journal as a report grammar gives it; its lines are in source row order. */
@@ -242,6 +249,15 @@ export const TOTAL_OUT_OF_RANGE = 'Journal totals exceed the exact integer-cent 
 
 export function sumCents(values: readonly number[]): SumResult {
   if (values.some((v) => !Number.isSafeInteger(v))) return { ok: false, message: AMOUNT_OUT_OF_RANGE };
+  // While the running sum of magnitudes stays within the exact range, every
+  // partial sum is exact in a double; the first step past it lands past it too.
+  let magnitude = 0;
+  let total = 0;
+  for (const v of values) {
+    magnitude += Math.abs(v);
+    total += v;
+  }
+  if (magnitude <= MAX_EXACT_CENTS) return { ok: true, cents: total === 0 ? 0 : total };
   let absolute = 0n;
   let sum = 0n;
   for (const v of values) {

@@ -31,6 +31,7 @@ const DASHES = new Set(['-', '\u2013', '\u2014']);
 /** An Excel error value or a formula that carries no stored result. */
 export function is_error_cell(text: string): boolean {
   const trimmed = text.trim();
+  if (trimmed === '' || (trimmed[0] !== '#' && trimmed[0] !== '[')) return false;
   return ERROR_TEXTS.has(trimmed.toUpperCase()) || trimmed === FORMULA_WITHOUT_VALUE;
 }
 

@@ -9,6 +9,7 @@
 import { bench, describe } from 'vitest';
 import { read_journal_report } from './readReport';
 import { choose_csv_delimiter, split_csv_records } from './reportGrid';
+import { BenchFigures, ONCE } from './benchFigures';
 
 const JOURNALS = 41_666;
 const COLUMNS = 12;
@@ -41,48 +42,32 @@ function listing(): Uint8Array {
 }
 
 const bytes = listing();
-const idle = process.memoryUsage().rss;
-const seconds: Record<string, number> = {};
-const ran = new Set<string>();
-/** True on the first call for the name only. */
-const first = (name: string) => !ran.has(name) && Boolean(ran.add(name));
-const mib = (bytes: number) => `${(bytes / 1_048_576).toFixed(0)} MiB`;
-
-function report(name: string, started: number, kept: unknown): void {
-  seconds[name] = (performance.now() - started) / 1000;
-  const peak = process.resourceUsage().maxRSS * 1024;
-  console.log(
-    `${name}: ${seconds[name].toFixed(2)} s; process peak resident memory ${mib(peak)} (${mib(idle)} before the first run); heap in use ${mib(process.memoryUsage().heapUsed)} while its result is held`,
-  );
-  void kept;
-}
-
-const once = { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0 };
+const figures = new BenchFigures();
 
 describe(`${bytes.length.toLocaleString('en-US')} bytes of CSV`, () => {
   bench(
     'baseline: TextDecoder and records alone',
     () => {
-      if (!first('baseline')) return;
+      if (!figures.first('baseline')) return;
       const started = performance.now();
       const text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
       const records = split_csv_records(text, choose_csv_delimiter(text));
       if (records.length !== 250_000) throw new Error(`expected 250,000 records, got ${records.length}`);
-      report('baseline', started, records);
+      figures.report('baseline', started, records);
     },
-    once,
+    ONCE,
   );
 
   bench(
     'read_journal_report: read and recognise',
     async () => {
-      if (!first('read')) return;
+      if (!figures.first('read')) return;
       const started = performance.now();
       const result = await read_journal_report(bytes, 'bench.csv');
       if (!result.ok || result.journals.length !== JOURNALS) throw new Error(`the listing did not read: ${JSON.stringify(result).slice(0, 300)}`);
-      report('read and recognise', started, result);
-      console.log(`ratio: ${(seconds['read and recognise'] / seconds.baseline).toFixed(1)} times the baseline`);
+      figures.report('read and recognise', started, result);
+      figures.ratio('read and recognise', 'baseline', 'the baseline');
     },
-    once,
+    ONCE,
   );
 });

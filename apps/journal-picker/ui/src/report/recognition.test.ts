@@ -14,6 +14,7 @@ import {
 } from './recognition';
 import { text_only_cell } from './reportGrid';
 import { gridOf } from './testGrid';
+import { DENSE_LISTING, FLAT_REGISTER, JOURNAL_ID_LISTING } from './grammars/fixtures';
 
 const NOT_A_LISTING_LINES = [
   'It did not match Account Transactions (#19609 / Total #19609),',
@@ -182,5 +183,26 @@ describe('source_fingerprint', () => {
     ['abc', 'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad'],
   ])('hashes %j', async (text, hex) => {
     expect(await source_fingerprint(new TextEncoder().encode(text))).toBe(hex);
+  });
+});
+
+describe('the heading-led grammars', () => {
+  it('are offered the sheet first, the batch listing before the flat register and the journal listing', () => {
+    const batch = [['Journal ID', 'Date', 'Account', 'Debit', 'Credit'], ...DENSE_LISTING.slice(1)];
+    expect(recognise_journal_report(gridOf(batch), 'Batches', null)).toMatchObject({ ok: true, format: 'format6', sheetName: 'Batches' });
+    expect(recognise_journal_report(gridOf(FLAT_REGISTER), 'Register', null)).toMatchObject({
+      ok: false,
+      reason: 'Confirm the flat-register journal grouping and full report scope.',
+    });
+    expect(recognise_journal_report(gridOf(JOURNAL_ID_LISTING), 'Listing', null)).toMatchObject({ ok: true, format: 'format4', sheetName: 'Listing' });
+  });
+
+  it('give a final verdict: a refused listing is not scored by the positional layouts', () => {
+    const rows = [...JOURNAL_ID_LISTING, ['J3', '2024-03-03', '', 'Bank', '1.00', '']];
+    expect(recognise_journal_report(gridOf(rows), 'Listing', null)).toEqual({
+      ok: false,
+      reason: NEEDS_CORRECTION,
+      detail: ['Row 7: selected account is missing; a populated row cannot be silently omitted.'],
+    });
   });
 });

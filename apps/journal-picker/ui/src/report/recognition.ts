@@ -18,6 +18,10 @@ import {
   type GrammarReading,
 } from './legacyGrammars';
 import type { Grid, SheetGrid } from './reportGrid';
+import type { ImportEvidence, SourceCodeCount } from './evidence/receipt';
+import { parse_batch_listing } from './grammars/batchListing';
+import { parse_flat_register } from './grammars/flatRegister';
+import { parse_heading_led_listing } from './grammars/headingLedListing';
 
 /** The grouping the user confirms before a grammar that needs it reads the report. */
 export interface ReportConfirmation {
@@ -25,14 +29,10 @@ export interface ReportConfirmation {
   sourceFingerprint: string;
   scopeConfirmed?: boolean;
   groupingFields?: string[];
-  sourceCodeCounts?: unknown[];
+  sourceCodeCounts?: SourceCodeCount[];
 }
 
-/** How a heading-led population was derived from its report, stamped with the file's fingerprint. */
-export interface ImportEvidence {
-  sourceFingerprint: string;
-  [key: string]: unknown;
-}
+export type { ImportEvidence } from './evidence/receipt';
 
 export interface JournalReportSuccess {
   ok: true;
@@ -62,12 +62,12 @@ export type JournalReportResult = JournalReportSuccess | JournalReportFailure;
  */
 export type HeadingLedGrammar = (grid: Grid, sheetName: string, confirmation: ReportConfirmation | null) => JournalReportResult | null;
 
-// The heading-led grammars, in the order they are offered a sheet. Each
-// declines every sheet until its reader is built.
-const batchListing: HeadingLedGrammar = () => null;
-const flatRegister: HeadingLedGrammar = () => null;
-const headingLedListing: HeadingLedGrammar = () => null;
-export const HEADING_LED_GRAMMARS: readonly HeadingLedGrammar[] = [batchListing, flatRegister, headingLedListing];
+/** The heading-led grammars, in the order they are offered a sheet. */
+export const HEADING_LED_GRAMMARS: readonly HeadingLedGrammar[] = [
+  (grid, sheetName) => parse_batch_listing(grid, sheetName),
+  parse_flat_register,
+  parse_heading_led_listing,
+];
 
 interface LegacyGrammar {
   format: 'format1' | 'format2' | 'format4';
