@@ -150,6 +150,17 @@ function dayFirstDate(text: string): string | null {
   return makeDate(y, m, d);
 }
 
+const separators = new Set(['|', ';', '\t', ',', ' ']);
+
+/** The text without bars, semicolons, tabs, commas and blanks at either end (in one pass each way). */
+function stripSeparators(text: string): string {
+  let start = 0;
+  let end = text.length;
+  while (start < end && separators.has(text[start]!)) start += 1;
+  while (end > start && separators.has(text[end - 1]!)) end -= 1;
+  return text.slice(start, end);
+}
+
 /** Dated percent rows, ascending, from pasted text (or the bank's history lines). */
 export function parsePastedRateHistory(text: string): DatedPercentRow[] {
   if (text.length > pastedHistoryCharacterLimit) throw new Error('Paste up to 200 rate changes at a time.');
@@ -158,16 +169,13 @@ export function parsePastedRateHistory(text: string): DatedPercentRow[] {
   for (let i = 0; i < lines.length; i += 1) {
     const line = lines[i]!.replace(/\r$/, '').trim();
     if (line === '' || headingLine.test(line)) continue;
-    const refused = new Error(`Line ${i + 1}: use a date and one rate, for example 31/01/2025 11.00%. Nothing has been saved.`);
+    const refused = (): Error => new Error(`Line ${i + 1}: use a date and one rate, for example 31/01/2025 11.00%. Nothing has been saved.`);
     const found = firstDate.exec(line);
-    if (!found) throw refused;
-    const rest = (line.slice(0, found.index) + line.slice(found.index + found[0].length))
-      .trim()
-      .replace(/^[|;\t, ]+|[|;\t, ]+$/g, '')
-      .trim();
-    if (!ratePart.test(rest)) throw refused;
+    if (!found) throw refused();
+    const rest = stripSeparators((line.slice(0, found.index) + line.slice(found.index + found[0].length)).trim()).trim();
+    if (!ratePart.test(rest)) throw refused();
     const date = found[1] !== undefined ? (isIsoDate(found[1]) ? found[1] : null) : dayFirstDate(found[0]);
-    if (date === null) throw refused;
+    if (date === null) throw refused();
     rows.push({ date, percent: rest.replace(/[\s%]/g, '').replace(',', '.') });
   }
   buildPrimeEntries(rows, '', '1970-01-01T00:00:00.000Z');
