@@ -91,27 +91,6 @@ Result<std::string, std::string> download_on_blocking_pool(
 
 // ---- Choosing a file to import ---------------------------------------------------
 
-namespace {
-
-std::string replacing_broken_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const std::size_t length = text::utf8_sequence_length(bytes, at);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      ++at;
-    } else {
-      out.append(bytes.substr(at, length));
-      at += length;
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 Result<std::optional<PickedFile>, std::string> pick_import_file(std::string_view kind) {
   if (kind != "pdf") return fail("Ledvik cannot import a file of kind \"" + std::string(kind) + "\".");
   platform::OpenDialogOptions options;
@@ -130,7 +109,7 @@ Result<std::optional<PickedFile>, std::string> pick_import_file(std::string_view
     return fail(std::string("The PDF could not be read."));
   }
   const std::string name = path.filename().string();
-  return std::optional<PickedFile>{PickedFile{name.empty() ? "Table 3.pdf" : replacing_broken_utf8(name), std::move(*bytes)}};
+  return std::optional<PickedFile>{PickedFile{name.empty() ? "Table 3.pdf" : text::with_broken_utf8_replaced(name), std::move(*bytes)}};
 }
 
 std::string byte_list_json(std::string_view bytes) {
