@@ -7,7 +7,13 @@ import { InterestRatesScreen, OfficialRateHelp, RateUpdatePreview } from './Inte
 import { updatePreview, type RatesScreenServices } from './updates';
 
 const services: RatesScreenServices = {
-  bridge: null,
+  commands: {
+    fetchRateSource: () => Promise.reject(new Error('not here')),
+    openBankRatePage: async () => undefined,
+    openSarsTablesPage: async () => undefined,
+    pickImportFile: async () => null,
+    readPdfText: () => Promise.reject(new Error('not here')),
+  },
   clock: () => new Date('2026-10-01T09:30:00.000Z'),
   newId: () => 'rate-1',
   saveRates: async () => true,

@@ -17,7 +17,6 @@ import {
   type TaxRates,
 } from '@ledvik/ui-shared/loan-model';
 import type { Table3File } from './readers';
-import { openBankRatePage, openSarsTablesPage } from './sources';
 import {
   addTableRate,
   applyRateUpdates,
@@ -101,7 +100,7 @@ export function InterestRatesScreen({ rates, saving, services, loanNames = null,
                 : 'Latest issue not verified. Use Check published sources to see whether a later table exists.'}
               {provenance.importedAt ? ` Imported ${formatDateLong(provenance.importedAt.slice(0, 10))}.` : ''}
             </p>
-            <button type="button" onClick={open(() => openSarsTablesPage(services.bridge))}>
+            <button type="button" onClick={open(services.commands.openSarsTablesPage)}>
               Open SARS tables page
             </button>
           </article>
@@ -115,7 +114,7 @@ export function InterestRatesScreen({ rates, saving, services, loanNames = null,
                 : 'The shipped prime history could not be read.'}
             </p>
             <p>{prime?.source ?? 'Source not recorded'}</p>
-            <button type="button" onClick={open(() => openBankRatePage(services.bridge))}>
+            <button type="button" onClick={open(services.commands.openBankRatePage)}>
               Open bank prime history
             </button>
           </article>
@@ -185,12 +184,8 @@ function UpdatePanel({ rates, saving, services, loanNames, reading, setReading }
     }
   };
   const chooseFile = async () => {
-    if (!services.bridge) {
-      setError('Choosing a PDF needs the Loan Book desktop app. Drop the PDF here instead.');
-      return;
-    }
     try {
-      const picked = await services.bridge.call('pick_import_file', { kind: 'pdf' });
+      const picked = await services.commands.pickImportFile('pdf');
       await importFile(picked && { name: picked.name, size: picked.bytes.length, bytes: async () => Uint8Array.from(picked.bytes) });
     } catch (e) {
       setError(messageOf(e));
@@ -640,7 +635,7 @@ export function OfficialRateHelp({ rates, effectiveDate, services }: { rates: Ta
         type="button"
         onClick={() => {
           setError(null);
-          openSarsTablesPage(services.bridge).catch((e: unknown) => setError(messageOf(e)));
+          services.commands.openSarsTablesPage().catch((e: unknown) => setError(messageOf(e)));
         }}
       >
         Open SARS tables page

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { CommandBridge, PdfText } from '../records';
+import type { PdfText } from '../records';
 import { bankPage, seedTable3Rows, table3Text } from './fixtures.test-support';
 import {
   extractPdfText,
@@ -127,13 +127,10 @@ describe('Table 3 files', () => {
     rotation: 0, width: 595, height: 842,
     items: words.map((text, i) => ({ text, x: 0, y: 0, width: 1, height: 1, endsLine: i === words.length - 1 })),
   });
-  const bridgeGiving = (reading: PdfText | Error): CommandBridge => ({
-    call: (async (name: string) => {
-      expect(name).toBe('read_pdf_text');
-      if (reading instanceof Error) throw reading;
-      return reading;
-    }) as CommandBridge['call'],
-  });
+  const bridgeGiving = (reading: PdfText | Error) => async (): Promise<PdfText> => {
+    if (reading instanceof Error) throw reading;
+    return reading;
+  };
   const text = (pages: PdfText['pages']): PdfText => ({ sha256: '0'.repeat(64), sizeBytes: 10, pages });
 
   it('joins the words of each line and the pages', async () => {

@@ -23,7 +23,7 @@ import {
   tableCellRows,
   type PageElement,
 } from '@ledvik/ui-shared/rate-page';
-import type { CommandBridge } from '../records';
+import type { PdfText } from '../records';
 
 // ---- The bank page -----------------------------------------------------------------------
 
@@ -219,10 +219,10 @@ export async function readTable3File(file: Table3File): Promise<Uint8Array> {
 }
 
 /** The text layer of a PDF, from the suite's PDF reader: words joined as they are laid out. */
-export async function extractPdfText(bytes: Uint8Array, bridge: CommandBridge): Promise<string> {
-  let reading;
+export async function extractPdfText(bytes: Uint8Array, readPdfText: (bytes: Uint8Array) => Promise<PdfText>): Promise<string> {
+  let reading: PdfText;
   try {
-    reading = await bridge.call('read_pdf_text', { bytes: Array.from(bytes) });
+    reading = await readPdfText(bytes);
   } catch (error) {
     throw new SarsTable3ImportError(error instanceof Error ? error.message : String(error));
   }

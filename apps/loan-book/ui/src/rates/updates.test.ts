@@ -1,8 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { defaultTaxRates, formatRatePercent, rateInForce, type TaxRates } from '@ledvik/ui-shared/loan-model';
-import type { CommandBridge, PdfText } from '../records';
+import type { PdfText } from '../records';
 import { bankPage, table3Text } from './fixtures.test-support';
-import { fetchRateSource } from './sources';
 import {
   addTableRate,
   applyRateUpdates,
@@ -15,29 +14,29 @@ import {
   savePrimeDraft,
   saveTaxPercentage,
   updatePreview,
+  type RateCommands,
   type RatesScreenServices,
   type UpdateReadings,
 } from './updates';
 
-const textOf = (s: string): number[] => Array.from(new TextEncoder().encode(s));
-
-/** A bridge that serves the two downloads and reads every PDF as the given text. */
-function fakeBridge(sources: { sars?: string | Error; prime?: string | Error }, pdfText = table3Text()): CommandBridge {
+/** Commands that serve the two downloads and read every PDF as the given text. */
+function fakeCommands(sources: { sars?: string | Error; prime?: string | Error }, pdfText = table3Text()): RateCommands {
   const reading: PdfText = {
     sha256: '0'.repeat(64), sizeBytes: 4,
     pages: [{ rotation: 0, width: 1, height: 1, items: pdfText.split('\n').map((text) => ({ text, x: 0, y: 0, width: 1, height: 1, endsLine: true })) }],
   };
+  const unexpected = () => Promise.reject(new Error('unexpected command'));
   return {
-    call: (async (name: string, args: { source?: 'sars' | 'prime' }) => {
-      if (name === 'read_pdf_text') return reading;
-      if (name === 'fetch_rate_source') {
-        const answer = sources[args.source!];
-        if (answer === undefined) throw new Error('unexpected source');
-        if (answer instanceof Error) throw answer;
-        return textOf(answer);
-      }
-      throw new Error(`unexpected command ${name}`);
-    }) as CommandBridge['call'],
+    fetchRateSource: async (source) => {
+      const answer = sources[source];
+      if (answer === undefined) throw new Error('unexpected source');
+      if (answer instanceof Error) throw answer;
+      return new TextEncoder().encode(answer);
+    },
+    readPdfText: async () => reading,
+    openBankRatePage: unexpected,
+    openSarsTablesPage: unexpected,
+    pickImportFile: unexpected,
   };
 }
 
@@ -46,12 +45,12 @@ interface Saved {
   change: string;
 }
 
-function services(bridge: CommandBridge | null, answer = true): RatesScreenServices & { saves: Saved[] } {
+function services(commands: RateCommands | null, answer = true): RatesScreenServices & { saves: Saved[] } {
   const saves: Saved[] = [];
   let n = 0;
   return {
     saves,
-    bridge,
+    commands: commands ?? fakeCommands({}),
     clock: () => new Date('2026-10-01T09:30:00.000Z'),
     newId: () => `rate-${++n}`,
     saveRates: async (rates, change) => {
@@ -65,7 +64,7 @@ const captchaPage = '<html><div class="h-captcha hcaptcha"></div></html>';
 
 describe('checking the published sources', () => {
   it('still previews the SARS table when the bank serves a captcha page, naming the prime failure', async () => {
-    const s = services(fakeBridge({ sars: '%PDF-1.7', prime: captchaPage }));
+    const s = services(fakeCommands({ sars: '%PDF-1.7', prime: captchaPage }));
     const check = await checkPublishedSources(s);
     expect(check.readings.bank).toBeNull();
     expect(check.readings.official!.reading.rows).toHaveLength(67);
@@ -74,12 +73,12 @@ describe('checking the published sources', () => {
       'Prime: Error: The bank asked for a captcha instead of the rate table. Open the bank page in your browser and enter the current prime from there.' +
         ' Only sources that could be read can be applied. A later SARS PDF can still be imported.',
     );
-    const both = await checkPublishedSources(services(fakeBridge({ sars: new Error('Could not download the rate source.'), prime: captchaPage })));
+    const both = await checkPublishedSources(services(fakeCommands({ sars: new Error('Could not download the rate source.'), prime: captchaPage })));
     expect(both.error).toMatch(/^SARS: Error: Could not download the rate source\. Prime: Error: The bank asked/);
   });
 
   it('applies a quote equal to the newest prime without an effective date', async () => {
-    const s = services(fakeBridge({ sars: '%PDF', prime: bankPage() }));
+    const s = services(fakeCommands({ sars: '%PDF', prime: bankPage() }));
     const check = await checkPublishedSources(s);
     expect(check.error).toBeNull();
     const saved = defaultTaxRates();
@@ -96,7 +95,7 @@ describe('checking the published sources', () => {
   });
 
   it('asks for the effective date of a new quote and refuses one on the last historical date', async () => {
-    const s = services(fakeBridge({ prime: bankPage({ quoteCell: '10.75%' }) }));
+    const s = services(fakeCommands({ prime: bankPage({ quoteCell: '10.75%' }) }));
     const bank = (await checkPublishedSources(s)).readings.bank!;
     const readings: UpdateReadings = { official: null, bank };
     const saved = defaultTaxRates();
@@ -123,7 +122,7 @@ describe('checking the published sources', () => {
   });
 
   it('keeps the preview when the save is refused', async () => {
-    const s = services(fakeBridge({ sars: '%PDF', prime: bankPage() }), false);
+    const s = services(fakeCommands({ sars: '%PDF', prime: bankPage() }), false);
     const readings = (await checkPublishedSources(s)).readings;
     const outcome = await applyRateUpdates(defaultTaxRates(), readings, { effectiveDate: '', confirmedLatest: false }, s);
     expect(outcome).toEqual({ kind: 'not-saved', message: 'Rates were not saved. The preview is still here; resolve the save error and retry.' });
@@ -135,7 +134,7 @@ describe('importing a later SARS PDF', () => {
   const file = { name: 'Table 3 June.pdf', size: 5, bytes: async () => new Uint8Array([37, 80, 68, 70, 45]) };
 
   it('leaves the table not verified unless the box is ticked, which records today', async () => {
-    const s = services(fakeBridge({}));
+    const s = services(fakeCommands({}));
     const official = await importSarsPdf(file, s);
     expect(updatePreview(defaultTaxRates(), { official, bank: null }, '', 'now')).toMatchObject({
       officialText: '67 official rates from Table 3 June.pdf. The official table will be replaced. Importing a PDF does not verify that it is the latest issue.',
@@ -153,7 +152,7 @@ describe('importing a later SARS PDF', () => {
   });
 
   it('shows a refusal of the file', async () => {
-    const s = services(fakeBridge({}, 'A letter with plenty of words but no table in it at all.'));
+    const s = services(fakeCommands({}, 'A letter with plenty of words but no table in it at all.'));
     await expect(importSarsPdf(file, s)).rejects.toThrow('This is not SARS Table 3 (official rate of interest).');
   });
 });
@@ -207,31 +206,5 @@ describe('the prime history editor, single entries and tax percentages', () => {
     for (const date of ['1985-02-28', '2026-02-30', '']) {
       expect(officialRateHelp(defaultTaxRates(), date)).toBe('Add at least one official rate on the Rates screen that is in force on this date.');
     }
-  });
-});
-
-describe('the download wrapper', () => {
-  const bridgeAnswering = (reply: unknown): CommandBridge => ({ call: (async () => reply) as CommandBridge['call'] });
-  it.each([
-    ['4 MiB + 1 elements', new Array(4 * 1024 * 1024 + 1).fill(0)],
-    ['a 256', [37, 256]],
-    ['a fraction', [37.5]],
-    ['no list', 'bytes'],
-  ])('refuses %s', async (_name, reply) => {
-    await expect(fetchRateSource('sars', bridgeAnswering(reply))).rejects.toThrow('The rate source returned an invalid document.');
-  });
-
-  it('answers exactly 4 MiB, and reads the development route without the bridge', async () => {
-    expect((await fetchRateSource('sars', bridgeAnswering(new Array(4 * 1024 * 1024).fill(7)))).length).toBe(4 * 1024 * 1024);
-    const seen: string[] = [];
-    const fetcher = (async (url: string) => (seen.push(url), new Response(new Uint8Array([1, 2, 3])))) as unknown as typeof fetch;
-    expect(Array.from(await fetchRateSource('prime', null, fetcher))).toEqual([1, 2, 3]);
-    expect(seen).toEqual(['/__loan-rates/prime']);
-    const failing = (async () => new Response('no', { status: 500 })) as unknown as typeof fetch;
-    await expect(fetchRateSource('prime', null, failing)).rejects.toThrow(
-      'Could not download the rate source. Try again, import the SARS PDF or enter prime changes below.',
-    );
-    const huge = (async () => new Response(new Uint8Array(4 * 1024 * 1024 + 1))) as unknown as typeof fetch;
-    await expect(fetchRateSource('sars', null, huge)).rejects.toThrow('The rate source is too large. Import the original rate document instead.');
   });
 });

@@ -21,7 +21,7 @@ import {
   type RateTableDifference,
   type TaxRates,
 } from '@ledvik/ui-shared/loan-model';
-import type { CommandBridge } from '../records';
+import type { PdfText, PickedFile } from '../records';
 import { bankRatePage } from '../generated/rateAddresses';
 import {
   extractPdfText,
@@ -34,15 +34,25 @@ import {
   type Table3File,
   type Table3Reading,
 } from './readers';
-import { fetchRateSource, type RateSource } from './sources';
 
-/** What the screen is given: the bridge, the save-rates action, the clock and an id source. */
+export type RateSource = 'sars' | 'prime';
+
+/** What the rate screens reach through the native core (built in the commands folder). */
+export interface RateCommands {
+  fetchRateSource: (source: RateSource) => Promise<Uint8Array>;
+  openBankRatePage: () => Promise<void>;
+  openSarsTablesPage: () => Promise<void>;
+  /** The chosen file, or null when the user cancelled. */
+  pickImportFile: (kind: 'pdf') => Promise<PickedFile | null>;
+  readPdfText: (bytes: Uint8Array) => Promise<PdfText>;
+}
+
+/** What the screen is given: its commands, the save-rates action, the clock and an id source. */
 export interface RatesScreenServices {
-  bridge: CommandBridge | null;
+  commands: RateCommands;
   saveRates: (rates: TaxRates, change: string) => Promise<boolean>;
   clock: () => Date;
   newId: () => string;
-  fetchSource?: (source: RateSource) => Promise<Uint8Array>;
 }
 
 /** Today: the UTC date of the current time. */
@@ -75,16 +85,16 @@ export interface SourceCheck {
 
 /** Both sources downloaded at once and read; each that fails is named on the error line. */
 export async function checkPublishedSources(services: RatesScreenServices): Promise<SourceCheck> {
-  const fetchSource = services.fetchSource ?? ((source: RateSource) => fetchRateSource(source, services.bridge));
+  const { fetchRateSource, readPdfText } = services.commands;
   const today = todayOf(services);
   const [sars, prime] = await Promise.allSettled([
     (async (): Promise<OfficialReading> => {
-      const text = await extractPdfText(await fetchSource('sars'), bridgeOf(services));
+      const text = await extractPdfText(await fetchRateSource('sars'), readPdfText);
       const reading = parseSarsTable3(text, { fileName: downloadedTable3Name, now: nowOf(services), today });
       reading.provenance = { ...reading.provenance, trainedThrough: today };
       return { reading, fileName: downloadedTable3Name, downloaded: true };
     })(),
-    (async (): Promise<BankReading> => readBankRateSources(new TextDecoder('utf-8').decode(await fetchSource('prime'))))(),
+    (async (): Promise<BankReading> => readBankRateSources(new TextDecoder('utf-8').decode(await fetchRateSource('prime'))))(),
   ]);
   const failures: string[] = [];
   if (sars.status === 'rejected') failures.push(`SARS: ${reasonText(sars.reason)}`);
@@ -95,15 +105,10 @@ export async function checkPublishedSources(services: RatesScreenServices): Prom
   };
 }
 
-function bridgeOf(services: RatesScreenServices): CommandBridge {
-  if (services.bridge) return services.bridge;
-  return { call: () => Promise.reject(new Error('Reading a PDF needs the Loan Book desktop app.')) };
-}
-
 /** A chosen Table 3 PDF read whole; its provenance is not confirmed. */
 export async function importSarsPdf(file: Table3File, services: RatesScreenServices): Promise<OfficialReading> {
   const bytes = await readTable3File(file);
-  const text = await extractPdfText(bytes, bridgeOf(services));
+  const text = await extractPdfText(bytes, services.commands.readPdfText);
   const reading = parseSarsTable3(text, { fileName: file.name, now: nowOf(services), today: todayOf(services) });
   return { reading, fileName: file.name, downloaded: false };
 }

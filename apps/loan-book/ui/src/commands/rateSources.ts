@@ -1,13 +1,12 @@
-// The two published sources as the page reaches them: the download through
-// the native `fetch_rate_source` (or, in a plain browser during
-// development, the page's own origin), and the two public pages opened in
-// the user's browser.
+// The commands the Interest rates screen uses: the download of the two
+// published sources through `fetch_rate_source` (or, in a plain browser
+// during development, the page's own origin), the two public pages opened
+// in the user's browser, the PDF chooser and the PDF text reader.
 
-import { openRatePage } from '../commands/commandBridge';
+import { openRatePage } from './commandBridge';
 import { bankRatePage, sarsTablesPage } from '../generated/rateAddresses';
 import type { CommandBridge } from '../records';
-
-export type RateSource = 'sars' | 'prime';
+import type { RateCommands, RateSource } from '../rates/updates';
 
 export const rateDocumentLimit = 4 * 1024 * 1024;
 const developmentTimeoutMs = 25_000;
@@ -70,4 +69,19 @@ export function openBankRatePage(bridge: CommandBridge | null): Promise<void> {
 
 export function openSarsTablesPage(bridge: CommandBridge | null): Promise<void> {
   return openRatePage(sarsTablesPage, bridge);
+}
+
+const desktopOnlyMessage = 'Choosing a PDF needs the Loan Book desktop app. Drop the PDF here instead.';
+
+/** The rate screens' commands over the bridge (or the plain browser's stand-ins). */
+export function rateCommands(bridge: CommandBridge | null): RateCommands {
+  const desktopOnly = () => Promise.reject(new Error(desktopOnlyMessage));
+  return {
+    fetchRateSource: (source) => fetchRateSource(source, bridge),
+    openBankRatePage: () => openBankRatePage(bridge),
+    openSarsTablesPage: () => openSarsTablesPage(bridge),
+    pickImportFile: (kind) => (bridge ? bridge.call('pick_import_file', { kind }) : desktopOnly()),
+    readPdfText: (bytes) =>
+      bridge ? bridge.call('read_pdf_text', { bytes: Array.from(bytes) }) : Promise.reject(new Error('Reading a PDF needs the Loan Book desktop app.')),
+  };
 }
