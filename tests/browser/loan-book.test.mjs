@@ -1,11 +1,14 @@
 // The loan book through the real program in Chromium: the opening page while
 // the store loads, the recovery notice over a damaged store, the refusal page,
-// and the page in a plain browser with its local-storage store and the
-// carry-over download.
+// the rate commands with PDFs made by pdf-lib and scripted dialogs, and the
+// page in a plain browser with its local-storage store and the carry-over
+// download.
 
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { PDFDocument, StandardFonts, rgb } from 'pdf-lib';
 import { after, before, describe, it } from 'node:test';
 import { buildUi, isolatedEnvironment, launchChromium, serveFolder, startProgram } from './harness.mjs';
 
@@ -102,6 +105,73 @@ describe('the loan book window', () => {
     } finally {
       await program.stop();
       iso.cleanup();
+    }
+  });
+});
+
+describe('the loan book rate commands', () => {
+  let app;
+  let scratch;
+  const written = (name, bytes) => {
+    const path = join(scratch, name);
+    writeFileSync(path, bytes);
+    return path;
+  };
+  /** A PDF of `pages` pages, each with a line of text, or with only a drawn box. */
+  async function madePdf(pages, withText) {
+    const doc = await PDFDocument.create();
+    const font = await doc.embedFont(StandardFonts.Helvetica);
+    for (let i = 0; i < pages; i += 1) {
+      const page = doc.addPage([595, 842]);
+      if (withText) page.drawText(`TABLE 3 OFFICIAL RATE OF INTEREST page ${i + 1}`, { x: 50, y: 780, size: 12, font });
+      else page.drawRectangle({ x: 50, y: 50, width: 400, height: 600, color: rgb(0.5, 0.5, 0.5) });
+    }
+    return Buffer.from(await doc.save());
+  }
+
+  before(async () => {
+    scratch = mkdtempSync(join(tmpdir(), 'ledvik-loan-rates-'));
+    const small = written('Table 3.pdf', await madePdf(1, true));
+    const big = written('big.pdf', Buffer.concat([Buffer.from('%PDF-1.7\n'), Buffer.alloc(4 * 1024 * 1024 + 1 - 9, 0x20)]));
+    const iso = isolatedEnvironment();
+    app = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env, dialogAnswers: [small, null, big] });
+  });
+  after(async () => {
+    await app?.stop();
+    app?.isolation.cleanup();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+
+  it('chooses a PDF by the native dialog, nothing on a cancel, and refuses one over 4 MiB', async () => {
+    const picked = await app.invoke('pick_import_file', { kind: 'pdf' });
+    assert.equal(picked.ok, true, JSON.stringify(picked));
+    assert.equal(picked.value.name, 'Table 3.pdf');
+    assert.deepEqual(picked.value.bytes.slice(0, 5), [...Buffer.from('%PDF-')]);
+    assert.deepEqual(await app.invoke('pick_import_file', { kind: 'pdf' }), { ok: true, value: null });
+    assert.deepEqual(await app.invoke('pick_import_file', { kind: 'pdf' }), { ok: false, error: 'Choose the original SARS Table 3 PDF, up to 4 MB.' });
+    assert.deepEqual(app.dialogRequests().map((r) => [r.kind, r.title]), [
+      ['open', 'Choose the SARS Table 3 PDF'],
+      ['open', 'Choose the SARS Table 3 PDF'],
+      ['open', 'Choose the SARS Table 3 PDF'],
+    ]);
+  });
+
+  it('reads the text layer of PDFs made by pdf-lib: none from a drawn page, every one of 21 pages', async () => {
+    const scan = await app.invoke('read_pdf_text', { bytes: [...(await madePdf(1, false))] });
+    assert.equal(scan.ok, true, JSON.stringify(scan));
+    assert.deepEqual(scan.value.pages.map((p) => p.items.length), [0]);
+    const long = await app.invoke('read_pdf_text', { bytes: [...(await madePdf(21, true))] });
+    assert.equal(long.ok, true);
+    assert.equal(long.value.pages.length, 21);
+    assert.equal(long.value.pages[20].items.map((i) => i.text).join(' '), 'TABLE 3 OFFICIAL RATE OF INTEREST page 21');
+  });
+
+  it('refuses a download source other than sars or prime before any network use', async () => {
+    for (const source of ['SARS', '', 'bank']) {
+      assert.deepEqual(await app.invoke('fetch_rate_source', { source }), {
+        ok: false,
+        error: 'Choose SARS or prime; other download sources are not supported.',
+      });
     }
   });
 });

@@ -1,13 +1,11 @@
 #include "update_check/update_check.hpp"
 
-#include <curl/curl.h>
-
 #include <cstdlib>
-#include <mutex>
 
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/environment/environment.hpp"
+#include "ledvik/platform/http/http_get.hpp"
 #include "update_check/open_in_browser.hpp"
 
 namespace ledvik::launcher {
@@ -128,58 +126,8 @@ std::string manifest_address() {
   return update_site_prefix() + "downloads/latest.json";
 }
 
-namespace {
-
-struct UrlParts {
-  std::string scheme;
-  std::string host;
-};
-
-std::optional<UrlParts> url_parts(const std::string& url) {
-  CURLU* handle = curl_url();
-  if (handle == nullptr) return std::nullopt;
-  std::optional<UrlParts> out;
-  if (curl_url_set(handle, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
-    char* scheme = nullptr;
-    char* host = nullptr;
-    if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
-        curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-      out = UrlParts{scheme, host};
-    }
-    curl_free(scheme);
-    curl_free(host);
-  }
-  curl_url_cleanup(handle);
-  return out;
-}
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-struct Body {
-  std::string bytes;
-  std::size_t limit = 0;
-  bool too_large = false;
-};
-
-std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* body = static_cast<Body*>(user);
-  const std::size_t n = size * count;
-  if (body->bytes.size() + n > body->limit) {
-    body->too_large = true;
-    return 0;  // ends the transfer
-  }
-  body->bytes.append(data, n);
-  return n;
-}
-
-}  // namespace
-
 bool manifest_address_allowed(std::string_view url) {
-  global_init();
-  auto parts = url_parts(std::string(url));
+  auto parts = platform::address_parts(std::string(url));
   if (!parts) return false;
   if (parts->scheme == "https") return true;
   if (parts->scheme != "http") return false;
@@ -188,48 +136,20 @@ bool manifest_address_allowed(std::string_view url) {
 
 Result<std::string> fetch_manifest_body(const std::string& url, const FetchSettings& settings) {
   if (!manifest_address_allowed(url)) return fail("The manifest address is neither https nor loopback http.");
-  CURL* curl = curl_easy_init();
-  if (curl == nullptr) return fail("The HTTP client cannot be made.");
-  Body body;
-  body.limit = settings.body_limit;
-  const std::string roots(trusted_root_certificates());
-  curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
-
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, settings.redirect_limit);
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connect_timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.overall_timeout.count()));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME,
-                   std::max(1L, static_cast<long>(settings.stall_timeout.count() / 1000)));
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.body_limit));
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-  if (settings.test_root_file) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, settings.test_root_file->c_str());
-  } else {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr);
-    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
-  }
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "LedvikTools/1.1.1");
-
-  const CURLcode code = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
-  if (body.too_large) return fail("The manifest is larger than the limit.");
-  if (code != CURLE_OK) return fail(std::string(curl_easy_strerror(code)));
-  if (status >= 400) return fail("The update site answered " + std::to_string(status) + ".");
-  return std::move(body.bytes);
+  platform::HttpGetSettings get;
+  get.connect_timeout = settings.connect_timeout;
+  get.stall_timeout = settings.stall_timeout;
+  get.overall_timeout = settings.overall_timeout;
+  get.body_limit = settings.body_limit;
+  get.redirect_limit = settings.redirect_limit;
+  get.redirect_schemes = "https";
+  get.schemes = "http,https";
+  get.user_agent = "LedvikTools/" + std::string(launcher_version);
+  get.test_root_file = settings.test_root_file;
+  LEDVIK_TRY(platform::HttpAnswer answer, platform::http_get(url, get));
+  if (answer.body_over_limit) return fail("The manifest is larger than the limit.");
+  if (answer.status >= 400) return fail("The update site answered " + std::to_string(answer.status) + ".");
+  return std::move(answer.body);
 }
 
 UpdateState fetch_update_state(const std::string& url, const FetchSettings& settings) {

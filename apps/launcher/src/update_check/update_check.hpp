@@ -5,7 +5,7 @@
 // The fetch is bounded in every way a slow or hostile peer could stretch it:
 // 6 s to connect, 6 s without progress, 20 s in all, a body of at most
 // 64 KiB, 5 redirects, https only after the first request, no proxy, and
-// the root authorities built into the launcher.
+// the root authorities built into the suite (the platform's one GET).
 
 #include <chrono>
 #include <cstdint>
@@ -19,10 +19,8 @@ namespace ledvik::launcher {
 
 inline constexpr std::string_view launcher_version = "1.1.1";
 
-// Build settings (generated): the update site's domain and the PEM list of
-// root authorities the check trusts.
+// Build setting (generated): the update site's domain.
 [[nodiscard]] std::string_view update_site_domain();
-[[nodiscard]] std::string_view trusted_root_certificates();
 
 // "https://<domain>/"
 [[nodiscard]] std::string update_site_prefix();

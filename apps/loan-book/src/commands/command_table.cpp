@@ -27,6 +27,8 @@ std::span<const LoanBookCommand> loan_book_commands() {
       {command<SourceArguments>("fetch_rate_source", RunsOn::BlockingPool, "number[]"), start_fetch_rate_source},
       {command<BytesArguments>("read_import_workbook", RunsOn::BlockingPool, "PageGrid"), start_read_workbook},
       {command<BytesArguments>("read_import_csv", RunsOn::BlockingPool, "PageGrid"), start_read_csv},
+      {command<KindArguments>("pick_import_file", RunsOn::BlockingPool, "PickedFile | null"), start_pick_import_file},
+      {command<BytesArguments>("read_pdf_text", RunsOn::BlockingPool, "PdfText"), start_read_pdf_text},
   };
   return table;
 }

@@ -1,13 +1,14 @@
 #pragma once
-// The loan book's ten commands, declared once: dispatch, the permission
+// The loan book's twelve commands, declared once: dispatch, the permission
 // manifest and the page's command types (ui/src/generated/commandTable.ts)
 // come from this table. Every failure is one plain text.
 //
 // The five store commands keep the loan store on disk; open_external_url
 // opens one of the two published rate pages; save_export saves a report
 // through the save dialog; read_import_workbook and read_import_csv give the
-// ledger import's xls and CSV cells; fetch_rate_source's body is still to
-// come (it reads its argument and answers that it is not available yet).
+// ledger import's xls and CSV cells; fetch_rate_source downloads the Table 3
+// PDF or the bank's rate page; pick_import_file chooses a file to import and
+// read_pdf_text gives a PDF's text layer.
 
 #include <cstdint>
 #include <span>
@@ -19,6 +20,7 @@
 #include "ledvik/platform/desktop/open_with_desktop.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/program_kit/command_table.hpp"
+#include "rates/rate_sources.hpp"
 #include "store/loan_store.hpp"
 
 namespace ledvik::loan_book {
@@ -76,6 +78,15 @@ constexpr auto record_schema(records::For<SourceArguments>) {
                                     r::required("source", &SourceArguments::source, r::text));
 }
 
+struct KindArguments {
+  std::string kind;
+};
+constexpr auto record_schema(records::For<KindArguments>) {
+  namespace r = records;
+  return r::schema<KindArguments>("struct KindArguments", r::Unknown::Ignore,
+                                  r::required("kind", &KindArguments::kind, r::text));
+}
+
 struct BytesArguments {
   std::vector<std::uint8_t> bytes;
 };
@@ -87,11 +98,13 @@ constexpr auto record_schema(records::For<BytesArguments>) {
 
 // ---- The table ------------------------------------------------------------------------
 
-// What the commands reach outside themselves: the roaming folder and the
-// desktop handler (the platform's in the program, stand-ins in tests).
+// What the commands reach outside themselves: the roaming folder, the
+// desktop handler and the rate sources' addresses (the platform's and the
+// build's in the program, stand-ins in tests).
 struct LoanBookSetting {
   RoamingFolder roaming = roaming_folder;
   platform::DesktopHandler handler;
+  RateSourceSettings rate_sources;
 };
 
 using CommandBody = void (*)(platform::CommandCall&, const LoanBookSetting&);

@@ -6,7 +6,8 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/import/workbook/page_grid.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
-#include "ledvik/program_kit/not_available.hpp"
+#include "ledvik/pdf_text/pdf_text.hpp"
+#include "rates/rate_sources.hpp"
 
 namespace ledvik::loan_book {
 
@@ -100,8 +101,33 @@ void start_save_export(CommandCall& call, const LoanBookSetting& setting) {
 }
 
 void start_fetch_rate_source(CommandCall& call, const LoanBookSetting& setting) {
-  run_command<SourceArguments>(call, setting, [](const SourceArguments&, const LoanBookSetting&) {
-    return Answer(fail(program_kit::not_available_error().message));
+  platform::spawn_task(
+      [call, setting]() {
+        auto args = program_kit::read_arguments<SourceArguments>(call);
+        if (!args) return (void)call.responder.reject_text(args.error().text);
+        const RateSourceSettings sources = setting.rate_sources;
+        auto body = download_on_blocking_pool([&] { return fetch_rate_source(args->source, sources); });
+        if (!body) return (void)call.responder.reject_text(body.error());
+        call.responder.resolve(byte_list_json(*body));
+      },
+      [responder = call.responder] {
+        responder.reject_text("The download stopped: the download task was cancelled.");
+      });
+}
+
+void start_pick_import_file(CommandCall& call, const LoanBookSetting& setting) {
+  run_command<KindArguments>(call, setting, [](const KindArguments& a, const LoanBookSetting&) -> Answer {
+    LEDVIK_TRY(std::optional<PickedFile> picked, pick_import_file(a.kind));
+    return picked_file_json(picked);
+  });
+}
+
+void start_read_pdf_text(CommandCall& call, const LoanBookSetting& setting) {
+  run_command<BytesArguments>(call, setting, [](const BytesArguments& a, const LoanBookSetting&) -> Answer {
+    LEDVIK_TRY(pdf_text::PdfText text, pdf_text::read_pdf_text(a.bytes));
+    auto shown = json::to_compact_text(pdf_text::pdf_text_value(text));
+    if (!shown) return fail("Serialisation error: " + shown.error());
+    return std::move(*shown);
   });
 }
 

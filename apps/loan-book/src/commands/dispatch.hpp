@@ -27,5 +27,7 @@ void start_save_export(platform::CommandCall& call, const LoanBookSetting& setti
 void start_fetch_rate_source(platform::CommandCall& call, const LoanBookSetting& setting);
 void start_read_workbook(platform::CommandCall& call, const LoanBookSetting& setting);
 void start_read_csv(platform::CommandCall& call, const LoanBookSetting& setting);
+void start_pick_import_file(platform::CommandCall& call, const LoanBookSetting& setting);
+void start_read_pdf_text(platform::CommandCall& call, const LoanBookSetting& setting);
 
 }  // namespace ledvik::loan_book

@@ -34,13 +34,14 @@ std::string byte_list(const std::vector<std::uint8_t>& bytes) {
 
 using LoanBookCommands = LoanBookFixture;
 
-TEST_F(LoanBookCommands, TheTableHoldsTheTenCommandsAndThePageTypesMatchIt) {
+TEST_F(LoanBookCommands, TheTableHoldsTheTwelveCommandsAndThePageTypesMatchIt) {
   std::set<std::string_view> names;
   for (const auto& c : loan_book_commands()) names.insert(c.entry.name);
   EXPECT_EQ(names, (std::set<std::string_view>{"read_loan_store", "write_loan_store_if_revision",
                                                "write_loan_store_backup", "preserve_corrupt_loan_store",
                                                "loan_store_location", "open_external_url", "save_export",
-                                               "fetch_rate_source", "read_import_workbook", "read_import_csv"}));
+                                               "fetch_rate_source", "read_import_workbook", "read_import_csv",
+                                               "pick_import_file", "read_pdf_text"}));
   const fs::path generated = fs::path(LEDVIK_SOURCE_DIR) / "apps/loan-book/ui/src/generated/commandTable.ts";
   if (std::getenv("LEDVIK_WRITE_GENERATED") != nullptr) write_text(generated, page_command_table());
   EXPECT_EQ(read_text(generated), page_command_table()) << "run with LEDVIK_WRITE_GENERATED=1 to write it anew";
@@ -55,9 +56,13 @@ TEST_F(LoanBookCommands, TheTableHoldsTheTenCommandsAndThePageTypesMatchIt) {
   EXPECT_EQ(call("write_loan_store_if_revision", R"({"raw":"{}"})").json,
             quoted("command write_loan_store_if_revision missing required key expectedRevision"));
   EXPECT_FALSE(fs::exists(data() / "loans.json"));
-  // The rate download's body is still to come.
-  EXPECT_EQ(call("fetch_rate_source", R"({"source":"sars"})").json,
-            quoted("This step is not available in this version yet. Nothing was changed."));
+  // The rate download refuses another source before any network use.
+  EXPECT_EQ(call("fetch_rate_source", R"({"source":"SARS"})").json,
+            quoted("Choose SARS or prime; other download sources are not supported."));
+  // The page's copy of the rate addresses is the build's.
+  const fs::path addresses = fs::path(LEDVIK_SOURCE_DIR) / "apps/loan-book/ui/src/generated/rateAddresses.ts";
+  if (std::getenv("LEDVIK_WRITE_GENERATED") != nullptr) write_text(addresses, page_rate_addresses());
+  EXPECT_EQ(read_text(addresses), page_rate_addresses()) << "run with LEDVIK_WRITE_GENERATED=1 to write it anew";
 }
 
 TEST_F(LoanBookCommands, OnlyTheTwoRatePagesOpenAndTheHandlersStatusIsReported) {
@@ -195,6 +200,18 @@ TEST_F(LoanBookCommands, TheImportReadersAnswerThePageGridOrTheReadersSentence) 
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size()), import::SourceLimits{});
   ASSERT_FALSE(expected);
   EXPECT_EQ(refused.json, quoted(import::csv_error_message(expected.error())));
+}
+
+TEST_F(LoanBookCommands, PdfTextAnswersTheWordsOrTheReadersSentence) {
+  const std::string bytes =
+      read_text(fs::path(LEDVIK_SOURCE_DIR) / "libs/pdf-text/src/pdf_text/fuzz-corpus/read_pdf_text/two-lines.pdf");
+  ASSERT_FALSE(bytes.empty());
+  auto read = call("read_pdf_text", R"({"bytes":)" + byte_list({bytes.begin(), bytes.end()}) + "}");
+  ASSERT_TRUE(read.ok) << read.json;
+  EXPECT_NE(read.json.find(R"("sizeBytes":)" + std::to_string(bytes.size()) + "}"), std::string::npos) << read.json;
+  EXPECT_NE(read.json.find(R"("endsLine":true)"), std::string::npos) << read.json;
+  EXPECT_EQ(call("read_pdf_text", R"({"bytes":[37,80,68,70]})").json, quoted("Invalid PDF structure."));
+  EXPECT_EQ(call("pick_import_file", R"({"kind":"csv"})").json, quoted("Ledvik cannot import a file of kind \"csv\"."));
 }
 
 }  // namespace

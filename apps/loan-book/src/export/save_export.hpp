@@ -12,22 +12,12 @@
 #include "ledvik/core/result.hpp"
 #include "ledvik/platform/desktop/open_with_desktop.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
+#include "rates/rate_sources.hpp"
 
 namespace ledvik::loan_book {
 
-// The two rate pages the program opens, compared byte for byte. Settings of
-// the build (the page passes the same texts).
-#ifndef LEDVIK_LOAN_BOOK_PRIME_RATE_PAGE
-#define LEDVIK_LOAN_BOOK_PRIME_RATE_PAGE "https://www.fnb.co.za/rates/LendingRates.html"
-#endif
-#ifndef LEDVIK_LOAN_BOOK_OFFICIAL_RATE_PAGE
-#define LEDVIK_LOAN_BOOK_OFFICIAL_RATE_PAGE \
-  "https://www.sars.gov.za/legal-counsel/legal-counsel-publications/tables-of-interest-rates/"
-#endif
-inline constexpr std::string_view prime_rate_page = LEDVIK_LOAN_BOOK_PRIME_RATE_PAGE;
-inline constexpr std::string_view official_rate_page = LEDVIK_LOAN_BOOK_OFFICIAL_RATE_PAGE;
-
-// One of the two pages in the user's browser, waiting for the handler.
+// One of the two pages in the user's browser (the bank's page or the
+// revenue authority's tables page), waiting for the handler.
 [[nodiscard]] Result<void, std::string> open_rate_page(std::string_view url, const platform::DesktopHandler& handler);
 
 // The proposed file name of a report: unsafe characters become spaces,

@@ -27,3 +27,33 @@ export interface PageGridCell {
 export interface PageGrid {
   sheets: { name: string; cells: PageGridCell[] }[];
 }
+
+/** One file `pick_import_file` chose: its name and every byte. */
+export interface PickedFile {
+  name: string;
+  bytes: number[];
+}
+
+/** One word of a page's text layer, in points; y runs up from the page's bottom edge. */
+export interface PdfTextItem {
+  text: string;
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  endsLine: boolean;
+}
+
+export interface PdfTextPage {
+  rotation: number;
+  width: number;
+  height: number;
+  items: PdfTextItem[];
+}
+
+/** `read_pdf_text`: the file's digest and size, and each page's words in reading order. */
+export interface PdfText {
+  sha256: string;
+  sizeBytes: number;
+  pages: PdfTextPage[];
+}

@@ -14,29 +14,12 @@ namespace {
 // A chosen PDF larger than this is refused rather than read.
 constexpr std::uint64_t picked_file_limit = std::uint64_t{256} << 20;
 
-std::string replacing_broken_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const std::size_t length = text::utf8_sequence_length(bytes, at);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      ++at;
-    } else {
-      out.append(bytes.substr(at, length));
-      at += length;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string picked_name(const fs::path& path) {
   const std::string name = path.filename().string();
   if (name.empty()) return "VAT201.pdf";
-  return replacing_broken_utf8(name);
+  return text::with_broken_utf8_replaced(name);
 }
 
 Result<std::vector<PickedPdf>, std::string> pick_vat201_pdfs(bool multiple) {

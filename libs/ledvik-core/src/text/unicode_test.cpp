@@ -56,6 +56,13 @@ TEST(Utf8, DecodesWellFormedAndRefusesMalformedSequences) {
   EXPECT_EQ(replaced, "\xEF\xBF\xBD");
 }
 
+TEST(Utf8, BrokenBytesAreReplacedOneByOne) {
+  EXPECT_EQ(with_broken_utf8_replaced("T\xC3\xA9 3.pdf"), "T\xC3\xA9 3.pdf");
+  EXPECT_EQ(with_broken_utf8_replaced("a\xFF\xC3" "b\xE2\x82"),
+            "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(with_broken_utf8_replaced(""), "");
+}
+
 TEST(Utf8, MeasuresTheSequenceAtAPositionAndWhereItGoesWrong) {
   struct Case {
     std::string bytes;

@@ -5,6 +5,8 @@
 import type {
   LoanStoreTexts,
   PageGrid,
+  PdfText,
+  PickedFile,
 } from '../records';
 
 /** Each command's arguments, in the order the program reads them, and its reply. */
@@ -49,6 +51,14 @@ export interface LoanBookCommandTable {
     args: { bytes: number[] };
     reply: PageGrid;
   };
+  pick_import_file: {
+    args: { kind: string };
+    reply: PickedFile | null;
+  };
+  read_pdf_text: {
+    args: { bytes: number[] };
+    reply: PdfText;
+  };
 }
 
 export type LoanBookCommandTableName = keyof LoanBookCommandTable;
@@ -65,4 +75,6 @@ export const LoanBookCommandTableNames: readonly LoanBookCommandTableName[] = [
   'fetch_rate_source',
   'read_import_workbook',
   'read_import_csv',
+  'pick_import_file',
+  'read_pdf_text',
 ];

@@ -102,6 +102,10 @@ inline std::size_t sequence_length(const unsigned char* s, std::size_t available
 // All code points, or no value when the bytes are not valid UTF-8.
 [[nodiscard]] std::optional<std::u32string> decode_utf8(std::string_view bytes);
 
+// The bytes with each byte that begins no well-formed sequence replaced by
+// U+FFFD (a file name read from the system, say).
+[[nodiscard]] std::string with_broken_utf8_replaced(std::string_view bytes);
+
 // Appends the UTF-8 form of one code point (U+FFFD for a surrogate or a
 // value above U+10FFFF).
 void append_utf8(std::string& out, char32_t code_point);
