@@ -1,0 +1,183 @@
+// The check an xlsx workbook passes before any spreadsheet reader sees it:
+// the file's size and zip signature, the zip directory (file entries, the
+// workbook part, no macro project, declared sizes), the shared package check
+// (counted inflation across entries, no document type declarations, the
+// cancel signal), then a tag scan of every worksheet that knows its rows,
+// cells and repeated coordinates before a reader builds a model.
+// A refusal throws a WorkbookRefusal whose message is one of the WORKBOOK_* codes.
+
+import { PackageCheckError, checkZipPackage, readZipDirectory, type PackageEntry } from './packageCheck';
+
+export interface XlsxLimits {
+  maxCompressedBytes: number;
+  /** Expanded size, declared and actual, summed over all entries. */
+  maxExpandedBytes: number;
+  /** Populated rows summed over all worksheets. */
+  maxPopulatedRows: number;
+  /** Cells in one row, and the highest used column. */
+  maxUsedColumns: number;
+  /** File entries, folders not counted. */
+  maxZipEntries: number;
+  /** Highest physical row of a sheet, when set. */
+  maxPhysicalRows?: number;
+  /** Highest row times the larger of the highest used column and 12, when set. */
+  maxGridCells?: number;
+}
+
+export type WorkbookCode =
+  | 'WORKBOOK_TOO_LARGE'
+  | 'WORKBOOK_MALFORMED'
+  | 'WORKBOOK_EXPANSION_LIMIT'
+  | 'WORKBOOK_ROW_LIMIT'
+  | 'WORKBOOK_COLUMN_LIMIT'
+  | 'WORKBOOK_CELL_LIMIT'
+  | 'WORKBOOK_DUPLICATE_CELL'
+  | 'WORKBOOK_UNSUPPORTED_CONTENT'
+  | 'WORKBOOK_CANCELLED';
+
+/** A refused workbook; the message is the code. */
+export class WorkbookRefusal extends Error {
+  readonly code: WorkbookCode;
+  constructor(code: WorkbookCode) {
+    super(code);
+    this.name = 'WorkbookRefusal';
+    this.code = code;
+  }
+}
+
+const refuse = (code: WorkbookCode): never => {
+  throw new WorkbookRefusal(code);
+};
+
+export interface PreflightOptions {
+  /** Entries besides the worksheets whose inflated bytes the check hands back. */
+  keep?: (name: string) => boolean;
+  signal?: AbortSignal;
+}
+
+export const WORKSHEET_PART = /^xl\/worksheets\/[^/]+\.xml$/i;
+const TAG = /<(?:[A-Za-z_][\w.-]*:)?(row|c)(?=[\s/>])([^>]*)>/g;
+const REFERENCE_ATTRIBUTE = /(?:^|\s)r\s*=\s*(?:"([^"]*)"|'([^']*)')/;
+const CELL_REFERENCE = /^([A-Z]+)(\d+)$/;
+const LAST_SHEET_ROW = 1_048_576;
+
+/** Column letters read in base 26 (A = 1). */
+export function columnNumber(letters: string): number {
+  let n = 0;
+  for (let i = 0; i < letters.length; i += 1) n = n * 26 + (letters.charCodeAt(i) - 64);
+  return n;
+}
+
+/** Strict UTF-8 text of a part, or the malformed refusal. */
+export function partText(bytes: Uint8Array): string {
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    return refuse('WORKBOOK_MALFORMED');
+  }
+}
+
+/** The text without XML comments and CDATA sections. */
+export const withoutCommentsAndCdata = (text: string): string =>
+  text.replace(/<!--[\s\S]*?-->/g, '').replace(/<!\[CDATA\[[\s\S]*?\]\]>/g, '');
+
+/** Scans one worksheet; gives how many populated rows it holds. */
+function scanWorksheet(bytes: Uint8Array, earlierRows: number, limits: XlsxLimits): number {
+  let text = partText(bytes);
+  if (!/^\s*</.test(text) || /<!doctype/i.test(text)) refuse('WORKBOOK_MALFORMED');
+  text = withoutCommentsAndCdata(text);
+  const populated = new Set<string>();
+  const seen = new Set<number>();
+  let anonymous = 0;
+  let highestRow = 0;
+  let highestColumn = 0;
+  let cellsInRow = 0;
+  for (const match of text.matchAll(TAG)) {
+    const reference = REFERENCE_ATTRIBUTE.exec(match[2]);
+    const r = reference ? (reference[1] ?? reference[2]) : undefined;
+    if (match[1] === 'row') {
+      if (r !== undefined) {
+        if (!/^\d+$/.test(r)) refuse('WORKBOOK_MALFORMED');
+        highestRow = Math.max(highestRow, Number(r));
+        populated.add(String(Number(r)));
+      } else {
+        anonymous += 1;
+        populated.add(`#${anonymous}`);
+      }
+      cellsInRow = 0;
+    } else {
+      cellsInRow += 1;
+      if (cellsInRow > limits.maxUsedColumns) refuse('WORKBOOK_COLUMN_LIMIT');
+      if (r !== undefined) {
+        const cell = CELL_REFERENCE.exec(r);
+        if (!cell) return refuse('WORKBOOK_MALFORMED');
+        const row = Number(cell[2]);
+        if (row < 1 || row > LAST_SHEET_ROW) refuse('WORKBOOK_MALFORMED');
+        const column = columnNumber(cell[1]);
+        if (column > limits.maxUsedColumns) refuse('WORKBOOK_COLUMN_LIMIT');
+        // Leading zeros are ignored: B07 and B7 are one cell.
+        const key = row * 16_384 + column;
+        if (seen.has(key)) refuse('WORKBOOK_DUPLICATE_CELL');
+        seen.add(key);
+        highestRow = Math.max(highestRow, row);
+        highestColumn = Math.max(highestColumn, column);
+        populated.add(String(row));
+      }
+    }
+    if (earlierRows + populated.size > limits.maxPopulatedRows) refuse('WORKBOOK_ROW_LIMIT');
+    if (limits.maxPhysicalRows !== undefined && highestRow > limits.maxPhysicalRows) refuse('WORKBOOK_ROW_LIMIT');
+    if (limits.maxGridCells !== undefined && highestRow * Math.max(highestColumn, 12) > limits.maxGridCells) refuse('WORKBOOK_CELL_LIMIT');
+  }
+  return populated.size;
+}
+
+const cancelled = (signal: AbortSignal | undefined) => {
+  if (signal?.aborted) refuse('WORKBOOK_CANCELLED');
+};
+
+/** The package's entries (worksheets and kept parts with their bytes) when it passes; otherwise throws its refusal. */
+export async function preflightWorkbook(bytes: Uint8Array, limits: XlsxLimits, options: PreflightOptions = {}): Promise<PackageEntry[]> {
+  const { signal } = options;
+  cancelled(signal);
+  if (bytes.length > limits.maxCompressedBytes) refuse('WORKBOOK_TOO_LARGE');
+  if (bytes.length < 4 || bytes[0] !== 0x50 || bytes[1] !== 0x4b || bytes[2] !== 0x03 || bytes[3] !== 0x04) {
+    refuse('WORKBOOK_MALFORMED');
+  }
+  let directory: ReturnType<typeof readZipDirectory>;
+  try {
+    directory = readZipDirectory(bytes, Number.MAX_SAFE_INTEGER);
+  } catch {
+    return refuse('WORKBOOK_MALFORMED');
+  }
+  const files = directory.filter((entry) => !entry.name.endsWith('/'));
+  if (files.length > limits.maxZipEntries) refuse('WORKBOOK_EXPANSION_LIMIT');
+  if (!files.some((entry) => entry.name === 'xl/workbook.xml')) refuse('WORKBOOK_MALFORMED');
+  let declared = 0;
+  for (const entry of files) {
+    if (entry.name.toLowerCase().endsWith('/vbaproject.bin')) refuse('WORKBOOK_UNSUPPORTED_CONTENT');
+    if (!Number.isSafeInteger(entry.declaredSize) || entry.declaredSize < 0) refuse('WORKBOOK_MALFORMED');
+    declared += entry.declaredSize;
+    if (declared > limits.maxExpandedBytes) refuse('WORKBOOK_EXPANSION_LIMIT');
+  }
+  let entries: PackageEntry[];
+  try {
+    entries = await checkZipPackage(
+      bytes,
+      { maxEntries: limits.maxZipEntries, maxEntryBytes: limits.maxExpandedBytes, maxTotalBytes: limits.maxExpandedBytes },
+      { keep: (name) => WORKSHEET_PART.test(name) || (options.keep?.(name) ?? false), signal },
+    );
+  } catch (error) {
+    if (error instanceof PackageCheckError && error.refusal === 'cancelled') return refuse('WORKBOOK_CANCELLED');
+    return refuse(error instanceof PackageCheckError && error.refusal === 'limit' ? 'WORKBOOK_EXPANSION_LIMIT' : 'WORKBOOK_MALFORMED');
+  }
+  let rows = 0;
+  let worksheets = 0;
+  for (const entry of entries) {
+    if (!entry.bytes || !WORKSHEET_PART.test(entry.name)) continue;
+    worksheets += 1;
+    rows += scanWorksheet(entry.bytes, rows, limits);
+  }
+  if (worksheets === 0) refuse('WORKBOOK_MALFORMED');
+  cancelled(signal);
+  return entries;
+}
