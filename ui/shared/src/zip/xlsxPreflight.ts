@@ -4,7 +4,7 @@
 // (counted inflation across entries, no document type declarations, the
 // cancel signal), then a tag scan of every worksheet that knows its rows,
 // cells and repeated coordinates before a reader builds a model.
-// A refusal throws a WorkbookRefusal whose message is one of the WORKBOOK_* codes.
+// A refusal throws an Error whose message is one of the WORKBOOK_* codes.
 
 import { PackageCheckError, checkZipPackage, readZipDirectory, type PackageEntry } from './packageCheck';
 
@@ -35,19 +35,11 @@ export type WorkbookCode =
   | 'WORKBOOK_UNSUPPORTED_CONTENT'
   | 'WORKBOOK_CANCELLED';
 
-/** A refused workbook; the message is the code. */
-export class WorkbookRefusal extends Error {
-  readonly code: WorkbookCode;
-  constructor(code: WorkbookCode) {
-    super(code);
-    this.name = 'WorkbookRefusal';
-    this.code = code;
-  }
-}
-
-const refuse = (code: WorkbookCode): never => {
-  throw new WorkbookRefusal(code);
+/** Refuses a workbook: throws an Error whose message is the code. */
+export const refuseWorkbook = (code: WorkbookCode): never => {
+  throw new Error(code);
 };
+const refuse = refuseWorkbook;
 
 export interface PreflightOptions {
   /** Entries besides the worksheets whose inflated bytes the check hands back. */
