@@ -1,0 +1,4 @@
+// The opening-balance engine both the set-up page and the workpapers page
+// carry: reading a picked workbook and the amounts of its cells.
+export * from './workbook';
+export * from './amounts';
