@@ -6,8 +6,7 @@
 // font (its own style, its row's or its column's), and each sheet's hidden
 // rows, columns and state. Every failure is a Error named by a WORKBOOK_* code.
 
-import type { PackageEntry } from '../zip/packageCheck';
-import { WORKSHEET_PART, columnNumber, partText, preflightWorkbook, refuseWorkbook, withoutCommentsAndCdata, type XlsxLimits } from '../zip/xlsxPreflight';
+import { WORKSHEET_PART, columnNumber, walkRowAndCellTags, partText, preflightWorkbook, refuseWorkbook, withoutCommentsAndCdata, type XlsxLimits } from '../zip/xlsxPreflight';
 import { attribute, runTexts, unescapeXml } from '../zip/xmlText';
 
 export type SourceRole = 'priorAuditedClosing' | 'clientOpeningComparative';
@@ -120,7 +119,15 @@ function partXml(bytes: Uint8Array): string {
 const startTags = (xml: string, tag: string) => xml.matchAll(new RegExp(`<(?:[\\w.-]+:)?${tag}(?=[\\s/>])([^>]*)>`, 'g'));
 const elementBodies = (xml: string, tag: string) =>
   xml.matchAll(new RegExp(`<(?:[\\w.-]+:)?${tag}(?=[\\s/>])([^>]*?)(?:/>|>([\\s\\S]*?)</(?:[\\w.-]+:)?${tag}>)`, 'g'));
-const firstBody = (xml: string, tag: string) => new RegExp(`<(?:[\\w.-]+:)?${tag}(?=[\\s/>])[^>]*>([\\s\\S]*?)</(?:[\\w.-]+:)?${tag}>`).exec(xml)?.[1];
+const bodyPatterns = new Map<string, RegExp>();
+function firstBody(xml: string, tag: string): string | undefined {
+  let pattern = bodyPatterns.get(tag);
+  if (!pattern) {
+    pattern = new RegExp(`<(?:[\\w.-]+:)?${tag}(?=[\\s/>])[^>]*>([\\s\\S]*?)</(?:[\\w.-]+:)?${tag}>`);
+    bodyPatterns.set(tag, pattern);
+  }
+  return pattern.exec(xml)?.[1];
+}
 
 interface SheetEntry {
   name: string;
@@ -196,8 +203,6 @@ function readStyles(stylesXml: string | undefined): CellStyle[] {
 // ---------------------------------------------------------------------------
 // Worksheets
 
-const ROW_OR_CELL = /<(?:[\w.-]+:)?(row|c)(?=[\s/>])([^>]*?)(\/)?>/g;
-const CELL_END = /<\/(?:[\w.-]+:)?c>/g;
 const REFERENCE = /^([A-Z]+)0*(\d+)$/;
 const LAST_ROW = 1_048_576;
 
@@ -221,103 +226,65 @@ interface ColumnStyle {
   style: number;
 }
 
-interface SheetStyleScan {
-  /** Addresses whose cell format's font is bold. */
-  bold: Set<string>;
-  visibility: SheetVisibility;
-}
-
 const truthy = (value: string | undefined) => value === '1' || value === 'true';
 
-/** Each worksheet part's bold cells and visibility; an unreadable package gives none rather than failing. */
-export function scanWorkbookStyles(
-  parts: Parts,
-  signal?: AbortSignal,
-  sheetXml: (part: string, bytes: Uint8Array) => string = (_part, bytes) => partXml(bytes),
-): Map<string, SheetStyleScan> {
-  const found = new Map<string, SheetStyleScan>();
-  let sheets: SheetEntry[];
-  let styles: CellStyle[];
+/** What the package-level parts say of styles and sheets: each cell format, and each sheet's state and part. */
+export interface WorkbookStyles {
+  styles: CellStyle[];
+  sheets: SheetEntry[];
+}
+
+/**
+ * Reads the workbook, its relationships and its styles for fonts, cell
+ * formats and sheet states; each worksheet's bold cells, hidden rows and
+ * columns are read in the same pass as its cells. An unreadable package
+ * gives no styles and no sheets rather than failing.
+ */
+export function scanWorkbookStyles(parts: Parts, signal?: AbortSignal): WorkbookStyles {
+  cancelled(signal);
   try {
     const workbook = findPart(parts, 'xl/workbook.xml');
     const rels = findPart(parts, 'xl/_rels/workbook.xml.rels');
-    if (!workbook || !rels) return found;
-    sheets = workbookSheets(partXml(workbook), partXml(rels));
+    if (!workbook || !rels) return { styles: [], sheets: [] };
     const stylesPart = findPart(parts, 'xl/styles.xml');
-    styles = readStyles(stylesPart ? partXml(stylesPart) : undefined);
+    return { sheets: workbookSheets(partXml(workbook), partXml(rels)), styles: readStyles(stylesPart ? partXml(stylesPart) : undefined) };
   } catch {
-    return found;
+    return { styles: [], sheets: [] };
   }
-  for (const sheet of sheets) {
-    cancelled(signal);
-    if (!sheet.part) continue;
-    const bytes = findPart(parts, sheet.part);
-    if (!bytes) continue;
-    let xml: string;
-    try {
-      xml = sheetXml(sheet.part, bytes);
-    } catch {
-      continue;
-    }
-    found.set(sheet.part, scanSheetStyles(xml, styles, sheet.state === 'hidden' || sheet.state === 'veryHidden'));
-  }
-  return found;
-}
-
-function scanSheetStyles(xml: string, styles: CellStyle[], hiddenSheet: boolean): SheetStyleScan {
-  const columns: ColumnStyle[] = [];
-  const hiddenColumnRanges: { first: number; last: number }[] = [];
-  for (const m of startTags(firstBody(xml, 'cols') ?? '', 'col')) {
-    const min = Number(attribute(m[1], 'min'));
-    const max = Number(attribute(m[1], 'max'));
-    if (!Number.isInteger(min) || !Number.isInteger(max)) continue;
-    const style = Number(attribute(m[1], 'style') ?? '0');
-    if (Number.isInteger(style)) columns.push({ min, max, style });
-    if (truthy(attribute(m[1], 'hidden')) && min >= 1 && min <= max && max <= 16_384) hiddenColumnRanges.push({ first: min, last: max });
-  }
-  const boldStyle = (index: number) => styles[index]?.bold === true;
-  const anyBold = styles.some((s) => s.bold);
-  const bold = new Set<string>();
-  const hiddenRows: number[] = [];
-  let rowStyle: number | undefined;
-  for (const m of xml.matchAll(ROW_OR_CELL)) {
-    const attributes = m[2];
-    if (m[1] === 'row') {
-      const r = attribute(attributes, 'r');
-      const row = r !== undefined && /^\d+$/.test(r) ? Number(r) : NaN;
-      if (truthy(attribute(attributes, 'hidden')) && row >= 1 && row <= LAST_ROW) hiddenRows.push(row);
-      rowStyle = attribute(attributes, 'customFormat') === '1' ? Number(attribute(attributes, 's') ?? '0') : undefined;
-      continue;
-    }
-    if (!anyBold) continue;
-    const reference = REFERENCE.exec(attribute(attributes, 'r') ?? '');
-    if (!reference || Number(reference[2]) < 1) continue;
-    const s = attribute(attributes, 's');
-    let style: number;
-    if (s !== undefined) style = Number(s);
-    else if (rowStyle !== undefined) style = rowStyle;
-    else {
-      const column = columnNumber(reference[1]);
-      style = columns.find((c) => c.min <= column && column <= c.max)?.style ?? 0;
-    }
-    if (boldStyle(style)) bold.add(`${reference[1]}${Number(reference[2])}`);
-  }
-  return { bold, visibility: { hiddenRows, hiddenColumnRanges, hiddenSheet } };
 }
 
 interface ParseContext {
   shared: string[];
+  /** Number formats and dates, from the styles part. */
   styles: CellStyle[];
+  /** Bold fonts, from the style scan (none when it could not read the package). */
+  boldStyles: CellStyle[];
   date1904: boolean;
 }
 
-function readCell(attributes: string, body: string, row: number, column: number, context: ParseContext): SourceCell {
-  const address = `${columnLetters(column)}${row}`;
-  const type = attribute(attributes, 't');
-  const style = context.styles[Number(attribute(attributes, 's') ?? '0')];
+const VALUE = /<(?:[\w.-]+:)?v(?:\s[^>]*)?>([\s\S]*?)<\/(?:[\w.-]+:)?v>/;
+const FORMULA = /<(?:[\w.-]+:)?f(?=[\s/>])[^>]*?(?:\/>|>([\s\S]*?)<\/(?:[\w.-]+:)?f>)/;
+
+const letterCache: string[] = [];
+const lettersOf = (column: number) => (letterCache[column] ??= columnLetters(column));
+
+function readCell(
+  reference: string | undefined,
+  type: string | undefined,
+  styleIndex: number,
+  body: string,
+  row: number,
+  column: number,
+  context: ParseContext,
+): SourceCell {
+  // A reference without leading zeros in its row is the address as it stands.
+  const address = reference !== undefined && /[A-Z][1-9]/.test(reference) ? reference : `${lettersOf(column)}${row}`;
+  const style = context.styles[styleIndex];
   const numberFormat = style?.numberFormat;
-  const valueText = firstBody(body, 'v');
-  const formulaMatch = /<(?:[\w.-]+:)?f(?=[\s/>])[^>]*?(?:\/>|>([\s\S]*?)<\/(?:[\w.-]+:)?f>)/.exec(body);
+  // The common body is a lone <v>...</v>; anything else goes through the patterns.
+  const lone = body.startsWith('<v>') && body.endsWith('</v>') && body.indexOf('<', 3) === body.length - 4;
+  const valueText = body === '' ? undefined : lone ? body.slice(3, -4) : VALUE.exec(body)?.[1];
+  const formulaMatch = body === '' || lone ? null : FORMULA.exec(body);
   const formula = formulaMatch?.[1] !== undefined && formulaMatch[1] !== '' ? unescapeXml(formulaMatch[1]) : undefined;
   const cell: SourceCell = { address, rowNumber: row, columnNumber: column, formatted: '', cellType: 'n', hasCachedValue: false };
   if (numberFormat !== undefined) cell.numberFormat = numberFormat;
@@ -383,47 +350,78 @@ function readCell(attributes: string, body: string, row: number, column: number,
   return cell;
 }
 
-function readSheet(name: string, xml: string, context: ParseContext, scan: SheetStyleScan | undefined, hiddenSheet: boolean): SourceSheet {
+function sheetColumns(xml: string): { columns: ColumnStyle[]; hidden: { first: number; last: number }[] } {
+  const columns: ColumnStyle[] = [];
+  const hidden: { first: number; last: number }[] = [];
+  for (const m of startTags(firstBody(xml, 'cols') ?? '', 'col')) {
+    const min = Number(attribute(m[1], 'min'));
+    const max = Number(attribute(m[1], 'max'));
+    if (!Number.isInteger(min) || !Number.isInteger(max)) continue;
+    const style = Number(attribute(m[1], 'style') ?? '0');
+    if (Number.isInteger(style)) columns.push({ min, max, style });
+    if (truthy(attribute(m[1], 'hidden')) && min >= 1 && min <= max && max <= 16_384) hidden.push({ first: min, last: max });
+  }
+  return { columns, hidden };
+}
+
+function readSheet(name: string, xml: string, context: ParseContext, hiddenSheet: boolean): SourceSheet {
+  const { columns, hidden: hiddenColumnRanges } = sheetColumns(xml);
+  // The style a cell without its own `s` takes from its column.
+  const columnStyle: number[] = [];
+  for (const c of columns) for (let k = Math.max(1, c.min); k <= Math.min(c.max, 16_384); k += 1) columnStyle[k] ??= c.style;
+  const bold = (index: number) => context.boldStyles[index]?.bold === true;
+  const hiddenRows: number[] = [];
   const cells: SourceCell[] = [];
   let row = 0;
   let column = 0;
+  let rowStyle: number | undefined;
   let sorted = true;
   let lastKey = 0;
-  ROW_OR_CELL.lastIndex = 0;
-  for (let m = ROW_OR_CELL.exec(xml); m !== null; m = ROW_OR_CELL.exec(xml)) {
-    const attributes = m[2];
-    if (m[1] === 'row') {
+  walkRowAndCellTags(xml, (isRow, attributes, tagEnd, selfClosing, prefix) => {
+    if (isRow) {
       const r = attribute(attributes, 'r');
+      const s = attribute(attributes, 's');
+      const customFormat = attribute(attributes, 'customFormat');
+      const hidden = attribute(attributes, 'hidden');
       row = r !== undefined ? Number(r) : row + 1;
       column = 0;
-      continue;
+      if (truthy(hidden) && r !== undefined && /^\d+$/.test(r) && row >= 1 && row <= LAST_ROW) hiddenRows.push(row);
+      rowStyle = customFormat === '1' ? Number(s ?? '0') : undefined;
+      return;
     }
     let body = '';
-    if (!m[3]) {
-      CELL_END.lastIndex = ROW_OR_CELL.lastIndex;
-      const end = CELL_END.exec(xml);
-      if (!end) refuseWorkbook('WORKBOOK_MALFORMED');
-      body = xml.slice(ROW_OR_CELL.lastIndex, end!.index);
-      ROW_OR_CELL.lastIndex = CELL_END.lastIndex;
+    let next = tagEnd;
+    if (!selfClosing) {
+      const closing = `</${prefix}c>`;
+      const end = xml.indexOf(closing, tagEnd);
+      if (end < 0) return refuseWorkbook('WORKBOOK_MALFORMED');
+      body = xml.slice(tagEnd, end);
+      next = end + closing.length;
     }
     const r = attribute(attributes, 'r');
+    const s = attribute(attributes, 's');
+    const t = attribute(attributes, 't');
     if (r !== undefined) {
       const reference = REFERENCE.exec(r);
-      if (!reference) refuseWorkbook('WORKBOOK_MALFORMED');
-      row = Number(reference![2]);
-      column = columnNumber(reference![1]);
+      if (!reference) return refuseWorkbook('WORKBOOK_MALFORMED');
+      row = Number(reference[2]);
+      column = columnNumber(reference[1]);
     } else {
       column += 1;
       if (row < 1) row = 1;
     }
     if (row < 1 || row > LAST_ROW) refuseWorkbook('WORKBOOK_MALFORMED');
-    const cell = readCell(attributes, body, row, column, context);
-    if (scan?.bold.has(cell.address)) cell.bold = true;
+    const ownStyle = s !== undefined ? Number(s) : 0;
+    const cell = readCell(r, t, ownStyle, body, row, column, context);
+    // Bold: the cell's own style, else its row's custom format, else its column's style.
+    const styleForFont = s !== undefined ? ownStyle : rowStyle !== undefined ? rowStyle : (columnStyle[column] ?? 0);
+    if (r !== undefined && bold(styleForFont)) cell.bold = true;
     const key = row * 16_384 + column;
     if (key <= lastKey) sorted = false;
     lastKey = key;
     cells.push(cell);
-  }
+    return next;
+  });
   if (!sorted) {
     cells.sort((a, b) => a.rowNumber - b.rowNumber || a.columnNumber - b.columnNumber);
     for (let i = 1; i < cells.length; i += 1) {
@@ -449,13 +447,7 @@ function readSheet(name: string, xml: string, context: ParseContext, scan: Sheet
     const ref = attribute(m[1], 'ref');
     if (ref !== undefined) merges.push(ref.toUpperCase());
   }
-  return {
-    sheetName: name,
-    usedRange,
-    merges,
-    cells,
-    visibility: scan?.visibility ?? { hiddenRows: [], hiddenColumnRanges: [], hiddenSheet },
-  };
+  return { sheetName: name, usedRange, merges, cells, visibility: { hiddenRows, hiddenColumnRanges, hiddenSheet } };
 }
 
 async function sha256Hex(bytes: Uint8Array): Promise<string> {
@@ -467,45 +459,34 @@ async function sha256Hex(bytes: Uint8Array): Promise<string> {
 
 /** Reads picked workbook bytes for a role; throws an Error whose message is a WORKBOOK_* code. */
 export async function readOpeningWorkbook(bytes: Uint8Array, role: SourceRole, signal?: AbortSignal): Promise<OpeningWorkbook> {
-  const entries: PackageEntry[] = await preflightWorkbook(bytes, openingWorkbookLimits, { keep: (name) => STYLE_PARTS.test(name), signal });
+  const { entries, worksheets } = await preflightWorkbook(bytes, openingWorkbookLimits, { keep: (name) => STYLE_PARTS.test(name), signal });
   cancelled(signal);
   const parts: Parts = new Map(entries.filter((e) => e.bytes).map((e) => [e.name, e.bytes!]));
-  const sheetTexts = new Map<string, string>();
-  const textOf = (part: string, bytes: Uint8Array) => {
-    let xml = sheetTexts.get(part);
-    if (xml === undefined) {
-      xml = partXml(bytes);
-      sheetTexts.set(part, xml);
-    }
-    return xml;
-  };
-  const text = (part: string) => {
-    const found = findPart(parts, part);
-    return found ? textOf(part, found) : undefined;
-  };
   const workbookPart = findPart(parts, 'xl/workbook.xml');
   const relsPart = findPart(parts, 'xl/_rels/workbook.xml.rels');
-  if (!workbookPart || !relsPart) refuseWorkbook('WORKBOOK_MALFORMED');
-  const workbookXml = partXml(workbookPart!);
-  const sheetList = workbookSheets(workbookXml, partXml(relsPart!));
+  if (!workbookPart || !relsPart) return refuseWorkbook('WORKBOOK_MALFORMED');
+  const workbookXml = partXml(workbookPart);
+  const sheetList = workbookSheets(workbookXml, partXml(relsPart));
   const sharedPart = findPart(parts, 'xl/sharedStrings.xml');
   const stylesPart = findPart(parts, 'xl/styles.xml');
-  const context: ParseContext = {
-    shared: sharedPart ? [...elementBodies(partXml(sharedPart), 'si')].map((m) => runTexts(m[2] ?? '')) : [],
-    styles: readStyles(stylesPart ? partXml(stylesPart) : undefined),
-    date1904: truthy(attribute(/<(?:[\w.-]+:)?workbookPr(?=[\s/>])([^>]*)>/.exec(workbookXml)?.[1] ?? '', 'date1904')),
-  };
+  const shared = sharedPart ? [...elementBodies(partXml(sharedPart), 'si')].map((m) => runTexts(m[2] ?? '')) : [];
+  const styles = readStyles(stylesPart ? partXml(stylesPart) : undefined);
+  const date1904 = truthy(attribute(/<(?:[\w.-]+:)?workbookPr(?=[\s/>])([^>]*)>/.exec(workbookXml)?.[1] ?? '', 'date1904'));
   const readable = sheetList.filter((sheet) => sheet.part !== undefined && WORKSHEET_PART.test(sheet.part));
-  for (const sheet of readable) if (text(sheet.part!) === undefined) refuseWorkbook('WORKBOOK_MALFORMED');
+  const texts = readable.map((sheet) => {
+    const part = sheet.part!;
+    const text = worksheets.get(part) ?? [...worksheets].find(([name]) => name.toLowerCase() === part.toLowerCase())?.[1];
+    return text ?? refuseWorkbook('WORKBOOK_MALFORMED');
+  });
   cancelled(signal);
   const byteFingerprint = await sha256Hex(bytes);
   cancelled(signal);
-  const styles = scanWorkbookStyles(parts, signal, textOf);
-  cancelled(signal);
-  const sheets = readable.map((sheet) => {
+  const scan = scanWorkbookStyles(parts, signal);
+  const hiddenSheets = new Set(scan.sheets.filter((s) => s.state === 'hidden' || s.state === 'veryHidden').map((s) => s.part));
+  const context: ParseContext = { shared, styles, boldStyles: scan.styles, date1904 };
+  const sheets = readable.map((sheet, i) => {
     cancelled(signal);
-    const hidden = sheet.state === 'hidden' || sheet.state === 'veryHidden';
-    return readSheet(sheet.name, text(sheet.part!)!, context, styles.get(sheet.part!), hidden);
+    return readSheet(sheet.name, texts[i], context, hiddenSheets.has(sheet.part));
   });
   return { role, byteFingerprint, sheets };
 }

@@ -7,6 +7,7 @@
 // A refusal throws an Error whose message is one of the WORKBOOK_* codes.
 
 import { PackageCheckError, checkZipPackage, readZipDirectory, type PackageEntry } from './packageCheck';
+import { attribute } from './xmlText';
 
 export interface XlsxLimits {
   maxCompressedBytes: number;
@@ -48,8 +49,6 @@ export interface PreflightOptions {
 }
 
 export const WORKSHEET_PART = /^xl\/worksheets\/[^/]+\.xml$/i;
-const TAG = /<(?:[A-Za-z_][\w.-]*:)?(row|c)(?=[\s/>])([^>]*)>/g;
-const REFERENCE_ATTRIBUTE = /(?:^|\s)r\s*=\s*(?:"([^"]*)"|'([^']*)')/;
 const CELL_REFERENCE = /^([A-Z]+)(\d+)$/;
 const LAST_SHEET_ROW = 1_048_576;
 
@@ -73,28 +72,63 @@ export function partText(bytes: Uint8Array): string {
 export const withoutCommentsAndCdata = (text: string): string =>
   text.replace(/<!--[\s\S]*?-->/g, '').replace(/<!\[CDATA\[[\s\S]*?\]\]>/g, '');
 
+/**
+ * Walks a worksheet's row and cell start tags (with or without a namespace
+ * prefix) in order. The visitor gets whether the tag is a row, its attribute
+ * text, where the tag ends, whether it closes itself and its prefix ("" or
+ * "x:"); it may answer a position to go on from, to step over a cell's body.
+ */
+export function walkRowAndCellTags(
+  xml: string,
+  visit: (isRow: boolean, attributes: string, tagEnd: number, selfClosing: boolean, prefix: string) => number | void,
+): void {
+  let at = xml.indexOf('<');
+  while (at >= 0) {
+    let nameStart = at + 1;
+    let end = nameStart;
+    // The tag name, with a prefix when a ":" comes before the first delimiter.
+    for (;;) {
+      const code = xml.charCodeAt(end);
+      if (code === 58) nameStart = end + 1;
+      else if (code === 32 || code === 62 || code === 47 || code === 9 || code === 10 || code === 13 || Number.isNaN(code) || code === 60) break;
+      end += 1;
+    }
+    const length = end - nameStart;
+    const isRow = length === 3 && xml.startsWith('row', nameStart);
+    if (isRow || (length === 1 && xml.charCodeAt(nameStart) === 99)) {
+      const close = xml.indexOf('>', end);
+      if (close < 0) return;
+      const selfClosing = xml.charCodeAt(close - 1) === 47;
+      const attributes = xml.slice(end, selfClosing ? close - 1 : close);
+      const next = visit(isRow, attributes, close + 1, selfClosing, xml.slice(at + 1, nameStart));
+      at = xml.indexOf('<', typeof next === 'number' ? next : close + 1);
+    } else at = xml.indexOf('<', at + 1);
+  }
+}
+
 /** Scans one worksheet; gives how many populated rows it holds. */
-function scanWorksheet(bytes: Uint8Array, earlierRows: number, limits: XlsxLimits): number {
-  let text = partText(bytes);
-  if (!/^\s*</.test(text) || /<!doctype/i.test(text)) refuse('WORKBOOK_MALFORMED');
-  text = withoutCommentsAndCdata(text);
-  const populated = new Set<string>();
-  const seen = new Set<number>();
+function scanWorksheet(text: string, earlierRows: number, limits: XlsxLimits): number {
+  const populated = new Set<number>();
+  // Cells in ascending order cannot repeat one another; the set of seen cells is built only once the order breaks.
+  const keys: number[] = [];
+  let seen: Set<number> | null = null;
+  let lastKey = -1;
+  let lastRow = -1;
   let anonymous = 0;
   let highestRow = 0;
   let highestColumn = 0;
   let cellsInRow = 0;
-  for (const match of text.matchAll(TAG)) {
-    const reference = REFERENCE_ATTRIBUTE.exec(match[2]);
-    const r = reference ? (reference[1] ?? reference[2]) : undefined;
-    if (match[1] === 'row') {
+  walkRowAndCellTags(text, (isRow, attributes) => {
+    const r = attribute(attributes, 'r');
+    if (isRow) {
       if (r !== undefined) {
         if (!/^\d+$/.test(r)) refuse('WORKBOOK_MALFORMED');
-        highestRow = Math.max(highestRow, Number(r));
-        populated.add(String(Number(r)));
+        const row = Number(r);
+        highestRow = Math.max(highestRow, row);
+        populated.add(row);
       } else {
         anonymous += 1;
-        populated.add(`#${anonymous}`);
+        populated.add(-anonymous);
       }
       cellsInRow = 0;
     } else {
@@ -109,17 +143,22 @@ function scanWorksheet(bytes: Uint8Array, earlierRows: number, limits: XlsxLimit
         if (column > limits.maxUsedColumns) refuse('WORKBOOK_COLUMN_LIMIT');
         // Leading zeros are ignored: B07 and B7 are one cell.
         const key = row * 16_384 + column;
-        if (seen.has(key)) refuse('WORKBOOK_DUPLICATE_CELL');
-        seen.add(key);
+        if (seen === null && key <= lastKey) seen = new Set(keys);
+        if (seen !== null) {
+          if (seen.has(key)) refuse('WORKBOOK_DUPLICATE_CELL');
+          seen.add(key);
+        } else keys.push(key);
+        lastKey = key;
         highestRow = Math.max(highestRow, row);
         highestColumn = Math.max(highestColumn, column);
-        populated.add(String(row));
+        if (row !== lastRow) populated.add(row);
+        lastRow = row;
       }
     }
     if (earlierRows + populated.size > limits.maxPopulatedRows) refuse('WORKBOOK_ROW_LIMIT');
     if (limits.maxPhysicalRows !== undefined && highestRow > limits.maxPhysicalRows) refuse('WORKBOOK_ROW_LIMIT');
     if (limits.maxGridCells !== undefined && highestRow * Math.max(highestColumn, 12) > limits.maxGridCells) refuse('WORKBOOK_CELL_LIMIT');
-  }
+  });
   return populated.size;
 }
 
@@ -127,8 +166,22 @@ const cancelled = (signal: AbortSignal | undefined) => {
   if (signal?.aborted) refuse('WORKBOOK_CANCELLED');
 };
 
-/** The package's entries (worksheets and kept parts with their bytes) when it passes; otherwise throws its refusal. */
-export async function preflightWorkbook(bytes: Uint8Array, limits: XlsxLimits, options: PreflightOptions = {}): Promise<PackageEntry[]> {
+export interface PreflightResult {
+  /** The package's entries, the worksheets and kept parts with their bytes. */
+  entries: PackageEntry[];
+  /** Each worksheet part's text, comments and CDATA sections removed. */
+  worksheets: Map<string, string>;
+}
+
+/** The worksheet text the scan reads: strict UTF-8 that begins with "<" and declares no document type. */
+export function worksheetText(bytes: Uint8Array): string {
+  const text = partText(bytes);
+  if (!/^\s*</.test(text) || /<!doctype/i.test(text)) refuse('WORKBOOK_MALFORMED');
+  return withoutCommentsAndCdata(text);
+}
+
+/** The package's entries and worksheet texts when it passes; otherwise throws its refusal. */
+export async function preflightWorkbook(bytes: Uint8Array, limits: XlsxLimits, options: PreflightOptions = {}): Promise<PreflightResult> {
   const { signal } = options;
   cancelled(signal);
   if (bytes.length > limits.maxCompressedBytes) refuse('WORKBOOK_TOO_LARGE');
@@ -163,13 +216,14 @@ export async function preflightWorkbook(bytes: Uint8Array, limits: XlsxLimits, o
     return refuse(error instanceof PackageCheckError && error.refusal === 'limit' ? 'WORKBOOK_EXPANSION_LIMIT' : 'WORKBOOK_MALFORMED');
   }
   let rows = 0;
-  let worksheets = 0;
+  const worksheets = new Map<string, string>();
   for (const entry of entries) {
     if (!entry.bytes || !WORKSHEET_PART.test(entry.name)) continue;
-    worksheets += 1;
-    rows += scanWorksheet(entry.bytes, rows, limits);
+    const text = worksheetText(entry.bytes);
+    worksheets.set(entry.name, text);
+    rows += scanWorksheet(text, rows, limits);
   }
-  if (worksheets === 0) refuse('WORKBOOK_MALFORMED');
+  if (worksheets.size === 0) refuse('WORKBOOK_MALFORMED');
   cancelled(signal);
-  return entries;
+  return { entries, worksheets };
 }

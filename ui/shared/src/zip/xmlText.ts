@@ -17,17 +17,26 @@ export function unescapeXml(text: string): string {
   });
 }
 
-const attributePatterns = new Map<string, RegExp>();
+const isSpace = (code: number) => code === 32 || code === 9 || code === 10 || code === 13;
 
-/** The decoded value of one attribute in a start tag's attribute text. */
+/** The decoded value of one attribute in a start tag's attribute text (name, optional spaces, "=", a quoted value). */
 export function attribute(attributes: string, name: string): string | undefined {
-  let pattern = attributePatterns.get(name);
-  if (!pattern) {
-    pattern = new RegExp(`(?:^|\\s)${name.replace(/[.:]/g, '\\$&')}\\s*=\\s*(?:"([^"]*)"|'([^']*)')`);
-    attributePatterns.set(name, pattern);
+  for (let from = 0; ; ) {
+    const at = attributes.indexOf(name, from);
+    if (at < 0) return undefined;
+    from = at + 1;
+    if (at > 0 && !isSpace(attributes.charCodeAt(at - 1))) continue;
+    let i = at + name.length;
+    while (isSpace(attributes.charCodeAt(i))) i += 1;
+    if (attributes.charCodeAt(i) !== 61) continue;
+    i += 1;
+    while (isSpace(attributes.charCodeAt(i))) i += 1;
+    const quote = attributes[i];
+    if (quote !== '"' && quote !== "'") continue;
+    const end = attributes.indexOf(quote, i + 1);
+    if (end < 0) return undefined;
+    return unescapeXml(attributes.slice(i + 1, end));
   }
-  const match = pattern.exec(attributes);
-  return match ? unescapeXml(match[1] ?? match[2]) : undefined;
 }
 
 /** The texts of every <t> inside a fragment, joined. */
