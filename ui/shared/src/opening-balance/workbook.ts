@@ -6,7 +6,7 @@
 // font (its own style, its row's or its column's), and each sheet's hidden
 // rows, columns and state. Every failure is a Error named by a WORKBOOK_* code.
 
-import { WORKSHEET_PART, columnNumber, walkRowAndCellTags, partText, preflightWorkbook, refuseWorkbook, withoutCommentsAndCdata, type XlsxLimits } from '../zip/xlsxPreflight';
+import { CELL_KEY_BASE, WORKSHEET_PART, cellKey, walkRowAndCellTags, partText, preflightWorkbook, refuseWorkbook, withoutCommentsAndCdata, type XlsxLimits } from '../zip/xlsxPreflight';
 import { attribute, runTexts, unescapeXml } from '../zip/xmlText';
 
 export type SourceRole = 'priorAuditedClosing' | 'clientOpeningComparative';
@@ -203,7 +203,6 @@ function readStyles(stylesXml: string | undefined): CellStyle[] {
 // ---------------------------------------------------------------------------
 // Worksheets
 
-const REFERENCE = /^([A-Z]+)0*(\d+)$/;
 const LAST_ROW = 1_048_576;
 
 function columnLetters(column: number): string {
@@ -353,7 +352,7 @@ function readCell(
 function sheetColumns(xml: string): { columns: ColumnStyle[]; hidden: { first: number; last: number }[] } {
   const columns: ColumnStyle[] = [];
   const hidden: { first: number; last: number }[] = [];
-  for (const m of startTags(firstBody(xml, 'cols') ?? '', 'col')) {
+  for (const m of startTags((xml.includes('cols>') ? firstBody(xml, 'cols') : undefined) ?? '', 'col')) {
     const min = Number(attribute(m[1], 'min'));
     const max = Number(attribute(m[1], 'max'));
     if (!Number.isInteger(min) || !Number.isInteger(max)) continue;
@@ -402,10 +401,10 @@ function readSheet(name: string, xml: string, context: ParseContext, hiddenSheet
     const s = attribute(attributes, 's');
     const t = attribute(attributes, 't');
     if (r !== undefined) {
-      const reference = REFERENCE.exec(r);
-      if (!reference) return refuseWorkbook('WORKBOOK_MALFORMED');
-      row = Number(reference[2]);
-      column = columnNumber(reference[1]);
+      const key = cellKey(r);
+      if (key < 0) return refuseWorkbook('WORKBOOK_MALFORMED');
+      row = Math.floor(key / CELL_KEY_BASE);
+      column = key % CELL_KEY_BASE;
     } else {
       column += 1;
       if (row < 1) row = 1;
@@ -443,7 +442,7 @@ function readSheet(name: string, xml: string, context: ParseContext, hiddenSheet
     usedRange = `${columnLetters(left)}${top}:${columnLetters(right)}${bottom}`;
   }
   const merges: string[] = [];
-  for (const m of startTags(firstBody(xml, 'mergeCells') ?? '', 'mergeCell')) {
+  for (const m of startTags((xml.includes('mergeCells') ? firstBody(xml, 'mergeCells') : undefined) ?? '', 'mergeCell')) {
     const ref = attribute(m[1], 'ref');
     if (ref !== undefined) merges.push(ref.toUpperCase());
   }

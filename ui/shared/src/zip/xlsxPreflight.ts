@@ -49,7 +49,6 @@ export interface PreflightOptions {
 }
 
 export const WORKSHEET_PART = /^xl\/worksheets\/[^/]+\.xml$/i;
-const CELL_REFERENCE = /^([A-Z]+)(\d+)$/;
 const LAST_SHEET_ROW = 1_048_576;
 
 /** Column letters read in base 26 (A = 1). */
@@ -57,6 +56,24 @@ export function columnNumber(letters: string): number {
   let n = 0;
   for (let i = 0; i < letters.length; i += 1) n = n * 26 + (letters.charCodeAt(i) - 64);
   return n;
+}
+
+/** Packs a column and row into one key (columns past 16384 are kept as 16384). */
+export const CELL_KEY_BASE = 16_385;
+
+/**
+ * A cell reference of upper-case letters then digits as row * CELL_KEY_BASE
+ * + column (leading zeros of the row ignored), or -1 when it is not one.
+ */
+export function cellKey(reference: string): number {
+  let i = 0;
+  let column = 0;
+  for (let code = reference.charCodeAt(0); code >= 65 && code <= 90; code = reference.charCodeAt(++i)) column = Math.min(column * 26 + (code - 64), 16_384);
+  const letters = i;
+  let row = 0;
+  for (let code = reference.charCodeAt(i); code >= 48 && code <= 57; code = reference.charCodeAt(++i)) row = row * 10 + (code - 48);
+  if (letters === 0 || i === letters || i !== reference.length) return -1;
+  return row * CELL_KEY_BASE + column;
 }
 
 /** Strict UTF-8 text of a part, or the malformed refusal. */
@@ -135,14 +152,13 @@ function scanWorksheet(text: string, earlierRows: number, limits: XlsxLimits): n
       cellsInRow += 1;
       if (cellsInRow > limits.maxUsedColumns) refuse('WORKBOOK_COLUMN_LIMIT');
       if (r !== undefined) {
-        const cell = CELL_REFERENCE.exec(r);
-        if (!cell) return refuse('WORKBOOK_MALFORMED');
-        const row = Number(cell[2]);
-        if (row < 1 || row > LAST_SHEET_ROW) refuse('WORKBOOK_MALFORMED');
-        const column = columnNumber(cell[1]);
-        if (column > limits.maxUsedColumns) refuse('WORKBOOK_COLUMN_LIMIT');
         // Leading zeros are ignored: B07 and B7 are one cell.
-        const key = row * 16_384 + column;
+        const key = cellKey(r);
+        if (key < 0) return refuse('WORKBOOK_MALFORMED');
+        const row = Math.floor(key / CELL_KEY_BASE);
+        const column = key % CELL_KEY_BASE;
+        if (row < 1 || row > LAST_SHEET_ROW) refuse('WORKBOOK_MALFORMED');
+        if (column > limits.maxUsedColumns) refuse('WORKBOOK_COLUMN_LIMIT');
         if (seen === null && key <= lastKey) seen = new Set(keys);
         if (seen !== null) {
           if (seen.has(key)) refuse('WORKBOOK_DUPLICATE_CELL');
