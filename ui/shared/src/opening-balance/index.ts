@@ -2,3 +2,4 @@
 // carry: reading a picked workbook and the amounts of its cells.
 export * from './workbook';
 export * from './amounts';
+export * from './accountText';
