@@ -3,3 +3,4 @@
 export * from './workbook';
 export * from './amounts';
 export * from './accountText';
+export * from './selection';
