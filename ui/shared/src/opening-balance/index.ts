@@ -4,3 +4,4 @@ export * from './workbook';
 export * from './amounts';
 export * from './accountText';
 export * from './selection';
+export * from './proposal';
