@@ -2,6 +2,7 @@
 // and what is wrong with one, as issue codes: the checks the page runs
 // before a candidate is built, sharing the native checks' text readers.
 
+import { daysInMonth } from '../dates/dateEntry';
 import type { SourceCell, SourceRole, SourceSheet } from './workbook';
 
 export interface ReportDateEvidence {
@@ -38,8 +39,7 @@ export function isIsoDate(text: string): boolean {
   const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
   if (!m) return false;
   const [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
-  const date = new Date(Date.UTC(year, month - 1, day));
-  return date.getUTCFullYear() === year && date.getUTCMonth() === month - 1 && date.getUTCDate() === day;
+  return month >= 1 && month <= 12 && day >= 1 && day <= daysInMonth(year, month);
 }
 
 const unsigned = (text: string) => (/^\+?\d+$/.test(text) ? Number(text.replace('+', '')) : null);

@@ -7,7 +7,10 @@
 // rows, columns and state. Every failure is a Error named by a WORKBOOK_* code.
 
 import { CELL_KEY_BASE, WORKSHEET_PART, cellKey, walkRowAndCellTags, partText, preflightWorkbook, refuseWorkbook, withoutCommentsAndCdata, type XlsxLimits } from '../zip/xlsxPreflight';
+import { columnLetters as zeroBasedLetters } from '../display/display';
 import { attribute, runTexts, unescapeXml } from '../zip/xmlText';
+
+const columnLetters = (column: number) => zeroBasedLetters(column - 1);
 
 export type SourceRole = 'priorAuditedClosing' | 'clientOpeningComparative';
 
@@ -204,12 +207,6 @@ function readStyles(stylesXml: string | undefined): CellStyle[] {
 // Worksheets
 
 const LAST_ROW = 1_048_576;
-
-function columnLetters(column: number): string {
-  let letters = '';
-  for (let n = column; n > 0; n = Math.floor((n - 1) / 26)) letters = String.fromCharCode(65 + ((n - 1) % 26)) + letters;
-  return letters;
-}
 
 const pad2 = (n: number) => String(n).padStart(2, '0');
 const utcDate = (d: Date) => `${d.getUTCFullYear()}-${pad2(d.getUTCMonth() + 1)}-${pad2(d.getUTCDate())}`;

@@ -1,5 +1,6 @@
 // Test fixtures only: small xlsx packages written part by part, so a test
 // can put exactly the XML it needs (or a hostile part) into a workbook.
+import { columnLetters } from '../display/display';
 import { zip } from '../zip/zipFixture';
 
 const text = (s: string) => new TextEncoder().encode(s);
@@ -61,8 +62,5 @@ export function row(r: number, values: (string | number | null)[]): string {
   return `<row r="${r}">${cells}</row>`;
 }
 
-export function columnName(column: number): string {
-  let letters = '';
-  for (let n = column; n > 0; n = Math.floor((n - 1) / 26)) letters = String.fromCharCode(65 + ((n - 1) % 26)) + letters;
-  return letters;
-}
+/** The spreadsheet letters of a 1-based column. */
+export const columnName = (column: number): string => columnLetters(column - 1);
