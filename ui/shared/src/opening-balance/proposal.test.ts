@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { choosePriorSheet, measureCatalogue, proposeClientSelection, recognizeCasewareSheet } from './proposal';
+import { choosePriorSheet, measureCatalogue, measureEvidence, proposeClientSelection, recognizeCasewareSheet } from './proposal';
 import { selectionIssues } from './selection';
 import type { SourceCell, SourceSheet } from './workbook';
 
@@ -158,5 +158,77 @@ describe("proposing a client's trial balance", () => {
       'What exact date or reporting interval does this measure cover?',
       'Is the negative debit a reversal, or a signed balance with the credit repeated?',
     ]);
+  });
+});
+
+describe('measure evidence of a selection', () => {
+  const fingerprint = 'a'.repeat(64);
+  const base = {
+    role: 'clientOpeningComparative' as const,
+    provider: 'client' as const,
+    sheetName: 'TB',
+    balanceDate: FEB_2024,
+    reportDate: null,
+    headerRow: 1,
+    firstDataRow: 2,
+    codeColumn: 1,
+    descriptionColumn: 2,
+    combinedColumn: null,
+    signedBalanceColumn: 3 as number | null,
+    debitColumn: null as number | null,
+    creditColumn: null as number | null,
+    blankAsZero: false,
+    dashAsZero: false,
+    confirmed: true,
+  };
+  const sheet = sheetOf('TB', [
+    ['Code', 'Name', 'Closing 2024-02-29', 'YTD movement', 'Closing 2023-02-28', 'Debit', 'Credit', 'Empty balance'],
+    ['1000', 'Cash', 5, 1, 4, -7, 7, ''],
+    ['2000', 'Loan', -5, 1, -4, -3, 3, ''],
+  ]);
+
+  it('records source headings for a closing measure at the balance date', () => {
+    const { issues, evidence } = measureEvidence(sheet, base, fingerprint);
+    expect(issues).toEqual([]);
+    expect(evidence).toEqual({
+      version: 1,
+      measureId: 'v1:TB:1:3',
+      sourceFingerprint: fingerprint,
+      columns: [3],
+      role: 'closing',
+      asOf: FEB_2024,
+      decision: 'sourceHeadings',
+      headings: [{ address: 'C1', text: 'Closing 2024-02-29' }],
+    });
+  });
+
+  it.each<[string, Partial<typeof base>, string[], string]>([
+    ['a movement column', { signedBalanceColumn: 4 }, ['MOVEMENT_COLUMN_SELECTED'], 'confirmedPriorClose'],
+    ['another date', { signedBalanceColumn: 5 }, ['SELECTED_COLUMN_PERIOD_MISMATCH'], 'confirmedPriorClose'],
+    ['one side of a pair', { signedBalanceColumn: 7 }, ['INCOMPLETE_MEASURE_SIDES', 'SELECTED_MEASURE_CONFLICT'], 'confirmedPriorClose'],
+    ['the debit of a signed pair with the credit repeated', { signedBalanceColumn: 6 }, [], 'confirmedPriorClose'],
+    ['an empty amount column', { signedBalanceColumn: 9 }, ['EMPTY_AMOUNT_COLUMN'], 'confirmedPriorClose'],
+  ])('%s', (_name, change, issues, decision) => {
+    const result = measureEvidence(sheet, { ...base, ...change }, fingerprint);
+    expect([result.issues, result.evidence.decision]).toEqual([issues, decision]);
+  });
+
+  it('finds a repeated credit that is not the negated debit', () => {
+    const broken = sheetOf('TB', [
+      ['Code', 'Name', 'Debit', 'Credit'],
+      ['1000', 'Cash', -7, 7],
+      ['2000', 'Loan', -2, 3],
+    ]);
+    expect(measureEvidence(broken, { ...base, signedBalanceColumn: 3 }, fingerprint).issues).toEqual(['REPEATED_CREDIT_MISMATCH']);
+  });
+
+  it('records a balance over a one-year period heading as source headings', () => {
+    const periodSheet = sheetOf('TB', [
+      ['', '', 'Balance'],
+      ['Code', 'Description', 'Period: 01/03/23 .. 29/02/24'],
+      ['1000', 'Cash', 120],
+    ]);
+    const result = measureEvidence(periodSheet, { ...base, headerRow: 2, firstDataRow: 3 }, fingerprint);
+    expect([result.issues, result.evidence.decision, result.evidence.role, result.evidence.headings.map((h) => h.address)]).toEqual([[], 'sourceHeadings', 'closing', ['C1', 'C2']]);
   });
 });

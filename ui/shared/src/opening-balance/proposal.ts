@@ -105,6 +105,12 @@ export function datesInText(text: string): string[] {
   return found;
 }
 
+/** Whether a text is one date and nothing more. */
+function isPlainDate(text: string): boolean {
+  const t = text.trim();
+  return datesInText(t).length === 1 && /^[\p{L}\d\s,/-]+$/u.test(t) && !/[a-z]{2,}/i.test(t.replace(new RegExp(MONTH_NAME, 'gi'), ''));
+}
+
 function cellDates(cell: SourceCell): string[] {
   const dates = datesInText(cell.formatted);
   if (typeof cell.raw === 'string' && cell.raw !== cell.formatted) dates.push(...datesInText(cell.raw));
@@ -652,4 +658,127 @@ export function choosePriorSheet(sheets: readonly SourceSheet[], balanceDate: st
     };
   }
   return { sheetIndex: 0, recognition: results[0] };
+}
+
+// ---- Measure evidence of a selection -------------------------------------------------
+
+export interface MeasureSelectionEvidence {
+  version: 1;
+  measureId: string;
+  sourceFingerprint: string;
+  columns: number[];
+  role: 'closing' | 'opening' | 'reported' | 'comparative';
+  asOf: string;
+  decision: 'sourceHeadings' | 'confirmedPriorClose' | 'casewareReported';
+  headings: MeasureHeadingEvidence[];
+}
+
+export type MeasureEvidenceIssue =
+  | 'EMPTY_AMOUNT_COLUMN'
+  | 'INCOMPLETE_MEASURE_SIDES'
+  | 'REPEATED_CREDIT_MISMATCH'
+  | 'SELECTED_MEASURE_CONFLICT'
+  | 'MOVEMENT_COLUMN_SELECTED'
+  | 'SELECTED_COLUMN_PERIOD_MISMATCH'
+  | 'SELECTED_MEASURE_INTERVAL';
+
+const MOVEMENT_ROLES: MeasureRole[] = ['movement', 'budget', 'preliminary', 'adjustment', 'reclassification'];
+
+/** The issues of a selection's amount columns and the measure evidence recorded for it. */
+export function measureEvidence(
+  sheet: SourceSheet,
+  selection: ImportSelection,
+  byteFingerprint: string,
+): { issues: MeasureEvidenceIssue[]; evidence: MeasureSelectionEvidence } {
+  const grid = new Grid(sheet);
+  const catalogue = measureCatalogue(sheet, selection.headerRow ?? undefined);
+  const amountColumns =
+    selection.signedBalanceColumn !== null
+      ? [selection.signedBalanceColumn]
+      : [selection.debitColumn, selection.creditColumn].filter((c): c is number => c !== null);
+  const selected = catalogue.measures.find((m) => m.columns.join() === amountColumns.join());
+  const considered = selected ? [selected] : catalogue.measures.filter((m) => m.columns.some((c) => amountColumns.includes(c)));
+  const issues = new Set<MeasureEvidenceIssue>();
+  const headerRow = selection.headerRow;
+  for (const column of amountColumns) {
+    let filled = headerRow !== null && grid.text(headerRow, column) !== '';
+    for (const [r, row] of grid.rows) if (r >= selection.firstDataRow && (row.get(column)?.formatted.trim() ?? '') !== '') filled = true;
+    if (!filled) issues.add('EMPTY_AMOUNT_COLUMN');
+  }
+  // A signed column that is the debit of a signed debit-and-credit pair: the credit repeated as a negative debit.
+  const repeatedPair = considered.find(
+    (m) => m.representation === 'debitCredit' && m.conflicts.includes('SIGNED_DEBIT_AND_CREDIT') && selection.signedBalanceColumn === m.columns[0],
+  );
+  for (const m of considered) {
+    const partly = m.representation === 'debitCredit' && !m.columns.every((c) => amountColumns.includes(c));
+    if ((partly && m !== repeatedPair) || (amountColumns.length === 2 && m.representation === 'signed')) issues.add('INCOMPLETE_MEASURE_SIDES');
+  }
+  if (repeatedPair) {
+    const [debitColumn, creditColumn] = repeatedPair.columns;
+    let rows = 0;
+    let sound = true;
+    for (const [r, row] of grid.rows) {
+      if (r < selection.firstDataRow) continue;
+      const account = [selection.codeColumn, selection.combinedColumn].some((c) => c !== null && (row.get(c)?.formatted.trim() ?? '') !== '');
+      if (!account) continue;
+      const credit = readAmount(row.get(creditColumn)?.raw ?? row.get(creditColumn)?.formatted, { blankAsZero: true });
+      if (credit.amount === undefined || credit.amount === '0') continue;
+      rows += 1;
+      const debit = readAmount(row.get(debitColumn)?.raw ?? row.get(debitColumn)?.formatted);
+      if (credit.amount.startsWith('-') || debit.amount !== `-${credit.amount}`) sound = false;
+    }
+    if (!sound || rows === 0) issues.add('REPEATED_CREDIT_MISMATCH');
+  }
+  for (const m of considered) {
+    const others = m.conflicts.filter((c) => !(m === repeatedPair && c === 'SIGNED_DEBIT_AND_CREDIT'));
+    if (others.length > 0) issues.add('SELECTED_MEASURE_CONFLICT');
+    if (MOVEMENT_ROLES.includes(m.role)) issues.add('MOVEMENT_COLUMN_SELECTED');
+    if (m.period.kind === 'asOf' && m.period.date !== selection.balanceDate) issues.add('SELECTED_COLUMN_PERIOD_MISMATCH');
+    if (m.period.kind === 'interval') issues.add('SELECTED_MEASURE_INTERVAL');
+  }
+  const seen = new Set<string>();
+  const headings: MeasureHeadingEvidence[] = [];
+  for (const m of considered) {
+    for (const h of m.headings) {
+      if (seen.has(h.address)) continue;
+      seen.add(h.address);
+      headings.push(h);
+    }
+  }
+  if (headings.length === 0 && headerRow !== null) {
+    for (const column of amountColumns) {
+      const cell = grid.cell(headerRow, column);
+      if (cell) headings.push({ address: cell.address, text: cell.formatted });
+    }
+  }
+  let decision: MeasureSelectionEvidence['decision'] = 'confirmedPriorClose';
+  let role: MeasureSelectionEvidence['role'] = 'closing';
+  if (selection.role === 'priorAuditedClosing' && selected?.role === 'reported') {
+    decision = 'casewareReported';
+    role = 'reported';
+  } else if (selected && selected.conflicts.length === 0) {
+    const asOfBalance = selected.period.kind === 'asOf' && selected.period.date === selection.balanceDate;
+    if (asOfBalance && (selected.role === 'closing' || selected.role === 'opening' || selected.role === 'comparative')) {
+      decision = 'sourceHeadings';
+      role = selected.role;
+    } else if (
+      (asOfBalance && selected.role === 'unknown' && selected.headings.every((h) => h.rawDate !== undefined || isPlainDate(h.text))) ||
+      isBalancePeriodHeading(selected, selection.balanceDate)
+    ) {
+      decision = 'sourceHeadings';
+    }
+  }
+  return {
+    issues: [...issues],
+    evidence: {
+      version: 1,
+      measureId: selected?.id ?? measureId(sheet.sheetName, headerRow, amountColumns),
+      sourceFingerprint: byteFingerprint,
+      columns: amountColumns,
+      role,
+      asOf: selection.balanceDate,
+      decision,
+      headings,
+    },
+  };
 }
