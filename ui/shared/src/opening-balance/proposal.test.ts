@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { choosePriorSheet, measureCatalogue, measureEvidence, proposeClientSelection, recognizeCasewareSheet } from './proposal';
+import { chooseClientSheet, choosePriorSheet, headingBandValid, measureCatalogue, measureEvidence, proposeClientSelection, recognizeCasewareSheet } from './proposal';
 import { selectionIssues } from './selection';
 import type { SourceCell, SourceSheet } from './workbook';
 
@@ -230,5 +230,65 @@ describe('measure evidence of a selection', () => {
     ]);
     const result = measureEvidence(periodSheet, { ...base, headerRow: 2, firstDataRow: 3 }, fingerprint);
     expect([result.issues, result.evidence.decision, result.evidence.role, result.evidence.headings.map((h) => h.address)]).toEqual([[], 'sourceHeadings', 'closing', ['C1', 'C2']]);
+  });
+});
+
+describe("choosing the client side's sheet", () => {
+  const tb = (name: string) =>
+    sheetOf(name, [
+      ['Code', 'Description', 'Closing 2024-02-29'],
+      ['1000', 'Cash', 5],
+    ]);
+
+  it('confirms a single sheet whose headings name the balance, and asks when several do', () => {
+    const one = chooseClientSheet([sheetOf('Notes', [['Notes']]), tb('TB')], FEB_2024, 'a'.repeat(64));
+    expect([one?.sheetIndex, one?.confirmed, one?.recognition.selection.confirmed]).toEqual([1, true, true]);
+    const two = chooseClientSheet([tb('TB'), tb('TB copy')], FEB_2024, 'a'.repeat(64));
+    expect([two?.sheetIndex, two?.confirmed, two?.recognition.status, two?.recognition.reasons]).toEqual([
+      0,
+      false,
+      'needsConfirmation',
+      [
+        'Several worksheets contain a matching client balance. Confirm the displayed worksheet is the intended one, or change it in the technical settings before checking the reading.',
+      ],
+    ]);
+    const none = chooseClientSheet([sheetOf('A', [['x']]), sheetOf('B', [['y']])], FEB_2024, 'a'.repeat(64));
+    expect([none?.sheetIndex, none?.confirmed]).toEqual([0, false]);
+  });
+
+  it('prefers a CaseWare report, confirmed only when recognised', () => {
+    const report = casewareReport();
+    const chosen = chooseClientSheet([tb('TB'), report], FEB_2024, 'a'.repeat(64));
+    expect([chosen?.sheetIndex, chosen?.confirmed, chosen?.recognition.selection.role, chosen?.recognition.selection.signedBalanceColumn]).toEqual([
+      1,
+      true,
+      'clientOpeningComparative',
+      6,
+    ]);
+  });
+
+  it('refuses a heading band with a stray cell above an amount column', () => {
+    const stray = sheetOf('TB', [
+      ['', '', 'Note 4'],
+      ['Code', 'Description', 'Closing 2024-02-29'],
+      ['1000', 'Cash', 5],
+    ]);
+    const proposal = proposeClientSelection(stray, FEB_2024);
+    const { evidence } = measureEvidence(stray, proposal.selection, 'a'.repeat(64));
+    expect(headingBandValid(stray, proposal.selection, evidence)).toBe(false);
+    expect(chooseClientSheet([stray], FEB_2024, 'a'.repeat(64))?.confirmed).toBe(false);
+  });
+});
+
+describe("a client CaseWare report that needs confirmation", () => {
+  it('keeps the recognition under the client role, unconfirmed', () => {
+    const two = casewareReport({ yearEnd: 'Year end: February 29, 2024', header: ['Account', 'Prelim', "Adj's", 'Rep', 'Rep 2/2024'] });
+    const chosen = chooseClientSheet([two], FEB_2024, 'a'.repeat(64));
+    expect([chosen?.confirmed, chosen?.recognition.status, chosen?.recognition.selection.role, chosen?.recognition.reasons]).toEqual([
+      false,
+      'needsConfirmation',
+      'clientOpeningComparative',
+      ['Several reporting columns match the required period.'],
+    ]);
   });
 });

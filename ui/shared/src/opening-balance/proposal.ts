@@ -7,7 +7,7 @@
 
 import { readAmount } from './amounts';
 import { codeAndNameCandidates } from './accountText';
-import { isIsoDate, readYearEndDate, type ImportSelection } from './selection';
+import { isIsoDate, readYearEndDate, selectionIssues, type ImportSelection } from './selection';
 import type { SourceCell, SourceSheet } from './workbook';
 
 export type MeasureRole =
@@ -580,21 +580,27 @@ export function isBalancePeriodHeading(measure: Measure, balanceDate: string): b
 
 const BALANCE_ROLES: MeasureRole[] = ['closing', 'opening', 'comparative'];
 
+const YEAR_END_PRECEDES = 'Report year-end precedes the selected balance date. Check the worksheet and period.';
+
+/** The CaseWare recognition of a sheet under the client role, with the report year-end check of the client side. */
+function casewareForClient(sheet: SourceSheet, balanceDate: string): SheetRecognition {
+  const caseware = recognizeCasewareSheet(sheet, balanceDate);
+  const selection: ImportSelection = { ...caseware.selection, role: 'clientOpeningComparative', provider: 'client', confirmed: false };
+  if (caseware.status !== 'needsAssistance' && caseware.reportYearEnd !== null && caseware.reportYearEnd < balanceDate) {
+    return {
+      ...caseware,
+      status: 'needsConfirmation',
+      selection: { ...selection, signedBalanceColumn: null, debitColumn: null, creditColumn: null },
+      reasons: [YEAR_END_PRECEDES],
+    };
+  }
+  return { ...caseware, selection };
+}
+
 /** The proposed selection for a client source at the balance date; never confirmed. */
 export function proposeClientSelection(sheet: SourceSheet, balanceDate: string): SheetRecognition {
-  const caseware = recognizeCasewareSheet(sheet, balanceDate);
-  if (caseware.status === 'recognized') {
-    const selection: ImportSelection = { ...caseware.selection, role: 'clientOpeningComparative', provider: 'client', confirmed: false };
-    if (caseware.reportYearEnd !== null && caseware.reportYearEnd < balanceDate) {
-      return {
-        ...caseware,
-        status: 'needsConfirmation',
-        selection: { ...selection, signedBalanceColumn: null, debitColumn: null, creditColumn: null },
-        reasons: ['Report year-end precedes the selected balance date. Check the worksheet and period.'],
-      };
-    }
-    return { ...caseware, selection };
-  }
+  const caseware = casewareForClient(sheet, balanceDate);
+  if (caseware.status === 'recognized' || caseware.reasons[0] === YEAR_END_PRECEDES) return caseware;
   const catalogue = measureCatalogue(sheet);
   const selection = baseSelection(sheet, balanceDate, 'clientOpeningComparative');
   selection.headerRow = catalogue.headerRow;
@@ -781,4 +787,89 @@ export function measureEvidence(
       headings,
     },
   };
+}
+
+// ---- The heading band and the client side's sheet choice --------------------------------
+
+/**
+ * Whether the heading band agrees with the evidence, as the native check
+ * requires: every non-empty cell of an amount column from three rows above
+ * the header row to the header row is a measure heading, every heading merge
+ * is a sheet merge valid for it, and every sheet merge near the band over an
+ * amount column lies in one row and is the merge of a heading at its corner.
+ */
+export function headingBandValid(sheet: SourceSheet, selection: ImportSelection, evidence: MeasureSelectionEvidence): boolean {
+  const headerRow = selection.headerRow;
+  if (headerRow === null) return false;
+  const amountColumns = evidence.columns;
+  const byAddress = new Map(evidence.headings.map((h) => [h.address, h]));
+  for (const cell of sheet.cells) {
+    if (cell.formatted.trim() === '' || !amountColumns.includes(cell.columnNumber)) continue;
+    if (cell.rowNumber > headerRow || cell.rowNumber + 3 < headerRow) continue;
+    if (byAddress.get(cell.address)?.text !== cell.formatted) return false;
+  }
+  for (const heading of evidence.headings) {
+    if (heading.mergeRange === undefined) continue;
+    if (!sheet.merges.includes(heading.mergeRange)) return false;
+    const [start, end] = heading.mergeRange.split(':');
+    const a = parseAddress(start ?? '');
+    const b = parseAddress(end ?? '');
+    if (start !== heading.address || !a || !b || a.row !== b.row || a.row >= headerRow || a.row + 3 < headerRow || b.column <= a.column) return false;
+    if (!amountColumns.some((c) => a.column <= c && c <= b.column)) return false;
+  }
+  for (const range of sheet.merges) {
+    const [start, end] = range.split(':');
+    const a = /^([A-Z]+)(\d+)$/.exec(start ?? '');
+    const b = /^([A-Z]+)(\d+)$/.exec(end ?? '');
+    if (!a || !b) return false;
+    const column = (letters: string) => [...letters].reduce((n, ch) => n * 26 + (ch.charCodeAt(0) - 64), 0);
+    const [top, bottom, left, right] = [Number(a[2]), Number(b[2]), column(a[1]), column(b[1])];
+    if (top > headerRow || bottom + 3 < headerRow) continue;
+    if (!amountColumns.some((c) => left <= c && c <= right)) continue;
+    if (top !== bottom || byAddress.get(start!)?.mergeRange !== range) return false;
+  }
+  return true;
+}
+
+export interface SheetChoice {
+  sheetIndex: number;
+  recognition: SheetRecognition;
+  /** Confirmed at once: its candidate is built without the user adjusting it. */
+  confirmed: boolean;
+}
+
+const SEVERAL_CLIENT_SHEETS =
+  'Several worksheets contain a matching client balance. Confirm the displayed worksheet is the intended one, or change it in the technical settings before checking the reading.';
+
+/** The client side's sheet after a pick: a CaseWare report first, else the sheets whose own headings name the balance. */
+export function chooseClientSheet(sheets: readonly SourceSheet[], balanceDate: string, byteFingerprint: string): SheetChoice | null {
+  if (sheets.length === 0) return null;
+  for (let caseware = 0; caseware < sheets.length; caseware += 1) {
+    const recognition = casewareForClient(sheets[caseware], balanceDate);
+    if (recognition.status === 'needsAssistance') continue;
+    const confirmed = recognition.status === 'recognized';
+    return { sheetIndex: caseware, recognition: { ...recognition, selection: { ...recognition.selection, confirmed } }, confirmed };
+  }
+  const proposals = sheets.map((s) => proposeClientSelection(s, balanceDate));
+  const matches = proposals
+    .map((proposal, i) => {
+      const { issues, evidence } = measureEvidence(sheets[i], proposal.selection, byteFingerprint);
+      const confirmed = { ...proposal.selection, confirmed: true };
+      const match =
+        evidence.decision === 'sourceHeadings' &&
+        issues.length === 0 &&
+        headingBandValid(sheets[i], proposal.selection, evidence) &&
+        selectionIssues(sheets[i], confirmed, balanceDate).length === 0;
+      return match ? i : -1;
+    })
+    .filter((i) => i >= 0);
+  if (matches.length === 1) {
+    const [i] = matches;
+    return { sheetIndex: i, recognition: { ...proposals[i], selection: { ...proposals[i].selection, confirmed: true } }, confirmed: true };
+  }
+  if (matches.length > 1) {
+    const [i] = matches;
+    return { sheetIndex: i, recognition: { ...proposals[i], status: 'needsConfirmation', reasons: [SEVERAL_CLIENT_SHEETS] }, confirmed: false };
+  }
+  return { sheetIndex: 0, recognition: proposals[0], confirmed: false };
 }
