@@ -388,7 +388,7 @@ function readSheet(name: string, xml: string, context: ParseContext, hiddenSheet
     let body = '';
     let next = tagEnd;
     if (!selfClosing) {
-      const closing = `</${prefix}c>`;
+      const closing = prefix === '' ? '</c>' : `</${prefix}c>`;
       const end = xml.indexOf(closing, tagEnd);
       if (end < 0) return refuseWorkbook('WORKBOOK_MALFORMED');
       body = xml.slice(tagEnd, end);
