@@ -88,6 +88,16 @@ describe('the opening workbook service', () => {
     );
   });
 
+  it('refuses a workbook that lists no worksheet', async () => {
+    const chartOnly = workbookBytes({
+      sheets: [{ name: 'TB', rows: row(1, ['x']) }],
+      replace: { 'xl/workbook.xml': '<workbook><sheets><sheet name="Chart" sheetId="1" r:id="rId9"/></sheets></workbook>' },
+    });
+    const service = openingWorkbookService(createCommands(fakeBridge({ read_opening_balance_workbook: () => [...chartOnly] }).bridge));
+    const shortPick = { ...picked, size: chartOnly.length };
+    expect(await message(service.read(args, shortPick, 'priorAuditedClosing', new AbortController().signal))).toBe('The workbook has no sheets to review.');
+  });
+
   it('refuses outside the desktop shell, and a fired signal before any call', async () => {
     const outside = openingWorkbookService(createCommands(undefined));
     expect(outside.available).toBe(false);

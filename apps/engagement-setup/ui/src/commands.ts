@@ -114,7 +114,9 @@ export function openingWorkbookService(commands: SetupCommands): OpeningWorkbook
           yearEnd: args.yearEnd,
           token: picked.token,
         });
-        return await readOpeningWorkbook(replyBytes(reply, picked.size), role, signal);
+        const book = await readOpeningWorkbook(replyBytes(reply, picked.size), role, signal);
+        if (book.sheets.length === 0) throw new OpeningWorkbookFailure('WORKBOOK_NO_SHEETS', 'The workbook has no sheets to review.');
+        return book;
       } catch (reason) {
         throw asFailure(reason);
       }
