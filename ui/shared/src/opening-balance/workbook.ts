@@ -269,6 +269,7 @@ function readCell(
   type: string | undefined,
   styleIndex: number,
   body: string,
+  loneValue: string | undefined,
   row: number,
   column: number,
   context: ParseContext,
@@ -278,9 +279,9 @@ function readCell(
   const style = context.styles[styleIndex];
   const numberFormat = style?.numberFormat;
   // The common body is a lone <v>...</v>; anything else goes through the patterns.
-  const lone = body.startsWith('<v>') && body.endsWith('</v>') && body.indexOf('<', 3) === body.length - 4;
-  const valueText = body === '' ? undefined : lone ? body.slice(3, -4) : VALUE.exec(body)?.[1];
-  const formulaMatch = body === '' || lone ? null : FORMULA.exec(body);
+  // The common body, a lone <v>...</v>, arrives read; anything else goes through the patterns.
+  const valueText = loneValue ?? (body === '' ? undefined : VALUE.exec(body)?.[1]);
+  const formulaMatch = body === '' ? null : FORMULA.exec(body);
   const formula = formulaMatch?.[1] !== undefined && formulaMatch[1] !== '' ? unescapeXml(formulaMatch[1]) : undefined;
   const cell: SourceCell = { address, rowNumber: row, columnNumber: column, formatted: '', cellType: 'n', hasCachedValue: false };
   if (numberFormat !== undefined) cell.numberFormat = numberFormat;
@@ -386,13 +387,20 @@ function readSheet(name: string, xml: string, context: ParseContext, hiddenSheet
       return;
     }
     let body = '';
+    let loneValue: string | undefined;
     let next = tagEnd;
     if (!selfClosing) {
       const closing = prefix === '' ? '</c>' : `</${prefix}c>`;
-      const end = xml.indexOf(closing, tagEnd);
-      if (end < 0) return refuseWorkbook('WORKBOOK_MALFORMED');
-      body = xml.slice(tagEnd, end);
-      next = end + closing.length;
+      const valueEnd = xml.startsWith('<v>', tagEnd) ? xml.indexOf('</v>', tagEnd + 3) : -1;
+      if (valueEnd >= 0 && xml.startsWith(closing, valueEnd + 4) && xml.indexOf('<', tagEnd + 3) === valueEnd) {
+        loneValue = xml.slice(tagEnd + 3, valueEnd);
+        next = valueEnd + 4 + closing.length;
+      } else {
+        const end = xml.indexOf(closing, tagEnd);
+        if (end < 0) return refuseWorkbook('WORKBOOK_MALFORMED');
+        body = xml.slice(tagEnd, end);
+        next = end + closing.length;
+      }
     }
     const r = attribute(attributes, 'r');
     const s = attribute(attributes, 's');
@@ -408,7 +416,7 @@ function readSheet(name: string, xml: string, context: ParseContext, hiddenSheet
     }
     if (row < 1 || row > LAST_ROW) refuseWorkbook('WORKBOOK_MALFORMED');
     const ownStyle = s !== undefined ? Number(s) : 0;
-    const cell = readCell(r, t, ownStyle, body, row, column, context);
+    const cell = readCell(r, t, ownStyle, body, loneValue, row, column, context);
     // Bold: the cell's own style, else its row's custom format, else its column's style.
     const styleForFont = s !== undefined ? ownStyle : rowStyle !== undefined ? rowStyle : (columnStyle[column] ?? 0);
     if (r !== undefined && bold(styleForFont)) cell.bold = true;
