@@ -3,6 +3,13 @@
 // desktop shell's bridge a call fails with a TypeError.
 
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
+import {
+  readOpeningWorkbook,
+  workbookMessage,
+  type OpeningWorkbook,
+  type PickedWorkbook,
+  type SourceRole,
+} from '@ledvik/ui-shared/opening-balance';
 import type { SetupCommandTable, SetupCommandTableName } from './generated/commandTable';
 
 export interface SetupCommands {
@@ -16,6 +23,110 @@ export function createCommands(bridge: LedvikBridge | undefined = currentBridge(
     call(name, args) {
       if (!bridge) return Promise.reject(new TypeError('The desktop bridge is not available.'));
       return bridge.invoke(name, args as Record<string, unknown>) as Promise<never>;
+    },
+  };
+}
+
+// ---- The opening-balance workbook -------------------------------------------
+
+/** The engagement the screen is on, as the workbook commands take it. */
+export interface WorkbookScreenArgs {
+  root: string;
+  clientName: string;
+  yearEnd: string;
+}
+
+/** A workbook step that failed, with the sentence the screen shows. */
+export class OpeningWorkbookFailure extends Error {
+  readonly code: string;
+  constructor(code: string, message: string = workbookMessage(code)) {
+    super(message);
+    this.name = 'OpeningWorkbookFailure';
+    this.code = code;
+  }
+}
+
+function failureCode(reason: unknown): string {
+  if (typeof reason === 'string') return reason.trim();
+  if (reason instanceof Error) return reason.message;
+  if (typeof reason === 'object' && reason !== null && typeof (reason as { code?: unknown }).code === 'string') return (reason as { code: string }).code;
+  return '';
+}
+
+const asFailure = (reason: unknown) => (reason instanceof OpeningWorkbookFailure ? reason : new OpeningWorkbookFailure(failureCode(reason)));
+
+function pickedWorkbook(reply: unknown): PickedWorkbook | null {
+  if (reply === null) return null;
+  const picked = reply as Partial<PickedWorkbook> | undefined;
+  if (
+    typeof picked !== 'object' ||
+    picked === null ||
+    typeof picked.token !== 'string' ||
+    typeof picked.basename !== 'string' ||
+    typeof picked.size !== 'number' ||
+    !Number.isSafeInteger(picked.size) ||
+    picked.size < 0
+  ) {
+    throw new OpeningWorkbookFailure('WORKBOOK_MALFORMED');
+  }
+  return { token: picked.token, basename: picked.basename, size: picked.size };
+}
+
+/** The reply's bytes when it is an array of exactly `size` byte values; otherwise the malformed refusal. */
+function replyBytes(reply: unknown, size: number): Uint8Array {
+  if (!Array.isArray(reply) || reply.length !== size) throw new OpeningWorkbookFailure('WORKBOOK_MALFORMED');
+  const bytes = new Uint8Array(size);
+  for (let i = 0; i < size; i += 1) {
+    const value: unknown = reply[i];
+    if (typeof value !== 'number' || !Number.isInteger(value) || value < 0 || value > 255) throw new OpeningWorkbookFailure('WORKBOOK_MALFORMED');
+    bytes[i] = value;
+  }
+  return bytes;
+}
+
+export interface OpeningWorkbookService {
+  readonly available: boolean;
+  /** The picked workbook, or null when the user closed the dialog. */
+  pick(args: WorkbookScreenArgs): Promise<PickedWorkbook | null>;
+  read(args: WorkbookScreenArgs, picked: PickedWorkbook, role: SourceRole, signal: AbortSignal): Promise<OpeningWorkbook>;
+  discard(picked: PickedWorkbook): Promise<void>;
+}
+
+/** The screens' only road to workbooks: pick, read and discard through the native commands. */
+export function openingWorkbookService(commands: SetupCommands): OpeningWorkbookService {
+  return {
+    available: commands.available,
+    async pick(args) {
+      if (!commands.available) throw new OpeningWorkbookFailure('DESKTOP_REQUIRED', 'Open the desktop app to choose a workbook.');
+      try {
+        return pickedWorkbook(await commands.call('pick_opening_balance_workbook', { root: args.root, clientName: args.clientName, yearEnd: args.yearEnd }));
+      } catch (reason) {
+        throw asFailure(reason);
+      }
+    },
+    async read(args, picked, role, signal) {
+      if (!commands.available) throw new OpeningWorkbookFailure('DESKTOP_REQUIRED', 'Open the desktop app to read a workbook.');
+      if (signal.aborted) throw new OpeningWorkbookFailure('WORKBOOK_CANCELLED');
+      try {
+        const reply = await commands.call('read_opening_balance_workbook', {
+          root: args.root,
+          clientName: args.clientName,
+          yearEnd: args.yearEnd,
+          token: picked.token,
+        });
+        const book = await readOpeningWorkbook(replyBytes(reply, picked.size), role, signal);
+        if (book.sheets.length === 0) throw new OpeningWorkbookFailure('WORKBOOK_NO_SHEETS', 'The workbook has no sheets to review.');
+        return book;
+      } catch (reason) {
+        throw asFailure(reason);
+      }
+    },
+    async discard(picked) {
+      if (!commands.available) return;
+      await commands.call('discard_opening_balance_workbook', { token: picked.token }).then(
+        () => undefined,
+        () => undefined,
+      );
     },
   };
 }

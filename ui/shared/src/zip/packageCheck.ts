@@ -1,10 +1,13 @@
 // The check every page runs on a zip package (an xlsx workbook) before a
 // spreadsheet library opens it: the central directory is read by hand, every
 // entry is inflated with its output counted against hard limits (declared
-// sizes are not trusted), and XML parts that declare a DTD are refused.
+// sizes are not trusted: the bytes each stream actually produces are counted
+// across all entries and stop the read at once), the declared sizes are summed
+// against the same limit first, XML parts that declare a DTD are refused, and a
+// cancel signal stops the read between chunks.
 
-/** Why a package was refused: it would inflate past a limit, or it is damaged or unsafe. */
-export type PackageRefusal = 'limit' | 'damaged';
+/** Why a package was refused: it would inflate past a limit, it is damaged or unsafe, or the read was cancelled. */
+export type PackageRefusal = 'limit' | 'damaged' | 'cancelled';
 
 export class PackageCheckError extends Error {
   readonly refusal: PackageRefusal;
@@ -16,11 +19,11 @@ export class PackageCheckError extends Error {
 }
 
 export interface PackageLimits {
-  /** Most entries the package may hold. */
+  /** Most file entries (folders not counted) the package may hold. */
   maxEntries: number;
   /** Most bytes any one entry may inflate to. */
   maxEntryBytes: number;
-  /** Most bytes all entries together may inflate to. */
+  /** Most bytes all entries together may declare and may inflate to. */
   maxTotalBytes: number;
 }
 
@@ -43,6 +46,8 @@ export interface PackageEntry {
 export interface PackageCheckOptions {
   /** Entries whose inflated bytes the check hands back. */
   keep?: (name: string) => boolean;
+  /** Once aborted, the check stops at the next chunk with the refusal 'cancelled'. */
+  signal?: AbortSignal;
 }
 
 const refuse = (detail: string, refusal: PackageRefusal = 'damaged'): never => {
@@ -61,6 +66,10 @@ function findEndOfDirectory(view: DataView): number {
   return refuse('no zip directory');
 }
 
+function stopWhenCancelled(signal: AbortSignal | undefined): void {
+  if (signal?.aborted) throw new PackageCheckError('The package check was cancelled.', 'cancelled');
+}
+
 function isXmlPart(name: string): boolean {
   const lower = name.toLowerCase();
   return lower.endsWith('.xml') || lower.endsWith('.rels') || lower.endsWith('.vml');
@@ -73,6 +82,7 @@ async function inflateCounted(
   xml: boolean,
   name: string,
   chunks: Uint8Array[] | null,
+  signal: AbortSignal | undefined,
 ): Promise<number> {
   if (method === 0) {
     if (data.byteLength > limit) refuse(`${name} is too large`, 'limit');
@@ -87,7 +97,9 @@ async function inflateCounted(
   let carry = '';
   try {
     for (;;) {
+      stopWhenCancelled(signal);
       const { done, value } = await reader.read();
+      stopWhenCancelled(signal);
       if (done) break;
       total += value.byteLength;
       if (total > limit) refuse(`${name} inflates beyond the size limit`, 'limit');
@@ -130,7 +142,6 @@ export function readZipDirectory(bytes: Uint8Array, maxEntries: number = default
   const directorySize = view.getUint32(end + 12, true);
   const directoryOffset = view.getUint32(end + 16, true);
   if (count === 0xffff || directoryOffset === 0xffffffff) refuse('zip64 packages are not read');
-  if (count > maxEntries) refuse(`${count} entries`, 'limit');
   if (directoryOffset + directorySize > end) refuse('the zip directory lies outside the file');
   const entries: DirectoryEntry[] = [];
   let at = directoryOffset;
@@ -149,6 +160,9 @@ export function readZipDirectory(bytes: Uint8Array, maxEntries: number = default
     });
     at += 46 + nameLength + extraLength + commentLength;
   }
+  // Folders hold no bytes: only the files count against the limit.
+  const files = entries.filter((entry) => !entry.name.endsWith('/')).length;
+  if (files > maxEntries) refuse(`${files} entries`, 'limit');
   return entries;
 }
 
@@ -173,7 +187,15 @@ export async function checkZipPackage(
   const entries: PackageEntry[] = [];
   const names = new Set<string>();
   let total = 0;
-  for (const { name, flags, method, compressedSize, declaredSize, localOffset } of readZipDirectory(bytes, limits.maxEntries)) {
+  stopWhenCancelled(options.signal);
+  const directory = readZipDirectory(bytes, limits.maxEntries);
+  let declaredTotal = 0;
+  for (const { name, declaredSize } of directory) {
+    declaredTotal += declaredSize;
+    if (declaredTotal > limits.maxTotalBytes) refuse(`${name} declares more than the size limit`, 'limit');
+  }
+  for (const { name, flags, method, compressedSize, declaredSize, localOffset } of directory) {
+    stopWhenCancelled(options.signal);
     if (flags & 0x1) refuse('an encrypted entry');
     if (method !== 0 && method !== 8) refuse(`an entry stored with method ${method}`);
     if (names.has(name)) refuse(`the entry ${name} appears twice`);
@@ -194,6 +216,7 @@ export async function checkZipPackage(
       isXmlPart(name),
       name,
       chunks,
+      options.signal,
     );
     if (inflatedSize !== declaredSize) refuse(`${name} does not match its declared size`);
     total += inflatedSize;

@@ -4,28 +4,9 @@
 // so a formula without a stored value is still seen.
 
 import { checkZipPackage } from '@ledvik/ui-shared/zip';
+import { attribute, runTexts, unescapeXml } from '@ledvik/ui-shared/zip/xml';
 import { FORMULA_WITHOUT_VALUE, TOO_LARGE, text_only_cell, to_report_cell, type ReportCell, type SheetGrid } from './reportGrid';
 import { reportXlsxLimits } from './xlsxCheck';
-
-const ENTITY = /&(#x[0-9a-fA-F]+|#\d+|lt|gt|amp|quot|apos);/g;
-const NAMED: Record<string, string> = { lt: '<', gt: '>', amp: '&', quot: '"', apos: "'" };
-
-function unescapeXml(text: string): string {
-  return text.replace(ENTITY, (_all, name: string) => {
-    if (name.startsWith('#x')) return String.fromCodePoint(Number.parseInt(name.slice(2), 16));
-    if (name.startsWith('#')) return String.fromCodePoint(Number(name.slice(1)));
-    return NAMED[name];
-  });
-}
-
-function attribute(attributes: string, name: string): string | undefined {
-  const match = new RegExp(`(?:^|\\s)${name}\\s*=\\s*(?:"([^"]*)"|'([^']*)')`).exec(attributes);
-  return match ? unescapeXml(match[1] ?? match[2]) : undefined;
-}
-
-/** The texts of every <t> inside a fragment, joined. */
-const runTexts = (xml: string) =>
-  [...xml.matchAll(/<(?:\w+:)?t(?:\s[^>]*)?>([\s\S]*?)<\/(?:\w+:)?t>/g)].map((m) => unescapeXml(m[1])).join('');
 
 const inner = (xml: string, tag: string) => new RegExp(`<(?:\\w+:)?${tag}(?:\\s[^>]*)?>([\\s\\S]*?)</(?:\\w+:)?${tag}>`).exec(xml)?.[1];
 const hasTag = (xml: string, tag: string) => new RegExp(`<(?:\\w+:)?${tag}[\\s/>]`).test(xml);

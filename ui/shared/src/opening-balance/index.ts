@@ -1,0 +1,7 @@
+// The opening-balance engine both the set-up page and the workpapers page
+// carry: reading a picked workbook and the amounts of its cells.
+export * from './workbook';
+export * from './amounts';
+export * from './accountText';
+export * from './selection';
+export * from './proposal';
