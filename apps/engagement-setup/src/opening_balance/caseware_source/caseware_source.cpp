@@ -399,9 +399,10 @@ class Check {
   void display_moves() {
     std::map<std::size_t, std::set<std::size_t>> moved;
     const auto touch = [&](std::size_t gi) -> std::set<std::size_t>& {
-      auto [at, fresh] = moved.try_emplace(gi);
-      if (fresh) for_each_detail(groups_[gi], [&](std::size_t k) { at->second.insert(k); });
-      return at->second;
+      const auto inserted = moved.try_emplace(gi);
+      std::set<std::size_t>& members = inserted.first->second;
+      if (inserted.second) for_each_detail(groups_[gi], [&](std::size_t k) { members.insert(k); });
+      return members;
     };
     for (std::size_t ei = 0; ei < groups_.size(); ++ei) {
       const Group& e = groups_[ei];
