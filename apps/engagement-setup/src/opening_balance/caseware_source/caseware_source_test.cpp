@@ -106,6 +106,11 @@ TEST(CasewareSource, ManualAndLateBoldLinesAreNoGroupLines) {
     tb.lines[8] = f::row(8, {f::bold_text("A8", "3 Other")}, "null", "3 Other", "null", "excluded", "[]", more);
     EXPECT_EQ(verify(tb), agrees) << confidence;
   }
+  // Before the first data row a bold line is a preamble line, whatever it holds.
+  f::Caseware off;
+  off.lines[4] = f::group_line(4, "1 Assets", "999", "999", "999.00");
+  EXPECT_FALSE(verify(off));
+  EXPECT_TRUE(verify(off, f::caseware_context(), with(f::kCasewareSelection, R"("firstDataRow":4)", R"("firstDataRow":5)")));
   // After the profit line a bold caption is an ordinary line without figures.
   f::Caseware tb;
   tb.lines[17] = f::row(17, {f::bold_text("A17", "3 Memo")}, "null", "3 Memo", "null", "excluded");
@@ -250,6 +255,14 @@ TEST(CasewareSource, AcceptedRowsSplitTheirCombinedText) {
     f::Caseware tb;
     tb.lines[9] = f::account_line(9, c.caption, c.code, c.description, "200");
     EXPECT_EQ(verify(tb), c.agrees) << c.caption << " as " << c.code;
+  }
+  // A code of four or more capitals stands under a dotted group when another
+  // accepted code begins with its letters and a digit.
+  for (const auto& [other, agrees] : {std::pair{"CA100", true}, std::pair{"1100", false}}) {
+    f::Caseware tb;
+    tb.lines[7] = f::account_line(7, std::string(other) + " Debtors", other, "Debtors", "50");
+    tb.lines[9] = f::account_line(9, "CASH Equipment", "CASH", "Equipment", "200");
+    EXPECT_EQ(verify(tb), agrees) << other;
   }
   f::Caseware wrong_amount;
   wrong_amount.lines[9] = f::row(9, {f::text("A9", "1500 Equipment"), f::number("E9", "201", "201")}, "1500",
