@@ -1,8 +1,8 @@
 // Reads arbitrary bytes as a confirmed source and as a review draft. Reading
 // straight from the text and by way of its value must agree; what is accepted
 // must write compact text that reads back equal and writes the same bytes
-// again, and every value reader and layout re-check must run over it without
-// fault.
+// again, and every value reader, layout re-check and the whole-snapshot
+// validation must run over it without fault.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,12 +10,17 @@
 #include <string>
 #include <string_view>
 
+#include <type_traits>
+
+#include "opening_balance/caseware_source/caseware_source.hpp"
 #include "opening_balance/recognized_policy/recognized_policy.hpp"
 #include "opening_balance/repeated_page_furniture/generic_layout.hpp"
 #include "opening_balance/source/column_recognition.hpp"
 #include "opening_balance/source/label_text.hpp"
 #include "opening_balance/source/precise_client_layout.hpp"
+#include "opening_balance/retained_zero/retained_zero.hpp"
 #include "opening_balance/source/snapshot_records.hpp"
+#include "opening_balance/source/snapshot_validation.hpp"
 #include "opening_balance/source/value_readers.hpp"
 
 namespace {
@@ -61,6 +66,21 @@ void check(std::string_view text) {
   (void)ob::check_precise_client_layout(selection, record->header_cells, record->rows);
   (void)ob::check_recognized_policy({selection, record->header_cells, record->rows, record->byte_fingerprint,
                                      record->selection_fingerprint, record->scope, record->precision_version});
+  if (const auto& context = record->caseware_precision_context) {
+    (void)ob::verify_retained_zero(*context, selection, record->header_cells, record->rows,
+                                   record->selection_fingerprint);
+    (void)ob::verify_caseware_source(*context, selection, record->header_cells, record->rows);
+  }
+  (void)ob::check_source_layout(ob::layout_snapshot(*record));
+  for (const bool strict : {false, true}) {
+    if constexpr (std::is_same_v<T, ob::PriorSource>) {
+      (void)ob::validate_source_snapshot(*record, selection.balance_date, record->role, record->audit_status,
+                                         selection.provider, strict);
+    } else {
+      (void)ob::validate_review_draft(*record, selection.balance_date, record->role, record->audit_status,
+                                      selection.provider, strict);
+    }
+  }
   for (const ob::SourceCell& cell : record->header_cells) {
     (void)ob::read_year_end_date(cell.formatted, true);
     (void)ob::classify_code_label(cell.formatted);
