@@ -551,10 +551,11 @@ TEST(ExpenseGroupAdoption, RefusesAsTheGroupsDo) {
   const std::vector<Case> cases = {
       {"in the revenue window, before any group is read",
        [] {
+         // A group that would refuse with its own code: the window refuses first.
          json::Value p = two_groups();
-         // A group that would refuse on its own: the window refuses first.
-         object_of(object_of(array_of(object_of(p)["expenseGroups"])[0])["packet"])["schema"] =
-             "ledvik.auditSample.v2-signed-source";
+         auto& inner = object_of(object_of(array_of(object_of(p)["expenseGroups"])[1])["packet"]);
+         object_of(object_of(array_of(inner["sides"])[0])["workbook"])["signedAmountBasis"] = "x";
+         object_of(object_of(array_of(object_of(p)["sides"])[2])["workbook"])["signedAmountBasis"] = "x";
          return p;
        },
        "revenue", read_failed, not_a_packet},
@@ -587,6 +588,33 @@ TEST(ExpenseGroupAdoption, RefusesAsTheGroupsDo) {
     EXPECT_EQ(adopted.error().code, c.code);
     EXPECT_EQ(adopted.error().message, c.message);
   }
+}
+
+TEST(ExpenseGroupAdoption, KeepsFrozenReadingsInTheGroupsOnly) {
+  json::Value p = two_groups();
+  const auto frozen_for = [](const std::string& code) {
+    json::Value frozen = frozen_value();
+    auto& reference = object_of(object_of(frozen)["readingReference"]);
+    reference["destination"] = "operating-expenses";
+    reference["scopeAccountCodes"] = json::Array{code};
+    return frozen;
+  };
+  const std::vector<std::string> codes = {"6100", "6100", "6200"};  // the top sides, group by group
+  for (std::size_t g = 0; g < 2; ++g) {
+    auto& inner = object_of(object_of(array_of(object_of(p)["expenseGroups"])[g])["packet"]);
+    for (json::Value& s : array_of(inner["sides"])) {
+      object_of(object_of(s)["workbook"])["frozenTrialBalance"] = frozen_for(g == 0 ? "6100" : "6200");
+    }
+  }
+  for (std::size_t s = 0; s < codes.size(); ++s) {
+    object_of(object_of(array_of(object_of(p)["sides"])[s])["workbook"])["frozenTrialBalance"] = frozen_for(codes[s]);
+  }
+  auto adopted = adopt(p, "operating-expenses");
+  ASSERT_TRUE(adopted) << adopted.error().message;
+  EXPECT_TRUE(adopted->frozen_trial_balances.empty());
+  ASSERT_EQ(adopted->expense_groups.size(), 2u);
+  EXPECT_EQ(adopted->expense_groups[0].handoff.frozen_trial_balances.size(), 2u);
+  EXPECT_EQ(adopted->expense_groups[1].handoff.frozen_trial_balances.size(), 1u);
 }
 
 TEST(ExpenseGroupAdoption, AcceptsAGroupPacketOnlyNested) {
