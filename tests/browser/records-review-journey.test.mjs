@@ -61,7 +61,6 @@ function scratch({ preparer = true, clients = [] } = {}) {
       writeFileSync(join(folder, 'paper.json'), typeof c.paper === 'string' ? c.paper : JSON.stringify(c.paper));
     }
     if (c.backup) writeFileSync(join(folder, 'paper.json.bak'), JSON.stringify(c.backup));
-    if (c.corrupt) writeFileSync(join(folder, 'paper.json.corrupt'), c.corrupt);
     folders[c.clientName] = folder;
   }
   return { iso, papers, folders };
@@ -196,7 +195,7 @@ describe('records review: opening and recovery', () => {
     const world = scratch({
       clients: [
         { clientName: 'Acme', yearEnd: '2025-02-28', paper: paper({ revision: 2 }), backup: paper({ journals: null }) },
-        { clientName: 'Beta', yearEnd: '2025-06-30', paper: paper(), corrupt: 'broken' },
+        { clientName: 'Beta', yearEnd: '2025-06-30', paper: paper() },
       ],
     });
     const panelOf = async (page) => {
@@ -217,15 +216,16 @@ describe('records review: opening and recovery', () => {
     } finally {
       await app.stop();
     }
-    for (const file of ['paper.json.bak']) writeFileSync(join(world.folders.Acme, file), '');
     const second = await open(world, { launch: ['Beta', '2025-06-30'] });
     try {
       const { page } = second;
       await stageHeading(page, 'Materiality').waitFor();
+      // Another program damages the open paper on disk.
+      writeFileSync(join(world.folders.Beta, 'paper.json'), '{"reference": ');
       const panel = await panelOf(page);
       await panel.getByText('No earlier save is kept yet. One is kept from the second save onwards.').waitFor();
       await panel
-        .getByText('A file that could not be read is waiting: paper.json.corrupt. Open this client again to restore the last good save.')
+        .getByText('A file that could not be read is waiting: paper.json. Open this client again to restore the last good save.')
         .waitFor();
     } finally {
       await second.stop();
@@ -270,7 +270,9 @@ describe('records review: Start over', () => {
       await page.unroute((url) => url.pathname === '/__ledvik/invoke');
       assert.equal(await page.getByLabel('Working paper reference').inputValue(), '10.71');
       const backup = JSON.parse(readFileSync(first, 'utf8'));
-      assert.deepEqual(Object.keys(backup), ['kind', 'version', 'savedAt', 'client', 'materiality', 'engagement', 'paper']);
+      // The page sends the keys in the document's order; the file is written with them sorted.
+      assert.deepEqual(Object.keys(backup), ['client', 'engagement', 'kind', 'materiality', 'paper', 'savedAt', 'version']);
+      assert.match(backup.savedAt, /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/);
       assert.equal(backup.kind, 'ledvik.recordsReview.backup');
       assert.equal(backup.client.clientName, 'Acme');
       assert.equal(backup.engagement.clientName, 'Acme');
