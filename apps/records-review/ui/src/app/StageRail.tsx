@@ -40,8 +40,8 @@ export function StageRail({ current, navigable, lockedReasons, onNavigate }: Pro
           if (reason) {
             return (
               <li key={id} className="stage">
-                <button type="button" disabled title={reason}>
-                  {head}
+                <button type="button" className="rr-locked" disabled title={reason}>
+                  <span>{head}</span>
                   <span className="stage-reason">{reason}</span>
                 </button>
               </li>
