@@ -4,7 +4,7 @@ import { CrashGuard } from '@ledvik/ui-shared/crash';
 import '@ledvik/ui-shared/theme.css';
 import '@ledvik/ui-shared/window.css';
 import './styles/app.css';
-import { App } from './app/App';
+import { App } from './shell/App';
 
 const crashTexts = {
   heading: 'This paper stopped unexpectedly.',

@@ -5,7 +5,6 @@
 import { useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import { messageOf } from '@ledvik/ui-shared/failure';
-import type { CommandClient } from '../commands/commands';
 import type { Paper } from '../records';
 import { stageIds, stageLabels, type ClientDraft, type StageId } from './texts';
 
@@ -64,7 +63,7 @@ export function ClientStandIn({
 
 interface PaperProps {
   stage: StageId;
-  api: CommandClient;
+  savePaper: (clientName: string, yearEnd: string, paper: Paper) => Promise<Paper>;
   client: ClientDraft;
   /** The shown paper; none on the materiality stage. */
   paper: Paper | null;
@@ -73,13 +72,13 @@ interface PaperProps {
   onContinue: () => void;
 }
 
-export function PaperStandIn({ stage, api, client, paper, onPaper, onSaved, onContinue }: PaperProps) {
+export function PaperStandIn({ stage, savePaper, client, paper, onPaper, onSaved, onContinue }: PaperProps) {
   const [line, setLine] = useState<string | null>(null);
   const save = async () => {
     if (!paper) return;
     setLine(null);
     try {
-      onSaved(await api.savePaper(client.clientName.trim(), client.yearEnd, paper));
+      onSaved(await savePaper(client.clientName.trim(), client.yearEnd, paper));
       setLine('Saved.');
     } catch (failure) {
       setLine(messageOf(failure, 'This paper could not be saved.'));

@@ -3,12 +3,13 @@
 
 import { useEffect, useState } from 'react';
 import { messageOf } from '@ledvik/ui-shared/failure';
-import type { CommandClient } from '../commands/commands';
 import type { Preparer } from '../records';
 import { greeting, untilNextMinute } from '../app/texts';
 
 interface Props {
-  api: CommandClient;
+  /** Whether the page runs inside the desktop shell; outside it nothing is stored. */
+  insideShell: boolean;
+  savePreparer: (preparer: Preparer) => Promise<void>;
   now: () => Date;
   current: Preparer | null;
   onSaved: (preparer: Preparer) => void;
@@ -41,7 +42,7 @@ function useClock(now: () => Date): Date {
   return time;
 }
 
-export function PreparerStage({ api, now, current, onSaved, onProblem }: Props) {
+export function PreparerStage({ insideShell, savePreparer, now, current, onSaved, onProblem }: Props) {
   const time = useClock(now);
   const [initials, setInitials] = useState(current?.initials ?? '');
   const [fullName, setFullName] = useState(current?.fullName ?? '');
@@ -60,14 +61,14 @@ export function PreparerStage({ api, now, current, onSaved, onProblem }: Props) 
       return;
     }
     setProblem(null);
-    if (!api.available) {
+    if (!insideShell) {
       onProblem(null);
       onSaved(record);
       return;
     }
     setSaving(true);
     try {
-      await api.savePreparer(record);
+      await savePreparer(record);
       onProblem(null);
       onSaved(record);
     } catch (failure) {
@@ -115,7 +116,7 @@ export function PreparerStage({ api, now, current, onSaved, onProblem }: Props) 
       >
         {field('initials', 'Initials', initials, setInitials, () => setInitials((v) => v.trim().toUpperCase()))}
         {field('fullName', 'Full name', fullName, setFullName)}
-        {!api.available && (
+        {!insideShell && (
           <p className="message warning">
             This page is running in a browser, so nothing can be saved. Open the desktop app to save this paper.
           </p>

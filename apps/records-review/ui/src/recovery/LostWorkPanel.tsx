@@ -3,12 +3,12 @@
 
 import { useRef, useState } from 'react';
 import { messageOf } from '@ledvik/ui-shared/failure';
-import type { CommandClient } from '../commands/commands';
 import type { PaperRecoveryStatus } from '../records';
 import { saveDescription } from '../app/texts';
 
 interface Props {
-  api: CommandClient;
+  /** paper_recovery_status for a client and year end. */
+  checkFolder: (clientName: string, yearEnd: string) => Promise<PaperRecoveryStatus>;
   client: { clientName: string; yearEnd: string } | null;
 }
 
@@ -27,7 +27,7 @@ const points = [
   'Still missing? Check that you opened the same client and year end (a different year end is a different paper), and that Ledvik Audit points at the same Ledvik folder.',
 ];
 
-export function LostWorkPanel({ api, client }: Props) {
+export function LostWorkPanel({ checkFolder, client }: Props) {
   const [open, setOpen] = useState(false);
   const [check, setCheck] = useState<Check>({ state: 'idle' });
   const run = useRef(0);
@@ -41,7 +41,7 @@ export function LostWorkPanel({ api, client }: Props) {
     if (!client) return;
     const mine = ++run.current;
     setCheck({ state: 'loading' });
-    api.paperRecoveryStatus(client.clientName, client.yearEnd).then(
+    checkFolder(client.clientName, client.yearEnd).then(
       (status) => mine === run.current && setCheck({ state: 'loaded', status }),
       (failure) =>
         mine === run.current && setCheck({ state: 'failed', text: messageOf(failure, "This client's folder could not be checked.") }),

@@ -14,7 +14,7 @@ import { formatDisplayDate } from '../fields/fields';
 import { PreparerStage } from '../preparer/PreparerStage';
 import { RecoveryScreen } from '../recovery/RecoveryScreen';
 import { LostWorkPanel } from '../recovery/LostWorkPanel';
-import { queuedSave, SaveTracker, type SaveStatus } from './saveTracker';
+import { queuedSave, SaveTracker, type SaveStatus } from '../app/saveTracker';
 import {
   adoptionNote,
   backupDocument,
@@ -28,10 +28,10 @@ import {
   type ClientDraft,
   type MaterialityDraft,
   type StageId,
-} from './texts';
-import { ProblemLine } from './ProblemLine';
-import { StageRail } from './StageRail';
-import { ClientStandIn, PaperStandIn, newPaper } from './StandInStages';
+} from '../app/texts';
+import { ProblemLine } from '../app/ProblemLine';
+import { StageRail } from '../app/StageRail';
+import { ClientStandIn, PaperStandIn, newPaper } from '../app/StandInStages';
 
 const pollInterval = 6000;
 
@@ -491,7 +491,8 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
       case 'preparer':
         return (
           <PreparerStage
-            api={api}
+            insideShell={api.available}
+            savePreparer={api.savePreparer}
             now={now}
             current={preparer}
             onSaved={(p) => {
@@ -508,7 +509,7 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
         return (
           <PaperStandIn
             stage={stage}
-            api={queued}
+            savePaper={queued.savePaper}
             client={client}
             paper={null}
             onPaper={onPaper(t)}
@@ -527,7 +528,7 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
         return (
           <PaperStandIn
             stage={stage}
-            api={queued}
+            savePaper={queued.savePaper}
             client={client}
             paper={shownPaper}
             onPaper={onPaper(t)}
@@ -589,7 +590,7 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
           )}
           {startOverLink}
           <LostWorkPanel
-            api={api}
+            checkFolder={api.paperRecoveryStatus}
             client={engagement ? { clientName: engagement.clientName, yearEnd: engagement.yearEnd } : null}
           />
         </div>
