@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Paper, PaperBackupSummary } from '../records';
 import { queuedSave, SaveTracker, type SaveStatus } from './saveTracker';
 import {
@@ -6,9 +6,11 @@ import {
   backupDocument,
   backupFileName,
   blankClient,
+  changeGuardRefusal,
   greeting,
   lockedReasons,
   navigableStages,
+  refreshEachMinute,
   saveDescription,
   untilNextMinute,
   type NavigationFacts,
@@ -110,6 +112,9 @@ describe('queued saves', () => {
     expect(shown.status).toBe('failed');
     expect(tracker.dirty).toBe(true);
     expect(tracker.holdsWork()).toBe(true);
+    expect(changeGuardRefusal(tracker)).toBe(
+      'Save this paper before changing client, or use Start over to back up the draft.',
+    );
     await tick();
     expect(store.sent).toEqual([3, 3]);
     store.answers[1]!.fail(conflict);
@@ -208,6 +213,29 @@ describe('greeting', () => {
   it('waits for the next minute boundary', () => {
     expect(untilNextMinute(new Date(2025, 2, 1, 4, 59, 59, 250))).toBe(750);
     expect(untilNextMinute(new Date(2025, 2, 1, 4, 59, 0, 0))).toBe(60000);
+  });
+
+  afterEach(() => {
+    vi.useRealTimers();
+  });
+
+  it('changes the greeting at the minute boundary without any input', () => {
+    vi.useFakeTimers();
+    vi.setSystemTime(new Date(2025, 2, 1, 4, 59, 59, 250));
+    const now = () => new Date();
+    let shown = greeting(now());
+    const stop = refreshEachMinute(now, () => (shown = greeting(now())));
+    expect(shown).toBe('Hello');
+    vi.advanceTimersByTime(749);
+    expect(shown).toBe('Hello');
+    vi.advanceTimersByTime(1);
+    expect(shown).toBe('Good morning');
+    // Set again after each refresh: the next one lands on the next boundary.
+    vi.setSystemTime(new Date(2025, 2, 1, 11, 59, 30, 0));
+    vi.advanceTimersByTime(60000);
+    expect(shown).toBe('Good afternoon');
+    stop();
+    expect(vi.getTimerCount()).toBe(0);
   });
 });
 

@@ -60,6 +60,31 @@ export function untilNextMinute(at: Date): number {
   return 60000 - (at.getSeconds() * 1000 + at.getMilliseconds());
 }
 
+/**
+ * Calls `refresh` at every minute boundary of the clock, the timer set again
+ * after each; gives the operation that stops it.
+ */
+export function refreshEachMinute(now: () => Date, refresh: () => void): () => void {
+  let timer: ReturnType<typeof setTimeout>;
+  const schedule = () => {
+    timer = setTimeout(() => {
+      refresh();
+      schedule();
+    }, untilNextMinute(now()));
+  };
+  schedule();
+  return () => clearTimeout(timer);
+}
+
+// ---- Change guard ------------------------------------------------------------
+
+export const changeGuardText = 'Save this paper before changing client, or use Start over to back up the draft.';
+
+/** The refusal of a change of client while the paper holds unsaved work or a running save; none when allowed. */
+export function changeGuardRefusal(tracker: { holdsWork(): boolean }): string | null {
+  return tracker.holdsWork() ? changeGuardText : null;
+}
+
 // ---- Save description ------------------------------------------------------
 
 const counted = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;

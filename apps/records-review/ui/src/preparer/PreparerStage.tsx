@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'react';
 import { messageOf } from '@ledvik/ui-shared/failure';
 import type { Preparer } from '../records';
-import { greeting, untilNextMinute } from '../app/texts';
+import { greeting, refreshEachMinute } from '../app/texts';
 
 interface Props {
   /** Whether the page runs inside the desktop shell; outside it nothing is stored. */
@@ -22,19 +22,12 @@ type FieldProblem = { field: 'initials' | 'fullName'; text: string } | null;
 function useClock(now: () => Date): Date {
   const [time, setTime] = useState(now);
   useEffect(() => {
-    let timer = 0;
     const refresh = () => setTime(now());
-    const schedule = () => {
-      timer = window.setTimeout(() => {
-        refresh();
-        schedule();
-      }, untilNextMinute(now()));
-    };
-    schedule();
+    const stop = refreshEachMinute(now, refresh);
     window.addEventListener('focus', refresh);
     document.addEventListener('visibilitychange', refresh);
     return () => {
-      window.clearTimeout(timer);
+      stop();
       window.removeEventListener('focus', refresh);
       document.removeEventListener('visibilitychange', refresh);
     };

@@ -20,6 +20,7 @@ import {
   backupDocument,
   backupFileName,
   blankClient,
+  changeGuardRefusal,
   hasJournals,
   lockedReasons,
   navigableStages,
@@ -48,7 +49,6 @@ export const fallbackStatus: PapersRootStatus = {
 
 export const texts = {
   openFailed: 'That paper could not be opened.',
-  changeGuard: 'Save this paper before changing client, or use Start over to back up the draft.',
   waitForSave: 'Please wait for this paper to finish saving before starting over.',
   browserStartOver: 'This page is running in a browser, so nothing can be saved. Open the desktop app to save this paper.',
   newerEdits:
@@ -147,8 +147,9 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
   }, []);
 
   const guardAllows = useCallback((): boolean => {
-    if (!current.current.holdsWork()) return true;
-    setProblem(texts.changeGuard);
+    const refusal = changeGuardRefusal(current.current);
+    if (refusal === null) return true;
+    setProblem(refusal);
     return false;
   }, []);
 
@@ -524,7 +525,33 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
             : stage === 'conclusion'
               ? engagementOnDisk && listingObtained && paperHasJournals
               : engagementOnDisk && listingObtained;
-        if (!shown) return null;
+        if (!shown) {
+          if (stage !== 'journals') return null;
+          const target = engagementOnDisk ? 'system' : 'materiality';
+          return (
+            <section className="screen" aria-labelledby="rr-blocked-heading">
+              <p className="eyebrow">Stage five</p>
+              <h1 id="rr-blocked-heading">Journals sample</h1>
+              <ProblemLine
+                text={
+                  engagementOnDisk
+                    ? 'Mark the journal listing as obtained on the System stage before Journals can open.'
+                    : texts.saveBeforeJournals
+                }
+              />
+              <button
+                type="button"
+                className="primary"
+                onClick={() => {
+                  setProblem(null);
+                  setStage(target);
+                }}
+              >
+                {engagementOnDisk ? 'Go to System' : 'Go to Materiality'}
+              </button>
+            </section>
+          );
+        }
         return (
           <PaperStandIn
             stage={stage}
