@@ -92,7 +92,7 @@ describe('records review window', () => {
     const { page } = app;
     // The window carries the product name; the page's own document title is "Records Review".
     assert.equal(await page.title(), 'Ledvik Records Review WP');
-    await page.getByRole('heading', { name: 'Ledvik Records Review WP' }).waitFor();
+    await page.getByRole('heading', { name: /Who is working on this paper\?/ }).waitFor();
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'en-ZA');
     const res = await fetch(`${app.origin}/index.html`);
     assert.equal(res.status, 200);

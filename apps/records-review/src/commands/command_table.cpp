@@ -15,7 +15,7 @@ std::span<const program_kit::CommandEntry> records_review_commands() {
       command<EngagementArguments>("save_engagement", RunsOn::BlockingPool, "Engagement"),
       command<ClientArguments>("load_paper", RunsOn::BlockingPool, "Paper | null"),
       command<SavePaperArguments>("save_paper", RunsOn::BlockingPool, "Paper"),
-      command<ClientArguments>("paper_recovery_status", RunsOn::BlockingPool, "unknown"),
+      command<ClientArguments>("paper_recovery_status", RunsOn::BlockingPool, "PaperRecoveryStatus"),
       command<ClientArguments>("restore_paper_from_backup", RunsOn::BlockingPool, "Paper"),
       command<ClientArguments>("start_new_paper_after_damage", RunsOn::BlockingPool, "void"),
       command<PathArguments>("set_papers_root", RunsOn::BlockingPool, "PapersRootStatus"),

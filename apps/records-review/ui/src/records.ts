@@ -152,3 +152,21 @@ export interface PapersRootStatus {
 
 /** The client the Engagement Setup moved to (launcher_client_changed). */
 export type { SwitchedClient as CurrentClient } from '@ledvik/ui-shared/client';
+
+/** The last good save of a paper, as paper_recovery_status sums it up. */
+export interface PaperBackupSummary {
+  file: string;
+  revision: number;
+  /** yyyy-mm-ddThh:mm:ssZ, or null when the file's time is not known. */
+  savedAt: string | null;
+  journals: number;
+  answeredProcedures: number;
+}
+
+/** A client's engagement folder as the recovery screens show it (paper_recovery_status). */
+export interface PaperRecoveryStatus {
+  folder: string;
+  paperFile: string;
+  damagedFile: string | null;
+  backup: PaperBackupSummary | null;
+}

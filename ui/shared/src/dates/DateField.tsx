@@ -26,6 +26,8 @@ interface Props {
   value: string;
   onChange: (iso: string) => void;
   disabled?: boolean;
+  /** A problem the screen has with the value, shown when the field has none of its own. */
+  validationProblem?: string | null;
 }
 
 function today(): Day {
@@ -36,7 +38,7 @@ function today(): Day {
 const sameDay = (a: Day | null, b: Day | null) =>
   !!a && !!b && a.year === b.year && a.month === b.month && a.day === b.day;
 
-export function DateField({ label, id: givenId, value, onChange, disabled }: Props) {
+export function DateField({ label, id: givenId, value, onChange, disabled, validationProblem }: Props) {
   const ownId = useId();
   const id = givenId ?? ownId;
   const problemId = `${id}-problem`;
@@ -123,6 +125,7 @@ export function DateField({ label, id: givenId, value, onChange, disabled }: Pro
 
   const shown = { year: focused.year, month: focused.month };
   const text = typed ?? dateText(value);
+  const shownProblem = problem ?? validationProblem ?? null;
 
   return (
     <div
@@ -143,8 +146,8 @@ export function DateField({ label, id: givenId, value, onChange, disabled }: Pro
           placeholder="dd/mm/yyyy"
           value={text}
           disabled={disabled}
-          aria-invalid={problem !== null}
-          aria-describedby={problem !== null ? problemId : undefined}
+          aria-invalid={shownProblem !== null}
+          aria-describedby={shownProblem !== null ? problemId : undefined}
           onChange={(event) => {
             const next = event.target.value;
             setTyped(next);
@@ -165,9 +168,9 @@ export function DateField({ label, id: givenId, value, onChange, disabled }: Pro
           {open ? 'Close calendar' : 'Open calendar'}
         </button>
       </div>
-      {problem !== null && (
+      {shownProblem !== null && (
         <p className="field-problem" id={problemId} role="alert">
-          {problem}
+          {shownProblem}
         </p>
       )}
       {open && (

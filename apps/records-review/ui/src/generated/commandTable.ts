@@ -7,6 +7,7 @@ import type {
   Engagement,
   JournalsImport,
   Paper,
+  PaperRecoveryStatus,
   PapersRootStatus,
   Preparer,
 } from '../records';
@@ -39,7 +40,7 @@ export interface RecordsReviewCommandTable {
   };
   paper_recovery_status: {
     args: { clientName: string; yearEnd: string };
-    reply: unknown;
+    reply: PaperRecoveryStatus;
   };
   restore_paper_from_backup: {
     args: { clientName: string; yearEnd: string };

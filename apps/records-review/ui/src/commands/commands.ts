@@ -1,0 +1,168 @@
+// The records-review commands as the page calls them: the only module that
+// names native commands or reaches the desktop shell. Every failure arrives
+// as the record {code, message} and nothing more: the command's own error as
+// the native core sends it, the unexpected-failure record for anything else,
+// and outside the desktop shell one of two runtime-unavailable records, sent
+// before any call.
+
+import { commandCaller } from '@ledvik/ui-shared/commands/call';
+import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
+import { runtimeUnavailable, type Problem } from '@ledvik/ui-shared/failure';
+import { closeWindow, installCloseGuard, type GuardedWindow } from '@ledvik/ui-shared/close';
+import type {
+  CurrentClient,
+  Engagement,
+  JournalsImport,
+  Paper,
+  PapersRootStatus,
+  PaperRecoveryStatus,
+  Preparer,
+} from '../records';
+import type { RecordsReviewCommandTable, RecordsReviewCommandTableName } from '../generated/commandTable';
+
+/** How a failed operation reaches the screens. */
+export interface CommandError {
+  code: string;
+  message: string;
+}
+
+/** Any command but the three that open or import a file, outside the desktop shell. */
+export const savingUnavailable: CommandError = { code: runtimeUnavailable.code, message: runtimeUnavailable.message };
+
+/** The import trio outside the desktop shell. */
+export const openingUnavailable: CommandError = {
+  code: 'RUNTIME_UNAVAILABLE',
+  message:
+    'This page is running in a browser, so nothing can be opened from disk. Open the desktop app to open or import a file.',
+};
+
+/** A close request as the page's handler sees it. */
+export interface CloseRequest {
+  preventDefault(): void;
+}
+
+/** The journal picker's hand-off, as the client stage passes it on. */
+export type PickerHandoff = RecordsReviewCommandTable['adopt_journal_picker_folder']['reply'];
+
+export interface CommandClient {
+  /** Whether the page runs inside the desktop shell (its bridge is present). */
+  readonly available: boolean;
+  launcherClientChanged(): Promise<CurrentClient | null>;
+  adoptLauncherClient(client: CurrentClient): Promise<void>;
+  loadPreparer(): Promise<Preparer | null>;
+  savePreparer(preparer: Preparer): Promise<void>;
+  createEngagement(engagement: Engagement): Promise<Engagement>;
+  saveEngagement(engagement: Engagement): Promise<Engagement>;
+  openEngagement(path: string): Promise<Engagement>;
+  openEngagementByClient(clientName: string, yearEnd: string): Promise<Engagement>;
+  loadPaper(clientName: string, yearEnd: string): Promise<Paper | null>;
+  savePaper(clientName: string, yearEnd: string, paper: Paper): Promise<Paper>;
+  paperRecoveryStatus(clientName: string, yearEnd: string): Promise<PaperRecoveryStatus>;
+  restorePaperFromBackup(clientName: string, yearEnd: string): Promise<void>;
+  startNewPaperAfterDamage(clientName: string, yearEnd: string): Promise<void>;
+  importJournals(path: string, clientName: string, yearEnd: string, associationConfirmed: boolean): Promise<JournalsImport>;
+  importEngagementJournalSample(clientName: string, yearEnd: string, associationConfirmed: boolean): Promise<JournalsImport>;
+  adoptJournalPickerFolder(path: string): Promise<PickerHandoff>;
+  backupWorkingPaper(json: string, suggestedName: string): Promise<string | null>;
+  exportRecordsReviewPaper(bytes: Uint8Array, suggestedName: string): Promise<string | null>;
+  papersRootStatus(): Promise<PapersRootStatus>;
+  setPapersRoot(path: string): Promise<PapersRootStatus>;
+  pickWorkbook(): Promise<string | null>;
+  pickPapersFolder(): Promise<string | null>;
+  pickPickerFile(): Promise<string | null>;
+  /** Registers the page's close handler; resolves with the operation that removes it. */
+  onCloseRequested(handler: (request: CloseRequest) => void): Promise<() => void>;
+  /** Closes the window without another close request. */
+  closeWindow(): Promise<void>;
+}
+
+const reduced = (problem: Problem): CommandError => ({ code: problem.code, message: problem.message });
+
+interface OpenDialog {
+  title?: string;
+  directory?: boolean;
+  filters?: { name: string; extensions: string[] }[];
+}
+
+/** Builds the client over the bridge found at start (none in a plain browser). */
+export function createCommandClient(
+  bridge: LedvikBridge | undefined = currentBridge(),
+  windowTarget?: GuardedWindow,
+): CommandClient {
+  const caller = commandCaller(bridge);
+  const send = async <T>(name: string, args: Record<string, unknown>, unavailable: CommandError): Promise<T> => {
+    try {
+      return await caller<T>(name, args, unavailable);
+    } catch (problem) {
+      throw reduced(problem as Problem);
+    }
+  };
+  const call = <N extends RecordsReviewCommandTableName>(
+    name: N,
+    args: RecordsReviewCommandTable[N]['args'],
+    unavailable: CommandError = savingUnavailable,
+  ): Promise<RecordsReviewCommandTable[N]['reply']> => send(name, args as Record<string, unknown>, unavailable);
+  const pick = async (dialog: OpenDialog): Promise<string | null> => {
+    if (!bridge) return null;
+    const chosen = await send<unknown>('plugin:dialog|open', { ...dialog, multiple: false }, savingUnavailable);
+    return typeof chosen === 'string' ? chosen : null;
+  };
+  const target = () => windowTarget ?? (window as unknown as GuardedWindow);
+
+  return {
+    available: bridge !== undefined,
+    launcherClientChanged: () => call('launcher_client_changed', {}),
+    adoptLauncherClient: async ({ clientName, yearEnd }) => {
+      await call('adopt_launcher_client', { clientName, yearEnd });
+    },
+    loadPreparer: () => call('load_preparer', {}),
+    savePreparer: async (preparer) => {
+      await call('save_preparer', { preparer });
+    },
+    createEngagement: (engagement) => call('create_engagement', { engagement }),
+    saveEngagement: (engagement) => call('save_engagement', { engagement }),
+    openEngagement: (path) => call('open_engagement', { path }),
+    openEngagementByClient: (clientName, yearEnd) => call('open_engagement_by_client', { clientName, yearEnd }),
+    loadPaper: (clientName, yearEnd) => call('load_paper', { clientName, yearEnd }),
+    savePaper: (clientName, yearEnd, paper) => call('save_paper', { clientName, yearEnd, paper }),
+    paperRecoveryStatus: (clientName, yearEnd) => call('paper_recovery_status', { clientName, yearEnd }),
+    restorePaperFromBackup: async (clientName, yearEnd) => {
+      await call('restore_paper_from_backup', { clientName, yearEnd });
+    },
+    startNewPaperAfterDamage: async (clientName, yearEnd) => {
+      await call('start_new_paper_after_damage', { clientName, yearEnd });
+    },
+    importJournals: (path, clientName, yearEnd, associationConfirmed) =>
+      call('import_journals', { path, clientName, yearEnd, associationConfirmed }, openingUnavailable),
+    importEngagementJournalSample: (clientName, yearEnd, associationConfirmed) =>
+      call('import_engagement_journal_sample', { clientName, yearEnd, associationConfirmed }, openingUnavailable),
+    adoptJournalPickerFolder: (path) => call('adopt_journal_picker_folder', { path }, openingUnavailable),
+    backupWorkingPaper: (json, suggestedName) => call('backup_working_paper', { json, suggestedName }),
+    exportRecordsReviewPaper: (bytes, suggestedName) =>
+      call('export_records_review_paper', { bytes: Array.from(bytes), suggestedName }),
+    papersRootStatus: () => call('papers_root_status', {}),
+    setPapersRoot: (path) => call('set_papers_root', { path }),
+    pickWorkbook: () => pick({ filters: [{ name: 'Journal sample or workbook', extensions: ['json', 'xlsx'] }] }),
+    pickPapersFolder: () => pick({ directory: true }),
+    pickPickerFile: () =>
+      pick({ title: 'Open the Journal Picker JSON', filters: [{ name: 'Journal Picker JSON', extensions: ['json'] }] }),
+    onCloseRequested: async (handler) => {
+      if (!bridge) return () => {};
+      // The window's own close is the request: the guard holds it through
+      // beforeunload whenever the handler keeps the window open.
+      const guard = installCloseGuard({
+        holdsWork: () => {
+          let kept = false;
+          handler({ preventDefault: () => (kept = true) });
+          return kept;
+        },
+        onCloseRequested: () => {},
+        target: target(),
+      });
+      return () => guard.dispose();
+    },
+    closeWindow: async () => {
+      if (bridge) closeWindow(target());
+    },
+  };
+}

@@ -1,0 +1,369 @@
+// The records-review page through the real program: the preparer prompt,
+// opening the launch client's paper, recovery of a damaged paper, the
+// lost-work panel, Start over, the launcher's banner and the close guard.
+// Each case runs the program in an isolated home with a scratch papers root
+// and scripted dialogs.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+
+const paper = (over = {}) => ({
+  reference: '10.70',
+  title: 'Records review',
+  auditRisk: '',
+  assertions: '',
+  performedOn: '2025-03-01',
+  system: {
+    listingStatus: 'obtained',
+    posters: [],
+    discussedWith: '',
+    discussedCapacity: '',
+    routineTypes: [],
+    documentedPolicy: false,
+    narrativeOverride: '',
+  },
+  procedures: [],
+  journals: null,
+  revision: 1,
+  ...over,
+});
+
+const engagementOf = (clientName, yearEnd) => ({
+  clientName,
+  yearEnd,
+  framework: 'ifrs',
+  accountingSystem: 'sage',
+  materiality: { overall: '250000.00', performance: '187500', clearlyTrivial: '12500', workingPaperRef: '<10.60>' },
+  preparer: { initials: 'AB', fullName: 'Ann Bee' },
+  preparedOn: '2025-03-01',
+  revision: 1,
+});
+
+/**
+ * A scratch papers root with the preparer (unless `preparer` is false) and
+ * the given clients: each with its engagement, and its paper as a record,
+ * as text (a damaged one) or none; `backup` is kept as paper.json.bak.
+ */
+function scratch({ preparer = true, clients = [] } = {}) {
+  const iso = isolatedEnvironment();
+  const papers = join(iso.root, 'papers');
+  mkdirSync(join(papers, 'engagements'), { recursive: true });
+  if (preparer) writeFileSync(join(papers, 'preparer.json'), JSON.stringify({ initials: 'AB', fullName: 'Ann Bee' }));
+  const folders = {};
+  for (const c of clients) {
+    const folder = join(papers, 'engagements', `${c.clientName}-${c.yearEnd}`);
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, 'engagement.json'), JSON.stringify(engagementOf(c.clientName, c.yearEnd)));
+    if (c.paper !== undefined) {
+      writeFileSync(join(folder, 'paper.json'), typeof c.paper === 'string' ? c.paper : JSON.stringify(c.paper));
+    }
+    if (c.backup) writeFileSync(join(folder, 'paper.json.bak'), JSON.stringify(c.backup));
+    folders[c.clientName] = folder;
+  }
+  return { iso, papers, folders };
+}
+
+async function open(world, { launch, dialogAnswers } = {}) {
+  const env = { LEDVIK_PAPERS_ROOT: world.papers };
+  if (launch) Object.assign(env, { LEDVIK_ENGAGEMENT_CLIENT: launch[0], LEDVIK_ENGAGEMENT_YEAR_END: launch[1] });
+  Object.assign(world.iso.env, env);
+  const app = await startProgram({ program: 'ledvik_records_review', env, isolation: world.iso, dialogAnswers });
+  return app;
+}
+
+async function run(world, options, body) {
+  const app = await open(world, options);
+  try {
+    await body(app, app.page);
+  } finally {
+    await app.stop();
+    world.iso.cleanup();
+  }
+}
+
+function commandNameOf(request) {
+  try {
+    return JSON.parse(request.postData() ?? '').name;
+  } catch {
+    return null;
+  }
+}
+
+const storedPaper = (folder) => JSON.parse(readFileSync(join(folder, 'paper.json'), 'utf8'));
+const stageHeading = (page, name) => page.getByRole('heading', { name, exact: true, level: 1 });
+const saveStatus = (page) => page.locator('.rr-save-status');
+const problem = (page) => page.getByRole('alert');
+
+describe('records review: the preparer', () => {
+  it('asks once for the preparer, refusing one or five letters and keeping AB', async () => {
+    const world = scratch({ preparer: false });
+    await run(world, {}, async (app, page) => {
+      await page.getByRole('heading', { name: /^(Good (morning|afternoon|evening)|Hello)\. Who is working on this paper\?$/ }).waitFor();
+      await page.getByText('Saved on this machine, so this is the last time you will be asked.').waitFor();
+      const initials = page.getByLabel('Initials');
+      const fullName = page.getByLabel('Full name');
+      for (const typed of ['a', 'abcde']) {
+        await initials.fill(typed);
+        await page.getByRole('button', { name: 'Continue' }).click();
+        await page.getByText('Initials are between two and four characters.').waitFor();
+        assert.equal(await initials.getAttribute('aria-invalid'), 'true');
+      }
+      await initials.fill('  ab ');
+      await fullName.fill('   ');
+      await page.getByRole('button', { name: 'Continue' }).click();
+      await page.getByText('Please enter your full name.').waitFor();
+      await fullName.fill('Ann Bee');
+      await initials.focus();
+      await fullName.focus();
+      assert.equal(await initials.inputValue(), 'AB');
+      await page.getByRole('button', { name: 'Continue' }).click();
+      await stageHeading(page, 'Client').waitFor();
+      assert.deepEqual(JSON.parse(readFileSync(join(world.papers, 'preparer.json'), 'utf8')), {
+        fullName: 'Ann Bee',
+        initials: 'AB',
+      });
+      await page.locator('.rr-preparer-chip').getByText('AB').waitFor();
+    });
+  });
+});
+
+describe('records review: opening and recovery', () => {
+  it('opens the launch client on the Materiality stage', async () => {
+    const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
+    await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
+      await stageHeading(page, 'Materiality').waitFor();
+      const rail = page.getByRole('navigation', { name: 'Working paper stages' });
+      assert.match(await rail.locator('[aria-current="step"]').innerText(), /Materiality/);
+      await page.getByText('Acme · 28/02/2025').waitFor();
+      assert.equal(await saveStatus(page).innerText(), '');
+    });
+  });
+
+  it('restores the last good save once for a double click', async () => {
+    const world = scratch({
+      clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: '{"reference": ', backup: paper({ reference: 'restored' }) }],
+    });
+    await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
+      const restores = [];
+      page.on('request', (request) => {
+        if (commandNameOf(request) === 'restore_paper_from_backup') restores.push(request);
+      });
+      await page.getByRole('heading', { name: 'This paper could not be read' }).waitFor();
+      await page.getByText(/^Acme · 2025-02-28: the saved paper could not be read/).waitFor();
+      await page.getByText(/The unreadable file is kept in the client's folder as paper\.json(\.corrupt)?\./).waitFor();
+      await page.getByText('The last good save can be restored.').waitFor();
+      await page.getByText(`Client folder: ${world.folders.Acme}`).waitFor();
+      await page.getByRole('button', { name: 'Restore the last good save' }).dblclick();
+      await stageHeading(page, 'Materiality').waitFor();
+      assert.equal(restores.length, 1);
+      assert.equal(storedPaper(world.folders.Acme).reference, 'restored');
+      await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
+      assert.equal(await page.getByLabel('Working paper reference').inputValue(), 'restored');
+    });
+  });
+
+  it('starts a new blank paper after its question, or leaves it for now', async () => {
+    const world = scratch({
+      clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: 'not json', backup: paper({ reference: 'old' }) }],
+    });
+    await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
+      await page.getByRole('heading', { name: 'This paper could not be read' }).waitFor();
+      await page.getByRole('button', { name: 'Not now' }).click();
+      await stageHeading(page, 'Client').waitFor();
+      assert.equal(await page.getByRole('heading', { name: 'This paper could not be read' }).count(), 0);
+      // Opening the client again (a reload starts the launch over) offers recovery again.
+      await page.reload();
+      await page.getByRole('button', { name: 'Start a new blank paper' }).click();
+      const question = page.getByRole('group', { name: 'Start a new blank paper' });
+      await question.getByText(/^Start a new blank paper for this client\?/).waitFor();
+      await question.getByRole('button', { name: 'Cancel' }).click();
+      await page.getByRole('button', { name: 'Restore the last good save' }).waitFor();
+      await page.getByRole('button', { name: 'Start a new blank paper' }).click();
+      await page.getByRole('button', { name: 'Yes, start a new blank paper' }).click();
+      await stageHeading(page, 'Materiality').waitFor();
+      await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
+      assert.equal(await page.getByLabel('Working paper reference').inputValue(), '');
+      const kept = readdirSync(world.folders.Acme);
+      assert.ok(kept.some((f) => f.startsWith('paper.json.corrupt')), kept.join(', '));
+    });
+  });
+
+  it('shows where the work is kept, with and without a backup and with a waiting damaged file', async () => {
+    const world = scratch({
+      clients: [
+        { clientName: 'Acme', yearEnd: '2025-02-28', paper: paper({ revision: 2 }), backup: paper({ journals: null }) },
+        { clientName: 'Beta', yearEnd: '2025-06-30', paper: paper() },
+      ],
+    });
+    const panelOf = async (page) => {
+      await page.getByRole('button', { name: 'Lost your work?' }).click();
+      const panel = page.getByRole('region', { name: 'Where your work is kept' });
+      await panel.getByText('Each save keeps the one before it beside it, as paper.json.bak.').waitFor();
+      return panel;
+    };
+    const app = await open(world, { launch: ['Acme', '2025-02-28'] });
+    try {
+      const { page } = app;
+      await stageHeading(page, 'Materiality').waitFor();
+      let panel = await panelOf(page);
+      await panel.getByText(`This client's folder: ${world.folders.Acme}`).waitFor();
+      await panel.getByText(/^Last good save \(paper\.json\.bak\): Saved (\d{4}-\d{2}-\d{2} \d{2}:\d{2} UTC|at an unknown time), with 0 sampled journals and 0 answered procedures\.$/).waitFor();
+      await panel.getByRole('button', { name: 'Close' }).click();
+      assert.equal(await panel.count(), 0);
+    } finally {
+      await app.stop();
+    }
+    const second = await open(world, { launch: ['Beta', '2025-06-30'] });
+    try {
+      const { page } = second;
+      await stageHeading(page, 'Materiality').waitFor();
+      // Another program damages the open paper on disk.
+      writeFileSync(join(world.folders.Beta, 'paper.json'), '{"reference": ');
+      const panel = await panelOf(page);
+      await panel.getByText('No earlier save is kept yet. One is kept from the second save onwards.').waitFor();
+      await panel
+        .getByText('A file that could not be read is waiting: paper.json. Open this client again to restore the last good save.')
+        .waitFor();
+    } finally {
+      await second.stop();
+      world.iso.cleanup();
+    }
+  });
+});
+
+describe('records review: Start over', () => {
+  it('changes nothing when cancelled, wipes the window once saved, and keeps newer edits', async () => {
+    const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
+    const first = join(world.iso.root, 'chosen', 'Acme-backup.json');
+    const second = join(world.iso.root, 'chosen', 'Acme-backup-2.json');
+    mkdirSync(join(world.iso.root, 'chosen'), { recursive: true });
+    await run(world, { launch: ['Acme', '2025-02-28'], dialogAnswers: [null, first, second] }, async (app, page) => {
+      await stageHeading(page, 'Materiality').waitFor();
+      const startOver = page.getByRole('button', { name: 'Start over' });
+      await startOver.click();
+      await page.waitForTimeout(500);
+      await stageHeading(page, 'Materiality').waitFor();
+      await page.getByText('Acme · 28/02/2025').waitFor();
+      assert.equal(await problem(page).count(), 0);
+
+      // An edit while the save dialog is open: the backup is written, nothing is wiped.
+      await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
+      let release;
+      const held = new Promise((resolve) => (release = resolve));
+      await page.route(
+        (url) => url.pathname === '/__ledvik/invoke',
+        async (route) => {
+          if (commandNameOf(route.request()) !== 'backup_working_paper') return route.continue();
+          await held;
+          return route.continue();
+        },
+      );
+      await startOver.click();
+      await page.getByLabel('Working paper reference').fill('10.71');
+      release();
+      await page
+        .getByText('The backup was saved, but newer edits are still in this paper. Save them or use Start over again to back them up.')
+        .waitFor();
+      await page.unroute((url) => url.pathname === '/__ledvik/invoke');
+      assert.equal(await page.getByLabel('Working paper reference').inputValue(), '10.71');
+      const backup = JSON.parse(readFileSync(first, 'utf8'));
+      // The page sends the keys in the document's order; the file is written with them sorted.
+      assert.deepEqual(Object.keys(backup), ['client', 'engagement', 'kind', 'materiality', 'paper', 'savedAt', 'version']);
+      assert.match(backup.savedAt, /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/);
+      assert.equal(backup.kind, 'ledvik.recordsReview.backup');
+      assert.equal(backup.client.clientName, 'Acme');
+      assert.equal(backup.engagement.clientName, 'Acme');
+      assert.equal(backup.paper.reference, '10.70');
+
+      // Saved: the window is wiped, the preparer stays.
+      await startOver.click();
+      await page.getByText('This paper was wiped. A copy is in the file you just saved. The preparer is unchanged.').waitFor();
+      await stageHeading(page, 'Client').waitFor();
+      assert.equal(await page.getByLabel('Client name').inputValue(), '');
+      await page.locator('.rr-preparer-chip').getByText('AB').waitFor();
+      assert.equal(JSON.parse(readFileSync(second, 'utf8')).paper.reference, '10.71');
+      assert.equal(storedPaper(world.folders.Acme).reference, '10.70');
+      const dialogs = app.dialogRequests();
+      assert.deepEqual(
+        dialogs.map((d) => [d.kind, d.defaultPath]),
+        Array(3).fill(['save', 'Acme-2025-02-28.records-review.json']),
+      );
+    });
+  });
+});
+
+describe('records review: the launcher and closing', () => {
+  it('offers the client the Engagement Setup moved to within six seconds and switches onto it', async () => {
+    const world = scratch({
+      clients: [
+        { clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() },
+        { clientName: 'Beta', yearEnd: '2025-06-30', paper: paper({ reference: 'beta' }) },
+      ],
+    });
+    await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
+      await stageHeading(page, 'Materiality').waitFor();
+      await page.waitForTimeout(500);
+      writeFileSync(join(world.papers, 'current-client.json'), JSON.stringify({ clientName: 'Beta', yearEnd: '2025-06-30' }));
+      const banner = page.getByRole('region', { name: 'Current client changed' });
+      const since = Date.now();
+      await banner.waitFor({ timeout: 8000 });
+      assert.ok(Date.now() - since <= 6500, `${Date.now() - since} ms`);
+      assert.match(await banner.innerText(), /The Engagement Setup is now on Beta 2025-06-30\. This window is still on the one you opened\./);
+      const reloaded = page.waitForEvent('load');
+      await banner.getByRole('button', { name: 'Switch this window' }).click();
+      await reloaded;
+      await stageHeading(page, 'Materiality').waitFor();
+      await page.getByText('Beta · 30/06/2025').waitFor();
+    });
+  });
+
+  it('holds a close with unsaved changes: keep it open, save and close', async () => {
+    const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
+    await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
+      await stageHeading(page, 'Materiality').waitFor();
+      await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
+      await page.getByLabel('Working paper reference').fill('10.99');
+      assert.equal(await saveStatus(page).innerText(), 'Unsaved changes');
+      const closeHeld = async () => {
+        const held = new Promise((resolve) =>
+          page.once('dialog', async (dialog) => {
+            await dialog.dismiss();
+            resolve(dialog.type());
+          }),
+        );
+        await page.close({ runBeforeUnload: true });
+        assert.equal(await held, 'beforeunload');
+      };
+      await closeHeld();
+      const prompt = page.getByRole('dialog', { name: 'Save this paper before closing?' });
+      await prompt.getByText('Changes you have not saved are not on disk. Closing now keeps only the last successful save.').waitFor();
+      await prompt.getByRole('button', { name: 'Keep this paper open' }).click();
+      assert.equal(await prompt.count(), 0);
+      assert.equal(await Promise.race([app.exited, new Promise((r) => setTimeout(() => r('running'), 500))]), 'running');
+      await closeHeld();
+      await prompt.getByRole('button', { name: 'Save and close' }).click();
+      assert.equal(await app.exited, 0);
+      const stored = storedPaper(world.folders.Acme);
+      assert.equal(stored.reference, '10.99');
+      assert.equal(stored.revision, 2);
+    });
+  });
+
+  it('discards unsaved changes when asked to', async () => {
+    const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
+    await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
+      await stageHeading(page, 'Materiality').waitFor();
+      await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
+      await page.getByLabel('Working paper reference').fill('lost');
+      page.once('dialog', (dialog) => void dialog.dismiss());
+      await page.close({ runBeforeUnload: true });
+      await page.getByRole('button', { name: 'Discard unsaved changes' }).click();
+      assert.equal(await app.exited, 0);
+      assert.equal(storedPaper(world.folders.Acme).reference, '10.70');
+      assert.equal(existsSync(join(world.folders.Acme, 'paper.json.bak')), false);
+    });
+  });
+});
