@@ -17,6 +17,9 @@ namespace ledvik::ageing {
 // A whole number as stored (a workbook integer, any size).
 struct WholeNumber {
   ExactDecimal value;
+  friend bool operator==(const WholeNumber& a, const WholeNumber& b) {
+    return a.value.same_representation(b.value);
+  }
 };
 
 using CellValue = std::variant<std::monostate, std::string, WholeNumber, double, ExactDecimal,
