@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 namespace ledvik::ageing {
 
@@ -13,7 +14,21 @@ namespace {
 // formula literal the reader accepts comes near it.
 constexpr std::int64_t kLargestExponent = 999999;
 
+// The small powers of ten, made once: every alignment and rounding uses them.
+constexpr std::int64_t kCachedPowers = 512;
+
+const std::vector<mpz_class>& small_powers_of_ten() {
+  static const std::vector<mpz_class> powers = [] {
+    std::vector<mpz_class> p(kCachedPowers);
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+  }();
+  return powers;
+}
+
 mpz_class power_of_ten(std::int64_t n) {
+  if (n < kCachedPowers) return small_powers_of_ten()[static_cast<std::size_t>(n)];
   mpz_class p;
   mpz_ui_pow_ui(p.get_mpz_t(), 10, static_cast<unsigned long>(n));
   return p;
@@ -24,7 +39,13 @@ std::int64_t digits_of(const mpz_class& value) {
   mpz_class magnitude = abs(value);
   auto n = static_cast<std::int64_t>(mpz_sizeinbase(magnitude.get_mpz_t(), 10));
   // The size in base ten may be one too large.
-  if (n > 1 && magnitude < power_of_ten(n - 1)) --n;
+  if (n > 1) {
+    if (n - 1 < kCachedPowers) {
+      if (magnitude < small_powers_of_ten()[static_cast<std::size_t>(n - 1)]) --n;
+    } else if (magnitude < power_of_ten(n - 1)) {
+      --n;
+    }
+  }
   return n;
 }
 
@@ -41,6 +62,10 @@ bool all_digits(std::string_view text) {
 // digit (so an exact half is really above half).
 ExactDecimal round_coefficient(mpz_class coefficient, std::int64_t exponent, int precision,
                                bool inexact) {
+  // The size in base ten is exact or one too large: a quick test first.
+  if (!inexact && static_cast<std::int64_t>(mpz_sizeinbase(coefficient.get_mpz_t(), 10)) <= precision) {
+    return {std::move(coefficient), exponent};
+  }
   const std::int64_t digits = digits_of(coefficient);
   if (digits <= precision && !inexact) return {std::move(coefficient), exponent};
   const bool negative = sgn(coefficient) < 0;
