@@ -18,10 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   const auto rows = parse_fixed_width(text, heading, heading);
   if (rows) {
-    // One output row per line of text at most, each cell within its line.
+    // One output row per line of text at most (a line ends at LF, CR or CR LF).
     std::size_t lines = 1;
-    for (const char c : text) lines += c == '\n' ? 1 : 0;
-    if (rows->size() > lines + 1) std::abort();
+    for (const char c : text) lines += (c == '\n' || c == '\r') ? 1 : 0;
+    if (rows->size() > lines) std::abort();
   }
   (void)blank_rule_lines(text);
   (void)split_loose(text);

@@ -95,16 +95,22 @@ std::optional<std::vector<Segment>> ruler_segments(const Line& line) {
   return segments;
 }
 
-bool inside(const std::vector<Segment>& segments, std::size_t at) {
-  for (const Segment& s : segments) {
-    if (at >= s.start && at < s.end) return true;
+// Which columns of a line the ruler's segments cover, measured once per
+// ruler so that a wide ruler costs a line's length, not length x segments.
+struct Coverage {
+  explicit Coverage(const std::vector<Segment>& segments) {
+    if (!segments.empty()) covered.assign(segments.back().end, false);
+    for (const Segment& s : segments) {
+      for (std::size_t i = s.start; i < s.end; ++i) covered[i] = true;
+    }
   }
-  return false;
-}
+  [[nodiscard]] bool inside(std::size_t at) const { return at < covered.size() && covered[at]; }
+  std::vector<bool> covered;
+};
 
-bool has_outside(const Line& line, const std::vector<Segment>& segments) {
+bool has_outside(const Line& line, const Coverage& coverage) {
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (!is_space(line[i]) && !inside(segments, i)) return true;
+    if (!is_space(line[i]) && !coverage.inside(i)) return true;
   }
   return false;
 }
@@ -154,21 +160,29 @@ bool touches(const Line& line, std::size_t at) {
 
 // An amount with cents anywhere in the line ("Total debtors 3795.75"): a
 // digit, digits, spaces or commas, a point or comma and exactly two digits,
-// touching no digit, slash, point or colon on either side.
+// touching no digit, slash, point or colon on either side. One pass: within
+// a run of digits, spaces and commas, a separator counts once a digit that
+// can start an amount has been seen before it.
 bool holds_amount_with_cents(const Line& line) {
+  const auto cents_after = [&](std::size_t p) {
+    return p + 2 < line.size() && is_digit(line[p + 1]) && is_digit(line[p + 2]) && !touches(line, p + 3);
+  };
+  bool in_run = false;
+  bool started = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
-    if (!is_digit(line[i]) || (i > 0 && touches(line, i - 1))) continue;
-    for (std::size_t p = i + 1; p < line.size(); ++p) {
-      const char32_t c = line[p];
-      if (c == U'.' || c == U',') {
-        if (p + 2 < line.size() && is_digit(line[p + 1]) && is_digit(line[p + 2]) && !touches(line, p + 3)) {
-          return true;
-        }
-        if (c == U'.') break;
-        continue;
+    const char32_t c = line[i];
+    if (is_digit(c) || c == U' ' || c == U',') {
+      if (c == U',' && in_run && started && cents_after(i)) return true;
+      if (!in_run) {
+        in_run = true;
+        started = false;
       }
-      if (!is_digit(c) && c != U' ') break;
+      if (is_digit(c) && (i == 0 || !touches(line, i - 1))) started = true;
+      continue;
     }
+    if (c == U'.' && in_run && started && cents_after(i)) return true;
+    in_run = false;
+    started = false;
   }
   return false;
 }
@@ -194,9 +208,10 @@ std::optional<Table> find_table(const std::vector<Line>& lines, const HeadingTes
   for (std::size_t r = 0; r < lines.size(); ++r) {
     auto segments = ruler_segments(lines[r]);
     if (!segments) continue;
+    const Coverage coverage(*segments);
     const auto usable = [&](std::size_t at) {
       const Line& line = lines[at];
-      return !is_blank(line) && !ruler_segments(line) && !is_rule_line(line) && !has_outside(line, *segments);
+      return !is_blank(line) && !ruler_segments(line) && !is_rule_line(line) && !has_outside(line, coverage);
     };
     // Headings above: up to two lines directly over the ruler.
     std::vector<std::size_t> above;  // nearest first, then turned top to bottom
@@ -299,6 +314,7 @@ Result<TextRows> parse_fixed_width(std::string_view text, const HeadingTest& is_
         "the column positions cannot be proven. Export the age analysis as CSV or Excel instead.");
   }
   const std::vector<Segment>& segments = table->segments;
+  const Coverage coverage(segments);
   std::vector<bool> amount_column(segments.size(), false);
   std::optional<std::size_t> amount_start;
   for (std::size_t c = 0; c < segments.size(); ++c) {
@@ -333,7 +349,7 @@ Result<TextRows> parse_fixed_width(std::string_view text, const HeadingTest& is_
         if (!amounts_only || amount_column[c]) row[c] = stripped(line, segments[c].start, segments[c].end);
       }
     };
-    if (!has_outside(line, segments)) {
+    if (!has_outside(line, coverage)) {
       slice_columns(false);
       rows.push_back(std::move(row));
       continue;
@@ -362,7 +378,7 @@ Result<TextRows> parse_fixed_width(std::string_view text, const HeadingTest& is_
     }
     bool left_of_amounts = true;
     for (std::size_t i = 0; i < line.size(); ++i) {
-      if (!is_space(line[i]) && !inside(segments, i) && i >= *amount_start) left_of_amounts = false;
+      if (!is_space(line[i]) && !coverage.inside(i) && i >= *amount_start) left_of_amounts = false;
     }
     if (!left_of_amounts) {
       return fail("Line " + std::to_string(r + 1) +
