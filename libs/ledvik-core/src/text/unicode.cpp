@@ -1,8 +1,11 @@
 #include "ledvik/core/text/unicode.hpp"
 
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace ledvik::text {
@@ -228,6 +231,40 @@ std::string lower_case_in_context(std::string_view text) {
     pos += d.length;
   }
   return out;
+}
+
+// ---- Normalisation and folding ------------------------------------------------
+
+namespace {
+
+icu::UnicodeString to_icu(std::string_view text) {
+  return icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+}
+
+std::string from_icu(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+std::string normalise_compatibility(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+  // The normalisation data is built into ICU; failing to load it is a broken
+  // installation, not a property of the text.
+  if (U_FAILURE(status) || nfkc == nullptr) std::abort();
+  const icu::UnicodeString normalised = nfkc->normalize(to_icu(text), status);
+  if (U_FAILURE(status)) std::abort();
+  return from_icu(normalised);
+}
+
+std::string fold_case(std::string_view text) {
+  icu::UnicodeString folded = to_icu(text);
+  folded.foldCase(U_FOLD_CASE_DEFAULT);
+  return from_icu(folded);
 }
 
 // ---- White space --------------------------------------------------------------

@@ -206,6 +206,49 @@ TEST(UnicodeTrim, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
   EXPECT_FALSE(is_blank(" x "));
 }
 
+TEST(Normalisation, CompatibilityFormsBecomeTheirPlainCharacters) {
+  struct Case {
+    const char* text;
+    const char* normalised;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"R 1 234.50", "R 1 234.50"},
+      {"\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x8C\xEF\xBC\x95", "12,5"},  // full-width digits and comma
+      {"1\xC2\xA0" "234", "1 234"},                                          // no-break space
+      {"\xEF\xAC\x81le", "file"},                                          // fi ligature
+      {"e\xCC\x81", "\xC3\xA9"},                                           // e + acute composes
+      {"\xE2\x85\xA0", "I"},                                               // Roman numeral one
+      {"\xE2\x88\x92" "5", "\xE2\x88\x92" "5"},                          // minus sign has no compatibility form
+      {"a\xFF", "a\xEF\xBF\xBD"},                                          // invalid byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(normalise_compatibility(c.text), c.normalised);
+  }
+}
+
+TEST(Normalisation, FullCaseFoldingMakesLetterCaseVariantsEqual) {
+  struct Case {
+    const char* text;
+    const char* folded;
+  };
+  const Case cases[] = {
+      {"Total Debtors", "total debtors"},
+      {"Stra\xC3\x9F" "e", "strasse"},                          // sharp s folds to two letters
+      {"STRASSE", "strasse"},
+      {"\xCE\x9F\xCE\x94\xCE\x9F\xCE\xA3", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83"},  // capital sigma
+      {"\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x82", "\xCE\xBF\xCE\xB4\xCE\xBF\xCF\x83"},  // final sigma too
+      {"\xC3\x89" "COLE", "\xC3\xA9" "cole"},
+      {"\xEF\xAC\x81", "fi"},                                   // the ligature folds to its letters
+      {"12,50", "12,50"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(fold_case(c.text), c.folded);
+  }
+}
+
 TEST(AsciiHelpers, ChangeOnlyAsciiLetters) {
   EXPECT_EQ(ascii_lower("AbC-\xC3\x89"), "abc-\xC3\x89");
   EXPECT_EQ(ascii_upper("zar 5"), "ZAR 5");

@@ -136,6 +136,17 @@ void append_lower_case(std::string& out, char32_t c);
 // neither cased nor case-ignorable.
 [[nodiscard]] std::string lower_case_in_context(std::string_view text);
 
+// ---- Normalisation and folding ------------------------------------------------
+
+// The Unicode compatibility normalisation (NFKC) of the text: full-width
+// digits become ASCII digits, a no-break space becomes a space, ligatures are
+// split, and composed characters are composed. An invalid byte becomes U+FFFD.
+[[nodiscard]] std::string normalise_compatibility(std::string_view text);
+// The Unicode full case folding of the text, without locale: the form in which
+// two texts that differ only in letter case compare equal ("Straße" and
+// "STRASSE" both give "strasse"). An invalid byte becomes U+FFFD.
+[[nodiscard]] std::string fold_case(std::string_view text);
+
 // ---- White space --------------------------------------------------------------
 
 // The text without Unicode white space at either end.
