@@ -112,6 +112,11 @@ TEST(ReceiptGate, DecidesByEnvelopeFormatAndVersion) {
   obj(v1_with_grammar)["grammar"] = Value(nullptr);
   Value v1_with_rows = v1_receipt();
   obj(v1_with_rows)["rowDispositions"] = Value(Array{});
+  const auto with_version_1_grouping = [](const char* grouping) {
+    Value receipt = v1_receipt();
+    obj(receipt)["grouping"] = Value(grouping);
+    return receipt;
+  };
   const auto with_version = [](Value v) {
     Value receipt = v1_receipt();
     obj(receipt)["version"] = std::move(v);
@@ -133,6 +138,7 @@ TEST(ReceiptGate, DecidesByEnvelopeFormatAndVersion) {
       {"no receipt, line evidence", false, none, std::nullopt, true, 2},
       {"v1 receipt in a v2 envelope", true, f2, v1_receipt(), false, 0},
       {"v1 receipt in a v1 envelope", false, none, v1_receipt(), false, 0},
+      {"a failing v1 receipt in a v2 envelope", true, f2, with_version_1_grouping("Reference"), false, 2},
       {"v1 receipt with a null grammar", true, f2, v1_with_grammar, false, 2},
       {"v1 receipt with row dispositions", true, f2, v1_with_rows, false, 2},
       {"v1 receipt with line evidence", true, f2, v1_receipt(), true, 2},
