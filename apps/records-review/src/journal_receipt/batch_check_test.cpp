@@ -215,23 +215,36 @@ void debit_totals(Receipt& r, std::int64_t first, std::int64_t third) {
   r.batch()["batchTotal"] = Value(Object{{"sourceRow", Value(24)}, {"debitCents", Value(nullptr)}, {"creditCents", Value(11300)}});
 }
 
+// Entry 2 (left out) and entry 4 without debits, so that entries 1 and 3
+// alone make the batch's debit sum.
+void only_first_and_third_debits(Receipt& r) {
+  for (std::size_t i = 0; i < 2; ++i) r.line(i)["debitCents"] = Value(0);
+  r.entry(1)["postingDebitTotalCents"] = Value(0);
+  obj(r.entry(1).at("entryTotal"))["debitCents"] = Value(0);
+  r.entry(3)["postingDebitTotalCents"] = Value(0);
+}
+
 TEST(BatchListing, SafeCents) {
-  Receipt at_limit;
-  debit_totals(at_limit, 9'007'199'254'740'991 - 600, 0);
-  EXPECT_TRUE(passes(at_limit));
-  Receipt entry_at_limit;
-  debit_totals(entry_at_limit, 9'007'199'254'740'991, 0);
-  EXPECT_FALSE(passes(entry_at_limit));  // the batch's sum passes the limit with entries 2 and 4
-  EXPECT_TRUE(refused(entry_at_limit));
-  Receipt beyond;
-  debit_totals(beyond, 9'007'199'254'740'992, 0);
-  EXPECT_TRUE(refused(beyond));
-  Receipt sum_beyond;
-  debit_totals(sum_beyond, 4'503'599'627'370'496, 4'503'599'627'370'496);
-  EXPECT_TRUE(refused(sum_beyond));
-  Receipt negative;
-  debit_totals(negative, -9'007'199'254'740'991, 0);
-  EXPECT_TRUE(passes(negative));
+  const auto with = [](std::int64_t first, std::int64_t third) {
+    Receipt r;
+    only_first_and_third_debits(r);
+    debit_totals(r, first, third);
+    return r;
+  };
+  EXPECT_TRUE(passes(with(9'007'199'254'740'991, 0)));
+  EXPECT_TRUE(passes(with(-9'007'199'254'740'991, 0)));
+  EXPECT_TRUE(refused(with(9'007'199'254'740'992, 0)));
+  EXPECT_TRUE(refused(with(-9'007'199'254'740'992, 0)));
+  EXPECT_TRUE(passes(with(9'007'199'254'740'990, 1)));
+  EXPECT_TRUE(refused(with(9'007'199'254'740'991, 1)));  // the batch's sum passes the limit
+  EXPECT_TRUE(refused(with(4'503'599'627'370'496, 4'503'599'627'370'496)));
+  EXPECT_TRUE(refused(with(INT64_MAX, INT64_MAX)));
+  // The page's other entries count towards the batch's sum as well.
+  Receipt r;
+  debit_totals(r, 9'007'199'254'740'991 - 600, 0);
+  EXPECT_TRUE(passes(r));
+  debit_totals(r, 9'007'199'254'740'991 - 599, 0);
+  EXPECT_TRUE(refused(r));
 }
 
 TEST(BatchStatus, PostedAndReasons) {

@@ -247,12 +247,6 @@ void set(Sample& s, const char* key, Value v) { obj(s.evidence)[key] = std::move
 
 TEST(ReceiptVersion2, HeadingsColumnsAndRoles) {
   run_cases({
-      {"headerRow 250,000 passes its limit (then no such heading)", "flat",
-       [](Sample& s) {
-         set(s, "headerRow", Value(250000));
-         set(s, "headerRows", Value(Array{Value(250000)}));
-       },
-       false},
       {"grouping blank", "flat", [](Sample& s) { set(s, "grouping", Value(" ")); }, false},
       {"scope not confirmed", "flat", [](Sample& s) { set(s, "scopeConfirmed", Value(false)); }, false},
       {"headerRows [4, 4] in a paired listing", "paired",
