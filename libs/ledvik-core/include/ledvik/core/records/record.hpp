@@ -61,6 +61,8 @@
 // `read_from_value`; `to_text_with` and `write_compact_with` are the same
 // for a codec's value. `shared_list(codec)` holds a long list once for every
 // copy.
+// `read_as_value(codec)` reads a codec's value that way wherever it stands (a
+// command argument read from the call's value).
 // Reading: `read_record_from_text` (straight from the strict reader's tokens,
 // no value built: document order, positions, "duplicate field `x`";
 // `TextReading{json::kPopulationNestingLimit}` for 128 levels;
@@ -1072,6 +1074,27 @@ template <class C>
 [[nodiscard]] Result<typename C::type> read_from_value(const C& codec, const json::Value& value) {
   detail::ReadingScope scope(Reading::Plain);
   return codec.read(value);
+}
+
+// A codec whose value is read as `read_from_value` reads it (members in key
+// byte order, messages without positions) wherever it stands: for a program
+// whose command arguments are read from the call's parsed value, so that
+// their refusals carry no line and column. Written as the codec writes.
+template <class C>
+struct PlainReadingCodec {
+  using type = typename C::type;
+  C codec;
+  [[nodiscard]] constexpr std::string_view expected() const { return codec.expected(); }
+  [[nodiscard]] Result<type> read(const json::Value& v) const { return read_from_value(codec, v); }
+  template <class Out>
+  void write(Out& out, const type& value) const {
+    codec.write(out, value);
+  }
+  [[nodiscard]] json::Value to_value(const type& value) const { return codec.to_value(value); }
+};
+template <class C>
+constexpr PlainReadingCodec<C> read_as_value(C codec) {
+  return {codec};
 }
 
 // The members only, in table order (inside an object the caller opened).
