@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -238,8 +239,29 @@ TEST(LeaseInputRecord, GenericValueFormRunsItsKeysInByteOrder) {
 
 // ---- The decimal form -----------------------------------------------------------
 
+// The stored form's conversion as the register format describes it: the
+// integer part and the fraction added as doubles, then rounded back to the
+// scale's places (halves away from zero). The writer uses the nearest double
+// instead, which is the same for every amount of at most 15 significant
+// digits and lets a written amount read back and write the same bytes.
+double split_and_rounded(const Decimal& d) {
+  using Magnitude = Decimal::Magnitude;
+  if (d.scale() == 0) return d.is_negative() ? -static_cast<double>(d.magnitude()) : static_cast<double>(d.magnitude());
+  Magnitude power = 1;
+  for (unsigned i = 0; i < d.scale(); ++i) power *= 10;
+  const Magnitude whole = d.magnitude() / power;
+  const Magnitude fraction = d.magnitude() % power;
+  double v = static_cast<double>(whole);
+  if (fraction != 0) {
+    v += static_cast<double>(fraction) / static_cast<double>(power);
+    v = std::round(v * static_cast<double>(power)) / static_cast<double>(power);
+  }
+  return d.is_negative() ? -v : v;
+}
+
 // Every amount in cents up to the largest the lease screens take reads back
-// exactly after a write; 17 significant digits do not survive.
+// exactly after a write, written as the format's own conversion gives it;
+// 17 significant digits do not survive.
 TEST(LeaseDecimalForm, CentsAmountsSurviveAWriteAndARead) {
   std::mt19937_64 random(20250301);
   constexpr std::int64_t kLargest = 99'999'999'999'999;  // 999,999,999,999.99
@@ -252,7 +274,21 @@ TEST(LeaseDecimalForm, CentsAmountsSurviveAWriteAndARead) {
     auto back = r::read_from_text(r::decimal_number, *text);
     ASSERT_TRUE(back) << *text;
     ASSERT_EQ(*back, amount) << *text;
+    ASSERT_EQ(json::to_compact_text(json::Value(split_and_rounded(amount))).value(), *text);
   }
+  for (std::string_view small : {"0.0000001", "-12.345678901234", "999999999999999", "0.000000000000000000000000001"}) {
+    const Decimal d = *Decimal::parse(small);
+    EXPECT_EQ(r::to_compact_text_with(r::decimal_number, d).value(),
+              json::to_compact_text(json::Value(split_and_rounded(d))).value())
+        << small;
+  }
+  // Past 15 digits the split conversion can miss the nearest double by more
+  // than the last digit: 140638404156043.67 would be stored as ...043.69 and
+  // read back two cents off. The nearest double keeps it.
+  const Decimal wide = *Decimal::parse("140638404156043.67");
+  EXPECT_EQ(json::to_compact_text(json::Value(split_and_rounded(wide))).value(), "140638404156043.69");
+  EXPECT_EQ(r::to_compact_text_with(r::decimal_number, wide).value(), "140638404156043.67");
+  EXPECT_TRUE(r::read_from_text(r::decimal_number, "140638404156043.67")->identical(wide));
   auto long_amount = r::read_from_text(r::decimal_number, R"("733627270041752.04")");
   ASSERT_TRUE(long_amount);
   auto written = r::to_compact_text_with(r::decimal_number, *long_amount);
