@@ -143,6 +143,13 @@ std::string missing_field(std::string_view key, const json::Value& object) {
   return at(std::move(m), object.end);
 }
 
+std::string duplicate_field(std::string_view key, json::SourcePos key_end) {
+  std::string m = "duplicate field `";
+  m += key;
+  m += '`';
+  return at(std::move(m), key_end);
+}
+
 std::string unknown_field(std::string_view key, json::SourcePos key_end,
                           std::span<const std::string_view> expected) {
   std::string m = "unknown field `";
@@ -288,6 +295,17 @@ Result<Decimal> DecimalCodec::read(const json::Value& v) const {
     return fail(invalid_value(v, expected()));
   }
   return fail(invalid_type(v, expected()));
+}
+
+Result<Decimal> DecimalNumberCodec::read(const json::Value& v) const {
+  auto d = DecimalCodec::read(v);
+  if (d) return d;
+  // The nearest double of the largest magnitude is 2^96, one past it.
+  constexpr double kJustPastLargest = 79228162514264337593543950336.0;
+  if (const double* f = v.as_float(); f != nullptr && std::fabs(*f) == kJustPastLargest) {
+    return *f < 0 ? Decimal::min() : Decimal::max();
+  }
+  return d;
 }
 
 Result<Decimal> DecimalTextCodec::read(const json::Value& v) const {

@@ -155,6 +155,37 @@ constexpr auto record_schema(records::For<Holder>) {
                                  records::required("tint", &Holder::tint, tint_codec));
 }
 
+// A member with a second spelling, a decimal held as a number, and a union
+// read from objects only.
+struct Election {
+  bool short_term = false;
+  std::optional<std::uint32_t> months;
+  ledvik::Decimal amount;
+  friend bool operator==(const Election&, const Election&) = default;
+};
+
+constexpr auto record_schema(records::For<Election>) {
+  return records::schema<Election>(
+      "struct Election", records::Unknown::Ignore,
+      records::also_read_as("shortTerm", records::required("shortTermExemption", &Election::short_term,
+                                                           records::boolean)),
+      records::also_read_as("months_left", records::optional("monthsLeft", &Election::months, records::u32,
+                                                             records::Absent::Omit)),
+      records::empty_when_missing("amount", &Election::amount, records::decimal_number));
+}
+
+struct Flat {
+  friend bool operator==(const Flat&, const Flat&) = default;
+};
+constexpr auto record_schema(records::For<Flat>) {
+  return records::schema<Flat>("struct Flat", records::Unknown::Ignore);
+}
+using Shape = std::variant<Flat, Election>;
+inline constexpr auto shape_codec =
+    records::internally_tagged<Shape>("internally tagged enum Shape", "kind", records::struct_variant<Flat>("flat"),
+                                      records::struct_variant<Election>("election"))
+        .objects_only();
+
 }  // namespace ledvik_record_test
 
 namespace ledvik::records {
@@ -531,6 +562,111 @@ TEST(RecordDecimalText, ReadsStringsOnlyAndWritesAtTheirScale) {
       EXPECT_EQ(decimal_text.to_value(*d), json::Value(std::string(c.written)));
     }
   }
+}
+
+// A second spelling reads as the member's own key on every path, is never
+// written, and counts as the member given twice beside its own key.
+TEST(RecordSecondSpelling, ReadsEitherKeyAndWritesItsOwn) {
+  struct Case {
+    std::string_view json;
+    std::string_view written;  // empty: refused with `refusal`
+    std::string_view refusal;  // read from text
+  };
+  const Case cases[] = {
+      {R"({"shortTerm":true})", R"({"shortTermExemption":true,"amount":0.0})", ""},
+      {R"({"shortTermExemption":false,"months_left":3})", R"({"shortTermExemption":false,"monthsLeft":3,"amount":0.0})", ""},
+      {R"({"monthsLeft":null,"shortTerm":false,"amount":"1.50"})", R"({"shortTermExemption":false,"amount":1.5})", ""},
+      {R"({"shortTerm":true,"shortTermExemption":true})", "", "duplicate field `shortTermExemption` at line 1 column 38"},
+      {R"({"shortTermExemption":true,"shortTerm":true})", "", "duplicate field `shortTermExemption` at line 1 column 38"},
+      {R"({"shortTerm":true,"monthsLeft":1,"months_left":2})", "", "duplicate field `monthsLeft` at line 1 column 46"},
+      {R"({"months_left":1})", "", "missing field `shortTermExemption` at line 1 column 17"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto from_text = read_record_from_text<Election>(c.json);
+    auto from_parsed = read_record_from_parsed_text<Election>(c.json);
+    auto value = json::read_strict_json_value(c.json);
+    ASSERT_TRUE(value);
+    auto from_value = read_record_from_value<Election>(*value);
+    if (c.written.empty()) {
+      ASSERT_FALSE(from_text);
+      EXPECT_EQ(from_text.error(), c.refusal);
+      ASSERT_FALSE(from_parsed);
+      EXPECT_EQ(from_parsed.error(), c.refusal);
+      ASSERT_FALSE(from_value);
+      // From a value the message carries no position.
+      EXPECT_EQ(from_value.error(), c.refusal.substr(0, c.refusal.find(" at line ")));
+      continue;
+    }
+    ASSERT_TRUE(from_text) << from_text.error();
+    ASSERT_TRUE(from_parsed) << from_parsed.error();
+    ASSERT_TRUE(from_value) << from_value.error();
+    EXPECT_EQ(*from_parsed, *from_text);
+    EXPECT_EQ(*from_value, *from_text);
+    EXPECT_EQ(to_compact_text(*from_text).value(), c.written);
+  }
+  EXPECT_EQ(match_member_key<Election>("months_left").value(), std::optional<std::size_t>(1));
+}
+
+// A decimal held as a JSON number: written as the nearest double, read as the
+// decimal codec reads; whatever it writes reads back to the same bytes.
+TEST(RecordDecimalNumber, WritesTheNearestDoubleAndReadsItBack) {
+  struct Case {
+    std::string_view json;
+    std::string_view decimal;  // as read; empty: refused with `written`
+    std::string_view written;
+  };
+  const Case cases[] = {
+      {R"("12.50")", "12.50", "12.5"},
+      {"250", "250", "250.0"},
+      {"450.00", "450", "450.0"},
+      {"0.0000001", "0.0000001", "1e-7"},
+      {R"("2.5e2")", "250", "250.0"},
+      {"-3", "-3", "-3.0"},
+      {"123.45", "123.45", "123.45"},
+      {R"("733627270041752.04")", "733627270041752.04", "733627270041752.0"},
+      {R"("12345678901234567890")", "12345678901234567890", "1.2345678901234567e19"},
+      {R"("79228162514264337593543950335")", "79228162514264337593543950335", "7.922816251426434e28"},
+      {"7.922816251426434e28", "79228162514264337593543950335", "7.922816251426434e28"},
+      {"-7.922816251426434e28", "-79228162514264337593543950335", "-7.922816251426434e28"},
+      {"true", "", "invalid type: boolean `true`, expected a Decimal type representing a fixed-point number"},
+      {"{}", "", "invalid type: map, expected a Decimal type representing a fixed-point number"},
+      {"null", "", "invalid type: null, expected a Decimal type representing a fixed-point number"},
+      {R"("12,5")", "", "invalid value: string \"12,5\", expected a Decimal type representing a fixed-point number"},
+      {"7.922816251426436e28", "", "invalid value: floating point `79228162514264355185729994752.0`, expected a Decimal type representing a fixed-point number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto v = json::read_strict_json_value(c.json);
+    ASSERT_TRUE(v);
+    auto d = read_from_value(decimal_number, *v);
+    if (c.decimal.empty()) {
+      ASSERT_FALSE(d);
+      EXPECT_EQ(d.error(), c.written);
+      continue;
+    }
+    ASSERT_TRUE(d) << d.error();
+    EXPECT_EQ(d->to_text(), c.decimal);
+    auto written = to_compact_text_with(decimal_number, *d);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, c.written);
+    EXPECT_TRUE(same_json(decimal_number.to_value(*d), *json::read_strict_json_value(*written)));
+    auto again = read_from_text(decimal_number, *written);
+    ASSERT_TRUE(again) << again.error();
+    EXPECT_EQ(to_compact_text_with(decimal_number, *again).value(), c.written);
+  }
+}
+
+// A union read from objects only refuses its array form as a wrong type.
+TEST(RecordInternallyTagged, ObjectsOnlyRefusesTheArrayForm) {
+  auto flat = read_record_text<Flat>("{}");
+  ASSERT_TRUE(flat);
+  auto object = read_from_text(shape_codec, R"({"kind":"election","shortTerm":true,"extra":1})");
+  ASSERT_TRUE(object) << object.error();
+  EXPECT_TRUE(std::get<Election>(*object).short_term);
+  auto array = read_from_text(shape_codec, R"(["flat"])");
+  ASSERT_FALSE(array);
+  EXPECT_EQ(array.error(), "invalid type: sequence, expected internally tagged enum Shape at line 1 column 8");
 }
 
 }  // namespace

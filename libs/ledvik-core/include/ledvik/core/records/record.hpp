@@ -30,6 +30,9 @@
 // length N, expected struct Plan with M elements" (N the first position that
 // must be present), a long one "invalid length N, expected fewer elements in
 // array" (from text: "trailing characters").
+// Second spellings: `r::also_read_as("shortTerm", r::required("shortTermExemption", ...))`
+// also reads the member under an older or shorter key; only its own key is
+// written, and both keys in one object are "duplicate field `shortTermExemption`".
 // Defaults: `defaulted` reads a missing key as its value and leaves it out
 // when equal; `defaulted_written` always writes it; `defaulted_list` reads a
 // missing list as empty, refuses null, and is written always or (Omit) only
@@ -46,7 +49,8 @@
 // Sets are written ascending, maps in byte order of their keys (of the words
 // for `word_map`). Decimals are written as their text at their scale and read
 // from plain or exponent text or a JSON number (`decimal_text`: from text
-// only). Instants are written in UTC
+// only; `decimal_number`: written as a JSON number, the nearest double).
+// Instants are written in UTC
 // with 0, 3, 6 or 9 fraction digits (instant.hpp).
 //
 // Writing: `to_compact_text`, `to_pretty_text`, `record_to_value`, and
@@ -57,6 +61,8 @@
 // `read_from_value`; `to_text_with` and `write_compact_with` are the same
 // for a codec's value. `shared_list(codec)` holds a long list once for every
 // copy.
+// `read_as_value(codec)` reads a codec's value that way wherever it stands (a
+// command argument read from the call's value).
 // Reading: `read_record_from_text` (straight from the strict reader's tokens,
 // no value built: document order, positions, "duplicate field `x`";
 // `TextReading{json::kPopulationNestingLimit}` for 128 levels;
@@ -231,6 +237,8 @@ class SetAsideScope {
 [[nodiscard]] std::string invalid_length(const json::Value& value, std::size_t length,
                                          std::string_view expected);
 [[nodiscard]] std::string missing_field(std::string_view key, const json::Value& object);
+// "duplicate field `x`" at the end of the repeated name.
+[[nodiscard]] std::string duplicate_field(std::string_view key, json::SourcePos key_end);
 [[nodiscard]] std::string unknown_field(std::string_view key, json::SourcePos key_end,
                                         std::span<const std::string_view> expected);
 [[nodiscard]] std::string unknown_variant(std::string_view name, json::SourcePos pos,
@@ -785,6 +793,35 @@ constexpr DefaultedListMember<T, C> defaulted_list(std::string_view key, std::ve
   return {key, member, codec, when_empty};
 }
 
+// A member also read under a second key (an older or shorter spelling of
+// the same member); only its own key is written. The two keys in one object
+// are the member given twice: "duplicate field `{key}`", naming its own key.
+template <class M>
+struct SecondSpelling : M {
+  std::string_view second_key;
+};
+template <class M>
+constexpr SecondSpelling<M> also_read_as(std::string_view second_key, M member) {
+  return {member, second_key};
+}
+
+namespace detail {
+template <class M>
+constexpr std::string_view second_key_of(const M& m) {
+  if constexpr (requires { m.second_key; }) {
+    return m.second_key;
+  } else {
+    return {};
+  }
+}
+// Whether the member is read under `key`: its own key or its second spelling.
+template <class M>
+constexpr bool answers_to(const M& m, std::string_view key) {
+  const std::string_view second = second_key_of(m);
+  return m.key == key || (!second.empty() && second == key);
+}
+}  // namespace detail
+
 template <class T, class... Members>
 struct Schema {
   using record_type = T;
@@ -797,6 +834,12 @@ struct Schema {
   [[nodiscard]] constexpr std::array<std::string_view, size> keys() const {
     return std::apply([](const auto&... m) { return std::array<std::string_view, size>{m.key...}; },
                       members);
+  }
+  // Each member's second spelling, empty for a member that has none.
+  [[nodiscard]] constexpr std::array<std::string_view, size> second_keys() const {
+    return std::apply(
+        [](const auto&... m) { return std::array<std::string_view, size>{detail::second_key_of(m)...}; },
+        members);
   }
 };
 
@@ -835,8 +878,11 @@ template <class T>
 [[nodiscard]] Result<std::optional<std::size_t>> match_member_key(std::string_view key) {
   static constexpr auto s = detail::schema_of<T>();
   static constexpr auto keys = s.keys();
+  static constexpr auto second_keys = s.second_keys();
   for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i] == key) return std::optional<std::size_t>(i);
+    if (keys[i] == key || (!second_keys[i].empty() && second_keys[i] == key)) {
+      return std::optional<std::size_t>(i);
+    }
   }
   if (s.unknown == Unknown::Ignore) return std::optional<std::size_t>();
   return fail(unknown_field(key, {}, keys));
@@ -925,8 +971,12 @@ template <class T>
     bool matched = false;
     std::string error;
     detail::for_each_indexed(s.members, [&](auto index, const auto& m) {
-      if (matched || m.key != key) return;
+      if (matched || !detail::answers_to(m, key)) return;
       matched = true;
+      if (seen[index]) {  // its own key and its second spelling
+        error = duplicate_field(m.key, member->second.key_end);
+        return;
+      }
       seen[index] = true;
       auto r = m.read(member->second, out);
       if (!r) error = std::move(r).error();
@@ -1024,6 +1074,27 @@ template <class C>
 [[nodiscard]] Result<typename C::type> read_from_value(const C& codec, const json::Value& value) {
   detail::ReadingScope scope(Reading::Plain);
   return codec.read(value);
+}
+
+// A codec whose value is read as `read_from_value` reads it (members in key
+// byte order, messages without positions) wherever it stands: for a program
+// whose command arguments are read from the call's parsed value, so that
+// their refusals carry no line and column. Written as the codec writes.
+template <class C>
+struct PlainReadingCodec {
+  using type = typename C::type;
+  C codec;
+  [[nodiscard]] constexpr std::string_view expected() const { return codec.expected(); }
+  [[nodiscard]] Result<type> read(const json::Value& v) const { return read_from_value(codec, v); }
+  template <class Out>
+  void write(Out& out, const type& value) const {
+    codec.write(out, value);
+  }
+  [[nodiscard]] json::Value to_value(const type& value) const { return codec.to_value(value); }
+};
+template <class C>
+constexpr PlainReadingCodec<C> read_as_value(C codec) {
+  return {codec};
 }
 
 // The members only, in table order (inside an object the caller opened).
@@ -1470,6 +1541,24 @@ struct DecimalTextCodec : DecimalCodec {
 };
 inline constexpr DecimalTextCodec decimal_text{};
 
+// The same decimal held as a JSON number, for formats that store amounts as
+// numbers: written as the nearest double in its shortest form ("12.5",
+// "250.0", "1e-7"), so the scale does not survive and at most 17 significant
+// digits do; read as `decimal` reads (a JSON integer exactly, a float through
+// its shortest digits, a string of plain or exponent text). Reading what was
+// written and writing it again gives the same bytes: the one float beyond
+// the range, the double nearest the largest magnitude (2^96), reads back as
+// that magnitude.
+struct DecimalNumberCodec : DecimalCodec {
+  [[nodiscard]] Result<Decimal> read(const json::Value& v) const;
+  template <class Out>
+  void write(Out& out, const Decimal& d) const {
+    out.floating(d.to_double());
+  }
+  [[nodiscard]] json::Value to_value(const Decimal& d) const { return json::Value(d.to_double()); }
+};
+inline constexpr DecimalNumberCodec decimal_number{};
+
 // ---- Tagged unions ----------------------------------------------------------
 
 // A variant without data (a unit variant) and one with members of its own.
@@ -1679,6 +1768,7 @@ struct InternallyTaggedCodec {
   std::tuple<Alts...> alternatives;
   bool by_index = false;
   bool memberless_pass_over = false;
+  bool array_form = true;
 
   [[nodiscard]] constexpr std::string_view expected() const { return type_name; }
   // The same union, also taking the tag as the variant's unsigned index.
@@ -1696,6 +1786,13 @@ struct InternallyTaggedCodec {
     copy.memberless_pass_over = true;
     return copy;
   }
+  // The same union read from an object only: an array is refused as any
+  // other value that is not an object.
+  [[nodiscard]] constexpr InternallyTaggedCodec objects_only() const {
+    InternallyTaggedCodec copy = *this;
+    copy.array_form = false;
+    return copy;
+  }
 
   [[nodiscard]] constexpr std::array<std::string_view, size> names() const {
     return std::apply(
@@ -1706,7 +1803,7 @@ struct InternallyTaggedCodec {
   // Read from an object holding the tag member, or from an array whose first
   // element is the tag and whose others are the variant's members in order.
   [[nodiscard]] Result<V> read(const json::Value& v) const {
-    if (const json::Array* array = v.as_array()) {
+    if (const json::Array* array = v.as_array(); array != nullptr && array_form) {
       if (array->empty()) return fail(missing_field(tag, v));
       auto index = variant_of((*array)[0]);
       if (!index) return fail(std::move(index).error());
@@ -2018,6 +2115,8 @@ template <class T, class C>
 struct MemberKind<DefaultedListMember<T, C>> {
   static constexpr int value = 4;
 };
+template <class M>
+struct MemberKind<SecondSpelling<M>> : MemberKind<M> {};
 
 // One member's value at the cursor into the record.
 template <class M, class T>
@@ -2102,6 +2201,7 @@ template <class T>
 bool read_text_record(TextSource& in, T& out) {
   static constexpr auto s = schema_of<T>();
   static constexpr auto keys = s.keys();
+  static constexpr auto second_keys = s.second_keys();
   if (!in.before_value()) return false;
   const char c = in.lexer.peek();
   if (c == '[' && s.positional) {
@@ -2153,14 +2253,15 @@ bool read_text_record(TextSource& in, T& out) {
       index = next;
     } else {
       for (std::size_t i = 0; i < s.size; ++i) {
-        if (keys[i] == key) {
+        if (keys[i] == key || (!second_keys[i].empty() && second_keys[i] == key)) {
           index = i;
           break;
         }
       }
     }
     if (index < s.size) {
-      if (seen[index]) return json::fail_duplicate_key(in.lexer, key, in.options.duplicate_keys);
+      // A repeat under either spelling names the member's own key.
+      if (seen[index]) return json::fail_duplicate_key(in.lexer, keys[index], in.options.duplicate_keys);
       seen[index] = true;
       next = index + 1;
       if (!in.colon()) return false;
