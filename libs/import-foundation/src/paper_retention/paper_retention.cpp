@@ -41,6 +41,17 @@ std::optional<std::string> refusal_of(const Result<void>& scan) {
   return scan.error();
 }
 
+// The paper's members without the population (which is never copied).
+json::Value without_member(const json::Value& paper, std::string_view key) {
+  json::Object copy;
+  if (const json::Object* object = paper.as_object()) {
+    for (const auto& [name, member] : *object) {
+      if (name != key) copy.emplace_hint(copy.end(), name, member);
+    }
+  }
+  return json::Value(std::move(copy));
+}
+
 void erase_member(json::Value& value, std::string_view key) {
   if (json::Object* object = value.as_object()) {
     const auto it = object->find(key);
@@ -83,8 +94,7 @@ std::optional<std::string> check_signed_source_retention(const json::Value& pape
   }
   std::set<std::uint32_t> used;
 
-  json::Value copy = paper;
-  erase_member(copy, "signedSourcePopulation");
+  json::Value copy = without_member(paper, "signedSourcePopulation");
   for (const std::string_view list_key : item_lists) {
     const bool credits = list_key == "credits";
     json::Array* items = list_in(copy, list_key);
@@ -128,8 +138,7 @@ std::optional<std::string> check_legacy_paper_retention(const json::Value& paper
   const PostingIndex postings = index_postings(population->proof);
   std::set<std::uint32_t> used;
 
-  json::Value copy = paper;
-  erase_member(copy, "legacyAlignmentPopulation");
+  json::Value copy = without_member(paper, "legacyAlignmentPopulation");
   const json::Value missing;
   for (const std::string_view list_key : item_lists) {
     const bool credits = list_key == "credits";
