@@ -75,10 +75,7 @@ std::string expected_cell_text(const json::Value& value) {
 bool is_credit_side(std::string_view side) { return side.size() == 7 && text::equals_ignore_ascii_case(side, "credits"); }
 
 std::optional<std::size_t> find_selection_header_row(const SheetRows& rows) {
-  for (std::size_t row = 0; row < rows.row_count(); ++row) {
-    if (rows.find_in_row(row, "Selected item ID")) return row;
-  }
-  return std::nullopt;
+  return rows.find_row("Selected item ID");
 }
 
 bool date_cell_matches(const workbook::Cell& cell, const json::Value& value) {

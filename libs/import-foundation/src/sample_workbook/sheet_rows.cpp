@@ -37,6 +37,13 @@ std::optional<std::size_t> SheetRows::find_in_row(std::size_t row, std::string_v
   return std::nullopt;
 }
 
+std::optional<std::size_t> SheetRows::find_row(std::string_view heading) const {
+  for (std::size_t row = 0; row < row_count(); ++row) {
+    if (find_in_row(row, heading)) return row;
+  }
+  return std::nullopt;
+}
+
 bool SheetRows::has_formula() const noexcept {
   for (std::size_t i = 0; i < sheet_->cell_count(); ++i) {
     if (sheet_->cell(i).formula().has_value()) return true;

@@ -28,6 +28,8 @@ class SheetRows {
   [[nodiscard]] std::string text(std::size_t row, std::size_t column) const;
   // The first column of the row whose display text is exactly `heading`.
   [[nodiscard]] std::optional<std::size_t> find_in_row(std::size_t row, std::string_view heading) const;
+  // The first row holding a cell whose display text is exactly `heading`.
+  [[nodiscard]] std::optional<std::size_t> find_row(std::string_view heading) const;
   // Whether any cell of the sheet holds a formula.
   [[nodiscard]] bool has_formula() const noexcept;
 

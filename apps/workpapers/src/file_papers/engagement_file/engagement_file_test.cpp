@@ -1,0 +1,147 @@
+#include "file_papers/engagement_file/engagement_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/papers/handoff/launch_handoff.hpp"
+#include "ledvik/program_kit/testing/scratch_home.hpp"
+
+namespace ledvik::workpapers {
+namespace {
+
+namespace fs = std::filesystem;
+using program_kit::test_support::read_text;
+using program_kit::test_support::ScratchHome;
+using program_kit::test_support::set_env;
+using program_kit::test_support::write_text;
+
+constexpr std::string_view engagement_text =
+    R"({"clientName":"Acme","yearEnd":"2026-02-28","framework":"ifrs","accountingSystem":"sage",)"
+    R"("materiality":{"overall":"500000","performance":"375000","clearlyTrivial":"0","workingPaperRef":"10.60"},)"
+    R"("preparer":{"initials":"AB","fullName":"A B"},"preparedOn":"2026-03-01","revision":3})";
+
+std::string file_names(const fs::path& folder) {
+  std::string names;
+  for (const auto& entry : fs::directory_iterator(folder)) names += entry.path().filename().string() + ";";
+  return names;
+}
+
+TEST(EngagementFile, ReadsTheRecordOrNothing) {
+  ScratchHome home("workpapers");
+  const fs::path file = home.papers() / "Acme 2026-02-28" / "engagement.json";
+  auto missing = read_engagement_file(file);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_EQ(*missing, std::nullopt);
+
+  write_text(file, engagement_text);
+  auto read = read_engagement_file(file);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_TRUE(read->has_value());
+  EXPECT_EQ((*read)->client_name, "Acme");
+  EXPECT_EQ((*read)->framework, ReportingFramework::Ifrs);
+  EXPECT_EQ((*read)->revision, 3u);
+
+  // A folder of that name cannot be read as a file: no engagement, nothing moved.
+  fs::remove(file);
+  fs::create_directory(file);
+  auto folder = read_engagement_file(file);
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_EQ(*folder, std::nullopt);
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_EQ(file_names(file.parent_path()), "engagement.json;");
+}
+
+TEST(EngagementFile, ADamagedFileIsSetAside) {
+  ScratchHome home("workpapers");
+  const fs::path folder = home.papers() / "Acme 2026-02-28";
+  const fs::path file = folder / "engagement.json";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"clientName\":"},
+      {"a second damaged file replaces the first copy", "not json at all"},
+      {"a repeated member", std::string(engagement_text).insert(1, R"("revision":1,)")},
+      {"a member missing", R"({"clientName":"Acme"})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_text(file, c.text);
+    auto read = read_engagement_file(file);
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().code, "ENGAGEMENT_DECODE_FAILED");
+    EXPECT_EQ(read.error().message,
+              "The engagement file could not be read. It may be incomplete or damaged, so please save a new one "
+              "rather than opening this one.");
+    EXPECT_EQ(file_names(folder), "engagement.json.corrupt;");
+    EXPECT_EQ(read_text(folder / "engagement.json.corrupt"), c.text);
+  }
+}
+
+struct StatusHome : ScratchHome {
+  StatusHome() : ScratchHome("workpapers") {}
+  [[nodiscard]] fs::path legacy() const { return root() / "data" / "com.ledvik.workpapers"; }
+  [[nodiscard]] Result<PapersRootStatusReply, CommandError> status() const {
+    return workpapers_papers_root_status(documents(), legacy());
+  }
+};
+
+TEST(PapersRootStatus, ReportsTheRootAndTheLaunchValues) {
+  ASSERT_EQ(core::launch_override(), std::nullopt);
+  StatusHome home;
+  auto status = home.status();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(records::to_compact_text(*status).value(),
+            R"({"configured":true,"root":")" + (home.documents() / "Ledvik").string() + R"(","suggestedDefault":")" +
+                (home.documents() / "Ledvik").string() + R"(","legacyRoot":")" + home.legacy().string() +
+                R"(","legacyHasPapers":false,"migrationNotice":null,"launchClient":null,"launchYearEnd":null})");
+
+  set_env("LEDVIK_ENGAGEMENT_CLIENT", "Acme");
+  set_env("LEDVIK_ENGAGEMENT_YEAR_END", "");
+  set_env("LEDVIK_RR_HOME", (home.root() / "rr").string());
+  status = home.status();
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(status->launch_client, std::optional<std::string>("Acme"));
+  EXPECT_EQ(status->launch_year_end, std::nullopt) << "an empty variable is not set";
+  EXPECT_EQ(status->root, (home.root() / "rr").string());
+  // The workpapers' own home variable comes before the records review's,
+  // LEDVIK_PAPERS_ROOT before both.
+  set_env("LEDVIK_WORKPAPERS_HOME", (home.root() / "wp").string());
+  EXPECT_EQ(home.status()->root, (home.root() / "wp").string());
+  set_env("LEDVIK_PAPERS_ROOT", home.papers().string());
+  EXPECT_EQ(home.status()->root, home.papers().string());
+}
+
+TEST(PapersRootStatus, CountsOnlyRealLegacyFolders) {
+  StatusHome home;
+  const fs::path engagements = home.legacy() / "engagements";
+  const auto has_papers = [&] { return home.status().value().legacy_has_papers; };
+  EXPECT_FALSE(has_papers()) << "no legacy folder";
+  write_text(engagements / "notes.txt", "files only");
+  EXPECT_FALSE(has_papers());
+  fs::create_directories(home.root() / "elsewhere");
+  fs::create_directory_symlink(home.root() / "elsewhere", engagements / "linked");
+  EXPECT_FALSE(has_papers()) << "a link to a folder";
+  // A folder that cannot be listed (a file in place of `engagements`).
+  fs::remove_all(engagements);
+  write_text(engagements, "not a folder");
+  EXPECT_FALSE(has_papers());
+  fs::remove(engagements);
+  fs::create_directories(engagements / "Acme 2026-02-28");
+  EXPECT_TRUE(has_papers());
+}
+
+TEST(PapersRootStatus, ADamagedSettingIsPapersRootUnavailable) {
+  StatusHome home;
+  write_text(home.settings_file(), "{damaged");
+  auto status = home.status();
+  ASSERT_FALSE(status.has_value());
+  EXPECT_EQ(status.error().code, "PAPERS_ROOT_UNAVAILABLE");
+  EXPECT_EQ(status.error().message,
+            "The saved Ledvik folder setting cannot be read. Choose the existing Ledvik folder again in Ledvik Audit "
+            "before continuing.");
+}
+
+}  // namespace
+}  // namespace ledvik::workpapers

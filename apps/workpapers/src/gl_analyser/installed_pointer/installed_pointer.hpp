@@ -1,0 +1,47 @@
+#pragma once
+// Which installed checklist library is in use, and which one a roll-back
+// returns to: `pointer.json` in the folder `disclosure-checklist` of the
+// library home the caller names (the libraries themselves lie in `content`
+// beside it).
+//
+//   InstalledPointer pointer = read_installed_pointer(home);   // never fails
+//   LEDVIK_TRY_VOID(write_installed_pointer(home, {next, pointer.current}));
+//
+// A missing, unreadable or damaged pointer (not an object, a member neither
+// text nor null, a repeated key) reads as both null: the built-in checklist,
+// nothing to roll back to. A missing member reads as null; unknown members
+// are ignored. Written pretty, `current` first, null written as null,
+// replaced atomically with no backup.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::workpapers {
+
+struct InstalledPointer {
+  std::optional<std::string> current;   // null: the built-in checklist
+  std::optional<std::string> previous;  // null: nothing to roll back to
+  friend bool operator==(const InstalledPointer&, const InstalledPointer&) = default;
+};
+constexpr auto record_schema(records::For<InstalledPointer>) {
+  namespace r = records;
+  using P = InstalledPointer;
+  return r::schema<P>("struct InstalledPointer", r::Unknown::Ignore,
+                      r::optional("current", &P::current, r::text, r::Absent::WriteNull),
+                      r::optional("previous", &P::previous, r::text, r::Absent::WriteNull));
+}
+
+// The pointer file under the library home.
+[[nodiscard]] std::filesystem::path installed_pointer_path(const std::filesystem::path& library_home);
+
+[[nodiscard]] InstalledPointer read_installed_pointer(const std::filesystem::path& library_home);
+
+// Nothing, or the atomic writer's message with the old file left as it was.
+[[nodiscard]] Result<void> write_installed_pointer(const std::filesystem::path& library_home,
+                                                   const InstalledPointer& pointer);
+
+}  // namespace ledvik::workpapers
