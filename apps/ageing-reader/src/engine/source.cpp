@@ -128,7 +128,7 @@ Reading<std::vector<Grid>> load_text(std::string_view extension, std::span<const
     if (detect_headers(rows)) candidates.push_back(std::move(rows));
   }
   if (candidates.empty() && (extension == ".txt" || extension == ".prn")) {
-    auto print = parse_fixed_width(text, is_amount_heading_text, is_amount_heading_text);
+    auto print = parse_fixed_width(raw, is_amount_heading_text, is_amount_heading_text);
     if (!print) return review_required(print.error());
     std::size_t cells = 0;
     for (const TextRow& row : *print) cells += row.size();
@@ -149,6 +149,7 @@ import::SourceLimits reader_limits() {
   import::SourceLimits limits;
   limits.max_source_bytes = kSourceByteLimit;
   limits.max_expanded_bytes = kExpandedByteLimit;
+  limits.max_package_entries = kPackageEntryBudget;
   // The reader's own cell budgets below bound what a sheet may hold; the
   // extent of one sheet is bounded only by what a spreadsheet allows.
   limits.max_rows = 1'048'576;
