@@ -477,4 +477,28 @@ std::vector<std::string> apply_older_guard(std::map<std::size_t, BucketDefinitio
   return demoted;
 }
 
+std::vector<Issue> older_bucket_warnings(const std::map<std::size_t, BucketDefinition>& before_guard,
+                                         const std::vector<std::string>& demoted) {
+  auto joined = [](const std::vector<std::string>& letters) {
+    std::string out;
+    for (const std::string& letter : letters) out += (out.empty() ? "" : ", ") + letter;
+    return out;
+  };
+  std::vector<Issue> warnings;
+  if (!demoted.empty()) warnings.push_back(Issue{"OLDER_BUCKET_NOT_LAST", {{"columns", joined(demoted)}}});
+  std::vector<std::string> older;
+  bool older_not_last = false;
+  const std::size_t last = before_guard.empty() ? 0 : before_guard.rbegin()->first;
+  for (const auto& [column, definition] : before_guard) {
+    const std::string k = text_key(definition.label);
+    if (definition.kind == "older_month" || k.find("& older") != std::string::npos ||
+        k.find("and older") != std::string::npos || k.find("en ouer") != std::string::npos) {
+      older.push_back(column_letters(column));
+      if (column != last) older_not_last = true;
+    }
+  }
+  if (older.size() > 1 || older_not_last) warnings.push_back(Issue{"OLDER_BUCKET_NOT_LAST", {{"columns", joined(older)}}});
+  return warnings;
+}
+
 }  // namespace ledvik::ageing

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cells/cell_value.hpp"
+#include "engine/issue.hpp"
 #include "engine/review_required.hpp"
 
 namespace ledvik::ageing {
@@ -83,5 +84,12 @@ inline constexpr std::size_t kHeadingSearchRows = 1000;
 // published label without bounds. The letters of the demoted columns.
 [[nodiscard]] std::vector<std::string> apply_older_guard(std::map<std::size_t, BucketDefinition>& buckets,
                                                          std::size_t total_column);
+
+// The OLDER_BUCKET_NOT_LAST warnings (`columns`): one for the demoted
+// columns, and one listing every older column of the buckets as they stood
+// before the guard when there is more than one, or one that is not the last
+// bucket.
+[[nodiscard]] std::vector<Issue> older_bucket_warnings(const std::map<std::size_t, BucketDefinition>& before_guard,
+                                                       const std::vector<std::string>& demoted);
 
 }  // namespace ledvik::ageing

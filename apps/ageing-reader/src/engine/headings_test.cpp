@@ -173,6 +173,20 @@ TEST(OlderGuard, KeepsOlderOnlyWhereItIsTheLastBucket) {
   EXPECT_EQ(apply_older_guard(middle_buckets, middle_headers->total_column), std::vector<std::string>{"C"});
   EXPECT_EQ(middle_buckets.at(2).kind, "published_label");
   EXPECT_FALSE(middle_buckets.at(2).min_days.has_value());
+  const auto warnings = older_bucket_warnings(middle_headers->buckets, {"C"});
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_EQ(warnings[0], (Issue{"OLDER_BUCKET_NOT_LAST", {{"columns", "C"}}}));
+  EXPECT_EQ(warnings[1], (Issue{"OLDER_BUCKET_NOT_LAST", {{"columns", "C"}}}));
+  EXPECT_TRUE(older_bucket_warnings(headers->buckets, {}).empty());
+
+  // Older right of the total, or with nothing dated before it, is demoted too.
+  for (const Rows& rows : {grid({{"Customer", "Current", "30 Days", "Total", "Older"}}),
+                           grid({{"Customer", "Current", "Older", "Total"}})}) {
+    auto found = detect_headers(rows);
+    ASSERT_TRUE(found.has_value()) << found.error().message;
+    auto demoted = found->buckets;
+    EXPECT_EQ(apply_older_guard(demoted, found->total_column).size(), 1u);
+  }
 }
 
 TEST(HeadingKey, DropsUnitsMarksAndCase) {
