@@ -42,7 +42,9 @@ Result<TextRows, SplitFailure> split_delimited(std::string_view text, char delim
         return Failure<SplitFailure>{SplitFailure::malformed_quote};
       }
     } else {
-      while (i < n && text[i] != delimiter && text[i] != '\n' && text[i] != '\r') field.push_back(text[i++]);
+      const std::size_t start = i;
+      while (i < n && text[i] != delimiter && text[i] != '\n' && text[i] != '\r') ++i;
+      field.assign(text.substr(start, i - start));
     }
     if (!end_field()) return Failure<SplitFailure>{SplitFailure::cell_budget};
     if (i >= n) break;
