@@ -293,6 +293,17 @@ TEST(LoadWorkbook, ReadsALegacyWorkbooksCells) {
   EXPECT_TRUE(grid.extra_text.empty());
 }
 
+TEST(LoadWorkbook, RefusesALegacySheetOverItsCellBudget) {
+  fx::Bytes number = {0, 0, 0, 0, 0, 0, 0xF0, 0x3F};  // 1.0
+  // Rows 1 to 20,000 by columns A to GS: 4,020,000 cells.
+  const auto wide = fx::stream_with_sheet({{0x0203, fx::biff_cell(19'999, 200, number)}});
+  EXPECT_EQ(message_of(load_workbook("wide.xls", wide)), "Sheet cell budget exceeded");
+  const auto within = fx::stream_with_sheet({{0x0203, fx::biff_cell(19'999, 199, number)}});
+  auto read = load_workbook("within.xls", within);
+  ASSERT_TRUE(read.has_value()) << read.error().message;
+  EXPECT_EQ(read->front().rows.size(), 20'000u);
+}
+
 TEST(PrintCodes, StripsFormattingCodes) {
   EXPECT_EQ(strip_print_codes("&C&\"Arial,Bold\"&14Aged Debtors &D"), "Aged Debtors");
   EXPECT_EQ(strip_print_codes("&LR&&D &P of &N&U"), "R&D  of");
