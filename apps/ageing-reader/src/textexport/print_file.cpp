@@ -268,7 +268,7 @@ Rows tidy_cells(Rows rows) {
         const std::string_view trimmed = text::trim_white_space(*t);
         if (trimmed.empty()) {
           cell = std::monostate{};
-        } else {
+        } else if (trimmed.size() != t->size()) {
           cell = std::string(trimmed);
         }
       }

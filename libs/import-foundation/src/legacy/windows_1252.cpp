@@ -29,11 +29,11 @@ void append_utf8(std::string& out, char32_t cp) {
 
 }  // namespace
 
-std::optional<std::string> decode_windows_1252(std::span<const std::uint8_t> bytes) {
+std::optional<std::string> decode_windows_1252(std::span<const std::uint8_t> bytes, Windows1252Nul nul) {
   std::string out;
   out.reserve(bytes.size());
   for (std::uint8_t b : bytes) {
-    if (b == 0) return std::nullopt;
+    if (b == 0 && nul == Windows1252Nul::refuse) return std::nullopt;
     char32_t cp = b;
     if (b >= 0x80 && b <= 0x9F) {
       cp = kHighControlRange[static_cast<std::size_t>(b - 0x80)];

@@ -45,6 +45,13 @@ TEST(Windows1252, RefusesNulAndUnassignedBytes) {
   }
 }
 
+TEST(Windows1252, KeepsNulWhenAskedButStillRefusesUnassignedBytes) {
+  const std::vector<std::uint8_t> nul = {'a', 0x00, 'z'};
+  EXPECT_EQ(decode_windows_1252(nul, Windows1252Nul::keep), std::string("a\0z", 3));
+  const std::vector<std::uint8_t> unassigned = {'a', 0x00, 0x81};
+  EXPECT_FALSE(decode_windows_1252(unassigned, Windows1252Nul::keep).has_value());
+}
+
 // Every assigned byte, checked against ICU's own Windows-1252 table.
 TEST(Windows1252, AgreesWithIcuOnEveryAssignedByte) {
   UErrorCode status = U_ZERO_ERROR;

@@ -23,7 +23,6 @@ namespace sniff {
 
 namespace {
 
-constexpr std::size_t kMaxEntries = 4096;
 constexpr std::size_t kMaxWorksheets = 256;
 constexpr std::uint32_t kMaxMergedRanges = 400'000;
 
@@ -868,7 +867,7 @@ Result<void, WorkbookRefusal> walk_zip_package(std::span<const std::uint8_t> byt
                                                PackageVisitor* visitor) {
   auto archive = platform::ZipArchive::open(bytes);
   if (!archive) return fail(WorkbookRefusal::malformed);
-  if (archive->entry_count() > kMaxEntries) return fail(WorkbookRefusal::resource_limit);
+  if (archive->entry_count() > limits.max_package_entries) return fail(WorkbookRefusal::resource_limit);
   if (archive->entry_count() == 0) return fail(WorkbookRefusal::unsupported);
   std::unordered_set<std::string> names;
   std::uint64_t total = 0;

@@ -65,6 +65,7 @@ TEST(ContainerSniff, MessagesAreTheFixedSentences) {
   EXPECT_EQ(limits.max_grid_cells, 8'000'000u);
   EXPECT_EQ(limits.max_rows, 300'000u);
   EXPECT_EQ(limits.max_columns, 512u);
+  EXPECT_EQ(limits.max_package_entries, 4'096u);
 }
 
 // A sheet large enough that its inflated bytes pass through many of the

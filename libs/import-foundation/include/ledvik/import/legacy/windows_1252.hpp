@@ -11,7 +11,9 @@
 //
 // A NUL byte, or one of the five bytes the code page leaves unassigned
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D), gives no text: a source that holds one is
-// not a faithful 1252 text and is refused rather than patched.
+// not a faithful 1252 text and is refused rather than patched. A caller that
+// refuses NULs with its own message keeps them (`Windows1252Nul::keep`): a
+// NUL byte becomes U+0000 and only the unassigned bytes give no text.
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +22,9 @@
 
 namespace ledvik::import {
 
-[[nodiscard]] std::optional<std::string> decode_windows_1252(std::span<const std::uint8_t> bytes);
+enum class Windows1252Nul : std::uint8_t { refuse, keep };
+
+[[nodiscard]] std::optional<std::string> decode_windows_1252(std::span<const std::uint8_t> bytes,
+                                                             Windows1252Nul nul = Windows1252Nul::refuse);
 
 }  // namespace ledvik::import

@@ -18,6 +18,7 @@ struct SourceLimits {
   std::uint64_t max_grid_cells = 8'000'000;        // highest row times highest column
   std::uint32_t max_rows = 300'000;                // highest 1-based row number
   std::uint32_t max_columns = 512;                 // highest 1-based column number (SR)
+  std::uint32_t max_package_entries = 4'096;       // entries of a zip package
 };
 
 // Ordinals are fixed; callers that report codes map the kinds to their own.
