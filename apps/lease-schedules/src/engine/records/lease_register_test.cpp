@@ -8,6 +8,7 @@
 
 #include "engine/records/lease_register.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "testing/lease_register_fixture.hpp"
 
 namespace ledvik::lease {
 namespace {
@@ -210,6 +211,26 @@ TEST(LeaseRegisterView, ReadinessCodesAndSeveritiesInTheirOrder) {
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->code, ReadinessCode::VerifiedCurrent);
   EXPECT_EQ(read->severity, ReadinessSeverity::Error);
+}
+
+// ---- The checked-in register ---------------------------------------------------------
+
+// The register file of two entities as the store writes it, byte for byte
+// (rewritten with LEDVIK_WRITE_GENERATED=1).
+TEST(LeaseRegisterFile, TheFixtureRegisterIsWrittenByteForByte) {
+  const fs::path file = fs::path(LEDVIK_SOURCE_DIR) / "apps/lease-schedules/src/engine/records/fixtures/lease_register.json";
+  const LeasePortfolio fixture = testing::fixture_register();
+  const std::string written = pretty(fixture);
+  if (const char* write = std::getenv("LEDVIK_WRITE_GENERATED"); write != nullptr && std::string(write) == "1") {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << written;
+  }
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), written) << file;
+  auto read = read_lease_portfolio_json(text.str());
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, fixture);
 }
 
 }  // namespace
