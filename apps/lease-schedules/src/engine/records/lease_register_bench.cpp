@@ -49,23 +49,34 @@ int main(int argc, char** argv) {
     portfolio.leases.push_back(std::move(copy));
   }
 
-  // Each phase frees what it built before the next, so that the peak is one
-  // register, its text and one value or second register.
+  // Each phase frees what it built before the next: the register is let go
+  // once written, and the one read back is compared lease by lease with the
+  // lease it was copied from.
   std::string text;
   const double write = seconds([&] { text = *json::to_pretty_text(lease_register_to_value(portfolio)); });
   double print = 0;
   bool same_text = false;
   {
     const json::Value value = lease_register_to_value(portfolio);
+    portfolio = LeasePortfolio{};
     std::string printed;
     print = seconds([&] { printed = *json::to_pretty_text(value); });
     same_text = printed == text;
   }
+  double read = 0;
   bool equal = false;
-  const double read = seconds([&] {
-    auto back = read_lease_portfolio_json(text);
-    equal = back && *back == portfolio;
-  });
+  {
+    Result<LeasePortfolio> back = fail("not read");
+    const double took = seconds([&] { back = read_lease_portfolio_json(text); });
+    read = took;
+    equal = bool(back) && back->leases.size() == leases;
+    for (std::uint32_t i = 0; equal && i < leases; ++i) {
+      LeaseRecord expected = one;
+      expected.id = "lease-" + std::to_string(1767225600000ULL + i);
+      expected.company_id = i % 2 == 0 ? "company-1" : "company-2";
+      equal = back->leases[i] == expected;
+    }
+  }
   bool parsed_ok = false;
   const double parse = seconds([&] { parsed_ok = bool(json::read_strict_json_value(text)); });
 
