@@ -112,10 +112,22 @@ TEST(LeaseCalculationResultRecord, AmountsKeepTheirExactDecimals) {
       result_text(R"("initialLeaseLiability":"2.5e2","initialRouAsset":12.56)"));
   ASSERT_TRUE(from_exponent && from_exponent->has_value());
   EXPECT_EQ((*from_exponent)->initial_lease_liability, *Decimal::parse("250"));
-  // Null is no result at all.
+  // Null is no result at all, and no allocation.
   auto none = read_lease_calculation_result_json(" null ");
   ASSERT_TRUE(none);
   EXPECT_FALSE(none->has_value());
+  auto no_allocation = read_finance_charge_allocation_json("null");
+  ASSERT_TRUE(no_allocation);
+  EXPECT_FALSE(no_allocation->has_value());
+  auto allocation = read_finance_charge_allocation_json(R"({"periodicRatePercent":"0.79740","paymentInterval":"annually"})");
+  ASSERT_TRUE(allocation && allocation->has_value());
+  EXPECT_EQ((*allocation)->periodic_rate_percent.to_text(), "0.79740");
+  EXPECT_EQ((*allocation)->payment_interval, PaymentInterval::Annually);
+  auto classification = read_classification_result_json(
+      R"x({"treatment":"expense","frameworkLabel":"IFRS for SMEs (Section 20)","rationale":["Short-term lease."],"leaseTermMonths":12})x");
+  ASSERT_TRUE(classification) << classification.error();
+  EXPECT_EQ(classification->treatment, LeaseTreatment::Expense);
+  EXPECT_EQ(classification->rationale, std::vector<std::string>{"Short-term lease."});
 }
 
 TEST(LeaseCalculationResultRecord, RefusesInTheReadersWords) {
