@@ -9,14 +9,9 @@ namespace {
 namespace r = ledvik::records;
 using program_kit::RunsOn;
 
-constexpr PendingRecordCodec lease_input{"struct LeaseInput"};
-constexpr PendingRecordCodec preview_entity_prime_request{"struct PreviewEntityPrimeRequest"};
-constexpr PendingRecordCodec apply_entity_prime_request{"struct ApplyEntityPrimeRequest"};
-constexpr PendingRecordCodec save_lease_request{"struct SaveLeaseRequest"};
-constexpr PendingRecordCodec delete_lease_request{"struct DeleteLeaseRequest"};
-constexpr PendingRecordCodec modify_lease_request{"struct ModifyLeaseRequest"};
-constexpr PendingRecordCodec reporting_request{"struct GeneratePortfolioReportingRequest"};
-constexpr PendingRecordCodec export_lease_request{"struct ExportLeaseToExcelRequest"};
+// Record arguments are read from the call's value, so their refusals carry
+// no line and column.
+constexpr auto lease_input = lease_codecs::argument<LeaseInput>;
 
 // ---- Argument records, one per shape -------------------------------------------
 
@@ -51,13 +46,13 @@ constexpr auto record_schema(r::For<EntityIdArgs>) {
                                  r::required("entityId", &EntityIdArgs::entity_id, r::text));
 }
 struct InputArgs {
-  json::Value input;
+  LeaseInput input;
 };
 constexpr auto record_schema(r::For<InputArgs>) {
   return r::schema<InputArgs>("struct InputArgs", r::Unknown::Ignore, r::required("input", &InputArgs::input, lease_input));
 }
 struct InputDateArgs {
-  json::Value input;
+  LeaseInput input;
   std::string effective_date;
 };
 constexpr auto record_schema(r::For<InputDateArgs>) {
@@ -66,7 +61,7 @@ constexpr auto record_schema(r::For<InputDateArgs>) {
                                   r::required("effectiveDate", &InputDateArgs::effective_date, r::text));
 }
 struct RateDerivationArgs {
-  json::Value input;
+  LeaseInput input;
   std::string effective_date;
   double new_payment_amount = 0;
 };
@@ -77,7 +72,7 @@ constexpr auto record_schema(r::For<RateDerivationArgs>) {
       r::required("newPaymentAmount", &RateDerivationArgs::new_payment_amount, r::f64));
 }
 struct PaymentDerivationArgs {
-  json::Value input;
+  LeaseInput input;
   std::string effective_date;
   double new_borrowing_rate_percent = 0;
 };
@@ -88,14 +83,15 @@ constexpr auto record_schema(r::For<PaymentDerivationArgs>) {
       r::required("effectiveDate", &PaymentDerivationArgs::effective_date, r::text),
       r::required("newBorrowingRatePercent", &PaymentDerivationArgs::new_borrowing_rate_percent, r::f64));
 }
-template <const PendingRecordCodec& Codec>
+template <class Request>
 struct RequestArgs {
-  json::Value request;
+  Request request;
 };
-template <const PendingRecordCodec& Codec>
-constexpr auto record_schema(r::For<RequestArgs<Codec>>) {
-  return r::schema<RequestArgs<Codec>>("struct RequestArgs", r::Unknown::Ignore,
-                                       r::required("request", &RequestArgs<Codec>::request, Codec));
+template <class Request>
+constexpr auto record_schema(r::For<RequestArgs<Request>>) {
+  return r::schema<RequestArgs<Request>>(
+      "struct RequestArgs", r::Unknown::Ignore,
+      r::required("request", &RequestArgs<Request>::request, lease_codecs::argument<Request>));
 }
 struct LeaseArchiveArgs {
   std::string lease_id, active_company_id;
@@ -135,7 +131,7 @@ struct ImportArgs {
 };
 constexpr auto record_schema(r::For<ImportArgs>) {
   return r::schema<ImportArgs>("struct ImportArgs", r::Unknown::Ignore,
-                               r::required("request", &ImportArgs::request, r::record<ImportLeasesRequest>));
+                               r::required("request", &ImportArgs::request, lease_codecs::argument<ImportLeasesRequest>));
 }
 struct AuditCsvArgs {
   std::string contents, suggested_name;
@@ -163,8 +159,6 @@ constexpr RunsOn task = RunsOn::BlockingPool;
 
 }  // namespace
 
-std::string page_type(const PendingRecordCodec& codec) { return program_kit::record_page_type(codec.name); }
-
 std::span<const LeaseCommand> lease_command_table() {
   static const std::vector<LeaseCommand> table = {
       lease_command<NoArguments>("get_app_config", inline_, false, "AppConfig"),
@@ -179,26 +173,26 @@ std::span<const LeaseCommand> lease_command_table() {
       lease_command<InputDateArgs>("preview_ad_hoc_period", inline_, true, "unknown"),
       lease_command<InputArgs>("preview_schedule", inline_, true, "unknown"),
       lease_command<PaymentDerivationArgs>("derive_modification_payment", inline_, true, "unknown"),
-      lease_command<RequestArgs<preview_entity_prime_request>>("preview_entity_prime", inline_, true, "unknown"),
-      lease_command<RequestArgs<apply_entity_prime_request>>("apply_entity_prime", inline_, true, "unknown"),
+      lease_command<RequestArgs<PreviewEntityPrimeRequest>>("preview_entity_prime", inline_, true, "unknown"),
+      lease_command<RequestArgs<ApplyEntityPrimeRequest>>("apply_entity_prime", inline_, true, "unknown"),
       lease_command<NoArguments>("fetch_published_prime", task, false, "number[]"),
       lease_command<NoArguments>("fetch_published_absa_prime", task, false, "number[]"),
       lease_command<NoArguments>("open_published_prime_source", inline_, false, "null"),
       lease_command<NoArguments>("open_published_absa_prime_source", inline_, false, "null"),
       lease_command<NoArguments>("get_leases", inline_, true, "unknown"),
-      lease_command<RequestArgs<save_lease_request>>("save_lease", inline_, true, "unknown"),
-      lease_command<RequestArgs<delete_lease_request>>("delete_lease", inline_, true, "unknown"),
+      lease_command<RequestArgs<SaveLeaseRequest>>("save_lease", inline_, true, "unknown"),
+      lease_command<RequestArgs<DeleteLeaseRequest>>("delete_lease", inline_, true, "unknown"),
       lease_command<LeaseArchiveArgs>("delete_lease_with_archive", task, true, "unknown"),
-      lease_command<RequestArgs<modify_lease_request>>("modify_lease", inline_, true, "unknown"),
-      lease_command<RequestArgs<reporting_request>>("generate_consolidated_disclosure", inline_, true, "unknown"),
+      lease_command<RequestArgs<ModifyLeaseRequest>>("modify_lease", inline_, true, "unknown"),
+      lease_command<RequestArgs<GeneratePortfolioReportingRequest>>("generate_consolidated_disclosure", inline_, true, "unknown"),
       lease_command<NoArguments>("get_lease_register_path", inline_, false, "string"),
       lease_command<WriteTextArgs>("write_text_file", inline_, false, "null"),
       lease_command<WriteBinaryArgs>("write_binary_file", inline_, false, "null"),
       lease_command<NoArguments>("generate_lease_import_template", inline_, false, "unknown"),
       lease_command<NoArguments>("save_lease_import_template", task, false, "unknown"),
       lease_command<ImportArgs>("import_leases", inline_, true, "unknown"),
-      lease_command<RequestArgs<reporting_request>>("export_leases_to_excel", task, true, "unknown"),
-      lease_command<RequestArgs<export_lease_request>>("export_lease_to_excel", task, true, "unknown"),
+      lease_command<RequestArgs<GeneratePortfolioReportingRequest>>("export_leases_to_excel", task, true, "unknown"),
+      lease_command<RequestArgs<ExportLeaseToExcelRequest>>("export_lease_to_excel", task, true, "unknown"),
       lease_command<AuditCsvArgs>("export_audit_trail_csv", task, false, "unknown"),
       lease_command<CaseCsvArgs>("export_lease_case_csv", task, true, "unknown"),
   };

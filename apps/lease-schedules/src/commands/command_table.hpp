@@ -12,23 +12,11 @@
 #include <vector>
 
 #include "commands/company_state.hpp"
+#include "engine/records/lease_requests.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/program_kit/command_table.hpp"
 
 namespace ledvik::lease {
-
-// A record argument whose reader comes with its command's body: read here as
-// any JSON object (the arguments reader has already refused repeated keys).
-struct PendingRecordCodec {
-  using type = json::Value;
-  std::string_view name;
-  [[nodiscard]] constexpr std::string_view expected() const { return name; }
-  [[nodiscard]] Result<json::Value> read(const json::Value& v) const {
-    if (v.is_object()) return v;
-    return fail(records::invalid_type(v, name));
-  }
-};
-[[nodiscard]] std::string page_type(const PendingRecordCodec& codec);
 
 // The workbook import's request.
 struct ImportLeasesRequest {

@@ -186,6 +186,37 @@ TEST(LeaseDispatch, ArgumentRefusalsAreWrapped) {
             not_available);
 }
 
+// Record arguments are read from the call's value: the whole refusal, with no
+// line and column after it.
+TEST(LeaseDispatch, RecordArgumentRefusalsCarryNoPosition) {
+  struct Case {
+    const char* command;
+    const char* args;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"save_lease", R"({"request":{"activeCompanyId":"c"}})",
+       "invalid args `request` for command `save_lease`: missing field `input`"},
+      {"delete_lease", R"({"request":{"id":7,"activeCompanyId":"c"}})",
+       "invalid args `request` for command `delete_lease`: invalid type: integer `7`, expected a string"},
+      {"preview_entity_prime", R"({"request":{"changes":[{"effectiveDate":"2026-03-01","percent":"11"}]}})",
+       "invalid args `request` for command `preview_entity_prime`: invalid type: string \"11\", expected f64"},
+      {"generate_consolidated_disclosure", R"({"request":{"companyId":"c"}})",
+       "invalid args `request` for command `generate_consolidated_disclosure`: missing field `reportingDate`"},
+      {"export_lease_to_excel", R"({"request":{"companyId":"c","leaseId":"l"}})",
+       "invalid args `request` for command `export_lease_to_excel`: missing field `reportingDate`"},
+      {"compile_lease", R"({"input":{"framework":"fullIfrs"}})",
+       "invalid args `input` for command `compile_lease`: missing field `contract`"},
+      {"import_leases", R"({"request":{"activeCompanyId":"c","xlsxContent":[1,256]}})",
+       "invalid args `request` for command `import_leases`: invalid value: integer `256`, expected u8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.args);
+    CompanyState state;
+    EXPECT_EQ(refusal(call(state, c.command, c.args)), platform::json_quote(c.text));
+  }
+}
+
 TEST(LeaseDispatch, APoisonedStateLockRefusesEveryLaterHolder) {
   WorkspaceState initial;
   initial.active_company_id = "c1";

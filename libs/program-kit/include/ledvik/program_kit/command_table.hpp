@@ -130,6 +130,11 @@ template <class T>
 [[nodiscard]] std::string page_type(const records::RecordCodec<T>& codec) {
   return record_page_type(codec.expected());
 }
+// A codec read from the call's value is typed as the codec it wraps.
+template <class C>
+[[nodiscard]] std::string page_type(const records::PlainReadingCodec<C>& codec) {
+  return page_type(codec.codec);
+}
 template <class C>
 [[nodiscard]] std::string page_type(const records::ListCodec<C>& codec) {
   std::string element = page_type(codec.element);
