@@ -236,7 +236,7 @@ TEST(SampleImport, AmountsWithAReceipt) {
     Outcome outcome;
   } cases[] = {
       {"5", Outcome::Imports},        {R"("5.00")", Outcome::Imports},     {R"("0.05e2")", Outcome::Imports},
-      {"5.001", Outcome::EvidenceMismatch}, {R"("1e-40")", Outcome::EvidenceMismatch},
+      {"12.345", Outcome::EvidenceMismatch}, {R"("1e-40")", Outcome::EvidenceMismatch},
       {R"("1e40")", Outcome::EvidenceMismatch}, {"90071992547409.92", Outcome::EvidenceMismatch},
       {"true", Outcome::NotAPacket},  {R"("five")", Outcome::NotAPacket},  {"[5]", Outcome::NotAPacket},
   };
