@@ -39,29 +39,32 @@ export function ModalLayer({ onCancel, children }: ModalLayerProps) {
     const dialog = element.querySelector<HTMLElement>('[role="dialog"], [role="alertdialog"]') ?? element;
     if (!dialog.hasAttribute('tabindex')) dialog.tabIndex = -1;
     initialFocusIn(dialog).focus();
+    // On the document: a control that was disabled while it ran leaves focus on the body.
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (openLayers[openLayers.length - 1] !== element) return;
+      if (event.key === 'Escape') {
+        event.preventDefault();
+        event.stopPropagation();
+        cancel.current();
+        return;
+      }
+      if (event.key !== 'Tab') return;
+      const controls = focusableIn(element);
+      event.preventDefault();
+      const next = cycleIndex(controls.length, controls.indexOf(document.activeElement as HTMLElement), event.shiftKey);
+      if (next >= 0) controls[next]!.focus();
+    };
+    document.addEventListener('keydown', onKeyDown, true);
     return () => {
+      document.removeEventListener('keydown', onKeyDown, true);
       const at = openLayers.indexOf(element);
       if (at >= 0) openLayers.splice(at, 1);
       settleInert();
       if (before && before.isConnected) before.focus();
     };
   }, []);
-  const onKeyDown = (event: React.KeyboardEvent<HTMLDivElement>) => {
-    if (openLayers[openLayers.length - 1] !== layer.current) return;
-    if (event.key === 'Escape') {
-      event.preventDefault();
-      event.stopPropagation();
-      cancel.current();
-      return;
-    }
-    if (event.key !== 'Tab') return;
-    const controls = focusableIn(layer.current!);
-    event.preventDefault();
-    const next = cycleIndex(controls.length, controls.indexOf(document.activeElement as HTMLElement), event.shiftKey);
-    if (next >= 0) controls[next]!.focus();
-  };
   return createPortal(
-    <div ref={layer} className="modal-layer" onKeyDown={onKeyDown}>
+    <div ref={layer} className="modal-layer">
       {children}
     </div>,
     document.body,

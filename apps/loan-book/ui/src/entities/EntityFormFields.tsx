@@ -19,7 +19,7 @@ export function EntityFormFields({ form, onChange, error }: { form: EntityForm; 
   return (
     <div className="entity-fields">
       <label htmlFor={`${id}-name`}>Entity name</label>
-      <input id={`${id}-name`} data-initial-focus required placeholder="Example Farming (Pty) Ltd" value={form.name} onChange={set('name')} />
+      <input id={`${id}-name`} data-initial-focus aria-required="true" placeholder="Example Farming (Pty) Ltd" value={form.name} onChange={set('name')} />
       {note('name')}
       <label htmlFor={`${id}-type`}>What is this entity? <span aria-hidden="true">*</span></label>
       <p className="hint" id={`${id}-type-hint`}>

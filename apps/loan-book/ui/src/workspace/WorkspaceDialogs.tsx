@@ -103,7 +103,7 @@ export function VerifyBalanceDialog({ book, loan, entity, reportingDate, onClose
           <p className="hint">{verifyWithoutCalculation}</p>
         )}
         <label htmlFor={`${id}-external`}>External balance</label>
-        <input id={`${id}-external`} data-initial-focus required inputMode="decimal" value={external} onChange={(e) => setExternal(e.target.value.slice(0, 20))} />
+        <input id={`${id}-external`} data-initial-focus aria-required="true" inputMode="decimal" value={external} onChange={(e) => setExternal(e.target.value.slice(0, 20))} />
         {error !== null && <p className="field-error" role="alert">{error}</p>}
         {result !== null && <p role="status" className="status">{result}</p>}
         <div className="actions">
