@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 
 function scratchHome() {
@@ -155,6 +156,85 @@ describe('the loan book journey', () => {
       await page.getByText('The loan store changed in another open Loan Book window. No stale data was saved. Reload Ledvik before continuing.').waitFor();
       await page.getByText('The change was not saved. No data was changed. Review the workspace message and try again.').waitFor();
       assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), otherText);
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+});
+
+/** The stored fixture with its loan made calculable: on demand and interest-free from the verified date. */
+const fixture = (() => {
+  const doc = JSON.parse(readFileSync(fileURLToPath(new URL('./fixtures/loan-store-revision-3.json', import.meta.url)), 'utf8'));
+  const loan = doc.loans[0];
+  const from = loan.verifiedBalance.asAtDate;
+  const recordedAt = loan.createdAt;
+  loan.termVersions = [
+    { kind: 'repayment-terms', id: 'term-repayment-1', effectiveFrom: from, terms: { kind: 'on-demand' }, note: null, recordedAt },
+    { kind: 'interest-rate', id: 'term-rate-1', effectiveFrom: from, rateType: 'none', rateScaled: null, marginScaled: null, note: null, recordedAt },
+  ];
+  return JSON.stringify(doc, null, 2);
+})();
+
+describe('the hosted report dialog and rates screen', () => {
+  it('saves the four reports, shows nothing on a cancel, disables every button while one runs', async () => {
+    const { iso, folder } = scratchHome();
+    writeFileSync(join(folder, 'loans.json'), fixture);
+    const paths = ['book.xlsx', 'confirmation.xlsx', 'confirmation.pdf', 'pack.xlsx'].map((n) => join(iso.root, n));
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env, dialogAnswers: [...paths, null] });
+    const { page } = program;
+    try {
+      await page.getByRole('button', { name: 'View loans →' }).first().click();
+      await page.getByRole('button', { name: /^All loans/ }).click();
+      await page.getByRole('row', { name: /Shareholder loan/ }).click();
+      await page.getByRole('button', { name: 'Export reports' }).click();
+      const reports = page.getByRole('dialog');
+      const buttons = ['Download loan working paper', 'Download confirmation Excel', 'Download confirmation PDF', 'Download year-end pack'];
+      // Hold the first save back: every report button is disabled while it runs.
+      let release;
+      const held = new Promise((r) => (release = r));
+      let holding = true;
+      await page.route('**/*', async (route) => {
+        if (holding && route.request().method() === 'POST' && (route.request().postData() ?? '').includes('save_export')) {
+          holding = false;
+          await held;
+        }
+        await route.continue();
+      });
+      await reports.getByRole('button', { name: buttons[0] }).click();
+      await reports.getByRole('button', { name: 'Preparing Excel…' }).waitFor();
+      for (const name of buttons.slice(1)) assert.equal(await reports.getByRole('button', { name }).isDisabled(), true, name);
+      release();
+      for (let i = 0; i < buttons.length; i += 1) {
+        if (i > 0) await reports.getByRole('button', { name: buttons[i] }).click();
+        await reports.getByText(`Saved: ${paths[i]}`).waitFor();
+        assert.ok(existsSync(paths[i]), paths[i]);
+      }
+      // The cancelled dialog: no status line at all.
+      await reports.getByRole('button', { name: buttons[3] }).click();
+      await reports.getByRole('button', { name: buttons[3] }).and(page.locator(':enabled')).waitFor();
+      assert.equal(await reports.getByText(/^Saved:/).count(), 0);
+      assert.equal(await reports.getByRole('alert').count(), 0);
+      assert.equal(program.dialogRequests().length, 5);
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+
+  it('hosts the rates route: the only official rate cannot be removed', async () => {
+    const { iso, folder } = scratchHome();
+    const doc = JSON.parse(fixture);
+    doc.taxRates.officialRates = doc.taxRates.officialRates.slice(0, 1);
+    writeFileSync(join(folder, 'loans.json'), JSON.stringify(doc, null, 2));
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
+    const { page } = program;
+    try {
+      await page.getByRole('button', { name: 'Interest rates' }).click();
+      await page.getByRole('button', { name: 'Back to Loan overview' }).waitFor();
+      const remove = page.locator('button[title="The workspace needs one rate."]');
+      assert.equal(await remove.count(), 1);
+      assert.equal(await remove.isDisabled(), true);
     } finally {
       await program.stop();
       iso.cleanup();

@@ -99,7 +99,14 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
   let body;
   switch (shownTab) {
     case 'Overview': {
-      const items = loanConsiderations(loan, entity, counterparty, store.taxRates, store.auditEvents, interestStartDate(loan), reportingDate, calculated.ok);
+      // The considerations need a calculation; without one the section says why instead of listing nothing.
+      let items: ReturnType<typeof loanConsiderations> = [];
+      let unavailable: string | null = null;
+      try {
+        items = loanConsiderations(loan, entity, counterparty, store.taxRates, store.auditEvents, interestStartDate(loan), reportingDate, calculated.ok);
+      } catch (e) {
+        unavailable = messageOf(e);
+      }
       body = (
         <>
           <section>
@@ -118,7 +125,7 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
           <section>
             <p className="eyebrow">Advisory review</p>
             <h2>South African considerations</h2>
-            {items.length === 0 ? <p>No specific advisory is raised from the facts currently recorded.</p> : (
+            {unavailable !== null ? <p className="field-error">{unavailable}</p> : items.length === 0 ? <p>No specific advisory is raised from the facts currently recorded.</p> : (
               <ul>{items.map((i) => <li key={i.code}><strong>{i.level === 'consider' ? 'Consider' : 'Verify'}</strong> {i.title}: {i.message}</li>)}</ul>
             )}
             <p className="hint">These prompts support accountant review and are not tax or legal conclusions.</p>
