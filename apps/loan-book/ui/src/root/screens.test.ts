@@ -13,6 +13,7 @@ import { backLabel, homeStack, pop, push } from '../navigation/routes';
 import { matchNotice, matchingCounterparty, offeredCounterparties, storeWithNewLoan } from '../wizard/wizardLogic';
 import { healthLine, openLoan, withdrawalChoices, workspaceTabs, calculateThrough, noValidPeriod } from '../workspace/workspaceLogic';
 import { movementChange, verificationChange } from '../workspace/WorkspaceDialogs';
+import { correctedDetails, detailsFormOf } from '../workspace/CorrectionDialogs';
 import { withdrawEntity, restoreEntity, withdrawLoan } from '@ledvik/ui-shared/loan-model';
 
 const now = '2026-03-01T10:00:00.000Z';
@@ -239,6 +240,20 @@ describe('the workspace', () => {
     expect(noValidPeriod).toBe('Enter a valid calculation period after the verified balance date.');
     expect(() => verificationChange(store, loan, alpha, '2026-02-28', '100000', '2026-01-31'))
       .toThrow('The verification date must match the calculation end date so both balances refer to the same day.');
+  });
+});
+
+describe('corrections', () => {
+  it('corrects the counterparty only when its name, relationship or registration number changed', () => {
+    const made = storeWithNewLoan(storeWith('Alpha'), draft({}), 'entity-Alpha', now).store;
+    const loan = made.loans[0]!;
+    const party = made.counterparties[0]!;
+    const kinds = (fields: Partial<ReturnType<typeof detailsFormOf>>) =>
+      correctedDetails(made, loan, party, { ...detailsFormOf(loan, party), ...fields }).auditEvents.slice(1).map((e) => e.kind);
+    expect(kinds({ name: 'Renamed loan' })).toEqual(['loan-details-updated']);
+    expect(kinds({ classification: 'trust' })).toEqual(['loan-details-updated', 'counterparty-updated']);
+    expect(kinds({ registrationNumber: '2001/000001/07' })).toEqual(['loan-details-updated', 'counterparty-updated']);
+    expect(() => kinds({ originalAmount: '-5' })).toThrow();
   });
 });
 

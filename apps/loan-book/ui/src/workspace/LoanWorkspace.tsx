@@ -15,6 +15,7 @@ import { correctionNotSaved, eventContext, loanChangeNotSaved } from '../root/co
 import { messageOf, type Book } from '../root/book';
 import { eventLabels } from './eventLabels';
 import { AddMovementDialog, VerifyBalanceDialog } from './WorkspaceDialogs';
+import { CorrectDetailsDialog, RestateDialog } from './CorrectionDialogs';
 import {
   calculateThrough, counterpartyNotFound, healthLine, loanNotFound, loanRow, noValidPeriod, openLoan, withdrawalChoices, workspaceTabs, type Tab,
 } from './workspaceLogic';
@@ -30,7 +31,7 @@ export interface LoanWorkspaceProps {
   ratesServices: RatesScreenServices;
 }
 
-type Overlay = { kind: 'movement' } | { kind: 'verify' } | { kind: 'withdraw'; outcome: 'delete' | 'archive' };
+type Overlay = { kind: 'correct' } | { kind: 'restate' } | { kind: 'movement' } | { kind: 'verify' } | { kind: 'withdraw'; outcome: 'delete' | 'archive' };
 
 export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, onBack, onReports }: LoanWorkspaceProps) {
   const [tab, setTab] = useState<Tab>('Overview');
@@ -111,6 +112,7 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
         <>
           <section>
             <h2>Agreement snapshot</h2>
+            <button type="button" className="secondary" disabled={book.saving} onClick={() => setOverlay({ kind: 'correct' })}>Correct</button>
             <p>{counterparty.name} · {relationshipLabel(counterparty.classification)}</p>
             <p>{repaymentSummaryLabel(loan)}</p>
             <p>Last terms review: {lastTermsReviewLabel(store.auditEvents, loan.id) ?? 'Not reviewed yet'}</p>
@@ -118,6 +120,7 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
           </section>
           <section>
             <h2>Trusted starting point</h2>
+            <button type="button" className="secondary" disabled={book.saving} onClick={() => setOverlay({ kind: 'restate' })}>Restate</button>
             <p>R {formatCents(loan.verifiedBalance.amountCents)}</p>
             <p>Verified as at {formatDateLong(loan.verifiedBalance.asAtDate)}</p>
             <p>{loan.verifiedBalance.evidence ?? 'No evidence description was entered.'}</p>
@@ -276,6 +279,8 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
         {tabs.map((t) => <button key={t} type="button" role="tab" aria-selected={t === shownTab} onClick={() => setTab(t)}>{t}</button>)}
       </div>
       <div role="tabpanel">{body}</div>
+      {overlay?.kind === 'correct' && <CorrectDetailsDialog book={book} loan={loan} counterparty={counterparty} onClose={() => setOverlay(null)} />}
+      {overlay?.kind === 'restate' && <RestateDialog book={book} loan={loan} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'movement' && <AddMovementDialog book={book} loan={loan} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'verify' && <VerifyBalanceDialog book={book} loan={loan} entity={entity} reportingDate={reportingDate} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'withdraw' && (
