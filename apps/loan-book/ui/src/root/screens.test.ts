@@ -14,6 +14,7 @@ import { matchNotice, matchingCounterparty, offeredCounterparties, storeWithNewL
 import { healthLine, openLoan, withdrawalChoices, workspaceTabs, calculateThrough, noValidPeriod } from '../workspace/workspaceLogic';
 import { movementChange, verificationChange } from '../workspace/WorkspaceDialogs';
 import { correctedDetails, detailsFormOf } from '../workspace/CorrectionDialogs';
+import { needsMechanics, newRateChange, rateChange } from '../workspace/RateChangeDialog';
 import { withdrawEntity, restoreEntity, withdrawLoan } from '@ledvik/ui-shared/loan-model';
 
 const now = '2026-03-01T10:00:00.000Z';
@@ -254,6 +255,20 @@ describe('corrections', () => {
     expect(kinds({ classification: 'trust' })).toEqual(['loan-details-updated', 'counterparty-updated']);
     expect(kinds({ registrationNumber: '2001/000001/07' })).toEqual(['loan-details-updated', 'counterparty-updated']);
     expect(() => kinds({ originalAmount: '-5' })).toThrow();
+  });
+});
+
+describe('the rate change', () => {
+  it('asks for the mechanics on an interest-free loan, saves nothing until they are confirmed, then adds rate and basis', () => {
+    const made = storeWithNewLoan(storeWith('Alpha'), draft({}), 'entity-Alpha', now).store;
+    const loan = made.loans[0]!;
+    const state = { ...newRateChange('2025-09-01'), ratePercent: '9' };
+    expect(state).toMatchObject({ bearsInterest: 'yes', marginDirection: 'less', mechanics: { accrualBasis: 'actual/365', accrualFrequency: 'monthly', capitalizationFrequency: 'never' } });
+    expect(needsMechanics(loan, state)).toBe(true);
+    expect(rateChange({ store: made }, loan, state)).toBeNull();
+    const change = rateChange({ store: made }, loan, { ...state, confirmed: true })!;
+    expect(change.loan.termVersions.slice(2).map((v) => [v.kind, v.effectiveFrom])).toEqual([['interest-rate', '2025-09-01'], ['interest-terms', '2025-09-01']]);
+    expect(change.events.map((e) => e.kind)).toEqual(['interest-rate-changed', 'interest-terms-changed']);
   });
 });
 

@@ -16,6 +16,7 @@ import { messageOf, type Book } from '../root/book';
 import { eventLabels } from './eventLabels';
 import { AddMovementDialog, VerifyBalanceDialog } from './WorkspaceDialogs';
 import { CorrectDetailsDialog, RestateDialog } from './CorrectionDialogs';
+import { RateChangeDialog } from './RateChangeDialog';
 import {
   calculateThrough, counterpartyNotFound, healthLine, loanNotFound, loanRow, noValidPeriod, openLoan, withdrawalChoices, workspaceTabs, type Tab,
 } from './workspaceLogic';
@@ -31,9 +32,9 @@ export interface LoanWorkspaceProps {
   ratesServices: RatesScreenServices;
 }
 
-type Overlay = { kind: 'correct' } | { kind: 'restate' } | { kind: 'movement' } | { kind: 'verify' } | { kind: 'withdraw'; outcome: 'delete' | 'archive' };
+type Overlay = { kind: 'rate' } | { kind: 'correct' } | { kind: 'restate' } | { kind: 'movement' } | { kind: 'verify' } | { kind: 'withdraw'; outcome: 'delete' | 'archive' };
 
-export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, onBack, onReports }: LoanWorkspaceProps) {
+export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, onBack, onReports, ratesServices }: LoanWorkspaceProps) {
   const [tab, setTab] = useState<Tab>('Overview');
   const [overlay, setOverlay] = useState<Overlay | null>(null);
   const [actionError, setActionError] = useState<string | null>(null);
@@ -274,11 +275,15 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
         <button type="button" disabled={book.saving} onClick={() => setOverlay({ kind: 'verify' })}>Verify balance</button>
         <button type="button" onClick={() => onReports(reportingDate)}>Export reports</button>
       </div>
+      <div className="actions">
+        <button type="button" disabled={book.saving} onClick={() => setOverlay({ kind: 'rate' })}>Add rate change</button>
+      </div>
       {actionError !== null && <p className="field-error" role="alert">{actionError}</p>}
       <div role="tablist" aria-label="Loan workspace">
         {tabs.map((t) => <button key={t} type="button" role="tab" aria-selected={t === shownTab} onClick={() => setTab(t)}>{t}</button>)}
       </div>
       <div role="tabpanel">{body}</div>
+      {overlay?.kind === 'rate' && <RateChangeDialog book={book} loan={loan} reviewDate={null} services={ratesServices} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'correct' && <CorrectDetailsDialog book={book} loan={loan} counterparty={counterparty} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'restate' && <RestateDialog book={book} loan={loan} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'movement' && <AddMovementDialog book={book} loan={loan} onClose={() => setOverlay(null)} />}
