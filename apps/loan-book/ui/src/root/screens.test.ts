@@ -269,6 +269,8 @@ describe('the rate change', () => {
     const change = rateChange({ store: made }, loan, { ...state, confirmed: true })!;
     expect(change.loan.termVersions.slice(2).map((v) => [v.kind, v.effectiveFrom])).toEqual([['interest-rate', '2025-09-01'], ['interest-terms', '2025-09-01']]);
     expect(change.events.map((e) => e.kind)).toEqual(['interest-rate-changed', 'interest-terms-changed']);
+    const reviewed = rateChange({ store: made }, loan, { ...state, confirmed: true }, '2025-09-01')!;
+    expect(reviewed.events.at(-1)).toMatchObject({ kind: 'terms-reviewed', payload: { reviewDate: '2025-09-01', outcome: 'terms-changed' } });
   });
 });
 

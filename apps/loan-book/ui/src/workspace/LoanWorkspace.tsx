@@ -17,6 +17,7 @@ import { eventLabels } from './eventLabels';
 import { AddMovementDialog, VerifyBalanceDialog } from './WorkspaceDialogs';
 import { CorrectDetailsDialog, RestateDialog } from './CorrectionDialogs';
 import { RateChangeDialog } from './RateChangeDialog';
+import { BasisDialog, RepaymentDialog, ReviewDialog } from './TermsDialogs';
 import {
   calculateThrough, counterpartyNotFound, healthLine, loanNotFound, loanRow, noValidPeriod, openLoan, withdrawalChoices, workspaceTabs, type Tab,
 } from './workspaceLogic';
@@ -32,7 +33,7 @@ export interface LoanWorkspaceProps {
   ratesServices: RatesScreenServices;
 }
 
-type Overlay = { kind: 'rate' } | { kind: 'correct' } | { kind: 'restate' } | { kind: 'movement' } | { kind: 'verify' } | { kind: 'withdraw'; outcome: 'delete' | 'archive' };
+type Overlay = { kind: 'review' } | { kind: 'rate' | 'basis' | 'repayment'; reviewDate: string | null } | { kind: 'correct' } | { kind: 'restate' } | { kind: 'movement' } | { kind: 'verify' } | { kind: 'withdraw'; outcome: 'delete' | 'archive' };
 
 export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, onBack, onReports, ratesServices }: LoanWorkspaceProps) {
   const [tab, setTab] = useState<Tab>('Overview');
@@ -249,6 +250,7 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
           <h2>Effective-dated terms</h2>
           <ol>{loan.termVersions.map((v) => <li key={v.id}>{formatDateLong(v.effectiveFrom)} · {v.kind} · {v.note ?? 'No note recorded.'}</li>)}</ol>
           <p className="hint">A change adds a new dated record. Earlier terms are never overwritten.</p>
+          <button type="button" className="secondary" disabled={book.saving} onClick={() => setOverlay({ kind: 'basis', reviewDate: null })}>Change interest basis</button>
         </section>
       );
       break;
@@ -276,14 +278,30 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
         <button type="button" onClick={() => onReports(reportingDate)}>Export reports</button>
       </div>
       <div className="actions">
-        <button type="button" disabled={book.saving} onClick={() => setOverlay({ kind: 'rate' })}>Add rate change</button>
+        <button type="button" disabled={book.saving} onClick={() => setOverlay({ kind: 'review' })}>Review terms</button>
+        <button type="button" disabled={book.saving} onClick={() => setOverlay({ kind: 'rate', reviewDate: null })}>Add rate change</button>
+        <button type="button" disabled={book.saving} onClick={() => setOverlay({ kind: 'repayment', reviewDate: null })}>Change repayment</button>
       </div>
       {actionError !== null && <p className="field-error" role="alert">{actionError}</p>}
       <div role="tablist" aria-label="Loan workspace">
         {tabs.map((t) => <button key={t} type="button" role="tab" aria-selected={t === shownTab} onClick={() => setTab(t)}>{t}</button>)}
       </div>
       <div role="tabpanel">{body}</div>
-      {overlay?.kind === 'rate' && <RateChangeDialog book={book} loan={loan} reviewDate={null} services={ratesServices} onClose={() => setOverlay(null)} />}
+      {overlay?.kind === 'review' && (
+        <ReviewDialog book={book} loan={loan} onClose={() => setOverlay(null)} onContinue={(outcome, reviewDate) => setOverlay({ kind: outcome, reviewDate })} />
+      )}
+      {overlay?.kind === 'rate' && (
+        <RateChangeDialog book={book} loan={loan} reviewDate={overlay.reviewDate} services={ratesServices} onClose={() => setOverlay(null)}
+          onBackToReview={overlay.reviewDate === null ? undefined : () => setOverlay({ kind: 'review' })} />
+      )}
+      {overlay?.kind === 'basis' && (
+        <BasisDialog book={book} loan={loan} reviewDate={overlay.reviewDate} onClose={() => setOverlay(null)}
+          onBackToReview={overlay.reviewDate === null ? undefined : () => setOverlay({ kind: 'review' })} />
+      )}
+      {overlay?.kind === 'repayment' && (
+        <RepaymentDialog book={book} loan={loan} reviewDate={overlay.reviewDate} onClose={() => setOverlay(null)}
+          onBackToReview={overlay.reviewDate === null ? undefined : () => setOverlay({ kind: 'review' })} />
+      )}
       {overlay?.kind === 'correct' && <CorrectDetailsDialog book={book} loan={loan} counterparty={counterparty} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'restate' && <RestateDialog book={book} loan={loan} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'movement' && <AddMovementDialog book={book} loan={loan} onClose={() => setOverlay(null)} />}

@@ -5,7 +5,7 @@
 import { useId, useState } from 'react';
 import {
   changeInterestRate, interestTermsInForce, isIsoDate, makeId, todayLocal,
-  type AccrualBasis, type AccrualFrequency, type CapitalizationBoundary, type CapitalizationFrequency, type InterestTerms, type Loan,
+  type Loan,
 } from '@ledvik/ui-shared/loan-model';
 import { Dialog } from '../dialogs/ModalLayer';
 import { OfficialRateHelp } from '../rates/InterestRatesScreen';
@@ -13,6 +13,7 @@ import type { RatesScreenServices } from '../rates/updates';
 import { eventContext } from '../root/commit';
 import { messageOf, type Book } from '../root/book';
 import { InterestMechanicsForm, type MechanicsValue } from '../wizard/InterestMechanics';
+import { reviewEvents, termsOfMechanics } from './TermsDialogs';
 
 export const rateChangeFallback = 'The interest terms were not saved. No data was changed.';
 
@@ -40,26 +41,16 @@ export function needsMechanics(loan: Loan, state: RateChangeState): boolean {
   return state.bearsInterest !== 'no' && isIsoDate(state.effectiveFrom) && interestTermsInForce(loan.termVersions, state.effectiveFrom) === null;
 }
 
-function termsOf(m: MechanicsValue): InterestTerms {
-  const yearly = m.capitalizationFrequency === 'annual' || m.capitalizationFrequency === 'semi-annual';
-  const boundary = yearly ? ((m.capitalizationBoundary || 'entity-year-end') as CapitalizationBoundary) : null;
-  return {
-    accrualBasis: m.accrualBasis as AccrualBasis, accrualFrequency: m.accrualFrequency as AccrualFrequency,
-    capitalizationFrequency: m.capitalizationFrequency as CapitalizationFrequency, capitalizationBoundary: boundary,
-    capitalizationFirstDate: boundary === 'explicit-date' ? m.capitalizationFirstDate.trim() : null,
-  };
-}
-
 /** The change to commit, or null while the mechanics wait for their confirmation. */
-export function rateChange(book: Pick<Book, 'store'>, loan: Loan, state: RateChangeState) {
+export function rateChange(book: Pick<Book, 'store'>, loan: Loan, state: RateChangeState, reviewDate: string | null = null) {
   const mechanics = needsMechanics(loan, state);
   if (mechanics && !state.confirmed) return null;
   const context = eventContext(book.store, 'event-rate');
-  const made = changeInterestRate(loan, { ...state, interestTerms: mechanics ? termsOf(state.mechanics) : null }, { ...context, termId: makeId('term-rate') });
-  return { loan: made.loan, events: made.events };
+  const made = changeInterestRate(loan, { ...state, interestTerms: mechanics ? termsOfMechanics(state.mechanics) : null }, { ...context, termId: makeId('term-rate') });
+  return { loan: made.loan, events: [...made.events, ...reviewEvents(book.store, loan, reviewDate)] };
 }
 
-export function RateChangeDialog({ book, loan, reviewDate, services, onClose }: { book: Book; loan: Loan; reviewDate: string | null; services: RatesScreenServices; onClose: () => void }) {
+export function RateChangeDialog({ book, loan, reviewDate, services, onClose, onBackToReview }: { book: Book; loan: Loan; reviewDate: string | null; services: RatesScreenServices; onClose: () => void; onBackToReview?: () => void }) {
   const id = useId();
   const [state, setState] = useState(() => newRateChange(reviewDate));
   const [error, setError] = useState<string | null>(null);
@@ -67,7 +58,7 @@ export function RateChangeDialog({ book, loan, reviewDate, services, onClose }: 
   const save = async () => {
     let change;
     try {
-      change = rateChange(book, loan, state);
+      change = rateChange(book, loan, state, reviewDate);
     } catch (e) {
       setError(messageOf(e) || rateChangeFallback);
       return;
@@ -120,6 +111,7 @@ export function RateChangeDialog({ book, loan, reviewDate, services, onClose }: 
         <input id={`${id}-note`} placeholder="For example: signed amendment dated 1 September 2026" value={state.note} onChange={(e) => set({ note: e.target.value.slice(0, 300) })} />
         {error !== null && <p className="field-error" role="alert">{error}</p>}
         <div className="actions">
+          {onBackToReview && <button type="button" className="link" onClick={onBackToReview}>Back to the review</button>}
           <button type="button" className="secondary" onClick={onClose}>Cancel</button>
           <button type="submit" className="primary" disabled={book.saving}>Save rate change</button>
         </div>
