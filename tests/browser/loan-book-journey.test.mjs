@@ -241,3 +241,41 @@ describe('the hosted report dialog and rates screen', () => {
     }
   });
 });
+
+describe('the entity switcher and manager', () => {
+  it('with five in use Add entity is disabled; switching saves a revision; withdrawing one enables Add', async () => {
+    const { iso, folder } = scratchHome();
+    const doc = JSON.parse(fixture);
+    for (let i = 2; i <= 5; i += 1) doc.entities.push({ ...doc.entities[0], id: `entity-${i}`, name: `Entity ${i}` });
+    writeFileSync(join(folder, 'loans.json'), JSON.stringify(doc, null, 2));
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
+    const { page } = program;
+    try {
+      const add = page.getByRole('button', { name: 'Add entity' });
+      await add.waitFor();
+      assert.equal(await add.isDisabled(), true);
+      assert.equal(await add.getAttribute('title'), 'Five entities are in use. Archive one first.');
+      const revision = storeOn(folder).revision;
+      await page.getByLabel('Entity', { exact: true }).selectOption('entity-3');
+      await page.waitForFunction(() => !document.querySelector('#entity-switcher')?.hasAttribute('disabled'));
+      await page.locator('.home-page .eyebrow').filter({ hasText: 'Entity 3' }).waitFor();
+      assert.equal(storeOn(folder).revision, revision + 1);
+      assert.equal(storeOn(folder).activeEntityId, 'entity-3');
+
+      await page.getByRole('button', { name: 'Manage' }).click();
+      const manager = page.getByRole('dialog', { name: 'Manage entities' });
+      await manager.getByRole('listitem').filter({ hasText: 'Entity 5' }).getByRole('button', { name: 'Delete' }).click();
+      const confirm = page.getByRole('dialog', { name: 'Delete this entity' });
+      await confirm.getByText('Nothing has been recorded against this entity yet, so it can be removed outright.').waitFor();
+      await confirm.getByRole('button', { name: 'Delete entity' }).click();
+      await confirm.waitFor({ state: 'detached' });
+      await page.keyboard.press('Escape');
+      await manager.waitFor({ state: 'detached' });
+      assert.equal(await add.isDisabled(), false);
+      assert.equal(storeOn(folder).entities.length, 4);
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+});
