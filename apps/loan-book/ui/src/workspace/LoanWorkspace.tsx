@@ -3,7 +3,7 @@
 
 import { useState } from 'react';
 import {
-  formatCents, formatDateLong, interestStartDate, lastTermsReviewLabel, latestEvent, loanConsiderations, makeId, recordCalculation,
+  correctCounterparty, formatCents, formatDateLong, interestStartDate, lastTermsReviewLabel, latestEvent, loanConsiderations, makeId, recordCalculation,
   relationshipLabel, repaymentSummaryLabel, reverseManualMovement, sortMovements, termsOnDate, todayLocal, withdrawLoan,
   type Loan,
 } from '@ledvik/ui-shared/loan-model';
@@ -216,7 +216,16 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
       body = (
         <section>
           <h2>Connected person</h2>
-          <p>Connected person: {counterparty.connectedPerson === null ? 'Not determined' : counterparty.connectedPerson ? 'Yes' : 'No'}</p>
+          <fieldset>
+            <legend>Connected person?</legend>
+            {([[null, 'Not determined'], [true, 'Yes — a connected person'], [false, 'No']] as const).map(([value, label]) => (
+              <label className="choice" key={label}>
+                <input type="radio" name="connected-person" checked={counterparty.connectedPerson === value} disabled={book.saving}
+                  onChange={() => void book.commitChange((current) => correctCounterparty(current, { ...counterparty, connectedPerson: value },
+                    eventContext(current, 'event-counterparty'))).then((ok) => { if (!ok) failed(correctionNotSaved); })} /> {label}
+              </label>
+            ))}
+          </fieldset>
         </section>
       );
       break;
