@@ -44,7 +44,7 @@ describe('the loan book window', () => {
     const { page } = program;
     try {
       assert.equal(await page.title(), 'Loan Book');
-      await page.getByRole('heading', { name: 'Loan Book', exact: true }).waitFor();
+      await page.getByRole('button', { name: 'Loan Book home' }).waitFor();
       // Hold the store's read back, then open the page again.
       let release;
       const held = new Promise((r) => (release = r));
@@ -61,7 +61,7 @@ describe('the loan book window', () => {
       assert.equal(await page.getByText('Reading the loan workspace on this device…').count(), 1);
       assert.ok(calls.some((body) => body.includes('read_loan_store')), 'the page is waiting for the store read');
       release();
-      await page.getByRole('heading', { name: 'Loan Book', exact: true }).waitFor();
+      await page.getByRole('button', { name: 'Loan Book home' }).waitFor();
       assert.equal(await page.getByRole('heading', { name: 'Opening Loan Book' }).count(), 0);
       assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), stored, 'a load changes nothing');
     } finally {
@@ -83,7 +83,7 @@ describe('the loan book window', () => {
       assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), stored);
       await page.getByRole('button', { name: 'Dismiss' }).click();
       await notice.waitFor({ state: 'detached' });
-      await page.getByRole('heading', { name: 'Loan Book', exact: true }).waitFor();
+      await page.getByRole('button', { name: 'Loan Book home' }).waitFor();
     } finally {
       await program.stop();
       iso.cleanup();
@@ -196,8 +196,8 @@ describe('the loan book page in a plain browser', () => {
     const page = await context.newPage();
     try {
       await page.goto(server.origin);
-      // No store yet: a new empty workspace, and no carry-over for it.
-      await page.getByRole('heading', { name: 'Loan Book', exact: true }).waitFor();
+      // No store yet: the first-run entity page, and no carry-over for it.
+      await page.getByRole('heading', { name: 'Set up the entity' }).waitFor();
       assert.equal(await page.getByRole('button', { name: 'Download store file' }).count(), 0);
 
       await page.evaluate((text) => localStorage.setItem('ledvik-loans-store:v1', text), stored);

@@ -1,0 +1,116 @@
+// The workspace's dialogs built so far: "Add a capital movement" and
+// "Verify external balance" (the one verification dialog, on the model's
+// `recordVerification`).
+
+import { useId, useState } from 'react';
+import {
+  addManualMovement, effectLabels, formatCents, makeId, parseRandAmount, recordVerification, todayLocal,
+  type Loan, type LoanStore,
+} from '@ledvik/ui-shared/loan-model';
+import { Dialog } from '../dialogs/ModalLayer';
+import { eventContext } from '../root/commit';
+import { messageOf, type Book } from '../root/book';
+import { calculateThrough, verifySubmitWithoutCalculation, verifyWithoutCalculation } from './workspaceLogic';
+import type { Entity } from '@ledvik/ui-shared/loan-model';
+
+export function movementChange(store: LoanStore, loan: Loan, form: Parameters<typeof addManualMovement>[1]) {
+  const context = eventContext(store, 'event-movement');
+  const made = addManualMovement(loan, form, parseRandAmount, { ...context, movementId: makeId('movement') });
+  return { loan: made.loan, events: [made.event] };
+}
+
+export function AddMovementDialog({ book, loan, onClose }: { book: Book; loan: Loan; onClose: () => void }) {
+  const id = useId();
+  const labels = effectLabels(loan.direction);
+  const [form, setForm] = useState({ date: todayLocal(), effect: 'increase' as 'increase' | 'reduce', amount: '', description: '', reference: '' });
+  const [error, setError] = useState<string | null>(null);
+  const save = async () => {
+    let change;
+    try {
+      change = movementChange(book.store, loan, form);
+    } catch (e) {
+      setError(messageOf(e));
+      return;
+    }
+    if (await book.commitLoanChange(change)) onClose();
+    else setError(book.message);
+  };
+  const set = (key: keyof typeof form, limit = 300) => (e: { target: { value: string } }) => setForm({ ...form, [key]: e.target.value.slice(0, limit) });
+  return (
+    <Dialog title="Add a capital movement" intro="For a movement you are recording by hand rather than importing. Interest is not a capital movement — Ledvik works that out from the loan's own terms." onCancel={onClose}>
+      <form onSubmit={(e) => { e.preventDefault(); void save(); }}>
+        <label htmlFor={`${id}-date`}>Date</label>
+        <input id={`${id}-date`} data-initial-focus maxLength={10} value={form.date} onChange={set('date', 10)} />
+        <label htmlFor={`${id}-amount`}>Amount</label>
+        <input id={`${id}-amount`} inputMode="decimal" value={form.amount} onChange={set('amount', 20)} />
+        <fieldset>
+          <legend>What does it do to the balance?</legend>
+          <label className="choice"><input type="radio" name={`${id}-effect`} checked={form.effect === 'increase'} onChange={() => setForm({ ...form, effect: 'increase' })} /> {labels.increase} <span className="hint">The balance goes up.</span></label>
+          <label className="choice"><input type="radio" name={`${id}-effect`} checked={form.effect === 'reduce'} onChange={() => setForm({ ...form, effect: 'reduce' })} /> {labels.reduce} <span className="hint">The balance comes down.</span></label>
+        </fieldset>
+        <label htmlFor={`${id}-description`}>Description</label>
+        <input id={`${id}-description`} value={form.description} onChange={set('description')} />
+        <label htmlFor={`${id}-reference`}>Reference</label>
+        <input id={`${id}-reference`} placeholder="Journal or cashbook reference" value={form.reference} onChange={set('reference')} />
+        {error !== null && <p className="field-error" role="alert">{error}</p>}
+        <div className="actions">
+          <button type="button" className="secondary" onClick={onClose}>Cancel</button>
+          <button type="submit" className="primary" disabled={book.saving}>Add movement</button>
+        </div>
+      </form>
+    </Dialog>
+  );
+}
+
+/** The verification's change: the model's comparison event for the calculation at `date`. */
+export function verificationChange(store: LoanStore, loan: Loan, entity: Entity, reportingDate: string, externalText: string, date: string) {
+  const calculated = calculateThrough(store, loan, entity, reportingDate);
+  if (!calculated.ok) throw new Error(calculated.message || verifySubmitWithoutCalculation);
+  const counterpartyName = store.counterparties.find((c) => c.id === loan.counterpartyId)?.name ?? null;
+  const made = recordVerification(loan, calculated.calculation, externalText, date, { ...eventContext(store, 'event-verification'), counterpartyName });
+  return { loan, events: [made.event], comparison: made.comparison };
+}
+
+export function VerifyBalanceDialog({ book, loan, entity, reportingDate, onClose }: { book: Book; loan: Loan; entity: Entity; reportingDate: string; onClose: () => void }) {
+  const id = useId();
+  const calculated = calculateThrough(book.store, loan, entity, reportingDate);
+  const [external, setExternal] = useState('');
+  const [error, setError] = useState<string | null>(null);
+  const [result, setResult] = useState<string | null>(null);
+  const save = async () => {
+    if (external.trim() === '') {
+      setError('Enter the external balance.');
+      return;
+    }
+    let change;
+    try {
+      change = verificationChange(book.store, loan, entity, reportingDate, external, reportingDate);
+    } catch (e) {
+      setError(messageOf(e));
+      return;
+    }
+    if (await book.commitLoanChange({ loan: change.loan, events: change.events })) {
+      setError(null);
+      setResult(change.comparison.statement);
+    } else setError(book.message);
+  };
+  return (
+    <Dialog title="Verify external balance" intro="Compare a counterparty confirmation or statement with Ledvik on exactly the same date. Ledvik reports the difference and does not guess the cause." onCancel={onClose}>
+      <form onSubmit={(e) => { e.preventDefault(); void save(); }}>
+        {calculated.ok ? (
+          <p>Ledvik balance at {calculated.calculation.periodEnd}: <strong data-testid="ledvik-balance">R {formatCents(calculated.calculation.calculatedBalanceCents)}</strong></p>
+        ) : (
+          <p className="hint">{verifyWithoutCalculation}</p>
+        )}
+        <label htmlFor={`${id}-external`}>External balance</label>
+        <input id={`${id}-external`} data-initial-focus aria-required="true" inputMode="decimal" value={external} onChange={(e) => setExternal(e.target.value.slice(0, 20))} />
+        {error !== null && <p className="field-error" role="alert">{error}</p>}
+        {result !== null && <p role="status" className="status">{result}</p>}
+        <div className="actions">
+          <button type="button" className="secondary" onClick={onClose}>{result === null ? 'Cancel' : 'Close'}</button>
+          <button type="submit" className="primary" disabled={book.saving}>Record verification</button>
+        </div>
+      </form>
+    </Dialog>
+  );
+}

@@ -1,0 +1,281 @@
+// The loan book's screens through the real program in Chromium, from the
+// first run to a saved year-end pack, with a scratch application-data
+// folder and scripted save dialogs: an entity, a receivable at prime less 1%
+// with daily accrual and annual capitalisation on the year end, a manual
+// movement, a recorded calculation, an agreeing external balance and the
+// pack; a reload shows the same store and revision; a save from a stale
+// revision shows the conflict and writes nothing.
+
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+
+function scratchHome() {
+  const iso = isolatedEnvironment();
+  iso.env.XDG_DATA_HOME = iso.env.LOCALAPPDATA;
+  const folder = join(iso.env.LOCALAPPDATA, 'com.ledvik.loanbook');
+  mkdirSync(folder, { recursive: true });
+  return { iso, folder };
+}
+
+const storeOn = (folder) => JSON.parse(readFileSync(join(folder, 'loans.json'), 'utf8'));
+
+describe('the loan book journey', () => {
+  it('runs from the first run to a saved year-end pack; a reload keeps the store; a stale save is refused', async () => {
+    const { iso, folder } = scratchHome();
+    const packPath = join(iso.root, 'pack.xlsx');
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env, dialogAnswers: [packPath] });
+    const { page } = program;
+    try {
+      // First run: only the entity page.
+      await page.getByRole('heading', { name: 'Set up the entity' }).waitFor();
+      await page.getByRole('button', { name: 'Save entity' }).click();
+      await page.getByText('Enter the entity name.').waitFor();
+      await page.getByLabel('Entity name').fill('Journey Trading (Pty) Ltd');
+      await page.getByLabel('What is this entity?').selectOption('company');
+      await page.getByRole('button', { name: 'Save entity' }).click();
+      await page.getByRole('heading', { name: 'Loans, clearly accounted for' }).waitFor();
+      assert.equal(storeOn(folder).revision, 1);
+      assert.equal(storeOn(folder).entities[0].name, 'Journey Trading (Pty) Ltd');
+
+      // The wizard, step by step.
+      await page.getByRole('button', { name: 'Add receivable' }).click();
+      const dialog = page.getByRole('dialog');
+      await dialog.getByText('Step 1 of 6 · Loan receivable').waitFor();
+      assert.equal(await page.locator('#root').getAttribute('inert'), '', 'the page behind the wizard is inert');
+      await dialog.getByRole('button', { name: 'Continue' }).click();
+      await dialog.getByText('Enter the counterparty name.').waitFor();
+      await dialog.getByLabel('Counterparty name').fill('Thandi Dube');
+      await dialog.getByRole('radio', { name: /^Shareholder/ }).check();
+      await dialog.getByRole('button', { name: 'Continue' }).click();
+      await dialog.getByLabel('Loan name or reference').fill('Shareholder loan');
+      await dialog.getByRole('button', { name: 'Continue' }).click();
+      await dialog.getByRole('radio', { name: 'Repayable on demand' }).check();
+      await dialog.getByRole('button', { name: 'Continue' }).click();
+      await dialog.getByLabel('Last verified balance').fill('100000');
+      await dialog.getByLabel('Verified as at').fill('2025-02-28');
+      await dialog.getByRole('button', { name: 'Continue' }).click();
+      await dialog.getByRole('radio', { name: 'At prime, plus or minus a margin' }).check();
+      await dialog.getByRole('button', { name: 'Continue' }).click();
+      await dialog.getByText('Step 6 of 7 · Loan receivable').waitFor();
+      await dialog.getByRole('radio', { name: 'Prime less' }).check();
+      await dialog.getByLabel('Margin (%)').fill('1');
+      assert.equal(await dialog.getByLabel('Effective date').inputValue(), '2025-02-28');
+      assert.equal(await dialog.getByLabel('Accrual frequency').inputValue(), 'daily');
+      await dialog.getByLabel('Capitalization').selectOption('annual');
+      assert.equal(await dialog.getByRole('radio', { name: 'Financial year-end' }).isChecked(), true);
+      await dialog.getByRole('button', { name: 'Continue' }).click();
+      await dialog.getByRole('heading', { name: 'Review the loan' }).waitFor();
+      await dialog.getByRole('button', { name: 'Create loan' }).click();
+
+      // The workspace.
+      await page.getByRole('heading', { name: 'Shareholder loan' }).waitFor();
+      assert.equal(await page.locator('#root').getAttribute('inert'), null, 'the page is live again');
+      const created = storeOn(folder);
+      assert.equal(created.revision, 2);
+      assert.deepEqual(created.loans[0].termVersions.map((v) => v.kind), ['repayment-terms', 'interest-rate', 'interest-terms']);
+      assert.equal(created.loans[0].termVersions[1].rateType, 'prime-linked');
+      assert.equal(created.loans[0].termVersions[1].marginScaled, '-1', 'prime less 1%');
+      assert.deepEqual(
+        (({ accrualFrequency, capitalizationFrequency, capitalizationBoundary }) => [accrualFrequency, capitalizationFrequency, capitalizationBoundary])(created.loans[0].termVersions[2].terms),
+        ['daily', 'annual', 'entity-year-end'],
+      );
+
+      // A manual movement; one dated on the trusted balance date is refused first.
+      await page.getByRole('tab', { name: 'Movements' }).click();
+      await page.getByRole('button', { name: 'Add movement' }).click();
+      const movement = page.getByRole('dialog');
+      await movement.getByLabel('Date', { exact: true }).fill('2025-02-28');
+      await movement.getByLabel('Amount', { exact: true }).fill('5000');
+      await movement.getByLabel('Description', { exact: true }).fill('Further advance');
+      await movement.getByRole('button', { name: 'Add movement' }).click();
+      await movement.getByText('A movement must fall after the trusted balance date, 28 February 2025. Anything earlier is already inside that balance.').waitFor();
+      assert.equal(storeOn(folder).revision, 2, 'a refused movement writes nothing');
+      await page.keyboard.press('Escape');
+      await movement.waitFor({ state: 'detached' });
+      assert.equal(await page.evaluate(() => document.activeElement?.textContent), 'Add movement', 'focus goes back to the opener');
+      await page.getByRole('button', { name: 'Add movement' }).click();
+      await movement.getByLabel('Date', { exact: true }).fill('2025-06-30');
+      await movement.getByLabel('Amount', { exact: true }).fill('5000');
+      await movement.getByLabel('Description', { exact: true }).fill('Further advance');
+      await movement.getByRole('button', { name: 'Add movement' }).click();
+      await movement.waitFor({ state: 'detached' });
+      await page.getByRole('cell', { name: 'Further advance' }).waitFor();
+      assert.equal(await page.getByRole('button', { name: 'Reverse' }).count(), 1);
+
+      // The calculation recorded.
+      await page.getByRole('tab', { name: 'Interest' }).click();
+      await page.getByText('This calculation has not been recorded yet.').waitFor();
+      await page.getByRole('button', { name: 'Record this calculation' }).click();
+      await page.getByText('Last recorded through 28 February 2026.').waitFor();
+      const calculated = (await page.getByTestId('calculated-balance').textContent()).trim();
+
+      // An agreeing external balance.
+      await page.getByRole('button', { name: 'Verify balance' }).click();
+      const verify = page.getByRole('dialog');
+      assert.equal((await verify.getByTestId('ledvik-balance').textContent()).trim(), calculated);
+      await verify.getByLabel('External balance').fill(calculated.replace(/^R /, '').replace(/ /g, ''));
+      await verify.getByRole('button', { name: 'Record verification' }).click();
+      await verify.getByText(/^AGREES\. Difference: R 0\.00 as at 2026-02-28\./).waitFor();
+      await verify.getByRole('button', { name: 'Close' }).click();
+      await page.getByTestId('health').filter({ hasText: /^Latest external balance agrees\. Difference R 0\.00 as at / }).waitFor();
+      const verified = storeOn(folder);
+      assert.equal(verified.revision, 5);
+      assert.deepEqual(verified.auditEvents.map((e) => e.kind), ['loan-created', 'capital-movement-added', 'calculation-refreshed', 'balance-verified']);
+
+      // The year-end pack through the scripted save dialog.
+      await page.getByRole('button', { name: 'Export reports' }).click();
+      const reports = page.getByRole('dialog');
+      await reports.getByRole('button', { name: 'Download year-end pack' }).click();
+      await reports.getByText(`Saved: ${packPath}`).waitFor();
+      assert.ok(existsSync(packPath));
+      assert.equal(readFileSync(packPath).subarray(0, 2).toString(), 'PK');
+      await page.keyboard.press('Escape');
+      await reports.waitFor({ state: 'detached' });
+
+      // A reload shows the same store and revision.
+      const before = readFileSync(join(folder, 'loans.json'), 'utf8');
+      await page.reload();
+      await page.getByRole('heading', { name: 'Loans, clearly accounted for' }).waitFor();
+      await page.getByText('1 loan', { exact: true }).first().waitFor();
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), before);
+
+      // Another window saves first: this one, at a stale revision, shows the conflict and writes nothing.
+      const other = JSON.parse(before);
+      other.revision += 1;
+      const otherText = JSON.stringify(other, null, 2);
+      writeFileSync(join(folder, 'loans.json'), otherText);
+      await page.getByRole('button', { name: 'View loans →' }).first().click();
+      await page.getByRole('button', { name: /^All loans/ }).click();
+      await page.getByRole('row', { name: /Shareholder loan/ }).click();
+      await page.getByRole('tab', { name: 'Interest' }).click();
+      await page.getByRole('button', { name: 'Record this calculation' }).click();
+      await page.getByText('The loan store changed in another open Loan Book window. No stale data was saved. Reload Ledvik before continuing.').waitFor();
+      await page.getByText('The change was not saved. No data was changed. Review the workspace message and try again.').waitFor();
+      assert.equal(readFileSync(join(folder, 'loans.json'), 'utf8'), otherText);
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+});
+
+/** The stored fixture with its loan made calculable: on demand and interest-free from the verified date. */
+const fixture = (() => {
+  const doc = JSON.parse(readFileSync(fileURLToPath(new URL('./fixtures/loan-store-revision-3.json', import.meta.url)), 'utf8'));
+  const loan = doc.loans[0];
+  const from = loan.verifiedBalance.asAtDate;
+  const recordedAt = loan.createdAt;
+  loan.termVersions = [
+    { kind: 'repayment-terms', id: 'term-repayment-1', effectiveFrom: from, terms: { kind: 'on-demand' }, note: null, recordedAt },
+    { kind: 'interest-rate', id: 'term-rate-1', effectiveFrom: from, rateType: 'none', rateScaled: null, marginScaled: null, note: null, recordedAt },
+  ];
+  return JSON.stringify(doc, null, 2);
+})();
+
+describe('the hosted report dialog and rates screen', () => {
+  it('saves the four reports, shows nothing on a cancel, disables every button while one runs', async () => {
+    const { iso, folder } = scratchHome();
+    writeFileSync(join(folder, 'loans.json'), fixture);
+    const paths = ['book.xlsx', 'confirmation.xlsx', 'confirmation.pdf', 'pack.xlsx'].map((n) => join(iso.root, n));
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env, dialogAnswers: [...paths, null] });
+    const { page } = program;
+    try {
+      await page.getByRole('button', { name: 'View loans →' }).first().click();
+      await page.getByRole('button', { name: /^All loans/ }).click();
+      await page.getByRole('row', { name: /Shareholder loan/ }).click();
+      await page.getByRole('button', { name: 'Export reports' }).click();
+      const reports = page.getByRole('dialog');
+      const buttons = ['Download loan working paper', 'Download confirmation Excel', 'Download confirmation PDF', 'Download year-end pack'];
+      // Hold the first save back: every report button is disabled while it runs.
+      let release;
+      const held = new Promise((r) => (release = r));
+      let holding = true;
+      await page.route('**/*', async (route) => {
+        if (holding && route.request().method() === 'POST' && (route.request().postData() ?? '').includes('save_export')) {
+          holding = false;
+          await held;
+        }
+        await route.continue();
+      });
+      await reports.getByRole('button', { name: buttons[0] }).click();
+      await reports.getByRole('button', { name: 'Preparing Excel…' }).waitFor();
+      for (const name of buttons.slice(1)) assert.equal(await reports.getByRole('button', { name }).isDisabled(), true, name);
+      release();
+      for (let i = 0; i < buttons.length; i += 1) {
+        if (i > 0) await reports.getByRole('button', { name: buttons[i] }).click();
+        await reports.getByText(`Saved: ${paths[i]}`).waitFor();
+        assert.ok(existsSync(paths[i]), paths[i]);
+      }
+      // The cancelled dialog: no status line at all.
+      await reports.getByRole('button', { name: buttons[3] }).click();
+      await reports.getByRole('button', { name: buttons[3] }).and(page.locator(':enabled')).waitFor();
+      assert.equal(await reports.getByText(/^Saved:/).count(), 0);
+      assert.equal(await reports.getByRole('alert').count(), 0);
+      assert.equal(program.dialogRequests().length, 5);
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+
+  it('hosts the rates route: the only official rate cannot be removed', async () => {
+    const { iso, folder } = scratchHome();
+    const doc = JSON.parse(fixture);
+    doc.taxRates.officialRates = doc.taxRates.officialRates.slice(0, 1);
+    writeFileSync(join(folder, 'loans.json'), JSON.stringify(doc, null, 2));
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
+    const { page } = program;
+    try {
+      await page.getByRole('button', { name: 'Interest rates' }).click();
+      await page.getByRole('button', { name: 'Back to Loan overview' }).waitFor();
+      const remove = page.locator('button[title="The workspace needs one rate."]');
+      assert.equal(await remove.count(), 1);
+      assert.equal(await remove.isDisabled(), true);
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+});
+
+describe('the entity switcher and manager', () => {
+  it('with five in use Add entity is disabled; switching saves a revision; withdrawing one enables Add', async () => {
+    const { iso, folder } = scratchHome();
+    const doc = JSON.parse(fixture);
+    for (let i = 2; i <= 5; i += 1) doc.entities.push({ ...doc.entities[0], id: `entity-${i}`, name: `Entity ${i}` });
+    writeFileSync(join(folder, 'loans.json'), JSON.stringify(doc, null, 2));
+    const program = await startProgram({ program: 'ledvik_loan_book', isolation: iso, env: iso.env });
+    const { page } = program;
+    try {
+      const add = page.getByRole('button', { name: 'Add entity' });
+      await add.waitFor();
+      assert.equal(await add.isDisabled(), true);
+      assert.equal(await add.getAttribute('title'), 'Five entities are in use. Archive one first.');
+      const revision = storeOn(folder).revision;
+      await page.getByLabel('Entity', { exact: true }).selectOption('entity-3');
+      await page.waitForFunction(() => !document.querySelector('#entity-switcher')?.hasAttribute('disabled'));
+      await page.locator('.home-page .eyebrow').filter({ hasText: 'Entity 3' }).waitFor();
+      assert.equal(storeOn(folder).revision, revision + 1);
+      assert.equal(storeOn(folder).activeEntityId, 'entity-3');
+
+      await page.getByRole('button', { name: 'Manage' }).click();
+      const manager = page.getByRole('dialog', { name: 'Manage entities' });
+      await manager.getByRole('listitem').filter({ hasText: 'Entity 5' }).getByRole('button', { name: 'Delete' }).click();
+      const confirm = page.getByRole('dialog', { name: 'Delete this entity' });
+      await confirm.getByText('Nothing has been recorded against this entity yet, so it can be removed outright.').waitFor();
+      await confirm.getByRole('button', { name: 'Delete entity' }).click();
+      await confirm.waitFor({ state: 'detached' });
+      await page.keyboard.press('Escape');
+      await manager.waitFor({ state: 'detached' });
+      assert.equal(await add.isDisabled(), false);
+      assert.equal(storeOn(folder).entities.length, 4);
+    } finally {
+      await program.stop();
+      iso.cleanup();
+    }
+  });
+});
