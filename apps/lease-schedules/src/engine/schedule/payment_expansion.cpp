@@ -51,8 +51,17 @@ Result<Decimal> multiply(const Decimal& a, const Decimal& b, bool round_each_yea
   return round_each_year ? cents(*product) : *product;
 }
 
+// The amount of the latest lease year stepped to: an expansion walks the
+// slots in ascending order, so each year's amount grows from the previous
+// one instead of from the base again.
+struct YearSteps {
+  std::uint32_t year = 0;
+  Decimal amount;
+};
+
 Result<Decimal> instalment(const LeaseInput& input, std::uint32_t slot, bool round_each_year,
-                           const std::vector<ResolvedException>& exceptions, std::int64_t deferred) {
+                           const std::vector<ResolvedException>& exceptions, std::int64_t deferred,
+                           YearSteps* steps = nullptr) {
   const Decimal base = input.financial.payment_amount;
   const std::uint32_t per_year = payments_per_year(input.financial.payment_interval);
   const std::uint32_t years = slot / per_year;
@@ -64,25 +73,25 @@ Result<Decimal> instalment(const LeaseInput& input, std::uint32_t slot, bool rou
     }
     return base;
   }
-  if (const auto* fixed = std::get_if<FixedAnnualEscalationSchedule>(&schedule)) {
-    const Decimal factor = growth_factor(fixed->annual_percent);
-    Decimal amount = base;
-    for (std::uint32_t i = 0; i < years; ++i) {
-      LEDVIK_TRY(amount, multiply(amount, factor, round_each_year));
-    }
-    return amount;
+  const auto* fixed = std::get_if<FixedAnnualEscalationSchedule>(&schedule);
+  const auto* known = std::get_if<KnownIndexSchedule>(&schedule);
+  if (!fixed && !known) return base;  // level and custom
+  if (known && known->annual_increase_percents.empty()) {
+    return fail("Known index schedule requires at least one year factor.");
   }
-  if (const auto* known = std::get_if<KnownIndexSchedule>(&schedule)) {
-    const auto& factors = known->annual_increase_percents;
-    if (factors.empty()) return fail("Known index schedule requires at least one year factor.");
-    Decimal amount = base;
-    for (std::uint32_t i = 1; i <= years; ++i) {
-      if (i >= factors.size()) return fail("Known index schedule is missing a required annual factor.");
-      LEDVIK_TRY(amount, multiply(amount, growth_factor(factors[i]), round_each_year));
+  YearSteps local{0, base};
+  if (steps == nullptr || steps->year > years) steps = &local;
+  const Decimal fixed_factor = fixed ? growth_factor(fixed->annual_percent) : Decimal{};
+  while (steps->year < years) {
+    const std::uint32_t next = steps->year + 1;
+    if (known && next >= known->annual_increase_percents.size()) {
+      return fail("Known index schedule is missing a required annual factor.");
     }
-    return amount;
+    const Decimal factor = fixed ? fixed_factor : growth_factor(known->annual_increase_percents[next]);
+    LEDVIK_TRY(steps->amount, multiply(steps->amount, factor, round_each_year));
+    steps->year = next;
   }
-  return base;  // level and custom
+  return steps->amount;
 }
 
 Result<void> check_terminal_values(const FinancialTerms& financial) {
@@ -254,10 +263,11 @@ Result<std::vector<ScheduledCashFlow>> expand_payment_schedule(const LeaseInput&
     }
     const std::int64_t t0 = timing_offset(financial.payment_frequency);
     flows.reserve(static_cast<std::size_t>(payments));
+    YearSteps steps{0, financial.payment_amount};
     for (std::int64_t t = t0; t < n + t0; ++t) {
       const std::int64_t slot = t - t0;
       if (slot < d) continue;
-      LEDVIK_TRY(Decimal amount, instalment(input, static_cast<std::uint32_t>(slot), true, exceptions, d));
+      LEDVIK_TRY(Decimal amount, instalment(input, static_cast<std::uint32_t>(slot), true, exceptions, d, &steps));
       if (amount < kOneCent) continue;
       if (calendar && calendar->payment_date(t) > *end) continue;
       flows.push_back({amount, static_cast<std::uint32_t>(t)});
