@@ -226,6 +226,9 @@ Result<std::uint32_t> period_of_date_anchored(const LeaseInput& input, const Dat
 Result<std::uint32_t> resolve_exception_payment(const LeaseInput& input, const CustomPaymentEntry& entry,
                                                 std::int64_t payment_count) {
   if (!entry.payment_date) return entry.period;
+  // The entry's own date and the payment count are judged before the lease's dates are read.
+  LEDVIK_TRY_VOID(parse_iso_date_field(*entry.payment_date));
+  if (payment_count <= 0) return fail("This lease has no payment periods.");
   LEDVIK_TRY(LeaseCalendar calendar, LeaseCalendar::of(input));
   return calendar.resolve(entry, payment_count);
 }

@@ -131,6 +131,13 @@ TEST(ExceptionPayments, ResolveToTheirPaymentNumberOrSayWhyNot) {
             "Payment date 2027-01-01 is after the final payment date 2026-12-01 (payment 12 of 12).");
   EXPECT_EQ(resolve_exception_payment(input, CustomPaymentEntry{0, Decimal(5), "2026-01-01"}, 0).error(),
             "This lease has no payment periods.");
+  // The entry's date is judged before the lease's own dates.
+  LeaseInput broken = input;
+  broken.contract.start_date = "soon";
+  EXPECT_EQ(resolve_exception_payment(broken, CustomPaymentEntry{0, Decimal(5), "2026-02-31"}, p).error(),
+            "Invalid date '2026-02-31'. Use YYYY-MM-DD.");
+  EXPECT_EQ(resolve_exception_payment(broken, CustomPaymentEntry{0, Decimal(5), "2026-02-01"}, p).error(),
+            "Invalid date 'soon'. Use YYYY-MM-DD.");
   // Undated: the recorded period, unchecked.
   EXPECT_EQ(*resolve_exception_payment(input, CustomPaymentEntry{40, Decimal(5), std::nullopt}, p), 40u);
 

@@ -200,6 +200,8 @@ Result<std::vector<ScheduledCashFlow>> expand_payment_schedule(const LeaseInput&
     for (const CustomPaymentEntry& entry : with->exceptions) {
       std::uint32_t number = entry.period;
       if (entry.payment_date) {
+        LEDVIK_TRY_VOID(parse_iso_date_field(*entry.payment_date));
+        if (payments <= 0) return fail("This lease has no payment periods.");
         if (!calendar) {
           LEDVIK_TRY(LeaseCalendar read, LeaseCalendar::of(input));
           calendar = std::move(read);
