@@ -1,0 +1,152 @@
+#include "engine/calendar/lease_calendar.hpp"
+
+#include <gtest/gtest.h>
+
+namespace ledvik::lease {
+namespace {
+
+Date day(std::string_view text) { return *parse_iso_date_field(text); }
+
+LeaseInput lease(std::string start, std::string end, PaymentInterval interval = PaymentInterval::Monthly,
+                 PaymentTiming timing = PaymentTiming::Advance) {
+  LeaseInput input;
+  input.contract.start_date = std::move(start);
+  input.contract.contract_end_date = std::move(end);
+  input.financial.payment_interval = interval;
+  input.financial.payment_frequency = timing;
+  input.financial.payment_amount = Decimal(1000);
+  return input;
+}
+
+TEST(DateReader, TrimsAndTakesShortFieldsButOnlyRealDates) {
+  EXPECT_EQ(day(" 2026-03-01 "), *Date::from_ymd(2026, 3, 1));
+  EXPECT_EQ(day("2026-3-1"), *Date::from_ymd(2026, 3, 1));
+  EXPECT_EQ(parse_iso_date_field("01/03/2026").error(), "Invalid date '01/03/2026'. Use YYYY-MM-DD.");
+  EXPECT_EQ(parse_iso_date_field(" 2026-02-30").error(), "Invalid date ' 2026-02-30'. Use YYYY-MM-DD.");
+  for (const char* bad : {"", "2026-03-01x", "20260-01-01", "2026-001-01", "2026--01", "+99999999999-01-01"}) {
+    EXPECT_FALSE(parse_iso_date_field(bad)) << bad;
+  }
+  EXPECT_EQ(day("+10000-01-01").year(), 10000);
+}
+
+TEST(LeaseTerm, CountsWholeMonths) {
+  struct Case {
+    const char* start;
+    const char* end;
+    std::int64_t months;
+  };
+  const Case cases[] = {{"2026-02-01", "2029-01-31", 36}, {"2026-03-15", "2027-03-14", 12},
+                        {"2026-03-15", "2027-03-13", 11}, {"2026-03-15", "2027-03-31", 13},
+                        {"2026-03-15", "2026-03-15", 1}};
+  for (const Case& c : cases) {
+    auto term = validate_contract_dates(day(c.start), day(c.end));
+    ASSERT_TRUE(term) << c.end;
+    EXPECT_EQ(*term, c.months) << c.start << " " << c.end;
+  }
+  EXPECT_EQ(validate_contract_dates(day("2026-03-15"), day("2026-03-14")).error(),
+            "Contract end date must be on or after the start date.");
+  EXPECT_EQ(lease_period_count(lease("2026-03-15", "2026-03-14")), 1);
+  EXPECT_EQ(lease_period_count(lease("nonsense", "2026-03-14")), 1);
+}
+
+TEST(LeaseCalendarDates, KeepTheAnchorDayWithoutDrift) {
+  LeaseInput input = lease("2026-01-31", "2026-12-31");
+  EXPECT_EQ(payment_date_for_index(input, 1)->to_iso(), "2026-02-28");
+  EXPECT_EQ(payment_date_for_index(input, 2)->to_iso(), "2026-03-31");
+  EXPECT_EQ(payment_date_for_index(input, 3)->to_iso(), "2026-04-30");
+
+  LeaseInput quarterly = lease("2026-01-01", "2027-12-31", PaymentInterval::Quarterly);
+  quarterly.financial.first_payment_date = "2026-03-15";
+  EXPECT_EQ(deferred_period_count(quarterly), 1);
+  auto calendar = LeaseCalendar::of(quarterly);
+  ASSERT_TRUE(calendar);
+  EXPECT_EQ(calendar->payment_number_date(1).to_iso(), "2026-03-15");
+  EXPECT_EQ(calendar->payment_number_date(2).to_iso(), "2026-06-15");
+  EXPECT_EQ(payment_date_for_index(quarterly, 1)->to_iso(), "2026-03-15");
+
+  quarterly.financial.first_payment_date = "  ";
+  quarterly.financial.deferred_period_months = 5;
+  EXPECT_EQ(deferred_period_count(quarterly), 1);
+  quarterly.financial.first_payment_date = "15/03/2026";
+  EXPECT_EQ(deferred_period_count(quarterly), 1);  // unreadable date: the months decide
+  EXPECT_EQ(payment_date_for_index(quarterly, 1).error(), "Invalid date '15/03/2026'. Use YYYY-MM-DD.");
+}
+
+TEST(PeriodOfDate, LastDayOfAPeriodBelongsToTheNext) {
+  LeaseInput input = lease("2026-01-01", "2026-12-31");
+  struct Case {
+    const char* date;
+    std::uint32_t period;
+  };
+  const Case cases[] = {{"2026-01-30", 1}, {"2026-01-31", 2}, {"2026-02-01", 2}, {"2026-03-30", 3}, {"2026-03-31", 4}};
+  for (const Case& c : cases) {
+    auto p = period_of_date_anchored(input, day(c.date));
+    ASSERT_TRUE(p) << c.date << ": " << p.error();
+    EXPECT_EQ(*p, c.period) << c.date;
+  }
+  EXPECT_EQ(period_of_date_anchored(input, day("2025-12-31")).error(),
+            "Effective date must be on or after the lease start date.");
+  EXPECT_EQ(period_of_date_anchored(input, day("2077-01-01")).error(), "Effective date falls beyond the lease term.");
+
+  input.financial.first_payment_date = "2026-01-15";
+  EXPECT_EQ(*period_of_date_anchored(input, day("2026-01-14")), 1u);
+  EXPECT_EQ(*period_of_date_anchored(input, day("2026-01-15")), 2u);
+  EXPECT_EQ(period_of_date_anchored(input, day("2077-01-01")).error(), "Effective date falls beyond the lease term.");
+}
+
+TEST(ModificationEffectiveDate, RecordedPeriodWinsThenTheDate) {
+  LeaseInput input = lease("2026-01-01", "2028-12-31");
+  LeaseModification m;
+  m.effective_from_period = 7;
+  m.effective_date = "2026-03-05";
+  EXPECT_EQ(*resolve_modification_effective_date(m, input), 7u);
+  m.effective_from_period = 0;
+  EXPECT_EQ(*resolve_modification_effective_date(m, input), 3u);
+  m.effective_date = "2026/03/05";
+  EXPECT_EQ(resolve_modification_effective_date(m, input).error(), "Invalid date '2026/03/05'. Use YYYY-MM-DD.");
+  m.effective_date.reset();
+  EXPECT_EQ(resolve_modification_effective_date(m, input).error(),
+            "Modification requires an effective date or period.");
+}
+
+TEST(ExceptionPayments, ResolveToTheirPaymentNumberOrSayWhyNot) {
+  LeaseInput input = lease("2026-01-01", "2026-12-31");
+  const std::int64_t p = contractual_payment_count(input);
+  ASSERT_EQ(p, 12);
+  auto resolve = [&](const char* date, std::uint32_t period) {
+    auto r = resolve_exception_payment(input, CustomPaymentEntry{period, Decimal(5), std::string(date)}, p);
+    return r ? std::to_string(*r) : r.error();
+  };
+  EXPECT_EQ(resolve("2026-03-01", 0), "3");
+  EXPECT_EQ(resolve("2026-03-01", 3), "3");
+  EXPECT_EQ(resolve("2026-02-15", 0),
+            "Payment date 2026-02-15 is not a payment date on this schedule. The nearest payment dates are "
+            "2026-02-01 and 2026-03-01.");
+  EXPECT_EQ(resolve("2026-3-1", 4),
+            "Contractual exception dated 2026-3-1 is payment 3 of this schedule, but it is recorded against "
+            "payment 4.");
+  EXPECT_EQ(resolve("2025-12-01", 0),
+            "Payment date 2025-12-01 is before the first payment date 2026-01-01 of this schedule.");
+  EXPECT_EQ(resolve("2027-01-01", 0),
+            "Payment date 2027-01-01 is after the final payment date 2026-12-01 (payment 12 of 12).");
+  EXPECT_EQ(resolve_exception_payment(input, CustomPaymentEntry{0, Decimal(5), "2026-01-01"}, 0).error(),
+            "This lease has no payment periods.");
+  // The entry's date is judged before the lease's own dates.
+  LeaseInput broken = input;
+  broken.contract.start_date = "soon";
+  EXPECT_EQ(resolve_exception_payment(broken, CustomPaymentEntry{0, Decimal(5), "2026-02-31"}, p).error(),
+            "Invalid date '2026-02-31'. Use YYYY-MM-DD.");
+  EXPECT_EQ(resolve_exception_payment(broken, CustomPaymentEntry{0, Decimal(5), "2026-02-01"}, p).error(),
+            "Invalid date 'soon'. Use YYYY-MM-DD.");
+  // Undated: the recorded period, unchecked.
+  EXPECT_EQ(*resolve_exception_payment(input, CustomPaymentEntry{40, Decimal(5), std::nullopt}, p), 40u);
+
+  input.financial.payment_schedule = LevelWithExceptionsSchedule{
+      {CustomPaymentEntry{0, Decimal(1), "2026-02-15"}, CustomPaymentEntry{0, Decimal(7), "2026-03-01"},
+       CustomPaymentEntry{3, Decimal(9), std::nullopt}}};
+  EXPECT_EQ(*exception_amount_for_index(input, 2), Decimal(7));  // the first that resolves wins
+  EXPECT_FALSE(exception_amount_for_index(input, 1));
+}
+
+}  // namespace
+}  // namespace ledvik::lease
