@@ -22,7 +22,7 @@ std::string one_decimal(double percent) {
 ClassificationResult classify_sme(const SmeClassificationTest& test, std::int64_t months) {
   ClassificationResult result;
   result.framework_label = "IFRS for SMEs (Section 20)";
-  result.lease_term_months = months;
+  result.lease_term_months = static_cast<std::uint32_t>(months);  // a validated term: 1 to under 120,000 months
   auto& r = result.rationale;
   r.emplace_back("IFRS for SMEs Section 20 applies a risks-and-rewards classification test.");
   int indicators = 0;
@@ -68,7 +68,7 @@ Result<ClassificationResult> classify_lease(const LeaseInput& input) {
 
   ClassificationResult result;
   result.framework_label = "IFRS 16";
-  result.lease_term_months = months;
+  result.lease_term_months = static_cast<std::uint32_t>(months);  // a validated term: 1 to under 120,000 months
   auto& r = result.rationale;
   r.emplace_back("Under IFRS 16, lessees recognise a right-of-use asset and lease liability for most leases.");
   const LeasePolicy policy = input.ifrs16_exemptions.value_or(LeasePolicy{});
