@@ -127,7 +127,40 @@ bool check_explanation_paper(const ExplanationPaper& e, const PriorSource*, cons
   if (e.decisions.size() > 10'000 || e.events.size() > 20'000 || e.events.size() != e.revision) return false;
   for (std::size_t i = 0; i < e.events.size(); ++i)
     if (e.events[i].revision != i + 1 || e.events[i].decision.revision != i + 1) return false;
-  return true;
+  ExplanationPaper empty;
+  empty.method_version = "opening-balance-explanations-v1";
+  empty.prior_binding = e.prior_binding;
+  empty.client_binding = e.client_binding;
+  return explanation_extends(e, empty);
+}
+
+bool explanation_extends(const ExplanationPaper& newer, const ExplanationPaper& earlier) {
+  if (newer.prior_binding != earlier.prior_binding || newer.client_binding != earlier.client_binding) return false;
+  if (newer.events.size() < earlier.events.size()) return false;
+  if (!std::equal(earlier.events.begin(), earlier.events.end(), newer.events.begin())) return false;
+  const auto method = [](std::string_view v) { return v.empty() ? 0 : v.back() - '0'; };
+  const int before = method(earlier.method_version);
+  const int after = method(newer.method_version);
+  if ((before >= 2 && after == 1) || (before == 3 && after != 3)) return false;
+  const std::uint64_t appended = newer.events.size() - earlier.events.size();
+  if (newer.revision != earlier.revision + appended) return false;
+  std::vector<ExplanationDecision> decisions = earlier.decisions;
+  for (std::size_t i = earlier.events.size(); i < newer.events.size(); ++i) {
+    const ExplanationEvent& e = newer.events[i];
+    auto existing = std::find_if(decisions.begin(), decisions.end(),
+                                 [&](const ExplanationDecision& d) { return d.id == e.decision.id; });
+    const bool found = existing != decisions.end();
+    const bool confirmed = found && existing->status == "confirmed";
+    if (e.action == "unconfirm") {
+      if (!confirmed) return false;
+    } else if (confirmed) {
+      return false;
+    }
+    if (e.action == "discard" && !(found && existing->status == "draft")) return false;
+    if (found) decisions.erase(existing);
+    decisions.push_back(e.decision);
+  }
+  return decisions == newer.decisions;
 }
 
 bool check_closing_paper(const ClosingPaper& c, const PriorSource*, const PriorSource*, bool) {

@@ -5,7 +5,8 @@
 //
 // Built in full: mapping, movement (with movement_extends), procedure and the
 // closing bindings. The explanation and closing checks hold their envelope
-// rules (vocabulary, counts, revisions) only.
+// rules (vocabulary, counts, revisions, the explanation's replay) but not yet
+// their decision, member and basis-review rules.
 
 #include "opening_balance/storage/setup_paper.hpp"
 
@@ -24,6 +25,7 @@ namespace ledvik::engagement_setup::opening_balance {
 [[nodiscard]] bool check_procedure_paper(const ProcedurePaper& procedure);
 
 // The newer section is the earlier one with events appended and replayed.
+[[nodiscard]] bool explanation_extends(const ExplanationPaper& newer, const ExplanationPaper& earlier);
 [[nodiscard]] bool movement_extends(const MovementPaper& newer, const MovementPaper& earlier);
 
 }  // namespace ledvik::engagement_setup::opening_balance
