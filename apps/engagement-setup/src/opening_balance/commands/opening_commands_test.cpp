@@ -48,6 +48,12 @@ ClosingPaper closing_for(const PriorSource& prior, const PriorSource& client, st
   c.revision = revision;
   c.prior_review.source_binding = source_binding(prior);
   c.client_review.source_binding = source_binding(client);
+  for (BasisReview* review : {&c.prior_review, &c.client_review}) {
+    review->period = "2024-02-29";
+    review->scope = "completeLedger";
+    review->representation = "none";
+    review->basis = "unclosed";
+  }
   c.afs.polarity = "debit";
   c.afs.units = "whole";
   c.afs.precision = "cents";

@@ -1,6 +1,8 @@
 #include "opening_balance/storage/section_checks.hpp"
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
@@ -73,6 +75,248 @@ bool check_procedure_response(const ProcedureResponse& r) {
   return r.status != "exception" || !blank(r.note);
 }
 
+constexpr std::string_view kExplanationsV1 = "opening-balance-explanations-v1";
+constexpr std::string_view kExplanationsV3 = "opening-balance-explanations-v3";
+constexpr std::string_view kClosingV2 = "opening-balance-closing-basis-v2";
+
+bool valid_or_empty_date(std::string_view text) { return text.empty() || parse_iso_date(text); }
+
+AmountUnits magnitude_of(AmountUnits v) { return v < 0 ? -v : v; }
+
+// Adds without overflow of the signed 128-bit sum.
+bool add_amount(AmountUnits& total, AmountUnits value) {
+  return !__builtin_add_overflow(total, value, &total);
+}
+
+bool check_explanation_decision(const ExplanationDecision& d, bool precise) {
+  if (d.id.empty() || d.id.size() > 16'384) return false;
+  if (!in(d.kind, {"reclassification", "priorYearAdjustment"}) || !in(d.origin, {"suggested", "auditorSelected"}) ||
+      !in(d.status, {"confirmed", "rejected", "unconfirmed", "draft"}))
+    return false;
+  const bool draft = d.status == "draft";
+  const std::size_t least = draft ? 0 : d.kind == "reclassification" ? 2 : 1;
+  if (d.members.size() > 20 || d.members.size() < least) return false;
+  std::unordered_set<std::string_view> keys;
+  for (const ExplanationMember& m : d.members) {
+    if (m.key.empty() || m.key.size() > 4'096 || !keys.insert(m.key).second) return false;
+    if (m.audited_row_ids.empty() && m.client_row_ids.empty()) return false;
+    if (m.audited_row_ids.size() + m.client_row_ids.size() > 10'000) return false;
+    for (const auto* ids : {&m.audited_row_ids, &m.client_row_ids})
+      for (const std::string& id : *ids)
+        if (id.empty()) return false;
+    const auto difference = parse_amount_text(m.difference, precise);
+    if (!difference || (!draft && *difference == 0)) return false;
+    if (m.allocated) {
+      const auto allocated = parse_amount_text(*m.allocated, precise);
+      if (!allocated || *allocated == 0 || (*allocated < 0) != (*difference < 0) ||
+          magnitude_of(*allocated) > magnitude_of(*difference))
+        return false;
+    }
+  }
+  if ((!draft && blank(d.note)) || d.note.size() > 4'096 || d.reference.size() > 256 || d.revision == 0) return false;
+  if (d.draft_amounts) {
+    if (d.draft_amounts->size() > 20) return false;
+    for (const auto& [key, value] : *d.draft_amounts)
+      if (!keys.contains(key) || value.size() > 256) return false;
+  }
+  if (d.evidence && (d.evidence->reference.size() > 4'096 || d.evidence->reviewed_by.size() > 256 ||
+                     d.evidence->reviewed_on.size() > 10))
+    return false;
+  if (d.status != "confirmed") return true;
+  AmountUnits sum = 0;
+  bool any_allocated = false;
+  for (const ExplanationMember& m : d.members) {
+    const auto amount = parse_amount_text(m.allocated ? *m.allocated : m.difference, precise);
+    if (!amount || !add_amount(sum, *amount)) return false;
+    any_allocated = any_allocated || m.allocated.has_value();
+  }
+  if (sum != 0 || d.needs_evidence == true) return false;
+  if (any_allocated && (!d.evidence || blank(d.evidence->reference) || blank(d.evidence->reviewed_by) ||
+                        !parse_iso_date(d.evidence->reviewed_on)))
+    return false;
+  if (d.kind == "priorYearAdjustment") {
+    if (blank(d.reference)) return false;
+    if (std::none_of(d.members.begin(), d.members.end(), [](const ExplanationMember& m) { return m.income_statement; }))
+      return false;
+  }
+  return true;
+}
+
+bool event_matches_status(std::string_view action, std::string_view status) {
+  if (action == "confirm") return status == "confirmed";
+  if (action == "reject") return status == "rejected";
+  if (action == "unconfirm" || action == "discard") return status == "unconfirmed";
+  if (action == "draft") return status == "draft";
+  return false;
+}
+
+bool first_method_decision(const ExplanationDecision& d) {
+  if (d.status == "draft" || d.evidence || d.draft_amounts || d.needs_evidence) return false;
+  return std::none_of(d.members.begin(), d.members.end(), [](const ExplanationMember& m) { return m.allocated; });
+}
+
+bool confirmed_members_agree(const std::vector<ExplanationDecision>& decisions, bool precise) {
+  std::unordered_set<std::string_view> ids;
+  for (const ExplanationDecision& d : decisions)
+    if (!ids.insert(d.id).second) return false;
+  struct Key {
+    const ExplanationMember* first;
+    AmountUnits sum;
+  };
+  std::map<std::string_view, Key> by_key;
+  std::map<std::string_view, std::string_view> row_owner;
+  for (const ExplanationDecision& d : decisions) {
+    if (d.status != "confirmed") continue;
+    for (const ExplanationMember& m : d.members) {
+      auto [it, fresh] = by_key.try_emplace(m.key, Key{&m, 0});
+      const ExplanationMember& f = *it->second.first;
+      if (!fresh && (f.difference != m.difference || f.audited_row_ids != m.audited_row_ids ||
+                     f.client_row_ids != m.client_row_ids || f.income_statement != m.income_statement))
+        return false;
+      const auto amount = parse_amount_text(m.allocated ? *m.allocated : m.difference, precise);
+      const auto difference = parse_amount_text(m.difference, precise);
+      if (!amount || !difference || !add_amount(it->second.sum, *amount)) return false;
+      if (magnitude_of(it->second.sum) > magnitude_of(*difference)) return false;
+      for (const auto* list : {&m.audited_row_ids, &m.client_row_ids})
+        for (const std::string& id : *list) {
+          auto [owner, added] = row_owner.try_emplace(id, m.key);
+          if (!added && owner->second != m.key) return false;
+        }
+    }
+  }
+  return true;
+}
+
+// The sum of the rows' amounts in the explanation's mode, or none.
+std::optional<AmountUnits> rows_sum(const PriorSource& source, const std::vector<std::string>& ids, bool precise) {
+  AmountUnits sum = 0;
+  std::unordered_set<std::string_view> seen;
+  for (const std::string& id : ids) {
+    if (!seen.insert(id).second) return std::nullopt;
+    const SourceRow* row = nullptr;
+    for (const SourceRow& r : source.rows)
+      if (r.id == id) row = &r;
+    if (row == nullptr || row->disposition != "accepted" || !row->amount) return std::nullopt;
+    auto amount = parse_amount_text(*row->amount, source.precision_version.has_value());
+    if (!amount) return std::nullopt;
+    AmountUnits value = *amount;
+    if (precise && !source.precision_version && __builtin_mul_overflow(value, kPreciseUnitsPerHundredth, &value))
+      return std::nullopt;
+    if (!add_amount(sum, value)) return std::nullopt;
+  }
+  return sum;
+}
+
+bool member_rows_agree(const ExplanationMember& m, const PriorSource& prior, const PriorSource& client, bool precise,
+                       bool first_method) {
+  for (const std::string& id : m.audited_row_ids)
+    if (accepted_row(prior, id) == nullptr) return false;
+  for (const std::string& id : m.client_row_ids)
+    if (accepted_row(client, id) == nullptr) return false;
+  if (first_method) return true;
+  const auto audited = rows_sum(prior, m.audited_row_ids, precise);
+  const auto client_sum = rows_sum(client, m.client_row_ids, precise);
+  const auto difference = parse_amount_text(m.difference, precise);
+  AmountUnits expected = 0;
+  if (!audited || !client_sum || !difference || __builtin_sub_overflow(*audited, *client_sum, &expected)) return false;
+  return expected == *difference;
+}
+
+template <class List>
+bool all_accepted(const PriorSource& source, const List& ids) {
+  for (const auto& id : ids)
+    if (accepted_row(source, id) == nullptr) return false;
+  return true;
+}
+
+bool check_basis_review(const BasisReview& r, const PriorSource* source, bool precise, bool strict) {
+  if (r.source_binding.empty() || r.profit_portions.size() > 100'000 || r.profit_ownership.size() > 100'000)
+    return false;
+  const std::unordered_set<std::string_view> profit_rows(r.profit_row_ids.begin(), r.profit_row_ids.end());
+  for (const auto& [row_id, portion] : r.profit_portions) {
+    if (!profit_rows.contains(row_id) || portion.amount.size() > 128 || portion.evidence.size() > 16'384) return false;
+    if (r.confirmed && (!parse_amount_text(portion.amount, precise) || blank(portion.evidence))) return false;
+  }
+  for (const ProfitOwnership& o : r.profit_ownership) {
+    if (o.summary_row_id.size() > 4'096 || o.detail_row_ids.size() > 100'000 || o.evidence.size() > 16'384)
+      return false;
+    if (!r.confirmed) continue;
+    if (o.summary_row_id.empty() || o.detail_row_ids.empty() || blank(o.evidence)) return false;
+    if (std::find(o.detail_row_ids.begin(), o.detail_row_ids.end(), o.summary_row_id) != o.detail_row_ids.end())
+      return false;
+    if (profit_rows.contains(o.summary_row_id))
+      for (const std::string& d : o.detail_row_ids)
+        if (profit_rows.contains(d)) return false;
+  }
+  if (!parse_iso_date(r.period) || !in(r.scope, {"completeLedger", "balanceSheetOnly", "subset", "unknown"}) ||
+      !in(r.representation, {"detail", "ledgerControl", "none", "reportOnly"}) ||
+      !in(r.basis, {"unclosed", "partlyClosed", "closed", "uncertain"}))
+    return false;
+  std::unordered_set<std::string_view> ids;
+  for (const auto* list : {&r.retained_row_ids, &r.profit_row_ids, &r.equity_row_ids})
+    for (const std::string& id : *list)
+      if (id.empty() || !ids.insert(id).second) return false;
+  if (ids.size() > 100'000 || r.equity_evidence.size() > 100'000 || r.account_classes.size() > 100'000) return false;
+  for (const auto& [key, cls] : r.account_classes)
+    if (key.empty() || !in(cls, {"incomeStatement", "retainedIncome", "otherEquity", "balanceSheet", "unknown"}))
+      return false;
+  if (!valid_or_empty_date(r.reviewed_on)) return false;
+  if (r.report_only && (r.report_only->amount.size() > 128 || !parse_iso_date(r.report_only->period) ||
+                        r.report_only->reference.size() > 4'096))
+    return false;
+  if (r.confirmed) {
+    if (r.retained_row_ids.empty() || !r.coverage_confirmed || r.basis == "uncertain" || r.scope == "unknown") return false;
+    if (blank(r.evidence) || blank(r.actor) || !parse_iso_date(r.reviewed_on)) return false;
+    for (const std::string& id : r.equity_row_ids) {
+      auto e = r.equity_evidence.find(id);
+      if (e == r.equity_evidence.end() || blank(e->second)) return false;
+    }
+    const std::size_t profits = r.profit_row_ids.size();
+    if (r.representation == "none" && profits != 0) return false;
+    if (r.representation == "detail" && profits == 0) return false;
+    if (r.representation == "ledgerControl" && profits != 1) return false;
+    if (r.representation == "reportOnly") {
+      const auto& ro = r.report_only;
+      if (profits != 0 || !ro || !ro->approved || !parse_amount_text(ro->amount, false) || blank(ro->reference) ||
+          blank(ro->rationale) || blank(ro->assurance_status) || ro->period != r.period)
+        return false;
+    } else if (r.report_only) {
+      return false;
+    }
+    if (r.basis == "closed" && profits != 0) return false;
+    if (strict && r.basis == "closed" && r.representation == "reportOnly" &&
+        parse_amount_text(r.report_only->amount, false) != AmountUnits{0})
+      return false;
+  }
+  if (source == nullptr || r.source_binding != source_binding(*source)) return true;
+  if (source->precision_version && !precise) return false;
+  if (r.period != source->selection.balance_date) return false;
+  for (const auto* list : {&r.retained_row_ids, &r.profit_row_ids, &r.equity_row_ids})
+    if (!all_accepted(*source, *list)) return false;
+  for (const auto& [key, cls] : r.account_classes)
+    if (accepted_row(*source, key) == nullptr) return false;
+  if (!r.confirmed) return true;
+  for (const auto& [row_id, portion] : r.profit_portions) {
+    const SourceRow* row = accepted_row(*source, row_id);
+    if (row == nullptr || !row->amount) return false;
+    const auto portion_amount = parse_amount_text(portion.amount, precise);
+    auto row_amount = parse_amount_text(*row->amount, source->precision_version.has_value());
+    if (!portion_amount || !row_amount) return false;
+    AmountUnits scaled = *row_amount;
+    if (precise && !source->precision_version && __builtin_mul_overflow(scaled, kPreciseUnitsPerHundredth, &scaled))
+      return false;
+    if (*portion_amount != 0 && ((*portion_amount < 0) != (scaled < 0) || magnitude_of(*portion_amount) > magnitude_of(scaled)))
+      return false;
+  }
+  std::unordered_set<std::string_view> summaries, details;
+  for (const ProfitOwnership& o : r.profit_ownership) {
+    if (accepted_row(*source, o.summary_row_id) == nullptr || !summaries.insert(o.summary_row_id).second) return false;
+    for (const std::string& d : o.detail_row_ids)
+      if (accepted_row(*source, d) == nullptr || !details.insert(d).second) return false;
+  }
+  return true;
+}
+
 bool binding_known(std::string_view binding, const std::optional<PriorSource>& current,
                    const std::vector<PriorSource>& history) {
   if (current && source_binding(*current) == binding) return true;
@@ -119,16 +363,31 @@ bool check_mapping_paper(const MappingPaper& m, const PriorSource* prior, const 
   return true;
 }
 
-bool check_explanation_paper(const ExplanationPaper& e, const PriorSource*, const PriorSource*) {
-  if (!in(e.method_version, {"opening-balance-explanations-v1", "opening-balance-explanations-v2",
-                             "opening-balance-explanations-v3"}))
-    return false;
+bool check_explanation_paper(const ExplanationPaper& e, const PriorSource* prior, const PriorSource* client) {
+  if (!in(e.method_version, {kExplanationsV1, "opening-balance-explanations-v2", kExplanationsV3})) return false;
+  const bool precise = e.method_version == kExplanationsV3;
+  const bool first_method = e.method_version == kExplanationsV1;
   if (e.prior_binding.empty() || e.client_binding.empty()) return false;
   if (e.decisions.size() > 10'000 || e.events.size() > 20'000 || e.events.size() != e.revision) return false;
-  for (std::size_t i = 0; i < e.events.size(); ++i)
-    if (e.events[i].revision != i + 1 || e.events[i].decision.revision != i + 1) return false;
+  for (const ExplanationDecision& d : e.decisions)
+    if (!check_explanation_decision(d, precise) || d.revision > e.events.size()) return false;
+  for (std::size_t i = 0; i < e.events.size(); ++i) {
+    const ExplanationEvent& event = e.events[i];
+    if (event.revision != i + 1 || event.decision.revision != event.revision) return false;
+    if (!check_explanation_decision(event.decision, precise)) return false;
+    if (!event_matches_status(event.action, event.decision.status)) return false;
+    if (first_method && !first_method_decision(event.decision)) return false;
+  }
+  if (!confirmed_members_agree(e.decisions, precise)) return false;
+  if (prior != nullptr && client != nullptr && e.prior_binding == source_binding(*prior) &&
+      e.client_binding == source_binding(*client)) {
+    if ((prior->precision_version || client->precision_version) && !precise) return false;
+    for (const ExplanationDecision& d : e.decisions)
+      for (const ExplanationMember& m : d.members)
+        if (!member_rows_agree(m, *prior, *client, precise, first_method)) return false;
+  }
   ExplanationPaper empty;
-  empty.method_version = "opening-balance-explanations-v1";
+  empty.method_version = std::string(kExplanationsV1);
   empty.prior_binding = e.prior_binding;
   empty.client_binding = e.client_binding;
   return explanation_extends(e, empty);
@@ -163,15 +422,34 @@ bool explanation_extends(const ExplanationPaper& newer, const ExplanationPaper& 
   return decisions == newer.decisions;
 }
 
-bool check_closing_paper(const ClosingPaper& c, const PriorSource*, const PriorSource*, bool) {
-  if (!in(c.method_version, {"opening-balance-closing-basis-v1", "opening-balance-closing-basis-v2"})) return false;
-  if (c.revision == 0) return false;
-  if (c.prior_review.source_binding.empty() || c.client_review.source_binding.empty()) return false;
-  if (!in(c.afs.polarity, {"debit", "credit"}) || !in(c.afs.units, {"whole", "thousands"}) ||
-      !in(c.afs.precision, {"whole", "cents"}) || c.afs.magnitude.size() > 128)
+bool check_closing_paper(const ClosingPaper& c, const PriorSource* prior, const PriorSource* client, bool strict) {
+  if (!in(c.method_version, {"opening-balance-closing-basis-v1", kClosingV2}) || c.revision == 0) return false;
+  const bool precise = c.method_version == kClosingV2;
+  if (!check_basis_review(c.prior_review, prior, precise, strict)) return false;
+  if (!check_basis_review(c.client_review, client, precise, strict)) return false;
+  const AfsInput& afs = c.afs;
+  if (!in(afs.polarity, {"debit", "credit"}) || !in(afs.units, {"whole", "thousands"}) ||
+      !in(afs.precision, {"whole", "cents"}) || afs.magnitude.size() > 128)
     return false;
-  if (!c.afs.period.empty() && !parse_iso_date(c.afs.period)) return false;
-  return c.note.size() <= 16'384;
+  if (!afs.period.empty() && !parse_iso_date(afs.period)) return false;
+  if (c.manual_profit && (c.manual_profit->amount.size() > 128 || !parse_iso_date(c.manual_profit->period) ||
+                          c.manual_profit->reference.size() > 4'096))
+    return false;
+  if (c.note.size() > 16'384) return false;
+  if (!c.confirmation_key) return true;
+  if (c.confirmation_key->empty() || c.confirmation_key->size() > 16'000'000) return false;
+  if (!c.prior_review.confirmed || !c.client_review.confirmed || blank(c.confirmed_by) ||
+      !parse_iso_date(c.confirmed_on))
+    return false;
+  const auto magnitude = parse_amount_text(afs.magnitude, false);
+  if (!magnitude || *magnitude < 0 || afs.period != c.prior_review.period) return false;
+  if (blank(afs.currency) || blank(afs.version) || blank(afs.reference) || !afs.version_confirmed) return false;
+  if (c.manual_profit && (!parse_amount_text(c.manual_profit->amount, false) || blank(c.manual_profit->reference)))
+    return false;
+  for (const BasisReview* review : {&c.prior_review, &c.client_review})
+    if (review->report_only && review->report_only->approved && !parse_amount_text(review->report_only->amount, false))
+      return false;
+  return true;
 }
 
 bool check_closing_bindings(const ClosingPaper& closing, const SetupPaper& paper) {

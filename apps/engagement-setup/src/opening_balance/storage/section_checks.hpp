@@ -3,10 +3,7 @@
 // the two extension rules the save applies against the stored section. Each
 // stops at its first failure; the caller words the refusal.
 //
-// Built in full: mapping, movement (with movement_extends), procedure and the
-// closing bindings. The explanation and closing checks hold their envelope
-// rules (vocabulary, counts, revisions, the explanation's replay) but not yet
-// their decision, member and basis-review rules.
+// Amounts are exact 128-bit sums; an overflow fails the check, never wraps.
 
 #include "opening_balance/storage/setup_paper.hpp"
 
