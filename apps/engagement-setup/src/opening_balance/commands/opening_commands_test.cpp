@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "opening_balance/commands/workbook_store.hpp"
 #include "opening_balance/source/validation_fixtures.hpp"
@@ -182,12 +183,30 @@ TEST_F(SetupCommands, RefusalsLeaveTheDiskAsItWas) {
     EXPECT_NE(answer.json.find("unknown field `surplus`"), std::string::npos) << answer.json;
     unchanged();
   }
+  {  // A repeated key in the argument is the kit's refusal, before any work.
+    std::string text = write_setup_paper_json(stored).value();
+    text.insert(1, R"("revision":9,)");
+    const Answer answer = call("save_opening_balance_setup", setup_args() + R"(,"paper":)" + text + "}");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.json.find("Duplicate JSON object key is not supported"), std::string::npos) << answer.json;
+    unchanged();
+  }
   {  // A damaged stored file is never overwritten.
     platform::testing::write_text(file(), "{");
     EXPECT_EQ(save(stored).json, quoted("SETUP_CORRUPT"));
     EXPECT_EQ(on_disk(file()), "{");
     EXPECT_EQ(on_disk(backup()), backup_bytes);
   }
+}
+
+TEST_F(SetupCommands, TheLargestRevisionCannotGrowButItsBackupIsWritten) {
+  SetupPaper top = empty_paper();
+  top.revision = 18'446'744'073'709'551'615ULL;
+  const std::string stored = json::to_pretty_text(serialize_setup_paper(top)).value();
+  platform::testing::write_text(file(), stored);
+  EXPECT_EQ(save(top).json, quoted("SETUP_INVALID"));
+  EXPECT_EQ(on_disk(file()), stored);
+  EXPECT_EQ(on_disk(backup()), stored);
 }
 
 TEST_F(SetupCommands, SourcesAndTheirHistory) {
