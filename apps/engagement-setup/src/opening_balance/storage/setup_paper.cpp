@@ -1,6 +1,9 @@
 #include "opening_balance/storage/setup_paper.hpp"
 
+#include <type_traits>
+
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "opening_balance/storage/setup_validation.hpp"
 
@@ -65,6 +68,68 @@ Result<SetupPaper> decode_setup_paper(const json::Value& value) {
 
 json::Value serialize_setup_paper(const SetupPaper& paper) { return records::record_to_value(paper); }
 
-Result<std::string> write_setup_paper_json(const SetupPaper& paper) { return records::to_compact_text(paper); }
+// Every member is written, an absent section as null and an empty history as
+// [], so the page never meets a missing key.
+Result<std::string> write_setup_paper_json(const SetupPaper& p) {
+  json::TextWriter out(json::TextStyle::Compact);
+  const auto text = [&](std::string_view key, const std::string& value) {
+    out.key(key);
+    out.text(value);
+  };
+  const auto section = [&](std::string_view key, const auto& value) {
+    out.key(key);
+    if (value) {
+      records::record<typename std::decay_t<decltype(value)>::value_type>.write(out, *value);
+    } else {
+      out.null();
+    }
+  };
+  const auto history = [&](std::string_view key, const auto& list) {
+    out.key(key);
+    records::list(records::record<typename std::decay_t<decltype(list)>::value_type>).write(out, list);
+  };
+  out.begin_object();
+  out.key("journalReviews");
+  journal_reviews_codec.write(out, p.journal_reviews);
+  out.key("journalReviewHistory");
+  journal_review_history_codec.write(out, p.journal_review_history);
+  out.key("schemaVersion");
+  out.unsigned_integer(p.schema_version);
+  out.key("revision");
+  out.unsigned_integer(p.revision);
+  text("clientName", p.client_name);
+  text("yearEnd", p.year_end);
+  out.key("yearEndConfirmed");
+  out.boolean(p.year_end_confirmed);
+  text("priorClosingDate", p.prior_closing_date);
+  out.key("priorYearEndOverride");
+  if (p.prior_year_end_override) {
+    out.boolean(*p.prior_year_end_override);
+  } else {
+    out.null();
+  }
+  text("engagementType", p.engagement_type);
+  text("priorAuditStatus", p.prior_audit_status);
+  text("provider", p.provider);
+  text("comparativeBasis", p.comparative_basis);
+  section("priorSource", p.prior_source);
+  history("priorSourceHistory", p.prior_source_history);
+  section("priorReviewDraft", p.prior_review_draft);
+  section("clientSource", p.client_source);
+  history("clientSourceHistory", p.client_source_history);
+  section("clientReviewDraft", p.client_review_draft);
+  section("mapping", p.mapping);
+  history("mappingHistory", p.mapping_history);
+  section("explanation", p.explanation);
+  history("explanationHistory", p.explanation_history);
+  section("closing", p.closing);
+  history("closingHistory", p.closing_history);
+  section("movement", p.movement);
+  history("movementHistory", p.movement_history);
+  section("procedure", p.procedure);
+  history("procedureHistory", p.procedure_history);
+  out.end_object();
+  return std::move(out).finish();
+}
 
 }  // namespace ledvik::engagement_setup::opening_balance

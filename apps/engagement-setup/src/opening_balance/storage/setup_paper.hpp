@@ -15,7 +15,8 @@
 //
 // The file form (`serialize_setup_paper`) lists every object's members in
 // byte order and leaves out absent sources and empty histories; the reply
-// form (`write_setup_paper_json`) is compact, in declaration order.
+// form (`write_setup_paper_json`) is compact, in declaration order, and writes
+// every member.
 
 #include <cstdint>
 #include <filesystem>
@@ -133,7 +134,8 @@ struct StoredSetupPaper {
 // left out.
 [[nodiscard]] json::Value serialize_setup_paper(const SetupPaper& paper);
 
-// The reply form: compact, declaration order.
+// The reply form: compact, declaration order, every member written (absent
+// records as null, empty histories and maps as empty).
 [[nodiscard]] Result<std::string> write_setup_paper_json(const SetupPaper& paper);
 
 }  // namespace ledvik::engagement_setup::opening_balance

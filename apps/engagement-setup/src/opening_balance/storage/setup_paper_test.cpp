@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "opening_balance/storage/setup_validation.hpp"
@@ -137,7 +138,12 @@ TEST_F(SetupPaperReading, TheFileFormReadsBackAndSortsItsKeys) {
   EXPECT_EQ((*again)->paper, (*read)->paper);
   auto reply = write_setup_paper_json((*read)->paper);
   ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->rfind(R"({"schemaVersion":1,"revision":3,)", 0), 0u) << *reply;
+  EXPECT_EQ(reply->rfind(R"({"journalReviews":{},"journalReviewHistory":[],"schemaVersion":1,"revision":3,)", 0), 0u)
+      << *reply;
+  EXPECT_NE(reply->find(R"("priorSource":null,"priorSourceHistory":[],)"), std::string::npos) << *reply;
+  auto decoded = decode_setup_paper(json::read_strict_json_value(*reply).value());
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(*decoded, (*read)->paper);
 }
 
 // ---- Validation ---------------------------------------------------------------
