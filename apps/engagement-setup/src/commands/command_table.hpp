@@ -6,9 +6,10 @@
 //
 // Each entry names the command, its argument record, the page type of its
 // reply and the body that runs it. The launch commands, the availability
-// list and the papers-folder and engagement commands are built; the bodies of
-// the opening-balance commands are still to come: they read their arguments
-// like the others and answer that the step is not available yet.
+// list and the papers-folder and engagement commands are built; so are the
+// opening-balance workbook and setup commands; the export's body is still to
+// come: it reads its arguments like the others and answers that the step is
+// not available yet.
 
 #include <filesystem>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "ledvik/core/result.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
 #include "ledvik/program_kit/command_table.hpp"
+#include "opening_balance/storage/setup_paper.hpp"
 
 namespace ledvik::engagement_setup {
 
@@ -125,17 +127,14 @@ constexpr auto record_schema(records::For<TokenArguments>) {
                                    r::required("token", &TokenArguments::token, r::text));
 }
 
-// The setup paper as the page sends it: an object, read whole by its own
-// record once the opening-balance commands are built.
+// The setup paper as the page sends it, read whole by its own record: an
+// unknown or missing member fails the call before any work.
 struct SetupPaperCodec {
-  using type = json::Value;
+  using type = opening_balance::SetupPaper;
   [[nodiscard]] constexpr std::string_view expected() const { return "struct SetupPaper"; }
-  [[nodiscard]] Result<json::Value> read(const json::Value& v) const {
-    if (!v.is_object()) return fail(records::invalid_type(v, expected()));
-    return v;
-  }
-  void write(json::TextWriter& out, const json::Value& v) const { out.value(v); }
-  [[nodiscard]] json::Value to_value(const json::Value& v) const { return v; }
+  [[nodiscard]] Result<type> read(const json::Value& v) const { return records::read_record<type>(v); }
+  void write(json::TextWriter& out, const type& v) const { records::record<type>.write(out, v); }
+  [[nodiscard]] json::Value to_value(const type& v) const { return records::record_to_value(v); }
 };
 inline constexpr SetupPaperCodec setup_paper{};
 [[nodiscard]] inline std::string page_type(const SetupPaperCodec&) { return "SetupPaper"; }
@@ -144,7 +143,7 @@ struct SaveSetupArguments {
   std::string root;
   std::string client_name;
   std::string year_end;
-  json::Value paper;
+  opening_balance::SetupPaper paper;
 };
 constexpr auto record_schema(records::For<SaveSetupArguments>) {
   namespace r = records;

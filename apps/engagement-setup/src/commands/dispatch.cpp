@@ -10,6 +10,7 @@
 
 #include "engagements/engagement_commands.hpp"
 #include "launch/tool_launch.hpp"
+#include "opening_balance/commands/opening_commands.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 
 namespace ledvik::engagement_setup {
@@ -96,6 +97,37 @@ void start_preview_engagement_deletion(CommandCall& call, const ProgramFolder&) 
 void start_delete_engagement(CommandCall& call, const ProgramFolder&) {
   start_blocking<ClientArguments>(call, [](const ClientArguments& args) {
     return list_reply(delete_engagement(args.client_name, args.year_end));
+  });
+}
+
+void start_pick_workbook(CommandCall& call, const ProgramFolder&) {
+  start_blocking<SetupArguments>(call, [](const SetupArguments& args) {
+    return opening_balance::pick_opening_balance_workbook(args.root, args.client_name, args.year_end);
+  });
+}
+
+void start_read_workbook(CommandCall& call, const ProgramFolder&) {
+  start_blocking<ReadWorkbookArguments>(call, [](const ReadWorkbookArguments& args) {
+    return opening_balance::read_opening_balance_workbook(args.root, args.client_name, args.year_end, args.token);
+  });
+}
+
+void start_discard_workbook(CommandCall& call, const ProgramFolder&) {
+  start_task<TokenArguments>(call, [](const TokenArguments& args, const Responder& responder) {
+    opening_balance::discard_opening_balance_workbook(args.token);
+    responder.resolve("null");
+  });
+}
+
+void start_load_setup(CommandCall& call, const ProgramFolder&) {
+  start_blocking<SetupArguments>(call, [](const SetupArguments& args) {
+    return opening_balance::load_opening_balance_setup(args.root, args.client_name, args.year_end);
+  });
+}
+
+void start_save_setup(CommandCall& call, const ProgramFolder&) {
+  start_blocking<SaveSetupArguments>(call, [](const SaveSetupArguments& args) {
+    return opening_balance::save_opening_balance_setup(args.root, args.client_name, args.year_end, args.paper);
   });
 }
 

@@ -53,6 +53,13 @@ void start_create_engagement(platform::CommandCall& call, const ProgramFolder& f
 void start_preview_engagement_deletion(platform::CommandCall& call, const ProgramFolder& folder);
 void start_delete_engagement(platform::CommandCall& call, const ProgramFolder& folder);
 
+// The opening-balance workbook and setup commands.
+void start_pick_workbook(platform::CommandCall& call, const ProgramFolder& folder);
+void start_read_workbook(platform::CommandCall& call, const ProgramFolder& folder);
+void start_discard_workbook(platform::CommandCall& call, const ProgramFolder& folder);
+void start_load_setup(platform::CommandCall& call, const ProgramFolder& folder);
+void start_save_setup(platform::CommandCall& call, const ProgramFolder& folder);
+
 // A command whose body is still to come: its arguments are read, then the
 // call is answered with the not-available sentence.
 template <class Args>

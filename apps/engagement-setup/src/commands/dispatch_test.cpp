@@ -63,6 +63,13 @@ TEST_F(SetupFixture, EveryOneOfTheThirtyNineNamesAnswers) {
       {"create_engagement", {true, R"({"root":")" + papers.root().string() + "\","}},
       {"preview_engagement_deletion", {true, R"({"clientName":"Acme","yearEnd":"2025-02-28","folder":)"}},
       {"delete_engagement", {true, R"({"root":")" + papers.root().string() + "\","}},
+      // The opening-balance commands meet a papers root that is not the current one.
+      {"pick_opening_balance_workbook", {false, quoted("SETUP_ROOT_CHANGED")}},
+      {"read_opening_balance_workbook", {false, quoted("SETUP_ROOT_CHANGED")}},
+      {"discard_opening_balance_workbook", {true, "null"}},
+      {"load_opening_balance_setup", {false, quoted("SETUP_ROOT_CHANGED")}},
+      {"save_opening_balance_setup",
+       {false, "\"invalid args `paper` for command `save_opening_balance_setup`: missing field `schemaVersion`"}},
   };
   for (const auto& c : setup_commands()) {
     const std::string name(c.entry.name);

@@ -44,7 +44,9 @@ std::vector<CombinedAccount> candidates_of(std::string_view entry) {
   return out;
 }
 
-std::string identity_of(std::string_view code) {
+}  // namespace
+
+std::string combined_account_identity(std::string_view code) {
   std::string out;
   for (const auto& cp : text::code_points(code)) {
     if (text::is_white_space(cp.value)) continue;
@@ -53,7 +55,12 @@ std::string identity_of(std::string_view code) {
   return text::full_lower(out);
 }
 
-}  // namespace
+bool check_combined_account_rows(const std::vector<std::string_view>& accepted_codes) {
+  std::set<std::string> identities;
+  for (std::string_view code : accepted_codes)
+    if (!identities.insert(combined_account_identity(code)).second) return false;
+  return true;
+}
 
 bool is_account_code_shape(std::string_view value) {
   if (value.empty()) return false;
@@ -126,7 +133,7 @@ Result<std::vector<CombinedAccount>> resolve_combined_accounts(const std::vector
                   " has an unclear combined code/name boundary. Supply separate account code and "
                   "description columns; no partial trial balance was accepted.");
     }
-    if (!identities.insert(identity_of(taken->code)).second) {
+    if (!identities.insert(combined_account_identity(taken->code)).second) {
       return fail(
           "Combined account identities are duplicated. Resolve the source identities; no accounts "
           "were merged.");

@@ -74,6 +74,26 @@ TEST(SlashDates, OrderIsTheCallers) {
   EXPECT_FALSE(parse_slash_date("29-02-2024", true));
 }
 
+TEST(CombinedAccountRows, TwoRowsOfOneIdentityAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string_view> codes;
+    bool distinct;
+  };
+  const Case cases[] = {
+      {"distinct codes", {"1000", "2000", "1000 001"}, true},
+      {"letter codes a split accepts", {"AB12", "ab13", "C1"}, true},
+      {"white space dropped", {"1000 001", "1000001"}, false},
+      {"letter case folded", {"AB12", "ab12"}, false},
+      {"repeated exactly", {"1000", "1000"}, false},
+      {"none", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(check_combined_account_rows(c.codes), c.distinct);
+  }
+}
+
 TEST(EvidenceSize, CountsAndRefusesOverflow) {
   std::uint64_t total = 0;
   ASSERT_TRUE(add_evidence_size(total, "abc"));

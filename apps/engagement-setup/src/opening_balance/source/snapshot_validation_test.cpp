@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "opening_balance/caseware_source/caseware_fixtures.hpp"
+#include "opening_balance/source/validation_fixtures.hpp"
 #include "opening_balance/retained_zero/retained_zero.hpp"
 #include "opening_balance/source/value_readers.hpp"
 
@@ -17,68 +17,11 @@ namespace f = fixtures;
 
 constexpr const char* kDate = "2024-02-29";
 
-const std::string kClientSelection = R"({"role":"clientOpeningComparative","provider":"client",
-  "sheetName":"TB","balanceDate":"2024-02-29","reportDate":null,"headerRow":1,"firstDataRow":2,
-  "codeColumn":1,"descriptionColumn":2,"combinedColumn":null,"signedBalanceColumn":3,
-  "debitColumn":null,"creditColumn":null,"blankAsZero":false,"dashAsZero":false,"confirmed":true})";
-
-std::string client_account(int n, const std::string& code, const std::string& name, const std::string& amount,
-                           const std::string& disposition = "accepted", const std::string& more = "") {
-  const std::string r = std::to_string(n);
-  return f::row(n, {f::text("A" + r, code), f::text("B" + r, name), f::number("C" + r, amount, amount)}, code, name,
-                amount, disposition, "[]", more);
-}
-
-PriorSource client_source() {
-  PriorSource s;
-  s.role = "clientOpeningComparative";
-  s.audit_status = "unaudited";
-  s.basename = "Client TB.xlsx";
-  s.byte_fingerprint = std::string(64, 'a');
-  s.selection_fingerprint = std::string(64, 'B');
-  s.source_revision = 1;
-  s.selection = f::selection(kClientSelection);
-  s.header_cells = f::cells({f::text("A1", "Account"), f::text("B1", "Description"), f::text("C1", "Balance")});
-  s.scope = "completeLedger";
-  s.profit_representation = "nominalAccounts";
-  s.closing_basis = "unclosed";
-  s.accepted_total = "50";
-  s.rows = f::rows({client_account(2, "1000", "Bank", "100.5"), client_account(3, "2000", "Creditors", "-50.5")});
-  return s;
-}
-
-PriorSource caseware_source() {
-  PriorSource s = client_source();
-  s.role = "priorAuditedClosing";
-  s.audit_status = "audited";
-  s.basename = "WTB.xlsx";
-  s.selection = f::selection(f::kCasewareSelection);
-  s.header_cells = f::caseware_header();
-  s.rows = f::Caseware().read();
-  s.accepted_total = "270";
-  s.precision_version = 1;
-  s.caseware_precision_context = f::caseware_context();
-  return s;
-}
-
-PriorReviewDraft draft_of(const PriorSource& s, std::uint64_t review_revision = 1) {
-  PriorReviewDraft d;
-  d.caseware_precision_context = s.caseware_precision_context;
-  d.precision_version = s.precision_version;
-  d.role = s.role;
-  d.audit_status = s.audit_status;
-  d.basename = s.basename;
-  d.byte_fingerprint = s.byte_fingerprint;
-  d.selection_fingerprint = s.selection_fingerprint;
-  d.review_revision = review_revision;
-  d.selection = s.selection;
-  d.header_cells = s.header_cells;
-  d.scope = s.scope;
-  d.profit_representation = s.profit_representation;
-  d.closing_basis = s.closing_basis;
-  d.rows = s.rows;
-  return d;
-}
+using f::caseware_source;
+using f::client_source;
+using f::client_account;
+using f::draft_of;
+using f::kClientSelection;
 
 bool valid_client(const PriorSource& s) {
   return validate_source_snapshot(s, kDate, "clientOpeningComparative", "unaudited", "client", true);

@@ -149,19 +149,19 @@ export interface SetupCommandTable {
   };
   read_opening_balance_workbook: {
     args: { root: string; clientName: string; yearEnd: string; token: string };
-    reply: unknown;
+    reply: number[];
   };
   discard_opening_balance_workbook: {
     args: { token: string };
-    reply: unknown;
+    reply: null;
   };
   load_opening_balance_setup: {
     args: { root: string; clientName: string; yearEnd: string };
-    reply: unknown;
+    reply: SetupPaper | null;
   };
   save_opening_balance_setup: {
     args: { root: string; clientName: string; yearEnd: string; paper: SetupPaper };
-    reply: unknown;
+    reply: SetupPaper;
   };
   export_opening_balance_working_paper: {
     args: { root: string; clientName: string; yearEnd: string; frozenRevision: number; bytes: number[]; suggestedName: string };

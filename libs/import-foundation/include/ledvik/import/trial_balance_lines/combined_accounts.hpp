@@ -31,6 +31,15 @@ struct CombinedAccount {
 [[nodiscard]] Result<std::vector<CombinedAccount>> resolve_combined_accounts(
     const std::vector<std::string>& entries);
 
+// The identity two combined codes share when they name one account: the code
+// without its white space, lower-cased ("1000 001" and "1000001" are one).
+[[nodiscard]] std::string combined_account_identity(std::string_view code);
+
+// Whether the accepted rows of a combined-column source keep distinct
+// identities (a row without a code has none). The split itself is the
+// layout's; this only refuses two rows that became one account.
+[[nodiscard]] bool check_combined_account_rows(const std::vector<std::string_view>& accepted_codes);
+
 // Non-empty segments of ASCII letters and digits between '.', '/' and '-'.
 [[nodiscard]] bool is_account_code_shape(std::string_view text);
 

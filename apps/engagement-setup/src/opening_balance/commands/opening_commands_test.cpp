@@ -1,0 +1,424 @@
+// The opening-balance commands through the real bridge and dispatcher: the
+// setup paper's load and save against a papers root on disk, and the picked
+// workbook's store.
+
+#include "opening_balance/commands/opening_commands.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "opening_balance/commands/workbook_store.hpp"
+#include "opening_balance/source/validation_fixtures.hpp"
+#include "opening_balance/source/value_readers.hpp"
+#include "opening_balance/storage/setup_paper.hpp"
+#include "testing/setup_fixtures.hpp"
+
+namespace ledvik::engagement_setup::opening_balance {
+namespace {
+
+using testing::Answer;
+namespace fs = std::filesystem;
+
+SetupPaper empty_paper() {
+  SetupPaper p;
+  p.schema_version = 3;
+  p.client_name = "Acme";
+  p.year_end = "2025-02-28";
+  p.prior_closing_date = "2024-02-29";
+  p.year_end_confirmed = true;
+  p.prior_audit_status = "audited";
+  p.provider = "caseware";
+  return p;
+}
+
+const SourceRow& first_accepted(const PriorSource& s) {
+  for (const SourceRow& row : s.rows)
+    if (row.disposition == "accepted") return row;
+  return s.rows.front();
+}
+
+MappingGroup manual_group(const std::string& id, const PriorSource& prior, const PriorSource& client) {
+  return MappingGroup{id, {first_accepted(prior).id}, {first_accepted(client).id}, "manual", "Matched by hand"};
+}
+
+ClosingPaper closing_for(const PriorSource& prior, const PriorSource& client, std::uint64_t revision) {
+  ClosingPaper c;
+  c.method_version = "opening-balance-closing-basis-v2";
+  c.revision = revision;
+  c.prior_review.source_binding = source_binding(prior);
+  c.client_review.source_binding = source_binding(client);
+  for (BasisReview* review : {&c.prior_review, &c.client_review}) {
+    review->period = "2024-02-29";
+    review->scope = "completeLedger";
+    review->representation = "none";
+    review->basis = "unclosed";
+  }
+  c.afs.polarity = "debit";
+  c.afs.units = "whole";
+  c.afs.precision = "cents";
+  return c;
+}
+
+// Both sources, a mapping bound to them and no closing.
+SetupPaper paper_with_sources() {
+  SetupPaper p = empty_paper();
+  p.prior_source = fixtures::caseware_source();
+  p.client_source = fixtures::client_source();
+  p.mapping = MappingPaper{0, source_binding(*p.prior_source), source_binding(*p.client_source), {}, {}};
+  return p;
+}
+
+class SetupCommands : public testing::SetupFixture {
+ protected:
+  SetupCommands() { folder_ = papers.add_engagement("Acme-2025-02-28", "Acme", "2025-02-28"); }
+
+  std::string setup_args() const {
+    return R"({"root":")" + papers.root().string() + R"(","clientName":"Acme","yearEnd":"2025-02-28")";
+  }
+  Answer load() const { return call("load_opening_balance_setup", setup_args() + "}"); }
+  Answer save(const SetupPaper& paper) const {
+    return call("save_opening_balance_setup", setup_args() + R"(,"paper":)" + write_setup_paper_json(paper).value() + "}");
+  }
+  // Saves and gives the paper written, failing the test otherwise.
+  SetupPaper saved(const SetupPaper& paper) const {
+    const Answer answer = save(paper);
+    EXPECT_TRUE(answer.ok) << answer.json;
+    auto value = json::read_strict_json_value(answer.json);
+    if (!value) return {};
+    return decode_setup_paper(*value).value_or(SetupPaper{});
+  }
+  fs::path file() const { return folder_ / setup_paper_file_name; }
+  fs::path backup() const { return folder_ / setup_paper_backup_name; }
+  std::string on_disk(const fs::path& path) const {
+    return fs::exists(path) ? platform::testing::read_text(path) : std::string("<none>");
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(SetupCommands, LoadReadsNothingAPaperOrACode) {
+  EXPECT_EQ(load().json, "null");
+  const SetupPaper first = saved(empty_paper());
+  const Answer loaded = load();
+  ASSERT_TRUE(loaded.ok) << loaded.json;
+  EXPECT_EQ(loaded.json, write_setup_paper_json(first).value());
+
+  const std::string damaged = on_disk(file()) + "x";
+  platform::testing::write_text(file(), damaged);
+  EXPECT_EQ(load().json, quoted("SETUP_CORRUPT"));
+  EXPECT_EQ(on_disk(file()), damaged);
+
+  auto held = papers::open_engagement_locks(folder_);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(load().json, quoted("SETUP_UNAVAILABLE"));
+  held->release();
+
+  const std::string other_root = R"({"root":"/srv/Elsewhere","clientName":"Acme","yearEnd":"2025-02-28"})";
+  EXPECT_EQ(call("load_opening_balance_setup", other_root).json, quoted("SETUP_ROOT_CHANGED"));
+  EXPECT_EQ(call("load_opening_balance_setup",
+                 R"({"root":")" + papers.root().string() + R"(","clientName":"Acme","yearEnd":"2025-02-27"})")
+                .json,
+            quoted("SETUP_UNAVAILABLE"));
+}
+
+TEST_F(SetupCommands, RevisionsAndTheBackup) {
+  SetupPaper first = empty_paper();
+  first.revision = 1;
+  EXPECT_EQ(save(first).json, quoted("SETUP_CONFLICT"));
+  EXPECT_FALSE(fs::exists(file()));
+
+  const SetupPaper one = saved(empty_paper());
+  EXPECT_EQ(one.revision, 1u);
+  EXPECT_FALSE(fs::exists(backup()));
+
+  SetupPaper window = one;
+  for (int i = 0; i < 3; ++i) window = saved(window);
+  ASSERT_EQ(window.revision, 4u);
+  const std::string at_four = on_disk(file());
+  SetupPaper other_window = window;
+  window.comparative_basis = "restated";
+  EXPECT_EQ(saved(window).revision, 5u);
+  EXPECT_EQ(on_disk(backup()), at_four);
+  const std::string at_five = on_disk(file());
+  other_window.comparative_basis = "unknown";
+  EXPECT_EQ(save(other_window).json, quoted("SETUP_CONFLICT"));
+  EXPECT_EQ(on_disk(file()), at_five);
+  EXPECT_EQ(on_disk(backup()), at_four);
+}
+
+TEST_F(SetupCommands, RefusalsLeaveTheDiskAsItWas) {
+  SetupPaper stored = saved(empty_paper());
+  stored = saved(stored);
+  const std::string paper_bytes = on_disk(file());
+  const std::string backup_bytes = on_disk(backup());
+  const auto unchanged = [&] {
+    EXPECT_EQ(on_disk(file()), paper_bytes);
+    EXPECT_EQ(on_disk(backup()), backup_bytes);
+  };
+
+  {  // Another window holds the engagement's lock.
+    auto held = papers::open_engagement_locks(folder_);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(save(stored).json, quoted("SETUP_CONFLICT"));
+    // The paper is judged before any lock is tried.
+    SetupPaper other = stored;
+    other.client_name = "Acme Ltd";
+    EXPECT_EQ(save(other).json, quoted("SETUP_INVALID"));
+    unchanged();
+  }
+  {  // The stored schema is newer than the one offered.
+    SetupPaper lower = stored;
+    lower.schema_version = 2;
+    EXPECT_EQ(save(lower).json, quoted("SETUP_FUTURE_SCHEMA"));
+    unchanged();
+  }
+  {  // An unknown key fails the call's arguments before the engagement is read.
+    std::string text = write_setup_paper_json(stored).value();
+    text.insert(1, R"("surplus":1,)");
+    const Answer answer =
+        call("save_opening_balance_setup", R"({"root":"/srv/Elsewhere","clientName":"Acme","yearEnd":"2025-02-28","paper":)" + text + "}");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.json.find("unknown field `surplus`"), std::string::npos) << answer.json;
+    unchanged();
+  }
+  {  // A repeated key in the argument is the kit's refusal, before any work.
+    std::string text = write_setup_paper_json(stored).value();
+    text.insert(1, R"("revision":9,)");
+    const Answer answer = call("save_opening_balance_setup", setup_args() + R"(,"paper":)" + text + "}");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_NE(answer.json.find("Duplicate JSON object key is not supported"), std::string::npos) << answer.json;
+    unchanged();
+  }
+  {  // A damaged stored file is never overwritten.
+    platform::testing::write_text(file(), "{");
+    EXPECT_EQ(save(stored).json, quoted("SETUP_CORRUPT"));
+    EXPECT_EQ(on_disk(file()), "{");
+    EXPECT_EQ(on_disk(backup()), backup_bytes);
+  }
+}
+
+TEST_F(SetupCommands, TheLargestRevisionCannotGrowButItsBackupIsWritten) {
+  SetupPaper top = empty_paper();
+  top.revision = 18'446'744'073'709'551'615ULL;
+  const std::string stored = json::to_pretty_text(serialize_setup_paper(top)).value();
+  platform::testing::write_text(file(), stored);
+  EXPECT_EQ(save(top).json, quoted("SETUP_INVALID"));
+  EXPECT_EQ(on_disk(file()), stored);
+  EXPECT_EQ(on_disk(backup()), stored);
+}
+
+TEST_F(SetupCommands, SourcesAndTheirHistory) {
+  const SetupPaper stored = saved(paper_with_sources());
+  ASSERT_EQ(stored.revision, 1u);
+  PriorSource replacement = *stored.prior_source;
+  replacement.basename = "WTB 2.xlsx";
+  const std::string bytes = on_disk(file());
+
+  SetupPaper same_revision = stored;
+  same_revision.prior_source = replacement;
+  same_revision.prior_source_history = {*stored.prior_source};
+  EXPECT_EQ(save(same_revision).json, quoted("SETUP_INVALID"));
+
+  SetupPaper no_history = stored;
+  replacement.source_revision = 2;
+  no_history.prior_source = replacement;
+  no_history.mapping->prior_binding = source_binding(replacement);
+  no_history.mapping_history = {*stored.mapping};
+  EXPECT_EQ(save(no_history).json, quoted("SETUP_INVALID"));
+  EXPECT_EQ(on_disk(file()), bytes);
+
+  SetupPaper both = no_history;
+  both.prior_source_history = {*stored.prior_source};
+  const SetupPaper written = saved(both);
+  EXPECT_EQ(written.revision, 2u);
+  EXPECT_EQ(written.prior_source_history.size(), 1u);
+}
+
+TEST_F(SetupCommands, MappingGrowsOnlyByItsEvents) {
+  SetupPaper start = paper_with_sources();
+  const MappingGroup group = manual_group("g1", *start.prior_source, *start.client_source);
+  start.mapping->groups = {group};
+  start.mapping->events = {MappingEvent{1, "group", group}};
+  start.mapping->revision = 1;
+  const SetupPaper stored = saved(start);
+
+  SetupPaper dropped = stored;
+  dropped.mapping->groups.clear();
+  EXPECT_EQ(save(dropped).json, quoted("SETUP_INVALID"));
+
+  SetupPaper unmapped = dropped;
+  unmapped.mapping->events.push_back(MappingEvent{2, "unmap", group});
+  unmapped.mapping->revision = 2;
+  const SetupPaper written = saved(unmapped);
+  EXPECT_TRUE(written.mapping->groups.empty());
+  EXPECT_TRUE(written.mapping_history.empty());
+
+  SetupPaper too_long = written;
+  too_long.mapping_history.assign(21, *written.mapping);
+  EXPECT_EQ(save(too_long).json, quoted("SETUP_INVALID"));
+}
+
+TEST_F(SetupCommands, ClosingsAppendAndAFullHistoryDropsItsOldest) {
+  SetupPaper first = saved(paper_with_sources());
+  first.closing = closing_for(*first.prior_source, *first.client_source, 2);
+  EXPECT_EQ(save(first).json, quoted("SETUP_INVALID"));
+
+  first.closing->revision = 1;
+  SetupPaper stored = saved(first);
+  SetupPaper dropped = stored;
+  dropped.closing.reset();
+  dropped.closing_history = {*stored.closing};
+  EXPECT_EQ(save(dropped).json, quoted("SETUP_INVALID"));
+
+  // Fill the history to its cap of 200 entries, one closing at a time.
+  fs::remove(file());
+  SetupPaper full = paper_with_sources();
+  for (std::uint64_t r = 1; r <= 200; ++r) full.closing_history.push_back(closing_for(*full.prior_source, *full.client_source, r));
+  full.closing = closing_for(*full.prior_source, *full.client_source, 201);
+  stored = saved(full);
+  SetupPaper next = stored;
+  next.closing_history.erase(next.closing_history.begin());
+  next.closing_history.push_back(*stored.closing);
+  next.closing = closing_for(*next.prior_source, *next.client_source, 202);
+  const SetupPaper written = saved(next);
+  ASSERT_EQ(written.closing_history.size(), 200u);
+  EXPECT_EQ(written.closing_history.front().revision, 2u);
+  EXPECT_EQ(written.closing_history.back().revision, 201u);
+}
+
+TEST_F(SetupCommands, AJournalMapFromEmptyKeepsItsHistory) {
+  const SetupPaper stored = saved(empty_paper());
+  SetupPaper with_review = stored;
+  with_review.journal_reviews["d1"].units = "whole";
+  SetupPaper wrong = with_review;
+  wrong.journal_review_history = {JournalReviews{}};
+  EXPECT_EQ(save(wrong).json, quoted("SETUP_INVALID"));
+  const SetupPaper written = saved(with_review);
+  EXPECT_TRUE(written.journal_review_history.empty());
+  EXPECT_EQ(written.journal_reviews.size(), 1u);
+}
+
+// ---- The picked workbook ---------------------------------------------------------
+
+class WorkbookCommands : public SetupCommands {
+ protected:
+  fs::path workbook(const std::string& name, const std::string& bytes) const {
+    const fs::path path = temp.path() / name;
+    platform::testing::write_text(path, bytes);
+    return path;
+  }
+  // Picks with the dialog answering `answer` (JSON: null or a path).
+  // Each pick has a script of its own: the dialogs count the answers a script
+  // has given for the whole process.
+  Answer pick(const std::string& answer, const std::string& args = "") {
+    script_ = temp.path() / ("dialog-" + std::to_string(++picks_) + ".json");
+    platform::testing::write_text(script_, "[" + answer + "]");
+    platform::testing::ScopedVariable scripted("LEDVIK_DIALOG_SCRIPT", script_.string());
+    return call("pick_opening_balance_workbook", args.empty() ? setup_args() + "}" : args);
+  }
+  Answer read(const std::string& token) const {
+    return call("read_opening_balance_workbook", setup_args() + R"(,"token":")" + token + "\"}");
+  }
+  static std::string token_of(const Answer& a) {
+    const auto start = a.json.find("\"wb-");
+    return a.json.substr(start + 1, a.json.find('"', start + 1) - start - 1);
+  }
+  fs::path script_;
+  int picks_ = 0;
+};
+
+const std::string kZip = std::string("PK\x03\x04", 4) + "rest";
+
+TEST_F(WorkbookCommands, TypesSizesAndSignatures) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string bytes;
+    std::string code;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"capitals", "TB.XLSX", kZip, ""},
+      {"xlsm", "TB.xlsm", kZip, "WORKBOOK_UNSUPPORTED_TYPE"},
+      {"xls", "TB.xls", kZip, "WORKBOOK_UNSUPPORTED_TYPE"},
+      {"no extension", "TB", kZip, "WORKBOOK_UNSUPPORTED_TYPE"},
+      {"three bytes", "three.xlsx", "PK\x03", "WORKBOOK_MALFORMED"},
+      {"empty", "empty.xlsx", "", "WORKBOOK_MALFORMED"},
+      {"not a zip", "text.xlsx", "hello world", "WORKBOOK_MALFORMED"},
+      {"at the limit", "limit.xlsx", kZip + std::string(workbook_size_limit - kZip.size(), 'x'), ""},
+      {"one byte over", "over.xlsx", kZip + std::string(workbook_size_limit - kZip.size() + 1, 'x'),
+       "WORKBOOK_TOO_LARGE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A refused type is never opened: its file need not even exist.
+    const fs::path path =
+        c.code == "WORKBOOK_UNSUPPORTED_TYPE" ? temp.path() / "missing" / c.file : workbook(c.file, c.bytes);
+    const Answer answer = pick(platform::json_quote(path.string()));
+    if (c.code.empty()) {
+      EXPECT_TRUE(answer.ok) << answer.json;
+      EXPECT_NE(answer.json.find(R"(","basename":")" + c.file + R"(","size":)" + std::to_string(c.bytes.size()) + "}"),
+                std::string::npos)
+          << answer.json;
+    } else {
+      EXPECT_EQ(answer.json, quoted(c.code));
+    }
+  }
+}
+
+TEST_F(WorkbookCommands, TokensExpireWhenReplacedAndBindToTheEngagement) {
+  const fs::path path = workbook("TB.xlsx", kZip);
+  EXPECT_EQ(pick("null").json, "null");
+  const Answer first = pick(platform::json_quote(path.string()));
+  const Answer second = pick(platform::json_quote(path.string()));
+  ASSERT_TRUE(first.ok && second.ok);
+  EXPECT_NE(token_of(first), token_of(second));
+  EXPECT_EQ(read(token_of(first)).json, quoted("WORKBOOK_SELECTION_EXPIRED"));
+  const std::string bytes = "[80,75,3,4,114,101,115,116]";
+  EXPECT_EQ(read(token_of(second)).json, bytes);
+  EXPECT_EQ(read(token_of(second)).json, bytes);
+
+  papers.add_engagement("Other-2025-02-28", "Other", "2025-02-28");
+  const std::string other = R"({"root":")" + papers.root().string() + R"(","clientName":"Other","yearEnd":"2025-02-28","token":")" +
+                            token_of(second) + "\"}";
+  EXPECT_EQ(call("read_opening_balance_workbook", other).json, quoted("WORKBOOK_SELECTION_EXPIRED"));
+
+  EXPECT_EQ(call("discard_opening_balance_workbook", R"({"token":"wb-999"})").json, "null");
+  EXPECT_EQ(read(token_of(second)).json, bytes);
+  EXPECT_EQ(call("discard_opening_balance_workbook", R"({"token":")" + token_of(second) + "\"}").json, "null");
+  EXPECT_EQ(read(token_of(second)).json, quoted("WORKBOOK_SELECTION_EXPIRED"));
+}
+
+TEST_F(WorkbookCommands, AChangedRootOpensNoDialog) {
+  const Answer answer =
+      pick(platform::json_quote(workbook("TB.xlsx", kZip).string()),
+           R"({"root":"/srv/Elsewhere","clientName":"Acme","yearEnd":"2025-02-28"})");
+  EXPECT_EQ(answer.json, quoted("SETUP_ROOT_CHANGED"));
+  EXPECT_FALSE(fs::exists(script_.string() + ".log"));
+}
+
+TEST(SelectedWorkbookStore, TokensCountFromZeroAndFailuresTakeNone) {
+  platform::testing::TempFolder temp;
+  SelectedWorkbookStore store;
+  platform::testing::write_text(temp.path() / "bad.xlsx", "nope");
+  platform::testing::write_text(temp.path() / "good.xlsx", kZip);
+  EXPECT_FALSE(store.keep(temp.path() / "bad.xlsx", "/r", "Acme", "2025-02-28"));
+  EXPECT_FALSE(store.keep(temp.path() / "missing.xlsx", "/r", "Acme", "2025-02-28"));
+  EXPECT_EQ(store.keep(temp.path() / "good.xlsx", "/r", "Acme", "2025-02-28")->token, "wb-0");
+  EXPECT_EQ(store.keep(temp.path() / "good.xlsx", "/r", "Acme", "2025-02-28")->token, "wb-1");
+  EXPECT_EQ(store.read_reply("wb-1", "/r", "Acme", "2025-02-28").value(), "[80,75,3,4,114,101,115,116]");
+  EXPECT_FALSE(store.read_reply("wb-1", "/r", "acme", "2025-02-28"));
+}
+
+TEST(SelectedWorkbookStore, AFifoIsNeverWaitedFor) {
+  platform::testing::TempFolder temp;
+  SelectedWorkbookStore store;
+  ASSERT_EQ(::mkfifo((temp.path() / "pipe.xlsx").c_str(), 0600), 0);
+  auto kept = store.keep(temp.path() / "pipe.xlsx", "/r", "Acme", "2025-02-28");
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.error(), "WORKBOOK_READ_FAILED");
+}
+
+}  // namespace
+}  // namespace ledvik::engagement_setup::opening_balance

@@ -1,0 +1,297 @@
+// The opening-balance page's setup client: loading and saving the
+// engagement's setup paper through the native commands, the handling of a
+// loaded paper, the preparation of a paper before it is sent, and the load
+// and edit generations that keep a late reply from overwriting newer work.
+// The page mounts one `SetupSession` and reads its state.
+
+import type { SetupCommands } from '../commands';
+import type { SetupPaper } from '../records';
+
+/** The engagement the page is on. */
+export interface SetupContext {
+  root: string;
+  clientName: string;
+  yearEnd: string;
+}
+
+// ---- Messages ----------------------------------------------------------------
+
+export const SETUP_MESSAGES: Readonly<Record<string, string>> = {
+  SETUP_ROOT_CHANGED: 'The Ledvik folder changed. Return to Audit tools and reopen this client.',
+  SETUP_UNAVAILABLE: 'This engagement is no longer available. Return to Audit tools and reopen it.',
+  SETUP_CORRUPT: 'The saved setup could not be read. Its file has been preserved for recovery.',
+  SETUP_FUTURE_SCHEMA: 'This setup was saved by a newer version of Ledvik. Update the app before editing it.',
+  SETUP_CONFLICT: 'Another window saved this setup. Reopen it before trying again.',
+  SETUP_INVALID: 'This setup has invalid or incomplete identity details. Reopen the engagement.',
+  SETUP_WRITE_FAILED: 'The setup could not be saved. Your changes remain here for another try.',
+};
+const OTHER_SETUP_MESSAGE = 'Opening Balance could not complete that step. Please try again.';
+
+/** A setup step that failed: the native code and the sentence shown. */
+export class SetupError extends Error {
+  readonly code: string;
+  constructor(code: string) {
+    super(SETUP_MESSAGES[code] ?? OTHER_SETUP_MESSAGE);
+    this.name = 'SetupError';
+    this.code = code;
+  }
+}
+
+/** The error of a failed call: a text or an error object's message, mapped to its sentence. */
+export function toSetupError(reason: unknown): SetupError {
+  if (reason instanceof SetupError) return reason;
+  const code = typeof reason === 'string' ? reason : reason instanceof Error ? reason.message : '';
+  return new SetupError(code.trim());
+}
+
+// ---- Dates ---------------------------------------------------------------------
+
+function daysIn(year: number, month: number): number {
+  return new Date(Date.UTC(year, month, 0)).getUTCDate();
+}
+
+/** The same month one year before the year end, the day capped at that month's last day. */
+export function defaultPriorClosingDate(yearEnd: string): string {
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(yearEnd);
+  const fail = () => new Error('Year end must be a valid ISO date.');
+  if (!match) throw fail();
+  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
+  if (year <= 1 || month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) throw fail();
+  const earlier = year - 1;
+  const capped = Math.min(day, daysIn(earlier, month));
+  const two = (n: number) => String(n).padStart(2, '0');
+  return `${String(earlier).padStart(4, '0')}-${two(month)}-${two(capped)}`;
+}
+
+/** The stored override when set; otherwise whether the prior closing date differs from the derived one. */
+export function isPriorYearEndOverridden(yearEnd: string, priorClosingDate: string, stored: boolean | null | undefined): boolean {
+  if (stored === true || stored === false) return stored;
+  return priorClosingDate !== '' && priorClosingDate !== defaultPriorClosingDate(yearEnd);
+}
+
+// ---- Papers --------------------------------------------------------------------
+
+/** A paper never saved, for the context. */
+export function newSetupPaper(context: SetupContext): SetupPaper {
+  return {
+    schemaVersion: 1,
+    revision: 0,
+    clientName: context.clientName,
+    yearEnd: context.yearEnd,
+    yearEndConfirmed: false,
+    priorClosingDate: defaultPriorClosingDate(context.yearEnd),
+    priorYearEndOverride: false,
+    engagementType: '',
+    priorAuditStatus: '',
+    provider: '',
+    comparativeBasis: '',
+    priorSource: null,
+    priorReviewDraft: null,
+    clientSource: null,
+    clientReviewDraft: null,
+    mapping: null,
+    explanation: null,
+    closing: null,
+    movement: null,
+    procedure: null,
+    priorSourceHistory: [],
+    clientSourceHistory: [],
+    mappingHistory: [],
+    explanationHistory: [],
+    closingHistory: [],
+    movementHistory: [],
+    procedureHistory: [],
+  };
+}
+
+const record = (value: unknown): Record<string, unknown> | null =>
+  typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+
+const methodOf = (section: unknown) => record(section)?.methodVersion;
+
+function hasProfitDetail(closing: unknown): boolean {
+  const c = record(closing);
+  if (!c) return false;
+  return ['priorReview', 'clientReview'].some((side) => {
+    const review = record(c[side]);
+    if (!review) return false;
+    const portions = record(review.profitPortions);
+    const ownership = review.profitOwnership;
+    return (portions !== null && Object.keys(portions).length > 0) || (Array.isArray(ownership) && ownership.length > 0);
+  });
+}
+
+/** The schema version a paper needs: raised for what it holds, never lowered. */
+export function requiredSchemaVersion(paper: SetupPaper): number {
+  const current = typeof paper.schemaVersion === 'number' ? paper.schemaVersion : 1;
+  const precise = ['priorSource', 'clientSource', 'priorReviewDraft', 'clientReviewDraft'].some(
+    (key) => record(paper[key])?.precisionVersion !== undefined,
+  );
+  if (
+    current >= 3 ||
+    methodOf(paper.explanation) === 'opening-balance-explanations-v3' ||
+    methodOf(paper.closing) === 'opening-balance-closing-basis-v2' ||
+    precise
+  ) {
+    return Math.max(current, 3);
+  }
+  const reviews = record(paper.journalReviews);
+  if (
+    methodOf(paper.explanation) === 'opening-balance-explanations-v2' ||
+    (reviews !== null && Object.keys(reviews).length > 0) ||
+    hasProfitDetail(paper.closing)
+  ) {
+    return Math.max(current, 2);
+  }
+  return current;
+}
+
+export type PreparedPaper = { ok: true; paper: SetupPaper } | { ok: false; message: string };
+
+/** The paper as a save sends it, or the sentence why it is not sent. */
+export function prepareSetupPaper(paper: SetupPaper, yearEnd: string): PreparedPaper {
+  const prepared: SetupPaper = { ...paper, schemaVersion: requiredSchemaVersion(paper), yearEndConfirmed: true };
+  if (typeof prepared.priorClosingDate !== 'string' || prepared.priorClosingDate === '') {
+    prepared.priorClosingDate = defaultPriorClosingDate(yearEnd);
+  }
+  if (!((prepared.priorClosingDate as string) < yearEnd)) {
+    return { ok: false, message: 'The prior closing date must be before the selected financial year end.' };
+  }
+  return { ok: true, paper: prepared };
+}
+
+/** Whether a loaded reply belongs to the context and to a version this page reads. */
+export function isUsableLoadedPaper(reply: SetupPaper, context: SetupContext): boolean {
+  return reply.clientName === context.clientName && reply.yearEnd === context.yearEnd && [1, 2, 3].includes(reply.schemaVersion as number);
+}
+
+// ---- The client ------------------------------------------------------------------
+
+export interface OpeningSetupService {
+  readonly available: boolean;
+  loadSetup(context: SetupContext): Promise<SetupPaper | null>;
+  saveSetup(context: SetupContext, paper: SetupPaper): Promise<SetupPaper>;
+}
+
+export function openingSetupService(commands: SetupCommands): OpeningSetupService {
+  return {
+    available: commands.available,
+    async loadSetup(context) {
+      if (!commands.available) return null;
+      try {
+        return (await commands.call('load_opening_balance_setup', {
+          root: context.root,
+          clientName: context.clientName,
+          yearEnd: context.yearEnd,
+        })) as SetupPaper | null;
+      } catch (reason) {
+        throw toSetupError(reason);
+      }
+    },
+    async saveSetup(context, paper) {
+      try {
+        return (await commands.call('save_opening_balance_setup', {
+          root: context.root,
+          clientName: context.clientName,
+          yearEnd: context.yearEnd,
+          paper,
+        })) as SetupPaper;
+      } catch (reason) {
+        throw toSetupError(reason);
+      }
+    },
+  };
+}
+
+// ---- The page's session ------------------------------------------------------------
+
+export interface SetupState {
+  busy: boolean;
+  saving: boolean;
+  paper: SetupPaper | null;
+  dirty: boolean;
+  error: string;
+  status: string;
+}
+
+const FOREIGN_PAPER = 'The saved setup belongs to another engagement or version. It has not been changed.';
+const LOAD_FAILED = 'The saved setup could not be read.';
+const SAVE_FAILED = 'Your work could not be saved. Your changes remain here for another try.';
+
+/** The page's paper over loads, edits and saves; `onChange` hears every new state. */
+export class SetupSession {
+  private loadGeneration = 0;
+  private editGeneration = 0;
+  private context: SetupContext | null = null;
+  private closed = false;
+  state: SetupState = { busy: false, saving: false, paper: null, dirty: false, error: '', status: '' };
+
+  constructor(
+    private readonly service: OpeningSetupService,
+    private readonly onChange: (state: SetupState) => void = () => {},
+  ) {}
+
+  private set(next: Partial<SetupState>) {
+    this.state = { ...this.state, ...next };
+    this.onChange(this.state);
+  }
+
+  /** Opens the context: a new load generation, whose reply alone is used. */
+  async load(context: SetupContext): Promise<void> {
+    const generation = ++this.loadGeneration;
+    this.context = context;
+    this.set({ busy: true, saving: false, paper: null, dirty: false, error: '', status: '' });
+    try {
+      const reply = await this.service.loadSetup(context);
+      if (this.closed || generation !== this.loadGeneration) return;
+      if (reply !== null && !isUsableLoadedPaper(reply, context)) {
+        this.set({ busy: false, paper: null, error: FOREIGN_PAPER });
+        return;
+      }
+      this.set({ busy: false, paper: reply ?? newSetupPaper(context), dirty: false });
+    } catch (reason) {
+      if (this.closed || generation !== this.loadGeneration) return;
+      this.set({ busy: false, paper: null, error: reason instanceof Error && reason.message ? reason.message : LOAD_FAILED });
+    }
+  }
+
+  /** One edit of the held paper. */
+  edit(change: (paper: SetupPaper) => SetupPaper): void {
+    if (!this.state.paper) return;
+    this.editGeneration += 1;
+    this.set({ paper: change(this.state.paper), dirty: true });
+  }
+
+  /** Saves the held paper; answers whether the save succeeded. */
+  async save(statusLine = 'Saved for this engagement.'): Promise<boolean> {
+    const context = this.context;
+    if (this.state.saving || !this.state.paper || !context || !this.service.available) return false;
+    const prepared = prepareSetupPaper(this.state.paper, context.yearEnd);
+    if (!prepared.ok) {
+      this.set({ error: prepared.message });
+      return false;
+    }
+    const edits = this.editGeneration;
+    const generation = this.loadGeneration;
+    this.set({ saving: true, error: '' });
+    try {
+      const reply = await this.service.saveSetup(context, prepared.paper);
+      if (this.closed || generation !== this.loadGeneration) return false;
+      if (edits === this.editGeneration) {
+        this.set({ saving: false, paper: reply, dirty: false, status: statusLine });
+      } else {
+        this.set({ saving: false, paper: { ...this.state.paper, revision: reply.revision }, dirty: true, status: statusLine });
+      }
+      return true;
+    } catch (reason) {
+      if (this.closed || generation !== this.loadGeneration) return false;
+      this.set({ saving: false, error: reason instanceof Error && reason.message ? reason.message : SAVE_FAILED });
+      return false;
+    }
+  }
+
+  /** The page closed: later replies are dropped. */
+  close(): void {
+    this.closed = true;
+  }
+}
