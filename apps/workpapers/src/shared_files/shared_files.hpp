@@ -14,11 +14,13 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "ledvik/core/errors/command_error.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
+#include "library/procedure_catalogue.hpp"
 #include "paper/paper_records.hpp"
 
 namespace ledvik::workpapers {
@@ -66,11 +68,10 @@ struct LibraryFileSource {
   std::string path;
   friend bool operator==(const LibraryFileSource&, const LibraryFileSource&) = default;
 };
-// The open paper's procedures and basis, carried as given for the library
-// commands to read.
+// The open paper's procedures and basis, to be saved as the firm default.
 struct LibraryPaperSource {
-  json::Value procedures;
-  json::Value basis;
+  std::vector<CatalogueProcedure> procedures;
+  BasisRequest basis;
   friend bool operator==(const LibraryPaperSource&, const LibraryPaperSource&) = default;
 };
 struct EarlierFirmDefaultSource {
@@ -86,8 +87,9 @@ constexpr auto record_schema(records::For<LibraryFileSource>) {
 constexpr auto record_schema(records::For<LibraryPaperSource>) {
   namespace r = records;
   return r::schema<LibraryPaperSource>("struct variant LibrarySource::Paper", r::Unknown::Refuse,
-                                       r::required("procedures", &LibraryPaperSource::procedures, kept_value),
-                                       r::required("basis", &LibraryPaperSource::basis, kept_value));
+                                       r::required("procedures", &LibraryPaperSource::procedures,
+                                                   catalogue_procedure_list),
+                                       r::required("basis", &LibraryPaperSource::basis, r::record<BasisRequest>));
 }
 constexpr auto record_schema(records::For<EarlierFirmDefaultSource>) {
   return records::schema<EarlierFirmDefaultSource>("struct variant LibrarySource::EarlierFirmDefault",

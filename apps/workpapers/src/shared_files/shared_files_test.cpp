@@ -137,9 +137,18 @@ TEST(LibrarySourceKind, ReadsTheThreeTagsExactly) {
   ASSERT_TRUE(earlier) << earlier.error();
   EXPECT_TRUE(std::holds_alternative<EarlierFirmDefaultSource>(*earlier));
   auto paper = records::read_from_value(
-      library_source_codec, json::Object{{"kind", "paper"}, {"procedures", json::Array{}}, {"basis", json::Object{}}});
+      library_source_codec,
+      json::Object{{"kind", "paper"},
+                   {"procedures", json::Array{json::Array{"agree-tb", "1", "Agree", "", "recon", "checkbox", true,
+                                                          false}}},
+                   {"basis", json::Object{{"framework", "ifrs"}, {"yearEnd", "2026-02-28"}}}});
   ASSERT_TRUE(paper) << paper.error();
-  EXPECT_EQ(std::get<LibraryPaperSource>(*paper).basis, json::Value(json::Object{}));
+  const auto& from_paper = std::get<LibraryPaperSource>(*paper);
+  ASSERT_EQ(from_paper.procedures.size(), 1u);
+  EXPECT_EQ(from_paper.procedures[0].id, "agree-tb");
+  EXPECT_TRUE(from_paper.procedures[0].default_applicable);
+  EXPECT_EQ(from_paper.basis.framework, ReportingFramework::Ifrs);
+  EXPECT_EQ(from_paper.basis.year_end, "2026-02-28");
 
   struct Case {
     json::Value source;
@@ -153,6 +162,16 @@ TEST(LibrarySourceKind, ReadsTheThreeTagsExactly) {
       {json::Object{{"path", "/a"}}, "missing field `kind`"},
       {json::Object{{"kind", "paper"}, {"procedures", json::Array{}}}, "missing field `basis`"},
       {json::Object{{"kind", "file"}, {"path", "/a"}, {"name", "x"}}, "unknown field `name`, expected `path`"},
+      {json::Object{{"kind", "file"}, {"Path", "/a"}}, "unknown field `Path`, expected `path`"},
+      {json::Object{{"kind", "paper"}, {"procedures", json::Array{}}, {"basis", json::Object{{"framework", "ifrs"}}}},
+       "missing field `yearEnd`"},
+      {json::Object{{"kind", "paper"},
+                    {"procedures", json::Array{}},
+                    {"basis", json::Object{{"framework", "ifrs"}, {"yearEnd", "2026-02-28"}}},
+                    {"name", "x"}},
+       "unknown field `name`, expected `procedures` or `basis`"},
+      {json::Object{{"kind", "paper"}, {"procedures", json::Object{}}, {"basis", json::Array{"ifrs", "2026-02-28"}}},
+       "invalid type: map, expected a sequence"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
