@@ -501,8 +501,15 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "    parts.push('}}');\n";
   s += "    return new Blob(parts);\n";
   s += "  };\n";
+  // A body past the window's limit is refused here, in the server's words,
+  // before it is sent: the server would refuse it from its head anyway, and a
+  // browser that is still sending may report only a failed fetch.
+  s += "  const limit = " + std::to_string(command_body_limit) + ";\n";
+  s += "  const tooLarge = " + json_quote(body_too_large_text()) + ";\n";
+  s += "  const sized = (body) => typeof body === 'string' ? (body.length * 3 <= limit ? 0 : new Blob([body]).size) : body.size;\n";
   s += "  const invoke = (name, args) => {\n";
   s += "    if (args instanceof Uint8Array) {\n";
+  s += "      if (args.length > limit) return Promise.reject(tooLarge);\n";
   s += "      return post('" + std::string(invoke_path) + "', {\n";
   s += "        method: 'POST',\n";
   s += "        headers: { 'Content-Type': '" + std::string(bytes_type) + "', '" +
@@ -513,11 +520,13 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "        body: new Blob([args]),\n";
   s += "      }).then(answer);\n";
   s += "    }\n";
+  s += "    const body = request(String(name), args === undefined ? {} : args);\n";
+  s += "    if (sized(body) > limit) return Promise.reject(tooLarge);\n";
   s += "    return post('" + std::string(invoke_path) + "', {\n";
   s += "      method: 'POST',\n";
   s += "      headers: { 'Content-Type': 'application/json', '" + std::string(key_header) +
        "': key },\n";
-  s += "      body: request(String(name), args === undefined ? {} : args),\n";
+  s += "      body,\n";
   s += "    }).then(answer);\n";
   s += "  };\n";
   s += "  Object.defineProperty(window, '__LEDVIK__', {\n";

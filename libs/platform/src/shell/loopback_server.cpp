@@ -42,6 +42,11 @@ std::optional<std::string_view> HttpHead::single(std::string_view name) const {
   return found;
 }
 
+std::string body_too_large_text() {
+  return "The request is larger than the program accepts (at most " + std::to_string(command_body_limit >> 20) +
+         " MiB in one call); nothing was done.";
+}
+
 namespace {
 
 const char* reason_text(int status) {
@@ -464,7 +469,7 @@ struct LoopbackServer::Impl {
     if (decision.refusal) return respond(c, std::move(*decision.refusal));
     c.body_limit = decision.body_limit;
     if (!c.chunked) {
-      if (c.declared > c.body_limit) return respond(c, plain(413, "Request body too large"));
+      if (c.declared > c.body_limit) return respond(c, plain(413, body_too_large_text()));
       if (!hold(c, c.declared)) return respond(c, plain(503, "The window is busy"));
       c.body.reserve(c.declared);
     }
@@ -496,7 +501,7 @@ struct LoopbackServer::Impl {
         if (!size) return respond(c, plain(400, "Bad chunk"));
         pos = eol + 2;
         if (*size > c.body_limit - c.chunks.size()) {
-          return respond(c, plain(413, "Request body too large"));
+          return respond(c, plain(413, body_too_large_text()));
         }
         if (!hold(c, *size)) return respond(c, plain(503, "The window is busy"));
         c.chunk_left = *size;

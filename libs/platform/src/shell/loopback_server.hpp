@@ -70,7 +70,7 @@ struct ServerLimits {
   std::size_t max_connections = 512;
   std::size_t max_waiting = 128;  // connections without a complete head yet
   std::size_t head_limit = 16 * 1024;
-  std::size_t held_limit = std::size_t{1} << 30;  // body bytes across all connections
+  std::size_t held_limit = std::size_t{1664} << 20;  // body bytes across all connections: one call's most and more
   std::chrono::milliseconds head_deadline{10000};
   std::chrono::milliseconds body_deadline{60000};
   std::chrono::milliseconds write_deadline{60000};
@@ -112,9 +112,14 @@ inline constexpr std::string_view command_key_header = "x-ledvik-key";
 // A bytes-payload call names its command in this header (percent-encoded).
 inline constexpr std::string_view command_name_header = "x-ledvik-command";
 inline constexpr std::string_view bytes_content_type = "application/octet-stream";
-// A call's body: a workbook and packet sent as lists of numbers take about
-// 3.5 characters a byte, so a 100,000-posting ledger's export needs ~320 MB.
-inline constexpr std::size_t command_body_limit = std::size_t{512} << 20;
+// A call's body. The largest the programs send is the planner's export of a
+// ledger at its 300,000-posting limit: the working paper and its packet as
+// lists of numbers (about 3.4 characters a byte, ~0.95 GiB) beside the
+// project (~0.5 GiB). A request past this is refused from its head, before a
+// byte of its body is held, with `body_too_large_text`; the page's bridge
+// refuses it with the same words before sending it.
+inline constexpr std::size_t command_body_limit = std::size_t{1536} << 20;
+[[nodiscard]] std::string body_too_large_text();
 [[nodiscard]] HeadDecision judge_window_request(const RequestGuard& guard, const HttpHead& head);
 
 }  // namespace ledvik::platform

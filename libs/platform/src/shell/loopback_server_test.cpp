@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -91,9 +92,14 @@ std::size_t resident_bytes() {
 // command endpoint that answers with the size of the body it got.
 class WindowServer {
  public:
-  explicit WindowServer(ServerLimits limits = {})
+  // `body_cap` lowers the window's body limit, for the tests that fill it.
+  explicit WindowServer(ServerLimits limits = {}, std::size_t body_cap = command_body_limit)
       : server_(limits,
-                [this](const HttpHead& head) { return judge_window_request(guard_, head); },
+                [this, body_cap](const HttpHead& head) {
+                  HeadDecision decision = judge_window_request(guard_, head);
+                  decision.body_limit = std::min(decision.body_limit, body_cap);
+                  return decision;
+                },
                 [this](HttpHead head, std::string body, HttpReply reply) {
                   {
                     std::lock_guard lock(mutex_);
@@ -202,7 +208,9 @@ TEST(WindowServer, HeadsAreJudgedBeforeTheBodyAndNothingRunsForARefusal) {
 }
 
 TEST(WindowServer, ChunkedBodiesAreDecodedAndCappedAsTheyArrive) {
-  WindowServer server;
+  // The cap lowered to 64 MiB: filling the window's own takes 1.5 GiB.
+  const std::size_t cap = std::size_t{64} << 20;
+  WindowServer server({}, cap);
   const std::string chunked = "Transfer-Encoding: chunked\r\n\r\n";
   // A whole chunked body reaches the handler decoded.
   std::string answer =
@@ -218,19 +226,35 @@ TEST(WindowServer, ChunkedBodiesAreDecodedAndCappedAsTheyArrive) {
   const std::string mebibyte(1 << 20, 'x');
   const std::string chunk = "100000\r\n" + mebibyte + "\r\n";
   std::size_t most_held = 0;
-  for (std::size_t i = 0; i < (command_body_limit >> 20) + 32; ++i) {
+  for (std::size_t i = 0; i < (cap >> 20) + 32; ++i) {
     if (!send_all(fd, chunk)) break;
     most_held = std::max(most_held, server.held());
   }
   answer = read_answer(fd);
   ::close(fd);
   EXPECT_EQ(status_of(answer), 413);
-  EXPECT_LE(most_held, command_body_limit);
-  // A declared length over the cap is refused before any body byte.
-  answer = server.exchange(server.call_head("Content-Length: " +
-                                            std::to_string(command_body_limit + 1) + "\r\n\r\n"));
-  EXPECT_EQ(status_of(answer), 413);
-  EXPECT_EQ(server.held(), 0u);
+  EXPECT_EQ(body_of(answer), body_too_large_text());
+  EXPECT_LE(most_held, cap);
+}
+
+// The window takes one call as large as the largest the programs send (the
+// export of a ledger at its posting limit), and refuses a longer one from its
+// head, in words the page can show, before holding a byte of its body.
+TEST(WindowServer, ACallPastTheWindowsLimitIsRefusedFromItsHead) {
+  WindowServer server;
+  EXPECT_EQ(command_body_limit, std::size_t{1536} << 20);
+  EXPECT_EQ(body_too_large_text(),
+            "The request is larger than the program accepts (at most 1536 MiB in one call); nothing was done.");
+  const std::size_t before = resident_bytes();
+  for (const std::size_t declared : {command_body_limit + 1, std::size_t{1} << 40}) {
+    const std::string answer =
+        server.exchange(server.call_head("Content-Length: " + std::to_string(declared) + "\r\n\r\n"));
+    EXPECT_EQ(status_of(answer), 413);
+    EXPECT_EQ(body_of(answer), body_too_large_text());
+    EXPECT_EQ(server.held(), 0u);
+  }
+  EXPECT_EQ(server.handled(), 0);
+  EXPECT_LE(resident_bytes(), before + (std::size_t{16} << 20));
 }
 
 TEST(WindowServer, AGibibyteChunkedBodyWithoutTheKeyIsRefusedWithoutGrowingMemory) {
@@ -403,7 +427,8 @@ TEST(WindowServer, AThousandSimultaneousCallsAreAllAnsweredAndSilentOnesStillClo
 // whole while the process never holds much more than the cap: not a growing
 // string's copy beside the body it grew from.
 TEST(WindowServer, AChunkedBodyAsLargeAsTheCapIsHeldOnceAtMost) {
-  WindowServer server;
+  const std::size_t cap = std::size_t{512} << 20;
+  WindowServer server({}, cap);
   // The peak resident size starts again from here.
   {
     std::ofstream reset("/proc/self/clear_refs");
@@ -423,13 +448,13 @@ TEST(WindowServer, AChunkedBodyAsLargeAsTheCapIsHeldOnceAtMost) {
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(send_all(fd, server.call_head("Transfer-Encoding: chunked\r\n\r\n")));
   const std::string chunk = "100000\r\n" + std::string(1 << 20, 'x') + "\r\n";
-  for (std::size_t i = 0; i < (command_body_limit >> 20); ++i) ASSERT_TRUE(send_all(fd, chunk));
+  for (std::size_t i = 0; i < (cap >> 20); ++i) ASSERT_TRUE(send_all(fd, chunk));
   ASSERT_TRUE(send_all(fd, "0\r\n\r\n"));
   const std::string answer = read_answer(fd, 60s);
   ::close(fd);
   EXPECT_EQ(status_of(answer), 200);
-  EXPECT_EQ(body_of(answer), std::to_string(command_body_limit));
-  EXPECT_LE(peak_bytes(), before + command_body_limit + (std::size_t{64} << 20));
+  EXPECT_EQ(body_of(answer), std::to_string(cap));
+  EXPECT_LE(peak_bytes(), before + cap + (std::size_t{64} << 20));
 }
 
 }  // namespace

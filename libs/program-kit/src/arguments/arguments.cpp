@@ -133,15 +133,39 @@ std::optional<std::vector<std::uint8_t>> ArgumentReader::read_bytes(std::string_
     if (!r) return refuse(invalid_argument_text(command_, key, r.error()));
     return std::move(r).value();
   }
-  // Each element is read as the reader reads it, one at a time into the same
-  // value, and judged by the byte codec itself, so a refusal (256, -1, 1.0,
-  // "1", a nested list) has the codec's words at the element's position.
   std::vector<std::uint8_t> bytes;
   bytes.reserve(static_cast<std::size_t>(std::count(member.value.begin(), member.value.end(), ',')) + 1);
-  json::Lexer lexer = json::lexer_at(text_, static_cast<std::size_t>(member.value.data() - text_.data()));
-  lexer.advance();  // the `[`
-  lexer.skip_white_space();
-  if (lexer.peek() == ']') return bytes;
+  // One pass over the text while every element is a plain integer 0 to 255
+  // (the whole list was checked strictly, so the commas and the `]` stand
+  // where they should). The first element of any other form is read from its
+  // place as below, so a refusal keeps the codec's words and position.
+  const std::string_view list = member.value;
+  const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t at = 1;  // past the `[`
+  while (at < list.size() && white(list[at])) ++at;
+  if (at < list.size() && list[at] == ']') return bytes;
+  for (;;) {
+    while (at < list.size() && white(list[at])) ++at;
+    std::size_t end = at;
+    unsigned value = 0;
+    while (end < list.size() && end - at < 4 && list[end] >= '0' && list[end] <= '9') {
+      value = value * 10 + static_cast<unsigned>(list[end] - '0');
+      ++end;
+    }
+    const std::size_t digits = end - at;
+    if (digits == 0 || digits > 3 || value > 255 || (digits > 1 && list[at] == '0') || end >= list.size()) break;
+    std::size_t next = end;
+    while (next < list.size() && white(list[next])) ++next;
+    if (next >= list.size() || (list[next] != ',' && list[next] != ']')) break;
+    bytes.push_back(static_cast<std::uint8_t>(value));
+    if (list[next] == ']') return bytes;
+    at = next + 1;
+  }
+  // Each element from here is read as the reader reads it, one at a time into
+  // the same value, and judged by the byte codec itself, so a refusal (256,
+  // -1, 1.0, "1", a nested list) has the codec's words at the element's
+  // position.
+  json::Lexer lexer = json::lexer_at(text_, static_cast<std::size_t>(list.data() - text_.data()) + at);
   json::Value element;
   for (;;) {
     lexer.skip_white_space();

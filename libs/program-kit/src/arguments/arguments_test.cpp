@@ -273,6 +273,45 @@ TEST(ArgumentReaderTest, BytesAreReadFromTheirTextAsTheListCodecReadsThem) {
   }
 }
 
+// The one-pass reading of plain integers hands over to the reader at the
+// first element of another form: the bytes and every refusal (its words and
+// position) are the list codec's, wherever in the list that element stands.
+TEST(ArgumentReaderTest, BytesReadInOnePassHandOverToTheReaderAtAnyOtherForm) {
+  std::string run;
+  for (int i = 0; i < 5000; ++i) run += std::to_string((i * 7) % 256) + (i % 100 == 99 ? " ,\r\n\t" : ",");
+  const std::string lists[] = {
+      "[0]", "[255 ]", "[ 3 , 4 ]", "[\n9\n]", "[10,200,99]",
+      "[1,300]", "[1,1000]", "[1,2550]", "[2,2.5]", "[4,4e0]", "[5,-1]", "[6,-0]", "[7,0.0]",
+      "[1,\"2\"]", "[1,[2]]", "[1,null]", "[1,false]", "[1,{}]", "[1,00]", "[1,01]",
+      "[" + run + "1]", "[" + run + "256]", "[" + run + "1.5]", "[" + run + "\n  -3]",
+  };
+  for (const std::string& list : lists) {
+    const std::string args = "{\"name\":\"x\",\n\"bytes\":" + list + "}";
+    SCOPED_TRACE(list.substr(0, 40) + "..." + list.substr(list.size() > 10 ? list.size() - 10 : 0));
+    ArgumentReader text_reader("save", args, Payload::Json, Reading::ByMember);
+    const auto bytes = text_reader.required_bytes("bytes");
+    ArgumentReader value_reader("save", args, Payload::Json, Reading::Whole);
+    const auto listed = value_reader.required("bytes", r::list(r::u8));
+    ASSERT_EQ(bytes.has_value(), listed.has_value()) << text_reader.error() << " / " << value_reader.error();
+    EXPECT_EQ(text_reader.error(), value_reader.error());
+    if (bytes) {
+      EXPECT_EQ(*bytes, *listed);
+    }
+  }
+  // The good ones are read; each bad one is refused.
+  for (const std::string_view good : {"[0]", "[255 ]", "[ 3 , 4 ]", "[10,200,99]"}) {
+    const std::string args = "{\"bytes\":" + std::string(good) + "}";  // the reader refers to it
+    ArgumentReader reader("save", args, Payload::Json, Reading::ByMember);
+    EXPECT_TRUE(reader.required_bytes("bytes")) << good << ": " << reader.error();
+  }
+  for (const std::string_view bad : {"[1,300]", "[1,1000]", "[2,2.5]", "[1,01]"}) {
+    const std::string args = "{\"bytes\":" + std::string(bad) + "}";  // the reader refers to it
+    ArgumentReader reader("save", args, Payload::Json, Reading::ByMember);
+    EXPECT_FALSE(reader.required_bytes("bytes")) << bad;
+    EXPECT_FALSE(reader.error().empty()) << bad;
+  }
+}
+
 // An optional list: missing or null gives none; refusals as for a required one;
 // keys before and after it are read from where they stand.
 TEST(ArgumentReaderTest, OptionalBytesAndTheKeysAroundThem) {

@@ -1,5 +1,7 @@
 #include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -21,16 +23,42 @@ namespace ledvik::sample_planning::engagement {
 
 namespace {
 
+// What tells a file apart without reading it: a rewrite in place changes its
+// size or times, a replacement its inode.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+           modified.tv_nsec == o.modified.tv_nsec && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+// The identity of the regular file at `path` itself (a link is not followed).
+std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
 struct Slot {
   std::optional<std::filesystem::path> path;
   std::string digest;
   EngagementLedger ledger;  // its rows shared with every copy handed out
+  // The file's identity while this process read and hashed it, when it held
+  // still throughout; none when the slot was filled otherwise.
+  std::optional<FileIdentity> identity;
 };
 
 std::mutex cache_mutex;
 Slot cache_slot;
 
 std::atomic<std::uint64_t> decodes{0};
+std::atomic<std::uint64_t> reads{0};
 
 // The path without "." components; doubled separators already make no
 // component of their own.
@@ -146,20 +174,37 @@ bool holds_cached_engagement_ledger(const std::filesystem::path& path) {
 
 void remember_engagement_ledger(const std::filesystem::path& path, std::string_view digest,
                                 const EngagementLedger& ledger) {
-  Slot filled{path, std::string(digest), ledger};
+  Slot filled{path, std::string(digest), ledger, std::nullopt};
   const std::lock_guard lock(cache_mutex);
   std::swap(cache_slot, filled);
+}
+
+std::optional<EngagementLedger> find_unchanged_engagement_ledger(const std::filesystem::path& path) {
+  const std::optional<FileIdentity> now = identity_of(path);
+  if (!now) return std::nullopt;
+  const std::lock_guard lock(cache_mutex);
+  if (!slot_holds(path) || !cache_slot.identity || !(*cache_slot.identity == *now)) return std::nullopt;
+  return cache_slot.ledger;
 }
 
 Result<LoadedEngagementLedger, std::string> load_engagement_ledger_file(const std::filesystem::path& path) {
   if (auto refused = project::path_error(path.native(), "AUDIT_LEDGER_READ"); !refused) {
     return fail(std::move(refused).error().message);
   }
+  const std::optional<FileIdentity> before = identity_of(path);
+  reads.fetch_add(1);
   auto bytes = platform::read_regular_file(path, project::stored_document_limit, platform::FollowLinks::No);
   if (!bytes) return fail(read_failure(path, bytes.error()));
   auto digest = core::source_sha256_hex(*bytes);
   if (!digest) return fail(std::move(digest).error());
+  // The file's identity, kept with the slot, when it held still while read.
+  std::optional<FileIdentity> held = before;
+  if (held && identity_of(path) != held) held.reset();
   if (auto cached = find_cached_engagement_ledger(path, *digest)) {
+    {
+      const std::lock_guard lock(cache_mutex);
+      if (slot_holds(path) && cache_slot.digest == *digest) cache_slot.identity = held;
+    }
     return LoadedEngagementLedger{std::move(*cached), std::move(bytes).value()};
   }
   decodes.fetch_add(1);
@@ -178,12 +223,17 @@ Result<LoadedEngagementLedger, std::string> load_engagement_ledger_file(const st
     }
   }
   if (!ledger) return fail(std::move(ledger).error());
-  remember_engagement_ledger(path, *digest, *ledger);
+  {
+    Slot filled{path, *digest, *ledger, held};
+    const std::lock_guard lock(cache_mutex);
+    std::swap(cache_slot, filled);
+  }
   return LoadedEngagementLedger{std::move(ledger).value(), std::move(bytes).value()};
 }
 
 namespace testing {
 std::uint64_t engagement_ledger_decodes() { return decodes.load(); }
+std::uint64_t engagement_ledger_reads() { return reads.load(); }
 }  // namespace testing
 
 }  // namespace ledvik::sample_planning::engagement

@@ -226,12 +226,17 @@ Result<void, ProjectError> verify_full_gl_sidecar(const std::filesystem::path& d
   if (!is_plain_file_name(name)) return stage_failure("The retained full GL sidecar name is invalid.");
   const std::filesystem::path sidecar = document_path.parent_path() / name;
   LEDVIK_TRY(std::filesystem::path located, resolve_project_location(sidecar.string()));
-  auto loaded = engagement::load_engagement_ledger_file(located);
-  if (!loaded) return stage_failure(loaded.error());
-  if (loaded->ledger.engagement_id != engagement_id) {
+  // A sidecar this process already read and hashed, unchanged since, is not read again.
+  std::optional<engagement::EngagementLedger> ledger = engagement::find_unchanged_engagement_ledger(located);
+  if (!ledger) {
+    auto loaded = engagement::load_engagement_ledger_file(located);
+    if (!loaded) return stage_failure(loaded.error());
+    ledger = std::move(loaded->ledger);
+  }
+  if (ledger->engagement_id != engagement_id) {
     return stage_failure("The reviewed full GL belongs to another engagement.");
   }
-  return check_section_import_reproduces(scope, section, loaded->ledger.accepted);
+  return check_section_import_reproduces(scope, section, ledger->accepted);
 }
 
 Result<std::string, ProjectError> check_recorded_section_scope(const project::AuditProject& project) {

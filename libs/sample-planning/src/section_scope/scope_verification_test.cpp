@@ -1,9 +1,15 @@
 #include "ledvik/sample_planning/section_scope/scope_verification.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 #include <stdexcept>
 
+#include "ledvik/sample_planning/engagement/engagement_ledger_file.hpp"
 #include "trialbalance/testing/authority_fixtures.hpp"
 
 namespace ledvik::sample_planning::section_scope {
@@ -256,6 +262,64 @@ TEST(SectionScopeVerification, TheSidecarBesideTheDocumentMustReproduceTheSectio
   std::filesystem::create_directory(folder / "audit-engagement.ledger.json.bak");
   EXPECT_EQ(verify_full_gl_sidecar(document, "e1", s.scope, section).error().code,
             "AUDIT_LEDGER_BACKUP_NOT_REGULAR_FILE");
+}
+
+// A sidecar read and hashed once is not read again while its identity holds;
+// a replaced, rewritten or touched one is read again and judged afresh.
+TEST(SectionScopeVerification, AnUnchangedSidecarIsNotReadAgain) {
+  platform::testing::TempFolder folder;
+  t::PpeSection s = t::ppe_section();
+  const auto document = folder / "audit-engagement.json";
+  const auto sidecar = folder / s.scope.ledger.sidecar_file_name;
+  const AcceptedImport& section = *s.project.accepted_import;
+  const auto reads = [] { return engagement::testing::engagement_ledger_reads(); };
+  const auto verify = [&](std::string_view engagement_id) {
+    return verify_full_gl_sidecar(document, engagement_id, s.scope, section);
+  };
+
+  t::write_sidecar(folder.path(), s.scope.ledger.sidecar_file_name, s.full);
+  std::uint64_t before = reads();
+  ASSERT_TRUE(verify("e1").has_value());
+  EXPECT_EQ(reads(), before + 1);
+  ASSERT_TRUE(verify("e1").has_value());
+  EXPECT_EQ(verify("e2").error().message, "The reviewed full GL belongs to another engagement.");
+  EXPECT_EQ(reads(), before + 1);
+
+  // Replaced by another file of the same size (a new inode): read again.
+  const std::string first = platform::testing::read_text(sidecar);
+  t::write_sidecar(folder.path(), "other.json", s.full, "e2");
+  ASSERT_EQ(platform::testing::read_text(folder / "other.json").size(), first.size());
+  std::filesystem::rename(folder / "other.json", sidecar);
+  before = reads();
+  EXPECT_EQ(verify("e1").error().message, "The reviewed full GL belongs to another engagement.");
+  EXPECT_TRUE(verify("e2").has_value());
+  EXPECT_EQ(reads(), before + 1);
+
+  // Rewritten in place to another size: read again, and a broken file refused.
+  {
+    std::ofstream out(sidecar, std::ios::binary | std::ios::trunc);
+    out << first << "  ";
+  }
+  before = reads();
+  EXPECT_TRUE(verify("e1").has_value());
+  EXPECT_EQ(reads(), before + 1);
+  {
+    std::ofstream out(sidecar, std::ios::binary | std::ios::trunc);
+    out << first.substr(0, first.size() / 2);
+  }
+  EXPECT_EQ(verify("e1").error().code, "AUDIT_TRIAL_BALANCE_STAGE_FAILED");
+  EXPECT_EQ(reads(), before + 2);
+
+  // The same bytes with another modification time: read again.
+  platform::testing::write_text(sidecar, first);
+  ASSERT_TRUE(verify("e1").has_value());
+  before = reads();
+  const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, sidecar.c_str(), times, 0), 0);
+  EXPECT_TRUE(verify("e1").has_value());
+  EXPECT_EQ(reads(), before + 1);
+  EXPECT_TRUE(verify("e1").has_value());
+  EXPECT_EQ(reads(), before + 1);
 }
 
 TEST(SectionScopeVerification, CanonicalCodesFollowTheReportUnderLiteralIdentity) {

@@ -61,9 +61,73 @@ const json::Value& member_or_null(const json::Value* object, std::string_view ke
   return member != nullptr ? *member : null_value;
 }
 
+// Whether the text is an object one of whose own members is written
+// "schemaVersion" (no escapes), found by walking its members' text alone:
+// strings skipped over their escapes, nested values by their brackets. Such a
+// document is never the shared paper: either it is not strict JSON or it has
+// the planner's schema version. The walk stops at the first such member (the
+// planner writes it first); on anything it does not expect it answers no and
+// the whole reading decides.
+bool names_schema_version(std::string_view text) {
+  std::size_t at = 0;
+  const auto white = [&] {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+  };
+  // Past a string whose opening quote is at `at`; false when it never closes.
+  const auto skip_string = [&] {
+    for (++at; at < text.size(); ++at) {
+      if (text[at] == '\\') {
+        ++at;
+      } else if (text[at] == '"') {
+        ++at;
+        return true;
+      }
+    }
+    return false;
+  };
+  white();
+  if (at >= text.size() || text[at] != '{') return false;
+  ++at;
+  for (;;) {
+    white();
+    if (at >= text.size() || text[at] != '"') return false;
+    const std::size_t name_start = at;
+    if (!skip_string()) return false;
+    if (text.substr(name_start, at - name_start) == "\"schemaVersion\"") {
+      white();
+      return at < text.size() && text[at] == ':';
+    }
+    white();
+    if (at >= text.size() || text[at] != ':') return false;
+    ++at;
+    // Over the value: to the comma or brace that ends it at this level.
+    std::size_t depth = 0;
+    for (;;) {
+      if (at >= text.size()) return false;
+      const char c = text[at];
+      if (c == '"') {
+        if (!skip_string()) return false;
+        continue;
+      }
+      if (c == '[' || c == '{') {
+        ++depth;
+      } else if (c == ']' || c == '}') {
+        if (depth == 0) return false;  // the object's end: no such member
+        --depth;
+      } else if (c == ',' && depth == 0) {
+        break;
+      }
+      ++at;
+    }
+    ++at;  // the `,`
+  }
+}
+
 }  // namespace
 
 bool is_shared_client_paper(std::string_view bytes) {
+  // The planner's own engagement (hundreds of MiB) is told at its first member.
+  if (names_schema_version(bytes)) return false;
   auto value = json::read_strict_json_value(bytes);
   if (!value) return false;
   const json::Object* object = value->as_object();

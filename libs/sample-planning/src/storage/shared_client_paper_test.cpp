@@ -31,11 +31,40 @@ TEST(SharedClientPaper, IsAnObjectWithoutSchemaNamingAClientAndAYearEnd) {
       {R"([{"clientName":"Acme","yearEnd":"2025-02-28"}])", false},
       {R"({"clientName":"Acme","clientName":"Acme","yearEnd":"x"})", false},
       {"not json", false},
+      // The planner's own file is told by its member written "schemaVersion"
+      // wherever it stands, past nested values and strings that hold brackets
+      // and escaped quotes; an escaped spelling of the name or a nested one is
+      // found by the whole reading.
+      {R"( {"clientName":"Acme","yearEnd":"2025-02-28","n":{"a":["}",{"b":"\"]"}]},"schemaVersion":4})", false},
+      {R"({"clientName":"Acme","yearEnd":"2025-02-28","schem\u0061Version":4})", false},
+      {R"({"clientName":"Acme","yearEnd":"2025-02-28","n":{"schemaVersion":4}})", true},
+      {R"({"clientName":"Acme","yearEnd":"2025-02-28","s":"\"schemaVersion\":1"})", true},
+      {R"({"clientName":"Acme","yearEnd":"2025-02-28","s":["schemaVersion"]})", true},
+      {R"({"clientName":"Acme","yearEnd":"2025-02-28","n":{"c":1,"c":2}})", false},
+      {R"({"schemaVersion":4,"clientName":"Acme","yearEnd":"2025-02-28",)", false},
+      {R"({"schemaVersion" 4,"clientName":"Acme","yearEnd":"2025-02-28"})", false},
+      {R"({"clientName":"Acme","yearEnd":"2025-02-28"} {"schemaVersion":4})", false},
+      {R"({"clientName":"Acme","yearEnd":"2025-02-28","schemaVersion")", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(is_shared_client_paper(c.bytes), c.shared);
   }
+}
+
+// A planner engagement of any size is told from its first member without
+// reading the rest, even where the rest is not JSON at all.
+TEST(SharedClientPaper, ThePlannersOwnFileIsToldFromItsFirstMember) {
+  std::string own = R"({"schemaVersion":4,"clientName":"Acme","yearEnd":"2025-02-28","rows":[)";
+  own += std::string(std::size_t{64} << 20, '[');
+  EXPECT_FALSE(is_shared_client_paper(own));
+  // The shared paper itself, with a large member, is still read whole.
+  std::string large = R"({"clientName":"Acme","yearEnd":"2025-02-28","notes":[)";
+  for (int i = 0; i < 100000; ++i) large += R"({"schemaVersion":1},)";
+  large += "0]}";
+  EXPECT_TRUE(is_shared_client_paper(large));
+  large.replace(large.size() - 3, 1, "0,");  // a trailing comma: not JSON
+  EXPECT_FALSE(is_shared_client_paper(large));
 }
 
 TEST(SharedClientPaper, IsRefusedWhereThePlannersOwnFileIsExpected) {

@@ -76,6 +76,14 @@ struct LoadedEngagementLedger {
 // Whether the slot holds a ledger for `path`, under any digest.
 [[nodiscard]] bool holds_cached_engagement_ledger(const std::filesystem::path& path);
 
+// A copy of the cached ledger when the slot holds `path` as a load of this
+// process read and hashed it, and the file's identity (device, inode, size,
+// modification and change times, the file itself and not a link) is the
+// same now as it was throughout that read: the file is not read again.
+// Nothing otherwise, and nothing for a slot filled by
+// `remember_engagement_ledger`.
+[[nodiscard]] std::optional<EngagementLedger> find_unchanged_engagement_ledger(const std::filesystem::path& path);
+
 // Fills the slot, dropping what it held.
 void remember_engagement_ledger(const std::filesystem::path& path, std::string_view digest,
                                 const EngagementLedger& ledger);
@@ -83,6 +91,8 @@ void remember_engagement_ledger(const std::filesystem::path& path, std::string_v
 namespace testing {
 // How many loads decoded the file rather than answering from the cache.
 [[nodiscard]] std::uint64_t engagement_ledger_decodes();
+// How many loads read the file.
+[[nodiscard]] std::uint64_t engagement_ledger_reads();
 }  // namespace testing
 
 }  // namespace ledvik::sample_planning::engagement
