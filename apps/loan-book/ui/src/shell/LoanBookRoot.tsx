@@ -19,10 +19,10 @@ import { TopNavigation } from '../navigation/TopNavigation';
 import { backLabel, homeStack, pop, push, top, type Route } from '../navigation/routes';
 import { NewLoanWizard } from '../wizard/NewLoanWizard';
 import { LoanWorkspace } from '../workspace/LoanWorkspace';
-import { applyLoanChange, changedStore, commitStore, eventContext, taxRatesChange } from './commit';
-import { messageOf, type Book } from './book';
-import { DirectionPage, HomePage, ListPage, type PageProps } from './HomePage';
-import { loanReportingDate, registerProjection, shownRegisterDate, withSuiteDate } from './reportingDates';
+import { applyLoanChange, changedStore, commitStore, eventContext, taxRatesChange } from '../root/commit';
+import { messageOf, type Book } from '../root/book';
+import { DirectionPage, HomePage, ListPage, type PageProps } from '../root/HomePage';
+import { loanReportingDate, registerProjection, shownRegisterDate, withSuiteDate } from '../root/reportingDates';
 
 type Phase =
   | { kind: 'loading' }
