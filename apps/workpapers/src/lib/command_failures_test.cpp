@@ -95,11 +95,33 @@ TEST(CommandFolders, PapersRootAndDocuments) {
   set_env("LEDVIK_RR_HOME", std::nullopt);
   set_env("LEDVIK_WORKPAPERS_HOME", std::nullopt);
 
-  // A damaged setting without a readable backup: the resolver's own text is dropped.
-  write_text(home.settings_file(), "{damaged");
-  auto damaged = require_papers_root();
-  ASSERT_FALSE(damaged);
-  EXPECT_EQ(damaged.error(), papers_root_unavailable());
+  // A damaged setting without a readable backup: the resolver's own text is
+  // dropped. With a readable backup the setting is repaired from it.
+  const fs::path backup = home.settings_file().parent_path() / "papers-root.json.bak";
+  struct Case {
+    const char* name;
+    std::optional<std::string> backup;
+    std::optional<fs::path> root;  // none: PAPERS_ROOT_UNAVAILABLE
+  };
+  const Case cases[] = {
+      {"no backup", std::nullopt, std::nullopt},
+      {"a damaged backup", "[", std::nullopt},
+      {"a readable backup", R"({"path":")" + home.papers().string() + R"("})", home.papers()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_text(home.settings_file(), "{damaged");
+    fs::remove(backup);
+    if (c.backup) write_text(backup, *c.backup);
+    auto root = require_papers_root();
+    if (c.root) {
+      ASSERT_TRUE(root);
+      EXPECT_EQ(*root, *c.root);
+    } else {
+      ASSERT_FALSE(root);
+      EXPECT_EQ(root.error(), papers_root_unavailable());
+    }
+  }
 
   // No Documents folder (a profile that cannot be named) comes first.
   set_env("USERPROFILE", "\xff\xfe");
