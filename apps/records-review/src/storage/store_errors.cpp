@@ -3,22 +3,15 @@
 #include <string>
 
 #include "ledvik/program_kit/client_folder/client_folder.hpp"
+#include "ledvik/program_kit/engagement_failures.hpp"
 
 namespace ledvik::records_review {
 
 CommandError papers_root_unavailable() { return program_kit::papers_root_unavailable(); }
 
-CommandError engagement_write_failed() {
-  return {"ENGAGEMENT_WRITE_FAILED",
-          "The engagement could not be saved. Please try saving again, and if it keeps failing, keep the file you "
-          "were working from."};
-}
+CommandError engagement_write_failed() { return program_kit::engagement_write_failed(); }
 
-CommandError engagement_unreadable() {
-  return {"ENGAGEMENT_DECODE_FAILED",
-          "The engagement file could not be read. It may be incomplete or damaged, so please save a new one rather "
-          "than opening this one."};
-}
+CommandError engagement_unreadable() { return program_kit::engagement_decode_failed(); }
 
 CommandError no_saved_paper() {
   return {"ENGAGEMENT_DECODE_FAILED",
@@ -40,10 +33,7 @@ CommandError identity_conflict(std::string_view stored_client, std::string_view 
   return {"ENGAGEMENT_IDENTITY_CONFLICT", std::move(message)};
 }
 
-CommandError path_not_permitted() {
-  return {"PATH_NOT_PERMITTED",
-          "That location is not one you can save to. Please choose a folder the tool is allowed to write to."};
-}
+CommandError path_not_permitted() { return program_kit::path_not_permitted(); }
 
 CommandError paper_read_failed() {
   return {"PAPER_READ_FAILED",
@@ -67,14 +57,8 @@ CommandError paper_backup_unavailable() {
           "client's folder."};
 }
 
-CommandError preparer_write_failed() {
-  return {"PREPARER_WRITE_FAILED",
-          "Your initials could not be saved on this machine. The paper is unaffected, but you may be asked for them "
-          "again next time."};
-}
+CommandError preparer_write_failed() { return program_kit::preparer_write_failed(); }
 
-CommandError preparer_decode_failed() {
-  return {"PREPARER_DECODE_FAILED", "The preparer details could not be read. Please set the preparer again and save."};
-}
+CommandError preparer_decode_failed() { return program_kit::preparer_decode_failed(); }
 
 }  // namespace ledvik::records_review

@@ -19,7 +19,7 @@ platform::AppConfig build_application_config() {
   platform::AppConfig config;
   config.product_name = product_name;
   config.version = program_version;
-  config.identifier = "com.ledvik.papersuite.workpapers";
+  config.identifier = std::string(program_identifier);
   config.package_name = "ledvik-workpapers";
 
   config.window.label = "main";

@@ -12,6 +12,8 @@ namespace ledvik::workpapers {
 
 inline constexpr std::string_view product_name = "Ledvik Workpapers";
 inline constexpr std::string_view program_version = "1.1.1";
+// The bundle identifier; it also names the program's per-user data folder.
+inline constexpr std::string_view program_identifier = "com.ledvik.papersuite.workpapers";
 
 // Builds the configuration. Runs on the start-up thread with the large stack;
 // reads no file, variable or setting.

@@ -104,6 +104,38 @@ TEST(PaperFamilies, ReadTheTrimmedValueExactly) {
   set_kind_variable(nullptr);
 }
 
+// Only the six routes, trimmed and matched byte for byte, open a tool; the
+// variable is read afresh on every call.
+TEST(ToolRoute, IsOneOfTheSixRoutesOrNone) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    std::optional<std::string> route;
+  };
+  const Case cases[] = {
+      {nullptr, std::nullopt},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {" gl-analyser ", "gl-analyser"},
+      {"GL-ANALYSER", std::nullopt},
+      {"gl analyser", std::nullopt},
+      {"debtors", std::nullopt},
+      {"prepayments", std::nullopt},
+      {"revenue", std::nullopt},
+      {"gl-analyser", "gl-analyser"},
+      {"analytical-review", "analytical-review"},
+      {"cash-and-bank", "cash-and-bank"},
+      {"capital-and-reserves", "capital-and-reserves"},
+      {"borrowings-and-loans", "borrowings-and-loans"},
+      {"disclosure-checklist", "disclosure-checklist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    set_kind_variable(c.value);
+    EXPECT_EQ(tool_route_from_env(), c.route);
+  }
+  set_kind_variable(nullptr);
+}
+
 TEST(StatementKinds, IndexNameAndSpellingsAgree) {
   const auto kinds = statement_kinds();
   for (std::size_t i = 0; i < kinds.size(); ++i) {

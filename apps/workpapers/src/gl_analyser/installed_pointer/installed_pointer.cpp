@@ -16,6 +16,10 @@ std::filesystem::path installed_pointer_path(const std::filesystem::path& librar
   return library_home / "disclosure-checklist" / "pointer.json";
 }
 
+std::filesystem::path disclosure_library_dir(const std::filesystem::path& library_home, std::string_view version) {
+  return library_home / "disclosure-checklist" / "content" / (std::string(version) + ".json");
+}
+
 InstalledPointer read_installed_pointer(const std::filesystem::path& library_home) {
   auto text = platform::read_regular_file(installed_pointer_path(library_home), max_pointer_bytes);
   if (!text) return {};

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
@@ -37,6 +38,12 @@ constexpr auto record_schema(records::For<InstalledPointer>) {
 
 // The pointer file under the library home.
 [[nodiscard]] std::filesystem::path installed_pointer_path(const std::filesystem::path& library_home);
+
+// The content file of the installed checklist `version` (its fingerprint):
+// `disclosure-checklist/content/<version>.json` under the library home. The
+// install writes it there; the reading of the checklist in use reads it.
+[[nodiscard]] std::filesystem::path disclosure_library_dir(const std::filesystem::path& library_home,
+                                                           std::string_view version);
 
 [[nodiscard]] InstalledPointer read_installed_pointer(const std::filesystem::path& library_home);
 

@@ -1,4 +1,4 @@
-#include "file_papers/engagement_file/engagement_file.hpp"
+#include "engagement/engagement_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +82,7 @@ TEST(EngagementFile, ADamagedFileIsSetAside) {
 struct StatusHome : ScratchHome {
   StatusHome() : ScratchHome("workpapers") {}
   [[nodiscard]] fs::path legacy() const { return root() / "data" / "com.ledvik.workpapers"; }
-  [[nodiscard]] Result<PapersRootStatusReply, CommandError> status() const {
+  [[nodiscard]] Result<PapersRootStatus, CommandError> status() const {
     return workpapers_papers_root_status(documents(), legacy());
   }
 };
@@ -96,6 +96,11 @@ TEST(PapersRootStatus, ReportsTheRootAndTheLaunchValues) {
             R"({"configured":true,"root":")" + (home.documents() / "Ledvik").string() + R"(","suggestedDefault":")" +
                 (home.documents() / "Ledvik").string() + R"(","legacyRoot":")" + home.legacy().string() +
                 R"(","legacyHasPapers":false,"migrationNotice":null,"launchClient":null,"launchYearEnd":null})");
+
+  // Every member is written, an absent one as null.
+  EXPECT_EQ(records::to_compact_text(PapersRootStatus{false, std::nullopt, "/d", "", false, {}, {}, {}}).value(),
+            R"({"configured":false,"root":null,"suggestedDefault":"/d","legacyRoot":"","legacyHasPapers":false,)"
+            R"("migrationNotice":null,"launchClient":null,"launchYearEnd":null})");
 
   set_env("LEDVIK_ENGAGEMENT_CLIENT", "Acme");
   set_env("LEDVIK_ENGAGEMENT_YEAR_END", "");

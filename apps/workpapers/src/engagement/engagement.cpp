@@ -1,4 +1,4 @@
-#include "paper/engagement.hpp"
+#include "engagement/engagement.hpp"
 
 namespace ledvik::workpapers {
 

@@ -1,4 +1,4 @@
-#include "file_papers/engagement_file/engagement_file.hpp"
+#include "engagement/engagement_file.hpp"
 
 #include <system_error>
 #include <utility>
@@ -11,17 +11,13 @@ namespace ledvik::workpapers {
 
 namespace fs = std::filesystem;
 
-CommandError engagement_decode_failed() {
-  return CommandError{"ENGAGEMENT_DECODE_FAILED",
-                      "The engagement file could not be read. It may be incomplete or damaged, so please save a "
-                      "new one rather than opening this one."};
-}
-
 Result<std::optional<Engagement>, CommandError> read_engagement_file(const fs::path& path) {
   auto text = platform::read_regular_file(path, max_engagement_file_bytes);
-  if (!text) return std::optional<Engagement>();
-  auto engagement = read_engagement_text(*text);
-  if (engagement) return std::optional<Engagement>(std::move(engagement).value());
+  if (!text && text.error().kind != platform::ReadFailure::TooLarge) return std::optional<Engagement>();
+  if (text) {
+    auto engagement = read_engagement_text(*text);
+    if (engagement) return std::optional<Engagement>(std::move(engagement).value());
+  }
   // Moved aside, never overwritten; a failed rename leaves it where it is.
   fs::path aside = path;
   aside += ".corrupt";
@@ -30,11 +26,11 @@ Result<std::optional<Engagement>, CommandError> read_engagement_file(const fs::p
   return fail(engagement_decode_failed());
 }
 
-Result<PapersRootStatusReply, CommandError> workpapers_papers_root_status(const fs::path& documents_folder,
-                                                                          const fs::path& legacy_folder) {
+Result<PapersRootStatus, CommandError> workpapers_papers_root_status(const fs::path& documents_folder,
+                                                                     const fs::path& legacy_folder) {
   LEDVIK_TRY(program_kit::PapersRootStatus status,
              program_kit::build_papers_root_status(documents_folder, legacy_folder, workpapers_home_variables));
-  PapersRootStatusReply reply;
+  PapersRootStatus reply;
   reply.root = papers::path_text(status.root);
   reply.suggested_default = papers::path_text(status.suggested_default);
   reply.legacy_root = papers::path_text(status.legacy_root);

@@ -8,7 +8,9 @@
 // A file that is there but does not decode is never overwritten or used: it
 // is moved aside under its own name with ".corrupt" appended (replacing an
 // older copy of that name) so that a new engagement can be saved in its
-// place, and the caller gets ENGAGEMENT_DECODE_FAILED.
+// place, and the caller gets ENGAGEMENT_DECODE_FAILED. A file larger than
+// any engagement (over 16 MiB) counts as one that does not decode: reading
+// it as "no engagement" would let the next save write over it.
 
 #include <filesystem>
 #include <optional>
@@ -18,7 +20,8 @@
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/program_kit/command_error.hpp"
-#include "paper/engagement.hpp"
+#include "ledvik/program_kit/engagement_failures.hpp"
+#include "engagement/engagement.hpp"
 
 namespace ledvik::workpapers {
 
@@ -27,33 +30,36 @@ using program_kit::CommandError;
 // The legacy home variables of this program, after LEDVIK_PAPERS_ROOT.
 inline constexpr std::string_view workpapers_home_variables[] = {"LEDVIK_WORKPAPERS_HOME", "LEDVIK_RR_HOME"};
 
-// The largest engagement file read; a larger one counts as unreadable.
+// The largest engagement file read; a larger one is set aside as damaged.
 inline constexpr std::uint64_t max_engagement_file_bytes = 16 * 1024 * 1024;
 
-[[nodiscard]] CommandError engagement_decode_failed();
+using program_kit::engagement_decode_failed;
 
-// Nothing when the file cannot be read; the record; or ENGAGEMENT_DECODE_FAILED
-// after setting the file aside.
+// Nothing when there is no file or it cannot be read (a folder, a FIFO, no
+// access); the record; or ENGAGEMENT_DECODE_FAILED after setting the file
+// aside.
 [[nodiscard]] Result<std::optional<Engagement>, CommandError> read_engagement_file(
     const std::filesystem::path& path);
 
-// The papers-root status reply.
-struct PapersRootStatusReply {
+// The papers-root status reply, written only: all eight members, null for
+// an absent root, notice or launch value.
+struct PapersRootStatus {
   bool configured = true;
-  std::string root;
+  std::optional<std::string> root;
   std::string suggested_default;  // `Ledvik` in the documents folder
   std::string legacy_root;        // the legacy folder the caller gave
   bool legacy_has_papers = false;
   std::optional<std::string> migration_notice;  // always null
   std::optional<std::string> launch_client;
   std::optional<std::string> launch_year_end;
-  friend bool operator==(const PapersRootStatusReply&, const PapersRootStatusReply&) = default;
+  friend bool operator==(const PapersRootStatus&, const PapersRootStatus&) = default;
 };
-constexpr auto record_schema(records::For<PapersRootStatusReply>) {
+constexpr auto record_schema(records::For<PapersRootStatus>) {
   namespace r = records;
-  using S = PapersRootStatusReply;
-  return r::schema<S>("struct PapersRootStatus", r::Unknown::Refuse, r::required("configured", &S::configured, r::boolean),
-                      r::required("root", &S::root, r::text),
+  using S = PapersRootStatus;
+  return r::schema<S>("struct PapersRootStatus", r::Unknown::Refuse,
+                      r::required("configured", &S::configured, r::boolean),
+                      r::optional("root", &S::root, r::text, r::Absent::WriteNull),
                       r::required("suggestedDefault", &S::suggested_default, r::text),
                       r::required("legacyRoot", &S::legacy_root, r::text),
                       r::required("legacyHasPapers", &S::legacy_has_papers, r::boolean),
@@ -65,7 +71,7 @@ constexpr auto record_schema(records::For<PapersRootStatusReply>) {
 // The status through the kit's builder with this program's home variables;
 // `legacy_folder` is the program's data folder and is only looked at.
 // PAPERS_ROOT_UNAVAILABLE when the saved setting cannot be read.
-[[nodiscard]] Result<PapersRootStatusReply, CommandError> workpapers_papers_root_status(
+[[nodiscard]] Result<PapersRootStatus, CommandError> workpapers_papers_root_status(
     const std::filesystem::path& documents_folder, const std::filesystem::path& legacy_folder);
 
 }  // namespace ledvik::workpapers

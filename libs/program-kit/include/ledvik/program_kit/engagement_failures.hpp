@@ -1,0 +1,26 @@
+#pragma once
+// The failures that the audit programs keeping engagements, papers and a
+// preparer of their own (records review, the workpapers) answer in the same
+// words. Each is {code, message}, built fresh where it is raised; the
+// message of the file operation underneath never reaches the page.
+
+#include "ledvik/program_kit/command_error.hpp"
+
+namespace ledvik::program_kit {
+
+// ENGAGEMENT_WRITE_FAILED: an engagement could not be written, or a folder
+// it needs (the documents folder, the program's data folder) cannot be named.
+[[nodiscard]] CommandError engagement_write_failed();
+// ENGAGEMENT_DECODE_FAILED, "The engagement file could not be read. ...": a
+// stored engagement.json that does not read as an engagement.
+[[nodiscard]] CommandError engagement_decode_failed();
+// PATH_NOT_PERMITTED: a location that cannot be resolved or lies outside the
+// papers root.
+[[nodiscard]] CommandError path_not_permitted();
+// PREPARER_WRITE_FAILED: the preparer could not be saved, or its settings
+// folder or lock prepared.
+[[nodiscard]] CommandError preparer_write_failed();
+// PREPARER_DECODE_FAILED: `preparer.json` does not read as a preparer.
+[[nodiscard]] CommandError preparer_decode_failed();
+
+}  // namespace ledvik::program_kit

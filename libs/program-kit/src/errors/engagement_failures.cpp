@@ -1,0 +1,32 @@
+#include "ledvik/program_kit/engagement_failures.hpp"
+
+namespace ledvik::program_kit {
+
+CommandError engagement_write_failed() {
+  return {"ENGAGEMENT_WRITE_FAILED",
+          "The engagement could not be saved. Please try saving again, and if it keeps failing, keep the file you "
+          "were working from."};
+}
+
+CommandError engagement_decode_failed() {
+  return {"ENGAGEMENT_DECODE_FAILED",
+          "The engagement file could not be read. It may be incomplete or damaged, so please save a new one rather "
+          "than opening this one."};
+}
+
+CommandError path_not_permitted() {
+  return {"PATH_NOT_PERMITTED",
+          "That location is not one you can save to. Please choose a folder the tool is allowed to write to."};
+}
+
+CommandError preparer_write_failed() {
+  return {"PREPARER_WRITE_FAILED",
+          "Your initials could not be saved on this machine. The paper is unaffected, but you may be asked for them "
+          "again next time."};
+}
+
+CommandError preparer_decode_failed() {
+  return {"PREPARER_DECODE_FAILED", "The preparer details could not be read. Please set the preparer again and save."};
+}
+
+}  // namespace ledvik::program_kit
