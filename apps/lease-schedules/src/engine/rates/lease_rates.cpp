@@ -231,12 +231,4 @@ Result<Decimal> explain_unreproducible_payment(Result<Decimal> solved, const Dec
               " remaining periods. Check the payment amount.");
 }
 
-// ---- Text ---------------------------------------------------------------------
-
-std::string two_decimal_text(const Decimal& amount) {
-  const Decimal cents = amount.round_dp(2, RoundingMode::HalfEven);
-  auto fixed = cents.with_scale(2);
-  return fixed ? fixed->to_text() : cents.to_text();
-}
-
 }  // namespace ledvik::lease

@@ -99,9 +99,4 @@ inline constexpr std::string_view kImplicitRateNoConvergence = "Implicit rate di
 [[nodiscard]] Result<Decimal> explain_unreproducible_payment(Result<Decimal> solved, const Decimal& payment,
                                                              const Decimal& liability, std::uint32_t remaining);
 
-// ---- Text ---------------------------------------------------------------------
-
-// The amount in cents (half to even) with exactly two places: "1500.00", "-0.50".
-[[nodiscard]] std::string two_decimal_text(const Decimal& amount);
-
 }  // namespace ledvik::lease

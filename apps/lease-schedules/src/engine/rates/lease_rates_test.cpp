@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/checks/input_checks.hpp"
 #include "engine/schedule/payment_expansion.hpp"
 
 namespace ledvik::lease {
@@ -18,7 +19,6 @@ void expect_digits(const Result<Decimal>& actual, const char* expected) {
   EXPECT_EQ(actual->to_text(), expected);
 }
 
-Decimal cents(const Decimal& x) { return x.round_dp(2, RoundingMode::HalfEven); }
 
 TEST(LeaseRates, PeriodicRateOfAnAnnualPercent) {
   struct Case {

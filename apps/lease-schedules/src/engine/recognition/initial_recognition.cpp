@@ -11,8 +11,6 @@
 namespace ledvik::lease {
 namespace {
 
-Decimal cents(const Decimal& amount) { return amount.round_dp(2, RoundingMode::HalfEven); }
-
 const Decimal kOneCent = Decimal::from_cents(1);
 
 bool ownership_transfers(const LeaseInput& input) {

@@ -16,8 +16,6 @@ namespace {
 
 constexpr int kMaturityYearSearch = 100;
 
-Decimal cents(const Decimal& amount) { return amount.round_dp(2, RoundingMode::HalfEven); }
-
 Date row_end_date(const Date& start, std::uint32_t period, std::uint32_t months) {
   const Date next =
       start.add_months(static_cast<std::int64_t>(period) * static_cast<std::int64_t>(months)).value_or(start);
