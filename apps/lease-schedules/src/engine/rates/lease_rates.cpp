@@ -155,8 +155,7 @@ Result<Decimal> annuity_value(const Decimal& payment, const Decimal& rate, std::
 
 Result<Decimal> terminal_value(const LeaseInput& input, std::uint32_t final_period, std::uint32_t effective_period,
                                const Decimal& rate) {
-  LEDVIK_TRY(Decimal amount, add_exact(input.financial.balloon_payment.value_or(Decimal{}),
-                                       input.financial.guaranteed_residual.value_or(Decimal{})));
+  LEDVIK_TRY(Decimal amount, terminal_cash(input, false));
   if (amount.is_zero()) return Decimal{};
   const std::uint32_t horizon = effective_period > final_period ? 1 : final_period - effective_period + 1;
   LEDVIK_TRY(Decimal g, growth_factor(rate, horizon));

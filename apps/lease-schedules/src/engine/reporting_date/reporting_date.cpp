@@ -10,6 +10,7 @@
 #include "engine/calendar/lease_calendar.hpp"
 #include "engine/checks/input_checks.hpp"
 #include "engine/rates/lease_rates.hpp"
+#include "engine/schedule/payment_expansion.hpp"
 
 namespace ledvik::lease {
 namespace {
@@ -256,7 +257,7 @@ Result<std::string> payment_terms_sentence(const LeaseInput& input) {
   const FinancialTerms& financial = input.financial;
   const Decimal balloon = financial.balloon_payment.value_or(Decimal{});
   const Decimal guaranteed = financial.guaranteed_residual.value_or(Decimal{});
-  LEDVIK_TRY(Decimal terminal, add_exact(balloon, guaranteed));
+  LEDVIK_TRY(Decimal terminal, terminal_cash(input, false));
   const Decimal unguaranteed = financial.unguaranteed_residual.value_or(Decimal{});
   std::string unguaranteed_sentence;
   if (unguaranteed.abs() >= Decimal::from_cents(1)) {

@@ -119,6 +119,12 @@ TEST(ReportingDate, MaturityBands) {
             (Texts{"Within one year 1200.00", "One to five years 1200.00", "Beyond five years 0"}));
   EXPECT_EQ(bucket_texts(maturity_analysis(rows, start, date("2026-01-25"), 1, true, timing, date("2026-01-20"))),
             (Texts{"Within one year 1200.00", "One to five years 1100.00", "Beyond five years 0"}));
+  // A month-end schedule read on 2023-02-28: the year runs to 2024-02-29, the
+  // date of row 13.
+  const ScheduleRows month_end = level_rows(14);
+  EXPECT_EQ(bucket_texts(maturity_analysis(month_end, date("2023-01-31"), date("2023-02-28"), 1, true, timing,
+                                           std::nullopt)),
+            (Texts{"Within one year 1200.00", "One to five years 100.00", "Beyond five years 0"}));
   EXPECT_EQ(bucket_texts(maturity_analysis({}, start, date("2026-01-15"), 1, true, timing, std::nullopt)),
             (Texts{"Within one year 0", "One to five years 0", "Beyond five years 0"}));
 }
