@@ -15,7 +15,6 @@
 //   auto pv = annuity_value(Decimal(100), r, 12);  // 1125.5077473484630205...
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
