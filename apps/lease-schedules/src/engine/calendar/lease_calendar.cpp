@@ -143,13 +143,22 @@ std::int64_t contractual_payment_count(const LeaseInput& input) {
 }
 
 Result<LeaseCalendar> LeaseCalendar::of(const LeaseInput& input) {
-  LeaseCalendar calendar;
-  LEDVIK_TRY(calendar.start_, parse_iso_date_field(input.contract.start_date));
-  LEDVIK_TRY(calendar.first_, first_payment_date(input));
-  calendar.months_ = months_per_period(input.financial.payment_interval);
-  calendar.offset_ = timing_offset(input.financial.payment_frequency);
-  if (calendar.first_) calendar.anchor_ = anchor_index(calendar.start_, *calendar.first_, calendar.months_, calendar.offset_);
+  LEDVIK_TRY(Date start, parse_iso_date_field(input.contract.start_date));
+  LEDVIK_TRY(std::optional<Date> first, first_payment_date(input));
+  LeaseCalendar calendar = of_dates(start, months_per_period(input.financial.payment_interval),
+                                    input.financial.payment_frequency, first);
   calendar.deferred_ = deferred_period_count(input);
+  return calendar;
+}
+
+LeaseCalendar LeaseCalendar::of_dates(const Date& start, std::uint32_t months, PaymentTiming timing,
+                                      const std::optional<Date>& first_payment) {
+  LeaseCalendar calendar;
+  calendar.start_ = start;
+  calendar.first_ = first_payment;
+  calendar.months_ = months;
+  calendar.offset_ = timing_offset(timing);
+  if (calendar.first_) calendar.anchor_ = anchor_index(calendar.start_, *calendar.first_, calendar.months_, calendar.offset_);
   return calendar;
 }
 

@@ -79,6 +79,10 @@ class LeaseCalendar {
  public:
   // Fails with the reader's message for the start date or the first payment date.
   [[nodiscard]] static Result<LeaseCalendar> of(const LeaseInput& input);
+  // The calendar of dates already read: start date, months per period,
+  // timing and first payment date, with no deferral.
+  [[nodiscard]] static LeaseCalendar of_dates(const Date& start, std::uint32_t months,
+                                              PaymentTiming timing, const std::optional<Date>& first_payment);
 
   [[nodiscard]] Date payment_date(std::int64_t index) const noexcept;
   [[nodiscard]] std::int64_t deferred_periods() const noexcept { return deferred_; }

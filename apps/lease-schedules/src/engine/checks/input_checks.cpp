@@ -128,7 +128,7 @@ Result<void> validate_lease_input_fields(const LeaseInput& input) {
 }
 
 std::string format_money_text(const Decimal& amount) {
-  const Decimal rounded = amount.round_dp(2, RoundingMode::HalfEven);
+  const Decimal rounded = cents(amount);
   std::string digits = rounded.abs().to_text();
   std::string whole = digits;
   std::string cents = "00";
@@ -143,6 +143,14 @@ std::string format_money_text(const Decimal& amount) {
     grouped += whole[i];
   }
   return std::string(rounded.signum() < 0 ? "-" : "") + "R " + grouped + "." + cents;
+}
+
+Decimal cents(const Decimal& amount) noexcept { return amount.round_dp(2, RoundingMode::HalfEven); }
+
+std::string two_decimal_text(const Decimal& amount) {
+  const Decimal rounded = cents(amount);
+  auto fixed = rounded.with_scale(2);
+  return fixed ? fixed->to_text() : rounded.to_text();
 }
 
 }  // namespace ledvik::lease

@@ -31,8 +31,15 @@ inline constexpr std::string_view kNotRepresentableReason = "cannot be represent
 // The float checks of one modification: new rate, scope decrease, scope increase.
 [[nodiscard]] Result<void> check_modification_numbers(const LeaseModification& modification);
 
+// Cents: at most two places, ties to the even digit; a value with fewer
+// places keeps them (12.345 -> 12.34, 12.5 -> 12.5).
+[[nodiscard]] Decimal cents(const Decimal& amount) noexcept;
+
 // "R 1,234.50", "-R 1,234,567.12": cents half to even, "-" only when the
 // rounded amount is below zero.
 [[nodiscard]] std::string format_money_text(const Decimal& amount);
+
+// The amount in cents with exactly two places, no grouping: "1500.00", "-0.50".
+[[nodiscard]] std::string two_decimal_text(const Decimal& amount);
 
 }  // namespace ledvik::lease

@@ -108,5 +108,22 @@ TEST(MoneyText, RoundsToCentsAndGroupsThousands) {
   for (const Case& c : cases) EXPECT_EQ(format_money_text(*Decimal::parse(c.amount)), c.text) << c.amount;
 }
 
+TEST(MoneyText, CentsAndTwoDecimalText) {
+  struct Case {
+    const char* amount;
+    const char* cents;
+    const char* text;
+  } cases[] = {
+      {"1500", "1500", "1500.00"},        {"12.5", "12.5", "12.50"},         {"12.345", "12.34", "12.34"},
+      {"12.355", "12.36", "12.36"},       {"-0.505", "-0.50", "-0.50"},      {"-0.004", "0.00", "0.00"},
+      {"1234567.125", "1234567.12", "1234567.12"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amount);
+    EXPECT_EQ(cents(*Decimal::parse(c.amount)).to_text(), c.cents);
+    EXPECT_EQ(two_decimal_text(*Decimal::parse(c.amount)), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace ledvik::lease

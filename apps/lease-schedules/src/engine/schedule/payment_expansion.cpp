@@ -15,8 +15,6 @@ namespace {
 
 const Decimal kOneCent = Decimal::from_cents(1);
 
-Decimal cents(const Decimal& amount) { return amount.round_dp(2, RoundingMode::HalfEven); }
-
 // The decimal of the double 1 + percent / 100; 0 when it is not finite.
 Decimal growth_factor(double percent) {
   const double factor = 1.0 + percent / 100.0;
