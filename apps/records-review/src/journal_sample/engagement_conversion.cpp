@@ -1,5 +1,6 @@
 #include "journal_sample/engagement_conversion.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -103,12 +104,13 @@ std::set<std::string_view> admitted_ids(const CheckedReceipt& receipt) {
   return ids;
 }
 
-// A flat register grouped by Source Code alone: the lines per source code
-// must be the receipt's own tally.
+// A flat register grouped by Source Code (among its grouping fields, which
+// always begin with Document No): the lines per source code must be the
+// receipt's own tally.
 Check check_source_code_tally(const std::vector<BackupJournal>& journals, const CheckedReceipt& receipt) {
   const ReceiptV2& v2 = receipt.receipt;
   if (receipt.grammar != ReceiptGrammar::FlatDocumentRegister || !v2.grouping_fields ||
-      *v2.grouping_fields != std::vector<std::string>{"Source Code"}) {
+      std::ranges::find(*v2.grouping_fields, std::string_view("Source Code")) == v2.grouping_fields->end()) {
     return ok();
   }
   std::map<std::optional<std::string>, std::uint64_t> counted;

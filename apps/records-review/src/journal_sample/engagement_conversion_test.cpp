@@ -320,6 +320,12 @@ TEST(EngagementConversion, AgainstAReceiptEveryJournalIsAdmittedOnceAndProved) {
        [](Value& b) {
          obj(arr(obj(journals_of(b).front()).at("lines")).front()).at("debitCents") = Value(std::int64_t{1});
        }},
+      // The register is grouped by Source Code: every line must name its code.
+      {"a line without its source code", "flat",
+       [](Value& b) {
+         Value& line = arr(obj(journals_of(b).front()).at("lines")).front();
+         obj(obj(line).at("flatRegisterEvidence")).erase("sourceCode");
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
