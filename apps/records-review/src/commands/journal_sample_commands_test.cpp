@@ -12,6 +12,7 @@
 
 #include "commands/command_fixtures.hpp"
 #include "journal_sample/workbook_fixtures.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 
@@ -126,6 +127,10 @@ TEST_F(JournalSampleCommands, AFileTakesTheJsonRouteByItsExtensionInAnyCase) {
               "The workbook could not be read. Please check that it is a valid Excel file and try again.");
   }
   EXPECT_EQ(failure_code(import_file(home.root() / "picked" / "missing.json")), "WORKBOOK_READ_FAILED");
+  // A path no file can have.
+  EXPECT_EQ(failure_code(call("import_journals",
+                              R"({"path":"/a\u0000.json","clientName":"A","yearEnd":"B","associationConfirmed":false})")),
+            "WORKBOOK_READ_FAILED");
   // A folder is no file.
   fs::create_directories(home.root() / "folder.json");
   EXPECT_EQ(failure_code(import_file(home.root() / "folder.json")), "WORKBOOK_READ_FAILED");
@@ -348,6 +353,23 @@ TEST_F(Adoption, WhatCannotBeAdoptedAndWhatItLeaves) {
   EXPECT_EQ(failure_code(two), "JOURNAL_SAMPLE_MISSING");
   EXPECT_EQ(failure_message(two),
             "That folder has more than one sample. Pick the client folder Journal Picker saved, not the Ledvik folder.");
+}
+
+TEST_F(Adoption, HeldEngagementLocksRefuseTheAdoptionWithNothingWritten) {
+  const fs::path sample = home.root() / "downloads" / "acme.json";
+  testing::write_text(sample, packet(engagement("Acme")));
+  const fs::path folder = home.folder("Acme-2025-02-28");
+  auto held = papers::open_engagement_locks(folder);
+  ASSERT_TRUE(held) << held.error();
+  Answer answer = adopt(sample);
+  EXPECT_EQ(failure_code(answer), "ENGAGEMENT_WRITE_FAILED");
+  EXPECT_EQ(failure_message(answer),
+            "The engagement could not be saved. Please try saving again, and if it keeps failing, keep the file you "
+            "were working from.");
+  EXPECT_FALSE(fs::exists(folder / "journal-sample.v1.json"));
+  held = papers::HeldLocks{};
+  EXPECT_TRUE(adopt(sample).ok);
+  EXPECT_TRUE(fs::exists(folder / "journal-sample.v1.json"));
 }
 
 TEST_F(Adoption, ASavedEngagementIsFiledAsItsPacket) {
