@@ -53,6 +53,8 @@ fs::path without_trailing_separators(std::string_view path) {
 }
 
 Result<fs::path, CommandError> find_sample(const fs::path& path) {
+  // A relative path would be looked up wherever the program happens to run.
+  if (!path.is_absolute()) return fail(journal_sample_not_found());
   if (is_file(path)) return path;
   if (is_file(path / journal_sample_file_name)) return path / journal_sample_file_name;
   const fs::path searched = path.filename() == "engagements" ? path : path / "engagements";

@@ -127,6 +127,8 @@ TEST_F(JournalSampleCommands, AFileTakesTheJsonRouteByItsExtensionInAnyCase) {
               "The workbook could not be read. Please check that it is a valid Excel file and try again.");
   }
   EXPECT_EQ(failure_code(import_file(home.root() / "picked" / "missing.json")), "WORKBOOK_READ_FAILED");
+  // A relative path names no file, whatever the working folder holds.
+  EXPECT_EQ(failure_code(import_file("picked/Sample.JSON")), "WORKBOOK_READ_FAILED");
   // A path no file can have.
   EXPECT_EQ(failure_code(call("import_journals",
                               R"({"path":"/a\u0000.json","clientName":"A","yearEnd":"B","associationConfirmed":false})")),
@@ -343,6 +345,8 @@ TEST_F(Adoption, WhatCannotBeAdoptedAndWhatItLeaves) {
       "No Journal Picker sample was found in that folder. Pick the client folder where you exported the sample, or "
       "finish Journal Picker first.";
   EXPECT_EQ(failure_message(adopt(home.root() / "nowhere")), missing);
+  EXPECT_EQ(failure_message(adopt("")), missing);
+  EXPECT_EQ(failure_message(adopt("downloads/acme.json")), missing);
   fs::create_directories(home.root() / "empty" / "engagements" / "Acme-2025-02-28");
   EXPECT_EQ(failure_message(adopt(home.root() / "empty")), missing);
   for (const char* client : {"Acme-2025-02-28", "Beta-2025-02-28"}) {

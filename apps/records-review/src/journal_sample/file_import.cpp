@@ -110,6 +110,8 @@ Result<JournalsImport, CommandError> import_journals_file(const JournalsFileRequ
   const std::filesystem::path name = request.path.filename();
   const std::string name_text = name.string();
   if (name_text.empty() || !text::is_valid_utf8(name_text)) return fail(journal_workbook_read_failed());
+  // A relative path would name a file wherever the program happens to run.
+  if (!request.path.is_absolute()) return fail(journal_workbook_read_failed());
   auto bytes = platform::read_regular_file(request.path, kJournalFileLimit);
   if (!bytes) return fail(journal_workbook_read_failed());
 

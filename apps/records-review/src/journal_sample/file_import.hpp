@@ -3,7 +3,8 @@
 // ".json" file (any letter case) taken as a saved journal-picker engagement
 // (converted to its packet first) or a packet, checked to belong to the
 // paper's client and year end before its evidence is looked at, and any
-// other file read as a journal workbook. Reads only; writes nothing.
+// other file read as a journal workbook. The path must be absolute, the
+// file a regular one. Reads only; writes nothing.
 
 #include <chrono>
 #include <cstdint>
