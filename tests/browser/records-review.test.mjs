@@ -11,11 +11,6 @@ import { isolatedEnvironment, startProgram } from './harness.mjs';
 const policy =
   "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self' data:; connect-src 'self'";
 
-const notAvailable = {
-  ok: false,
-  error: { code: 'NOT_AVAILABLE', message: 'This step is not available in this version yet. Nothing was changed.' },
-};
-
 const failure = (code, message) => ({ ok: false, error: { code, message } });
 const revisionConflict = failure(
   'ENGAGEMENT_REVISION_CONFLICT',
@@ -149,9 +144,24 @@ describe('records review window', () => {
       ['launcher_client_changed', {}, { ok: true, value: null }],
       ['export_records_review_paper', { bytes: [80, 75, 3, 4], suggestedName: 'Acme.xlsx' }, exportFailed],
       ['backup_working_paper', { json: '{}', suggestedName: 'Acme.json' }, { ok: true, value: null }],
-      ['adopt_journal_picker_folder', { path: '/x' }, notAvailable],
-      ['import_engagement_journal_sample', { ...client, associationConfirmed: false }, notAvailable],
-      ['import_journals', { path: '/x.json', ...client, associationConfirmed: true }, notAvailable],
+      [
+        'adopt_journal_picker_folder',
+        { path: '/x' },
+        failure(
+          'JOURNAL_SAMPLE_MISSING',
+          'No Journal Picker sample was found in that folder. Pick the client folder where you exported the sample, or finish Journal Picker first.',
+        ),
+      ],
+      [
+        'import_engagement_journal_sample',
+        { ...client, associationConfirmed: false },
+        failure('JOURNAL_SAMPLE_MISSING', 'No sample yet for Acme, 28/02/2025. Finish Journal Picker first, or import a file.'),
+      ],
+      [
+        'import_journals',
+        { path: '/x.json', ...client, associationConfirmed: true },
+        failure('WORKBOOK_READ_FAILED', 'The workbook could not be read. Please check that it is a valid Excel file and try again.'),
+      ],
       ['adopt_launcher_client', client, { ok: true, value: null }],
     ];
     assert.equal(cases.length, 20);

@@ -118,7 +118,7 @@ inline Answer dispatch(CommandContext& context, const std::string& name, const s
 // A call with a watch of its own, for commands that do not use it.
 inline Answer dispatch(const std::string& name, const std::string& args = "{}") {
   static papers::LauncherClientWatch watch = fresh_watch();
-  static CommandContext context{watch, not_available_yet};
+  static CommandContext context{watch};
   return dispatch(context, name, args);
 }
 

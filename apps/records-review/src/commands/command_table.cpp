@@ -6,7 +6,6 @@ using program_kit::command;
 using program_kit::NoArguments;
 using program_kit::RunsOn;
 
-// Replies named `unknown` are records whose commands are still to come.
 std::span<const program_kit::CommandEntry> records_review_commands() {
   static const std::vector<program_kit::CommandEntry> table = {
       command<EngagementArguments>("create_engagement", RunsOn::BlockingPool, "Engagement"),
@@ -26,7 +25,7 @@ std::span<const program_kit::CommandEntry> records_review_commands() {
       command<NoArguments>("launcher_client_changed", RunsOn::BlockingPool, "CurrentClient | null"),
       command<ExportArguments>("export_records_review_paper", RunsOn::BlockingPool, "string | null"),
       command<BackupArguments>("backup_working_paper", RunsOn::BlockingPool, "string | null"),
-      command<PathArguments>("adopt_journal_picker_folder", RunsOn::BlockingPool, "unknown"),
+      command<PathArguments>("adopt_journal_picker_folder", RunsOn::BlockingPool, "JournalPickerAdoption"),
       command<ImportSampleArguments>("import_engagement_journal_sample", RunsOn::BlockingPool, "JournalsImport"),
       command<ImportJournalsArguments>("import_journals", RunsOn::BlockingPool, "JournalsImport"),
   };

@@ -7,11 +7,12 @@
 #include "commands/command_table.hpp"
 #include "commands/engagement_commands.hpp"
 #include "commands/file_commands.hpp"
+#include "commands/journal_sample_commands.hpp"
 #include "commands/papers_root_commands.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/program_kit/client_folder/current_client_watch.hpp"
 #include "ledvik/program_kit/command_task.hpp"
-#include "ledvik/program_kit/not_available.hpp"
+#include "journal_sample/journal_workbook.hpp"
 #include "storage/engagement_store.hpp"
 #include "storage/paper_recovery.hpp"
 #include "storage/preparer_store.hpp"
@@ -59,11 +60,6 @@ std::optional<Args> arguments(const Call& call, const std::optional<CommandError
     return std::nullopt;
   }
   return std::move(args).value();
-}
-
-template <class Args>
-bool decoded(const Call& call) {
-  return arguments<Args>(call).has_value();
 }
 
 // `work(root)` on the blocking pool with the papers root found first.
@@ -206,19 +202,40 @@ void backup_command(const Call& call) {
   answer_chosen_path(call, backup_working_paper(args->json, args->suggested_name));
 }
 
-// A body still to come, after its arguments were read: its worker's answer.
-void pending_on_pool(CommandContext& context, const Call& call) {
-  auto done = program_kit::on_blocking_pool([&] { return context.pending(); },
-                                            program_kit::background_worker_failed());
-  if (done) call.responder.resolve("null");
-  else refuse(call.responder, done.error());
+void answer_journals(const Call& call, const Result<JournalsImport, CommandError>& result) {
+  answer(call.responder, result,
+         [&](const JournalsImport& journals) { answer_text(call.responder, journals_reply_text(journals)); });
 }
 
-// Whether a journal-sample call's arguments read as its record; refused otherwise.
-bool read_for(std::string_view name, const Call& call) {
-  if (name == "adopt_journal_picker_folder") return decoded<PathArguments>(call);
-  if (name == "import_engagement_journal_sample") return decoded<ImportSampleArguments>(call);
-  return decoded<ImportJournalsArguments>(call);
+void adopt_journal_picker_folder_command(const CommandContext& context, const Call& call) {
+  auto args = arguments<PathArguments>(call);
+  if (!args) return;
+  auto folders = resolve_program_folders();
+  if (!folders) return refuse(call.responder, folders.error());
+  answer(call.responder,
+         program_kit::on_blocking_pool([&] { return adopt_journal_picker_folder(*folders, args->path, context.clock); },
+                                       program_kit::background_worker_failed()),
+         [&](const JournalPickerAdoption& adoption) { answer_text(call.responder, adoption_reply_text(adoption)); });
+}
+
+void import_engagement_journal_sample_command(const CommandContext& context, const Call& call) {
+  auto args = arguments<ImportSampleArguments>(call);
+  if (!args) return;
+  answer_journals(call, with_papers_root([&](const fs::path& root) {
+                    return import_engagement_journal_sample(root, args->client_name, args->year_end,
+                                                            args->association_confirmed, context.clock);
+                  }));
+}
+
+void import_journals_command(const CommandContext& context, const Call& call) {
+  auto args = arguments<ImportJournalsArguments>(call, journal_workbook_read_failed());
+  if (!args) return;
+  answer_journals(call, program_kit::on_blocking_pool(
+                            [&] {
+                              return import_picked_journals(args->path, args->client_name, args->year_end,
+                                                            args->association_confirmed, context.clock);
+                            },
+                            program_kit::background_worker_failed()));
 }
 
 void run_command(CommandContext& context, const Call& call) {
@@ -241,16 +258,15 @@ void run_command(CommandContext& context, const Call& call) {
   if (name == "export_records_review_paper") return export_command(call);
   // The backup's body runs in its task, without a worker.
   if (name == "backup_working_paper") return backup_command(call);
-  if (!read_for(name, call)) return;
-  pending_on_pool(context, call);
+  if (name == "adopt_journal_picker_folder") return adopt_journal_picker_folder_command(context, call);
+  if (name == "import_engagement_journal_sample") return import_engagement_journal_sample_command(context, call);
+  import_journals_command(context, call);
 }
 
 }  // namespace
 
-Result<void, CommandError> not_available_yet() { return fail(program_kit::not_available_error()); }
-
 CommandContext& program_context() {
-  static CommandContext context{program_kit::two_form_client_watch(), not_available_yet};
+  static CommandContext context{program_kit::two_form_client_watch()};
   return context;
 }
 

@@ -11,10 +11,7 @@
 // that stops without a result is BACKGROUND_WORKER_FAILED, except for
 // launcher_client_changed, which then answers null.
 //
-// Built: the four engagement commands, the paper's load and save, its
-// recovery's three, the export and the backup, the papers root, the
-// preparer and the client watch's two. The journal-sample bodies are still
-// to come and answer NOT_AVAILABLE, from the blocking pool where they will run.
+// The journal-sample commands date what they import by the context's clock.
 
 #include <functional>
 
@@ -25,20 +22,13 @@
 
 namespace ledvik::records_review {
 
-// The worker of a command whose body is still to come.
-using PendingWork = std::function<Result<void, program_kit::CommandError>()>;
-
-// What the command bodies work with: the process's client watch, the
-// worker of the bodies still to come and the clock that names set-aside
-// papers. A test builds its own around stand-ins and dispatches through it.
+// What the command bodies work with: the process's client watch and the
+// clock that names set-aside papers and dates imported journals. A test
+// builds its own around stand-ins and dispatches through it.
 struct CommandContext {
   papers::LauncherClientWatch& watch;
-  PendingWork pending;
   Clock clock = real_clock();
 };
-
-// The worker the program runs for a body still to come: NOT_AVAILABLE.
-[[nodiscard]] Result<void, program_kit::CommandError> not_available_yet();
 
 [[nodiscard]] CommandContext& program_context();
 

@@ -34,7 +34,7 @@ Answer dispatch(CommandContext& context, const std::string& name, const std::str
 
 Answer dispatch(const std::string& name, const std::string& args = "{}") {
   static papers::LauncherClientWatch watch = watch_without_root();
-  static CommandContext context{watch, not_available_yet};
+  static CommandContext context{watch};
   return dispatch(context, name, args);
 }
 
@@ -127,20 +127,24 @@ TEST(DispatchCommand, RefusesMissingAndMistypedArgumentsWithPlainTexts) {
   }
 }
 
-TEST(DispatchCommand, BodiesStillToComeSayNotAvailableWhateverExtraKeysAreSent) {
+TEST(DispatchCommand, JournalSampleBodiesIgnoreExtraKeysAndAnswerFromTheirWork) {
+  testing::ScratchHome home;
+  home.use_papers_variable();
   struct Case {
     const char* command;
     std::string args;
+    const char* code;
   };
   const Case cases[] = {
-      {"adopt_journal_picker_folder", R"({"path":"/a","anything":"at all"})"},
+      {"adopt_journal_picker_folder", R"({"path":"/nowhere/at/all","anything":"at all"})", "JOURNAL_SAMPLE_MISSING"},
       {"import_engagement_journal_sample",
-       R"({"clientName":"A","yearEnd":"B","associationConfirmed":true,"extra":[1,{}]})"},
-      {"import_journals", R"({"path":"/a.json","clientName":"A","yearEnd":"B","associationConfirmed":false})"},
+       R"({"clientName":"A","yearEnd":"B","associationConfirmed":true,"extra":[1,{}]})", "JOURNAL_SAMPLE_MISSING"},
+      {"import_journals", R"({"path":"/nowhere/a.json","clientName":"A","yearEnd":"B","associationConfirmed":false,"x":1})",
+       "WORKBOOK_READ_FAILED"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    EXPECT_EQ(failure_code(dispatch(c.command, c.args)), "NOT_AVAILABLE");
+    EXPECT_EQ(failure_code(dispatch(c.command, c.args)), c.code);
   }
 }
 
@@ -157,22 +161,21 @@ TEST(DispatchCommand, BuiltBodiesIgnoreExtraKeysToo) {
 TEST(DispatchCommand, AWorkerThatStopsIsBackgroundWorkerFailedAndNullForTheWatch) {
   papers::LauncherClientWatch watch([]() -> std::optional<fs::path> { throw std::runtime_error("pool gone"); },
                                     papers::decode_current_client);
-  CommandContext context{watch, []() -> Result<void, program_kit::CommandError> {
-                           throw std::runtime_error("worker stopped");
+  CommandContext context{watch, []() -> std::chrono::system_clock::time_point {
+                           throw std::runtime_error("clock stopped");
                          }};
-  Answer imported = dispatch(
-      context, "import_journals", R"({"path":"/a.json","clientName":"A","yearEnd":"B","associationConfirmed":false})");
-  EXPECT_EQ(failure_code(imported), "BACKGROUND_WORKER_FAILED");
-  EXPECT_EQ(imported.json,
+  testing::ScratchHome home;
+  home.use_papers_variable();
+  // The adoption asks the clock for today's date before anything else.
+  Answer adopted = dispatch(context, "adopt_journal_picker_folder", R"({"path":"/nowhere"})");
+  EXPECT_EQ(failure_code(adopted), "BACKGROUND_WORKER_FAILED");
+  EXPECT_EQ(adopted.json,
             R"({"code":"BACKGROUND_WORKER_FAILED","message":"That step stopped before it finished. Nothing was )"
             R"(changed on disk, so please try it again."})");
 
   // A paper's worker that stops part-way (here at the clock that names a
   // damaged paper set aside) answers the same.
-  testing::ScratchHome home;
-  home.use_papers_variable();
   testing::write_text(home.folder("A-B") / "paper.json", "{damaged");
-  context.clock = []() -> std::chrono::system_clock::time_point { throw std::runtime_error("clock stopped"); };
   testing::write_text(home.folder("A-B") / "paper.json.corrupt", "{older");
   EXPECT_EQ(failure_code(dispatch(context, "load_paper", R"({"clientName":"A","yearEnd":"B"})")),
             "BACKGROUND_WORKER_FAILED");

@@ -32,7 +32,7 @@ constexpr std::string_view fixed_stamp = "20250301T080910Z";
 // Calls through the dispatcher with the clock standing still at fixed_time().
 struct StillClock {
   papers::LauncherClientWatch watch = fresh_watch();
-  CommandContext context{watch, not_available_yet, [] { return fixed_time(); }};
+  CommandContext context{watch, [] { return fixed_time(); }};
   Answer operator()(const std::string& name, const std::string& args) { return dispatch(context, name, args); }
 };
 

@@ -264,7 +264,7 @@ TEST(LauncherClientChanged, TheLaunchClientIsNeverReported) {
   set_env("LEDVIK_ENGAGEMENT_CLIENT", " Acme ");
   set_env("LEDVIK_ENGAGEMENT_YEAR_END", "2025-02-28");
   papers::LauncherClientWatch watch = fresh_watch();
-  CommandContext context{watch, not_available_yet};
+  CommandContext context{watch};
   write_text(root / "current-client.json", R"({"clientName":"Acme","yearEnd":"2025-02-28"})");
   EXPECT_EQ(dispatch(context, "launcher_client_changed").json, "null");
   write_text(root / "current-client.json", R"(["Acme","2025-02-28"])");
@@ -277,7 +277,7 @@ void reports_a_client_once_until_it_is_adopted() {
   ScratchHome home;
   const fs::path root = home.use_papers_variable();
   papers::LauncherClientWatch watch = fresh_watch();
-  CommandContext context{watch, not_available_yet};
+  CommandContext context{watch};
   const fs::path file = root / "current-client.json";
   EXPECT_EQ(dispatch(context, "launcher_client_changed").json, "null") << "no file yet";
   write_text(file, R"({"clientName":"Beta","yearEnd":"2025-02-28"})");

@@ -150,6 +150,36 @@ export interface PapersRootStatus {
   launchYearEnd: string | null;
 }
 
+/** A file the adoption took, with its row count. */
+export interface ReceiptFile {
+  fileName: string;
+  rows: number;
+}
+
+/** What adopt_journal_picker_folder took; only `journals` is ever filled. */
+export interface SampleReceipt {
+  sample: ReceiptFile | null;
+  journals: ReceiptFile | null;
+  trialBalance: ReceiptFile | null;
+  /** yyyy-mm-dd, UTC. */
+  takenAt: string;
+}
+
+/** A paper started from a journal-picker file or folder (adopt_journal_picker_folder). */
+export interface JournalPickerAdoption {
+  clientName: string;
+  yearEnd: string;
+  /** An exact decimal in plain notation. */
+  performanceMateriality: string;
+  routineKeywords: string[];
+  journals: JournalsImport;
+  papersRoot: PapersRootStatus;
+  engagementDir: string;
+  existingEngagement: Engagement | null;
+  /** Left out when no journal was taken. */
+  receipt?: SampleReceipt;
+}
+
 /** The client the Engagement Setup moved to (launcher_client_changed). */
 export type { SwitchedClient as CurrentClient } from '@ledvik/ui-shared/client';
 

@@ -5,6 +5,7 @@
 import type {
   CurrentClient,
   Engagement,
+  JournalPickerAdoption,
   JournalsImport,
   Paper,
   PaperRecoveryStatus,
@@ -84,7 +85,7 @@ export interface RecordsReviewCommandTable {
   };
   adopt_journal_picker_folder: {
     args: { path: string };
-    reply: unknown;
+    reply: JournalPickerAdoption;
   };
   import_engagement_journal_sample: {
     args: { clientName: string; yearEnd: string; associationConfirmed: boolean };
