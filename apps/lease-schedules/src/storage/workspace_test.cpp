@@ -274,6 +274,18 @@ TEST(AtomicSave, ReadOnlyFolderRefusesTheTemporaryFileAndKeepsTheTarget) {
   EXPECT_FALSE(fs::exists(home.data() / "lease_register.json"));
 }
 
+TEST(AtomicSave, WorkspaceThatCannotBeWrittenAsJsonTouchesNothing) {
+  StorageHome home;
+  ASSERT_TRUE(save_workspace_state(one_entity_workspace()).has_value());
+  const auto before = read_text(home.data() / "ledvik_workspace.json");
+  WorkspaceState broken = one_entity_workspace();
+  broken.companies[0].name = "Acme \xff";
+  auto saved = save_workspace_state(broken);
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_TRUE(saved.error().starts_with("Serialisation error: ")) << saved.error();
+  EXPECT_EQ(read_text(home.data() / "ledvik_workspace.json"), before);
+}
+
 TEST(LeaseRegisterStore, ReadsDefaultsRefusesDamageAndNeverWritesOnRead) {
   StorageHome home;
   const fs::path file = home.data() / "lease_register.json";
