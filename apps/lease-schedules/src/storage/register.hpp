@@ -1,0 +1,41 @@
+#pragma once
+// The lease register on disk, `lease_register.json` in the data folder, read
+// afresh by every command and kept nowhere between calls.
+//
+//   auto saved = update_lease_register([&](LeasePortfolio& register_) -> Result<void> {
+//     register_.leases.push_back(lease);
+//     return ok();
+//   });
+//
+// A missing file is the empty "Lease Register" (nothing is written by a
+// read); a damaged one is refused and left as it is. The file is written
+// with the core's atomic writer, keys of every object in byte order.
+
+#include <functional>
+
+#include "engine/records/lease_register.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::lease {
+
+// The register, or "Cannot read lease portfolio: {e}", "Lease portfolio
+// contains invalid JSON: {e}" (or the data folder's error).
+[[nodiscard]] Result<LeasePortfolio> load_lease_register();
+
+// Replaces the register file. "Serialisation error: {e}" or the atomic
+// writer's texts; the file keeps its previous content on failure.
+[[nodiscard]] Result<void> save_lease_register(const LeasePortfolio& portfolio);
+
+// The register lock: one per process, serialising every read-modify-write of
+// the register by the commands so that two overlapping changes both stay.
+// `body` runs while it is held. Take it before the company state lock, never
+// while holding that lock, and never hold it over a dialog.
+[[nodiscard]] Result<void> with_register_lock(const std::function<Result<void>()>& body);
+
+// Under the register lock: reads the register, lets `change` change it (its
+// refusal is answered as it stands, nothing written) and saves it; answers
+// the register as saved.
+[[nodiscard]] Result<LeasePortfolio> update_lease_register(
+    const std::function<Result<void>(LeasePortfolio&)>& change);
+
+}  // namespace ledvik::lease

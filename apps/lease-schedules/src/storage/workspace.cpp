@@ -1,0 +1,292 @@
+#include "storage/workspace.hpp"
+
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+#include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/platform/folders/known_folders.hpp"
+
+namespace ledvik::lease {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The workspace as its file is read: the reply form's four members, with the
+// defaults of a file that leaves some out, and also as an array of the four.
+struct StoredWorkspace {
+  std::uint32_t schema_version = 1;
+  std::string active_company_id;
+  std::vector<CompanyProfile> companies;
+  std::vector<AuditEvent> audit_log;
+};
+
+constexpr auto record_schema(records::For<StoredWorkspace>) {
+  namespace r = ledvik::records;
+  using W = StoredWorkspace;
+  return r::positional_schema<W>(
+      "struct WorkspaceState", r::Unknown::Ignore,
+      r::defaulted_written("schemaVersion", &W::schema_version, r::u32, std::uint32_t{1}),
+      r::required("activeCompanyId", &W::active_company_id, r::text),
+      r::defaulted_list("companies", &W::companies, r::record<CompanyProfile>, r::Absent::WriteNull),
+      r::defaulted_list("auditLog", &W::audit_log, r::record<AuditEvent>, r::Absent::WriteNull));
+}
+
+Result<fs::path> data_file(std::string_view name) {
+  LEDVIK_TRY(fs::path folder, resolve_app_data_dir());
+  return folder / name;
+}
+
+// An earlier version gave new entities a bare 10.5 with no date and no
+// history; such an entity gets the built-in prime.
+bool carries_bare_default_prime(const CompanyProfile& company) {
+  return company.entity_prime_percent.has_value() && *company.entity_prime_percent == 10.5 &&
+         (!company.entity_prime_as_at.has_value() || text::trim_white_space(*company.entity_prime_as_at).empty()) &&
+         company.entity_prime_history.empty();
+}
+
+}  // namespace
+
+// ---- The data folder and its files ---------------------------------------------
+
+Result<fs::path> resolve_app_data_dir() {
+  const std::optional<fs::path> local = platform::local_app_data();
+  if (!local) {
+    return fail(std::string("Cannot resolve app data directory: the local application-data folder cannot be named"));
+  }
+  fs::path folder = *local / lease_data_folder_name;
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail("Cannot create app data directory: " + error.message());
+  // An existing name that is not a folder (a file, a link to one) is no data folder.
+  if (!fs::is_directory(folder, error)) {
+    return fail("Cannot create app data directory: " + std::make_error_code(std::errc::not_a_directory).message());
+  }
+  return folder;
+}
+
+Result<fs::path> workspace_file_path() { return data_file(workspace_file_name); }
+Result<fs::path> lease_register_path() { return data_file(lease_register_file_name); }
+Result<fs::path> app_config_path() { return data_file(app_config_file_name); }
+
+Result<void> write_json_atomically(const fs::path& path, const json::Value& value) {
+  return files::write_json_atomic(path, value);
+}
+
+// ---- The workspace -------------------------------------------------------------
+
+Result<WorkspaceState> read_workspace_state(std::string_view text) {
+  auto stored = records::read_record_from_text<StoredWorkspace>(text);
+  if (!stored) return fail(std::move(stored).error());
+  WorkspaceState workspace;
+  workspace.schema_version = stored->schema_version;
+  workspace.active_company_id = std::move(stored->active_company_id);
+  workspace.companies = std::move(stored->companies);
+  workspace.audit_log = std::move(stored->audit_log);
+  return workspace;
+}
+
+Result<std::string> workspace_state_text(const WorkspaceState& workspace) {
+  // The reply form's table writes the four members in the file's order; a
+  // JSON value would put its keys in byte order.
+  return records::to_pretty_text(workspace);
+}
+
+Result<void> save_workspace_state(const WorkspaceState& workspace) {
+  auto text = workspace_state_text(workspace);
+  if (!text) return fail("Serialisation error: " + text.error());
+  LEDVIK_TRY(fs::path path, workspace_file_path());
+  return files::write_file_atomic(path, *text);
+}
+
+Result<std::optional<WorkspaceState>> read_workspace_file(const fs::path& path) {
+  auto bytes = platform::read_regular_file(path, stored_file_limit);
+  if (!bytes) {
+    // Only a file that is not there is a missing workspace: one that cannot
+    // be read must not be taken for a first start and written over.
+    if (bytes.error().kind == platform::ReadFailure::NotFound) return std::optional<WorkspaceState>();
+    return fail("Cannot read company profiles: " + bytes.error().message);
+  }
+  if (!text::is_valid_utf8(*bytes)) return fail(std::string("Cannot read company profiles: stream did not contain valid UTF-8"));
+  auto workspace = read_workspace_state(*bytes);
+  if (!workspace) return fail("Company profiles contain invalid JSON: " + workspace.error());
+  return std::optional<WorkspaceState>(std::move(*workspace));
+}
+
+Result<WorkspaceState> load_workspace_at_startup() {
+  LEDVIK_TRY(fs::path path, workspace_file_path());
+  LEDVIK_TRY(std::optional<WorkspaceState> current, read_workspace_file(path));
+  bool save = false;
+  if (!current) {
+    LEDVIK_TRY(fs::path folder, resolve_app_data_dir());
+    LEDVIK_TRY(current, read_workspace_file(folder / legacy_workspace_file_name));
+    if (!current) {
+      WorkspaceState fresh = default_workspace_state();
+      LEDVIK_TRY_VOID(save_workspace_state(fresh));
+      return fresh;
+    }
+    save = true;  // taken over from the legacy name
+  }
+  for (CompanyProfile& company : current->companies) {
+    if (!carries_bare_default_prime(company)) continue;
+    give_default_entity_prime(company);
+    save = true;
+  }
+  if (save) LEDVIK_TRY_VOID(save_workspace_state(*current));
+  return std::move(*current);
+}
+
+// ---- Entities, their prime and the audit log ---------------------------------
+
+EntityPrime default_entity_prime_history() {
+  static constexpr struct {
+    std::string_view date;
+    double percent;
+  } rows[] = {
+      {"2006-06-08", 11.0},  {"2006-08-03", 11.5},  {"2006-10-13", 12.0},  {"2006-12-08", 12.5},
+      {"2007-06-08", 13.0},  {"2007-08-17", 13.5},  {"2007-10-12", 14.0},  {"2007-12-07", 14.5},
+      {"2008-04-11", 15.0},  {"2008-06-13", 15.5},  {"2008-12-12", 15.0},  {"2009-02-06", 14.0},
+      {"2009-03-25", 13.0},  {"2009-05-04", 12.0},  {"2009-05-29", 11.0},  {"2009-08-14", 10.5},
+      {"2010-03-26", 10.0},  {"2010-09-10", 9.5},   {"2010-11-19", 9.0},   {"2012-07-20", 8.5},
+      {"2014-01-30", 9.0},   {"2014-07-18", 9.25},  {"2015-07-24", 9.5},   {"2015-11-20", 9.75},
+      {"2016-01-29", 10.25}, {"2016-03-18", 10.5},  {"2017-07-21", 10.25}, {"2018-03-29", 10.0},
+      {"2018-11-23", 10.25}, {"2019-07-19", 10.0},  {"2020-01-17", 9.75},  {"2020-03-20", 8.75},
+      {"2020-04-15", 7.75},  {"2020-05-22", 7.25},  {"2020-07-24", 7.0},   {"2021-11-19", 7.25},
+      {"2022-01-28", 7.5},   {"2022-03-25", 7.75},  {"2022-05-20", 8.25},  {"2022-07-22", 9.0},
+      {"2022-09-23", 9.75},  {"2022-11-25", 10.5},  {"2023-01-27", 10.75}, {"2023-03-31", 11.25},
+      {"2023-05-26", 11.75}, {"2024-09-20", 11.5},  {"2024-11-22", 11.25}, {"2025-01-30", 11.0},
+      {"2025-05-30", 10.75}, {"2025-08-01", 10.5},  {"2025-11-20", 10.25}, {"2026-05-29", 10.5},
+  };
+  EntityPrime prime{10.5, "2026-05-29", {}};
+  prime.history.reserve(std::size(rows));
+  for (const auto& row : rows) prime.history.push_back({std::string(row.date), row.percent});
+  return prime;
+}
+
+void give_default_entity_prime(CompanyProfile& company) {
+  EntityPrime prime = default_entity_prime_history();
+  company.entity_prime_percent = prime.percent;
+  company.entity_prime_as_at = std::move(prime.as_at);
+  company.entity_prime_history = std::move(prime.history);
+}
+
+std::string new_company_id() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  return "company-" + std::to_string(milliseconds < 0 ? 0 : milliseconds);
+}
+
+WorkspaceState default_workspace_state() {
+  CompanyProfile entity;
+  entity.id = new_company_id();
+  entity.name = "Default Entity";
+  entity.accounting_framework = AccountingFramework::FullIfrs;
+  entity.financial_year_end_month = 12;
+  give_default_entity_prime(entity);
+  WorkspaceState workspace;
+  workspace.schema_version = 1;
+  workspace.active_company_id = entity.id;
+  workspace.companies.push_back(std::move(entity));
+  return workspace;
+}
+
+std::string rfc3339_timestamp(const records::UtcInstant& instant) {
+  return records::format_rfc3339_with_offset(instant, 0);
+}
+
+std::string now_rfc3339() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
+  constexpr std::int64_t per_second = 1'000'000'000;
+  std::int64_t seconds = nanoseconds / per_second;
+  std::int64_t rest = nanoseconds % per_second;
+  if (rest < 0) {
+    rest += per_second;
+    --seconds;
+  }
+  return rfc3339_timestamp({seconds, static_cast<std::uint32_t>(rest)});
+}
+
+void append_audit_event(WorkspaceState& workspace, AuditActionType action_type, std::string target_id,
+                        std::string description) {
+  workspace.audit_log.push_back({now_rfc3339(), action_type, std::move(target_id), std::move(description)});
+}
+
+Result<CompanyProfile> find_active_company(const WorkspaceState& workspace) {
+  if (workspace.companies.empty()) {
+    return fail(std::string("No reporting entity exists yet — create one to continue."));
+  }
+  for (const CompanyProfile& company : workspace.companies) {
+    if (company.id == workspace.active_company_id) return company;
+  }
+  return fail(std::string("Active company profile not found."));
+}
+
+std::optional<fs::path> list_register_backups(fs::directory_iterator& listing) {
+  constexpr std::string_view prefix = "register_backup_";
+  constexpr std::string_view suffix = ".json";
+  std::error_code error;
+  for (; listing != fs::directory_iterator(); listing.increment(error)) {
+    if (error) return std::nullopt;
+    const fs::directory_entry& entry = *listing;
+    const std::string name = entry.path().filename().string();
+    std::error_code kind_error;
+    if (!entry.is_regular_file(kind_error) || kind_error) continue;
+    if (!text::is_valid_utf8(name) || name.size() < prefix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
+      continue;
+    }
+    fs::path found = entry.path();
+    listing.increment(error);
+    if (error) listing = fs::directory_iterator();
+    return found;
+  }
+  return std::nullopt;
+}
+
+// ---- Changing the company state --------------------------------------------------
+
+Result<void> change_workspace_and_save(CompanyState& state,
+                                       const std::function<Result<void>(WorkspaceState&)>& change) {
+  Result<void> outcome = ok();
+  auto held = state.with([&](WorkspaceState& workspace) {
+    WorkspaceState copy = workspace;
+    if (auto changed = change(copy); !changed) {
+      outcome = fail(std::move(changed).error());
+      return;
+    }
+    if (auto saved = save_workspace_state(copy); !saved) {
+      outcome = fail(std::move(saved).error());
+      return;
+    }
+    workspace = std::move(copy);
+  });
+  if (!held) return fail(std::move(held).error());
+  return outcome;
+}
+
+Result<void> append_audit_event_and_save(CompanyState& state, AuditActionType action_type, std::string target_id,
+                                         std::string description,
+                                         const std::function<Result<void>(const WorkspaceState&)>& check) {
+  WorkspaceState copy;
+  Result<void> refused = ok();
+  auto held = state.with([&](WorkspaceState& workspace) {
+    if (check) {
+      if (auto checked = check(workspace); !checked) {
+        refused = fail(std::move(checked).error());
+        return;
+      }
+    }
+    append_audit_event(workspace, action_type, std::move(target_id), std::move(description));
+    copy = workspace;
+  });
+  if (!held) return fail(std::move(held).error());
+  if (!refused) return refused;
+  return save_workspace_state(copy);
+}
+
+}  // namespace ledvik::lease
