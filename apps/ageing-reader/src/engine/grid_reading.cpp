@@ -98,7 +98,7 @@ ExactDecimal quantize(const ExactDecimal& value, std::int64_t places) {
 
 const std::set<std::string> kWarningCodes = {
     "TEXT_ENCODING_CP1252",      "FIXED_WIDTH_RULER_LAYOUT", "OLDER_BUCKET_NOT_LAST",     "DATE_ORDER_INFERRED",
-    "DATE_ORDER_PROVEN_BY_BUCKETS", "AS_OF_TIME_IGNORED",    "AS_OF_CORROBORATED",        "AS_OF_NOT_CORROBORATED",
+    "DATE_ORDER_PROVEN_BY_BUCKETS", "AS_OF_TIME_IGNORED",    "AS_OF_CORROBORATED",
     "SCALE_APPLIED_BY_REVIEWER", "SCALE_NOTE_OTHER_COLUMN",  "NAME_COLUMN_ASSUMED",       "ACCOUNT_CODE_DISPLAY_FORMAT",
     "PARTY_COUNT_LABEL",         "DOCUMENT_DATE_AFTER_AS_OF", "REPEATED_DOCUMENT_REFERENCE", "AGE_BASIS_UNKNOWN",
     "UNREPORTED_BALANCES",       "DUE_DATES_UNAVAILABLE"};
@@ -256,7 +256,7 @@ struct OneReading {
 
 bool percentage_text(const CellValue& value) {
   const auto* text = cell_text(value);
-  if (text == nullptr) return false;
+  if (text == nullptr || text->find('%') == std::string::npos) return false;
   static const std::regex pattern("^\\s*[+-]?\\d+(?:\\.\\d+)?\\s*%\\s*$");
   return std::regex_match(*text, pattern);
 }
@@ -271,6 +271,7 @@ bool is_percentage_label(const std::string& k) {
 }
 
 bool page_phrase(const std::string& k, bool whole) {
+  if (!contains_any(k, {"page", "blad", "p.", "-"})) return false;
   static const std::regex exact("^(?:page|blad|bladsy|p\\.) ?\\d+(?: ?(?:of|van|/) ?\\d+)?$|^- ?\\d+ ?-$");
   static const std::regex tail("(?:page|blad|bladsy) ?\\d+(?: ?(?:of|van|/) ?\\d+)?$|- ?\\d+ ?-$");
   return whole ? std::regex_match(k, exact) : std::regex_search(k, tail);
@@ -412,6 +413,8 @@ class GridReader {
   std::optional<std::pair<std::optional<std::string>, std::optional<std::string>>> detail_party_;
   std::set<std::size_t> checked_rows_;
   std::set<std::size_t> mismatch_rows_;
+  // Whether each row holds an amount: 0 not yet known, 1 yes, 2 no.
+  mutable std::vector<char> has_amounts_;
 
   Array issues_;
   Array warnings_;
@@ -471,6 +474,7 @@ Reading<bool> GridReader::prepare() {
     separators_.decimal = options_.decimal_separator;
     separators_.grouping.reset();
   }
+  has_amounts_.assign(rows_.size(), 0);
   return true;
 }
 
@@ -589,23 +593,7 @@ Reading<bool> GridReader::apply_reviewed() {
       if (text == nullptr || !std::regex_match(*text, code)) {
         return review_required("Reviewed currency must be a three-letter uppercase code");
       }
-      // The file's own currency: what its notes, formats and cells declare.
-      std::set<std::string> own = note_codes_;
-      for (std::size_t r = headers_.last_header_row + 1; r < rows_.size(); ++r) {
-        for (std::size_t c : amount_columns()) {
-          if (const auto* cell = cell_text(at(rows_, r, c))) {
-            const auto found = extract_currency_evidence(*cell);
-            own.insert(found.codes.begin(), found.codes.end());
-          }
-        }
-      }
-      for (const auto& [cell, format] : grid_.number_formats) {
-        const auto found = currencies_from_number_format(format);
-        own.insert(found.codes.begin(), found.codes.end());
-      }
-      if (std::any_of(own.begin(), own.end(), [&](const std::string& c) { return c != *text; })) {
-        return review_required("Reviewed context conflicts with source currency");
-      }
+      if (conflicts(declared_currency_)) return review_required("Reviewed context conflicts with source currency");
       reviewed_currency_ = *text;
     } else if (name == "side") {
       if (text == nullptr || (*text != "receivables" && *text != "payables")) {
@@ -721,20 +709,27 @@ Reading<bool> GridReader::decide_scale() {
 }
 
 bool GridReader::row_has_amounts(std::size_t r) const {
+  if (r < has_amounts_.size() && has_amounts_[r] != 0) return has_amounts_[r] == 1;
+  bool found = false;
   for (std::size_t c : amount_columns()) {
     const CellValue& value = at(rows_, r, c);
     if (is_empty_cell(value)) continue;
     auto read = money(value, separators_.decimal, separators_.grouping);
-    if (read && read->has_value()) return true;
+    if (read && read->has_value()) {
+      found = true;
+      break;
+    }
     if (!read && !bucket_definition(value) && !is_total_heading(heading_key(value))) {
       if (const auto* text = cell_text(value)) {
         if (std::any_of(text->begin(), text->end(), [](char ch) { return std::isdigit(static_cast<unsigned char>(ch)); })) {
-          return true;
+          found = true;
+          break;
         }
       }
     }
   }
-  return false;
+  if (r < has_amounts_.size()) has_amounts_[r] = found ? 1 : 2;
+  return found;
 }
 
 std::map<std::size_t, Amount> GridReader::row_amounts(std::size_t r, bool raise) {
@@ -915,6 +910,8 @@ bool GridReader::handle_control(std::size_t r, const std::string& label, bool ha
   const bool name_filled = roles_.name && !cell_text_of(at(rows_, r, *roles_.name)).empty();
   const bool code_filled = roles_.code && !cell_text_of(at(rows_, r, *roles_.code)).empty();
   if (roles_.name && roles_.code && name_filled && code_filled) return false;
+  // Every control word holds "tot" (total, totaal, subtotal) or is "saldo".
+  if (!contains(lk, "tot") && !contains(lk, "saldo")) return false;
 
   std::smatch count_match;
   const bool counted = std::regex_search(lk, count_match, count_suffix());
@@ -1079,10 +1076,12 @@ void GridReader::walk() {
 
     // 4 (looked at first: a page break skips rows up to it). Repeated headings.
     std::size_t bucket_texts = 0;
-    for (const auto& [c, t] : row_texts) {
-      if (cell_text(rows_[r][c]) && bucket_definition(rows_[r][c])) ++bucket_texts;
+    if (!has_amounts) {
+      for (const auto& [c, t] : row_texts) {
+        if (cell_text(rows_[r][c]) && bucket_definition(rows_[r][c])) ++bucket_texts;
+      }
     }
-    if (!has_amounts && bucket_texts >= 2) {
+    if (bucket_texts >= 2) {
       bool changed = false;
       for (const auto& [c, t] : row_texts) {
         if (!cell_text(rows_[r][c]) || !bucket_definition(rows_[r][c])) continue;
@@ -1485,7 +1484,8 @@ void GridReader::finish_record_checks() {
   }
   for (std::size_t r = 0; r < rows_.size(); ++r) {
     for (const CellValue& cell : rows_[r]) {
-      if (!cell_text(cell)) continue;
+      const auto* raw = cell_text(cell);
+      if (raw == nullptr || !contains_any(*raw, {"printed", "PRINTED", "Printed"})) continue;
       const std::string k = key(cell);
       std::smatch m;
       if (!std::regex_search(k, m, printed)) continue;
@@ -1572,6 +1572,7 @@ Reading<OneReading> GridReader::read() {
   auto roles = assign_columns(rows_, grid_.number_formats, headers_);
   if (!roles) return fail(roles.error());
   roles_ = std::move(*roles);
+  has_amounts_.assign(rows_.size(), 0);  // a "cur" column may have joined the buckets
   for (const Issue& raised : roles_.issues) {
     if (raised.code == "NAME_COLUMN_ASSUMED") continue;
     if (kWarningCodes.contains(raised.code)) warning(item_of(raised));
@@ -1676,12 +1677,13 @@ Reading<OneReading> GridReader::read() {
       warning(item("AS_OF_CORROBORATED", {{"as_of", Value(as_of_date_->to_iso())},
                                           {"sources", Value(texts(std::vector<std::string>(sources.begin(), sources.end())))}}));
     } else {
-      warning(item("AS_OF_NOT_CORROBORATED",
-                   {{"as_of", Value(as_of_date_->to_iso())},
-                    {"message", Value("The as-at date was found several blank cells away from its \"As at\" label and "
-                                      "nothing else in the file (title month, print header or footer, or the age "
-                                      "buckets) confirms it. Check the date and confirm it.")}}));
-      issue(item("AS_OF_NOT_CORROBORATED", {{"as_of", Value(as_of_date_->to_iso())}}));
+      // A date nothing else confirms is not accepted on its own: the reading
+      // stops for review rather than carrying a warning only.
+      issue(item("AS_OF_NOT_CORROBORATED",
+                 {{"as_of", Value(as_of_date_->to_iso())},
+                  {"message", Value("The as-at date was found several blank cells away from its \"As at\" label and "
+                                    "nothing else in the file (title month, print header or footer, or the age "
+                                    "buckets) confirms it. Check the date and confirm it.")}}));
     }
   }
   if (basis_ == "unknown") {

@@ -132,7 +132,7 @@ TEST(AsAtDate, ComesFromItsLabelOrTheOnlyPlainDate) {
        {{"Debtors age analysis March 2026"}, {"As at:", "", "", "31/03/2026"}}, "2026-03-31", {},
        {"AS_OF_CORROBORATED"}, {"AS_OF_NOT_CORROBORATED"}},
       {"across two blanks alone", {{"Debtors age analysis"}, {"As at:", "", "", "31/03/2026"}}, "2026-03-31",
-       {"AS_OF_NOT_CORROBORATED"}, {"AS_OF_NOT_CORROBORATED"}, {"AS_OF_CORROBORATED"}},
+       {"AS_OF_NOT_CORROBORATED"}, {}, {"AS_OF_CORROBORATED"}},
       {"a print date is never the as-at date", {{"Debtors age analysis"}, {"Printed on 05/04/2026"}}, "(null)",
        {"AS_OF_DATE_UNKNOWN"}, {}, {}},
       {"a date beside Printed:", {{"Debtors age analysis"}, {"Printed:", "05/04/2026"}}, "(null)",
@@ -556,6 +556,167 @@ TEST(Ageing, ExactDaysAndPublishedBuckets) {
 
   EXPECT_EQ(record_id(std::string(64, 'a'), "Sheet1", 5),
             "fb851ce1b833d54d3572cf1c9ae48b34041f4b254b6587ffde79f0d770329338");
+}
+
+// ---- Whole files ---------------------------------------------------------------------
+
+namespace fx = ledvik::import::testing;
+
+std::string inline_cell(const std::string& ref, const std::string& value) {
+  return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
+}
+std::string number_cell(const std::string& ref, const std::string& value) {
+  return "<c r=\"" + ref + "\"><v>" + value + "</v></c>";
+}
+std::string formula_cell(const std::string& ref, const std::string& formula) {
+  return "<c r=\"" + ref + "\"><f>" + formula + "</f></c>";
+}
+std::string sheet_row(int r, const std::vector<std::string>& cells) {
+  return "<row r=\"" + std::to_string(r) + "\">" + [&] {
+    std::string out;
+    for (const std::string& cell : cells) out += cell;
+    return out;
+  }() + "</row>";
+}
+
+class ReadFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ageing-read-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+  std::filesystem::path write(const std::string& name, std::string_view bytes) {
+    const auto path = folder_ / name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  std::filesystem::path write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
+    return write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  }
+  Value read_file(const std::filesystem::path& path) {
+    ReportRequest request;
+    request.path = path;
+    auto reading = read_report(request);
+    EXPECT_TRUE(reading.has_value()) << (reading ? "" : reading.error().message);
+    return reading ? std::move(*reading) : Value();
+  }
+  std::filesystem::path folder_;
+};
+
+// A workbook of one sheet: a title, headings, two customers and a grand total;
+// `total_cells` are the total column's cells of rows 3 to 5.
+std::vector<std::uint8_t> workbook(const std::vector<std::string>& total_cells) {
+  const std::string data =
+      sheet_row(1, {inline_cell("A1", "Debtors age analysis as at 31 March 2026")}) +
+      sheet_row(2, {inline_cell("A2", "Customer"), inline_cell("B2", "Current"), inline_cell("C2", "30 Days"),
+                    inline_cell("D2", "Total")}) +
+      sheet_row(3, {inline_cell("A3", "Acme"), number_cell("B3", "100.5"), number_cell("C3", "50"), total_cells[0]}) +
+      sheet_row(4, {inline_cell("A4", "Bolt"), number_cell("B4", "20"), number_cell("C4", "30"), total_cells[1]}) +
+      sheet_row(5, {inline_cell("A5", "Total"), number_cell("B5", "120.5"), number_cell("C5", "80"), total_cells[2]});
+  return fx::build_zip(fx::xlsx_entries({fx::worksheet_xml(data)}));
+}
+
+TEST_F(ReadFile, SummaryAndDetailedAgeingsReadReconciled) {
+  const std::string csv =
+      "Debtors age analysis as at 31 March 2026\n"
+      "Code,Customer,Current,30 Days,60 Days,Total\n"
+      "C001,Acme Stores,100.00,50.00,,150.00\n"
+      "C002,Bolt Hardware,\"1,200.00\",,25.50,\"1,225.50\"\n"
+      "Total,,\"1,300.00\",50.00,25.50,\"1,375.50\"\n";
+  const std::string detailed =
+      "Aged debtors by due date as at 31 March 2026\n"
+      "Customer,Invoice,Doc Date,Due Date,Current,1-30 Days,31-60 Days,Over 60,Total\n"
+      "Acme,INV-1,2026-03-01,2026-04-15,80.00,,,,80.00\n"
+      "Acme,INV-2,2026-02-01,2026-03-20,,40.00,,,40.00\n"
+      "Bolt,INV-3,2025-12-01,2026-01-15,,,,75.00,75.00\n"
+      "Total,,,,80.00,40.00,,75.00,195.00\n";
+  const std::string prn =
+      "Creditors age analysis as at 31 March 2026\r\n"
+      "Code  Name                    Current    30 Days      Total\r\n"
+      "----  --------------------  ---------  ---------  ---------\r\n"
+      "S001  Supplies Ltd             100.00      50.00     150.00\r\n"
+      "S002  Tools Trading             20.00      30.00      50.00\r\n"
+      "      Total                    120.00      80.00     200.00\r\n";
+  struct Case {
+    std::string file;
+    std::string bytes;
+    std::string layout;
+    std::string side;
+    std::string net;
+    std::size_t records;
+  };
+  const auto book = workbook({number_cell("D3", "150.5"), number_cell("D4", "50"), number_cell("D5", "200.5")});
+  for (const Case& c : std::vector<Case>{
+           {"summary.csv", csv, "summary", "receivables", "1375.50", 2},
+           {"detailed.csv", detailed, "detail", "receivables", "195.00", 3},
+           {"ruled.prn", prn, "summary", "payables", "200.00", 2},
+           {"book.xlsx", std::string(book.begin(), book.end()), "summary", "receivables", "200.5", 2}}) {
+    SCOPED_TRACE(c.file);
+    const Value reading = read_file(write(c.file, c.bytes));
+    EXPECT_EQ(text(reading, "status"), "reconciled") << dump(reading);
+    EXPECT_EQ(text(reading, "layout"), c.layout);
+    EXPECT_EQ(text(reading, "side"), c.side);
+    EXPECT_EQ(text(reading, "as_of"), "2026-03-31");
+    EXPECT_EQ(text(reading, "net_total"), c.net);
+    EXPECT_EQ(array_of(reading, "records").size(), c.records);
+    EXPECT_EQ(text(reading, "source_file"), c.file);
+    EXPECT_EQ(text(reading, "source_sha256").size(), 64u);
+    EXPECT_EQ(text(record_at(reading, 0), "id"), record_id(text(reading, "source_sha256"), text(reading, "sheet"),
+                                                            std::stoul(text(record_at(reading, 0), "row"))));
+  }
+  const Value dated = read_file(write("dated.csv", detailed));
+  EXPECT_EQ(text(dated, "ageing_basis"), "due_date");
+  EXPECT_EQ(text(record_at(dated, 2), "due_date"), "2026-01-15");
+  EXPECT_EQ(text(record_at(dated, 2).find("age_analysis") ? *record_at(dated, 2).find("age_analysis") : Value(),
+                 "exact_days"),
+            "75");
+  EXPECT_EQ(text(record_at(dated, 0), "document_id"), "INV-1");
+}
+
+TEST_F(ReadFile, EachKindOfFileFailsWithItsReason) {
+  const std::string csv =
+      "Debtors age analysis as at 31 March 2026\n"
+      "Customer,Current,30 Days,Total\n"
+      "Acme,100.00,50.00,150.00\n"
+      "Total,100.00,50.01,150.00\n";
+  const std::string detailed =
+      "Aged debtors by due date as at 31 March 2026\n"
+      "Customer,Invoice,Doc Date,Due Date,Current,1-30 Days,31-60 Days,Over 60,Total\n"
+      "Acme,INV-1,2026-03-01,2026-01-15,80.00,,,,80.00\n"
+      "Total,,,,80.00,,,,80.00\n";
+  const std::string prn =
+      "Creditors age analysis as at 31 March 2026\r\n"
+      "Code  Name                    Current    30 Days      Total\r\n"
+      "----  --------------------  ---------  ---------  ---------\r\n"
+      "S001  Supplies Ltd             100.00      50.00     150.00\r\n";
+  const auto book = workbook({formula_cell("D3", "B3+C3"), formula_cell("D4", "B4+C4"), formula_cell("D5", "D3+D4")});
+  struct Case {
+    std::string file;
+    std::string bytes;
+    std::string reason;
+  };
+  for (const Case& c : std::vector<Case>{{"off.csv", csv, "CONTROL_MISMATCH"},
+                                         {"late.csv", detailed, "DATE_BUCKET_MISMATCH"},
+                                         {"untotalled.prn", prn, "NO_REPORT_CONTROL"},
+                                         {"unsaved.xlsx", std::string(book.begin(), book.end()), "FORMULA_CACHE_MISSING"}}) {
+    SCOPED_TRACE(c.file);
+    const Value reading = read_file(write(c.file, c.bytes));
+    EXPECT_EQ(text(reading, "status"), "review_required");
+    EXPECT_TRUE(has(reading, "issues", c.reason)) << dump(reading);
+  }
+}
+
+TEST_F(ReadFile, ATypedGrandTotalProvesFormulaTotalsWithoutSavedValues) {
+  const auto book = workbook({formula_cell("D3", "B3+C3"), formula_cell("D4", "B4+C4"), number_cell("D5", "200.5")});
+  const Value reading = read_file(write("computed.xlsx", book));
+  EXPECT_EQ(text(reading, "computed"), "true");
+  EXPECT_FALSE(has(reading, "issues", "FORMULA_CACHE_MISSING"));
+  EXPECT_TRUE(has(reading, "warnings", "FORMULA_CACHE_MISSING")) << dump(reading);
+  EXPECT_EQ(text(reading, "status"), "reconciled") << dump(reading);
+  EXPECT_EQ(text(record_at(reading, 0), "total"), "150.5");
 }
 
 }  // namespace

@@ -100,6 +100,8 @@ CurrencyEvidence currencies_from_text(std::string_view text) {
 
 CurrencyEvidence extract_currency_evidence(std::string_view text) {
   CurrencyEvidence evidence;
+  // A plain number ("1 234.50", "(12.00)") carries no currency mark.
+  if (text.find_first_not_of("0123456789.,-+() ") == std::string_view::npos) return evidence;
   std::string k = folded(text);
   for (const std::string& code : kCurrencyCodes) {
     if (has_word(k, lower_code(code))) evidence.codes.insert(code);
