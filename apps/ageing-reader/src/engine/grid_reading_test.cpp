@@ -446,6 +446,92 @@ TEST(RowReading, CountsNamesPercentagesAndLateDetail) {
   EXPECT_EQ(text(*row_total, "computed"), "150.00");
 }
 
+TEST(RowReading, EachDoubtfulRowRaisesItsReason) {
+  struct Case {
+    const char* name;
+    Cells preamble;
+    std::vector<std::string> headings;
+    Cells body;
+    std::string code;
+  };
+  const std::vector<std::string> plain = {"Customer", "Current", "30 Days", "Total"};
+  const std::vector<std::string> coded = {"Code", "Customer", "Current", "30 Days", "Total"};
+  const std::vector<std::string> with_currency = {"Customer", "Currency", "Current", "30 Days", "Total"};
+  const std::vector<Case> cases = {
+      {"a side change", kTitle, plain,
+       {{"Acme", "1.00", "", "1.00"}, {"Suppliers"}, {"Bolt", "2.00", "", "2.00"}, {"Total", "1.00", "", "1.00"}},
+       "SIDE_CHANGE_ON_SHEET"},
+      {"a total whose amounts never come", kTitle, plain, {{"Acme", "1.00", "", "1.00"}, {"Total"}},
+       "MISSING_CONTROL_VALUES"},
+      {"a code seen twice", kTitle, coded,
+       {{"C1", "Acme", "1.00", "", "1.00"}, {"C1", "Acme again", "2.00", "", "2.00"}, {"Total", "", "3.00", "", "3.00"}},
+       "REPEATED_SUMMARY_ACCOUNT"},
+      {"an unreadable amount", kTitle, plain,
+       {{"Acme", "1.00", "12%", "1.00"}, {"Total", "1.00", "", "1.00"}}, "INVALID_AMOUNT"},
+      {"buckets without a total", kTitle, plain,
+       {{"Acme", "1.00", "", ""}, {"Total", "1.00", "", ""}}, "MISSING_ROW_TOTAL"},
+      {"a note between the rows", kTitle, plain,
+       {{"Acme", "1.00", "", "1.00"}, {"* account on hold"}, {"Total", "1.00", "", "1.00"}}, "AMBIGUOUS_TEXT_ROW"},
+      {"amounts without a party", kTitle, coded,
+       {{"", "", "1.00", "", "1.00"}, {"Total", "", "1.00", "", "2.00"}}, "MISSING_PARTY"},
+      {"an unknown currency on a row", kTitle, with_currency,
+       {{"Acme", "Pesos", "1.00", "", "1.00"}, {"Total", "", "1.00", "", "1.00"}}, "UNRECOGNISED_ROW_CURRENCY"},
+      {"two currencies on a row", kTitle, with_currency,
+       {{"Acme", "USD", "ZAR 1.00", "", "1.00"}, {"Total", "", "1.00", "", "1.00"}}, "CONFLICTING_ROW_CURRENCIES"},
+      {"a currency line that differs", {{"Age analysis as at 31 March 2026 (ZAR)"}}, plain,
+       {{"USD"}, {"Acme", "1.00", "", "1.00"}, {"Total", "1.00", "", "1.00"}}, "MIXED_CURRENCIES"},
+      {"a printed party count", kTitle, coded,
+       {{"C1", "Acme", "1.00", "", "1.00"}, {"Total", "", "1.00", "", "1.00"}, {"2 customers printed"}},
+       "PARTY_COUNT_MISMATCH"},
+      {"a footer with an amount", kTitle, plain,
+       {{"Acme", "1.00", "", "1.00"}, {"Total", "1.00", "", "1.00"}, {"Overdue interest R 12.50"}},
+       "FOOTER_CONTAINS_AMOUNT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Cells cells = c.preamble;
+    cells.push_back(c.headings);
+    cells.insert(cells.end(), c.body.begin(), c.body.end());
+    const Value reading = read(grid_of(cells));
+    EXPECT_TRUE(has(reading, "issues", c.code)) << dump(reading);
+    EXPECT_EQ(text(reading, "status"), "review_required");
+  }
+}
+
+TEST(RowReading, RelatedPartiesAndPartyHeadings) {
+  const Value grouped = read(grid_of(summary(kTitle, {{"Inter-group accounts"},
+                                                      {"Sister Co", "10.00", "", "10.00"},
+                                                      {"Total Inter-group accounts", "10.00", "", "10.00"},
+                                                      {"Acme", "5.00", "", "5.00"},
+                                                      {"Grand Total", "15.00", "", "15.00"}})));
+  EXPECT_EQ(codes(grouped, "issues"), std::vector<std::string>{}) << dump(grouped);
+  EXPECT_EQ(text(*record_at(grouped, 0).find("related_party"), "status"), "source_group_requires_review");
+  EXPECT_EQ(text(*record_at(grouped, 1).find("related_party"), "status"), "unknown");
+  EXPECT_EQ(text(grouped.find("analysis_summary") ? *grouped.find("analysis_summary") : Value(),
+                 "source_labelled_related_party_candidates"),
+            "1");
+
+  // A print-style detailed report: party headings, then one line per document
+  // with its transaction type.
+  const Cells detail = {{"Aged creditors by invoice date as at 31 March 2026"},
+                        {"Type", "Reference", "Doc Date", "Due Date", "Current", "30 Days", "60 Days", "Total"},
+                        {"Vendor No.: V001", "Vendor Name: Paper Mill"},
+                        {"IN", "P-100", "2026-03-10", "2026-04-10", "50.00", "", "", "50.00"},
+                        {"CR", "P-101", "2026-01-10", "2026-02-10", "", "", "-5.00", "-5.00"},
+                        {"Vendor Total", "", "", "", "50.00", "", "-5.00", "45.00"},
+                        {"Grand Total", "", "", "", "50.00", "", "-5.00", "45.00"}};
+  const Value lines = read(grid_of(detail));
+  EXPECT_EQ(text(lines, "layout"), "detail");
+  EXPECT_EQ(text(lines, "side"), "payables");
+  EXPECT_EQ(codes(lines, "issues"), std::vector<std::string>{}) << dump(lines);
+  EXPECT_EQ(text(record_at(lines, 1), "account_id"), "V001");
+  EXPECT_EQ(text(record_at(lines, 1), "name"), "Paper Mill");
+  EXPECT_EQ(text(record_at(lines, 1), "document_type"), "CR");
+  EXPECT_EQ(text(record_at(lines, 1), "document_id"), "P-101");
+  EXPECT_EQ(text(*record_at(lines, 1).find("age_analysis"), "exact_days"), "80");
+  EXPECT_EQ(array_of(lines, "controls").size(), 2u);
+}
+
 // ---- The record and the ageing --------------------------------------------------------
 
 TEST(ReadingRecord, StatusAndConfirmations) {
