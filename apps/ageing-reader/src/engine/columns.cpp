@@ -4,6 +4,8 @@
 #include <regex>
 
 #include "engine/money.hpp"
+#include "engine/report_facts.hpp"
+#include "engine/words.hpp"
 
 namespace ledvik::ageing {
 namespace {
@@ -30,8 +32,6 @@ std::string cell_name(std::size_t row, std::size_t column) {
 bool one_of(const std::string& value, std::initializer_list<const char*> words) {
   return std::any_of(words.begin(), words.end(), [&](const char* word) { return value == word; });
 }
-
-bool contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
 // A whole number as its format shows it, for the formats an account code
 // meets: digits with optional grouping and a fixed count of decimals;
@@ -64,24 +64,6 @@ bool holds_amount(const CellValue& value) {
 
 }  // namespace
 
-std::optional<std::string> currency_token(const CellValue& value) {
-  const std::string k = heading_key_of_key(key(value));
-  const std::string plain = [&] {
-    std::string out;
-    for (char c : k) {
-      if (c != '.') out.push_back(c);
-    }
-    return out;
-  }();
-  static const std::map<std::string, std::string, std::less<>> tokens = {
-      {"zar", "ZAR"},  {"rand", "ZAR"},  {"rands", "ZAR"}, {"r", "ZAR"},   {"usd", "USD"},  {"us dollar", "USD"},
-      {"eur", "EUR"},  {"euro", "EUR"},  {"euros", "EUR"}, {"\u20ac", "EUR"}, {"gbp", "GBP"}, {"pound", "GBP"},
-      {"pounds", "GBP"}, {"pound sterling", "GBP"}, {"\u00a3", "GBP"}, {"aud", "AUD"}, {"nzd", "NZD"},
-      {"cad", "CAD"}};
-  if (auto found = tokens.find(plain); found != tokens.end()) return found->second;
-  return std::nullopt;
-}
-
 Reading<ColumnRoles> assign_columns(Rows& rows, const NumberFormats& formats, HeaderLayout& headers) {
   ColumnRoles roles;
   const std::size_t first_data = headers.last_header_row + 1;
@@ -112,7 +94,7 @@ Reading<ColumnRoles> assign_columns(Rows& rows, const NumberFormats& formats, He
     if (!heading_is(c, {"cur", "curr"}) || is_bucket_or_total(c) || !headers.buckets.contains(c + 1)) continue;
     const auto values = column_values(c);
     const bool amounts = std::any_of(values.begin(), values.end(), [](const CellValue* v) { return holds_amount(*v); });
-    const bool tokens = std::any_of(values.begin(), values.end(), [](const CellValue* v) { return currency_token(*v); });
+    const bool tokens = std::any_of(values.begin(), values.end(), [](const CellValue* v) { return normalize_currency_token(*v); });
     if (amounts && !tokens) {
       headers.buckets[c] = BucketDefinition{headers.labels[c], "current", std::nullopt, 0, std::nullopt, std::nullopt};
     }
@@ -175,7 +157,7 @@ Reading<ColumnRoles> assign_columns(Rows& rows, const NumberFormats& formats, He
     if (assigned.contains(c) || is_auxiliary_heading(heading_keys[c])) continue;
     const auto values = column_values(c);
     if (!values.empty() &&
-        std::all_of(values.begin(), values.end(), [](const CellValue* v) { return currency_token(*v).has_value(); })) {
+        std::all_of(values.begin(), values.end(), [](const CellValue* v) { return normalize_currency_token(*v).has_value(); })) {
       currencies.push_back(c);
       assigned.insert(c);
     }

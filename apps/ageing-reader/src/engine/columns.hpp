@@ -35,9 +35,6 @@ struct ColumnRoles {
   std::set<std::size_t> padded_rows;  // rows whose code was read through its zero format
 };
 
-// A currency cell as a currency code ("ZAR"), or none when it names none.
-[[nodiscard]] std::optional<std::string> currency_token(const CellValue& value);
-
 // The roles of the grid's columns under `headers`; a "cur" column left of
 // the buckets may join them as the current bucket. Code cells read through a
 // zero format take their displayed text in `rows`. Refuses with

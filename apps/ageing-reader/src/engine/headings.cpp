@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/money.hpp"
+#include "engine/words.hpp"
 #include "ledvik/core/text/unicode.hpp"
 
 namespace ledvik::ageing {
@@ -291,18 +292,6 @@ bool next_row_looks_like_headings(const Row& row) {
     if (bucket_definition(cell)) ++buckets;
   }
   return buckets >= 2;
-}
-
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
-
-bool has_word(std::string_view text, std::string_view word) {
-  for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
-    const bool start = at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1]));
-    const std::size_t end = at + word.size();
-    const bool finish = end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end]));
-    if (start && finish) return true;
-  }
-  return false;
 }
 
 // Empty, a number, or a text of digits with an optional sign, point and comma

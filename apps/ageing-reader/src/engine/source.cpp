@@ -421,7 +421,7 @@ Reading<std::vector<Grid>> load_workbook(const std::filesystem::path& path) {
   return load_workbook(path.filename().string(), byte_span(*bytes));
 }
 
-Reading<SheetChoice> read_report(const ReportRequest& request) {
+Reading<SheetChoice> choose_sheet(const ReportRequest& request) {
   auto bytes = read_source(request.path);
   if (!bytes) return fail(bytes.error());
   core::Sha256Stream digest;

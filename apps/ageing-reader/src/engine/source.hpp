@@ -6,7 +6,7 @@
 // every budget is checked before the work it protects.
 //
 //   auto grids = load_workbook("aged-debtors.csv");  // one "Text export" grid
-//   auto choice = read_report({.path = "book.xlsx"}); // the single age-analysis sheet
+//   auto choice = choose_sheet({.path = "book.xlsx"}); // the single age-analysis sheet
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include "engine/headings.hpp"
 #include "engine/issue.hpp"
 #include "engine/review_required.hpp"
+#include "ledvik/core/json/value.hpp"
 
 namespace ledvik::ageing {
 
@@ -64,14 +65,15 @@ struct Grid {
 // ---- Choosing the sheet -----------------------------------------------------------
 
 // What the caller asks of a reading; the fields past `sheet` are for the
-// grid reader.
+// grid reader (the bounds and confirmations as the caller sent them).
 struct ReportRequest {
   std::filesystem::path path;
   std::optional<std::string> sheet;
-  std::int64_t threshold_days = 0;
-  std::optional<std::string> date_order;
-  std::optional<std::string> decimal_separator;
-  std::map<std::string, BucketDefinition> bucket_overrides;
+  std::int64_t threshold_days = 90;
+  std::string date_order = "DMY";
+  std::string decimal_separator = ".";
+  std::optional<json::Value> bucket_overrides;
+  std::optional<json::Value> reviewed_context;
 };
 
 // The one sheet to read and what the choice found.
@@ -85,7 +87,7 @@ struct SheetChoice {
 };
 
 // The file's identity, its grids and its one age-analysis sheet, or the
-// refusal; the grid reader reads the chosen sheet from here.
-[[nodiscard]] Reading<SheetChoice> read_report(const ReportRequest& request);
+// refusal; `read_report` (engine/grid_reading.hpp) reads the chosen sheet.
+[[nodiscard]] Reading<SheetChoice> choose_sheet(const ReportRequest& request);
 
 }  // namespace ledvik::ageing

@@ -342,7 +342,7 @@ const std::string kNotes = fx::worksheet_xml("<row r=\"1\">" + inline_cell("A1",
 
 TEST_F(ReadReport, ChoosesTheOneAgeAnalysisSheet) {
   const auto path = write("book.xlsx", xlsx({kNotes, ageing_sheet()}));
-  auto read = read_report(request(path));
+  auto read = choose_sheet(request(path));
   ASSERT_TRUE(read.has_value()) << read.error().message;
   EXPECT_EQ(read->grid.name, "Sheet2");
   EXPECT_EQ(read->source_file, "book.xlsx");
@@ -352,30 +352,30 @@ TEST_F(ReadReport, ChoosesTheOneAgeAnalysisSheet) {
   EXPECT_EQ(read->unsupported_sheet_reasons[0].second, "No unambiguous ageing header found");
   EXPECT_EQ(read->headers.total_column, 3u);
 
-  auto requested = read_report(request(path, "Sheet1"));
+  auto requested = choose_sheet(request(path, "Sheet1"));
   EXPECT_EQ(refusal(requested),
             "Choose one supported sheet; found 0 candidates. Never join sheets automatically. "
             "Sheet1: No unambiguous ageing header found");
-  EXPECT_EQ(refusal(read_report(request(path, "sheet2"))), "Requested sheet not found");
-  auto by_name = read_report(request(path, "Sheet2"));
+  EXPECT_EQ(refusal(choose_sheet(request(path, "sheet2"))), "Requested sheet not found");
+  auto by_name = choose_sheet(request(path, "Sheet2"));
   ASSERT_TRUE(by_name.has_value());
   EXPECT_EQ(by_name->other_sheets_not_joined, std::vector<std::string>{"Sheet1"});
   EXPECT_TRUE(by_name->unsupported_sheet_reasons.empty());
 }
 
 TEST_F(ReadReport, ReadsALoneHiddenCandidateAndSkipsAHiddenTwin) {
-  auto lone = read_report(request(write("lone.xlsx", xlsx({kNotes, ageing_sheet()}, {}, {{"Sheet2", "hidden"}}))));
+  auto lone = choose_sheet(request(write("lone.xlsx", xlsx({kNotes, ageing_sheet()}, {}, {{"Sheet2", "hidden"}}))));
   ASSERT_TRUE(lone.has_value()) << lone.error().message;
   EXPECT_EQ(lone->grid.name, "Sheet2");
   EXPECT_TRUE(lone->grid.hidden);
 
-  auto twin = read_report(
+  auto twin = choose_sheet(
       request(write("twin.xlsx", xlsx({ageing_sheet(), ageing_sheet()}, {}, {{"Sheet1", "veryHidden"}}))));
   ASSERT_TRUE(twin.has_value()) << twin.error().message;
   EXPECT_EQ(twin->grid.name, "Sheet2");
   EXPECT_EQ(twin->other_sheets_not_joined, std::vector<std::string>{"Sheet1"});
 
-  EXPECT_EQ(refusal(read_report(request(write("two.xlsx", xlsx({ageing_sheet(), kNotes, ageing_sheet()}))))),
+  EXPECT_EQ(refusal(choose_sheet(request(write("two.xlsx", xlsx({ageing_sheet(), kNotes, ageing_sheet()}))))),
             "Choose one supported sheet; found 2 candidates. Never join sheets automatically. "
             "Candidates: Sheet1, Sheet3");
 }
@@ -384,7 +384,7 @@ TEST_F(ReadReport, ListsUpToThreeReasonsWhenNoSheetIsAnAgeAnalysis) {
   const std::string casts_twice = fx::worksheet_xml(
       "<row r=\"1\">" + inline_cell("A1", "Customer") + inline_cell("B1", "Current") + inline_cell("C1", "30 Days") +
       inline_cell("D1", "Balance") + inline_cell("E1", "Total") + "</row>");
-  auto read = read_report(request(write("none.xlsx", xlsx({kNotes, casts_twice, kNotes, kNotes}))));
+  auto read = choose_sheet(request(write("none.xlsx", xlsx({kNotes, casts_twice, kNotes, kNotes}))));
   EXPECT_EQ(refusal(read),
             "Choose one supported sheet; found 0 candidates. Never join sheets automatically. "
             "Sheet1: No unambiguous ageing header found; "
@@ -400,12 +400,12 @@ TEST_F(ReadReport, RefusesAFileOverFiftyMebibytes) {
     out << std::string(kSourceByteLimit + 1 - kCsv.size(), ' ');
   }
   EXPECT_EQ(std::filesystem::file_size(path), 52'428'801u);
-  EXPECT_EQ(refusal(read_report(request(path))), "File exceeds 50 MiB limit");
+  EXPECT_EQ(refusal(choose_sheet(request(path))), "File exceeds 50 MiB limit");
   std::filesystem::resize_file(path, kSourceByteLimit);
-  auto at_limit = read_report(request(path));
+  auto at_limit = choose_sheet(request(path));
   ASSERT_TRUE(at_limit.has_value()) << at_limit.error().message;
   EXPECT_EQ(at_limit->grid.name, "Text export");
-  EXPECT_EQ(refusal(read_report(request(folder_ / "missing.csv"))).rfind("Workbook could not be read: ", 0), 0u);
+  EXPECT_EQ(refusal(choose_sheet(request(folder_ / "missing.csv"))).rfind("Workbook could not be read: ", 0), 0u);
 }
 
 }  // namespace
