@@ -44,24 +44,24 @@ fs::path installed_library_path(const fs::path& data_folder, const StatementKind
   return procedure_library_folder(data_folder, kind) / (std::string(sha256) + ".json");
 }
 
-Result<std::optional<InstalledPointer>, errors::CommandError> read_install_record(const fs::path& data_folder,
+Result<std::optional<ProcedureLibraryPointer>, errors::CommandError> read_install_record(const fs::path& data_folder,
                                                                                   const StatementKindDescriptor& kind) {
   auto bytes = platform::read_regular_file(installed_record_path(data_folder, kind), installed_record_byte_limit);
   if (!bytes) {
-    if (bytes.error().kind == platform::ReadFailure::NotFound) return std::optional<InstalledPointer>{};
+    if (bytes.error().kind == platform::ReadFailure::NotFound) return std::optional<ProcedureLibraryPointer>{};
     return fail(library_refusal(std::string(unreadable)));
   }
-  auto pointer = records::read_record_from_text<InstalledPointer>(*bytes);
+  auto pointer = records::read_record_from_text<ProcedureLibraryPointer>(*bytes);
   if (!pointer) return fail(library_refusal(std::string(unreadable)));
   if (pointer->schema != installed_pointer_schema) {
     return fail(library_refusal("The record of the installed procedure library is from a newer version of Ledvik."));
   }
-  return std::optional<InstalledPointer>(std::move(pointer).value());
+  return std::optional<ProcedureLibraryPointer>(std::move(pointer).value());
 }
 
 Result<void, errors::CommandError> write_install_record(const fs::path& data_folder,
                                                         const StatementKindDescriptor& kind,
-                                                        const InstalledPointer& pointer) {
+                                                        const ProcedureLibraryPointer& pointer) {
   json::Object object;
   object.emplace("schema", json::Value(pointer.schema));
   object.emplace("current", install_record_to_value(pointer.current));

@@ -29,18 +29,19 @@ namespace ledvik::workpapers {
 
 inline constexpr std::string_view installed_pointer_schema = "ledvik.installedProcedureLibrary.v1";
 
-// The content of `installed.json`.
-struct InstalledPointer {
+// The content of `installed.json`. (The disclosure checklist's own pointer,
+// `pointer.json`, is another record.)
+struct ProcedureLibraryPointer {
   std::string schema;
   InstallRecord current;
   std::optional<InstallRecord> previous;
-  friend bool operator==(const InstalledPointer&, const InstalledPointer&) = default;
+  friend bool operator==(const ProcedureLibraryPointer&, const ProcedureLibraryPointer&) = default;
 };
 
-constexpr auto record_schema(records::For<InstalledPointer>) {
+constexpr auto record_schema(records::For<ProcedureLibraryPointer>) {
   namespace r = records;
-  using P = InstalledPointer;
-  return r::schema<P>("struct InstalledPointer", r::Unknown::Ignore, r::required("schema", &P::schema, r::text),
+  using P = ProcedureLibraryPointer;
+  return r::schema<P>("struct ProcedureLibraryPointer", r::Unknown::Ignore, r::required("schema", &P::schema, r::text),
                       r::required("current", &P::current, r::record<InstallRecord>),
                       r::optional("previous", &P::previous, r::record<InstallRecord>, r::Absent::WriteNull));
 }
@@ -57,14 +58,14 @@ constexpr auto record_schema(records::For<InstalledPointer>) {
                                                            std::string_view sha256);
 
 // None when nothing is installed (no `installed.json`).
-[[nodiscard]] Result<std::optional<InstalledPointer>, errors::CommandError> read_install_record(
+[[nodiscard]] Result<std::optional<ProcedureLibraryPointer>, errors::CommandError> read_install_record(
     const std::filesystem::path& data_folder, const StatementKindDescriptor& kind);
 
 // Replaces `installed.json` in one step (keys in byte order, `previous` null
 // when there is none); the earlier file stays as it was on failure.
 [[nodiscard]] Result<void, errors::CommandError> write_install_record(const std::filesystem::path& data_folder,
                                                                       const StatementKindDescriptor& kind,
-                                                                      const InstalledPointer& pointer);
+                                                                      const ProcedureLibraryPointer& pointer);
 
 // The record of a validated library.
 [[nodiscard]] InstallRecord install_record_from_library(const ValidatedLibrary& library, LibraryOrigin origin,
