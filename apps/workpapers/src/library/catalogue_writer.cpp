@@ -13,7 +13,7 @@ std::string catalogue_package_version(std::string_view date) {
   return std::to_string(day->year()) + "." + std::to_string(day->month()) + "." + std::to_string(day->day());
 }
 
-Result<std::string, errors::CommandError> write_procedure_catalogue_json(
+Result<std::string, errors::CommandError> procedure_catalogue_text(
     const std::vector<CatalogueProcedure>& procedures, std::string_view title,
     const std::optional<std::string>& package_id, std::string_view publisher, std::string_view date,
     const StatementKindDescriptor& kind) {
@@ -36,8 +36,16 @@ Result<std::string, errors::CommandError> write_procedure_catalogue_json(
   catalogue.procedures = procedures;
   auto text = records::to_pretty_text(catalogue);
   if (!text) return fail(library_refusal("The library could not be built."));
-  LEDVIK_TRY_VOID(validate_procedure_library(*text, kind));
   return std::move(text).value();
+}
+
+Result<std::string, errors::CommandError> write_procedure_catalogue_json(
+    const std::vector<CatalogueProcedure>& procedures, std::string_view title,
+    const std::optional<std::string>& package_id, std::string_view publisher, std::string_view date,
+    const StatementKindDescriptor& kind) {
+  LEDVIK_TRY(std::string text, procedure_catalogue_text(procedures, title, package_id, publisher, date, kind));
+  LEDVIK_TRY_VOID(validate_procedure_library(text, kind));
+  return text;
 }
 
 errors::CommandError backup_write_error() {

@@ -27,6 +27,16 @@ namespace ledvik::workpapers {
 // a text that is not a real date.
 [[nodiscard]] std::string catalogue_package_version(std::string_view date);
 
+// The document as text, not yet checked ("The library could not be built."
+// when a text is not UTF-8).
+[[nodiscard]] Result<std::string, errors::CommandError> procedure_catalogue_text(
+    const std::vector<CatalogueProcedure>& procedures, std::string_view title,
+    const std::optional<std::string>& package_id, std::string_view publisher, std::string_view date,
+    const StatementKindDescriptor& kind);
+
+// The document once the validator accepts it, else the validator's refusal.
+// Without a package id the document is a format 2 library without a package,
+// which the validator refuses: both callers name their package.
 [[nodiscard]] Result<std::string, errors::CommandError> write_procedure_catalogue_json(
     const std::vector<CatalogueProcedure>& procedures, std::string_view title,
     const std::optional<std::string>& package_id, std::string_view publisher, std::string_view date,
