@@ -1,7 +1,9 @@
 #include "library/procedure_library.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <set>
 #include <utility>
 
@@ -25,25 +27,28 @@ Refused refuse_sentence(std::string sentence) { return refuse(sentence + std::st
 
 // ---- Stage 1 ------------------------------------------------------------------------
 
-// The greatest nesting of arrays and objects, outside strings.
+// The greatest nesting of arrays and objects, outside strings. Inside a
+// string a backslash escapes the byte after it, so a quotation mark ends the
+// string when an even number of backslashes stands right before it.
 std::size_t nesting_depth(std::string_view text) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
   std::size_t depth = 0;
   std::size_t deepest = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (const char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
+  for (const char* p = begin; p < end; ++p) {
+    switch (*p) {
+      case '"': {
+        const char* close = p;
+        while (true) {
+          close = static_cast<const char*>(std::memchr(close + 1, '"', static_cast<std::size_t>(end - close - 1)));
+          if (close == nullptr) return deepest;  // the string never ends
+          std::size_t backslashes = 0;
+          for (const char* b = close - 1; b > p && *b == '\\'; --b) ++backslashes;
+          if (backslashes % 2 == 0) break;
+        }
+        p = close;
+        break;
       }
-      continue;
-    }
-    switch (c) {
-      case '"': in_string = true; break;
       case '[':
       case '{':
         deepest = std::max(deepest, ++depth);
@@ -227,6 +232,18 @@ Result<void, CommandError> check_procedure(const CatalogueProcedure& procedure, 
   return ok();
 }
 
+// Which ASCII bytes are hidden, without and with line breaks allowed.
+constexpr std::array<std::array<bool, 128>, 2> make_hidden_ascii() {
+  std::array<std::array<bool, 128>, 2> table{};
+  for (std::size_t allowed = 0; allowed < 2; ++allowed) {
+    for (std::size_t b = 0; b < 0x20; ++b) table[allowed][b] = true;
+    table[allowed][0x7F] = true;
+  }
+  table[1]['\t'] = table[1]['\n'] = table[1]['\r'] = false;
+  return table;
+}
+constexpr auto hidden_ascii = make_hidden_ascii();
+
 bool is_hidden(char32_t c, bool line_breaks_allowed) {
   if (line_breaks_allowed && (c == U'\t' || c == U'\n' || c == U'\r')) return false;
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
@@ -286,9 +303,15 @@ Result<void, errors::CommandError> check_library_text(std::string_view label, st
   std::size_t characters = 0;
   bool hidden = false;
   for (std::size_t pos = 0; pos < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    ++characters;
+    if (byte < 0x80) {  // most of every text: no decoding
+      hidden |= hidden_ascii[line_breaks_allowed ? 1 : 0][byte];
+      ++pos;
+      continue;
+    }
     const text::Decoded decoded = text::decode_utf8_at(text, pos);
     pos += decoded.length;
-    ++characters;
     if (!decoded.code_point || is_hidden(*decoded.code_point, line_breaks_allowed)) hidden = true;
   }
   if (characters > most) {
@@ -361,8 +384,9 @@ Result<ValidatedLibrary, errors::CommandError> validate_procedure_library(std::s
   }
   LEDVIK_TRY_VOID(check_value(*value, kind));
 
-  // Stage 3: the records.
-  auto read = records::read_record_from_text<ProcedureCatalogue>(text);
+  // Stage 3: the records, from the value just read (the text is not lexed a
+  // second time; the value keeps the positions the messages are cut at).
+  auto read = records::read_record<ProcedureCatalogue>(*value);
   if (!read) return field_refusal(read.error());
   ProcedureCatalogue catalogue = std::move(read).value();
 
