@@ -99,6 +99,15 @@ TEST(ProcedureLibraryValidation, EachFixtureIsAcceptedOrRefusedWithItsSentence) 
       {"presentation-unknown.json",
        "That library has a field Ledvik does not accept: unknown variant `ias8`, expected `ias1` or `ifrs18`. "
        "Nothing was installed."},
+      {"package-number.json",
+       "That library has a field Ledvik does not accept: invalid type: integer `5`, expected struct LibraryPackage. "
+       "Nothing was installed."},
+      {"procedure-array-short.json",
+       "That library has a field Ledvik does not accept: invalid length 3, expected struct CatalogueProcedure with 10 "
+       "elements. Nothing was installed."},
+      {"written-number.json",
+       "That library has a field Ledvik does not accept: invalid type: integer `202609`, expected a string. Nothing "
+       "was installed."},
       {"package-id-upper.json", "The package id must be lower-case letters, digits, dots and hyphens. Nothing was installed."},
       {"package-version-five-parts.json",
        "The package version must be dotted numbers, for example 2026.9.1. Nothing was installed."},
