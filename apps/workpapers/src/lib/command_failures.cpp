@@ -47,7 +47,7 @@ Result<fs::path, CommandError> program_data_folder_from(const Result<std::option
 }
 
 std::optional<std::string> disclosure_library_pointer(const fs::path& library_base) {
-  const InstalledPointer pointer = read_installed_pointer(library_base);
+  const LibraryPointer pointer = read_installed_pointer(library_base);
   // Only a fingerprint names a content file: any other text (a path step
   // among them) would lead the read out of the content folder.
   if (!pointer.current || !sample_planning::is_lower_sha256_hex(*pointer.current)) return std::nullopt;

@@ -20,15 +20,15 @@ std::filesystem::path disclosure_library_dir(const std::filesystem::path& librar
   return library_home / "disclosure-checklist" / "content" / (std::string(version) + ".json");
 }
 
-InstalledPointer read_installed_pointer(const std::filesystem::path& library_home) {
+LibraryPointer read_installed_pointer(const std::filesystem::path& library_home) {
   auto text = platform::read_regular_file(installed_pointer_path(library_home), max_pointer_bytes);
   if (!text) return {};
-  auto pointer = records::read_record_from_text<InstalledPointer>(*text);
+  auto pointer = records::read_record_from_text<LibraryPointer>(*text);
   if (!pointer) return {};
   return std::move(pointer).value();
 }
 
-Result<void> write_installed_pointer(const std::filesystem::path& library_home, const InstalledPointer& pointer) {
+Result<void> write_installed_pointer(const std::filesystem::path& library_home, const LibraryPointer& pointer) {
   LEDVIK_TRY(const std::string text, records::to_pretty_text(pointer));
   return files::write_file_atomic(installed_pointer_path(library_home), text);
 }

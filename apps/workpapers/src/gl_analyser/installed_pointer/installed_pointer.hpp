@@ -4,7 +4,7 @@
 // library home the caller names (the libraries themselves lie in `content`
 // beside it).
 //
-//   InstalledPointer pointer = read_installed_pointer(home);   // never fails
+//   LibraryPointer pointer = read_installed_pointer(home);   // never fails
 //   LEDVIK_TRY_VOID(write_installed_pointer(home, {next, pointer.current}));
 //
 // A missing, unreadable or damaged pointer (not an object, a member neither
@@ -23,15 +23,15 @@
 
 namespace ledvik::workpapers {
 
-struct InstalledPointer {
+struct LibraryPointer {
   std::optional<std::string> current;   // null: the built-in checklist
   std::optional<std::string> previous;  // null: nothing to roll back to
-  friend bool operator==(const InstalledPointer&, const InstalledPointer&) = default;
+  friend bool operator==(const LibraryPointer&, const LibraryPointer&) = default;
 };
-constexpr auto record_schema(records::For<InstalledPointer>) {
+constexpr auto record_schema(records::For<LibraryPointer>) {
   namespace r = records;
-  using P = InstalledPointer;
-  return r::schema<P>("struct InstalledPointer", r::Unknown::Ignore,
+  using P = LibraryPointer;
+  return r::schema<P>("struct LibraryPointer", r::Unknown::Ignore,
                       r::optional("current", &P::current, r::text, r::Absent::WriteNull),
                       r::optional("previous", &P::previous, r::text, r::Absent::WriteNull));
 }
@@ -45,10 +45,10 @@ constexpr auto record_schema(records::For<InstalledPointer>) {
 [[nodiscard]] std::filesystem::path disclosure_library_dir(const std::filesystem::path& library_home,
                                                            std::string_view version);
 
-[[nodiscard]] InstalledPointer read_installed_pointer(const std::filesystem::path& library_home);
+[[nodiscard]] LibraryPointer read_installed_pointer(const std::filesystem::path& library_home);
 
 // Nothing, or the atomic writer's message with the old file left as it was.
 [[nodiscard]] Result<void> write_installed_pointer(const std::filesystem::path& library_home,
-                                                   const InstalledPointer& pointer);
+                                                   const LibraryPointer& pointer);
 
 }  // namespace ledvik::workpapers

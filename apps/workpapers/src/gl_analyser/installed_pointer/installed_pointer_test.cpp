@@ -13,17 +13,17 @@ using program_kit::test_support::read_text;
 using program_kit::test_support::ScratchHome;
 using program_kit::test_support::write_text;
 
-TEST(InstalledPointer, ReadsAnythingDamagedAsTheBuiltInChecklist) {
+TEST(DisclosureLibraryPointer, ReadsAnythingDamagedAsTheBuiltInChecklist) {
   ScratchHome home("workpapers");
   const fs::path library = home.root() / "library";
   const fs::path file = library / "disclosure-checklist" / "pointer.json";
   const std::string a(64, 'a');
   const std::string b(64, 'b');
-  EXPECT_EQ(read_installed_pointer(library), InstalledPointer{}) << "no pointer file";
+  EXPECT_EQ(read_installed_pointer(library), LibraryPointer{}) << "no pointer file";
   struct Case {
     const char* name;
     std::string text;
-    InstalledPointer expected;
+    LibraryPointer expected;
   };
   const Case cases[] = {
       {"both", R"({"current":")" + a + R"(","previous":")" + b + R"("})", {a, b}},
@@ -44,10 +44,10 @@ TEST(InstalledPointer, ReadsAnythingDamagedAsTheBuiltInChecklist) {
   }
   fs::remove(file);
   fs::create_directory(file);
-  EXPECT_EQ(read_installed_pointer(library), InstalledPointer{}) << "a folder in its place";
+  EXPECT_EQ(read_installed_pointer(library), LibraryPointer{}) << "a folder in its place";
 }
 
-TEST(InstalledPointer, WritesPrettyAndReadsBack) {
+TEST(DisclosureLibraryPointer, WritesPrettyAndReadsBack) {
   ScratchHome home("workpapers");
   const fs::path library = home.root() / "library";
   const fs::path file = library / "disclosure-checklist" / "pointer.json";
@@ -55,20 +55,20 @@ TEST(InstalledPointer, WritesPrettyAndReadsBack) {
   EXPECT_TRUE(fs::is_directory(library / "disclosure-checklist"));
   EXPECT_EQ(read_text(file), "{\n  \"current\": null,\n  \"previous\": null\n}");
 
-  const InstalledPointer next{std::string(64, 'c'), std::nullopt};
+  const LibraryPointer next{std::string(64, 'c'), std::nullopt};
   ASSERT_TRUE(write_installed_pointer(library, next).has_value());
   EXPECT_EQ(read_text(file), "{\n  \"current\": \"" + std::string(64, 'c') + "\",\n  \"previous\": null\n}");
   EXPECT_EQ(read_installed_pointer(library), next);
-  const InstalledPointer rolled{std::string(64, 'd'), std::string(64, 'c')};
+  const LibraryPointer rolled{std::string(64, 'd'), std::string(64, 'c')};
   ASSERT_TRUE(write_installed_pointer(library, rolled).has_value());
   EXPECT_EQ(read_installed_pointer(library), rolled);
 }
 
-TEST(InstalledPointer, AFailedWriteKeepsTheOldFile) {
+TEST(DisclosureLibraryPointer, AFailedWriteKeepsTheOldFile) {
   ScratchHome home("workpapers");
   const fs::path library = home.root() / "library";
   const fs::path folder = library / "disclosure-checklist";
-  const InstalledPointer old{std::string(64, 'a'), std::nullopt};
+  const LibraryPointer old{std::string(64, 'a'), std::nullopt};
   ASSERT_TRUE(write_installed_pointer(library, old).has_value());
   const auto before = read_text(folder / "pointer.json");
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
