@@ -30,6 +30,13 @@ export const FOOTER = '&LLedvik Journal Picker&C&A&RPage &P of &N';
 export const CREATOR = 'Ledvik Journal Picker';
 const FONT = 'Calibri';
 
+// The creator and no other document property: exceljs always adds dates and
+// a last editor, so its part gives way to this one.
+const CORE_PROPERTIES =
+  '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' +
+  '<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" ' +
+  'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:creator>Ledvik Journal Picker</dc:creator></cp:coreProperties>';
+
 /** Printable height of an A4 landscape page less 1.2 inches of margins, points. */
 export const PRINTABLE_HEIGHT = 508.88;
 
@@ -179,18 +186,17 @@ class StyledSheet {
     this.headerRow = row.number;
   }
 
-  tableRow(values: readonly Value[]): void {
+  /** A row of a table whose money columns (1-based) are right-aligned in money format, blank or not. */
+  tableRow(values: readonly Value[], moneyColumns: readonly number[] = []): void {
     const row = this.next();
     const fill = row.number % 2 === 0 ? colours.wash : colours.white;
     let height = 0;
     values.forEach((value, index) => {
       const cell = row.getCell(index + 1);
-      if (isMoney(value)) {
-        cell.value = moneyCellValue(value.cents);
+      cell.value = isMoney(value) ? moneyCellValue(value.cents) : value;
+      if (isMoney(value) || moneyColumns.includes(index + 1)) {
         cell.numFmt = MONEY_FORMAT;
         cell.alignment = { horizontal: 'right' };
-      } else {
-        cell.value = value;
       }
       this.style(cell, {}, fill);
       height = Math.max(height, estimateHeight(measured(cell.value as CellValue), this.widths[index] ?? DEFAULT_WIDTH));
@@ -230,6 +236,8 @@ export function columnLetter(column: number): string {
 const BUCKET_WIDTHS = [17, 14, 20, 14, 40, 18, 18, 12, 28, 12, 19, 34, 18, 18, 40];
 const SIX_WIDTHS = [24, 20, 22, 22, 22, 22];
 const EXCLUDED_WIDTHS = [17, 14, 42, 18, 18, 32, 22];
+const BUCKET_MONEY_COLUMNS = [6, 7, 13, 14];
+const EXCLUDED_MONEY_COLUMNS = [4, 5];
 
 const BUCKET_HEADINGS = [
   'Journal ID',
@@ -392,7 +400,7 @@ function bucketSheet(
         yes(flags.weekend),
         yes(flags.postedAfterYearEnd),
         ...lineValues(line),
-      ]);
+      ], BUCKET_MONEY_COLUMNS);
     });
   }
   s.tableTail(15);
@@ -414,7 +422,7 @@ function routineExcludedSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs
       { cents: journal.creditTotalCents },
       flags.routineKeywordHits.join(', '),
       'No',
-    ]);
+    ], EXCLUDED_MONEY_COLUMNS);
   }
   s.tableTail(7);
   if (excluded.length === 0) s.note('No journals excluded after routine review.');
@@ -451,7 +459,7 @@ function methodSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs, banners
 // ---------------------------------------------------------------- plain evidence sheets
 
 const centsText = (cents: number | null | undefined): string | null => (cents === null || cents === undefined ? null : String(cents));
-const missing = (text: string | null) => text ?? '(missing)';
+const missing = (text: string | null) => (text === null || text === '' ? '(missing)' : text);
 const sourceCodeText = (value: string | null) => (value === null ? '(not supplied)' : JSON.stringify(value));
 
 function sourceEvidenceSheet(book: ExcelJS.Workbook, receipt: ReceiptV2): void {
@@ -658,9 +666,6 @@ export function evidenceWorkbook(inputs: SampleExportInputs): ExcelJS.Workbook |
   if (initials === null) return { message: SIGN_BEFORE_EXPORT };
   const book = new ExcelJS.Workbook();
   book.creator = CREATOR;
-  // No other document property: no dates.
-  (book as { created?: Date }).created = undefined;
-  (book as { modified?: Date }).modified = undefined;
   const entity = inputs.settings.entityName.trim();
   const banners: [string, string] = [
     `${entity === '' ? 'Entity not entered' : entity} • Year ended ${inputs.settings.yearEnd} • Prepared by ${initials}`,
@@ -690,7 +695,7 @@ export async function buildEvidenceWorkbook(inputs: SampleExportInputs): Promise
   if (!(book instanceof ExcelJS.Workbook)) return { ok: false, message: book.message };
   try {
     const written = new Uint8Array(await book.xlsx.writeBuffer());
-    return { ok: true, bytes: finishWorkbookPackage(written) };
+    return { ok: true, bytes: finishWorkbookPackage(written, { 'docProps/core.xml': CORE_PROPERTIES }) };
   } catch (error) {
     const message = error instanceof Error && error.message !== '' ? error.message : 'The workbook could not be written.';
     return { ok: false, message };
