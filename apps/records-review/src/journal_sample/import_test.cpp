@@ -106,6 +106,30 @@ TEST(SampleImport, FixturePacketsImportAndAnEditedAmountIsRefused) {
   }
 }
 
+// The packets the journal picker's export writes (its own expected texts,
+// keys in the export's order): each imports, bucket by bucket.
+TEST(SampleImport, ThePickersExportedPacketsImport) {
+  for (const std::string name : {"plain", "journal-id", "paired", "empty"}) {
+    const auto path = std::filesystem::path(LEDVIK_SOURCE_DIR) / "apps/journal-picker/ui/src/export/fixtures" /
+                      (name + "-packet.json");
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    auto packet = json::read_strict_json_value(text.str());
+    ASSERT_TRUE(packet.has_value()) << path;
+    auto result = import_sample_packet(text.str());
+    ASSERT_TRUE(result.has_value()) << name << ": " << result.error().message;
+    Value& sample = at(*packet, "sample");
+    for (const JournalBucket& bucket : result->buckets) {
+      std::vector<std::string> written;
+      for (Value& journal : arr(at(sample, bucket.bucket))) written.push_back(txt(at(journal, "journalId")));
+      EXPECT_EQ(ids(bucket), written) << name << " " << bucket.bucket;
+    }
+    EXPECT_EQ(result->routine_count, arr(at(*packet, "excludedRoutine")).size()) << name;
+    EXPECT_EQ(result->source_receipt.has_value(), obj(at(*packet, "source")).contains("importEvidence")) << name;
+  }
+}
+
 struct Edit {
   std::string what;
   std::string fixture;

@@ -13,6 +13,7 @@ import {
   type Packet,
   type SampleExportInputs,
 } from './packet';
+import { buildSampleExport } from './sampleExport';
 import { EXPORTED_AT, exportOf, journalIdListing, line, pairedListing, plainPopulation, settings, success, totalled } from './exportFixtures';
 
 // The expected texts are files beside this test; LEDVIK_WRITE_FIXTURES=1 rewrites them.
@@ -135,5 +136,15 @@ describe('safeFileStem', () => {
     ['Café & Co 😀', 'Caf-Co'],
   ])('%j gives %j', (name, stem) => {
     expect(safeFileStem(name)).toBe(stem);
+  });
+});
+
+describe('one export', () => {
+  it('builds the workbook and the packet from the same inputs, or neither', async () => {
+    const done = await buildSampleExport(exportOf(plainPopulation()), EXPORTED_AT);
+    if (!done.ok) throw new Error(done.message);
+    expect(done.packetText).toBe(samplePacketText(done.packet));
+    expect([...done.workbook.slice(0, 2)]).toEqual([0x50, 0x4b]);
+    expect(await buildSampleExport(exportOf(plainPopulation(), { initials: ' x ' }), EXPORTED_AT)).toEqual({ ok: false, message: SIGN_BEFORE_EXPORT });
   });
 });
