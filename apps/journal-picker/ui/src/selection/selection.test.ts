@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { withJournalTotals, type BackupJournal, type BackupLine, type TotalledJournal } from '../report/journalValues';
+import type { BackupJournal, BackupLine, TotalledJournal } from '../report/journalValues';
+import { line, totalled } from '../export/exportFixtures';
 import {
   addKeyword,
   choicesAtImport,
@@ -15,18 +16,6 @@ import {
 } from './selection';
 import { formatRands, materialityFieldText, parseMaterialityText, settingsForImport } from './materiality';
 
-const line = (debitCents: number, creditCents: number, extra: Partial<BackupLine> = {}): BackupLine => ({
-  date: null,
-  accountCode: '1000',
-  accountName: 'Bank',
-  description: null,
-  reference: null,
-  debitCents,
-  creditCents,
-  sourceRow: 1,
-  ...extra,
-});
-
 /** A balanced journal of R 100 each side, dated Wednesday 2024-02-14, unless told otherwise. */
 const journal = (journalId: string, extra: Partial<BackupJournal> = {}, lines?: BackupLine[]): TotalledJournal => {
   const raw: BackupJournal = {
@@ -39,9 +28,7 @@ const journal = (journalId: string, extra: Partial<BackupJournal> = {}, lines?: 
     lines: lines ?? [line(100_00, 0), line(0, 100_00, { accountCode: '6100', accountName: 'Rent' })],
     ...extra,
   };
-  const totalled = withJournalTotals([raw]);
-  if (!totalled.ok) throw new Error(totalled.message);
-  return totalled.journals[0]!;
+  return totalled([raw])[0]!;
 };
 
 const settings = (extra: Partial<BackupSettings> = {}): BackupSettings => ({
