@@ -387,7 +387,7 @@ function bucketSheet(
     const reasonText = reasonsText(reasons);
     const lines: Array<BackupLine | undefined> = journal.lines.length === 0 ? [undefined] : journal.lines;
     lines.forEach((line, index) => {
-      s.tableRow([
+      const values: Value[] = [
         label,
         orBlank(journal.date),
         orBlank(journal.postedBy),
@@ -400,7 +400,8 @@ function bucketSheet(
         yes(flags.weekend),
         yes(flags.postedAfterYearEnd),
         ...lineValues(line),
-      ], BUCKET_MONEY_COLUMNS);
+      ];
+      s.tableRow(values, BUCKET_MONEY_COLUMNS);
     });
   }
   s.tableTail(15);
@@ -414,7 +415,7 @@ function routineExcludedSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs
   s.note(`${excluded.length} journals excluded • Amounts in ZAR (R).`);
   s.tableHeader(['Journal ID', 'Date', 'Description', 'Debit', 'Credit', 'Keyword hits', 'Kept back into sample?']);
   for (const { journal, flags } of excluded) {
-    s.tableRow([
+    const values: Value[] = [
       journalLabel(journal),
       orBlank(journal.date),
       orBlank(journal.description),
@@ -422,7 +423,8 @@ function routineExcludedSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs
       { cents: journal.creditTotalCents },
       flags.routineKeywordHits.join(', '),
       'No',
-    ], EXCLUDED_MONEY_COLUMNS);
+    ];
+    s.tableRow(values, EXCLUDED_MONEY_COLUMNS);
   }
   s.tableTail(7);
   if (excluded.length === 0) s.note('No journals excluded after routine review.');
