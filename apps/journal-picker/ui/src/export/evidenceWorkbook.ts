@@ -77,6 +77,38 @@ const isMoney = (value: Value): value is Money => typeof value === 'object' && v
 
 const solid = (argb: string) => ({ type: 'pattern' as const, pattern: 'solid' as const, fgColor: { argb } });
 
+/** How a styled cell looks: Calibri, top-aligned and wrapped; size 11 in ink unless told. */
+interface Look {
+  bold?: boolean;
+  size?: number;
+  color?: string;
+  fill?: string | null;
+  /** In money format. */
+  money?: boolean;
+  /** Right-aligned. */
+  right?: boolean;
+}
+
+// One style object for each look: the writer then numbers each look once
+// instead of comparing every cell's style, and a large sheet holds no copy
+// per cell. Nothing changes a style once made.
+const styles = new Map<string, Partial<ExcelJS.Style>>();
+
+function sharedStyle(look: Look): Partial<ExcelJS.Style> {
+  const key = `${look.bold === true}|${look.size ?? 11}|${look.color ?? colours.ink}|${look.fill ?? ''}|${look.money === true}|${look.right === true}`;
+  let style = styles.get(key);
+  if (style === undefined) {
+    style = {
+      font: { name: FONT, size: look.size ?? 11, bold: look.bold === true, color: { argb: look.color ?? colours.ink } },
+      alignment: { vertical: 'top', wrapText: true, ...(look.right === true ? { horizontal: 'right' as const } : {}) },
+      ...(look.fill ? { fill: solid(look.fill) } : {}),
+      ...(look.money === true ? { numFmt: MONEY_FORMAT } : {}),
+    };
+    styles.set(key, style);
+  }
+  return style;
+}
+
 /** One of the six styled sheets: a width per column and the row being written. */
 class StyledSheet {
   readonly sheet: Worksheet;
@@ -120,10 +152,8 @@ class StyledSheet {
     return width;
   }
 
-  private style(cell: Cell, font: { bold?: boolean; size?: number; color?: string }, fill: string | null): void {
-    cell.font = { name: FONT, size: font.size ?? 11, bold: font.bold === true, color: { argb: font.color ?? colours.ink } };
-    if (fill !== null) cell.fill = solid(fill);
-    cell.alignment = { vertical: 'top', wrapText: true, ...(cell.alignment?.horizontal ? { horizontal: cell.alignment.horizontal } : {}) };
+  private style(cell: Cell, look: Look): void {
+    cell.style = sharedStyle(look);
   }
 
   private next(): Row {
@@ -131,32 +161,32 @@ class StyledSheet {
   }
 
   /** A title or banner row: merged like the title, the whole text in each block. */
-  private blockRow(text: string, look: { bold?: boolean; size?: number; color?: string; fill?: string; least?: number }): void {
+  private blockRow(text: string, look: Look & { least?: number }): void {
     const row = this.next();
     let height = 0;
     for (const [first, last] of this.blocks) {
       row.getCell(first).value = text;
-      for (let column = first; column <= last; column += 1) this.style(row.getCell(column), look, look.fill ?? null);
+      for (let column = first; column <= last; column += 1) this.style(row.getCell(column), look);
       this.sheet.mergeCells(row.number, first, row.number, last);
       height = Math.max(height, estimateHeight(text, this.span(first, last)));
     }
     row.height = Math.max(look.least ?? 0, height);
   }
 
-  private wideRow(text: string, look: { bold?: boolean; color?: string }, fill: string, least: number): void {
+  private wideRow(text: string, look: Look, least: number): void {
     const row = this.next();
     row.getCell(1).value = text;
-    for (let column = 1; column <= this.columnCount; column += 1) this.style(row.getCell(column), look, fill);
+    for (let column = 1; column <= this.columnCount; column += 1) this.style(row.getCell(column), look);
     this.sheet.mergeCells(row.number, 1, row.number, this.columnCount);
     row.height = Math.max(least, estimateHeight(text, this.span(1, this.columnCount)));
   }
 
   note(text: string): void {
-    this.wideRow(text, {}, colours.wash, 32);
+    this.wideRow(text, { fill: colours.wash }, 32);
   }
 
   section(text: string): void {
-    this.wideRow(text, { bold: true, color: colours.white }, colours.teal, 27);
+    this.wideRow(text, { bold: true, color: colours.white, fill: colours.teal }, 27);
   }
 
   label(label: string, value: Value): void {
@@ -166,8 +196,9 @@ class StyledSheet {
     labelCell.value = label;
     const valueCell = row.getCell(3);
     valueCell.value = isMoney(value) ? moneyCellValue(value.cents) : value;
-    if (isMoney(value)) valueCell.numFmt = MONEY_FORMAT;
-    for (let column = 1; column <= this.columnCount; column += 1) this.style(row.getCell(column), { bold: column <= 2 }, fill);
+    for (let column = 1; column <= this.columnCount; column += 1) {
+      this.style(row.getCell(column), { bold: column <= 2, fill, money: column >= 3 && isMoney(value), right: false });
+    }
     this.sheet.mergeCells(row.number, 1, row.number, 2);
     this.sheet.mergeCells(row.number, 3, row.number, this.columnCount);
     row.height = Math.max(estimateHeight(label, 44), estimateHeight(measured(valueCell.value as CellValue), this.span(3, this.columnCount)));
@@ -179,7 +210,7 @@ class StyledSheet {
     headings.forEach((heading, index) => {
       const cell = row.getCell(index + 1);
       cell.value = heading;
-      this.style(cell, { bold: true, size: 10, color: colours.white }, colours.teal);
+      this.style(cell, { bold: true, size: 10, color: colours.white, fill: colours.teal });
       height = Math.max(height, estimateHeight(heading, this.widths[index] ?? DEFAULT_WIDTH));
     });
     row.height = height;
@@ -194,11 +225,8 @@ class StyledSheet {
     values.forEach((value, index) => {
       const cell = row.getCell(index + 1);
       cell.value = isMoney(value) ? moneyCellValue(value.cents) : value;
-      if (isMoney(value) || moneyColumns.includes(index + 1)) {
-        cell.numFmt = MONEY_FORMAT;
-        cell.alignment = { horizontal: 'right' };
-      }
-      this.style(cell, {}, fill);
+      const money = isMoney(value) || moneyColumns.includes(index + 1);
+      this.style(cell, { fill, money, right: money });
       height = Math.max(height, estimateHeight(measured(cell.value as CellValue), this.widths[index] ?? DEFAULT_WIDTH));
     });
     row.height = height;

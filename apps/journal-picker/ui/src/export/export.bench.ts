@@ -3,10 +3,12 @@
 // (built and written as text) against JSON.stringify of the same packet
 // object alone, and the evidence workbook (built, written and finished)
 // against exceljs writing the same cell values into the same sheets without
-// any style. Each runs exactly once, its baseline first (the bench runner's
-// own repeats and warm-up calls return at once, so its table says nothing;
-// the printed lines are the figures). Run with
-// `NODE_OPTIONS=--max-old-space-size=12288 npx vitest bench --run apps/journal-picker/ui/src/export/export.bench.ts`.
+// any style. Each runs exactly once (the bench runner's own repeats and
+// warm-up calls return at once, so its table says nothing; the printed lines
+// are the figures): the packet's baseline first, the workbook before its
+// baseline, whose values are read from a second styled workbook, so that
+// the process's peak memory after the workbook is the workbook's own. Run with
+// `NODE_OPTIONS='--max-old-space-size=12288 --expose-gc' npx vitest bench --run apps/journal-picker/ui/src/export/export.bench.ts`.
 import ExcelJS from 'exceljs';
 import { bench, describe } from 'vitest';
 import { read_journal_report } from '../report/readReport';
@@ -45,6 +47,24 @@ async function exportInputs(): Promise<SampleExportInputs> {
   return inputs;
 }
 
+/** The value of every cell of every sheet of the evidence workbook, merged blocks once. */
+function sheetValues(from: SampleExportInputs): Array<{ name: string; rows: ExcelJS.CellValue[][] }> {
+  const styled = evidenceWorkbook(from);
+  if (!(styled instanceof ExcelJS.Workbook)) throw new Error(styled.message);
+  return styled.worksheets.map((sheet) => {
+    const rows: ExcelJS.CellValue[][] = [];
+    sheet.eachRow({ includeEmpty: true }, (row) => {
+      const values: ExcelJS.CellValue[] = [];
+      row.eachCell((cell, column) => {
+        // A merged block's value is written once, in its first cell.
+        if (!cell.isMerged || cell.master.address === cell.address) values[column - 1] = cell.value;
+      });
+      rows.push(values);
+    });
+    return { name: sheet.name, rows };
+  });
+}
+
 describe(`the export of ${POSTINGS.toLocaleString('en-US')} flat register lines, every journal sampled`, () => {
   bench(
     'baseline: JSON.stringify of the same packet object',
@@ -78,23 +98,26 @@ describe(`the export of ${POSTINGS.toLocaleString('en-US')} flat register lines,
   );
 
   bench(
+    'buildEvidenceWorkbook',
+    async () => {
+      if (!figures.first('workbook')) return;
+      const from = await exportInputs();
+      (globalThis as { gc?: () => void }).gc?.();
+      const started = performance.now();
+      const built = await buildEvidenceWorkbook(from);
+      if (!built.ok) throw new Error(built.message);
+      figures.report('workbook', started, built.bytes);
+      console.log(`evidence workbook: ${(built.bytes.length / 1_048_576).toFixed(0)} MiB`);
+    },
+    ONCE,
+  );
+  bench(
     'baseline: exceljs writing the same cell values without styles',
     async () => {
       if (!figures.first('plain')) return;
-      const styled = evidenceWorkbook(await exportInputs());
-      if (!(styled instanceof ExcelJS.Workbook)) throw new Error(styled.message);
-      const sheets = styled.worksheets.map((sheet) => {
-        const rows: ExcelJS.CellValue[][] = [];
-        sheet.eachRow({ includeEmpty: true }, (row) => {
-          const values: ExcelJS.CellValue[] = [];
-          row.eachCell((cell, column) => {
-            // A merged block's value is written once, in its first cell.
-            if (!cell.isMerged || cell.master.address === cell.address) values[column - 1] = cell.value;
-          });
-          rows.push(values);
-        });
-        return { name: sheet.name, rows };
-      });
+      const sheets = sheetValues(await exportInputs());
+      // The styled workbook the values came from is let go before the timing starts.
+      (globalThis as { gc?: () => void }).gc?.();
       const started = performance.now();
       const plain = new ExcelJS.Workbook();
       for (const { name, rows } of sheets) {
@@ -104,22 +127,9 @@ describe(`the export of ${POSTINGS.toLocaleString('en-US')} flat register lines,
       const bytes = new Uint8Array(await plain.xlsx.writeBuffer());
       figures.report('baseline plain exceljs', started, bytes);
       console.log(`plain workbook: ${(bytes.length / 1_048_576).toFixed(0)} MiB`);
+      figures.ratio('workbook', 'baseline plain exceljs', 'exceljs writing the same values without styles');
     },
     ONCE,
   );
 
-  bench(
-    'buildEvidenceWorkbook',
-    async () => {
-      if (!figures.first('workbook')) return;
-      const from = await exportInputs();
-      const started = performance.now();
-      const built = await buildEvidenceWorkbook(from);
-      if (!built.ok) throw new Error(built.message);
-      figures.report('workbook', started, built.bytes);
-      figures.ratio('workbook', 'baseline plain exceljs', 'exceljs writing the same values without styles');
-      console.log(`evidence workbook: ${(built.bytes.length / 1_048_576).toFixed(0)} MiB`);
-    },
-    ONCE,
-  );
 });
