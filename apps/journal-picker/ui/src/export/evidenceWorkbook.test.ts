@@ -82,6 +82,25 @@ describe('the evidence workbook', () => {
     expect(core).not.toMatch(/dcterms|lastModifiedBy|dc:title/);
   });
 
+  it('a material and year-end journal stands on both sheets and is counted once', async () => {
+    const book = await bookOf(exportOf(plainPopulation()));
+    const memo = rowsOf(sheetOf(book, 'Selection memo')).map((r) => r.filter((v) => v !== '~'));
+    expect(memo.slice(4, 11)).toEqual([
+      ['Unique journals selected', 3],
+      ['Journals in the report', 4],
+      ['Material journals', 1],
+      ['Year-end journals', 1],
+      ['Unusual journals', 2],
+      ['Kept from routine', 0],
+      ['Routine journals excluded', 1],
+    ]);
+    for (const name of ['Material sample', 'Year-end sample']) {
+      expect(rowsOf(sheetOf(book, name)).slice(6).map((r) => r[0]), name).toEqual(['101', '101']);
+    }
+    expect(rowsOf(sheetOf(book, 'Unusual sample'))[6]!.slice(8, 11)).toEqual(['unusual, posted-after-year-end', 'Yes', 'Yes']);
+    expect(rowsOf(sheetOf(book, 'Unusual sample'))[8]![8]).toBe('unusual, no date, cannot test cut-off');
+  });
+
   it('the memo adds the four evidence lines for version-1 evidence', async () => {
     const memo = sheetOf(await bookOf(exportOf(journalIdListing())), 'Selection memo');
     const rows = rowsOf(memo).map((row) => row.filter((v) => v !== '~'));
