@@ -35,7 +35,7 @@ const FONT = 'Calibri';
 const CORE_PROPERTIES =
   '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' +
   '<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" ' +
-  'xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:creator>Ledvik Journal Picker</dc:creator></cp:coreProperties>';
+  `xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:creator>${CREATOR}</dc:creator></cp:coreProperties>`;
 
 /** Printable height of an A4 landscape page less 1.2 inches of margins, points. */
 export const PRINTABLE_HEIGHT = 508.88;
