@@ -39,16 +39,23 @@ const std::string& txt(const Value& v) {
 Value& at(Value& v, const std::string& key) { return obj(v).at(key); }
 Value& at(Value& v, std::size_t i) { return arr(v).at(i); }
 
-Value fixture(const std::string& name) {
-  const auto path = std::filesystem::path(LEDVIK_SOURCE_DIR) / "apps/records-review/src/journal_sample/fixtures" /
-                    (name + "-packet.json");
+std::string packet_text(const std::string& folder, const std::string& name) {
+  const auto path = std::filesystem::path(LEDVIK_SOURCE_DIR) / folder / (name + "-packet.json");
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
-  auto value = json::read_strict_json_value(text.str());
-  EXPECT_TRUE(value.has_value()) << path;
+  return text.str();
+}
+
+Value packet_value(const std::string& text) {
+  auto value = json::read_strict_json_value(text);
+  EXPECT_TRUE(value.has_value());
   if (!value) std::abort();
   return *value;
+}
+
+Value fixture(const std::string& name) {
+  return packet_value(packet_text("apps/records-review/src/journal_sample/fixtures", name));
 }
 
 std::string text_of(const Value& v) { return json::to_compact_text(v).value(); }
@@ -103,6 +110,25 @@ TEST(SampleImport, FixturePacketsImportAndAnEditedAmountIsRefused) {
     Value& debit = at(line(edited, 0, 0), "debit");
     debit = Value(debit == Value(100) ? 100.01 : 0.01);
     EXPECT_EQ(outcome_of(text_of(edited)), Outcome::EvidenceMismatch) << c.name;
+  }
+}
+
+// The packets the journal picker's export writes (its own expected texts,
+// keys in the export's order): each imports, bucket by bucket.
+TEST(SampleImport, ThePickersExportedPacketsImport) {
+  for (const std::string name : {"plain", "journal-id", "paired", "empty"}) {
+    const std::string text = packet_text("apps/journal-picker/ui/src/export/fixtures", name);
+    Value packet = packet_value(text);
+    auto result = import_sample_packet(text);
+    ASSERT_TRUE(result.has_value()) << name << ": " << result.error().message;
+    Value& sample = at(packet, "sample");
+    for (const JournalBucket& bucket : result->buckets) {
+      std::vector<std::string> written;
+      for (Value& journal : arr(at(sample, bucket.bucket))) written.push_back(txt(at(journal, "journalId")));
+      EXPECT_EQ(ids(bucket), written) << name << " " << bucket.bucket;
+    }
+    EXPECT_EQ(result->routine_count, arr(at(packet, "excludedRoutine")).size()) << name;
+    EXPECT_EQ(result->source_receipt.has_value(), obj(at(packet, "source")).contains("importEvidence")) << name;
   }
 }
 

@@ -48,6 +48,16 @@ describe('finishing a workbook package', () => {
     expect(book.getWorksheet('Two')!.getCell('B2').value).toBe('Two = 1 & <2>');
   });
 
+  it('puts a part handed to it in place of the one written, and only that part', async () => {
+    const raw = await workbookWithImages();
+    const core = '<?xml version="1.0"?><cp:coreProperties/>';
+    const after = unzipSync(finishWorkbookPackage(raw, { 'docProps/core.xml': core }));
+    const before = unzipSync(raw);
+    expect(Object.keys(after)).toEqual(Object.keys(before));
+    expect(text(after['docProps/core.xml']!)).toBe(core);
+    expect(after['xl/workbook.xml']).toEqual(before['xl/workbook.xml']);
+  });
+
   it.each([
     ['<xdr:oneCellAnchor editAs="oneCell"><xdr:from/>', '<xdr:oneCellAnchor><xdr:from/>'],
     ["<xdr:oneCellAnchor  editAs='absolute' >", '<xdr:oneCellAnchor >'],

@@ -2,7 +2,9 @@
 // parts lose the `editAs` attribute exceljs puts on one-cell anchors (the
 // attribute belongs to two-cell anchors, and Excel offers to repair a file
 // that carries it there), and the package is deflated again at level 6.
-// Every other byte of every part stays as exceljs wrote it.
+// Every other byte of every part stays as exceljs wrote it, unless the
+// caller hands a part of its own in place of exceljs's (for example a core
+// properties part without the dates exceljs always writes).
 //
 //   const bytes = finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
 
@@ -24,12 +26,17 @@ export function dropOneCellEditAs(xml: string): string {
   return text;
 }
 
-/** The package with its drawing parts mended and every part deflated at level 6, in the same order. */
-export function finishWorkbookPackage(bytes: Uint8Array): Uint8Array {
+/**
+ * The package with its drawing parts mended and every part deflated at
+ * level 6, in the same order; a part named in `replaced` gets that text.
+ */
+export function finishWorkbookPackage(bytes: Uint8Array, replaced: Readonly<Record<string, string>> = {}): Uint8Array {
   const parts = unzipSync(bytes);
   const out: Zippable = {};
   for (const [name, data] of Object.entries(parts)) {
-    if (drawingPart.test(name)) {
+    if (Object.prototype.hasOwnProperty.call(replaced, name)) {
+      out[name] = new TextEncoder().encode(replaced[name]);
+    } else if (drawingPart.test(name)) {
       const xml = new TextDecoder('utf-8', { fatal: true }).decode(data);
       const mended = dropOneCellEditAs(xml);
       out[name] = mended === xml ? data : new TextEncoder().encode(mended);

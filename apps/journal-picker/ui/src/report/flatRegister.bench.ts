@@ -13,25 +13,11 @@ import { read_journal_report } from './readReport';
 import { choose_csv_delimiter, split_csv_records } from './reportGrid';
 import { check_saved_source_evidence, type Json } from './evidence/receiptChecks';
 import type { JournalReportFailure } from './recognition';
-import { BenchFigures, ONCE } from './benchFigures';
+import { BenchFigures, flatRegisterCsv, ONCE } from './benchFigures';
 
 const POSTINGS = 249_999;
 const LINES_PER_JOURNAL = 3;
-const CODES = ['GENJNL', 'PURCH', 'SALES', ''];
-
-function register(): Uint8Array {
-  const lines = ['Posting Date,Document No.,Entry No.,G/L Account No.,Amount (LCY),Source Code,Document Type,User ID,Description,Memo'];
-  for (let i = 0; i < POSTINGS; i += 1) {
-    const journal = Math.floor(i / LINES_PER_JOURNAL);
-    const day = String((journal % 28) + 1).padStart(2, '0');
-    const amount = `${100 + (journal % 9000)}.${String(journal % 100).padStart(2, '0')}`;
-    const signed = i % LINES_PER_JOURNAL === 0 ? amount : i % LINES_PER_JOURNAL === 1 ? `-${amount}` : '0.00';
-    lines.push([`2024-03-${day}`, `D${journal}`, String(i + 1), String(1000 + (i % 50)), signed, CODES[journal % 4], 'Journal', 'kim', `Line ${i}`, 'memo'].join(','));
-  }
-  return new TextEncoder().encode(`${lines.join('\n')}\n`);
-}
-
-const bytes = register();
+const bytes = flatRegisterCsv(POSTINGS, LINES_PER_JOURNAL);
 const figures = new BenchFigures();
 let savedText = '';
 

@@ -1,0 +1,733 @@
+// The evidence workbook `journal-sample.xlsx`: the working paper showing how
+// the sample was pulled (the memo, the completeness checks, one sheet per
+// selection bucket, the routine journals left out, the method) and, for a
+// population read with a row-by-row receipt, the source evidence down to
+// every physical row. Built from the same inputs as the sample packet, for
+// people to read; no program reads it back.
+//
+//   const built = await buildEvidenceWorkbook(inputs);
+//   if (built.ok) save(built.bytes);
+
+import ExcelJS from 'exceljs';
+import type { Cell, Row, Worksheet } from 'exceljs';
+import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { formatCents, type BackupLine, type TotalledJournal } from '../report/journalValues';
+import type { ReceiptV2 } from '../report/evidence/receipt';
+import { reasonsText, type FlaggedJournal, type SelectedJournal } from '../selection/selection';
+import {
+  MONEY_OUT_OF_RANGE,
+  MoneyRangeError,
+  packetMoney,
+  reportFileName,
+  SIGN_BEFORE_EXPORT,
+  signedInitials,
+  type SampleExportInputs,
+} from './packet';
+
+export const colours = { ink: 'FF0F1B2D', teal: 'FF0C7257', wash: 'FFF1F6F5', white: 'FFFFFFFF' } as const;
+export const MONEY_FORMAT = '#,##0.00;(#,##0.00);0.00';
+export const FOOTER = '&LLedvik Journal Picker&C&A&RPage &P of &N';
+export const CREATOR = 'Ledvik Journal Picker';
+const FONT = 'Calibri';
+
+// The creator and no other document property: exceljs always adds dates and
+// a last editor, so its part gives way to this one.
+const CORE_PROPERTIES =
+  '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n' +
+  '<cp:coreProperties xmlns:cp="http://schemas.openxmlformats.org/package/2006/metadata/core-properties" ' +
+  `xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:creator>${CREATOR}</dc:creator></cp:coreProperties>`;
+
+/** Printable height of an A4 landscape page less 1.2 inches of margins, points. */
+export const PRINTABLE_HEIGHT = 508.88;
+
+export type WorkbookResult = { ok: true; bytes: Uint8Array } | { ok: false; message: string };
+
+// ---------------------------------------------------------------- measuring
+
+const DEFAULT_WIDTH = 10;
+
+/** The height in points a wrapped text needs over a width of characters: 15 a line and 8, from 23 to 409. */
+export function estimateHeight(text: string, width: number): number {
+  const perLine = Math.max(8, 0.85 * width);
+  const lines = text.split(/\r\n|\n|\r/).reduce((sum, piece) => sum + Math.max(1, Math.ceil(piece.length / perLine)), 0);
+  return Math.min(409, Math.max(23, 15 * lines + 8));
+}
+
+type CellValue = string | number | null;
+
+const measured = (value: CellValue) => (value === null ? '' : String(value));
+
+// ---------------------------------------------------------------- money
+
+/** Rands as a number up to fifteen digits of cents, else the grouped two-decimal text. */
+export function moneyCellValue(cents: number): number | string {
+  const money = packetMoney(cents);
+  return typeof money === 'number' ? money : formatCents(cents);
+}
+
+// ---------------------------------------------------------------- styled sheets
+
+interface Money {
+  cents: number;
+}
+
+type Value = CellValue | Money;
+
+const isMoney = (value: Value): value is Money => typeof value === 'object' && value !== null;
+
+const solid = (argb: string) => ({ type: 'pattern' as const, pattern: 'solid' as const, fgColor: { argb } });
+
+/** How a styled cell looks: Calibri, top-aligned and wrapped; size 11 in ink unless told. */
+interface Look {
+  bold?: boolean;
+  size?: number;
+  color?: string;
+  fill?: string | null;
+  /** In money format. */
+  money?: boolean;
+  /** Right-aligned. */
+  right?: boolean;
+}
+
+// One style object for each look: the writer then numbers each look once
+// instead of comparing every cell's style, and a large sheet holds no copy
+// per cell. Nothing changes a style once made.
+const styles = new Map<string, Partial<ExcelJS.Style>>();
+
+function sharedStyle(look: Look): Partial<ExcelJS.Style> {
+  const key = `${look.bold === true}|${look.size ?? 11}|${look.color ?? colours.ink}|${look.fill ?? ''}|${look.money === true}|${look.right === true}`;
+  let style = styles.get(key);
+  if (style === undefined) {
+    style = {
+      font: { name: FONT, size: look.size ?? 11, bold: look.bold === true, color: { argb: look.color ?? colours.ink } },
+      alignment: { vertical: 'top', wrapText: true, ...(look.right === true ? { horizontal: 'right' as const } : {}) },
+      ...(look.fill ? { fill: solid(look.fill) } : {}),
+      ...(look.money === true ? { numFmt: MONEY_FORMAT } : {}),
+    };
+    styles.set(key, style);
+  }
+  return style;
+}
+
+/** One of the six styled sheets: a width per column and the row being written. */
+class StyledSheet {
+  readonly sheet: Worksheet;
+  readonly widths: readonly number[];
+  readonly blocks: ReadonlyArray<readonly [number, number]>;
+  private headerRow: number | null = null;
+
+  constructor(book: ExcelJS.Workbook, name: string, widths: readonly number[], title: string, banners: readonly [string, string]) {
+    this.widths = widths;
+    this.blocks = widths.length === 15 ? [[1, 9], [10, 15]] : [[1, widths.length]];
+    this.sheet = book.addWorksheet(name, {
+      properties: { defaultRowHeight: 22, tabColor: { argb: colours.teal } },
+      views: [{ state: 'frozen', xSplit: 1, ySplit: 3, showGridLines: false }],
+      pageSetup: {
+        paperSize: 9,
+        orientation: 'landscape',
+        fitToPage: true,
+        fitToWidth: widths.length === 15 ? 2 : 1,
+        fitToHeight: 0,
+        printTitlesRow: '1:3',
+        printTitlesColumn: 'A:A',
+        margins: { left: 0.3, right: 0.3, top: 0.4, bottom: 0.4, header: 0.2, footer: 0.2 },
+      },
+      headerFooter: { oddFooter: FOOTER },
+    });
+    widths.forEach((width, index) => {
+      this.sheet.getColumn(index + 1).width = width;
+    });
+    this.blockRow(title, { bold: true, size: 18, color: colours.white, fill: colours.ink, least: 36 });
+    this.blockRow(banners[0], {});
+    this.blockRow(banners[1], {});
+  }
+
+  get columnCount(): number {
+    return this.widths.length;
+  }
+
+  private span(first: number, last: number): number {
+    let width = 0;
+    for (let column = first; column <= last; column += 1) width += this.widths[column - 1] ?? DEFAULT_WIDTH;
+    return width;
+  }
+
+  private style(cell: Cell, look: Look): void {
+    cell.style = sharedStyle(look);
+  }
+
+  private next(): Row {
+    return this.sheet.getRow(this.sheet.rowCount + 1);
+  }
+
+  /** A title or banner row: merged like the title, the whole text in each block. */
+  private blockRow(text: string, look: Look & { least?: number }): void {
+    const row = this.next();
+    let height = 0;
+    for (const [first, last] of this.blocks) {
+      row.getCell(first).value = text;
+      for (let column = first; column <= last; column += 1) this.style(row.getCell(column), look);
+      this.sheet.mergeCells(row.number, first, row.number, last);
+      height = Math.max(height, estimateHeight(text, this.span(first, last)));
+    }
+    row.height = Math.max(look.least ?? 0, height);
+  }
+
+  private wideRow(text: string, look: Look, least: number): void {
+    const row = this.next();
+    row.getCell(1).value = text;
+    for (let column = 1; column <= this.columnCount; column += 1) this.style(row.getCell(column), look);
+    this.sheet.mergeCells(row.number, 1, row.number, this.columnCount);
+    row.height = Math.max(least, estimateHeight(text, this.span(1, this.columnCount)));
+  }
+
+  note(text: string): void {
+    this.wideRow(text, { fill: colours.wash }, 32);
+  }
+
+  section(text: string): void {
+    this.wideRow(text, { bold: true, color: colours.white, fill: colours.teal }, 27);
+  }
+
+  label(label: string, value: Value): void {
+    const row = this.next();
+    const fill = row.number % 2 === 0 ? colours.wash : null;
+    const labelCell = row.getCell(1);
+    labelCell.value = label;
+    const valueCell = row.getCell(3);
+    valueCell.value = isMoney(value) ? moneyCellValue(value.cents) : value;
+    for (let column = 1; column <= this.columnCount; column += 1) {
+      this.style(row.getCell(column), { bold: column <= 2, fill, money: column >= 3 && isMoney(value), right: false });
+    }
+    this.sheet.mergeCells(row.number, 1, row.number, 2);
+    this.sheet.mergeCells(row.number, 3, row.number, this.columnCount);
+    row.height = Math.max(estimateHeight(label, 44), estimateHeight(measured(valueCell.value as CellValue), this.span(3, this.columnCount)));
+  }
+
+  tableHeader(headings: readonly string[]): void {
+    const row = this.next();
+    let height = 38;
+    headings.forEach((heading, index) => {
+      const cell = row.getCell(index + 1);
+      cell.value = heading;
+      this.style(cell, { bold: true, size: 10, color: colours.white, fill: colours.teal });
+      height = Math.max(height, estimateHeight(heading, this.widths[index] ?? DEFAULT_WIDTH));
+    });
+    row.height = height;
+    this.headerRow = row.number;
+  }
+
+  /** A row of a table whose money columns (1-based) are right-aligned in money format, blank or not. */
+  tableRow(values: readonly Value[], moneyColumns: readonly number[] = []): void {
+    const row = this.next();
+    const fill = row.number % 2 === 0 ? colours.wash : colours.white;
+    let height = 0;
+    values.forEach((value, index) => {
+      const cell = row.getCell(index + 1);
+      cell.value = isMoney(value) ? moneyCellValue(value.cents) : value;
+      const money = isMoney(value) || moneyColumns.includes(index + 1);
+      this.style(cell, { fill, money, right: money });
+      height = Math.max(height, estimateHeight(measured(cell.value as CellValue), this.widths[index] ?? DEFAULT_WIDTH));
+    });
+    row.height = height;
+  }
+
+  /** After a table: with a data row, the filter, the frozen rows and the print titles reach its header. */
+  tableTail(columns: number): void {
+    const header = this.headerRow;
+    this.headerRow = null;
+    if (header === null || this.sheet.rowCount <= header) return;
+    this.sheet.autoFilter = { from: { row: header, column: 1 }, to: { row: this.sheet.rowCount, column: columns } };
+    this.sheet.views = [{ state: 'frozen', xSplit: 1, ySplit: header, showGridLines: false }];
+    this.sheet.pageSetup.printTitlesRow = `1:${header}`;
+  }
+}
+
+/** The last step of every sheet: the print area from A1 to the last column and row. */
+function setPrintArea(sheet: Worksheet, columns: number): void {
+  sheet.pageSetup.printArea = `A1:${columnLetter(columns)}${Math.max(1, sheet.rowCount)}`;
+}
+
+export function columnLetter(column: number): string {
+  let n = column;
+  let text = '';
+  while (n > 0) {
+    const rest = (n - 1) % 26;
+    text = String.fromCharCode(65 + rest) + text;
+    n = Math.floor((n - 1) / 26);
+  }
+  return text;
+}
+
+// ---------------------------------------------------------------- texts
+
+const BUCKET_WIDTHS = [17, 14, 20, 14, 40, 18, 18, 12, 28, 12, 19, 34, 18, 18, 40];
+const SIX_WIDTHS = [24, 20, 22, 22, 22, 22];
+const EXCLUDED_WIDTHS = [17, 14, 42, 18, 18, 32, 22];
+const BUCKET_MONEY_COLUMNS = [6, 7, 13, 14];
+const EXCLUDED_MONEY_COLUMNS = [4, 5];
+
+const BUCKET_HEADINGS = [
+  'Journal ID',
+  'Date',
+  'Posted by',
+  'Posted on',
+  'Description',
+  'Debit',
+  'Credit',
+  'Balances',
+  'Reasons',
+  'Weekend',
+  'Posted after year end',
+  'Account',
+  'Line debit',
+  'Line credit',
+  'Line description',
+];
+
+const isV2 = (inputs: SampleExportInputs): ReceiptV2 | null =>
+  inputs.result.importEvidence?.version === 2 ? inputs.result.importEvidence : null;
+
+function populationLabel(inputs: SampleExportInputs): string {
+  return isV2(inputs)?.grammar === 'hierarchicalBatchListing' ? 'Posted journals eligible for sampling' : 'Journals in the report';
+}
+
+/** The Journal ID column's text: batch and entry, else document number and namespace, else the journal ID. */
+export function journalLabel(journal: TotalledJournal): string {
+  const hierarchical = journal.lines.find((line) => line.hierarchicalEvidence !== undefined)?.hierarchicalEvidence;
+  if (hierarchical) return `Batch ${hierarchical.batchNumber} · Entry ${hierarchical.entryNumber}`;
+  const flat = journal.lines.find((line) => line.flatRegisterEvidence !== undefined)?.flatRegisterEvidence;
+  if (flat) {
+    return `Document No ${flat.documentNo}${flat.namespaceValues.map((v) => ` · ${v.field} ${JSON.stringify(v.value)}`).join('')}`;
+  }
+  return journal.journalId;
+}
+
+const orBlank = (text: string | null | undefined): string | null => (text === null || text === undefined || text === '' ? null : text);
+
+// ---------------------------------------------------------------- sheets
+
+function selectionMemo(book: ExcelJS.Workbook, inputs: SampleExportInputs, banners: [string, string], initials: string): void {
+  const s = new StyledSheet(book, 'Selection memo', SIX_WIDTHS, 'Journal sample: selection memo', banners);
+  const { settings, result, selection } = inputs;
+  s.section('Selection at a glance');
+  s.label('Unique journals selected', selection.sample.length);
+  s.label(populationLabel(inputs), result.completeness.journalCount);
+  s.label('Material journals', selection.material.length);
+  s.label('Year-end journals', selection.yearEnd.length);
+  s.label('Unusual journals', selection.unusual.length);
+  s.label('Kept from routine', selection.keptRoutine.length);
+  s.label('Routine journals excluded', selection.excludedRoutine.length);
+  s.note('A journal can appear in both the material and year-end sheets. Unique journals selected counts each selected journal once.');
+  s.section('Engagement and source');
+  s.label('Entity', settings.entityName.trim() === '' ? 'Not entered' : settings.entityName.trim());
+  s.label('Financial year end', settings.yearEnd);
+  s.label('Performance materiality', { cents: settings.performanceMaterialityCents });
+  s.label('Preparer initials', initials);
+  s.label('Source file', reportFileName(inputs.fileName));
+  s.label('Report format read', result.formatLabel);
+  const evidence = result.importEvidence;
+  if (evidence !== undefined) {
+    s.label('Source fingerprint', evidence.sourceFingerprint);
+    s.label('Journal grouping', evidence.grouping);
+    s.label('Grouping and scope confirmed', evidence.scopeConfirmed ? 'Yes' : 'Explicit Journal ID; posting status is not inferred');
+    s.label('Source heading row / columns', `${evidence.headerRow} / ${evidence.selectedColumns.join(', ')}`);
+  }
+  for (const issue of result.issues) s.note(`Source row ${issue.row}: ${issue.message}`);
+  s.label('Journals in the general ledger (clerk)', inputs.clerkCount ?? 'Not entered; compare the count above to the GL');
+  s.note('This workbook documents how the sample was pulled. It does not reach an audit conclusion, determine sample size, or assert ISA / IRBA compliance.');
+  // Tightened for printing, and one page tall when it fits.
+  const tighter = new Map([
+    [36, 30],
+    [27, 22],
+    [23, 18],
+  ]);
+  let total = 0;
+  s.sheet.eachRow({ includeEmpty: true }, (row) => {
+    if (row.height !== undefined && tighter.has(row.height)) row.height = tighter.get(row.height)!;
+    total += row.height ?? 22;
+  });
+  if (total <= PRINTABLE_HEIGHT) s.sheet.pageSetup.fitToHeight = 1;
+  setPrintArea(s.sheet, s.columnCount);
+}
+
+function completenessSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs, banners: [string, string]): void {
+  const s = new StyledSheet(book, 'Completeness', SIX_WIDTHS, 'Population completeness notes', banners);
+  const c = inputs.result.completeness;
+  s.section('Report checks');
+  if (isV2(inputs)?.grammar === 'hierarchicalBatchListing') {
+    s.note(
+      'Compare the GL count only with Posted journals eligible for sampling. Other source entries remain separately retained on the Source evidence and Source postings sheets.',
+    );
+  }
+  s.label(populationLabel(inputs), c.journalCount);
+  s.label('First numeric journal ID', c.numericIdMin ?? 'None');
+  s.label('Last numeric journal ID', c.numericIdMax ?? 'None');
+  s.label('IDs appear out of order', c.appearanceOutOfOrder ? 'Yes' : 'No');
+  s.label('More than one ID pattern', c.mixedIdSeries ? 'Yes, gaps are inside each pattern' : 'No');
+  s.label('Unbalanced journals', c.unbalancedJournalIds.length === 0 ? 'None' : c.unbalancedJournalIds.join(', '));
+  s.label('Clerk GL journal count', inputs.clerkCount ?? 'Not entered');
+  if (inputs.clerkCount !== null) {
+    s.label('Count agrees to GL', inputs.clerkCount === c.journalCount ? 'Yes' : 'No, investigate the difference');
+  }
+  s.section('Journal numbers that do not follow on each other');
+  s.tableHeader(['After ID', 'Next ID present', 'Missing numbers']);
+  for (const gap of c.gaps) s.tableRow([gap.afterId, gap.beforeId, gap.missingCount]);
+  s.tableTail(3);
+  if (c.gaps.length === 0) {
+    s.note(
+      c.numericIdMin === null
+        ? 'Journal numbering not assessed: these source identities do not establish one numeric sequence.'
+        : 'None. The numeric IDs in this report follow on each other.',
+    );
+  }
+  s.note(
+    'Completeness against the general ledger remains a clerk procedure: compare the journal count and numbering to the GL. This tool has not read the GL.',
+  );
+  setPrintArea(s.sheet, s.columnCount);
+}
+
+const yes = (flag: boolean) => (flag ? 'Yes' : null);
+
+function lineValues(line: BackupLine | undefined): Value[] {
+  if (line === undefined) return [null, null, null, null];
+  return [
+    orBlank(line.accountName) ?? orBlank(line.accountCode),
+    line.debitCents === 0 ? null : { cents: line.debitCents },
+    line.creditCents === 0 ? null : { cents: line.creditCents },
+    orBlank(line.description),
+  ];
+}
+
+function bucketSheet(
+  book: ExcelJS.Workbook,
+  name: string,
+  bucketNote: string,
+  journals: readonly SelectedJournal[],
+  banners: [string, string],
+): void {
+  const s = new StyledSheet(book, name, BUCKET_WIDTHS, name, banners);
+  s.note(`${journals.length} journals • Amounts in ZAR (R). ${bucketNote}`);
+  s.note('Journal totals appear on the first line only. Journal identity and reasons repeat on every detail line so filtered rows remain identifiable.');
+  s.tableHeader(BUCKET_HEADINGS);
+  for (const { journal, reasons, flags } of journals) {
+    const label = journalLabel(journal);
+    const reasonText = reasonsText(reasons);
+    const lines: Array<BackupLine | undefined> = journal.lines.length === 0 ? [undefined] : journal.lines;
+    lines.forEach((line, index) => {
+      const values: Value[] = [
+        label,
+        orBlank(journal.date),
+        orBlank(journal.postedBy),
+        orBlank(journal.postedOn),
+        orBlank(journal.description),
+        index === 0 ? { cents: journal.debitTotalCents } : null,
+        index === 0 ? { cents: journal.creditTotalCents } : null,
+        journal.balances ? 'Yes' : 'No',
+        reasonText,
+        yes(flags.weekend),
+        yes(flags.postedAfterYearEnd),
+        ...lineValues(line),
+      ];
+      s.tableRow(values, BUCKET_MONEY_COLUMNS);
+    });
+  }
+  s.tableTail(15);
+  if (journals.length === 0) s.note('No journals in this selection bucket.');
+  setPrintArea(s.sheet, s.columnCount);
+}
+
+function routineExcludedSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs, banners: [string, string]): void {
+  const s = new StyledSheet(book, 'Routine excluded', EXCLUDED_WIDTHS, 'Routine journals excluded after clerk review', banners);
+  const excluded: readonly FlaggedJournal[] = inputs.selection.excludedRoutine;
+  s.note(`${excluded.length} journals excluded • Amounts in ZAR (R).`);
+  s.tableHeader(['Journal ID', 'Date', 'Description', 'Debit', 'Credit', 'Keyword hits', 'Kept back into sample?']);
+  for (const { journal, flags } of excluded) {
+    const values: Value[] = [
+      journalLabel(journal),
+      orBlank(journal.date),
+      orBlank(journal.description),
+      { cents: journal.debitTotalCents },
+      { cents: journal.creditTotalCents },
+      flags.routineKeywordHits.join(', '),
+      'No',
+    ];
+    s.tableRow(values, EXCLUDED_MONEY_COLUMNS);
+  }
+  s.tableTail(7);
+  if (excluded.length === 0) s.note('No journals excluded after routine review.');
+  if (inputs.selection.keptFromRoutine.length > 0) {
+    s.section('Journals that matched a routine keyword but were ticked by the clerk to keep');
+    s.note(inputs.selection.keptFromRoutine.join(', '));
+  }
+  setPrintArea(s.sheet, s.columnCount);
+}
+
+function methodSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs, banners: [string, string]): void {
+  const s = new StyledSheet(book, 'Method', SIX_WIDTHS, 'How this sample was pulled', banners);
+  const { settings } = inputs;
+  s.section('Material journals');
+  s.note('A journal is material when any one posting line is at or above performance materiality. The whole journal is kept, not only that line.');
+  s.section('Year-end journals');
+  s.note('A journal is year-end when its journal / effective date equals the financial year end entered by the clerk.');
+  s.section('Posted after year end');
+  s.note('A journal dated after year end, or posted after year end and not itself a year-end journal, is flagged unusual.');
+  s.section('Weekends');
+  s.note('Saturday and Sunday are computed from the civil calendar. Public holidays are not applied (they change year on year).');
+  s.section('Routine journals');
+  s.note(
+    'Keyword matches are proposed for exclusion. The clerk reviews them and may tick a journal to keep it (including where a keyword fired on a material or year-end journal).',
+  );
+  s.label('Routine keywords used', settings.routineKeywords.length === 0 ? 'None' : settings.routineKeywords.join(', '));
+  s.label('Unusual keywords used', settings.unusualKeywords.length === 0 ? 'None' : settings.unusualKeywords.join(', '));
+  s.section('Unusual journals');
+  s.note('The remainder is shown to the clerk. Keyword hits and weekends are highlighted; they do not select the journal. The clerk ticks unusual.');
+  s.note('This sheet is documentation for the audit file. It is not an audit opinion.');
+  setPrintArea(s.sheet, s.columnCount);
+}
+
+// ---------------------------------------------------------------- plain evidence sheets
+
+const centsText = (cents: number | null | undefined): string | null => (cents === null || cents === undefined ? null : String(cents));
+const missing = (text: string | null) => (text === null || text === '' ? '(missing)' : text);
+const sourceCodeText = (value: string | null) => (value === null ? '(not supplied)' : JSON.stringify(value));
+
+function sourceEvidenceSheet(book: ExcelJS.Workbook, receipt: ReceiptV2): void {
+  const sheet = book.addWorksheet('Source evidence');
+  const rows: CellValue[][] = [
+    ['Journal Picker source evidence'],
+    ['Grammar', receipt.grammar],
+    ['Source fingerprint', receipt.sourceFingerprint],
+    ['Grouping', receipt.grouping],
+    ['Scope confirmed', receipt.scopeConfirmed ? 'Yes' : 'No'],
+    ['Header rows', receipt.headerRows.join(', ')],
+    ['Selected columns', receipt.selectedColumns.join(', ')],
+    ['Selected roles', receipt.selectedColumnRoles.map((r) => `${r.role}: column ${r.column}`).join('; ')],
+  ];
+  if (receipt.grammar === 'flatDocumentRegister') {
+    rows.push(['Grouping fields', (receipt.groupingFields ?? []).join(' + ')]);
+    rows.push(['Source Code', 'Posting rows']);
+    for (const count of receipt.sourceCodeCounts ?? []) rows.push([sourceCodeText(count.value), count.rowCount]);
+  }
+  if (receipt.grammar === 'hierarchicalBatchListing') {
+    rows.push(['Batch', 'Creation date', 'Batch status', 'Control row', 'Control debit cents', 'Control credit cents']);
+    for (const batch of receipt.batches ?? []) {
+      rows.push([
+        batch.batchNumber,
+        batch.creationDate,
+        missing(batch.status),
+        batch.batchTotal?.sourceRow ?? null,
+        centsText(batch.batchTotal?.debitCents),
+        centsText(batch.batchTotal?.creditCents),
+      ]);
+    }
+    rows.push([
+      'Batch',
+      'Entry',
+      'Entry status',
+      'Eligible',
+      'Posting date',
+      'Document date',
+      'Control row',
+      'Control debit cents',
+      'Control credit cents',
+      'Posting debit cents',
+      'Posting credit cents',
+    ]);
+    for (const entry of receipt.entries ?? []) {
+      rows.push([
+        entry.batchNumber,
+        entry.entryNumber,
+        missing(entry.status),
+        entry.eligible ? 'Yes' : 'No',
+        entry.postingDate,
+        entry.documentDate,
+        entry.entryTotal?.sourceRow ?? null,
+        centsText(entry.entryTotal?.debitCents),
+        centsText(entry.entryTotal?.creditCents),
+        String(entry.postingDebitTotalCents),
+        String(entry.postingCreditTotalCents),
+      ]);
+    }
+    rows.push(['Excluded entry', 'Batch status', 'Entry status', 'Reason', 'Source posting rows']);
+    for (const excluded of receipt.excludedSourceJournals ?? []) {
+      rows.push([
+        excluded.journalId,
+        missing(excluded.batchStatus),
+        missing(excluded.entryStatus),
+        excluded.exclusionReason,
+        excluded.lines.map((line) => line.sourceRow).join(', '),
+      ]);
+    }
+  }
+  rows.push([]);
+  rows.push(['Physical row', 'Disposition', 'Related row', 'Batch', 'Journal key', 'Description', 'Observations']);
+  for (const d of receipt.rowDispositions) {
+    rows.push([
+      d.row,
+      d.disposition,
+      d.relatedRow ?? null,
+      orBlank(d.batchNumber),
+      orBlank(d.journalId),
+      orBlank(d.description),
+      d.observations === undefined || d.observations.length === 0 ? null : d.observations.join(' | '),
+    ]);
+  }
+  const longest: number[] = [];
+  for (const values of rows) {
+    sheet.addRow(values);
+    values.forEach((value, index) => {
+      longest[index] = Math.max(longest[index] ?? 0, measured(value).length);
+    });
+  }
+  longest.forEach((length, index) => {
+    sheet.getColumn(index + 1).width = Math.min(60, Math.max(14, length + 2));
+  });
+  plainSheetFinish(sheet, longest.length, 15);
+}
+
+/** The first row frozen, bold white on ink; a filter over everything; the print area. */
+function plainSheetFinish(sheet: Worksheet, columns: number, titleSize: number | undefined): void {
+  sheet.views = [{ state: 'frozen', ySplit: 1 }];
+  sheet.autoFilter = { from: { row: 1, column: 1 }, to: { row: sheet.rowCount, column: columns } };
+  sheet.getRow(1).eachCell((cell) => {
+    cell.font = { name: FONT, bold: true, color: { argb: colours.white }, ...(titleSize === undefined ? {} : { size: titleSize }) };
+    cell.fill = solid(colours.ink);
+  });
+  setPrintArea(sheet, columns);
+}
+
+const POSTING_COLUMNS: ReadonlyArray<readonly [string, number]> = [
+  ['Eligibility', 18],
+  ['Journal key', 36],
+  ['Source row', 12],
+  ['Date', 14],
+  ['Account code', 18],
+  ['Account name', 28],
+  ['Description', 40],
+  ['Reference', 20],
+  ['Debit cents', 16],
+  ['Credit cents', 16],
+  ['Companion source row', 18],
+  ['Batch ID', 20],
+  ['Companion user', 20],
+  ['Contra account', 20],
+  ['Posting user', 20],
+  ['Document No', 22],
+  ['Entry No', 18],
+  ['Source Code', 22],
+  ['Document Type', 18],
+  ['Signed amount cents', 22],
+  ['Reported debit cents', 22],
+  ['Reported credit cents', 22],
+  ['User ID', 18],
+  ['Grouping namespaces', 45],
+  ['Batch number', 20],
+  ['Entry number', 20],
+  ['Posting date evidence', 22],
+  ['Document date evidence', 22],
+];
+
+function postingRow(eligibility: string, journalKey: string, line: BackupLine): CellValue[] {
+  const paired = line.companionEvidence;
+  const flat = line.flatRegisterEvidence;
+  const batch = line.hierarchicalEvidence;
+  return [
+    eligibility,
+    journalKey,
+    line.sourceRow,
+    line.date,
+    line.accountCode,
+    line.accountName,
+    line.description,
+    line.reference,
+    String(line.debitCents),
+    String(line.creditCents),
+    paired?.sourceRow ?? null,
+    paired?.batchId ?? null,
+    paired?.userId ?? null,
+    paired?.contraAccount ?? null,
+    paired?.postingUserId ?? null,
+    flat?.documentNo ?? null,
+    flat?.entryNo ?? null,
+    flat === undefined ? null : sourceCodeText(flat.sourceCode),
+    flat?.documentType ?? null,
+    centsText(flat?.signedAmountCents),
+    centsText(flat?.reportedDebitCents),
+    centsText(flat?.reportedCreditCents),
+    flat?.userId ?? null,
+    flat === undefined ? null : flat.namespaceValues.map((v) => `${v.field}=${JSON.stringify(v.value)}`).join('; '),
+    batch?.batchNumber ?? null,
+    batch?.entryNumber ?? null,
+    batch?.postingDate ?? null,
+    batch?.documentDate ?? null,
+  ].map((value) => (value === '' ? null : value));
+}
+
+function sourcePostingsSheet(book: ExcelJS.Workbook, inputs: SampleExportInputs, receipt: ReceiptV2): void {
+  const sheet = book.addWorksheet('Source postings');
+  sheet.addRow(POSTING_COLUMNS.map(([heading]) => heading));
+  POSTING_COLUMNS.forEach(([, width], index) => {
+    sheet.getColumn(index + 1).width = width;
+  });
+  for (const journal of inputs.result.journals) {
+    for (const line of journal.lines) sheet.addRow(postingRow('Eligible', journal.journalId, line));
+  }
+  if (receipt.grammar === 'hierarchicalBatchListing') {
+    for (const excluded of receipt.excludedSourceJournals ?? []) {
+      for (const line of excluded.lines) sheet.addRow(postingRow(`Excluded: ${excluded.exclusionReason}`, excluded.journalId, line));
+    }
+  }
+  plainSheetFinish(sheet, POSTING_COLUMNS.length, undefined);
+}
+
+// ---------------------------------------------------------------- the workbook
+
+const BUCKETS = [
+  ['Material sample', 'material', 'Whole journal kept because a line is at or above performance materiality.'],
+  ['Year-end sample', 'yearEnd', 'Whole journal kept because the journal date equals the financial year end.'],
+  ['Unusual sample', 'unusual', 'Journals ticked by the clerk as unusual, including journals dated or posted after year end.'],
+  ['Kept from routine', 'keptRoutine', 'Routine journals the clerk ticked Keep, so they stay in the sample.'],
+] as const;
+
+/** The workbook before it is written, for its reading-back tests. */
+export function evidenceWorkbook(inputs: SampleExportInputs): ExcelJS.Workbook | { message: string } {
+  const initials = signedInitials(inputs.initials);
+  if (initials === null) return { message: SIGN_BEFORE_EXPORT };
+  const book = new ExcelJS.Workbook();
+  book.creator = CREATOR;
+  const entity = inputs.settings.entityName.trim();
+  const banners: [string, string] = [
+    `${entity === '' ? 'Entity not entered' : entity} • Year ended ${inputs.settings.yearEnd} • Prepared by ${initials}`,
+    `Source: ${reportFileName(inputs.fileName)} • ${inputs.result.formatLabel} • Amounts in ZAR (R)`,
+  ];
+  try {
+    selectionMemo(book, inputs, banners, initials);
+    completenessSheet(book, inputs, banners);
+    for (const [name, key, note] of BUCKETS) bucketSheet(book, name, note, inputs.selection[key], banners);
+    routineExcludedSheet(book, inputs, banners);
+    methodSheet(book, inputs, banners);
+    const receipt = isV2(inputs);
+    if (receipt !== null) {
+      sourceEvidenceSheet(book, receipt);
+      sourcePostingsSheet(book, inputs, receipt);
+    }
+  } catch (error) {
+    if (error instanceof MoneyRangeError) return { message: MONEY_OUT_OF_RANGE };
+    throw error;
+  }
+  return book;
+}
+
+/** The workbook's bytes, or the failure that stops the export. */
+export async function buildEvidenceWorkbook(inputs: SampleExportInputs): Promise<WorkbookResult> {
+  const book = evidenceWorkbook(inputs);
+  if (!(book instanceof ExcelJS.Workbook)) return { ok: false, message: book.message };
+  try {
+    const written = new Uint8Array(await book.xlsx.writeBuffer());
+    return { ok: true, bytes: finishWorkbookPackage(written, { 'docProps/core.xml': CORE_PROPERTIES }) };
+  } catch (error) {
+    const message = error instanceof Error && error.message !== '' ? error.message : 'The workbook could not be written.';
+    return { ok: false, message };
+  }
+}
