@@ -264,9 +264,21 @@ export class SetupSession {
 
   /** Saves the held paper; answers whether the save succeeded. */
   async save(statusLine = 'Saved for this engagement.'): Promise<boolean> {
+    return this.saveShaped((paper) => ({ paper, message: statusLine }));
+  }
+
+  /**
+   * Saves the paper that `shape` makes of the held one, showing its message
+   * after success; the held paper changes only when the save succeeds. A
+   * shape that answers null has nothing to send, which counts as saved.
+   */
+  async saveShaped(shape: (paper: SetupPaper) => { paper: SetupPaper; message: string } | null): Promise<boolean> {
     const context = this.context;
     if (this.state.saving || !this.state.paper || !context || !this.service.available) return false;
-    const prepared = prepareSetupPaper(this.state.paper, context.yearEnd);
+    const shaped = shape(this.state.paper);
+    if (shaped === null) return true;
+    const statusLine = shaped.message;
+    const prepared = prepareSetupPaper(shaped.paper, context.yearEnd);
     if (!prepared.ok) {
       this.set({ error: prepared.message });
       return false;
