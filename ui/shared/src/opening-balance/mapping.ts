@@ -156,84 +156,106 @@ export function proposeExactMapping(prior: MappingSource, client: MappingSource)
 
 // ---- Evaluation -----------------------------------------------------------------
 
-function amountOf(row: MappingSourceRow): bigint {
-  return parseExactAmount(row.amount ?? '');
+interface Accepted {
+  rows: MappingSourceRow[];
+  amounts: bigint[];
+  /** Row id to its position among the accepted rows (the last row of a repeated id). */
+  byId: Map<string, number>;
+  /** Ids that more than one accepted row carries. */
+  repeated: Set<string>;
+  /** Whether a group holds the row at that position. */
+  grouped: Uint8Array;
+  control: bigint;
+}
+
+/** The accepted rows with their amounts read once, and their control total. */
+function readAccepted(source: MappingSource): Accepted {
+  const rows = acceptedRows(source);
+  const amounts = new Array<bigint>(rows.length);
+  const byId = new Map<string, number>();
+  const repeated = new Set<string>();
+  let control = 0n;
+  for (let i = 0; i < rows.length; i += 1) {
+    const amount = parseExactAmount(rows[i].amount ?? '');
+    amounts[i] = amount;
+    control += amount;
+    const size = byId.size;
+    byId.set(rows[i].id, i);
+    if (byId.size === size) repeated.add(rows[i].id);
+  }
+  return { rows, amounts, byId, repeated, grouped: new Uint8Array(rows.length), control };
+}
+
+/** The group's total of one side, marking its rows; a row met before, or not accepted, is an overlap. */
+function takeRows(ids: readonly string[], side: Accepted): bigint {
+  let total = 0n;
+  for (let i = 0; i < ids.length; i += 1) {
+    const id = ids[i];
+    const at = side.byId.get(id);
+    if (at === undefined || side.grouped[at] === 1) throw new Error('MAPPING_OVERLAP');
+    side.grouped[at] = 1;
+    total += side.amounts[at];
+  }
+  return total;
+}
+
+/** The accepted rows no group holds (a repeated id counts as held once any row of it is) and their total. */
+function unmatchedRows(side: Accepted): { rows: MappingSourceRow[]; total: bigint } {
+  const rows: MappingSourceRow[] = [];
+  let total = 0n;
+  for (let i = 0; i < side.rows.length; i += 1) {
+    if (side.grouped[i] === 1) continue;
+    const id = side.rows[i].id;
+    if (side.repeated.size > 0 && side.repeated.has(id) && side.grouped[side.byId.get(id) as number] === 1) continue;
+    rows.push(side.rows[i]);
+    total += side.amounts[i];
+  }
+  return { rows, total };
 }
 
 /** Every group totalled, the rows no group holds, and the control totals; refuses a mapping that loses or repeats a row. */
 export function evaluateMapping(prior: MappingSource, client: MappingSource, mapping: MappingPaper): MappingEvaluation {
   checkRoles(prior, client);
   if (!isMappingCurrent(mapping, prior, client)) throw new Error('MAPPING_STALE');
-  const priorAccepted = acceptedRows(prior);
-  const clientAccepted = acceptedRows(client);
-  const priorById = new Map(priorAccepted.map((row) => [row.id, row]));
-  const clientById = new Map(clientAccepted.map((row) => [row.id, row]));
-  const seenPrior = new Set<string>();
-  const seenClient = new Set<string>();
-  const take = (ids: readonly string[], byId: Map<string, MappingSourceRow>, seen: Set<string>): bigint => {
-    let total = 0n;
-    for (const id of ids) {
-      const row = byId.get(id);
-      if (!row || seen.has(id)) throw new Error('MAPPING_OVERLAP');
-      seen.add(id);
-      total += amountOf(row);
-    }
-    return total;
-  };
+  const priorSide = readAccepted(prior);
+  const clientSide = readAccepted(client);
 
   let groupedPrior = 0n;
   let groupedClient = 0n;
-  const groups: EvaluatedGroup[] = mapping.groups.map((group) => {
-    if (group.priorRowIds.length === 0 && group.clientRowIds.length === 0) throw new Error('MAPPING_EMPTY');
-    const priorTotal = take(group.priorRowIds, priorById, seenPrior);
-    const clientTotal = take(group.clientRowIds, clientById, seenClient);
+  const groups = new Array<EvaluatedGroup>(mapping.groups.length);
+  for (let g = 0; g < mapping.groups.length; g += 1) {
+    const group = mapping.groups[g];
+    const priorCount = group.priorRowIds.length;
+    const clientCount = group.clientRowIds.length;
+    if (priorCount === 0 && clientCount === 0) throw new Error('MAPPING_EMPTY');
+    const priorTotal = takeRows(group.priorRowIds, priorSide);
+    const clientTotal = takeRows(group.clientRowIds, clientSide);
     groupedPrior += priorTotal;
     groupedClient += clientTotal;
-    const kind: MappingGroupKind = group.priorRowIds.length === 0 ? 'new' : group.clientRowIds.length === 0 ? 'closed' : 'paired';
-    return {
+    groups[g] = {
       id: group.id,
       priorRowIds: group.priorRowIds,
       clientRowIds: group.clientRowIds,
       origin: group.origin,
       note: group.note,
-      kind,
+      kind: priorCount === 0 ? 'new' : clientCount === 0 ? 'closed' : 'paired',
       priorTotal: formatExactAmount(priorTotal),
       clientTotal: formatExactAmount(clientTotal),
       difference: formatExactAmount(clientTotal - priorTotal),
     };
-  });
+  }
 
-  let priorControl = 0n;
-  const unmatchedPrior: MappingSourceRow[] = [];
-  let unmatchedPriorTotal = 0n;
-  for (const row of priorAccepted) {
-    const amount = amountOf(row);
-    priorControl += amount;
-    if (!seenPrior.has(row.id)) {
-      unmatchedPrior.push(row);
-      unmatchedPriorTotal += amount;
-    }
-  }
-  let clientControl = 0n;
-  const unmatchedClient: MappingSourceRow[] = [];
-  let unmatchedClientTotal = 0n;
-  for (const row of clientAccepted) {
-    const amount = amountOf(row);
-    clientControl += amount;
-    if (!seenClient.has(row.id)) {
-      unmatchedClient.push(row);
-      unmatchedClientTotal += amount;
-    }
-  }
-  if (groupedPrior + unmatchedPriorTotal !== priorControl || groupedClient + unmatchedClientTotal !== clientControl) {
+  const unmatchedPrior = unmatchedRows(priorSide);
+  const unmatchedClient = unmatchedRows(clientSide);
+  if (groupedPrior + unmatchedPrior.total !== priorSide.control || groupedClient + unmatchedClient.total !== clientSide.control) {
     throw new Error('MAPPING_CONSERVATION');
   }
   return {
     groups,
-    unmatchedPrior,
-    unmatchedClient,
-    priorControl: formatExactAmount(priorControl),
-    clientControl: formatExactAmount(clientControl),
-    differenceControl: formatExactAmount(clientControl - priorControl),
+    unmatchedPrior: unmatchedPrior.rows,
+    unmatchedClient: unmatchedClient.rows,
+    priorControl: formatExactAmount(priorSide.control),
+    clientControl: formatExactAmount(clientSide.control),
+    differenceControl: formatExactAmount(clientSide.control - priorSide.control),
   };
 }
