@@ -22,6 +22,7 @@ import {
   setYearEndBox,
 } from './envelope';
 import { ExactComparisonPanel, SourceChip } from './SourcePanels';
+import { goOn, isGuarded, navigate as move, startNavigation, stay, type Moved, type PageView, type Target } from './navigation';
 import { dayAfter, draftOf, pageDate, ROLE, sourceOf, type Side, type StoredDraft, type StoredSource } from './paperParts';
 import {
   acceptSourceIntoPaper,
@@ -36,8 +37,7 @@ import {
   type ShapedSave,
 } from './saveActions';
 
-export type PageView = 'reconciliation' | 'explain' | 'closing' | 'closingDetail' | 'movements' | 'procedures';
-type Target = PageView | 'exit';
+export type { PageView };
 
 /** The page's save actions as the hosted screens call them; each answers whether the save succeeded. */
 export interface PageSaveActions {
@@ -148,14 +148,14 @@ export function OpeningBalanceScreen({ context, commands, onBack, screens = {} }
   const service = useMemo(() => openingSetupService(commands), [commands]);
   const sessionRef = useRef<SetupSession | null>(null);
   const [state, setState] = useState<SetupState>(idle);
-  const [view, setView] = useState<PageView>('reconciliation');
+  const [nav, setNav] = useState(startNavigation);
+  const view = nav.view;
+  const setView = (v: PageView) => setNav((n) => ({ ...n, view: v }));
   const [explainLines, setExplainLines] = useState<string[]>([]);
   const [overlay, setOverlay] = useState<Side | null>(null);
   const [detailsOpen, setDetailsOpen] = useState(false);
   const [analyseIncome, setAnalyseIncome] = useState(false);
   const [closingAnswers, setClosingAnswers] = useState<Record<string, unknown>>({});
-  const [pending, setPending] = useState<Target | null>(null);
-  const [leaveRequest, setLeaveRequest] = useState(0);
   const [unsavedOpen, setUnsavedOpen] = useState(false);
   const [notice, setNotice] = useState('');
 
@@ -163,9 +163,8 @@ export function OpeningBalanceScreen({ context, commands, onBack, screens = {} }
   useEffect(() => {
     const session = new SetupSession(service, setState);
     sessionRef.current = session;
-    setView('reconciliation');
+    setNav((n) => ({ ...n, view: 'reconciliation', pending: null }));
     setOverlay(null);
-    setPending(null);
     setNotice('');
     void session.load({ root, clientName, yearEnd });
     return () => session.close();
@@ -193,48 +192,26 @@ export function OpeningBalanceScreen({ context, commands, onBack, screens = {} }
   const reviewFormed = paper !== null && bothSources && (screens.closingReviewFormed ? screens.closingReviewFormed(paper) : true);
   const movementsAllowed = paper !== null && Boolean(screens.canSuggestMovements?.(paper));
 
-  const guardedShowing = (v: PageView): boolean => {
-    if (!paper) return false;
-    if (!screens[v]) return false;
-    switch (v) {
-      case 'procedures':
-        return true;
-      case 'explain':
-        return reviewFormed;
-      case 'closing':
-        return bothSources && mappingCurrent && reviewFormed;
-      case 'closingDetail':
-        return bothSources && mappingCurrent;
-      case 'movements':
-        return bothSources && mappingCurrent && paper.closing !== undefined && paper.closing !== null;
-      default:
-        return false;
-    }
-  };
+  const guarded = isGuarded(view, {
+    hosted: screens[view] !== undefined,
+    bothSources,
+    mappingCurrent,
+    closingReviewFormed: reviewFormed,
+    hasClosing: paper !== null && paper.closing !== undefined && paper.closing !== null,
+  });
 
   const leave = () => {
     if (saving) return;
     if (state.dirty) setUnsavedOpen(true);
     else onBack();
   };
-  const go = (target: Target) => (target === 'exit' ? leave() : setView(target));
-  const navigate = (target: Target) => {
-    if (view === 'reconciliation' || !guardedShowing(view)) {
-      go(target);
-      return;
-    }
-    setPending(target);
-    setLeaveRequest((n) => n + 1);
+  const apply = (moved: Moved) => {
+    setNav(moved.nav);
+    if (moved.leave) leave();
   };
-  const onGoOn = () => {
-    const target = pending ?? 'reconciliation';
-    setPending(null);
-    if (target === 'exit') {
-      setView('reconciliation');
-      leave();
-    } else setView(target);
-  };
-  const onStay = () => setPending(null);
+  const navigate = (target: Target) => apply(move(nav, target, guarded));
+  const onGoOn = () => apply(goOn(nav));
+  const onStay = () => setNav(stay(nav));
 
   const chooseTab = (tab: (typeof TABS)[number]) => {
     if (saving || tab.views.includes(view)) return;
@@ -288,7 +265,7 @@ export function OpeningBalanceScreen({ context, commands, onBack, screens = {} }
     saving,
     canImport,
     actions,
-    leaveRequest,
+    leaveRequest: nav.leaveRequest,
     onGoOn,
     onStay,
     openImport: (side) => setOverlay(side),
