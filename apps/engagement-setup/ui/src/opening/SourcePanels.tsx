@@ -5,7 +5,8 @@
 import { formatExactAmount, parseExactAmount, readAmount, readExactAmount, sumExactAmounts } from '@ledvik/ui-shared/opening-balance';
 import { chipDate, type Side, type StoredSource } from './paperParts';
 
-function basisLabel(side: Side, source: StoredSource): string {
+/** The basis line of a chip: the audited position, or what the client measure is. */
+export function basisLabel(side: Side, source: StoredSource): string {
   if (side === 'prior') return 'Audited prior closing position';
   const role = source.selection.measureEvidence?.role;
   if (role === 'opening') return 'Actual opening ledger';
