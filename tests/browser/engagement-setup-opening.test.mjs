@@ -2,7 +2,8 @@
 // program on a scratch papers root: a fixture engagement opened from the
 // home screen, its engagement details saved to disk, the leave guard, the
 // import overlay and its setup check, a second window's save, and a stored
-// client source that fixes the comparison date.
+// client source that fixes the comparison date, and both sources at
+// original precision under a current mapping.
 
 import assert from 'node:assert/strict';
 import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
@@ -178,6 +179,57 @@ describe('the opening-balance page', () => {
       await page.getByRole('tab', { name: '2 Differences' }).click();
       await page.getByRole('heading', { name: 'Bring in both sources first' }).waitFor();
       await page.getByText('Import both sources in Compare before explaining differences.').waitFor();
+      assert.equal(JSON.parse(readFileSync(world.paperFile, 'utf8')).revision, 1);
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+  it('shows both sources at original precision and opens the retained-earnings sub-navigation on a current mapping', async () => {
+    const world = papersRoot();
+    copyFileSync(join(here, 'fixtures', 'opening-balance-both-sources.json'), world.paperFile);
+    const app = await openPage(world.papers);
+    const { page } = app;
+    try {
+      await page.getByText(' · date changed for this engagement', { exact: false }).waitFor();
+      const exact = page.getByRole('region', { name: 'Comparison at original precision' });
+      assert.deepEqual(await exact.locator('li p').allTextContents(), [
+        'Audited source: 4 accounts; exact total 270.',
+        'Workbook displayed account amounts total 270; display less exact 0. This is observed presentation, not a journal adjustment.',
+        'Client source: 2 accounts; exact total 50.',
+        'Workbook displayed account amounts total 50; display less exact 0. This is observed presentation, not a journal adjustment.',
+      ]);
+      assert.equal(await exact.getByRole('button', { name: 'Export exact source comparison' }).isDisabled(), true);
+      await exact.getByRole('button', { name: 'Import audited source' }).click();
+      const overlay = page.getByRole('dialog', { name: 'Import audited CaseWare TB' });
+      await overlay.getByRole('button', { name: 'Close' }).click();
+      assert.equal(await overlay.count(), 0);
+
+      // The audited chip and the audit status fixed by the stored audited source.
+      await page.locator('.source-chip summary').first().click();
+      await page.locator('.source-chip').first().getByText('Audited prior closing position · 29/02/2024').waitFor();
+      await page.getByRole('button', { name: 'Engagement details', exact: true }).click();
+      assert.equal(await page.getByLabel('Prior period audit status').isDisabled(), true);
+      await page.getByText('Recorded as audited when WTB.xlsx was accepted as the audited balances.').waitFor();
+
+      // Both sources and a current mapping: the sub-navigation, movements still closed.
+      await page.getByRole('tab', { name: '3 Retained earnings' }).click();
+      const adjustments = page.getByRole('navigation', { name: 'Adjustments' });
+      assert.deepEqual(await adjustments.getByRole('button').allTextContents(), [
+        'Profit and retained earnings',
+        'Detailed bridge and AFS check',
+        'Movements after the AFS check',
+      ]);
+      assert.equal(await adjustments.getByRole('button', { name: 'Profit and retained earnings' }).getAttribute('aria-current'), 'page');
+      assert.equal(await adjustments.getByRole('button', { name: 'Movements after the AFS check' }).isDisabled(), true);
+      await page
+        .getByText('Movements after the AFS check open once the detailed bridge and AFS check is confirmed. Use Explain to review presentation differences.')
+        .waitFor();
+      await adjustments.getByRole('button', { name: 'Detailed bridge and AFS check' }).click();
+      assert.equal(await adjustments.getByRole('button', { name: 'Detailed bridge and AFS check' }).getAttribute('aria-current'), 'page');
+      assert.equal(await page.getByRole('tab', { name: '3 Retained earnings' }).getAttribute('aria-selected'), 'true');
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      assert.equal(await page.getByRole('tab', { name: '1 Compare' }).getAttribute('aria-selected'), 'true');
       assert.equal(JSON.parse(readFileSync(world.paperFile, 'utf8')).revision, 1);
     } finally {
       await app.stop();

@@ -421,22 +421,33 @@ TEST_F(SetupCommands, TheExportLockNeedsTheStoredRevisionAndAChangedYearEndIsUna
   EXPECT_EQ(save(paper).json, quoted("SETUP_UNAVAILABLE"));
 }
 
-// The browser tests' stored paper: a client source alone at the default
-// comparison date of the engagement. It must stay a paper the real save takes.
-TEST_F(SetupCommands, TheBrowserFixturePaperIsOneTheSaveStores) {
-  SetupPaper paper = empty_paper();
-  paper.schema_version = 1;
-  paper.prior_closing_date = "2024-02-28";
-  paper.prior_year_end_override = false;
-  paper.prior_audit_status = "";
-  paper.provider = "";
+// The browser tests' stored papers: a client source alone at the
+// engagement's default comparison date, and both sources (the audited one at
+// original precision) with the mapping proposed for them. Each must stay a
+// paper the real save stores byte for byte.
+TEST_F(SetupCommands, TheBrowserFixturePapersAreOnesTheSaveStores) {
+  SetupPaper client_only = empty_paper();
+  client_only.schema_version = 1;
+  client_only.prior_closing_date = "2024-02-28";
+  client_only.prior_year_end_override = false;
+  client_only.prior_audit_status = "";
+  client_only.provider = "";
   PriorSource client = fixtures::client_source();
   client.selection.balance_date = "2024-02-28";
-  paper.client_source = client;
-  const SetupPaper written = saved(paper);
-  ASSERT_EQ(written.revision, 1u);
-  const fs::path fixture = fs::path(LEDVIK_SOURCE_DIR) / "tests/browser/fixtures/opening-balance-client-source.json";
-  EXPECT_EQ(on_disk(fixture), on_disk(file()));
+  client_only.client_source = client;
+
+  const struct {
+    const char* file;
+    SetupPaper paper;
+  } cases[] = {{"opening-balance-client-source.json", client_only}, {"opening-balance-both-sources.json", paper_with_sources()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove(file());
+    const SetupPaper written = saved(c.paper);
+    ASSERT_EQ(written.revision, 1u);
+    const fs::path fixture = fs::path(LEDVIK_SOURCE_DIR) / "tests/browser/fixtures" / c.file;
+    EXPECT_EQ(on_disk(fixture), on_disk(file()));
+  }
 }
 
 // ---- The picked workbook ---------------------------------------------------------
