@@ -7,6 +7,7 @@
 // page's save actions, each of which sends the whole paper in one save.
 
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { todayLocal } from '@ledvik/ui-shared/loan-model';
 import type { MappingPaper } from '@ledvik/ui-shared/opening-balance';
 import type { SetupCommands } from '../commands';
 import { openingSetupService, SetupSession, type SetupContext, type SetupState } from '../commands/setupService';
@@ -54,6 +55,8 @@ export interface PageSaveActions {
 /** What every hosted stage screen is given; a screen with pending work answers the leave request with go on or stay. */
 export interface StageScreenProps {
   context: SetupContext;
+  /** Today's local date, "YYYY-MM-DD". */
+  today: string;
   paper: SetupPaper;
   saving: boolean;
   /** Whether imports are possible: the desktop commands and no save running. */
@@ -261,6 +264,7 @@ export function OpeningBalanceScreen({ context, commands, onBack, screens = {} }
 
   const stageProps = (): StageScreenProps => ({
     context,
+    today: todayLocal(),
     paper: paper as SetupPaper,
     saving,
     canImport,
