@@ -92,6 +92,27 @@ describe('the opening-balance page', () => {
       assert.equal(first.priorClosingDate, '2024-02-28');
       assert.equal(await saveDetails.isDisabled(), true);
 
+      // The year-end box: on keeps the date until it is changed and saved; the header says so.
+      await yearEndBox.check();
+      const dateField = page.getByLabel('Prior closing date');
+      const saveDate = page.getByRole('button', { name: 'Save comparison date' });
+      assert.equal(await dateField.inputValue(), '2024-02-28');
+      await dateField.fill('2024-01-31');
+      await saveDate.click();
+      await page.getByText('Comparison date saved.', { exact: true }).waitFor();
+      await page.getByText('Nothing new to save. Change the comparison date, then save it.').waitFor();
+      assert.equal(await saveDate.isDisabled(), true);
+      assert.match(await dates.textContent(), /Comparing balances at 31 January 2024.*Opening position for 1 February 2024 · date changed for this engagement/);
+      let onDisk = stored(world.paperFile);
+      assert.deepEqual([onDisk.revision, onDisk.priorClosingDate, onDisk.priorYearEndOverride], [2, '2024-01-31', true]);
+      // Off again: the default date comes back, saved with the details.
+      await yearEndBox.uncheck();
+      assert.equal(await dateField.count(), 0);
+      await saveDetails.click();
+      await page.getByText('Engagement details saved.', { exact: true }).waitFor();
+      onDisk = stored(world.paperFile);
+      assert.deepEqual([onDisk.revision, onDisk.priorClosingDate, onDisk.priorYearEndOverride], [3, '2024-02-28', false]);
+
       // The import overlay for the client side; checking the setup closes it and opens the details.
       await page.getByRole('button', { name: 'Engagement details', exact: true }).click();
       assert.equal(await details.count(), 0);
@@ -120,7 +141,7 @@ describe('the opening-balance page', () => {
       assert.equal(other.ok, true, JSON.stringify(other));
       const second = await app.invoke('save_opening_balance_setup', { ...args, paper: { ...other.value, engagementType: 'initial' } });
       assert.equal(second.ok, true, JSON.stringify(second));
-      assert.equal(second.value.revision, 2);
+      assert.equal(second.value.revision, 4);
       await saveDetails.click();
       await page.getByText('Another window saved this setup. Reopen it before trying again.', { exact: true }).waitFor();
       assert.equal(stored(world.paperFile).engagementType, 'initial');
@@ -180,6 +201,14 @@ describe('the opening-balance page', () => {
       await page.getByRole('heading', { name: 'Bring in both sources first' }).waitFor();
       await page.getByText('Import both sources in Compare before explaining differences.').waitFor();
       assert.equal(JSON.parse(readFileSync(world.paperFile, 'utf8')).revision, 1);
+
+      // Save and return keeps the unsaved detail and leaves.
+      await page.getByLabel('Engagement type').selectOption({ label: 'Initial audit' });
+      await page.getByRole('button', { name: 'Back to Audit tools' }).click();
+      await page.getByRole('dialog', { name: 'Unsaved changes' }).getByRole('button', { name: 'Save and return' }).click();
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).waitFor();
+      const saved = JSON.parse(readFileSync(world.paperFile, 'utf8'));
+      assert.deepEqual([saved.revision, saved.engagementType, saved.clientSource.basename], [2, 'initial', 'Client TB.xlsx']);
     } finally {
       await app.stop();
       world.cleanup();
