@@ -6,11 +6,9 @@
 // hosted screens get its parts from here and hand changes back through the
 // page's save actions, each of which sends the whole paper in one save.
 
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { todayLocal } from '@ledvik/ui-shared/loan-model';
 import type { MappingPaper } from '@ledvik/ui-shared/opening-balance';
-import type { SetupCommands } from '../commands';
-import { openingSetupService, SetupSession, type SetupContext, type SetupState } from '../commands/setupService';
 import type { SetupPaper } from '../records';
 import type { ClosingPaper, ExplanationPaper, JournalReviews, MovementPaper, ProcedurePaper } from '../sections/records';
 import {
@@ -39,6 +37,40 @@ import {
 } from './saveActions';
 
 export type { PageView };
+
+/** The engagement the page is on. */
+export interface SetupContext {
+  root: string;
+  clientName: string;
+  yearEnd: string;
+}
+
+/** What the page shows of its paper's session. */
+export interface SetupState {
+  busy: boolean;
+  saving: boolean;
+  paper: SetupPaper | null;
+  dirty: boolean;
+  error: string;
+  status: string;
+}
+
+/** The paper's session over loads, edits and saves (the window shell makes it from the setup commands). */
+export interface PageSession {
+  load(context: SetupContext): Promise<void>;
+  edit(change: (paper: SetupPaper) => SetupPaper): void;
+  save(statusLine: string): Promise<boolean>;
+  saveShaped(shape: (paper: SetupPaper) => ShapedSave | null): Promise<boolean>;
+  close(): void;
+}
+
+/** The setup commands as the page reaches them. */
+export interface PageSetup {
+  /** Whether the desktop commands are there. */
+  readonly available: boolean;
+  /** A new session whose every state is handed to `onChange`. */
+  openSession(onChange: (state: SetupState) => void): PageSession;
+}
 
 /** The page's save actions as the hosted screens call them; each answers whether the save succeeded. */
 export interface PageSaveActions {
@@ -111,7 +143,7 @@ export interface OpeningScreens {
 
 interface Props {
   context: SetupContext;
-  commands: SetupCommands;
+  setup: PageSetup;
   /** Returns to the audit tools. */
   onBack(): void;
   screens?: OpeningScreens;
@@ -147,9 +179,8 @@ const COMPARATIVE_BASES: [string, string][] = [
 
 const idle: SetupState = { busy: false, saving: false, paper: null, dirty: false, error: '', status: '' };
 
-export function OpeningBalanceScreen({ context, commands, onBack, screens = {} }: Props) {
-  const service = useMemo(() => openingSetupService(commands), [commands]);
-  const sessionRef = useRef<SetupSession | null>(null);
+export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: Props) {
+  const sessionRef = useRef<PageSession | null>(null);
   const [state, setState] = useState<SetupState>(idle);
   const [nav, setNav] = useState(startNavigation);
   const view = nav.view;
@@ -164,18 +195,18 @@ export function OpeningBalanceScreen({ context, commands, onBack, screens = {} }
 
   const { root, clientName, yearEnd } = context;
   useEffect(() => {
-    const session = new SetupSession(service, setState);
+    const session = setup.openSession(setState);
     sessionRef.current = session;
     setNav((n) => ({ ...n, view: 'reconciliation', pending: null }));
     setOverlay(null);
     setNotice('');
     void session.load({ root, clientName, yearEnd });
     return () => session.close();
-  }, [service, root, clientName, yearEnd]);
+  }, [setup, root, clientName, yearEnd]);
 
   const paper = state.paper;
   const saving = state.saving;
-  const available = service.available;
+  const available = setup.available;
   const prior = paper ? sourceOf(paper, 'prior') : null;
   const client = paper ? sourceOf(paper, 'client') : null;
 

@@ -5,11 +5,16 @@
 import { useMemo, useState } from 'react';
 import { BrandMark } from '@ledvik/ui-shared/brand';
 import { createCommands } from '../commands';
+import { openingSetupService, SetupSession } from '../commands/setupService';
 import { HomeScreen } from '../home/HomeScreen';
-import { OpeningBalanceScreen } from '../opening/OpeningBalanceScreen';
+import { OpeningBalanceScreen, type PageSetup } from '../opening/OpeningBalanceScreen';
 
 export function SetupWindow() {
   const commands = useMemo(() => createCommands(), []);
+  const setup = useMemo<PageSetup>(() => {
+    const service = openingSetupService(commands);
+    return { available: service.available, openSession: (onChange) => new SetupSession(service, onChange) };
+  }, [commands]);
   const [headerLinks, setHeaderLinks] = useState<HTMLElement | null>(null);
   return (
     <div className="setup-window">
@@ -22,7 +27,7 @@ export function SetupWindow() {
         <HomeScreen
           commands={commands}
           headerLinks={headerLinks}
-          openingBalance={(context, back) => <OpeningBalanceScreen context={context} commands={commands} onBack={back} />}
+          openingBalance={(context, back) => <OpeningBalanceScreen context={context} setup={setup} onBack={back} />}
         />
       </main>
     </div>

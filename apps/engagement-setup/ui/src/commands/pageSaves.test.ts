@@ -1,11 +1,14 @@
+// The page's save actions through the setup session: the paper each one
+// sends and the message after it, the mapping operations and the envelope
+// edits.
 import { describe, expect, it } from 'vitest';
 import { proposeExactMapping, sourceBinding, type MappingPaper } from '@ledvik/ui-shared/opening-balance';
-import { newSetupPaper, SetupSession, toSetupError, type OpeningSetupService, type SetupContext } from '../commands/setupService';
+import { newSetupPaper, SetupSession, toSetupError, type OpeningSetupService, type SetupContext } from './setupService';
 import type { SetupPaper } from '../records';
 import type { ClosingPaper, JournalReviews, MovementPaper, ProcedurePaper } from '../sections/records';
-import { effectiveOverride, setPriorAuditStatus, setPriorClosingDate, setYearEndBox } from './envelope';
-import { addManualGroup, refreshMappingForSources, unmapGroup } from './mappingActions';
-import type { StoredSource } from './paperParts';
+import { effectiveOverride, setPriorAuditStatus, setPriorClosingDate, setYearEndBox } from '../opening/envelope';
+import { addManualGroup, refreshMappingForSources, unmapGroup } from '../opening/mappingActions';
+import type { StoredSource } from '../opening/paperParts';
 import {
   acceptSourceIntoPaper,
   closingIntoPaper,
@@ -15,7 +18,7 @@ import {
   procedureIntoPaper,
   saveReviewDraftIntoPaper,
   type ShapedSave,
-} from './saveActions';
+} from '../opening/saveActions';
 
 const context: SetupContext = { root: '/papers', clientName: 'Acme', yearEnd: '2025-02-28' };
 
