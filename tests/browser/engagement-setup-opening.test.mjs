@@ -144,6 +144,7 @@ describe('the opening-balance page', () => {
       assert.equal(second.value.revision, 4);
       await saveDetails.click();
       await page.getByText('Another window saved this setup. Reopen it before trying again.', { exact: true }).waitFor();
+      assert.equal(await page.getByText('Check the audit year and comparison date above.', { exact: false }).count(), 0);
       assert.equal(stored(world.paperFile).engagementType, 'initial');
       assert.equal(await details.getByLabel("Have the prior balances been restated since last year's signed statements?").inputValue(), 'unknown');
 

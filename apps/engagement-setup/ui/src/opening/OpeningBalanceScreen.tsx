@@ -219,7 +219,11 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: P
   }
 
   const edit = (change: (paper: SetupPaper) => SetupPaper) => sessionRef.current?.edit(change);
-  const shapedSave = useCallback((shape: (paper: SetupPaper) => ShapedSave | null) => sessionRef.current?.saveShaped(shape) ?? Promise.resolve(false), []);
+  // A save's own lines take the place of the setup check's notice.
+  const shapedSave = useCallback((shape: (paper: SetupPaper) => ShapedSave | null) => {
+    setNotice('');
+    return sessionRef.current?.saveShaped(shape) ?? Promise.resolve(false);
+  }, []);
 
   const bothSources = prior !== null && client !== null;
   const mappingCurrent = paper !== null && paperMappingCurrent(paper);
@@ -272,7 +276,10 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: P
     saveProcedure: (procedure) => shapedSave((p) => procedureIntoPaper(p, procedure)),
     saveJournalReviews: (reviews) => shapedSave((p) => journalReviewsIntoPaper(p, reviews)),
   };
-  const saveAsShown = (message: string) => sessionRef.current?.save(message) ?? Promise.resolve(false);
+  const saveAsShown = (message: string) => {
+    setNotice('');
+    return sessionRef.current?.save(message) ?? Promise.resolve(false);
+  };
 
   // ---- Header ------------------------------------------------------------------
 
