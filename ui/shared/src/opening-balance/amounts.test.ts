@@ -85,7 +85,17 @@ describe('the exact reading', () => {
   });
 
   it('writes canonical exact texts, sums exactly and refuses stored text outside the grammar', () => {
-    expect(['1.5', '2.000', '1.123', '-0.00', '0.100000000000'].map((t) => formatExactAmount(parseExactAmount(t)))).toEqual(['1.50', '2', '1.123', '0', '0.10']);
+    expect(['1.5', '2.000', '1.123', '-0.00', '0.100000000000', '-12.5', '0.000000000001', '-10.10', '7'].map((t) => formatExactAmount(parseExactAmount(t)))).toEqual([
+      '1.50',
+      '2',
+      '1.123',
+      '0',
+      '0.10',
+      '-12.50',
+      '0.000000000001',
+      '-10.10',
+      '7',
+    ]);
     expect(sumExactAmounts(['0.1', '0.2', '-0.300000000001'])).toBe('-0.000000000001');
     expect(sumExactAmounts(['99999999999999999999.999999999999', '0.000000000001'])).toBe('100000000000000000000');
     for (const bad of ['1.', '.5', '1.1234567890123', '1e3', ' 1', '+1', '']) expect(() => parseExactAmount(bad)).toThrow('SOURCE_AMOUNT_INVALID');

@@ -85,10 +85,14 @@ export function readAmount(value: unknown, options: AmountOptions = {}): AmountR
 export function formatExactAmount(units: bigint): string {
   const negative = units < 0n;
   const size = negative ? -units : units;
-  const whole = size / EXACT_SCALE;
-  let fraction = String(size % EXACT_SCALE).padStart(12, '0').replace(/0+$/, '');
-  if (fraction !== '') fraction = `.${fraction.padEnd(2, '0')}`;
-  return `${negative ? '-' : ''}${whole}${fraction}`;
+  // One conversion to digits; the last twelve are the fraction.
+  const digits = size.toString().padStart(13, '0');
+  const whole = digits.slice(0, -12);
+  let end = digits.length;
+  while (end > whole.length && digits.charCodeAt(end - 1) === 48) end -= 1;
+  const sign = negative ? '-' : '';
+  if (end === whole.length) return `${sign}${whole}`;
+  return `${sign}${whole}.${digits.slice(whole.length, Math.max(end, whole.length + 2))}`;
 }
 
 const STORED_EXACT = /^(-?)(\d+)(?:\.(\d{1,12}))?$/;

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "opening_balance/commands/workbook_store.hpp"
 #include "opening_balance/source/validation_fixtures.hpp"
 #include "opening_balance/source/value_readers.hpp"
 #include "opening_balance/storage/setup_paper.hpp"
+#include "opening_balance/storage/setup_store.hpp"
 #include "testing/setup_fixtures.hpp"
 
 namespace ledvik::engagement_setup::opening_balance {
@@ -298,6 +301,153 @@ TEST_F(SetupCommands, AJournalMapFromEmptyKeepsItsHistory) {
   const SetupPaper written = saved(with_review);
   EXPECT_TRUE(written.journal_review_history.empty());
   EXPECT_EQ(written.journal_reviews.size(), 1u);
+}
+
+// ---- The page's saves through the real commands ---------------------------------
+
+TEST_F(SetupCommands, ABarePaperWritesItsElevenKeysInByteOrder) {
+  SetupPaper bare = empty_paper();
+  bare.schema_version = 1;
+  bare.prior_year_end_override = false;
+  bare.prior_closing_date = "2024-02-28";
+  bare.prior_audit_status = "";
+  bare.provider = "";
+  const SetupPaper first = saved(bare);
+  EXPECT_EQ(on_disk(file()),
+            "{\n  \"clientName\": \"Acme\",\n  \"comparativeBasis\": \"\",\n  \"engagementType\": \"\",\n"
+            "  \"priorAuditStatus\": \"\",\n  \"priorClosingDate\": \"2024-02-28\",\n  \"priorYearEndOverride\": false,\n"
+            "  \"provider\": \"\",\n  \"revision\": 1,\n  \"schemaVersion\": 1,\n  \"yearEnd\": \"2025-02-28\",\n"
+            "  \"yearEndConfirmed\": true\n}");
+
+  SetupPaper with_review = first;
+  with_review.schema_version = 2;
+  with_review.journal_reviews["d1"].units = "whole";
+  const Answer reply = save(with_review);
+  ASSERT_TRUE(reply.ok) << reply.json;
+  EXPECT_EQ(reply.json.rfind(R"({"journalReviews":{"d1":)", 0), 0u) << reply.json;
+  EXPECT_EQ(on_disk(file()).rfind("{\n  \"clientName\": \"Acme\",", 0), 0u);
+}
+
+TEST_F(SetupCommands, TheHistoryRuleRefusesWhatThePageNeverSends) {
+  SetupPaper start = paper_with_sources();
+  const MappingGroup group = manual_group("manual:1", *start.prior_source, *start.client_source);
+  start.mapping->groups = {group};
+  start.mapping->events = {MappingEvent{1, "group", group}};
+  start.mapping->revision = 1;
+  start.closing = closing_for(*start.prior_source, *start.client_source, 1);
+  start.journal_reviews["d1"].units = "whole";
+  const SetupPaper stored = saved(start);
+  ASSERT_EQ(stored.revision, 1u);
+  const std::string bytes = on_disk(file());
+
+  struct Case {
+    const char* name;
+    std::function<void(SetupPaper&)> edit;
+  };
+  const std::vector<Case> refused = {
+      {"a source revision not raised",
+       [&](SetupPaper& p) {
+         p.client_source->basename = "Other.xlsx";
+         p.client_source_history = {*stored.client_source};
+       }},
+      {"an old source not appended",
+       [&](SetupPaper& p) {
+         p.client_source->source_revision = 2;
+         p.mapping->client_binding = source_binding(*p.client_source);
+         p.mapping->groups.clear();
+         p.mapping->events.clear();
+         p.mapping->revision = 0;
+         p.mapping_history = {*stored.mapping};
+       }},
+      {"mapping events rewritten", [](SetupPaper& p) { p.mapping->events.front().group.note = "Rewritten"; }},
+      {"closing +2", [&](SetupPaper& p) {
+         p.closing->revision = 3;
+         p.closing_history = {*stored.closing};
+       }},
+      {"an emptied journal map not appended", [](SetupPaper& p) { p.journal_reviews.clear(); }},
+      {"an extra history entry", [&](SetupPaper& p) { p.journal_review_history = {stored.journal_reviews}; }},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    SetupPaper offered = stored;
+    c.edit(offered);
+    EXPECT_EQ(save(offered).json, quoted("SETUP_INVALID"));
+    EXPECT_EQ(on_disk(file()), bytes);
+  }
+
+  SetupPaper emptied = stored;
+  emptied.journal_reviews.clear();
+  emptied.journal_review_history = {stored.journal_reviews};
+  const SetupPaper written = saved(emptied);
+  EXPECT_TRUE(written.journal_reviews.empty());
+  EXPECT_EQ(written.journal_review_history.size(), 1u);
+
+  // A first closing must be at revision 1.
+  fs::remove(file());
+  SetupPaper first = paper_with_sources();
+  const SetupPaper without = saved(first);
+  SetupPaper at_two = without;
+  at_two.closing = closing_for(*at_two.prior_source, *at_two.client_source, 2);
+  EXPECT_EQ(save(at_two).json, quoted("SETUP_INVALID"));
+}
+
+TEST_F(SetupCommands, AJournalPortionWithALeadingPlusSaves) {
+  SetupPaper paper = empty_paper();
+  JournalReview& review = paper.journal_reviews["d1"];
+  review.units = "whole";
+  Adjustment adjustment;
+  adjustment.portions["line"].supported = "+100";
+  review.adjustment = adjustment;
+  const SetupPaper written = saved(paper);
+  ASSERT_EQ(written.journal_reviews.size(), 1u);
+  EXPECT_EQ(written.journal_reviews.at("d1").adjustment->portions.at("line").supported, "+100");
+}
+
+TEST_F(SetupCommands, TheExportLockNeedsTheStoredRevisionAndAChangedYearEndIsUnavailable) {
+  EXPECT_EQ(lock_setup_for_export(papers.root(), "Acme", "2025-02-28", 0).error(), "EXPORT_REVISION_STALE");
+  SetupPaper paper = empty_paper();
+  for (int i = 0; i < 5; ++i) paper = saved(paper);
+  ASSERT_EQ(paper.revision, 5u);
+  EXPECT_EQ(lock_setup_for_export(papers.root(), "Acme", "2025-02-28", 4).error(), "EXPORT_REVISION_STALE");
+  {
+    auto held = lock_setup_for_export(papers.root(), "Acme", "2025-02-28", 5);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(save(paper).json, quoted("SETUP_CONFLICT"));
+  }
+
+  // The engagement's year end changed after the page opened it.
+  platform::testing::write_text(folder_ / "engagement.json", R"({"clientName":"Acme","yearEnd":"2025-03-31"})");
+  EXPECT_EQ(load().json, quoted("SETUP_UNAVAILABLE"));
+  EXPECT_EQ(save(paper).json, quoted("SETUP_UNAVAILABLE"));
+}
+
+// The browser tests' stored papers: a client source alone at the
+// engagement's default comparison date, and both sources (the audited one at
+// original precision) with the mapping proposed for them. Each must stay a
+// paper the real save stores byte for byte.
+TEST_F(SetupCommands, TheBrowserFixturePapersAreOnesTheSaveStores) {
+  SetupPaper client_only = empty_paper();
+  client_only.schema_version = 1;
+  client_only.prior_closing_date = "2024-02-28";
+  client_only.prior_year_end_override = false;
+  client_only.prior_audit_status = "";
+  client_only.provider = "";
+  PriorSource client = fixtures::client_source();
+  client.selection.balance_date = "2024-02-28";
+  client_only.client_source = client;
+
+  const struct {
+    const char* file;
+    SetupPaper paper;
+  } cases[] = {{"opening-balance-client-source.json", client_only}, {"opening-balance-both-sources.json", paper_with_sources()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    fs::remove(file());
+    const SetupPaper written = saved(c.paper);
+    ASSERT_EQ(written.revision, 1u);
+    const fs::path fixture = fs::path(LEDVIK_SOURCE_DIR) / "tests/browser/fixtures" / c.file;
+    EXPECT_EQ(on_disk(fixture), on_disk(file()));
+  }
 }
 
 // ---- The picked workbook ---------------------------------------------------------

@@ -79,7 +79,6 @@ constexpr auto record_schema(records::For<SetupPaper>) {
   namespace r = ledvik::records;
   using P = SetupPaper;
   constexpr auto omit = r::Absent::Omit;
-  constexpr auto null = r::Absent::WriteNull;
   return r::schema<P>(
       "struct SetupPaper", r::Unknown::Refuse,
       r::empty_when_missing("journalReviews", &P::journal_reviews, journal_reviews_codec, r::WriteDefault::Omit),
@@ -88,7 +87,7 @@ constexpr auto record_schema(records::For<SetupPaper>) {
       r::required("clientName", &P::client_name, r::text), r::required("yearEnd", &P::year_end, r::text),
       r::required("yearEndConfirmed", &P::year_end_confirmed, r::boolean),
       r::required("priorClosingDate", &P::prior_closing_date, r::text),
-      r::optional("priorYearEndOverride", &P::prior_year_end_override, r::boolean, null),
+      r::optional("priorYearEndOverride", &P::prior_year_end_override, r::boolean, omit),
       r::required("engagementType", &P::engagement_type, r::text),
       r::required("priorAuditStatus", &P::prior_audit_status, r::text),
       r::required("provider", &P::provider, r::text),
@@ -99,15 +98,15 @@ constexpr auto record_schema(records::For<SetupPaper>) {
       r::optional("clientSource", &P::client_source, r::record<PriorSource>, omit),
       r::defaulted_list("clientSourceHistory", &P::client_source_history, r::record<PriorSource>, omit),
       r::optional("clientReviewDraft", &P::client_review_draft, r::record<PriorReviewDraft>, omit),
-      r::optional("mapping", &P::mapping, r::record<MappingPaper>, null),
+      r::optional("mapping", &P::mapping, r::record<MappingPaper>, omit),
       r::defaulted_list("mappingHistory", &P::mapping_history, r::record<MappingPaper>, omit),
-      r::optional("explanation", &P::explanation, r::record<ExplanationPaper>, null),
+      r::optional("explanation", &P::explanation, r::record<ExplanationPaper>, omit),
       r::defaulted_list("explanationHistory", &P::explanation_history, r::record<ExplanationPaper>, omit),
-      r::optional("closing", &P::closing, r::record<ClosingPaper>, null),
+      r::optional("closing", &P::closing, r::record<ClosingPaper>, omit),
       r::defaulted_list("closingHistory", &P::closing_history, r::record<ClosingPaper>, omit),
-      r::optional("movement", &P::movement, r::record<MovementPaper>, null),
+      r::optional("movement", &P::movement, r::record<MovementPaper>, omit),
       r::defaulted_list("movementHistory", &P::movement_history, r::record<MovementPaper>, omit),
-      r::optional("procedure", &P::procedure, r::record<ProcedurePaper>, null),
+      r::optional("procedure", &P::procedure, r::record<ProcedurePaper>, omit),
       r::defaulted_list("procedureHistory", &P::procedure_history, r::record<ProcedurePaper>, omit));
 }
 
@@ -130,8 +129,8 @@ struct StoredSetupPaper {
 // gate or validation: the save runs its own steps).
 [[nodiscard]] Result<SetupPaper> decode_setup_paper(const json::Value& value);
 
-// The file form: members in byte order, absent sources and empty histories
-// left out.
+// The file form: members in byte order, every absent record, an absent
+// override, the empty histories and an empty journal map left out.
 [[nodiscard]] json::Value serialize_setup_paper(const SetupPaper& paper);
 
 // The reply form: compact, declaration order, every member written (absent

@@ -6,6 +6,7 @@
 
 import type { SetupCommands } from '../commands';
 import type { SetupPaper } from '../records';
+import { defaultPriorClosingDate, isPriorYearEndOverridden } from '../opening/paperParts';
 
 /** The engagement the page is on. */
 export interface SetupContext {
@@ -46,28 +47,8 @@ export function toSetupError(reason: unknown): SetupError {
 
 // ---- Dates ---------------------------------------------------------------------
 
-function daysIn(year: number, month: number): number {
-  return new Date(Date.UTC(year, month, 0)).getUTCDate();
-}
-
-/** The same month one year before the year end, the day capped at that month's last day. */
-export function defaultPriorClosingDate(yearEnd: string): string {
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(yearEnd);
-  const fail = () => new Error('Year end must be a valid ISO date.');
-  if (!match) throw fail();
-  const [year, month, day] = [Number(match[1]), Number(match[2]), Number(match[3])];
-  if (year <= 1 || month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) throw fail();
-  const earlier = year - 1;
-  const capped = Math.min(day, daysIn(earlier, month));
-  const two = (n: number) => String(n).padStart(2, '0');
-  return `${String(earlier).padStart(4, '0')}-${two(month)}-${two(capped)}`;
-}
-
-/** The stored override when set; otherwise whether the prior closing date differs from the derived one. */
-export function isPriorYearEndOverridden(yearEnd: string, priorClosingDate: string, stored: boolean | null | undefined): boolean {
-  if (stored === true || stored === false) return stored;
-  return priorClosingDate !== '' && priorClosingDate !== defaultPriorClosingDate(yearEnd);
-}
+// The envelope's dates are the page's own rules; the client hands them on.
+export { defaultPriorClosingDate, isPriorYearEndOverridden };
 
 // ---- Papers --------------------------------------------------------------------
 
@@ -264,9 +245,21 @@ export class SetupSession {
 
   /** Saves the held paper; answers whether the save succeeded. */
   async save(statusLine = 'Saved for this engagement.'): Promise<boolean> {
+    return this.saveShaped((paper) => ({ paper, message: statusLine }));
+  }
+
+  /**
+   * Saves the paper that `shape` makes of the held one, showing its message
+   * after success; the held paper changes only when the save succeeds. A
+   * shape that answers null has nothing to send, which counts as saved.
+   */
+  async saveShaped(shape: (paper: SetupPaper) => { paper: SetupPaper; message: string } | null): Promise<boolean> {
     const context = this.context;
     if (this.state.saving || !this.state.paper || !context || !this.service.available) return false;
-    const prepared = prepareSetupPaper(this.state.paper, context.yearEnd);
+    const shaped = shape(this.state.paper);
+    if (shaped === null) return true;
+    const statusLine = shaped.message;
+    const prepared = prepareSetupPaper(shaped.paper, context.yearEnd);
     if (!prepared.ok) {
       this.set({ error: prepared.message });
       return false;

@@ -8,33 +8,8 @@
 
 // ---- Mapping ------------------------------------------------------------------
 
-/** One group of prior and client rows that are the same account. */
-export interface MappingGroup {
-  /** "exact:" and the escaped account code, or "manual:" and the revision that made it. */
-  id: string;
-  priorRowIds: string[];
-  clientRowIds: string[];
-  /** "exact" or "manual". */
-  origin: string;
-  note: string;
-}
-
-/** One change of the mapping: a group added, or a group removed. */
-export interface MappingEvent {
-  revision: number;
-  /** "group" or "unmap". */
-  action: string;
-  group: MappingGroup;
-}
-
-/** The value of `mapping` and of each entry of `mappingHistory`. Every member is always written. */
-export interface MappingPaper {
-  revision: number;
-  priorBinding: string;
-  clientBinding: string;
-  groups: MappingGroup[];
-  events: MappingEvent[];
-}
+// The mapping's records live beside the mapping's rules in the shared engine.
+export type { MappingEvent, MappingGroup, MappingPaper } from '@ledvik/ui-shared/opening-balance';
 
 // ---- Movement review ------------------------------------------------------------
 

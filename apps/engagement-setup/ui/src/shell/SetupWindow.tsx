@@ -1,13 +1,20 @@
 // The set-up program's window: the suite's brand and the program's name.
-// The home screen with the client and the tool tiles takes its main area.
+// The home screen with the client and the tool tiles takes its main area,
+// and the opening-balance page its slot.
 
 import { useMemo, useState } from 'react';
 import { BrandMark } from '@ledvik/ui-shared/brand';
 import { createCommands } from '../commands';
+import { openingSetupService, SetupSession } from '../commands/setupService';
 import { HomeScreen } from '../home/HomeScreen';
+import { OpeningBalanceScreen, type PageSetup } from '../opening/OpeningBalanceScreen';
 
 export function SetupWindow() {
   const commands = useMemo(() => createCommands(), []);
+  const setup = useMemo<PageSetup>(() => {
+    const service = openingSetupService(commands);
+    return { available: service.available, openSession: (onChange) => new SetupSession(service, onChange) };
+  }, [commands]);
   const [headerLinks, setHeaderLinks] = useState<HTMLElement | null>(null);
   return (
     <div className="setup-window">
@@ -17,7 +24,11 @@ export function SetupWindow() {
         <div className="setup-window__links" ref={setHeaderLinks} />
       </header>
       <main className="setup-window__main" aria-label="Ledvik Audit">
-        <HomeScreen commands={commands} headerLinks={headerLinks} />
+        <HomeScreen
+          commands={commands}
+          headerLinks={headerLinks}
+          openingBalance={(context, back) => <OpeningBalanceScreen context={context} setup={setup} onBack={back} />}
+        />
       </main>
     </div>
   );
