@@ -5,3 +5,4 @@ export * from './amounts';
 export * from './accountText';
 export * from './selection';
 export * from './proposal';
+export * from './ordering';
