@@ -404,6 +404,10 @@ export function compareRetainedEarnings(
   const arithmeticStatus = values.some((v) => v === null) ? 'unavailable' : values.every((v) => v === '0') ? 'agreed' : 'differences';
   const versionReady = afs !== null && afs.versionConfirmed === true && afs.period === prior.review.period && !blank(afs.version) && !blank(afs.reference);
   const evaluation = evaluateMapping(prior.source, client.source, mapping ?? proposeExactMapping(prior.source, client.source));
+  const priorRows = new Map(acceptedRows(prior.source).map((row) => [row.id, row]));
+  const clientRows = new Map(acceptedRows(client.source).map((row) => [row.id, row]));
+  const unmatchedPrior = evaluation.unmatchedPrior.map((row) => priorRows.get(row.id) as SourceRow);
+  const unmatchedClient = evaluation.unmatchedClient.map((row) => clientRows.get(row.id) as SourceRow);
   const comparableNominal =
     prior.review.representation === 'detail' && client.review.representation === 'detail' && prior.equivalent !== null && client.equivalent !== null;
   const nominalLines: NominalLine[] = [];
@@ -415,11 +419,11 @@ export function compareRetainedEarnings(
         nominalLines.push({ id: g.id, priorRowIds: g.priorRowIds, clientRowIds: g.clientRowIds, priorTotal: g.priorTotal, clientTotal: g.clientTotal, difference: g.difference });
       }
     }
-    for (const row of evaluation.unmatchedPrior.filter((r) => priorProfit.has(r.id))) {
+    for (const row of unmatchedPrior.filter((r) => priorProfit.has(r.id))) {
       const amount = canonical(rowUnits(row));
       nominalLines.push({ id: `unmatched-prior:${row.id}`, priorRowIds: [row.id], clientRowIds: [], priorTotal: amount, clientTotal: '0', difference: canonical(-rowUnits(row)) });
     }
-    for (const row of evaluation.unmatchedClient.filter((r) => clientProfit.has(r.id))) {
+    for (const row of unmatchedClient.filter((r) => clientProfit.has(r.id))) {
       const amount = canonical(rowUnits(row));
       nominalLines.push({ id: `unmatched-client:${row.id}`, priorRowIds: [], clientRowIds: [row.id], priorTotal: '0', clientTotal: amount, difference: amount });
     }
@@ -433,8 +437,8 @@ export function compareRetainedEarnings(
     comparableNominal,
     nominalLines,
     rawGroups: evaluation.groups,
-    unmatchedPrior: evaluation.unmatchedPrior,
-    unmatchedClient: evaluation.unmatchedClient,
+    unmatchedPrior,
+    unmatchedClient,
     nominalObservation: comparableNominal
       ? 'Historical nominal rows require raw line comparison'
       : 'Historical nominal comparison unavailable from these accepted sources',

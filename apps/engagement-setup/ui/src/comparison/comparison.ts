@@ -206,14 +206,18 @@ export function comparisonRows(prior: SourceSnapshot | null, client: SourceSnaps
   // Lines with prior rows, by the worksheet row of their first prior row; group lines first on a tie.
   const withPrior = [
     ...groupLines.filter((line) => line.auditedRows.length > 0).map((line, order) => ({ line, order, group: 0 })),
-    ...evaluation.unmatchedPrior.map((row, order) => ({ line: oneSidedLine(row, 'audited', 'auditedOnly', priorDuplicates), order, group: 1 })),
+    ...rowsOf(evaluation.unmatchedPrior.map((row) => row.id), priorById).map((row, order) => ({
+      line: oneSidedLine(row, 'audited', 'auditedOnly', priorDuplicates),
+      order,
+      group: 1,
+    })),
   ].sort(
     (a, b) => a.line.auditedRows[0].sourceRowNumber - b.line.auditedRows[0].sourceRowNumber || a.group - b.group || a.order - b.order,
   );
   const rows = [
     ...withPrior.map((entry) => entry.line),
     ...groupLines.filter((line) => line.auditedRows.length === 0),
-    ...evaluation.unmatchedClient.map((row) => oneSidedLine(row, 'client', 'clientOnly', clientDuplicates)),
+    ...evaluation.unmatchedClient.map((row) => oneSidedLine(clientById.get(row.id) as SourceRow, 'client', 'clientOnly', clientDuplicates)),
   ];
   return { rows, summary: comparisonSummary(rows, auditedTotal, clientTotal), mapping: saved ? 'saved' : 'provisional' };
 }

@@ -71,12 +71,15 @@ export interface EvaluatedGroup extends MappingGroup {
   difference: string;
 }
 
+/** What a caller may read of an unmatched row (its other members by its id). */
+export type MappingRow = Pick<SourceRow, 'id' | 'sourceRowNumber' | 'accountCode' | 'amount' | 'disposition'>;
+
 export interface MappingEvaluation {
   groups: EvaluatedGroup[];
-  unmatchedPrior: SourceRow[];
-  unmatchedClient: SourceRow[];
-  priorControlTotal: string;
-  clientControlTotal: string;
+  unmatchedPrior: MappingRow[];
+  unmatchedClient: MappingRow[];
+  priorControl: string;
+  clientControl: string;
   /** Client control total less prior control total. */
   differenceControl: string;
 }
@@ -126,8 +129,8 @@ export function evaluateMapping(prior: SourceSnapshot, client: SourceSnapshot, m
     groups,
     unmatchedPrior,
     unmatchedClient,
-    priorControlTotal: formatExactAmount(priorControl),
-    clientControlTotal: formatExactAmount(clientControl),
+    priorControl: formatExactAmount(priorControl),
+    clientControl: formatExactAmount(clientControl),
     differenceControl: formatExactAmount(clientControl - priorControl),
   };
 }
