@@ -18,7 +18,7 @@ import {
   readExactAmount,
   sumExactAmounts,
 } from '@ledvik/ui-shared/opening-balance';
-import { evaluateMapping, isMappingCurrent, proposeExactMapping, sourceBinding, type EvaluatedGroup } from '../comparison/mapping';
+import { evaluateMapping, isMappingCurrent, proposeExactMapping, sourceBinding, type EvaluatedGroup, type MappingEvaluation } from '../comparison/mapping';
 import { acceptedRows, isPrecise, type SourceRow, type SourceSnapshot } from '../comparison/sourceRecords';
 import type { AfsInput, BasisReview, ClosingPaper, ManualProfit, MappingGroup, MappingPaper, ReportOnly } from '../sections/records';
 
@@ -82,6 +82,8 @@ export interface RetainedEarningsComparison {
   nominalObservation: string;
   sourceStatus: [BridgeStatus, BridgeStatus];
   reviewKey: string;
+  /** The mapping's evaluation the groups and unmatched rows come from (the movement groups reuse it). */
+  mappingEvaluation: MappingEvaluation;
 }
 
 export interface ClosingState {
@@ -444,6 +446,7 @@ export function compareRetainedEarnings(
       : 'Historical nominal comparison unavailable from these accepted sources',
     sourceStatus: [prior.status, client.status],
     reviewKey: arrayText([text(prior.reviewKey), text(client.reviewKey), afsText(afs)]),
+    mappingEvaluation: evaluation,
   };
 }
 

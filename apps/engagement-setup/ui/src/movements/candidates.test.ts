@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { evaluateClosingBasis } from '../closing/closingBasis';
+import { closingState, evaluateClosingBasis } from '../closing/closingBasis';
 import { pair, review } from '../closing/testClosing';
 import { proposeExactMapping } from '../comparison/mapping';
 import { rowId, source, type RowSpec } from '../comparison/testSources';
@@ -8,6 +8,7 @@ import {
   findMovementCandidates,
   movementFamily,
   movementGroupCategory,
+  movementGroupsOfState,
   movementJournal,
   selectObservedGroups,
   type MovementGroup,
@@ -183,6 +184,15 @@ describe('movement groups', () => {
     expect(set.groups.slice(0, 2).map((x) => x.difference)).toEqual(['-100', '100']);
     expect(findMovementCandidates(set.groups).candidates).toEqual([]);
     expect(selectObservedGroups(set.groups, ['exact:2000', 'exact:1000']).id).toBe('auditor-selected:exact:1000|exact:2000');
+  });
+
+  it('builds the same groups from a closing state, reusing its evaluation', () => {
+    const { prior, client, mapping, closing } = pair();
+    const state = closingState(prior, client, mapping, closing);
+    expect(movementGroupsOfState(state)).toEqual(buildMovementGroups(state.priorBridge, state.clientBridge, mapping));
+    expect(() => movementGroupsOfState(closingState(prior, client, { ...mapping, clientBinding: 'old' }, closing))).toThrow('MAPPING_STALE');
+    const limited = closingState(prior, client, mapping, { ...closing, priorReview: review(prior, { scope: 'subset' }) });
+    expect(() => movementGroupsOfState(limited)).toThrow('CLOSING_BASIS_NOT_READY');
   });
 
   it('refuses a bridge that is not ready, and a partial profit portion fails conservation', () => {

@@ -6,8 +6,8 @@
 // here posts or changes a source. Amounts are exact decimal texts on BigInt.
 
 import { compareCodeUnits, compareLocaleText, formatExactAmount, parseExactAmount } from '@ledvik/ui-shared/opening-balance';
-import type { ClosingBridge } from '../closing/closingBasis';
-import { evaluateMapping } from '../comparison/mapping';
+import type { ClosingBridge, ClosingState } from '../closing/closingBasis';
+import { evaluateMapping, type MappingEvaluation } from '../comparison/mapping';
 import { acceptedRows, type SourceRow } from '../comparison/sourceRecords';
 import type { MappingPaper } from '../sections/records';
 
@@ -119,14 +119,14 @@ export function movementGroupCategory(
   priorOwnership: ReadonlyMap<string, Ownership>,
   clientOwnership: ReadonlyMap<string, Ownership>,
 ): MovementCategory {
-  const entries = [
-    ...priorRowIds.map((id) => priorOwnership.get(id) ?? 'other'),
-    ...clientRowIds.map((id) => clientOwnership.get(id) ?? 'other'),
-  ];
-  for (const single of ['other', 'retained', 'profit', 'directEquity'] as const) {
-    if (entries.every((entry) => entry === single)) return single;
-  }
-  return 'mixed';
+  let single: MovementCategory | null = null;
+  const meet = (entry: MovementCategory) => {
+    if (single === null) single = entry;
+    return single === entry;
+  };
+  for (const id of priorRowIds) if (!meet(priorOwnership.get(id) ?? 'other')) return 'mixed';
+  for (const id of clientRowIds) if (!meet(clientOwnership.get(id) ?? 'other')) return 'mixed';
+  return single ?? 'other';
 }
 
 const units = (amount: string) => parseExactAmount(amount);
@@ -134,9 +134,23 @@ const text = (value: bigint) => formatExactAmount(value);
 
 /** The residual groups of the mapping once both bridges are ready; raises a code. */
 export function buildMovementGroups(prior: ClosingBridge, client: ClosingBridge, mapping: MappingPaper): MovementGroupSet {
+  checkReady(prior, client);
+  return groupsOf(prior, client, evaluateMapping(prior.source, client.source, mapping));
+}
+
+/** The same groups from a closing state, reusing the mapping evaluation its comparison made. */
+export function movementGroupsOfState(state: ClosingState): MovementGroupSet {
+  checkReady(state.priorBridge, state.clientBridge);
+  if (state.comparison === null) throw new Error('MAPPING_STALE');
+  return groupsOf(state.priorBridge, state.clientBridge, state.comparison.mappingEvaluation);
+}
+
+function checkReady(prior: ClosingBridge, client: ClosingBridge): void {
   const ready = (b: ClosingBridge) => b.status === 'ready' && b.equivalent !== null && b.transferMovement !== null;
   if (!ready(prior) || !ready(client)) throw new Error('CLOSING_BASIS_NOT_READY');
-  const evaluation = evaluateMapping(prior.source, client.source, mapping);
+}
+
+function groupsOf(prior: ClosingBridge, client: ClosingBridge, evaluation: MappingEvaluation): MovementGroupSet {
   const priorRows = new Map(acceptedRows(prior.source).map((row) => [row.id, row]));
   const clientRows = new Map(acceptedRows(client.source).map((row) => [row.id, row]));
   const priorOwnership = rowOwnership(prior.review);
@@ -144,38 +158,54 @@ export function buildMovementGroups(prior: ClosingBridge, client: ClosingBridge,
   // The transfer rows: those the review lists as profit or direct equity.
   const priorTransfer = new Set([...prior.review.profitRowIds, ...prior.review.equityRowIds]);
   const clientTransfer = new Set([...client.review.profitRowIds, ...client.review.equityRowIds]);
-  const takenOut = (ids: string[], rows: Map<string, SourceRow>, transferRows: Set<string>) =>
-    ids.filter((id) => transferRows.has(id)).reduce((sum, id) => sum + units(rows.get(id)?.amount ?? ''), 0n);
+  const takenOut = (ids: readonly string[], rows: Map<string, SourceRow>, transferRows: Set<string>) => {
+    let sum = 0n;
+    for (const id of ids) if (transferRows.has(id)) sum += units(rows.get(id)?.amount ?? '');
+    return sum;
+  };
+  let derivedSum = 0n;
 
-  const group = (id: string, priorRowIds: string[], clientRowIds: string[], priorTotal: bigint, clientTotal: bigint): MovementGroup => {
-    const priorDerived = priorTotal - takenOut(priorRowIds, priorRows, priorTransfer);
-    const clientDerived = clientTotal - takenOut(clientRowIds, clientRows, clientTransfer);
-    const descriptions = [
-      ...priorRowIds.map((rowId) => priorRows.get(rowId)?.description),
-      ...clientRowIds.map((rowId) => clientRows.get(rowId)?.description),
-    ].filter((d): d is string => d !== undefined);
-    const families = new Set(descriptions.map(movementFamily).filter((f): f is string => f !== null));
+  // Totals come as canonical texts; a derived amount equal to its total keeps that text.
+  const group = (id: string, priorRowIds: string[], clientRowIds: string[], priorText: string, clientText: string, rawText: string | null): MovementGroup => {
+    const priorOut = takenOut(priorRowIds, priorRows, priorTransfer);
+    const clientOut = takenOut(clientRowIds, clientRows, clientTransfer);
+    const priorTotal = units(priorText);
+    const clientTotal = units(clientText);
+    const priorDerived = priorTotal - priorOut;
+    const clientDerived = clientTotal - clientOut;
+    derivedSum += clientDerived - priorDerived;
+    const raw = rawText ?? text(clientTotal - priorTotal);
+    const descriptions: string[] = [];
+    let family: string | null | undefined;
+    const describe = (row: SourceRow | undefined) => {
+      if (row === undefined) return;
+      descriptions.push(row.description);
+      const found = movementFamily(row.description);
+      if (found === null || family === null) return;
+      family = family === undefined || family === found ? found : null;
+    };
+    for (const rowId of priorRowIds) describe(priorRows.get(rowId));
+    for (const rowId of clientRowIds) describe(clientRows.get(rowId));
     return {
       id,
       priorRowIds,
       clientRowIds,
-      priorDerived: text(priorDerived),
-      clientDerived: text(clientDerived),
-      difference: text(clientDerived - priorDerived),
-      rawDifference: text(clientTotal - priorTotal),
+      priorDerived: priorOut === 0n ? priorText : text(priorDerived),
+      clientDerived: clientOut === 0n ? clientText : text(clientDerived),
+      difference: priorOut === 0n && clientOut === 0n ? raw : text(clientDerived - priorDerived),
+      rawDifference: raw,
       category: movementGroupCategory(priorRowIds, clientRowIds, priorOwnership, clientOwnership),
-      family: families.size === 1 ? [...families][0] : null,
+      family: family ?? null,
       descriptions,
     };
   };
   const groups = [
-    ...evaluation.groups.map((g) => group(g.id, g.priorRowIds, g.clientRowIds, units(g.priorTotal), units(g.clientTotal))),
-    ...evaluation.unmatchedPrior.map((row) => group(`unmatched-prior:${row.id}`, [row.id], [], units(row.amount ?? ''), 0n)),
-    ...evaluation.unmatchedClient.map((row) => group(`unmatched-client:${row.id}`, [], [row.id], 0n, units(row.amount ?? ''))),
+    ...evaluation.groups.map((g) => group(g.id, g.priorRowIds, g.clientRowIds, g.priorTotal, g.clientTotal, g.difference)),
+    ...evaluation.unmatchedPrior.map((row) => group(`unmatched-prior:${row.id}`, [row.id], [], text(units(row.amount ?? '')), '0', null)),
+    ...evaluation.unmatchedClient.map((row) => group(`unmatched-client:${row.id}`, [], [row.id], '0', text(units(row.amount ?? '')), null)),
   ];
   const presentation = units(client.transferMovement as string) - units(prior.transferMovement as string);
-  const derived = groups.reduce((sum, g) => sum + units(g.difference), 0n);
-  if (derived + presentation !== units(evaluation.differenceControl)) throw new Error('MOVEMENT_CONSERVATION');
+  if (derivedSum + presentation !== units(evaluation.differenceControl)) throw new Error('MOVEMENT_CONSERVATION');
   return {
     groups,
     retainedDifference: text(units(client.equivalent as string) - units(prior.equivalent as string)),

@@ -1,4 +1,5 @@
-// The closing state, the movement groups and the candidate search on two
+// The closing state, the movement groups (built from that state, reusing
+// the mapping evaluation of its comparison) and the candidate search on two
 // sources of 100,000 accepted rows each, mapped one to one by exact code,
 // against their baseline in the same run: evaluating the mapping alone.
 // Half of each side is profit (nominal) rows the closing reviews carry into
@@ -13,7 +14,7 @@ import { closingState } from '../closing/closingBasis';
 import { evaluateMapping, proposeExactMapping, sourceBinding } from '../comparison/mapping';
 import type { SourceSnapshot } from '../comparison/sourceRecords';
 import type { BasisReview, ClosingPaper } from '../sections/records';
-import { buildMovementGroups, findMovementCandidates } from './candidates';
+import { findMovementCandidates, movementGroupsOfState } from './candidates';
 
 const ROWS = 100_000;
 const FAMILY_WORDS = ['Bank', 'Trade debtors', 'Trade creditors', 'Stock', 'Equipment', 'Loan', 'VAT', 'Lease', 'Cash float', 'Debtor'];
@@ -112,7 +113,7 @@ describe(`${ROWS.toLocaleString('en')} accepted rows a side in ${mapping.groups.
       const started = performance.now();
       const state = closingState(prior, client, mapping, closing);
       const afterState = performance.now();
-      const set = buildMovementGroups(state.priorBridge, state.clientBridge, mapping);
+      const set = movementGroupsOfState(state);
       const afterGroups = performance.now();
       const search = findMovementCandidates(set.groups);
       const ended = performance.now();
