@@ -144,9 +144,6 @@ const manualProfitText = (m: ManualProfit | null | undefined): string =>
 const groupText = (g: MappingGroup): string =>
   text({ id: g.id, priorRowIds: g.priorRowIds, clientRowIds: g.clientRowIds, origin: g.origin, note: g.note });
 
-/** The binding text of a source (its role, fingerprints and revision). */
-export const sourceBindingText = sourceBinding;
-
 /** The text that ties a basis review to the source and to every value of the review. */
 export function basisReviewKey(source: SourceSnapshot, review: BasisReview): string {
   const parts = [
