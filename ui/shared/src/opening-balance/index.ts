@@ -6,3 +6,4 @@ export * from './accountText';
 export * from './selection';
 export * from './proposal';
 export * from './mapping';
+export * from './ordering';

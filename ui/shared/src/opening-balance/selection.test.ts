@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { readYearEndDate, selectionIssues, type ImportSelection } from './selection';
+import { checkSelectionPeriod, readYearEndDate, selectionIssues, type ImportSelection } from './selection';
 import type { SourceCell, SourceSheet } from './workbook';
 
 function sheetOf(name: string, rows: string[][]): SourceSheet {
@@ -67,8 +67,7 @@ const clientSelection: ImportSelection = {
   combinedColumn: null,
 };
 
-describe('selection issues', () => {
-  it.each<[string, SourceSheet, ImportSelection, string[]]>([
+const CASES: [string, SourceSheet, ImportSelection, string[]][] = [
     ['a sound prior selection', caseware, prior, []],
     ['a sound client selection', client, clientSelection, []],
     ['an unconfirmed one', client, { ...clientSelection, confirmed: false }, ['SELECTION_UNCONFIRMED']],
@@ -91,8 +90,17 @@ describe('selection issues', () => {
     ['rep of another month', caseware, { ...prior, signedBalanceColumn: 4 }, ['SELECTED_COLUMN_PERIOD_MISMATCH']],
     ['a prelim column on a reporting header', caseware, { ...prior, signedBalanceColumn: 2 }, ['REPORTING_COLUMN_REQUIRED']],
     ['a heading dated another day', client, { ...clientSelection, signedBalanceColumn: 4 }, ['SELECTED_COLUMN_PERIOD_MISMATCH']],
-  ])('%s', (_name, sheet, selection, issues) => {
+];
+const PERIOD_CODES = ['REPORT_PERIOD_MISMATCH', 'MOVEMENT_COLUMN_SELECTED', 'SELECTED_COLUMN_PERIOD_MISMATCH', 'REPORTING_COLUMN_REQUIRED'];
+
+describe('selection issues', () => {
+  it.each(CASES)('%s', (_name, sheet, selection, issues) => {
     expect(selectionIssues(sheet, selection, REQUIRED)).toEqual(issues);
+  });
+
+  it.each(CASES.filter(([, , selection]) => selection.balanceDate === REQUIRED))('the period checks alone of %s', (_name, sheet, selection, issues) => {
+    const header = sheet.cells.filter((c) => c.rowNumber === selection.headerRow);
+    expect(checkSelectionPeriod(selection, REQUIRED, header).sort()).toEqual(issues.filter((code) => PERIOD_CODES.includes(code)).sort());
   });
 
   it('takes a two-digit rep year in the required century, and needs a report date on or after the required date', () => {

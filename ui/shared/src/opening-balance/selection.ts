@@ -90,7 +90,7 @@ export function readYearEndDate(text: string, lenient: boolean): string | null {
 const lowerTrim = (text: string) => text.trim().replace(/[A-Z]/g, (c) => c.toLowerCase());
 
 /** Whether the cells carry the CaseWare working-trial-balance headings: account, prelim and one beginning with rep. */
-export function hasWorkingTrialBalanceHeadings(cells: readonly SourceCell[]): boolean {
+export function hasWorkingTrialBalanceHeadings(cells: readonly Pick<SourceCell, 'formatted'>[]): boolean {
   const texts = cells.map((c) => lowerTrim(c.formatted));
   return texts.includes('account') && texts.includes('prelim') && texts.some((t) => t.startsWith('rep'));
 }
@@ -117,7 +117,7 @@ function headingDates(text: string): string[] {
 }
 
 /** The issue of an amount column's header text, if any. */
-function headingIssue(text: string, reportingHeader: boolean, selection: ImportSelection, requiredDate: string): string | null {
+function headingIssue(text: string, reportingHeader: boolean, selection: Pick<ImportSelection, 'reportDate'>, requiredDate: string): string | null {
   const lower = lowerTrim(text);
   if (MOVEMENT_WORDS.some((w) => lower.includes(w))) return 'MOVEMENT_COLUMN_SELECTED';
   if (reportingHeader) {
@@ -177,11 +177,53 @@ export function selectionIssues(sheet: SourceSheet, selection: ImportSelection, 
     if (selection.sheetName !== sheet.sheetName) issues.add('SHEET_MISMATCH');
     if (selection.balanceDate !== requiredDate) issues.add('WRONG_CLIENT_OPENING_DATE');
   }
-  for (const column of [signed, debit, credit]) {
-    if (column === null) continue;
+  addHeadingIssues(issues, selection, headerCells, reportingHeader, requiredDate);
+  return [...issues];
+}
+
+/** The issues of the chosen amount columns' headings, added to a set. */
+function addHeadingIssues(
+  issues: Set<string>,
+  selection: PeriodSelection,
+  headerCells: readonly Pick<SourceCell, 'columnNumber' | 'formatted'>[],
+  reportingHeader: boolean,
+  requiredDate: string,
+): void {
+  for (const column of [selection.signedBalanceColumn, selection.debitColumn, selection.creditColumn]) {
+    if (column === null || column === undefined) continue;
     const heading = headerCells.find((c) => c.columnNumber === column);
-    const issue = heading ? headingIssue(heading.formatted, reportingHeader, selection, requiredDate) : null;
+    const issue = heading ? headingIssue(heading.formatted, reportingHeader, { reportDate: selection.reportDate ?? null }, requiredDate) : null;
     if (issue) issues.add(issue);
   }
+}
+
+/** The members of a selection (stored or being edited) that its period checks read. */
+export type PeriodSelection = { role?: string; balanceDate: string } & Partial<
+  Pick<ImportSelection, 'reportDate' | 'reportDateEvidence' | 'signedBalanceColumn' | 'debitColumn' | 'creditColumn'>
+>;
+
+/**
+ * The period checks alone of a selection against a balance date, with its
+ * header row's cells: a report date before the balance date (or, for the
+ * prior side, after it without evidence or a reporting header) and the
+ * headings of the chosen amount columns. Distinct codes; empty when the
+ * selected column fits the date.
+ */
+export function checkSelectionPeriod(
+  selection: PeriodSelection,
+  balanceDate: string,
+  headerCells: readonly Pick<SourceCell, 'columnNumber' | 'formatted'>[],
+): string[] {
+  const issues = new Set<string>();
+  const reportingHeader = hasWorkingTrialBalanceHeadings(headerCells);
+  const reportDate = selection.reportDate ?? null;
+  if (reportDate !== null) {
+    if (!isIsoDate(reportDate) || reportDate < selection.balanceDate) issues.add('REPORT_PERIOD_MISMATCH');
+    if (selection.role === 'priorAuditedClosing') {
+      if (reportDate > selection.balanceDate && selection.reportDateEvidence == null) issues.add('REPORT_PERIOD_MISMATCH');
+      if (reportDate > balanceDate && !reportingHeader) issues.add('REPORT_PERIOD_MISMATCH');
+    }
+  }
+  addHeadingIssues(issues, selection, headerCells, reportingHeader, balanceDate);
   return [...issues];
 }

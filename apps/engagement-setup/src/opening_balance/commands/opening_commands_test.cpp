@@ -450,6 +450,105 @@ TEST_F(SetupCommands, TheBrowserFixturePapersAreOnesTheSaveStores) {
   }
 }
 
+// ---- The movement review -------------------------------------------------------------
+
+MovementDecision movement_decision(std::uint64_t revision, std::string status, std::optional<std::string> treatment) {
+  return MovementDecision{"g1|g2", {"g1", "g2"}, std::move(status), std::move(treatment), "Moved between banks", revision};
+}
+
+// A review of `binding` with the given decisions recorded one event each.
+MovementPaper movement_review(std::string binding, const std::vector<std::pair<std::string, MovementDecision>>& steps) {
+  MovementPaper review{"opening-balance-movements-v1", 0, std::move(binding), {}, {}};
+  for (const auto& [action, decision] : steps) {
+    review.revision += 1;
+    std::erase_if(review.decisions, [&](const MovementDecision& d) { return d.candidate_id == decision.candidate_id; });
+    review.decisions.push_back(decision);
+    review.events.push_back(MovementEvent{review.revision, action, decision});
+  }
+  return review;
+}
+
+// Both sources, their mapping, a closing and a movement review.
+SetupPaper paper_with_movement(MovementPaper review) {
+  SetupPaper p = paper_with_sources();
+  p.closing = closing_for(*p.prior_source, *p.client_source, 1);
+  p.movement = std::move(review);
+  return p;
+}
+
+TEST_F(SetupCommands, AMovementReviewGrowsOnlyByItsEvents) {
+  const SetupPaper stored = saved(paper_with_movement(movement_review("b1", {{"confirm", movement_decision(1, "confirmed", "reclassification")}})));
+  ASSERT_TRUE(stored.movement);
+  const std::string bytes = on_disk(file());
+
+  SetupPaper extended = stored;
+  extended.movement = movement_review("b1", {{"confirm", movement_decision(1, "confirmed", "reclassification")},
+                                             {"unconfirm", movement_decision(2, "unconfirmed", "reclassification")}});
+  SetupPaper rewritten = stored;
+  rewritten.movement = movement_review("b1", {{"confirm", movement_decision(1, "confirmed", "auditAdjustment")},
+                                              {"unconfirm", movement_decision(2, "unconfirmed", "auditAdjustment")}});
+  SetupPaper dropped = stored;
+  dropped.movement.reset();
+  SetupPaper dropped_into_history = dropped;
+  dropped_into_history.movement_history = {*stored.movement};
+  SetupPaper rebuilt_without_history = stored;
+  rebuilt_without_history.movement = movement_review("b2", {});
+  for (const auto& [name, paper] : {std::pair{"an earlier event rewritten", rewritten}, {"movement null", dropped},
+                                    {"movement null, the review in the history", dropped_into_history},
+                                    {"a rebuild that keeps no history", rebuilt_without_history}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(save(paper).json, quoted("SETUP_INVALID"));
+    EXPECT_EQ(on_disk(file()), bytes);
+  }
+  const SetupPaper grown = saved(extended);
+  EXPECT_EQ(grown.movement->revision, 2u);
+  EXPECT_TRUE(grown.movement_history.empty());
+}
+
+TEST_F(SetupCommands, ARebuildOverAFullMovementHistoryDropsItsOldest) {
+  SetupPaper full = paper_with_movement(movement_review("b20", {}));
+  for (int n = 0; n < 20; ++n) full.movement_history.push_back(movement_review("b" + std::to_string(n), {}));
+  SetupPaper too_many = full;
+  too_many.movement_history.push_back(movement_review("b99", {}));
+  EXPECT_EQ(save(too_many).json, quoted("SETUP_INVALID"));
+  EXPECT_FALSE(fs::exists(file()));
+
+  const SetupPaper stored = saved(full);
+  SetupPaper appended = stored;
+  appended.movement_history.push_back(*stored.movement);
+  appended.movement = movement_review("b21", {});
+  EXPECT_EQ(save(appended).json, quoted("SETUP_INVALID"));  // 21 entries
+
+  SetupPaper rebuilt = stored;
+  rebuilt.movement_history.erase(rebuilt.movement_history.begin());
+  rebuilt.movement_history.push_back(*stored.movement);
+  rebuilt.movement = movement_review("b21", {});
+  const SetupPaper written = saved(rebuilt);
+  ASSERT_EQ(written.movement_history.size(), 20u);
+  EXPECT_EQ(written.movement_history.front().binding, "b1");
+  EXPECT_EQ(written.movement_history.back().binding, "b20");
+  EXPECT_EQ(written.movement->binding, "b21");
+}
+
+TEST_F(SetupCommands, MovementDecisionsOutOfReplayOrderAreCorrupt) {
+  MovementPaper review = movement_review("b1", {{"reject", movement_decision(1, "rejected", std::nullopt)}});
+  MovementDecision other{"g3|g4", {"g3", "g4"}, "rejected", std::nullopt, "Unrelated", 2};
+  review.events.push_back(MovementEvent{2, "reject", other});
+  review.decisions.push_back(other);
+  review.revision = 2;
+  const SetupPaper stored = saved(paper_with_movement(review));
+  EXPECT_EQ(load().json, write_setup_paper_json(stored).value());
+
+  std::swap(review.decisions[0], review.decisions[1]);
+  SetupPaper swapped = stored;
+  swapped.movement = review;
+  EXPECT_EQ(save(swapped).json, quoted("SETUP_INVALID"));
+  platform::testing::write_text(file(), json::to_pretty_text(serialize_setup_paper(swapped)).value());
+  const std::string damaged = on_disk(file());
+  EXPECT_EQ(load().json, quoted("SETUP_CORRUPT"));
+  EXPECT_EQ(on_disk(file()), damaged);
+}
+
 // ---- The picked workbook ---------------------------------------------------------
 
 class WorkbookCommands : public SetupCommands {

@@ -1,0 +1,130 @@
+// The closing state, the movement groups (built from that state, reusing
+// the mapping evaluation of its comparison) and the candidate search on two
+// sources of 100,000 accepted rows each, mapped one to one by exact code,
+// against their baseline in the same run: evaluating the mapping alone.
+// Half of each side is profit (nominal) rows the closing reviews carry into
+// retained earnings; 200 balance-sheet groups differ by +10 or -10 in ten
+// families, so the search meets its anchor and candidate limits. Each runs
+// exactly once, the baseline first (the runner's repeats return at once;
+// the printed lines are the figures).
+// Run with `npx vitest bench --run apps/engagement-setup/ui/src/movements/movements.bench.ts`.
+import { bench, describe } from 'vitest';
+import { sumExactAmounts } from '@ledvik/ui-shared/opening-balance';
+import { closingState } from '../closing/closingBasis';
+import { evaluateMapping, proposeExactMapping, sourceBinding } from '../comparison/mapping';
+import type { SourceSnapshot } from '../comparison/sourceRecords';
+import type { BasisReview, ClosingPaper } from '../sections/records';
+import { findMovementCandidates, movementGroupsOfState } from './candidates';
+
+const ROWS = 100_000;
+const FAMILY_WORDS = ['Bank', 'Trade debtors', 'Trade creditors', 'Stock', 'Equipment', 'Loan', 'VAT', 'Lease', 'Cash float', 'Debtor'];
+
+function side(which: 'p' | 'c'): SourceSnapshot {
+  const fingerprint = (which === 'p' ? 'a' : 'b').repeat(64);
+  const rows = [];
+  for (let i = 0; i < ROWS; i += 1) {
+    const profit = i >= ROWS / 2;
+    let cents = ((i * 7919) % 1_000_000) - 500_000;
+    if (which === 'c' && !profit && i > 0 && i % 500 === 0) cents += 1000;
+    if (which === 'c' && !profit && i > 0 && i % 500 === 1) cents -= 1000;
+    const amount = `${cents < 0 ? '-' : ''}${Math.floor(Math.abs(cents) / 100)}.${String(Math.abs(cents) % 100).padStart(2, '0')}`;
+    rows.push({
+      id: `${fingerprint}:TB:${i + 2}`,
+      sourceRowNumber: i + 2,
+      accountCode: `A${i}`,
+      description: i === 0 ? 'Retained earnings' : profit ? `Income line ${i}` : `${FAMILY_WORDS[Math.floor(i / 10) % 10]} ${i}`,
+      amount,
+      disposition: 'accepted',
+      issues: [],
+    });
+  }
+  return {
+    role: which === 'p' ? 'priorAuditedClosing' : 'clientOpeningComparative',
+    byteFingerprint: fingerprint,
+    selectionFingerprint: (which === 'p' ? 'c' : 'd').repeat(64),
+    sourceRevision: 1,
+    selection: { balanceDate: '2024-02-29', reportDate: null },
+    headerCells: [],
+    scope: 'completeLedger',
+    profitRepresentation: 'nominalAccounts',
+    closingBasis: 'unclosed',
+    acceptedTotal: sumExactAmounts(rows.map((r) => r.amount)),
+    rows,
+  };
+}
+
+function reviewOf(source: SourceSnapshot): BasisReview {
+  return {
+    sourceBinding: sourceBinding(source),
+    period: '2024-02-29',
+    scope: 'completeLedger',
+    representation: 'detail',
+    basis: 'unclosed',
+    retainedRowIds: [source.rows[0].id],
+    profitRowIds: source.rows.slice(ROWS / 2).map((r) => r.id),
+    equityRowIds: [],
+    equityEvidence: {},
+    coverageConfirmed: true,
+    evidence: 'Signed trial balance',
+    actor: 'A. Auditor',
+    reviewedOn: '2024-05-01',
+    confirmed: true,
+    reportOnly: null,
+  };
+}
+
+const prior = side('p');
+const client = side('c');
+const mapping = proposeExactMapping(prior, client);
+const closing: ClosingPaper = {
+  methodVersion: 'opening-balance-closing-basis-v1',
+  revision: 1,
+  priorReview: reviewOf(prior),
+  clientReview: reviewOf(client),
+  afs: { magnitude: '1', polarity: 'credit', units: 'whole', precision: 'cents', currency: 'ZAR', period: '2024-02-29', version: 'v', reference: 'r', versionConfirmed: true },
+  manualProfit: null,
+  note: '',
+  confirmationKey: null,
+  confirmedBy: '',
+  confirmedOn: '',
+};
+
+const seconds: Record<string, number> = {};
+const ran = new Set<string>();
+const first = (name: string) => !ran.has(name) && Boolean(ran.add(name));
+const once = { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0 };
+
+describe(`${ROWS.toLocaleString('en')} accepted rows a side in ${mapping.groups.length.toLocaleString('en')} exact groups`, () => {
+  bench(
+    'baseline: evaluate the mapping',
+    () => {
+      if (!first('baseline')) return;
+      const started = performance.now();
+      const evaluation = evaluateMapping(prior, client, mapping);
+      seconds.baseline = (performance.now() - started) / 1000;
+      console.log(`baseline evaluate the mapping: ${seconds.baseline.toFixed(3)} s; ${evaluation.groups.length} groups`);
+    },
+    once,
+  );
+  bench(
+    'closing state, movement groups and candidate search',
+    () => {
+      if (!first('movements')) return;
+      const started = performance.now();
+      const state = closingState(prior, client, mapping, closing);
+      const afterState = performance.now();
+      const set = movementGroupsOfState(state);
+      const afterGroups = performance.now();
+      const search = findMovementCandidates(set.groups);
+      const ended = performance.now();
+      seconds.total = (ended - started) / 1000;
+      console.log(
+        `closing state ${((afterState - started) / 1000).toFixed(3)} s, movement groups ${((afterGroups - afterState) / 1000).toFixed(3)} s, ` +
+          `candidate search ${((ended - afterGroups) / 1000).toFixed(3)} s (${search.candidates.length} candidates, limits hit ${search.limitsHit}); ` +
+          `together ${seconds.total.toFixed(3)} s`,
+      );
+      console.log(`ratio to the baseline: ${(seconds.total / seconds.baseline).toFixed(2)}x`);
+    },
+    once,
+  );
+});
