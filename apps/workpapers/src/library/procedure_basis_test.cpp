@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "ledvik/core/records/record.hpp"
+#include "library/procedure_fixtures.hpp"
 
 namespace ledvik::workpapers {
 namespace {
 
+using testing::fixture_procedure;
+using testing::procedure_ids;
 using F = ReportingFramework;
 using E = SmeEdition;
 using P = PresentationStandard;
@@ -199,30 +202,15 @@ TEST(ApplicabilityTest, OutcomesOfEachStep) {
   for (const Case& c : cases) EXPECT_EQ(evaluate_applicability(c.applicability, c.basis), c.outcomes) << c.name;
 }
 
-CatalogueProcedure procedure(std::string id, std::optional<Applicability> applicability = std::nullopt) {
-  CatalogueProcedure p;
-  p.id = id;
-  p.number = "1";
-  p.wording = "Do " + id + ".";
-  p.source = "ISA 500";
-  p.applicability = std::move(applicability);
-  return p;
-}
-
-std::vector<std::string> ids(const std::vector<CatalogueProcedure>& procedures) {
-  std::vector<std::string> out;
-  for (const auto& p : procedures) out.push_back(p.id);
-  return out;
-}
 
 TEST(ProcedureChoice, KeepsWhatAppliesAndGathersTheQuestions) {
   const std::vector<CatalogueProcedure> library{
-      procedure("every"),
-      procedure("ifrs18", presentations({P::Ifrs18})),
-      procedure("sme2025", editions({E::Edition2025})),
-      procedure("from-2027", window(PeriodPoint::PeriodBegin, "2027-01-01", std::nullopt)),
-      procedure("full", frameworks({F::Ifrs})),
-      procedure("sme", frameworks({F::IfrsForSmes})),
+      fixture_procedure("every"),
+      fixture_procedure("ifrs18", presentations({P::Ifrs18})),
+      fixture_procedure("sme2025", editions({E::Edition2025})),
+      fixture_procedure("from-2027", window(PeriodPoint::PeriodBegin, "2027-01-01", std::nullopt)),
+      fixture_procedure("full", frameworks({F::Ifrs})),
+      fixture_procedure("sme", frameworks({F::IfrsForSmes})),
   };
   struct Case {
     std::string name;
@@ -241,22 +229,22 @@ TEST(ProcedureChoice, KeepsWhatAppliesAndGathersTheQuestions) {
   };
   for (const Case& c : cases) {
     const BasisSelection chosen = select_procedures_for_basis(library, c.basis);
-    EXPECT_EQ(ids(chosen.procedures), c.chosen) << c.name;
+    EXPECT_EQ(procedure_ids(chosen.procedures), c.chosen) << c.name;
     EXPECT_EQ(chosen.pending, c.pending) << c.name;
   }
 
   // Questions sorted into their fixed order whatever order they arose in, each once.
   const std::vector<CatalogueProcedure> backwards{
-      procedure("ifrs18", presentations({P::Ifrs18})), procedure("ias1", presentations({P::Ias1})),
-      procedure("from-2027", window(PeriodPoint::PeriodBegin, "2027-01-01", std::nullopt))};
+      fixture_procedure("ifrs18", presentations({P::Ifrs18})), fixture_procedure("ias1", presentations({P::Ias1})),
+      fixture_procedure("from-2027", window(PeriodPoint::PeriodBegin, "2027-01-01", std::nullopt))};
   EXPECT_EQ(select_procedures_for_basis(backwards, ifrs("2027-12-31")).pending,
             (std::vector<Q>{Q::PeriodStart, Q::Presentation}));
-  const std::vector<CatalogueProcedure> sme_first{procedure("sme2015", editions({E::Edition2015}))};
+  const std::vector<CatalogueProcedure> sme_first{fixture_procedure("sme2015", editions({E::Edition2015}))};
   EXPECT_EQ(select_procedures_for_basis(sme_first, sme("2026-12-31")).pending,
             (std::vector<Q>{Q::PeriodStart, Q::SmeEdition}));
 
   // The chosen procedures are whole copies.
-  CatalogueProcedure proposed = procedure("proposed");
+  CatalogueProcedure proposed = fixture_procedure("proposed");
   proposed.content_status = SingleValueStatus::Proposed;
   EXPECT_EQ(select_procedures_for_basis({proposed}, ifrs("2026-12-31")).procedures,
             (std::vector<CatalogueProcedure>{proposed}));
@@ -290,19 +278,19 @@ TEST(ApplicabilityLabel, WordsWhereAProcedureApplies) {
 }
 
 TEST(ProcedureChangeLine, CarriesTheLabelAndWhetherProposed) {
-  CatalogueProcedure settled = procedure("sme2025", editions({E::Edition2025}));
+  CatalogueProcedure settled = fixture_procedure("sme2025", editions({E::Edition2025}));
   settled.number = "21";
   CatalogueProcedure proposed = settled;
   proposed.content_status = SingleValueStatus::Proposed;
 
   EXPECT_EQ(procedure_change_line(settled),
-            (ProcedureChange{"sme2025", "21", "Do sme2025.", "IFRS for SMEs (2025 edition)", false}));
+            (ProcedureChange{"sme2025", "21", "Library wording of sme2025.", "IFRS for SMEs (2025 edition)", false}));
   const ProcedureChange line = procedure_change_line(proposed);
   EXPECT_TRUE(line.proposed);
   auto text = records::to_compact_text(line);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text,
-            R"x({"id":"sme2025","number":"21","wording":"Do sme2025.","appliesTo":"IFRS for SMEs (2025 edition)",)x"
+            R"x({"id":"sme2025","number":"21","wording":"Library wording of sme2025.","appliesTo":"IFRS for SMEs (2025 edition)",)x"
             R"x("proposed":true})x");
   auto back = records::read_record_from_text<ProcedureChange>(*text);
   ASSERT_TRUE(back) << back.error();
