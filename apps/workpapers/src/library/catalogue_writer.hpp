@@ -5,7 +5,7 @@
 // handed back, so whatever is written can be installed again.
 //
 //   LEDVIK_TRY(std::string text, write_procedure_catalogue_json(procedures, title, "local-export-revenue",
-//                                                             "Local export (not published)", utc_today_text(), kind));
+//                                                             "Local export (not published)", today_utc_date(), kind));
 //
 // The document: schema, schemaVersion 2, written (the date), title, the
 // package when an id is given (version from the date, status "local"), then

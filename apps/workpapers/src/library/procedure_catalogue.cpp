@@ -82,7 +82,7 @@ std::string basis_change_summary(BasisOccasion occasion, const std::optional<Pro
   return "Procedures re-checked for " + label;
 }
 
-std::string utc_today_text() {
+std::string today_utc_date() {
   const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
   return papers::local_date_text(now, std::chrono::seconds(0));
 }

@@ -8,7 +8,7 @@
 //   LEDVIK_TRY(BasisRequest request, records::read_record_from_value<BasisRequest>(arguments.basis));
 //   const std::string summary = basis_change_summary(BasisOccasion::Replan, paper.procedure_basis, request, record);
 //   auto history = paper.procedure_basis ? paper.procedure_basis->history : std::vector<BasisChange>{};
-//   history.push_back({utc_today_text(), summary});
+//   history.push_back({today_utc_date(), summary});
 //   ProcedureBasis basis = procedure_basis_for_library(request, record, problem, pending, std::move(history));
 //
 // A catalogue procedure and a basis request refuse keys they do not know; a
@@ -131,6 +131,6 @@ enum class BasisOccasion : std::uint8_t { NewPaper, Replan };
 
 // Today's date in UTC, "YYYY-MM-DD": the day a history entry or an
 // installation is recorded on.
-[[nodiscard]] std::string utc_today_text();
+[[nodiscard]] std::string today_utc_date();
 
 }  // namespace ledvik::workpapers

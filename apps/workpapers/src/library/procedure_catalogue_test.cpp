@@ -240,7 +240,7 @@ TEST(BasisHistory, WordsEachSituation) {
   std::optional<ProcedureBasis> paper = before;
   for (int round = 0; round < 2; ++round) {
     std::vector<BasisChange> history = paper->history;
-    history.push_back({utc_today_text(), basis_change_summary(BasisOccasion::Replan, paper, request(F::IfrsForSmes),
+    history.push_back({today_utc_date(), basis_change_summary(BasisOccasion::Replan, paper, request(F::IfrsForSmes),
                                                               library("old"))});
     paper = procedure_basis_for_library(request(F::IfrsForSmes), library("old"), {}, {}, std::move(history));
   }
@@ -251,7 +251,7 @@ TEST(BasisHistory, WordsEachSituation) {
 
 TEST(BasisHistory, TodayIsTheUtcDate) {
   const auto now = std::chrono::system_clock::now();
-  const std::string today = utc_today_text();
+  const std::string today = today_utc_date();
   const auto days = std::chrono::floor<std::chrono::days>(now);
   const std::chrono::year_month_day ymd{days};
   char expected[32];

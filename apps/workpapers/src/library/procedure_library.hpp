@@ -124,7 +124,8 @@ inline constexpr std::string_view procedure_library_refused_code = "PROCEDURE_LI
 // characters and "…".
 [[nodiscard]] std::string display_excerpt(std::string_view text, std::size_t limit);
 
-// The rules an applicability must keep so that it can ever apply.
+// The rules an applicability must keep so that it can ever apply. (Whether
+// it applies to a given basis is `evaluate_applicability`, procedure_basis.hpp.)
 [[nodiscard]] Result<void, errors::CommandError> check_procedure_applicability(std::string_view id,
                                                                               const Applicability& applicability);
 
