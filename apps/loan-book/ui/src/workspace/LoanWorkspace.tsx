@@ -18,6 +18,8 @@ import { AddMovementDialog, VerifyBalanceDialog } from './WorkspaceDialogs';
 import { CorrectDetailsDialog, RestateDialog } from './CorrectionDialogs';
 import { RateChangeDialog } from './RateChangeDialog';
 import { BasisDialog, RepaymentDialog, ReviewDialog } from './TermsDialogs';
+import { ImportMovementsDialog } from './ImportMovementsDialog';
+import { ledgerFiles } from '../commands/ledgerFiles';
 import {
   calculateThrough, counterpartyNotFound, healthLine, loanNotFound, loanRow, noValidPeriod, openLoan, withdrawalChoices, workspaceTabs, type Tab,
 } from './workspaceLogic';
@@ -33,9 +35,9 @@ export interface LoanWorkspaceProps {
   ratesServices: RatesScreenServices;
 }
 
-type Overlay = { kind: 'review' } | { kind: 'rate' | 'basis' | 'repayment'; reviewDate: string | null } | { kind: 'correct' } | { kind: 'restate' } | { kind: 'movement' } | { kind: 'verify' } | { kind: 'withdraw'; outcome: 'delete' | 'archive' };
+type Overlay = { kind: 'review' } | { kind: 'rate' | 'basis' | 'repayment'; reviewDate: string | null } | { kind: 'correct' } | { kind: 'restate' } | { kind: 'movement' } | { kind: 'verify' } | { kind: 'import' } | { kind: 'withdraw'; outcome: 'delete' | 'archive' };
 
-export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, onBack, onReports, ratesServices }: LoanWorkspaceProps) {
+export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, onBack, onReports, bridge, ratesServices }: LoanWorkspaceProps) {
   const [tab, setTab] = useState<Tab>('Overview');
   const [overlay, setOverlay] = useState<Overlay | null>(null);
   const [actionError, setActionError] = useState<string | null>(null);
@@ -282,6 +284,7 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
       <p className="outstanding"><strong data-testid="outstanding">{balanceText}</strong> {row && row.projectionIssue === null ? row.balanceBasisLabel : ''}</p>
       <p className="health" data-testid="health">{healthLine(store, loan, entity, reportingDate)}</p>
       <div className="actions">
+        <button type="button" disabled={book.saving} onClick={() => setOverlay({ kind: 'import' })}>Import movements</button>
         <button type="button" onClick={() => setTab('Interest')}>Calculate interest</button>
         <button type="button" disabled={book.saving} onClick={() => setOverlay({ kind: 'verify' })}>Verify balance</button>
         <button type="button" onClick={() => onReports(reportingDate)}>Export reports</button>
@@ -314,6 +317,9 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
       {overlay?.kind === 'correct' && <CorrectDetailsDialog book={book} loan={loan} counterparty={counterparty} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'restate' && <RestateDialog book={book} loan={loan} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'movement' && <AddMovementDialog book={book} loan={loan} onClose={() => setOverlay(null)} />}
+      {overlay?.kind === 'import' && (
+        <ImportMovementsDialog book={book} loan={loan} reportingDate={reportingDate} files={ledgerFiles(bridge)} onClose={() => setOverlay(null)} />
+      )}
       {overlay?.kind === 'verify' && <VerifyBalanceDialog book={book} loan={loan} entity={entity} reportingDate={reportingDate} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'withdraw' && (
         <WithdrawalDialog
