@@ -39,7 +39,7 @@ describe('the movement import dialog', () => {
     expect(importPeriodDefaults(loan, '2026-02-3', '2026-04-01')).toEqual({ start: '2026-01-01', end: '2026-04-01' });
     expect(clampedStart(loan, '2025-12-31')).toBe('2026-01-01');
     expect(clampedStart(loan, '2026-01-05')).toBe('2026-01-05');
-    expect(clampedStart(loan, '2026-01')).toBe('2026-01', 'a half-typed date stands');
+    expect(clampedStart(loan, '2026-01')).toBe('2026-01'); // a half-typed date stands
     expect(periodStartHint(loan)).toBe('Trusted balance verified 31 December 2025. Movements before that are already in it.');
     // Verified a month after a February inception: the anchor is the inception date.
     const added = { ...loan, inceptionDate: '2025-02-28', verifiedBalance: { ...loan.verifiedBalance, asAtDate: '2025-03-31' } };
