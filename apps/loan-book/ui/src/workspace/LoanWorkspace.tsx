@@ -19,6 +19,7 @@ import { CorrectDetailsDialog, RestateDialog } from './CorrectionDialogs';
 import { RateChangeDialog } from './RateChangeDialog';
 import { BasisDialog, RepaymentDialog, ReviewDialog } from './TermsDialogs';
 import { ImportMovementsDialog } from './ImportMovementsDialog';
+import { OfficialRatePanel, defaultExemption, exposureOf } from './OfficialRatePanel';
 import { ledgerFiles } from '../commands/ledgerFiles';
 import {
   calculateThrough, counterpartyNotFound, healthLine, loanNotFound, loanRow, noValidPeriod, openLoan, withdrawalChoices, workspaceTabs, type Tab,
@@ -43,6 +44,7 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
   const [actionError, setActionError] = useState<string | null>(null);
   const [filter, setFilter] = useState<TimelineCategory | 'all'>('all');
   const [termsDate, setTermsDate] = useState(todayLocal());
+  const [exemptionText, setExemptionText] = useState<string | null>(null);
   const store = book.store;
   const opened = openLoan(store, loanId);
   if (opened.kind !== 'open') {
@@ -61,6 +63,9 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
   const row = loanRow(store, loan, entity, reportingDate);
   const calculated = calculateThrough(store, loan, entity, reportingDate);
   const choices = withdrawalChoices(store, loan.id);
+  const exemption = exemptionText ?? defaultExemption(entity);
+  // The exposure of the Official rate tab, with the exemption typed there; the considerations read the same one.
+  const exposure = tabs.includes('Official rate') ? exposureOf(loan, entity, counterparty, store.taxRates, reportingDate, exemption) : null;
   const failed = (text: string) => setActionError(text);
 
   const commitLoan = async (build: () => { loan: Loan; events: Parameters<Book['commitLoanChange']>[0]['events'] }) => {
@@ -108,7 +113,10 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
       let items: ReturnType<typeof loanConsiderations> = [];
       let unavailable: string | null = null;
       try {
-        items = loanConsiderations(loan, entity, counterparty, store.taxRates, store.auditEvents, interestStartDate(loan), reportingDate, calculated.ok);
+        if (exposure !== null && !exposure.ok) throw new Error(exposure.message);
+        const resolved = calculated.ok && calculated.calculation.classification.outcome !== 'review-required';
+        items = loanConsiderations(loan, entity, counterparty, store.taxRates, store.auditEvents, interestStartDate(loan), reportingDate, resolved,
+          exposure?.ok ? exposure.exposure : null);
       } catch (e) {
         unavailable = messageOf(e);
       }
@@ -215,20 +223,15 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
       );
       break;
     case 'Official rate':
-      body = (
-        <section>
-          <h2>Connected person</h2>
-          <fieldset>
-            <legend>Connected person?</legend>
-            {([[null, 'Not determined'], [true, 'Yes — a connected person'], [false, 'No']] as const).map(([value, label]) => (
-              <label className="choice" key={label}>
-                <input type="radio" name="connected-person" checked={counterparty.connectedPerson === value} disabled={book.saving}
-                  onChange={() => void book.commitChange((current) => correctCounterparty(current, { ...counterparty, connectedPerson: value },
-                    eventContext(current, 'event-counterparty'))).then((ok) => { if (!ok) failed(correctionNotSaved); })} /> {label}
-              </label>
-            ))}
-          </fieldset>
-        </section>
+      body = exposure === null ? null : (
+        <OfficialRatePanel
+          outcome={exposure}
+          exemption={exemption}
+          onExemption={setExemptionText}
+          saving={book.saving}
+          onAnswer={(field, answer) => void book.commitChange((current) => correctCounterparty(current, { ...counterparty, [field]: answer },
+            eventContext(current, 'event-counterparty'))).then((ok) => { if (!ok) failed(correctionNotSaved); })}
+        />
       );
       break;
     case 'Repayment': {

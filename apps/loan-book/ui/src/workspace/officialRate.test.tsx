@@ -1,0 +1,80 @@
+import { renderToStaticMarkup } from 'react-dom/server';
+import { describe, expect, it } from 'vitest';
+import {
+  makeEntityRecord, newEntityForm, newLoanDraft, newLoanStore, putEntity, selectEntity,
+  type EntityType, type LoanDraft,
+} from '@ledvik/ui-shared/loan-model';
+import { changedStore } from '../root/commit';
+import { storeWithNewLoan } from '../wizard/wizardLogic';
+import { OfficialRatePanel, defaultExemption, exemptionCents, exposureOf } from './OfficialRatePanel';
+import { committedMoney, wholeRandDigits } from '../dialogs/MoneyInput';
+
+const now = '2026-03-01T10:00:00.000Z';
+
+/** A 5% receivable of R100 000 verified on 28 February 2025, lent by an entity of the type to a counterparty of the draft. */
+function opened(entityType: EntityType, fields: Partial<LoanDraft>) {
+  const entity = makeEntityRecord({ ...newEntityForm(), name: 'Lender', entityType }, 'entity-1');
+  const store = changedStore(selectEntity(changedStore(putEntity(newLoanStore(now), entity, now)), 'entity-1', now));
+  const made = storeWithNewLoan(store, {
+    ...newLoanDraft('receivable'), counterpartyName: 'Borrower', loanName: 'Loan', repaymentChoice: 'on-demand',
+    verifiedBalance: '100000', verifiedDate: '2025-02-28', bearsInterest: 'yes', ratePercent: '5', rateEffectiveDate: '2025-02-28', ...fields,
+  }, 'entity-1', now).store;
+  return { store: made, loan: made.loans[0]!, counterparty: made.counterparties[0]!, entity: made.entities[0]! };
+}
+
+const render = (o: ReturnType<typeof opened>, exemption: string) =>
+  renderToStaticMarkup(
+    <OfficialRatePanel outcome={exposureOf(o.loan, o.entity, o.counterparty, o.store.taxRates, '2026-02-28', exemption)} exemption={exemption}
+      onExemption={() => undefined} onAnswer={() => undefined} saving={false} />,
+  );
+
+describe('the Official rate tab', () => {
+  it('starts the exemption at R100 000 for a natural person and R10 000 otherwise; blank or unreadable counts as nothing', () => {
+    expect(defaultExemption({ entityType: 'natural-person' })).toBe('100000');
+    expect(defaultExemption({ entityType: 'company' })).toBe('10000');
+    expect(defaultExemption({ entityType: null })).toBe('10000');
+    expect([exemptionCents(''), exemptionCents('abc'), exemptionCents('2 500.50')]).toEqual([0n, 0n, 250050n]);
+    // The money box: twelve whole-rand digits, and the plain committed form.
+    expect([wholeRandDigits('123 456 789 012.99'), wholeRandDigits('1234567890123')]).toEqual([12, 13]);
+    expect([committedMoney(''), committedMoney('R 1 000'), committedMoney('1,2,3x')]).toEqual(['', '1000.00', null]);
+  });
+
+  it('asks the unknown connected-person answer and shows no figure until it is recorded', () => {
+    const html = render(opened('company', { classification: 'shareholder' }), '10000');
+    expect(html).toContain('Section 64E(4) — deemed dividend');
+    expect(html).toContain('Connected person?');
+    expect(html).toContain('Record the answer…');
+    expect(html).toContain('Not recorded');
+    expect(html).not.toContain('<dt>Interest at the official rate</dt>');
+    expect(html).not.toContain('Annual donations tax exemption available');
+  });
+
+  it('shows a deemed dividend with its tax and dates once the counterparty is a connected person', () => {
+    const html = render(opened('company', { classification: 'shareholder', connectedPerson: 'yes' }), '10000');
+    for (const text of ['Interest at the official rate', 'Interest actually incurred', 'Deemed dividend in specie', 'Dividends tax at 20%', 'Deemed paid', '28 February 2026', 'Payable to SARS by', '31 March 2026', 'Yours to judge', 'Rate charged']) {
+      expect(html).toContain(text);
+    }
+    expect(html).not.toContain('Less: annual exemption');
+    expect(html).not.toContain('Record the answer…');
+  });
+
+  it('takes the typed exemption off a deemed donation to a trust', () => {
+    const trust = opened('natural-person', { classification: 'trust', connectedPerson: 'yes', naturalPersonInstigated: 'yes' });
+    const exposure = exposureOf(trust.loan, trust.entity, trust.counterparty, trust.store.taxRates, '2026-02-28', '0');
+    if (!exposure.ok || exposure.exposure.result === null) throw new Error('a section 7C result was expected');
+    const shortfall = exposure.exposure.result.shortfallCents;
+    expect(shortfall > 0n).toBe(true);
+    expect(exposure.exposure.result.taxableCents).toBe(shortfall);
+    const html = render(trust, '100000');
+    for (const text of ['Section 7C — deemed donation', 'Annual donations tax exemption available', 'Deemed donation', 'Less: annual exemption', 'Subject to donations tax', 'Donations tax at 20%', 'Deemed made']) {
+      expect(html).toContain(text);
+    }
+    expect(html).toContain('<dt>Subject to donations tax</dt><dd>R 0.00</dd>'); // nothing is left to tax under a R100 000 exemption
+  });
+
+  it('says why nothing arises for a group company', () => {
+    const html = render(opened('company', { classification: 'group-company' }), '10000');
+    expect(html).toContain('No deemed amount arises');
+    expect(html).toContain('Section 64E(4) does not reach a debt owed by a company, and section 7C reaches only a loan to a trust.');
+  });
+});
