@@ -19,6 +19,7 @@ import { CorrectDetailsDialog, RestateDialog } from './CorrectionDialogs';
 import { RateChangeDialog } from './RateChangeDialog';
 import { BasisDialog, RepaymentDialog, ReviewDialog } from './TermsDialogs';
 import { ImportMovementsDialog } from './ImportMovementsDialog';
+import { InterestWorkingPaper } from './InterestWorkingPaper';
 import { OfficialRatePanel, defaultExemption, exposureOf } from './OfficialRatePanel';
 import { ledgerFiles } from '../commands/ledgerFiles';
 import {
@@ -217,6 +218,9 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
               <dt>Calculated balance</dt><dd data-testid="calculated-balance">R {formatCents(calculated.calculation.calculatedBalanceCents)}</dd>
             </dl>
           ) : <p className="field-error">{calculated.message || noValidPeriod}</p>}
+          {calculated.ok && (
+            <InterestWorkingPaper loan={loan} calculation={calculated.calculation} primeRates={store.taxRates.primeRates} officialRates={store.taxRates.officialRates} />
+          )}
           <p>{lastRecorded === null ? 'This calculation has not been recorded yet.' : `Last recorded through ${formatDateLong(String(lastRecorded.payload.periodEnd))}.`}</p>
           <button type="button" className="primary" disabled={book.saving} onClick={recordThisCalculation}>Record this calculation</button>
         </section>

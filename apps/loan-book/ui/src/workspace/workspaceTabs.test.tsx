@@ -1,13 +1,16 @@
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import {
-  makeEntityRecord, newEntityForm, newLoanDraft, newLoanStore, putEntity, selectEntity,
+  formatCents, makeEntityRecord, newEntityForm, newLoanDraft, newLoanStore, putEntity, selectEntity,
   type EntityType, type LoanDraft,
 } from '@ledvik/ui-shared/loan-model';
-import { changedStore } from '../root/commit';
+import { applyLoanChange, changedStore } from '../root/commit';
+import { movementChange } from './WorkspaceDialogs';
 import { storeWithNewLoan } from '../wizard/wizardLogic';
 import { OfficialRatePanel, defaultExemption, exemptionCents, exposureOf } from './OfficialRatePanel';
 import { committedMoney, wholeRandDigits } from '../dialogs/MoneyInput';
+import { InterestWorkingPaper } from './InterestWorkingPaper';
+import { calculateThrough } from './workspaceLogic';
 
 const now = '2026-03-01T10:00:00.000Z';
 
@@ -76,5 +79,42 @@ describe('the Official rate tab', () => {
     const html = render(opened('company', { classification: 'group-company' }), '10000');
     expect(html).toContain('No deemed amount arises');
     expect(html).toContain('Section 64E(4) does not reach a debt owed by a company, and section 7C reaches only a loan to a trust.');
+  });
+});
+
+describe('the Interest tab', () => {
+  const paper = (o: ReturnType<typeof opened>, through: string) => {
+    const calculated = calculateThrough(o.store, o.loan, o.entity, through);
+    if (!calculated.ok) throw new Error(calculated.message);
+    const html = renderToStaticMarkup(
+      <InterestWorkingPaper loan={o.loan} calculation={calculated.calculation} primeRates={o.store.taxRates.primeRates} officialRates={o.store.taxRates.officialRates} />,
+    );
+    return { html, calculation: calculated.calculation };
+  };
+
+  it('groups monthly segments by month, a movement splitting its month into two rows that foot to the month', () => {
+    const o = opened('company', { classification: 'unrelated-company', accrualFrequency: 'monthly' });
+    const moved = applyLoanChange(o.store, movementChange(o.store, o.loan, { date: '2025-03-15', effect: 'reduce', amount: '20000', description: 'Part repayment', reference: '' }), now);
+    const { html, calculation } = paper({ ...o, store: moved, loan: moved.loans[0]! }, '2025-05-31');
+    const months = [...html.matchAll(/data-month="([0-9-]+)"/g)].map((m) => m[1]);
+    expect(months).toEqual(['2025-03', '2025-04', '2025-05']);
+    const march = calculation.interest.segments.filter((s) => s.periodStart.startsWith('2025-03'));
+    expect(march.map((s) => [s.periodStart, s.lastAccrualDay])).toEqual([['2025-03-01', '2025-03-14'], ['2025-03-15', '2025-03-31']]);
+    expect(html).toContain('<strong>March 2025</strong> · 1 March 2025 to 31 March 2025 · 31 days');
+    expect(html).toContain(`interest R ${formatCents(march[0]!.interestCents + march[1]!.interestCents)}`);
+    expect(html).toContain('<td>Part repayment</td>');
+    expect(html).toContain('Contractual fixed rate');
+  });
+
+  it('shows the split at the reporting date: on demand all current, no plan a review with its reason', () => {
+    const demand = paper(opened('company', { classification: 'unrelated-company' }), '2026-02-28').html;
+    expect(demand).toContain('Current / non-current at 28 February 2026');
+    expect(demand).toContain('The whole balance is current.');
+    expect(demand).toContain('<dt>Current capital</dt><dd>R 100 000.00</dd>');
+    expect(demand).toContain('<dt>Non-current capital</dt><dd>R 0.00</dd>');
+    const unplanned = paper(opened('company', { classification: 'unrelated-company', repaymentChoice: 'no-plan', noPlanNote: 'Nothing agreed' }), '2026-02-28').html;
+    expect(unplanned).toContain('The contractual facts do not support a split.');
+    expect(unplanned).toContain('Repayment terms are recorded as having no plan (&quot;Nothing agreed&quot;)');
+    expect(unplanned).not.toContain('<dt>Current capital</dt>');
   });
 });
