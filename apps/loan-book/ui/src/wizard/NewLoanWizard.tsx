@@ -259,7 +259,8 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
           )}
           {draft.bearsInterest === 'official' && <OfficialRateHelp rates={book.store.taxRates} effectiveDate={draft.rateEffectiveDate} services={ratesServices} />}
           {field('rateEffectiveDate', 'Effective date', { placeholder: 'YYYY-MM-DD', limit: 10 })}
-          <InterestMechanicsForm value={draft} onChange={(v) => set(v)} error={error} />
+          <InterestMechanicsForm value={draft} onChange={(v) => set(v)} error={error}
+            boundaryContext={{ inceptionDate: draft.inceptionDate.trim() === '' ? null : draft.inceptionDate.trim(), entity: book.store.entities.find((e) => e.id === entityId) ?? null }} />
           <button type="button" className="link" onClick={() => setRatesOpen(true)}>Review interest rates</button>
         </>
       );

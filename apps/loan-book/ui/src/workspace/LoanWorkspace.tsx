@@ -9,7 +9,7 @@ import {
 } from '@ledvik/ui-shared/loan-model';
 import type { CommandBridge } from '../records';
 import type { RatesScreenServices } from '../rates/updates';
-import { activityTimeline, movementLedger, type TimelineCategory } from '../registers/registers';
+import { activityTimeline, movementLedger, termVersionLabel, type TimelineCategory } from '../registers/registers';
 import { WithdrawalDialog, loanHoldsText, withdrawalTexts } from '../dialogs/WithdrawalDialog';
 import { correctionNotSaved, eventContext, loanChangeNotSaved } from '../root/commit';
 import { messageOf, type Book } from '../root/book';
@@ -266,7 +266,17 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
       body = (
         <section>
           <h2>Effective-dated terms</h2>
-          <ol>{loan.termVersions.map((v) => <li key={v.id}>{formatDateLong(v.effectiveFrom)} · {v.kind} · {v.note ?? 'No note recorded.'}</li>)}</ol>
+          <ol className="term-versions">
+            {loan.termVersions.map((v) => {
+              const label = termVersionLabel(v);
+              return (
+                <li key={v.id}>
+                  {formatDateLong(v.effectiveFrom)} · <strong>{label.title}</strong>{label.description !== null ? ` — ${label.description}` : ''}
+                  <span className="hint"> {v.note ?? 'No note recorded.'}</span>
+                </li>
+              );
+            })}
+          </ol>
           <p className="hint">A change adds a new dated record. Earlier terms are never overwritten.</p>
           <button type="button" className="secondary" disabled={book.saving} onClick={() => setOverlay({ kind: 'basis', reviewDate: null })}>Change interest basis</button>
         </section>

@@ -93,7 +93,8 @@ export function BasisDialog({ book, loan, reviewDate, onClose, onBackToReview }:
           setConfirmed(false);
           if (isIsoDate(date)) setMechanics(mechanicsOf(interestTermsInForce(loan.termVersions, date)));
         }} />
-        <InterestMechanicsForm value={mechanics} onChange={(m) => { setMechanics(m); setConfirmed(false); }} error={null} />
+        <InterestMechanicsForm value={mechanics} onChange={(m) => { setMechanics(m); setConfirmed(false); }} error={null}
+          boundaryContext={{ inceptionDate: loan.inceptionDate, entity: book.store.entities.find((e) => e.id === loan.entityId) ?? null }} />
         <label htmlFor={`${id}-note`}>Reason or source</label>
         <input id={`${id}-note`} placeholder="For example: signed amendment dated 1 September 2026" value={note} onChange={(e) => setNote(e.target.value.slice(0, 300))} />
         <label className="choice"><input type="checkbox" checked={confirmed} onChange={(e) => setConfirmed(e.target.checked)} /> I confirm these interest mechanics match the agreement.</label>

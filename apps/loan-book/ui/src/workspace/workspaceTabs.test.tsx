@@ -10,6 +10,8 @@ import { storeWithNewLoan } from '../wizard/wizardLogic';
 import { OfficialRatePanel, defaultExemption, exemptionCents, exposureOf } from './OfficialRatePanel';
 import { committedMoney, wholeRandDigits } from '../dialogs/MoneyInput';
 import { InterestWorkingPaper } from './InterestWorkingPaper';
+import { termVersionLabel } from '../registers/registers';
+import { boundaryChoiceDate } from '../wizard/InterestMechanics';
 import { calculateThrough } from './workspaceLogic';
 
 const now = '2026-03-01T10:00:00.000Z';
@@ -116,5 +118,33 @@ describe('the Interest tab', () => {
     expect(unplanned).toContain('The contractual facts do not support a split.');
     expect(unplanned).toContain('Repayment terms are recorded as having no plan (&quot;Nothing agreed&quot;)');
     expect(unplanned).not.toContain('<dt>Current capital</dt>');
+  });
+});
+
+describe('term labels and capitalisation boundaries', () => {
+  it('labels every term version of a prime-linked loan in stored order', () => {
+    const o = opened('company', {
+      classification: 'unrelated-company', bearsInterest: 'prime', primeMarginDirection: 'less', ratePercent: '1',
+      accrualFrequency: 'monthly', capitalizationFrequency: 'annual', capitalizationBoundary: 'entity-year-end',
+    });
+    expect(o.loan.termVersions.map(termVersionLabel)).toEqual([
+      { title: 'Repayment terms effective', description: 'Repayable on demand.' },
+      { title: 'Prime-linked rate effective', description: 'Prime less 1%' },
+      { title: 'Interest basis effective', description: 'Accrues monthly on actual/365; capitalised annually.' },
+    ]);
+  });
+
+  it('shows the date each boundary choice resolves to', () => {
+    const entity = { financialYearEnd: { month: 6, day: 30 } };
+    expect(([
+      ['loan-anniversary', { inceptionDate: '2024-04-03', entity }, '', 'On the loan anniversary (3 April)'],
+      ['loan-anniversary', { inceptionDate: null, entity }, '', 'On the loan anniversary (the inception date)'],
+      ['entity-year-end', { inceptionDate: null, entity }, '', 'On the financial year-end (30 June)'],
+      ['explicit-date', { inceptionDate: null, entity }, '', 'On a date the agreement names'],
+      ['explicit-date', { inceptionDate: null, entity }, '2025-09-15', 'On a date the agreement names (2025-09-15)'],
+    ] as const).map(([b, context, first]) => boundaryChoiceDate(b, context, first))).toEqual([
+      'On the loan anniversary (3 April)', 'On the loan anniversary (the inception date)', 'On the financial year-end (30 June)',
+      'On a date the agreement names', 'On a date the agreement names (2025-09-15)',
+    ]);
   });
 });
