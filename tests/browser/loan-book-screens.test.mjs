@@ -2,7 +2,7 @@
 // Chromium, with a scratch application-data folder and scripted open
 // dialogs: a loan's movements imported from a general-ledger CSV (mapped,
 // reviewed, an interest row left out, applied, refused as a repeat, then
-// reversed as a batch), a later SARS Table 3 PDF made here applied to the
+// reversed as a batch) and a money box, a later SARS Table 3 PDF made here applied to the
 // rates, and the published-source check answering while offline.
 
 import assert from 'node:assert/strict';
@@ -131,6 +131,27 @@ describe('the loan book workspace and rates screens', () => {
       await page.keyboard.press('Escape');
       await dialog.waitFor({ state: 'detached' });
       assert.deepEqual(program.dialogRequests().map((r) => r.title), ['Choose the general-ledger export for this loan', 'Choose the general-ledger export for this loan']);
+
+      // A money box: rand at rest, plain text in focus, at most twelve whole-rand digits, and a text that is no amount refused as typed.
+      await page.getByRole('button', { name: 'Add movement' }).click();
+      const movement = page.getByRole('dialog');
+      const amount = movement.getByLabel('Amount', { exact: true });
+      await amount.fill('1234567.5');
+      await amount.press('Tab');
+      assert.equal(await amount.inputValue(), 'R 1 234 567.50');
+      await amount.focus();
+      assert.equal(await amount.inputValue(), '1234567.50');
+      await amount.fill('123456789012');
+      await amount.press('End');
+      await amount.press('3');
+      assert.equal(await amount.inputValue(), '123456789012', 'a thirteenth whole-rand digit is undone');
+      await amount.fill('12x');
+      await movement.getByLabel('Description', { exact: true }).fill('Typed wrongly');
+      assert.equal(await amount.getAttribute('aria-invalid'), 'true');
+      assert.equal(await amount.inputValue(), '12x');
+      await movement.getByRole('button', { name: 'Add movement' }).click();
+      await movement.getByText('12x is not a rand amount.').waitFor();
+      assert.equal(storeOn(folder).revision, 5, 'nothing was written');
     } finally {
       await program.stop();
       iso.cleanup();

@@ -1,7 +1,8 @@
 // A money box: at rest it shows the amount as rand; in focus the plain
 // text. A keystroke that would give more than 12 whole-rand digits is
 // undone. Leaving the box (or Enter) commits the plain form of the amount;
-// a text that does not read as rand and cents stays as typed, marked invalid.
+// a text that does not read as rand and cents stays as typed, marked invalid,
+// and is committed as typed so that the form refuses it.
 
 import { useState, type InputHTMLAttributes } from 'react';
 import { formatCentsPlain, formatRand, parseRandAmount } from '@ledvik/ui-shared/loan-model';
@@ -44,7 +45,9 @@ export function MoneyInput({ value, onCommit, className, onKeyDown, ...rest }: M
   const commit = () => {
     const committed = committedMoney(draft);
     if (committed === null) {
+      // The typed text goes on as it stands, so the form's own check refuses it rather than an older amount.
       setInvalid(true);
+      onCommit(draft);
       return false;
     }
     setInvalid(false);

@@ -8,6 +8,7 @@ import {
   type AccrualBasis, type AccrualFrequency, type CapitalizationBoundary, type CapitalizationFrequency, type InterestTerms, type Loan,
   type LoanAuditEvent, type LoanStore, type RepaymentChangeForm,
 } from '@ledvik/ui-shared/loan-model';
+import { MoneyInput } from '../dialogs/MoneyInput';
 import { Dialog } from '../dialogs/ModalLayer';
 import { eventContext } from '../root/commit';
 import { messageOf, type Book } from '../root/book';
@@ -139,7 +140,8 @@ export function RepaymentDialog({ book, loan, reviewDate, onClose, onBackToRevie
         {form.kind === 'fixed-maturity' && input('maturityDate', 'Maturity date', 10)}
         {form.kind === 'fixed-instalment' && (
           <>
-            {input('instalmentAmount', 'Instalment amount')}
+            <label htmlFor={`${id}-instalmentAmount`}>Instalment amount</label>
+            <MoneyInput id={`${id}-instalmentAmount`} value={form.instalmentAmount} onCommit={(instalmentAmount) => set({ instalmentAmount })} />
             <label htmlFor={`${id}-freq`}>Frequency</label>
             <select id={`${id}-freq`} value={form.frequency} onChange={(e) => set({ frequency: e.target.value as RepaymentChangeForm['frequency'] })}>
               <option value="monthly">Monthly</option><option value="quarterly">Quarterly</option>
