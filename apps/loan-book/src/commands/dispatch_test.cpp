@@ -152,6 +152,24 @@ TEST_F(ReportSave, ProposesTheCleanedNameWithTheFilterAndWritesTheFileWhole) {
   EXPECT_FALSE(fs::exists("relative"));
 }
 
+TEST_F(ReportSave, ALedgerExportIsChosenThroughTheSpreadsheetFilterAndReadWhole) {
+  const fs::path chosen = temp.path() / "gl" / "loan account.csv";
+  write_text(chosen, "Date,Debit\n2026-03-01,5\n");
+  script(quoted(chosen.string()));
+  auto picked = call("pick_import_file", R"({"kind":"ledger"})");
+  ASSERT_TRUE(picked.ok) << picked.json;
+  EXPECT_EQ(picked.json, R"({"name":"loan account.csv","bytes":[68,97,116,101,44,68,101,98,105,116,10,50,48,50,54,45,48,51,45,48,49,44,53,10]})");
+  EXPECT_NE(log().find(R"({"extensions":["xlsx","xls","csv"],"name":"Spreadsheets"})"), std::string::npos) << log();
+
+  // A cancel answers null; a path that names no file is refused with the ledger's text.
+  next();
+  script("null");
+  EXPECT_EQ(call("pick_import_file", R"({"kind":"ledger"})").json, "null");
+  next();
+  script(quoted((temp.path() / "missing.xlsx").string()));
+  EXPECT_EQ(call("pick_import_file", R"({"kind":"ledger"})").json, quoted("That workbook could not be read."));
+}
+
 TEST_F(ReportSave, EmptyBytesFailBeforeAnyDialogAndAFailedWriteLeavesTheOldFileWhole) {
   script(quoted((temp.path() / "never.pdf").string()));
   EXPECT_EQ(call("save_export", R"({"suggestedName":"x.pdf","bytes":[]})").json,

@@ -91,25 +91,53 @@ Result<std::string, std::string> download_on_blocking_pool(
 
 // ---- Choosing a file to import ---------------------------------------------------
 
+namespace {
+
+// What each kind of import file is chosen as: the dialog, the size it may
+// have and the texts of its refusals.
+struct ImportKind {
+  std::string_view title;
+  platform::DialogFilter filter;
+  std::uint64_t limit;
+  std::string_view too_large;
+  std::string_view unreadable;
+  std::string_view fallback_name;
+};
+
+std::optional<ImportKind> import_kind(std::string_view kind) {
+  if (kind == "pdf") {
+    return ImportKind{"Choose the SARS Table 3 PDF", {"PDF", {"pdf"}}, rate_document_limit,
+                      "Choose the original SARS Table 3 PDF, up to 4 MB.", "The PDF could not be read.", "Table 3.pdf"};
+  }
+  if (kind == "ledger") {
+    return ImportKind{"Choose the general-ledger export for this loan", {"Spreadsheets", {"xlsx", "xls", "csv"}},
+                      ledger_file_limit, "Choose a ledger export of up to 50 MB.", "That workbook could not be read.",
+                      "ledger.xlsx"};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Result<std::optional<PickedFile>, std::string> pick_import_file(std::string_view kind) {
-  if (kind != "pdf") return fail("Ledvik cannot import a file of kind \"" + std::string(kind) + "\".");
+  const std::optional<ImportKind> chosen_kind = import_kind(kind);
+  if (!chosen_kind) return fail("Ledvik cannot import a file of kind \"" + std::string(kind) + "\".");
   platform::OpenDialogOptions options;
-  options.title = "Choose the SARS Table 3 PDF";
-  options.filters = {{"PDF", {"pdf"}}};
+  options.title = std::string(chosen_kind->title);
+  options.filters = {chosen_kind->filter};
   auto chosen = platform::open_dialog(options);
   if (!chosen) return fail(std::move(chosen.error()));
   if (!*chosen || (*chosen)->empty()) return std::optional<PickedFile>{};
   const fs::path& path = (*chosen)->front();
   if (path.empty() || !path.is_absolute()) return fail(std::string("That file path could not be read."));
-  auto bytes = platform::read_user_file(path, rate_document_limit);
+  auto bytes = platform::read_user_file(path, chosen_kind->limit);
   if (!bytes) {
-    if (bytes.error().kind == platform::ReadFailure::TooLarge) {
-      return fail(std::string("Choose the original SARS Table 3 PDF, up to 4 MB."));
-    }
-    return fail(std::string("The PDF could not be read."));
+    if (bytes.error().kind == platform::ReadFailure::TooLarge) return fail(std::string(chosen_kind->too_large));
+    return fail(std::string(chosen_kind->unreadable));
   }
   const std::string name = path.filename().string();
-  return std::optional<PickedFile>{PickedFile{name.empty() ? "Table 3.pdf" : text::with_broken_utf8_replaced(name), std::move(*bytes)}};
+  return std::optional<PickedFile>{PickedFile{
+      name.empty() ? std::string(chosen_kind->fallback_name) : text::with_broken_utf8_replaced(name), std::move(*bytes)}};
 }
 
 std::string byte_list_json(std::string_view bytes) {

@@ -69,8 +69,13 @@ struct PickedFile {
   std::string bytes;
 };
 
+// The general-ledger export a loan's movements are imported from (xlsx, xls
+// or csv) is read up to the import sources' own size limit.
+inline constexpr std::size_t ledger_file_limit = std::size_t{50} * 1024 * 1024;
+
 // The native open dialog for a kind of import file ("pdf": the "PDF"
-// filter, files up to 4 MiB); nothing when the user cancels.
+// filter, files up to 4 MiB; "ledger": the spreadsheet filter, files up to
+// 50 MiB); nothing when the user cancels.
 [[nodiscard]] Result<std::optional<PickedFile>, std::string> pick_import_file(std::string_view kind);
 
 // The bytes as a JSON list of integers 0-255.

@@ -2,6 +2,7 @@
 // activity timeline. Every figure comes from the loan model's calculation.
 
 import {
+  primeLabel,
   absCents, calculateLoan, classifications, describeRepaymentTerms, effectiveAnchorDate, effectiveVerifiedBalance, formatCents, formatDateLong,
   formatRatePercent, interestBasisLine, interestStartDate, isCurrentFor, isIsoDate, isReversingEntry, labelDate, relationshipLabel, sortMovements, walkCapital,
   type CapitalMovement, type Classification, type Counterparty, type Direction, type Entity, type InterestSegment, type Loan,
@@ -313,6 +314,18 @@ function rateTitle(v: Extract<Loan['termVersions'][number], { kind: 'interest-ra
   }
 }
 
+/** A term version's label: its title and what it records (the margin of a prime-linked rate; none for other rates). */
+export function termVersionLabel(v: Loan['termVersions'][number]): { title: string; description: string | null } {
+  switch (v.kind) {
+    case 'interest-rate':
+      return { title: rateTitle(v), description: v.rateType === 'prime-linked' ? primeLabel(v.marginScaled) : null };
+    case 'repayment-terms':
+      return { title: 'Repayment terms effective', description: describeRepaymentTerms(v.terms) };
+    case 'interest-terms':
+      return { title: 'Interest basis effective', description: `${interestBasisLine(v.terms)}.` };
+  }
+}
+
 function eventDate(e: LoanAuditEvent): string {
   for (const key of ['reviewDate', 'asAtDate']) {
     const value = e.payload[key];
@@ -338,15 +351,14 @@ export function activityTimeline(
     const common = { id: `term-${v.id}`, dateLabel: labelDate(v.effectiveFrom), amountLabel: null };
     if (v.kind === 'interest-rate') {
       entries.push({
-        ...common, sortKey: `${v.effectiveFrom}T08:00:00.000Z-${v.id}`, category: 'interest', title: rateTitle(v),
+        ...common, sortKey: `${v.effectiveFrom}T08:00:00.000Z-${v.id}`, category: 'interest', title: termVersionLabel(v).title,
         detail: v.note ?? 'Effective-dated rate record.', sourceLabel: 'Terms history',
       });
     } else {
-      const repayment = v.kind === 'repayment-terms';
+      const label = termVersionLabel(v);
       entries.push({
-        ...common, sortKey: `${v.effectiveFrom}T07:00:00.000Z-${v.id}`, category: repayment ? 'terms' : 'interest',
-        title: repayment ? 'Repayment terms effective' : 'Interest basis effective',
-        detail: v.kind === 'repayment-terms' ? describeRepaymentTerms(v.terms) : `${interestBasisLine(v.terms)}.`,
+        ...common, sortKey: `${v.effectiveFrom}T07:00:00.000Z-${v.id}`, category: v.kind === 'repayment-terms' ? 'terms' : 'interest',
+        title: label.title, detail: label.description ?? '',
         sourceLabel: v.note ?? 'Terms history',
       });
     }

@@ -1,6 +1,7 @@
 // The interest mechanics form of the wizard and of "Change interest basis".
 
 import { useId } from 'react';
+import { capitalisationBoundaryLabel, type CapitalizationBoundary, type Entity } from '@ledvik/ui-shared/loan-model';
 
 export interface MechanicsValue {
   accrualBasis: string;
@@ -17,9 +18,28 @@ const accruals: [string, string][] = [['daily', 'Daily'], ['monthly', 'Monthly']
 const capitalisations: [string, string][] = [
   ['never', 'Never — remains accrued'], ['monthly', 'Monthly'], ['quarterly', 'Quarterly'], ['semi-annual', 'Semi-annual'], ['annual', 'Annual'], ['at-maturity', 'At maturity'],
 ];
-const boundaries: [string, string][] = [['loan-anniversary', 'Loan anniversary'], ['entity-year-end', 'Financial year-end'], ['explicit-date', 'A named date']];
+const boundaries: [CapitalizationBoundary, string][] = [['loan-anniversary', 'Loan anniversary'], ['entity-year-end', 'Financial year-end'], ['explicit-date', 'A named date']];
 
-export function InterestMechanicsForm({ value, onChange, error }: { value: MechanicsValue; onChange: (v: MechanicsValue) => void; error: { field: string | null; message: string } | null }) {
+/** What the boundary choices resolve against: the loan's inception date and the entity's year-end. */
+export interface BoundaryContext {
+  inceptionDate: string | null;
+  entity: Pick<Entity, 'financialYearEnd'> | null;
+}
+
+/** The date a boundary choice resolves to, as it is shown beside the choice. */
+export function boundaryChoiceDate(boundary: CapitalizationBoundary, context: BoundaryContext, firstDate: string): string {
+  const label = capitalisationBoundaryLabel(boundary, context.inceptionDate, context.entity);
+  return boundary === 'explicit-date' && /^\d{4}-\d{2}-\d{2}$/.test(firstDate) ? `${label} (${firstDate})` : label;
+}
+
+export interface InterestMechanicsFormProps {
+  value: MechanicsValue;
+  onChange: (v: MechanicsValue) => void;
+  error: { field: string | null; message: string } | null;
+  boundaryContext: BoundaryContext;
+}
+
+export function InterestMechanicsForm({ value, onChange, error, boundaryContext }: InterestMechanicsFormProps) {
   const id = useId();
   const set = (key: keyof MechanicsValue) => (e: { target: { value: string } }) => onChange({ ...value, [key]: e.target.value });
   const note = (field: string) => (error?.field === field ? <p className="field-error" role="alert">{error.message}</p> : null);
@@ -48,6 +68,7 @@ export function InterestMechanicsForm({ value, onChange, error }: { value: Mecha
           {boundaries.map(([v, l]) => (
             <label key={v} className="choice">
               <input type="radio" name={`${id}-boundary`} value={v} checked={boundary === v} onChange={set('capitalizationBoundary')} /> {l}
+              {' '}<span className="hint">{boundaryChoiceDate(v, boundaryContext, value.capitalizationFirstDate)}</span>
             </label>
           ))}
           {note('capitalizationBoundary')}

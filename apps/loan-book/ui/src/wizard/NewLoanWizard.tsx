@@ -13,6 +13,7 @@ import type { RatesScreenServices } from '../rates/updates';
 import { inUse } from '../entities/entityForms';
 import { messageOf, type Book } from '../root/book';
 import { InterestMechanicsForm } from './InterestMechanics';
+import { MoneyInput } from '../dialogs/MoneyInput';
 import { matchNotice, matchingCounterparty, offeredCounterparties, stepHeader, storeWithNewLoan } from './wizardLogic';
 
 export const classificationHelp: Record<Classification, string> = {
@@ -96,11 +97,13 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
       {' '}{label}{hint && <span className="hint"> {hint}</span>}
     </label>
   );
-  const field = (key: keyof LoanDraft, label: string, options: { limit?: number; placeholder?: string; hint?: string } = {}) => (
+  const field = (key: keyof LoanDraft, label: string, options: { limit?: number; placeholder?: string; hint?: string; money?: boolean } = {}) => (
     <>
       <label htmlFor={`${id}-${key}`}>{label}</label>
       {options.hint && <p className="hint">{options.hint}</p>}
-      <input id={`${id}-${key}`} value={String(draft[key])} placeholder={options.placeholder} onChange={text(key, options.limit)} />
+      {options.money
+        ? <MoneyInput id={`${id}-${key}`} value={String(draft[key])} onCommit={(v) => set({ [key]: v } as Partial<LoanDraft>)} />
+        : <input id={`${id}-${key}`} value={String(draft[key])} placeholder={options.placeholder} onChange={text(key, options.limit)} />}
       {note(key)}
     </>
   );
@@ -192,7 +195,7 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
         <>
           {field('loanName', 'Loan name or reference', { limit: textLimits.counterpartyName })}
           {field('inceptionDate', 'Inception date', { placeholder: 'YYYY-MM-DD', limit: 10 })}
-          {field('originalAmount', 'Original amount', { hint: amountSignHint(direction, 'original principal'), limit: 20 })}
+          {field('originalAmount', 'Original amount', { hint: amountSignHint(direction, 'original principal'), money: true })}
           <fieldset>
             <legend>Security</legend>
             <label className="choice"><input type="radio" name={`${id}-secured`} checked={!draft.secured} onChange={() => set({ secured: false })} /> Unsecured</label>
@@ -218,7 +221,7 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
     case 'anchor':
       body = (
         <>
-          {field('verifiedBalance', 'Last verified balance', { hint: amountSignHint(direction, 'outstanding balance'), limit: 20 })}
+          {field('verifiedBalance', 'Last verified balance', { hint: amountSignHint(direction, 'outstanding balance'), money: true })}
           <label htmlFor={`${id}-verifiedDate`}>Verified as at</label>
           <input id={`${id}-verifiedDate`} placeholder="YYYY-MM-DD" maxLength={10} value={draft.verifiedDate}
             onChange={(e) => setDraft((d) => ({
@@ -259,7 +262,8 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
           )}
           {draft.bearsInterest === 'official' && <OfficialRateHelp rates={book.store.taxRates} effectiveDate={draft.rateEffectiveDate} services={ratesServices} />}
           {field('rateEffectiveDate', 'Effective date', { placeholder: 'YYYY-MM-DD', limit: 10 })}
-          <InterestMechanicsForm value={draft} onChange={(v) => set(v)} error={error} />
+          <InterestMechanicsForm value={draft} onChange={(v) => set(v)} error={error}
+            boundaryContext={{ inceptionDate: draft.inceptionDate.trim() === '' ? null : draft.inceptionDate.trim(), entity: book.store.entities.find((e) => e.id === entityId) ?? null }} />
           <button type="button" className="link" onClick={() => setRatesOpen(true)}>Review interest rates</button>
         </>
       );
@@ -269,7 +273,7 @@ export function NewLoanWizard({ book, entityId, direction, ratesServices, onClos
         <>{field('maturityDate', 'Maturity date', { placeholder: 'YYYY-MM-DD', limit: 10 })}</>
       ) : (
         <>
-          {field('instalmentAmount', 'Instalment amount', { limit: 20 })}
+          {field('instalmentAmount', 'Instalment amount', { money: true })}
           <label htmlFor={`${id}-freq`}>Frequency</label>
           <select id={`${id}-freq`} value={draft.paymentFrequency} onChange={(e) => set({ paymentFrequency: e.target.value })}>
             <option value="monthly">Monthly</option><option value="quarterly">Quarterly</option>

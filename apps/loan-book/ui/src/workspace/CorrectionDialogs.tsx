@@ -7,6 +7,7 @@ import {
   amountSignMessage, classifications, correctCounterparty, correctLoanDetails, formatCentsPlain, parseNonNegativeAmount, relationshipLabel,
   restateTrustedBalance, textLimits, type Classification, type Counterparty, type Loan, type LoanStore,
 } from '@ledvik/ui-shared/loan-model';
+import { MoneyInput } from '../dialogs/MoneyInput';
 import { Dialog } from '../dialogs/ModalLayer';
 import { correctionNotSaved, eventContext } from '../root/commit';
 import { messageOf, type Book } from '../root/book';
@@ -71,7 +72,7 @@ export function CorrectDetailsDialog({ book, loan, counterparty, onClose }: { bo
         <label htmlFor={`${id}-inception`}>Inception date</label>
         <input id={`${id}-inception`} maxLength={10} placeholder="YYYY-MM-DD" value={form.inceptionDate} onChange={text('inceptionDate', 10)} />
         <label htmlFor={`${id}-original`}>Original amount</label>
-        <input id={`${id}-original`} inputMode="decimal" value={form.originalAmount} onChange={text('originalAmount', 20)} />
+        <MoneyInput id={`${id}-original`} value={form.originalAmount} onCommit={(originalAmount) => setForm((f) => ({ ...f, originalAmount }))} />
         <label className="choice"><input type="checkbox" checked={form.secured} onChange={(e) => setForm({ ...form, secured: e.target.checked })} /> Secured</label>
         {form.secured && (
           <>
@@ -107,7 +108,7 @@ export function RestateDialog({ book, loan, onClose }: { book: Book; loan: Loan;
     <Dialog title="Restate the trusted balance" intro="Every interest segment, classification and report on this loan is built forward from this figure. Restating it makes any recorded calculation and external comparison stale, and Ledvik will say so until they are redone." onCancel={onClose}>
       <form onSubmit={(e) => { e.preventDefault(); void save(() => restateTrustedBalance(book.store, loan.id, form, parse, eventContext(book.store, 'event-correction'))); }}>
         <label htmlFor={`${id}-amount`}>Corrected balance</label>
-        <input id={`${id}-amount`} data-initial-focus inputMode="decimal" value={form.amount} onChange={text('amount', 20)} />
+        <MoneyInput id={`${id}-amount`} data-initial-focus value={form.amount} onCommit={(amount) => setForm((f) => ({ ...f, amount }))} />
         <label htmlFor={`${id}-date`}>Verified as at</label>
         <input id={`${id}-date`} maxLength={10} value={form.asAtDate} onChange={text('asAtDate', 10)} />
         <label htmlFor={`${id}-evidence`}>Supporting evidence</label>

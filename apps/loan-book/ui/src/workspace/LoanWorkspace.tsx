@@ -9,7 +9,7 @@ import {
 } from '@ledvik/ui-shared/loan-model';
 import type { CommandBridge } from '../records';
 import type { RatesScreenServices } from '../rates/updates';
-import { activityTimeline, movementLedger, type TimelineCategory } from '../registers/registers';
+import { activityTimeline, movementLedger, termVersionLabel, type TimelineCategory } from '../registers/registers';
 import { WithdrawalDialog, loanHoldsText, withdrawalTexts } from '../dialogs/WithdrawalDialog';
 import { correctionNotSaved, eventContext, loanChangeNotSaved } from '../root/commit';
 import { messageOf, type Book } from '../root/book';
@@ -18,6 +18,10 @@ import { AddMovementDialog, VerifyBalanceDialog } from './WorkspaceDialogs';
 import { CorrectDetailsDialog, RestateDialog } from './CorrectionDialogs';
 import { RateChangeDialog } from './RateChangeDialog';
 import { BasisDialog, RepaymentDialog, ReviewDialog } from './TermsDialogs';
+import { ImportMovementsDialog } from './ImportMovementsDialog';
+import { InterestWorkingPaper } from './InterestWorkingPaper';
+import { OfficialRatePanel, defaultExemption, exposureOf } from './OfficialRatePanel';
+import { ledgerFiles } from '../commands/ledgerFiles';
 import {
   calculateThrough, counterpartyNotFound, healthLine, loanNotFound, loanRow, noValidPeriod, openLoan, withdrawalChoices, workspaceTabs, type Tab,
 } from './workspaceLogic';
@@ -33,14 +37,15 @@ export interface LoanWorkspaceProps {
   ratesServices: RatesScreenServices;
 }
 
-type Overlay = { kind: 'review' } | { kind: 'rate' | 'basis' | 'repayment'; reviewDate: string | null } | { kind: 'correct' } | { kind: 'restate' } | { kind: 'movement' } | { kind: 'verify' } | { kind: 'withdraw'; outcome: 'delete' | 'archive' };
+type Overlay = { kind: 'review' } | { kind: 'rate' | 'basis' | 'repayment'; reviewDate: string | null } | { kind: 'correct' } | { kind: 'restate' } | { kind: 'movement' } | { kind: 'verify' } | { kind: 'import' } | { kind: 'withdraw'; outcome: 'delete' | 'archive' };
 
-export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, onBack, onReports, ratesServices }: LoanWorkspaceProps) {
+export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, onBack, onReports, bridge, ratesServices }: LoanWorkspaceProps) {
   const [tab, setTab] = useState<Tab>('Overview');
   const [overlay, setOverlay] = useState<Overlay | null>(null);
   const [actionError, setActionError] = useState<string | null>(null);
   const [filter, setFilter] = useState<TimelineCategory | 'all'>('all');
   const [termsDate, setTermsDate] = useState(todayLocal());
+  const [exemptionText, setExemptionText] = useState<string | null>(null);
   const store = book.store;
   const opened = openLoan(store, loanId);
   if (opened.kind !== 'open') {
@@ -59,6 +64,9 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
   const row = loanRow(store, loan, entity, reportingDate);
   const calculated = calculateThrough(store, loan, entity, reportingDate);
   const choices = withdrawalChoices(store, loan.id);
+  const exemption = exemptionText ?? defaultExemption(entity);
+  // The exposure of the Official rate tab, with the exemption typed there; the considerations read the same one.
+  const exposure = tabs.includes('Official rate') ? exposureOf(loan, entity, counterparty, store.taxRates, reportingDate, exemption) : null;
   const failed = (text: string) => setActionError(text);
 
   const commitLoan = async (build: () => { loan: Loan; events: Parameters<Book['commitLoanChange']>[0]['events'] }) => {
@@ -106,7 +114,10 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
       let items: ReturnType<typeof loanConsiderations> = [];
       let unavailable: string | null = null;
       try {
-        items = loanConsiderations(loan, entity, counterparty, store.taxRates, store.auditEvents, interestStartDate(loan), reportingDate, calculated.ok);
+        if (exposure !== null && !exposure.ok) throw new Error(exposure.message);
+        const resolved = calculated.ok && calculated.calculation.classification.outcome !== 'review-required';
+        items = loanConsiderations(loan, entity, counterparty, store.taxRates, store.auditEvents, interestStartDate(loan), reportingDate, resolved,
+          exposure?.ok ? exposure.exposure : null);
       } catch (e) {
         unavailable = messageOf(e);
       }
@@ -207,26 +218,24 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
               <dt>Calculated balance</dt><dd data-testid="calculated-balance">R {formatCents(calculated.calculation.calculatedBalanceCents)}</dd>
             </dl>
           ) : <p className="field-error">{calculated.message || noValidPeriod}</p>}
+          {calculated.ok && (
+            <InterestWorkingPaper loan={loan} calculation={calculated.calculation} primeRates={store.taxRates.primeRates} officialRates={store.taxRates.officialRates} />
+          )}
           <p>{lastRecorded === null ? 'This calculation has not been recorded yet.' : `Last recorded through ${formatDateLong(String(lastRecorded.payload.periodEnd))}.`}</p>
           <button type="button" className="primary" disabled={book.saving} onClick={recordThisCalculation}>Record this calculation</button>
         </section>
       );
       break;
     case 'Official rate':
-      body = (
-        <section>
-          <h2>Connected person</h2>
-          <fieldset>
-            <legend>Connected person?</legend>
-            {([[null, 'Not determined'], [true, 'Yes — a connected person'], [false, 'No']] as const).map(([value, label]) => (
-              <label className="choice" key={label}>
-                <input type="radio" name="connected-person" checked={counterparty.connectedPerson === value} disabled={book.saving}
-                  onChange={() => void book.commitChange((current) => correctCounterparty(current, { ...counterparty, connectedPerson: value },
-                    eventContext(current, 'event-counterparty'))).then((ok) => { if (!ok) failed(correctionNotSaved); })} /> {label}
-              </label>
-            ))}
-          </fieldset>
-        </section>
+      body = exposure === null ? null : (
+        <OfficialRatePanel
+          outcome={exposure}
+          exemption={exemption}
+          onExemption={setExemptionText}
+          saving={book.saving}
+          onAnswer={(field, answer) => void book.commitChange((current) => correctCounterparty(current, { ...counterparty, [field]: answer },
+            eventContext(current, 'event-counterparty'))).then((ok) => { if (!ok) failed(correctionNotSaved); })}
+        />
       );
       break;
     case 'Repayment': {
@@ -257,7 +266,17 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
       body = (
         <section>
           <h2>Effective-dated terms</h2>
-          <ol>{loan.termVersions.map((v) => <li key={v.id}>{formatDateLong(v.effectiveFrom)} · {v.kind} · {v.note ?? 'No note recorded.'}</li>)}</ol>
+          <ol className="term-versions">
+            {loan.termVersions.map((v) => {
+              const label = termVersionLabel(v);
+              return (
+                <li key={v.id}>
+                  {formatDateLong(v.effectiveFrom)} · <strong>{label.title}</strong>{label.description !== null ? ` — ${label.description}` : ''}
+                  <span className="hint"> {v.note ?? 'No note recorded.'}</span>
+                </li>
+              );
+            })}
+          </ol>
           <p className="hint">A change adds a new dated record. Earlier terms are never overwritten.</p>
           <button type="button" className="secondary" disabled={book.saving} onClick={() => setOverlay({ kind: 'basis', reviewDate: null })}>Change interest basis</button>
         </section>
@@ -282,6 +301,7 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
       <p className="outstanding"><strong data-testid="outstanding">{balanceText}</strong> {row && row.projectionIssue === null ? row.balanceBasisLabel : ''}</p>
       <p className="health" data-testid="health">{healthLine(store, loan, entity, reportingDate)}</p>
       <div className="actions">
+        <button type="button" disabled={book.saving} onClick={() => setOverlay({ kind: 'import' })}>Import movements</button>
         <button type="button" onClick={() => setTab('Interest')}>Calculate interest</button>
         <button type="button" disabled={book.saving} onClick={() => setOverlay({ kind: 'verify' })}>Verify balance</button>
         <button type="button" onClick={() => onReports(reportingDate)}>Export reports</button>
@@ -314,6 +334,9 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
       {overlay?.kind === 'correct' && <CorrectDetailsDialog book={book} loan={loan} counterparty={counterparty} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'restate' && <RestateDialog book={book} loan={loan} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'movement' && <AddMovementDialog book={book} loan={loan} onClose={() => setOverlay(null)} />}
+      {overlay?.kind === 'import' && (
+        <ImportMovementsDialog book={book} loan={loan} reportingDate={reportingDate} files={ledgerFiles(bridge)} onClose={() => setOverlay(null)} />
+      )}
       {overlay?.kind === 'verify' && <VerifyBalanceDialog book={book} loan={loan} entity={entity} reportingDate={reportingDate} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'withdraw' && (
         <WithdrawalDialog

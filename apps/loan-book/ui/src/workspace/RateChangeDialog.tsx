@@ -101,7 +101,8 @@ export function RateChangeDialog({ book, loan, reviewDate, services, onClose, on
         {state.bearsInterest === 'official' && <OfficialRateHelp rates={book.store.taxRates} effectiveDate={state.effectiveFrom} services={services} />}
         {mechanics && (
           <>
-            <InterestMechanicsForm value={state.mechanics} onChange={(m) => set({ mechanics: m, confirmed: false })} error={null} />
+            <InterestMechanicsForm value={state.mechanics} onChange={(m) => set({ mechanics: m, confirmed: false })} error={null}
+              boundaryContext={{ inceptionDate: loan.inceptionDate, entity: book.store.entities.find((e) => e.id === loan.entityId) ?? null }} />
             <label className="choice">
               <input type="checkbox" checked={state.confirmed} onChange={(e) => set({ confirmed: e.target.checked })} /> I confirm these interest mechanics match the agreement.
             </label>

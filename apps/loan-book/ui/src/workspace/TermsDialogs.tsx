@@ -8,6 +8,7 @@ import {
   type AccrualBasis, type AccrualFrequency, type CapitalizationBoundary, type CapitalizationFrequency, type InterestTerms, type Loan,
   type LoanAuditEvent, type LoanStore, type RepaymentChangeForm,
 } from '@ledvik/ui-shared/loan-model';
+import { MoneyInput } from '../dialogs/MoneyInput';
 import { Dialog } from '../dialogs/ModalLayer';
 import { eventContext } from '../root/commit';
 import { messageOf, type Book } from '../root/book';
@@ -93,7 +94,8 @@ export function BasisDialog({ book, loan, reviewDate, onClose, onBackToReview }:
           setConfirmed(false);
           if (isIsoDate(date)) setMechanics(mechanicsOf(interestTermsInForce(loan.termVersions, date)));
         }} />
-        <InterestMechanicsForm value={mechanics} onChange={(m) => { setMechanics(m); setConfirmed(false); }} error={null} />
+        <InterestMechanicsForm value={mechanics} onChange={(m) => { setMechanics(m); setConfirmed(false); }} error={null}
+          boundaryContext={{ inceptionDate: loan.inceptionDate, entity: book.store.entities.find((e) => e.id === loan.entityId) ?? null }} />
         <label htmlFor={`${id}-note`}>Reason or source</label>
         <input id={`${id}-note`} placeholder="For example: signed amendment dated 1 September 2026" value={note} onChange={(e) => setNote(e.target.value.slice(0, 300))} />
         <label className="choice"><input type="checkbox" checked={confirmed} onChange={(e) => setConfirmed(e.target.checked)} /> I confirm these interest mechanics match the agreement.</label>
@@ -138,7 +140,8 @@ export function RepaymentDialog({ book, loan, reviewDate, onClose, onBackToRevie
         {form.kind === 'fixed-maturity' && input('maturityDate', 'Maturity date', 10)}
         {form.kind === 'fixed-instalment' && (
           <>
-            {input('instalmentAmount', 'Instalment amount')}
+            <label htmlFor={`${id}-instalmentAmount`}>Instalment amount</label>
+            <MoneyInput id={`${id}-instalmentAmount`} value={form.instalmentAmount} onCommit={(instalmentAmount) => set({ instalmentAmount })} />
             <label htmlFor={`${id}-freq`}>Frequency</label>
             <select id={`${id}-freq`} value={form.frequency} onChange={(e) => set({ frequency: e.target.value as RepaymentChangeForm['frequency'] })}>
               <option value="monthly">Monthly</option><option value="quarterly">Quarterly</option>

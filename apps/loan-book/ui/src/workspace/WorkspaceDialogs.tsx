@@ -7,6 +7,7 @@ import {
   addManualMovement, effectLabels, formatCents, makeId, parseRandAmount, recordVerification, todayLocal,
   type Loan, type LoanStore,
 } from '@ledvik/ui-shared/loan-model';
+import { MoneyInput } from '../dialogs/MoneyInput';
 import { Dialog } from '../dialogs/ModalLayer';
 import { eventContext } from '../root/commit';
 import { messageOf, type Book } from '../root/book';
@@ -42,7 +43,7 @@ export function AddMovementDialog({ book, loan, onClose }: { book: Book; loan: L
         <label htmlFor={`${id}-date`}>Date</label>
         <input id={`${id}-date`} data-initial-focus maxLength={10} value={form.date} onChange={set('date', 10)} />
         <label htmlFor={`${id}-amount`}>Amount</label>
-        <input id={`${id}-amount`} inputMode="decimal" value={form.amount} onChange={set('amount', 20)} />
+        <MoneyInput id={`${id}-amount`} value={form.amount} onCommit={(amount) => setForm((f) => ({ ...f, amount }))} />
         <fieldset>
           <legend>What does it do to the balance?</legend>
           <label className="choice"><input type="radio" name={`${id}-effect`} checked={form.effect === 'increase'} onChange={() => setForm({ ...form, effect: 'increase' })} /> {labels.increase} <span className="hint">The balance goes up.</span></label>
@@ -103,7 +104,7 @@ export function VerifyBalanceDialog({ book, loan, entity, reportingDate, onClose
           <p className="hint">{verifyWithoutCalculation}</p>
         )}
         <label htmlFor={`${id}-external`}>External balance</label>
-        <input id={`${id}-external`} data-initial-focus aria-required="true" inputMode="decimal" value={external} onChange={(e) => setExternal(e.target.value.slice(0, 20))} />
+        <MoneyInput id={`${id}-external`} data-initial-focus aria-required="true" value={external} onCommit={setExternal} />
         {error !== null && <p className="field-error" role="alert">{error}</p>}
         {result !== null && <p role="status" className="status">{result}</p>}
         <div className="actions">

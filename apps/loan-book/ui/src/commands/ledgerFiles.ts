@@ -1,0 +1,36 @@
+// The movement import's files: the general-ledger export chosen through
+// `pick_import_file` (kind "ledger") and read into a grid by the loan
+// model's workbook reader, loaded when the first file is read.
+
+import type { LedgerWorkbook } from '@ledvik/ui-shared/loan-model/workbook';
+import { nativeReadCells } from './commandBridge';
+import type { CommandBridge } from '../records';
+
+export interface ChosenLedger {
+  name: string;
+  bytes: Uint8Array;
+}
+
+export interface LedgerFiles {
+  /** The chosen export, or null when the user cancelled. */
+  pick: () => Promise<ChosenLedger | null>;
+  /** The file's grid on the named worksheet (the first when null), its worksheet names and its fingerprint. */
+  read: (file: ChosenLedger, sheetName: string | null) => Promise<LedgerWorkbook>;
+}
+
+const desktopOnly = 'Choosing a ledger export needs the Loan Book desktop app. No data was changed.';
+
+export function ledgerFiles(bridge: CommandBridge | null): LedgerFiles {
+  return {
+    async pick() {
+      if (!bridge) throw new Error(desktopOnly);
+      const picked = await bridge.call('pick_import_file', { kind: 'ledger' });
+      return picked === null ? null : { name: picked.name, bytes: Uint8Array.from(picked.bytes) };
+    },
+    async read(file, sheetName) {
+      if (!bridge) throw new Error(desktopOnly);
+      const { readLedgerWorkbook } = await import('@ledvik/ui-shared/loan-model/workbook');
+      return readLedgerWorkbook(file, sheetName, nativeReadCells(bridge));
+    },
+  };
+}
