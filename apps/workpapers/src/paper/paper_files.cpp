@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -49,9 +51,13 @@ bool exists_now(const fs::path& path) {
   return !ec && status.type() != fs::file_type::not_found;
 }
 
-// Renames without ever replacing a file already at `to`.
+// Renames without ever replacing a file already at `to`. Where the file
+// system cannot rename that way, a hard link (which refuses an existing name
+// too) and the removal of the old name do the same.
 void rename_without_replacing(const fs::path& from, const fs::path& to) {
-  (void)::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno != EINVAL && errno != ENOSYS) return;
+  if (::link(from.c_str(), to.c_str()) == 0) (void)::unlink(from.c_str());
 }
 
 bool has_member(const json::Value& value, std::string_view name) {
