@@ -131,4 +131,12 @@ bool read_signed_source_boundary(std::string_view bytes) {
   return false;
 }
 
+bool has_legacy_alignment_markers(std::string_view bytes) {
+  if (bytes.find(legacy_alignment_version_text) != std::string_view::npos) return true;
+  for (const std::string_view key : legacy_alignment_keys) {
+    if (bytes.find(key) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace ledvik::core

@@ -91,5 +91,21 @@ TEST(EvidenceMarkers, BoundaryTextSeesFloorNineAndMarkersEvenInBrokenText) {
   }
 }
 
+TEST(EvidenceMarkers, LegacyMarkersAreFourRawTextsAnywhere) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {R"({"legacyAlignmentPopulation": null})", true},
+      {R"({"a": "legacyAlignmentAccountScope"})", true},
+      {"\xff{\"sourceLegacyOccurrence", true},
+      {R"({"importVersion": "x-legacy-alignment-v1"})", true},
+      {R"({"legacyAlignment": 1, "legacy alignment": 2})", false},
+      {R"({"schemaVersion": 9})", false},
+      {"", false},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(has_legacy_alignment_markers(text), expected);
+  }
+}
+
 }  // namespace
 }  // namespace ledvik::core

@@ -83,4 +83,9 @@ class SignedMarkerScan {
 // string). Works on text that is not valid JSON or not valid UTF-8.
 [[nodiscard]] bool read_signed_source_boundary(std::string_view bytes);
 
+// Whether stored text carries legacy-alignment evidence: any legacy key or
+// "legacy-alignment" anywhere in the bytes (even in a string). Works on text
+// that is not valid JSON or not valid UTF-8.
+[[nodiscard]] bool has_legacy_alignment_markers(std::string_view bytes);
+
 }  // namespace ledvik::core
