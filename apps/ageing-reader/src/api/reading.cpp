@@ -69,7 +69,9 @@ std::vector<std::string> AgeingResult::review_messages() const {
 
 AgeingResult read_ageing(const ReportRequest& request) {
   {
-    const int fd = ::open(request.path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking, so a FIFO named here never holds the reader up; the
+    // engine then refuses anything but a regular file.
+    const int fd = ::open(request.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
       const std::string description = std::strerror(errno);
       return file_stop(request, "FILE_NOT_READABLE", "The file could not be opened: " + description + ".",
