@@ -55,6 +55,7 @@ int main() {
   request.date_order = "strict";
   auto reading = read_report(request);
   const double in_process = seconds_since(start);
+  std::printf("read_report in process (baseline): %.3f s\n", in_process);
 
   const int in = ::open((folder / "request.json").c_str(), O_RDONLY | O_CLOEXEC);
   const int out = ::open((folder / "result.json").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -80,7 +81,7 @@ int main() {
     return 1;
   }
   const auto* record_status = reading->find("status");
-  std::printf("read_report in process (baseline): %.3f s, status %s\n", in_process,
+  std::printf("read_report status %s\n",
               record_status && record_status->as_text() ? record_status->as_text()->c_str() : "?");
   std::printf("ledvik_ageing_reader end to end: %.3f s, exit %d, result %llu bytes\n", end_to_end, **status,
               static_cast<unsigned long long>(result_bytes));
