@@ -14,7 +14,9 @@ namespace ledvik::json {
 namespace {
 
 // Appends `t` quoted and escaped; false when it is not well-formed UTF-8.
-bool append_quoted(std::string& out, std::string_view t) { return append_quoted_text(out, t); }
+bool append_quoted(std::string& out, std::string_view t, TextEscape escape) {
+  return append_quoted_text(out, t, escape);
+}
 
 template <class Integer>
 void append_integer(std::string& out, Integer value) {
@@ -74,7 +76,7 @@ void append_shortest_float(std::string& out, double d) {
   }
 }
 
-TextWriter::TextWriter(TextStyle style) : style_(style) { out_.reserve(128); }
+TextWriter::TextWriter(TextStyle style, TextEscape escape) : style_(style), escape_(escape) { out_.reserve(128); }
 
 void TextWriter::set_error(std::string message) {
   if (error_.empty()) error_ = std::move(message);
@@ -153,7 +155,7 @@ void TextWriter::key(std::string_view name) {
   }
   if (!first_in_frame_) out_.push_back(',');
   newline_indent(frames_.size());
-  if (!append_quoted(out_, name)) {
+  if (!append_quoted(out_, name, escape_)) {
     set_error("member name is not valid UTF-8");
     return;
   }
@@ -204,7 +206,7 @@ void TextWriter::floating(double d) {
 
 void TextWriter::text(std::string_view t) {
   if (!before_value()) return;
-  if (!append_quoted(out_, t)) {
+  if (!append_quoted(out_, t, escape_)) {
     set_error("text is not valid UTF-8");
     return;
   }
@@ -242,7 +244,7 @@ bool TextWriter::emit(const Value& v, std::size_t depth) {
       return true;
     }
     case Kind::Text:
-      if (!append_quoted(out_, std::get<std::string>(v.data()))) {
+      if (!append_quoted(out_, std::get<std::string>(v.data()), escape_)) {
         set_error("text is not valid UTF-8");
         return false;
       }
@@ -269,7 +271,7 @@ bool TextWriter::emit(const Value& v, std::size_t depth) {
         if (!first) out_.push_back(',');
         first = false;
         newline_indent(depth + 1);
-        if (!append_quoted(out_, name)) {
+        if (!append_quoted(out_, name, escape_)) {
           set_error("member name is not valid UTF-8");
           return false;
         }
@@ -290,8 +292,8 @@ Result<std::string> TextWriter::finish() && {
   return std::move(out_);
 }
 
-Result<std::string> to_compact_text(const Value& value) {
-  TextWriter out(TextStyle::Compact);
+Result<std::string> to_compact_text(const Value& value, TextEscape escape) {
+  TextWriter out(TextStyle::Compact, escape);
   out.value(value);
   return std::move(out).finish();
 }

@@ -307,3 +307,41 @@ TEST(JsonWriter, TextValueTextRoundTrip) {
 
 }  // namespace
 }  // namespace ledvik::json
+
+namespace ledvik::json {
+namespace {
+
+TEST(AsciiTexts, EveryCharacterOutsideAsciiIsEscaped) {
+  struct Case {
+    std::string text;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"Kli\xC3\xABnt", R"("Kli\u00ebnt")"},
+      {"\xE2\x82\xAC 5", R"("\u20ac 5")"},
+      {"\xF0\x9F\x98\x80", R"("\ud83d\ude00")"},
+      {"plain \"q\"\n", R"("plain \"q\"\n")"},
+      {"\xEF\xBF\xBF|\xF4\x8F\xBF\xBF", R"("\uffff|\udbff\udfff")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    Object object;
+    object.emplace(c.text, Value(c.text));
+    const Value whole(std::move(object));
+    auto written = to_compact_text(whole, TextEscape::Ascii);
+    ASSERT_TRUE(written) << written.error();
+    EXPECT_EQ(*written, "{" + c.written + ":" + c.written + "}");
+    auto back = read_strict_json_value(*written);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, whole);
+    // The default keeps the bytes.
+    auto utf8 = to_compact_text(Value(c.text));
+    ASSERT_TRUE(utf8);
+    EXPECT_EQ(*read_strict_json_value(*utf8), Value(c.text));
+  }
+  std::string out;
+  EXPECT_FALSE(append_quoted_text(out, "\xC3", TextEscape::Ascii));
+}
+
+}  // namespace
+}  // namespace ledvik::json

@@ -21,6 +21,9 @@
 // Texts: `\"`, `\\`, `\b`, `\f`, `\n`, `\r`, `\t`, `\u00xx` (lower-case hex)
 // for the other control characters; everything else, non-ASCII included, is
 // written as its UTF-8 bytes. A text that is not well-formed UTF-8 is refused.
+// With `TextEscape::Ascii` every character outside ASCII is written as
+// `\uxxxx` (lower-case hex), one above U+FFFF as its surrogate pair, so the
+// whole text is ASCII.
 //
 // Numbers: integers in decimal. A float in the shortest form that reads back
 // to the same float, always recognisable as a float: integral values keep a
@@ -97,9 +100,17 @@ inline bool is_plain_text(std::string_view t) { return detail::plain_run_end(t, 
 // A finite float in the shortest form above, appended to `out`.
 void append_shortest_float(std::string& out, double d);
 
+// How characters outside ASCII are written.
+enum class TextEscape : std::uint8_t { Utf8, Ascii };
+
 template <class Out>
-bool append_quoted_text(Out& out, std::string_view t) {
+bool append_quoted_text(Out& out, std::string_view t, TextEscape non_ascii = TextEscape::Utf8) {
   static constexpr char kHex[] = "0123456789abcdef";
+  const auto append_unit = [&out](std::uint32_t unit) {
+    const char code[6] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF], kHex[(unit >> 4) & 0xF],
+                          kHex[unit & 0xF]};
+    out.append(code, sizeof code);
+  };
   out.append("\"", 1);
   const auto* s = reinterpret_cast<const unsigned char*>(t.data());
   const std::size_t n = t.size();
@@ -112,6 +123,19 @@ bool append_quoted_text(Out& out, std::string_view t) {
     if (b >= 0x80) {
       const std::size_t length = text::utf8_sequence_length(t, i);
       if (length == 0) return false;
+      if (non_ascii == TextEscape::Ascii) {
+        if (i > run) out.append(t.data() + run, i - run);
+        std::uint32_t cp = b & (0xFFu >> (length + 1));
+        for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (s[i + k] & 0x3Fu);
+        if (cp > 0xFFFF) {
+          cp -= 0x10000;
+          append_unit(0xD800 + (cp >> 10));
+          append_unit(0xDC00 + (cp & 0x3FF));
+        } else {
+          append_unit(cp);
+        }
+        run = i + length;
+      }
       i += length;
       continue;
     }
@@ -142,7 +166,7 @@ enum class TextStyle : std::uint8_t { Compact, Pretty };
 
 class TextWriter {
  public:
-  explicit TextWriter(TextStyle style = TextStyle::Pretty);
+  explicit TextWriter(TextStyle style = TextStyle::Pretty, TextEscape escape = TextEscape::Utf8);
 
   // Containers.
   void begin_object();
@@ -180,6 +204,7 @@ class TextWriter {
   void set_error(std::string message);
 
   TextStyle style_;
+  TextEscape escape_;
   std::string out_;
   std::string error_;
   std::vector<Frame> frames_;
@@ -189,7 +214,7 @@ class TextWriter {
 };
 
 // The whole value as compact text (no white space).
-[[nodiscard]] Result<std::string> to_compact_text(const Value& value);
+[[nodiscard]] Result<std::string> to_compact_text(const Value& value, TextEscape escape = TextEscape::Utf8);
 
 // The whole value as pretty text (the form every document is saved in).
 [[nodiscard]] Result<std::string> to_pretty_text(const Value& value);
