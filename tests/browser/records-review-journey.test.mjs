@@ -120,7 +120,7 @@ describe('records review: the preparer', () => {
       await fullName.focus();
       assert.equal(await initials.inputValue(), 'AB');
       await page.getByRole('button', { name: 'Continue' }).click();
-      await stageHeading(page, 'Client').waitFor();
+      await stageHeading(page, 'Which client, and which year end?').waitFor();
       assert.deepEqual(JSON.parse(readFileSync(join(world.papers, 'preparer.json'), 'utf8')), {
         fullName: 'Ann Bee',
         initials: 'AB',
@@ -134,7 +134,7 @@ describe('records review: opening and recovery', () => {
   it('opens the launch client on the Materiality stage', async () => {
     const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       const rail = page.getByRole('navigation', { name: 'Working paper stages' });
       assert.match(await rail.locator('[aria-current="step"]').innerText(), /Materiality/);
       await page.getByText('Acme · 28/02/2025').waitFor();
@@ -157,7 +157,7 @@ describe('records review: opening and recovery', () => {
       await page.getByText('The last good save can be restored.').waitFor();
       await page.getByText(`Client folder: ${world.folders.Acme}`).waitFor();
       await page.getByRole('button', { name: 'Restore the last good save' }).dblclick();
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       assert.equal(restores.length, 1);
       assert.equal(storedPaper(world.folders.Acme).reference, 'restored');
       await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
@@ -172,7 +172,7 @@ describe('records review: opening and recovery', () => {
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
       await page.getByRole('heading', { name: 'This paper could not be read' }).waitFor();
       await page.getByRole('button', { name: 'Not now' }).click();
-      await stageHeading(page, 'Client').waitFor();
+      await stageHeading(page, 'Which client, and which year end?').waitFor();
       assert.equal(await page.getByRole('heading', { name: 'This paper could not be read' }).count(), 0);
       // Opening the client again (a reload starts the launch over) offers recovery again.
       await page.reload();
@@ -183,9 +183,9 @@ describe('records review: opening and recovery', () => {
       await page.getByRole('button', { name: 'Restore the last good save' }).waitFor();
       await page.getByRole('button', { name: 'Start a new blank paper' }).click();
       await page.getByRole('button', { name: 'Yes, start a new blank paper' }).click();
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
-      assert.equal(await page.getByLabel('Working paper reference').inputValue(), '');
+      assert.equal(await page.getByLabel('Working paper reference').inputValue(), '16.12', 'no paper is stored, so the window shows a new one');
       const kept = readdirSync(world.folders.Acme);
       assert.ok(kept.some((f) => f.startsWith('paper.json.corrupt')), kept.join(', '));
     });
@@ -207,7 +207,7 @@ describe('records review: opening and recovery', () => {
     const app = await open(world, { launch: ['Acme', '2025-02-28'] });
     try {
       const { page } = app;
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       let panel = await panelOf(page);
       await panel.getByText(`This client's folder: ${world.folders.Acme}`).waitFor();
       await panel.getByText(/^Last good save \(paper\.json\.bak\): Saved (\d{4}-\d{2}-\d{2} \d{2}:\d{2} UTC|at an unknown time), with 0 sampled journals and 0 answered procedures\.$/).waitFor();
@@ -219,7 +219,7 @@ describe('records review: opening and recovery', () => {
     const second = await open(world, { launch: ['Beta', '2025-06-30'] });
     try {
       const { page } = second;
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       // Another program damages the open paper on disk.
       writeFileSync(join(world.folders.Beta, 'paper.json'), '{"reference": ');
       const panel = await panelOf(page);
@@ -241,11 +241,11 @@ describe('records review: Start over', () => {
     const second = join(world.iso.root, 'chosen', 'Acme-backup-2.json');
     mkdirSync(join(world.iso.root, 'chosen'), { recursive: true });
     await run(world, { launch: ['Acme', '2025-02-28'], dialogAnswers: [null, first, second] }, async (app, page) => {
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       const startOver = page.getByRole('button', { name: 'Start over' });
       await startOver.click();
       await page.waitForTimeout(500);
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.getByText('Acme · 28/02/2025').waitFor();
       assert.equal(await problem(page).count(), 0);
 
@@ -281,7 +281,7 @@ describe('records review: Start over', () => {
       // Saved: the window is wiped, the preparer stays.
       await startOver.click();
       await page.getByText('This paper was wiped. A copy is in the file you just saved. The preparer is unchanged.').waitFor();
-      await stageHeading(page, 'Client').waitFor();
+      await stageHeading(page, 'Which client, and which year end?').waitFor();
       assert.equal(await page.getByLabel('Client name').inputValue(), '');
       await page.locator('.rr-preparer-chip').getByText('AB').waitFor();
       assert.equal(JSON.parse(readFileSync(second, 'utf8')).paper.reference, '10.71');
@@ -304,7 +304,7 @@ describe('records review: the launcher and closing', () => {
       ],
     });
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.waitForTimeout(500);
       writeFileSync(join(world.papers, 'current-client.json'), JSON.stringify({ clientName: 'Beta', yearEnd: '2025-06-30' }));
       const banner = page.getByRole('region', { name: 'Current client changed' });
@@ -315,7 +315,7 @@ describe('records review: the launcher and closing', () => {
       const reloaded = page.waitForEvent('load');
       await banner.getByRole('button', { name: 'Switch this window' }).click();
       await reloaded;
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.getByText('Beta · 30/06/2025').waitFor();
     });
   });
@@ -323,7 +323,7 @@ describe('records review: the launcher and closing', () => {
   it('holds a close with unsaved changes: keep it open, save and close', async () => {
     const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
       await page.getByLabel('Working paper reference').fill('10.99');
       assert.equal(await saveStatus(page).innerText(), 'Unsaved changes');
@@ -355,7 +355,7 @@ describe('records review: the launcher and closing', () => {
   it('discards unsaved changes when asked to', async () => {
     const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
       await page.getByLabel('Working paper reference').fill('lost');
       page.once('dialog', (dialog) => void dialog.dismiss());

@@ -39,7 +39,8 @@ export interface MaterialityDraft {
   clearlyTrivial: string;
   performancePercent: number;
   trivialPercent: number;
-  followsPolicy: boolean;
+  /** Whether each figure is worked out from overall materiality and its percent. */
+  followsPolicy: { performance: boolean; clearlyTrivial: boolean };
   workingPaperRef: string;
 }
 
