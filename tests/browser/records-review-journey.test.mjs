@@ -144,7 +144,7 @@ describe('records review: opening and recovery', () => {
 
   it('restores the last good save once for a double click', async () => {
     const world = scratch({
-      clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: '{"reference": ', backup: paper({ reference: 'restored' }) }],
+      clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: '{"reference": ', backup: paper({ system: { ...paper().system, discussedWith: 'restored' } }) }],
     });
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
       const restores = [];
@@ -159,9 +159,9 @@ describe('records review: opening and recovery', () => {
       await page.getByRole('button', { name: 'Restore the last good save' }).dblclick();
       await stageHeading(page, 'What are the materiality figures?').waitFor();
       assert.equal(restores.length, 1);
-      assert.equal(storedPaper(world.folders.Acme).reference, 'restored');
+      assert.equal(storedPaper(world.folders.Acme).system.discussedWith, 'restored');
       await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
-      assert.equal(await page.getByLabel('Working paper reference').inputValue(), 'restored');
+      assert.equal(await page.getByLabel('Discussed with').inputValue(), 'restored');
     });
   });
 
@@ -185,7 +185,8 @@ describe('records review: opening and recovery', () => {
       await page.getByRole('button', { name: 'Yes, start a new blank paper' }).click();
       await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
-      assert.equal(await page.getByLabel('Working paper reference').inputValue(), '16.12', 'no paper is stored, so the window shows a new one');
+      // No paper is stored, so the window shows a new one with its default routine types.
+      assert.equal(await page.getByLabel('Routine type 1', { exact: true }).inputValue(), 'Inventory adjustments');
       const kept = readdirSync(world.folders.Acme);
       assert.ok(kept.some((f) => f.startsWith('paper.json.corrupt')), kept.join(', '));
     });
@@ -262,13 +263,13 @@ describe('records review: Start over', () => {
         },
       );
       await startOver.click();
-      await page.getByLabel('Working paper reference').fill('10.71');
+      await page.getByLabel('Discussed with').fill('10.71');
       release();
       await page
         .getByText('The backup was saved, but newer edits are still in this paper. Save them or use Start over again to back them up.')
         .waitFor();
       await page.unroute((url) => url.pathname === '/__ledvik/invoke');
-      assert.equal(await page.getByLabel('Working paper reference').inputValue(), '10.71');
+      assert.equal(await page.getByLabel('Discussed with').inputValue(), '10.71');
       const backup = JSON.parse(readFileSync(first, 'utf8'));
       // The page sends the keys in the document's order; the file is written with them sorted.
       assert.deepEqual(Object.keys(backup), ['client', 'engagement', 'kind', 'materiality', 'paper', 'savedAt', 'version']);
@@ -276,7 +277,7 @@ describe('records review: Start over', () => {
       assert.equal(backup.kind, 'ledvik.recordsReview.backup');
       assert.equal(backup.client.clientName, 'Acme');
       assert.equal(backup.engagement.clientName, 'Acme');
-      assert.equal(backup.paper.reference, '10.70');
+      assert.equal(backup.paper.system.discussedWith, '');
 
       // Saved: the window is wiped, the preparer stays.
       await startOver.click();
@@ -284,8 +285,8 @@ describe('records review: Start over', () => {
       await stageHeading(page, 'Which client, and which year end?').waitFor();
       assert.equal(await page.getByLabel('Client name').inputValue(), '');
       await page.locator('.rr-preparer-chip').getByText('AB').waitFor();
-      assert.equal(JSON.parse(readFileSync(second, 'utf8')).paper.reference, '10.71');
-      assert.equal(storedPaper(world.folders.Acme).reference, '10.70');
+      assert.equal(JSON.parse(readFileSync(second, 'utf8')).paper.system.discussedWith, '10.71');
+      assert.equal(storedPaper(world.folders.Acme).system.discussedWith, '');
       const dialogs = app.dialogRequests();
       assert.deepEqual(
         dialogs.map((d) => [d.kind, d.defaultPath]),
@@ -325,7 +326,7 @@ describe('records review: the launcher and closing', () => {
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
       await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
-      await page.getByLabel('Working paper reference').fill('10.99');
+      await page.getByLabel('Discussed with').fill('10.99');
       assert.equal(await saveStatus(page).innerText(), 'Unsaved changes');
       const closeHeld = async () => {
         const held = new Promise((resolve) =>
@@ -347,7 +348,7 @@ describe('records review: the launcher and closing', () => {
       await prompt.getByRole('button', { name: 'Save and close' }).click();
       assert.equal(await app.exited, 0);
       const stored = storedPaper(world.folders.Acme);
-      assert.equal(stored.reference, '10.99');
+      assert.equal(stored.system.discussedWith, '10.99');
       assert.equal(stored.revision, 2);
     });
   });
@@ -357,12 +358,12 @@ describe('records review: the launcher and closing', () => {
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
       await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
-      await page.getByLabel('Working paper reference').fill('lost');
+      await page.getByLabel('Discussed with').fill('lost');
       page.once('dialog', (dialog) => void dialog.dismiss());
       await page.close({ runBeforeUnload: true });
       await page.getByRole('button', { name: 'Discard unsaved changes' }).click();
       assert.equal(await app.exited, 0);
-      assert.equal(storedPaper(world.folders.Acme).reference, '10.70');
+      assert.equal(storedPaper(world.folders.Acme).system.discussedWith, '');
       assert.equal(existsSync(join(world.folders.Acme, 'paper.json.bak')), false);
     });
   });

@@ -39,6 +39,7 @@ import { PaperStandIn } from '../app/StandInStages';
 import { newPaper } from '../stages/paper';
 import { ClientStage } from '../stages/ClientStage';
 import { MaterialityStage } from '../stages/MaterialityStage';
+import { SystemStage } from '../stages/SystemStage';
 import { materialityDraftFromEngagement, materialityDraftFromHandoff } from '../stages/materiality';
 
 const pollInterval = 6000;
@@ -638,6 +639,25 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
             </section>
           );
         }
+        if (stage === 'system')
+          return (
+            <SystemStage
+              api={queued}
+              client={client}
+              paper={shownPaper}
+              onPaper={onPaper(t)}
+              onSaved={onPaperSaved(t)}
+              engagementOnDisk={engagementOnDisk}
+              onContinue={() => {
+                if (!engagementOnDisk) {
+                  setProblem(texts.saveBeforeJournals);
+                  return;
+                }
+                setProblem(null);
+                setStage('journals');
+              }}
+            />
+          );
         return (
           <PaperStandIn
             stage={stage}
@@ -651,13 +671,8 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
             exporting={exporting}
             exportNotice={exportNotice}
             onContinue={() => {
-              if (stage !== 'system') return;
-              if (!engagementOnDisk) {
-                setProblem(texts.saveBeforeJournals);
-                return;
-              }
-              setProblem(null);
-              setStage('journals');
+              if (stage === 'journals') setStage('ticks');
+              else if (stage === 'ticks' && paperHasJournals) setStage('conclusion');
             }}
           />
         );
