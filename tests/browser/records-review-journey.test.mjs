@@ -5,6 +5,7 @@
 // and scripted dialogs.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
@@ -365,6 +366,135 @@ describe('records review: the launcher and closing', () => {
       assert.equal(await app.exited, 0);
       assert.equal(storedPaper(world.folders.Acme).system.discussedWith, '');
       assert.equal(existsSync(join(world.folders.Acme, 'paper.json.bak')), false);
+    });
+  });
+});
+
+// The journal picker's packet as it files it in the client's folder. The
+// picker's own export screens are not used here: the test writes the packet
+// the picker would have written.
+const pickerLine = (account, debit, credit) => ({
+  sourceRow: null,
+  continuationRows: [],
+  companionEvidence: null,
+  flatRegisterEvidence: null,
+  hierarchicalEvidence: null,
+  date: null,
+  accountCode: account,
+  accountName: `Account ${account}`,
+  description: null,
+  reference: null,
+  debit,
+  credit,
+});
+const pickerPacket = (entityName) =>
+  JSON.stringify({
+    schema: 'ledvik.journalSample.v1',
+    source: null,
+    engagement: { entityName, yearEnd: '2025-02-28', performanceMateriality: '750000' },
+    sample: {
+      material: [{ journalId: 'GJ0042', date: '2025-02-27', balances: true, lines: [pickerLine('1000', 1250.5, 0), pickerLine('2000', 0, 1250.5)] }],
+      yearEnd: [{ journalId: 'GJ0099', date: '2025-02-28', balances: true, lines: [pickerLine('3000', 0.1, 0), pickerLine('3100', 0.2, 0), pickerLine('4000', 0, 0.3)] }],
+      unusual: [],
+      keptFromRoutine: [],
+    },
+    excludedRoutine: [],
+  });
+
+describe('records review: from materiality to the exported paper', () => {
+  it('saves materiality, takes the sample, ticks, concludes and exports what is stored', async () => {
+    const world = scratch();
+    const folder = join(world.papers, 'engagements', 'Acme-2025-02-28');
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, 'journal-sample.v1.json'), pickerPacket('Acme'));
+    const exported = join(world.iso.root, 'chosen', 'Acme WP.xlsx');
+    mkdirSync(join(world.iso.root, 'chosen'), { recursive: true });
+    await run(world, { launch: ['Acme', '2025-02-28'], dialogAnswers: [exported] }, async (app, page) => {
+      // No engagement yet: the launch client waits on the client stage.
+      await stageHeading(page, 'Which client, and which year end?').waitFor();
+      assert.equal(await page.getByLabel('Client name').inputValue(), 'Acme');
+      await page.getByRole('button', { name: 'Continue' }).click();
+
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
+      await page.getByLabel('Overall materiality').fill('1000000');
+      assert.equal(await page.getByLabel('Performance materiality', { exact: true }).inputValue(), 'R 800 000');
+      assert.equal(await page.getByLabel('Clearly trivial', { exact: true }).inputValue(), 'R 30 000');
+      await page.getByRole('button', { name: 'Raise Performance materiality percentage by one percent' }).click();
+      assert.equal(await page.getByLabel('Performance materiality', { exact: true }).inputValue(), 'R 810 000');
+      await page.getByRole('button', { name: 'Save this paper', exact: true }).click();
+      await stageHeading(page, 'How are journals controlled?').waitFor();
+      const engagement = JSON.parse(readFileSync(join(folder, 'engagement.json'), 'utf8'));
+      assert.deepEqual(engagement.materiality, { clearlyTrivial: '30000', overall: '1000000', performance: '810000', workingPaperRef: '<10.60>' });
+      assert.equal(engagement.revision, 1);
+
+      // The listing is obtained; a poster without an approver gives the report point.
+      assert.equal(await page.getByRole('radio', { name: 'Obtained' }).isChecked(), true);
+      await page.getByRole('button', { name: 'Add a person' }).click();
+      await page.getByLabel('Name of person 1').fill('Ben');
+      await page.getByText('No authorisation has been obtained from management for journals processed by Ben. This will be raised in the management report.').first().waitFor();
+      await page.getByRole('button', { name: 'Continue' }).click();
+
+      await stageHeading(page, 'Journals sample').waitFor();
+      await page.getByRole('button', { name: 'Use the journal sample for this client' }).click();
+      await page.getByText(/^Imported from journal-sample\.v1\.json on \d\d\/\d\d\/\d{4}\. 2 journals in 3 groups\./).waitFor();
+      await page.getByRole('heading', { name: 'Material journals' }).waitFor();
+      await page.getByRole('heading', { name: 'Year end journals' }).waitFor();
+      await page.getByText('GJ0042', { exact: true }).waitFor();
+      await page.getByText('GJ0099', { exact: true }).waitFor();
+      const yearEndLines = page.getByRole('region', { name: 'Lines for journal GJ0099' });
+      assert.deepEqual(await yearEndLines.locator('tfoot td').allInnerTexts(), ['Total', '0.30', '0.30']);
+      const card = page.locator('.rr-journal').filter({ hasText: 'GJ0042' });
+      await card.getByRole('button', { name: 'Agreed to source' }).click();
+      assert.equal(await card.getByRole('button', { name: 'Agreed to source' }).getAttribute('aria-pressed'), 'true');
+      await card.getByLabel('Audit note for GJ0042').fill('=Seen the lease');
+      await page.getByText('Unsaved changes').waitFor();
+      await page.getByRole('button', { name: 'Save this paper', exact: true }).click();
+      await page.getByText('This paper has been saved.').waitFor();
+      let stored = storedPaper(folder);
+      const journal = stored.journals.buckets.flatMap((b) => b.journals).find((j) => j.documentNo === 'GJ0042');
+      assert.deepEqual([journal.ticks, journal.comment], [['agreed'], '=Seen the lease']);
+      await page.getByRole('button', { name: 'Continue' }).click();
+
+      await stageHeading(page, 'Ticks').waitFor();
+      await page.getByText('No queries have been raised on this sample.').waitFor();
+      await page.getByRole('button', { name: 'Continue' }).click();
+
+      await stageHeading(page, 'Conclusion').waitFor();
+      const exportButton = page.getByRole('button', { name: 'Export Excel' });
+      await page.getByLabel(/^Response to: Conclude on the validity/).fill('Journals are valid and accurate.');
+      assert.equal(await exportButton.isDisabled(), true, 'an unsaved paper is not exported');
+      await page.getByRole('button', { name: 'Save this paper', exact: true }).click();
+      await page.getByText('This paper has been saved.').waitFor();
+      await exportButton.click();
+      await page.getByText(`Excel working paper exported to ${exported}`).waitFor();
+      stored = storedPaper(folder);
+      assert.equal(stored.procedures.find((p) => p.id === 'conclude').response, 'Journals are valid and accurate.');
+      assert.equal(stored.journals.sourceFileName, 'journal-sample.v1.json');
+      assert.ok(existsSync(exported));
+      const out = join(world.iso.root, 'converted');
+      execFileSync('soffice', [`-env:UserInstallation=file://${world.iso.root}/lo-profile`, '--headless', '--convert-to', 'csv', '--outdir', out, exported], {
+        stdio: 'pipe',
+        timeout: 120000,
+      });
+      assert.deepEqual(readdirSync(out), ['Acme WP.csv']);
+      assert.deepEqual(
+        app.dialogRequests().map((d) => [d.kind, d.defaultPath]),
+        [['save', 'Acme 2025-02-28 Records Review WP.xlsx']],
+      );
+    });
+  });
+
+  it('refuses a sample made for another client with its message', async () => {
+    const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
+    writeFileSync(join(world.folders.Acme, 'journal-sample.v1.json'), pickerPacket('Beta'));
+    await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
+      await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /Journals/ }).click();
+      await page.getByRole('button', { name: 'Use the journal sample for this client' }).click();
+      const refusal = await problem(page).innerText();
+      assert.match(refusal, /Beta/);
+      assert.equal(await page.getByRole('heading', { name: 'Material journals' }).count(), 0);
+      assert.equal(storedPaper(world.folders.Acme).journals, null);
     });
   });
 });

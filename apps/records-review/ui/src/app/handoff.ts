@@ -10,7 +10,7 @@ import { hasJournals, type Adoption } from './texts';
 export function paperFromHandoff(base: Paper, handoff: PickerHandoff): { paper: Paper; adoption: Adoption | null } {
   let paper = base;
   let adoption: Adoption | null = null;
-  if (!hasJournals(base)) {
+  if (!hasJournals(base.journals)) {
     paper = { ...base, journals: handoff.journals };
     const taken = handoff.receipt?.journals;
     if (taken) adoption = { sample: null, journals: taken, trialBalance: null, takenAt: handoff.receipt?.takenAt };

@@ -35,11 +35,13 @@ import { paperFromHandoff } from '../app/handoff';
 import { exportDisabled, exportPaper } from '../app/exportPaper';
 import { buildPaperWorkbook, paperWorkbookFileName } from '../workbook/paperWorkbook';
 import { StageRail } from '../app/StageRail';
-import { PaperStandIn } from '../app/StandInStages';
 import { newPaper } from '../stages/paper';
 import { ClientStage } from '../stages/ClientStage';
 import { MaterialityStage } from '../stages/MaterialityStage';
 import { SystemStage } from '../stages/SystemStage';
+import { JournalsStage } from '../stages/JournalsStage';
+import { TicksStage } from '../stages/TicksStage';
+import { ConclusionStage } from '../stages/ConclusionStage';
 import { materialityDraftFromEngagement, materialityDraftFromHandoff } from '../stages/materiality';
 
 const pollInterval = 6000;
@@ -385,7 +387,7 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
   const clientNamed = client.clientName.trim() !== '' && client.yearEnd !== '';
   const engagementOnDisk = preparer !== null && (engagement !== null || (!insideShell && clientNamed));
   const listingObtained = shownPaper.system.listingStatus === 'obtained';
-  const paperHasJournals = hasJournals(shownPaper);
+  const paperHasJournals = hasJournals(shownPaper.journals);
   const facts = {
     insideShell,
     preparerSet: preparer !== null,
@@ -658,22 +660,18 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
               }}
             />
           );
+        const common = { api: queued, client, paper: shownPaper, onPaper: onPaper(t), onSaved: onPaperSaved(t) };
+        if (stage === 'journals')
+          return <JournalsStage {...common} onContinue={() => setStage('ticks')} onPickWorkbook={api.pickWorkbook} />;
+        if (stage === 'ticks')
+          return <TicksStage {...common} onContinue={() => paperHasJournals && setStage('conclusion')} />;
         return (
-          <PaperStandIn
-            stage={stage}
-            savePaper={queued.savePaper}
-            client={client}
-            paper={shownPaper}
-            onPaper={onPaper(t)}
-            onSaved={onPaperSaved(t)}
+          <ConclusionStage
+            {...common}
             onExport={() => void exportExcel()}
             exportDisabled={exportDisabled(engagement, paper, saveStatus, t)}
             exporting={exporting}
             exportNotice={exportNotice}
-            onContinue={() => {
-              if (stage === 'journals') setStage('ticks');
-              else if (stage === 'ticks' && paperHasJournals) setStage('conclusion');
-            }}
           />
         );
       }
