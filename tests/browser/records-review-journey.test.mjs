@@ -5,6 +5,7 @@
 // and scripted dialogs.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
@@ -120,7 +121,7 @@ describe('records review: the preparer', () => {
       await fullName.focus();
       assert.equal(await initials.inputValue(), 'AB');
       await page.getByRole('button', { name: 'Continue' }).click();
-      await stageHeading(page, 'Client').waitFor();
+      await stageHeading(page, 'Which client, and which year end?').waitFor();
       assert.deepEqual(JSON.parse(readFileSync(join(world.papers, 'preparer.json'), 'utf8')), {
         fullName: 'Ann Bee',
         initials: 'AB',
@@ -134,7 +135,7 @@ describe('records review: opening and recovery', () => {
   it('opens the launch client on the Materiality stage', async () => {
     const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       const rail = page.getByRole('navigation', { name: 'Working paper stages' });
       assert.match(await rail.locator('[aria-current="step"]').innerText(), /Materiality/);
       await page.getByText('Acme · 28/02/2025').waitFor();
@@ -144,7 +145,7 @@ describe('records review: opening and recovery', () => {
 
   it('restores the last good save once for a double click', async () => {
     const world = scratch({
-      clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: '{"reference": ', backup: paper({ reference: 'restored' }) }],
+      clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: '{"reference": ', backup: paper({ system: { ...paper().system, discussedWith: 'restored' } }) }],
     });
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
       const restores = [];
@@ -157,11 +158,11 @@ describe('records review: opening and recovery', () => {
       await page.getByText('The last good save can be restored.').waitFor();
       await page.getByText(`Client folder: ${world.folders.Acme}`).waitFor();
       await page.getByRole('button', { name: 'Restore the last good save' }).dblclick();
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       assert.equal(restores.length, 1);
-      assert.equal(storedPaper(world.folders.Acme).reference, 'restored');
+      assert.equal(storedPaper(world.folders.Acme).system.discussedWith, 'restored');
       await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
-      assert.equal(await page.getByLabel('Working paper reference').inputValue(), 'restored');
+      assert.equal(await page.getByLabel('Discussed with').inputValue(), 'restored');
     });
   });
 
@@ -172,7 +173,7 @@ describe('records review: opening and recovery', () => {
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
       await page.getByRole('heading', { name: 'This paper could not be read' }).waitFor();
       await page.getByRole('button', { name: 'Not now' }).click();
-      await stageHeading(page, 'Client').waitFor();
+      await stageHeading(page, 'Which client, and which year end?').waitFor();
       assert.equal(await page.getByRole('heading', { name: 'This paper could not be read' }).count(), 0);
       // Opening the client again (a reload starts the launch over) offers recovery again.
       await page.reload();
@@ -183,9 +184,10 @@ describe('records review: opening and recovery', () => {
       await page.getByRole('button', { name: 'Restore the last good save' }).waitFor();
       await page.getByRole('button', { name: 'Start a new blank paper' }).click();
       await page.getByRole('button', { name: 'Yes, start a new blank paper' }).click();
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
-      assert.equal(await page.getByLabel('Working paper reference').inputValue(), '');
+      // No paper is stored, so the window shows a new one with its default routine types.
+      assert.equal(await page.getByLabel('Routine type 1', { exact: true }).inputValue(), 'Inventory adjustments');
       const kept = readdirSync(world.folders.Acme);
       assert.ok(kept.some((f) => f.startsWith('paper.json.corrupt')), kept.join(', '));
     });
@@ -207,7 +209,7 @@ describe('records review: opening and recovery', () => {
     const app = await open(world, { launch: ['Acme', '2025-02-28'] });
     try {
       const { page } = app;
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       let panel = await panelOf(page);
       await panel.getByText(`This client's folder: ${world.folders.Acme}`).waitFor();
       await panel.getByText(/^Last good save \(paper\.json\.bak\): Saved (\d{4}-\d{2}-\d{2} \d{2}:\d{2} UTC|at an unknown time), with 0 sampled journals and 0 answered procedures\.$/).waitFor();
@@ -219,7 +221,7 @@ describe('records review: opening and recovery', () => {
     const second = await open(world, { launch: ['Beta', '2025-06-30'] });
     try {
       const { page } = second;
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       // Another program damages the open paper on disk.
       writeFileSync(join(world.folders.Beta, 'paper.json'), '{"reference": ');
       const panel = await panelOf(page);
@@ -241,11 +243,11 @@ describe('records review: Start over', () => {
     const second = join(world.iso.root, 'chosen', 'Acme-backup-2.json');
     mkdirSync(join(world.iso.root, 'chosen'), { recursive: true });
     await run(world, { launch: ['Acme', '2025-02-28'], dialogAnswers: [null, first, second] }, async (app, page) => {
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       const startOver = page.getByRole('button', { name: 'Start over' });
       await startOver.click();
       await page.waitForTimeout(500);
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.getByText('Acme · 28/02/2025').waitFor();
       assert.equal(await problem(page).count(), 0);
 
@@ -262,13 +264,13 @@ describe('records review: Start over', () => {
         },
       );
       await startOver.click();
-      await page.getByLabel('Working paper reference').fill('10.71');
+      await page.getByLabel('Discussed with').fill('10.71');
       release();
       await page
         .getByText('The backup was saved, but newer edits are still in this paper. Save them or use Start over again to back them up.')
         .waitFor();
       await page.unroute((url) => url.pathname === '/__ledvik/invoke');
-      assert.equal(await page.getByLabel('Working paper reference').inputValue(), '10.71');
+      assert.equal(await page.getByLabel('Discussed with').inputValue(), '10.71');
       const backup = JSON.parse(readFileSync(first, 'utf8'));
       // The page sends the keys in the document's order; the file is written with them sorted.
       assert.deepEqual(Object.keys(backup), ['client', 'engagement', 'kind', 'materiality', 'paper', 'savedAt', 'version']);
@@ -276,16 +278,16 @@ describe('records review: Start over', () => {
       assert.equal(backup.kind, 'ledvik.recordsReview.backup');
       assert.equal(backup.client.clientName, 'Acme');
       assert.equal(backup.engagement.clientName, 'Acme');
-      assert.equal(backup.paper.reference, '10.70');
+      assert.equal(backup.paper.system.discussedWith, '');
 
       // Saved: the window is wiped, the preparer stays.
       await startOver.click();
       await page.getByText('This paper was wiped. A copy is in the file you just saved. The preparer is unchanged.').waitFor();
-      await stageHeading(page, 'Client').waitFor();
+      await stageHeading(page, 'Which client, and which year end?').waitFor();
       assert.equal(await page.getByLabel('Client name').inputValue(), '');
       await page.locator('.rr-preparer-chip').getByText('AB').waitFor();
-      assert.equal(JSON.parse(readFileSync(second, 'utf8')).paper.reference, '10.71');
-      assert.equal(storedPaper(world.folders.Acme).reference, '10.70');
+      assert.equal(JSON.parse(readFileSync(second, 'utf8')).paper.system.discussedWith, '10.71');
+      assert.equal(storedPaper(world.folders.Acme).system.discussedWith, '');
       const dialogs = app.dialogRequests();
       assert.deepEqual(
         dialogs.map((d) => [d.kind, d.defaultPath]),
@@ -304,7 +306,7 @@ describe('records review: the launcher and closing', () => {
       ],
     });
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.waitForTimeout(500);
       writeFileSync(join(world.papers, 'current-client.json'), JSON.stringify({ clientName: 'Beta', yearEnd: '2025-06-30' }));
       const banner = page.getByRole('region', { name: 'Current client changed' });
@@ -315,7 +317,7 @@ describe('records review: the launcher and closing', () => {
       const reloaded = page.waitForEvent('load');
       await banner.getByRole('button', { name: 'Switch this window' }).click();
       await reloaded;
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.getByText('Beta · 30/06/2025').waitFor();
     });
   });
@@ -323,9 +325,9 @@ describe('records review: the launcher and closing', () => {
   it('holds a close with unsaved changes: keep it open, save and close', async () => {
     const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
-      await page.getByLabel('Working paper reference').fill('10.99');
+      await page.getByLabel('Discussed with').fill('10.99');
       assert.equal(await saveStatus(page).innerText(), 'Unsaved changes');
       const closeHeld = async () => {
         const held = new Promise((resolve) =>
@@ -347,7 +349,7 @@ describe('records review: the launcher and closing', () => {
       await prompt.getByRole('button', { name: 'Save and close' }).click();
       assert.equal(await app.exited, 0);
       const stored = storedPaper(world.folders.Acme);
-      assert.equal(stored.reference, '10.99');
+      assert.equal(stored.system.discussedWith, '10.99');
       assert.equal(stored.revision, 2);
     });
   });
@@ -355,15 +357,144 @@ describe('records review: the launcher and closing', () => {
   it('discards unsaved changes when asked to', async () => {
     const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
     await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
-      await stageHeading(page, 'Materiality').waitFor();
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
       await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /System/ }).click();
-      await page.getByLabel('Working paper reference').fill('lost');
+      await page.getByLabel('Discussed with').fill('lost');
       page.once('dialog', (dialog) => void dialog.dismiss());
       await page.close({ runBeforeUnload: true });
       await page.getByRole('button', { name: 'Discard unsaved changes' }).click();
       assert.equal(await app.exited, 0);
-      assert.equal(storedPaper(world.folders.Acme).reference, '10.70');
+      assert.equal(storedPaper(world.folders.Acme).system.discussedWith, '');
       assert.equal(existsSync(join(world.folders.Acme, 'paper.json.bak')), false);
+    });
+  });
+});
+
+// The journal picker's packet as it files it in the client's folder. The
+// picker's own export screens are not used here: the test writes the packet
+// the picker would have written.
+const pickerLine = (account, debit, credit) => ({
+  sourceRow: null,
+  continuationRows: [],
+  companionEvidence: null,
+  flatRegisterEvidence: null,
+  hierarchicalEvidence: null,
+  date: null,
+  accountCode: account,
+  accountName: `Account ${account}`,
+  description: null,
+  reference: null,
+  debit,
+  credit,
+});
+const pickerPacket = (entityName) =>
+  JSON.stringify({
+    schema: 'ledvik.journalSample.v1',
+    source: null,
+    engagement: { entityName, yearEnd: '2025-02-28', performanceMateriality: '750000' },
+    sample: {
+      material: [{ journalId: 'GJ0042', date: '2025-02-27', balances: true, lines: [pickerLine('1000', 1250.5, 0), pickerLine('2000', 0, 1250.5)] }],
+      yearEnd: [{ journalId: 'GJ0099', date: '2025-02-28', balances: true, lines: [pickerLine('3000', 0.1, 0), pickerLine('3100', 0.2, 0), pickerLine('4000', 0, 0.3)] }],
+      unusual: [],
+      keptFromRoutine: [],
+    },
+    excludedRoutine: [],
+  });
+
+describe('records review: from materiality to the exported paper', () => {
+  it('saves materiality, takes the sample, ticks, concludes and exports what is stored', async () => {
+    const world = scratch();
+    const folder = join(world.papers, 'engagements', 'Acme-2025-02-28');
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, 'journal-sample.v1.json'), pickerPacket('Acme'));
+    const exported = join(world.iso.root, 'chosen', 'Acme WP.xlsx');
+    mkdirSync(join(world.iso.root, 'chosen'), { recursive: true });
+    await run(world, { launch: ['Acme', '2025-02-28'], dialogAnswers: [exported] }, async (app, page) => {
+      // No engagement yet: the launch client waits on the client stage.
+      await stageHeading(page, 'Which client, and which year end?').waitFor();
+      assert.equal(await page.getByLabel('Client name').inputValue(), 'Acme');
+      await page.getByRole('button', { name: 'Continue' }).click();
+
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
+      await page.getByLabel('Overall materiality').fill('1000000');
+      assert.equal(await page.getByLabel('Performance materiality', { exact: true }).inputValue(), 'R 800 000');
+      assert.equal(await page.getByLabel('Clearly trivial', { exact: true }).inputValue(), 'R 30 000');
+      await page.getByRole('button', { name: 'Raise Performance materiality percentage by one percent' }).click();
+      assert.equal(await page.getByLabel('Performance materiality', { exact: true }).inputValue(), 'R 810 000');
+      await page.getByRole('button', { name: 'Save this paper', exact: true }).click();
+      await stageHeading(page, 'How are journals controlled?').waitFor();
+      const engagement = JSON.parse(readFileSync(join(folder, 'engagement.json'), 'utf8'));
+      assert.deepEqual(engagement.materiality, { clearlyTrivial: '30000', overall: '1000000', performance: '810000', workingPaperRef: '<10.60>' });
+      assert.equal(engagement.revision, 1);
+
+      // The listing is obtained; a poster without an approver gives the report point.
+      assert.equal(await page.getByRole('radio', { name: 'Obtained' }).isChecked(), true);
+      await page.getByRole('button', { name: 'Add a person' }).click();
+      await page.getByLabel('Name of person 1').fill('Ben');
+      await page.getByText('No authorisation has been obtained from management for journals processed by Ben. This will be raised in the management report.').first().waitFor();
+      await page.getByRole('button', { name: 'Continue' }).click();
+
+      await stageHeading(page, 'Journals sample').waitFor();
+      await page.getByRole('button', { name: 'Use the journal sample for this client' }).click();
+      await page.getByText(/^Imported from journal-sample\.v1\.json on \d\d\/\d\d\/\d{4}\. 2 journals in 3 groups\./).waitFor();
+      await page.getByRole('heading', { name: 'Material journals' }).waitFor();
+      await page.getByRole('heading', { name: 'Year end journals' }).waitFor();
+      await page.getByText('GJ0042', { exact: true }).waitFor();
+      await page.getByText('GJ0099', { exact: true }).waitFor();
+      const yearEndLines = page.getByRole('region', { name: 'Lines for journal GJ0099' });
+      assert.deepEqual(await yearEndLines.locator('tfoot td').allInnerTexts(), ['Total', '0.30', '0.30']);
+      const card = page.locator('.rr-journal').filter({ hasText: 'GJ0042' });
+      await card.getByRole('button', { name: 'Agreed to source' }).click();
+      assert.equal(await card.getByRole('button', { name: 'Agreed to source' }).getAttribute('aria-pressed'), 'true');
+      await card.getByLabel('Audit note for GJ0042').fill('=Seen the lease');
+      await page.getByText('Unsaved changes').waitFor();
+      await page.getByRole('button', { name: 'Save this paper', exact: true }).click();
+      await page.getByText('This paper has been saved.').waitFor();
+      let stored = storedPaper(folder);
+      const journal = stored.journals.buckets.flatMap((b) => b.journals).find((j) => j.documentNo === 'GJ0042');
+      assert.deepEqual([journal.ticks, journal.comment], [['agreed'], '=Seen the lease']);
+      await page.getByRole('button', { name: 'Continue' }).click();
+
+      await stageHeading(page, 'Ticks').waitFor();
+      await page.getByText('No queries have been raised on this sample.').waitFor();
+      await page.getByRole('button', { name: 'Continue' }).click();
+
+      await stageHeading(page, 'Conclusion').waitFor();
+      const exportButton = page.getByRole('button', { name: 'Export Excel' });
+      await page.getByLabel(/^Response to: Conclude on the validity/).fill('Journals are valid and accurate.');
+      assert.equal(await exportButton.isDisabled(), true, 'an unsaved paper is not exported');
+      await page.getByRole('button', { name: 'Save this paper', exact: true }).click();
+      await page.getByText('This paper has been saved.').waitFor();
+      await exportButton.click();
+      await page.getByText(`Excel working paper exported to ${exported}`).waitFor();
+      stored = storedPaper(folder);
+      assert.equal(stored.procedures.find((p) => p.id === 'conclude').response, 'Journals are valid and accurate.');
+      assert.equal(stored.journals.sourceFileName, 'journal-sample.v1.json');
+      assert.ok(existsSync(exported));
+      const out = join(world.iso.root, 'converted');
+      execFileSync('soffice', [`-env:UserInstallation=file://${world.iso.root}/lo-profile`, '--headless', '--convert-to', 'csv', '--outdir', out, exported], {
+        stdio: 'pipe',
+        timeout: 120000,
+      });
+      assert.deepEqual(readdirSync(out), ['Acme WP.csv']);
+      assert.deepEqual(
+        app.dialogRequests().map((d) => [d.kind, d.defaultPath]),
+        [['save', 'Acme 2025-02-28 Records Review WP.xlsx']],
+      );
+    });
+  });
+
+  it('refuses a sample made for another client with its message', async () => {
+    const world = scratch({ clients: [{ clientName: 'Acme', yearEnd: '2025-02-28', paper: paper() }] });
+    writeFileSync(join(world.folders.Acme, 'journal-sample.v1.json'), pickerPacket('Beta'));
+    await run(world, { launch: ['Acme', '2025-02-28'] }, async (app, page) => {
+      await stageHeading(page, 'What are the materiality figures?').waitFor();
+      await page.getByRole('navigation', { name: 'Working paper stages' }).getByRole('button', { name: /Journals/ }).click();
+      await page.getByRole('button', { name: 'Use the journal sample for this client' }).click();
+      const refusal = await problem(page).innerText();
+      assert.match(refusal, /Beta/);
+      assert.equal(await page.getByRole('heading', { name: 'Material journals' }).count(), 0);
+      assert.equal(storedPaper(world.folders.Acme).journals, null);
     });
   });
 });

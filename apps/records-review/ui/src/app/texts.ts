@@ -2,7 +2,7 @@
 // the adoption note, the backup document and its file name, and which
 // stages the rail opens.
 
-import type { AccountingSystem, Engagement, Paper, PaperBackupSummary, ReportingFramework } from '../records';
+import type { AccountingSystem, Engagement, JournalsImport, Paper, PaperBackupSummary, ReportingFramework } from '../records';
 
 export const stageIds = ['preparer', 'client', 'materiality', 'system', 'journals', 'ticks', 'conclusion'] as const;
 export type StageId = (typeof stageIds)[number];
@@ -39,7 +39,8 @@ export interface MaterialityDraft {
   clearlyTrivial: string;
   performancePercent: number;
   trivialPercent: number;
-  followsPolicy: boolean;
+  /** Whether each figure is worked out from overall materiality and its percent. */
+  followsPolicy: { performance: boolean; clearlyTrivial: boolean };
   workingPaperRef: string;
 }
 
@@ -223,7 +224,7 @@ export function lockedReasons(f: NavigationFacts): Partial<Record<StageId, strin
   return {};
 }
 
-/** Whether the paper holds at least one journal in any bucket. */
-export function hasJournals(paper: Paper): boolean {
-  return !!paper.journals && paper.journals.buckets.some((bucket) => bucket.journals.length > 0);
+/** Whether the journals are present with at least one journal in any bucket. */
+export function hasJournals(journals: JournalsImport | null | undefined): boolean {
+  return !!journals && journals.buckets.some((bucket) => bucket.journals.length > 0);
 }

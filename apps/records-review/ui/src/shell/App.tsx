@@ -8,7 +8,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { ClientSwitchBanner } from '@ledvik/ui-shared/client';
 import { BrandMark } from '@ledvik/ui-shared/brand';
 import { codeOf, messageOf } from '@ledvik/ui-shared/failure';
-import { createCommandClient, type CloseRequest, type CommandClient } from '../commands/commands';
+import { createCommandClient, type CloseRequest, type CommandClient, type PickerHandoff } from '../commands/commands';
 import type { CurrentClient, Engagement, Paper, PapersRootStatus, PaperRecoveryStatus, Preparer } from '../records';
 import { formatDisplayDate } from '../fields/fields';
 import { PreparerStage } from '../preparer/PreparerStage';
@@ -31,8 +31,18 @@ import {
   type StageId,
 } from '../app/texts';
 import { ProblemLine } from '../app/ProblemLine';
+import { paperFromHandoff } from '../app/handoff';
+import { exportDisabled, exportPaper } from '../app/exportPaper';
+import { buildPaperWorkbook, paperWorkbookFileName } from '../workbook/paperWorkbook';
 import { StageRail } from '../app/StageRail';
-import { ClientStandIn, PaperStandIn, newPaper } from '../app/StandInStages';
+import { newPaper } from '../stages/paper';
+import { ClientStage } from '../stages/ClientStage';
+import { MaterialityStage } from '../stages/MaterialityStage';
+import { SystemStage } from '../stages/SystemStage';
+import { JournalsStage } from '../stages/JournalsStage';
+import { TicksStage } from '../stages/TicksStage';
+import { ConclusionStage } from '../stages/ConclusionStage';
+import { materialityDraftFromEngagement, materialityDraftFromHandoff } from '../stages/materiality';
 
 const pollInterval = 6000;
 
@@ -104,6 +114,8 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
   const [closePromptOpen, setClosePromptOpen] = useState(false);
   const [backingUp, setBackingUp] = useState(false);
   const [backHop, setBackHop] = useState(0);
+  const [exporting, setExporting] = useState(false);
+  const [exportNotice, setExportNotice] = useState<string | null>(null);
 
   // What async steps read when they finish: the values as they now stand.
   const current = useRef(tracker);
@@ -181,6 +193,7 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
         if (!isCurrent(t)) return;
         setPaper(loaded);
         adopt(e);
+        setMaterialityDraft(materialityDraftFromEngagement(e));
         setStage('materiality');
       } catch (failure) {
         if (!isCurrent(t)) return;
@@ -192,6 +205,43 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
       }
     },
     [api, adopt, isCurrent, offerRecovery, reset],
+  );
+
+  const takeHandoff = useCallback(
+    async (h: PickerHandoff): Promise<void> => {
+      const t = reset();
+      setPapersRoot(h.papersRoot);
+      setClient((c) => ({ ...c, clientName: h.clientName, yearEnd: h.yearEnd }));
+      setProblem(null);
+      setNotice(null);
+      try {
+        const loaded = await api.loadPaper(h.clientName, h.yearEnd);
+        if (!isCurrent(t)) return;
+        if (h.existingEngagement) {
+          adopt(h.existingEngagement);
+          setMaterialityDraft(materialityDraftFromEngagement(h.existingEngagement));
+        } else {
+          setMaterialityDraft(materialityDraftFromHandoff(h.performanceMateriality));
+        }
+        const taken = paperFromHandoff(loaded ?? newPaper(now()), h);
+        setAdoption(taken.adoption);
+        setPaper(taken.paper);
+        t.edits += 1;
+        t.dirty = true;
+        setSaveStatus('unsaved');
+        setStage('materiality');
+      } catch (failure) {
+        if (!isCurrent(t)) return;
+        if (codeOf(failure) === 'PAPER_UNREADABLE') {
+          await offerRecovery(failure, h.clientName, h.yearEnd, t, () => takeHandoff(h));
+          return;
+        }
+        reset();
+        setStage('client');
+        setProblem(messageOf(failure, texts.openFailed));
+      }
+    },
+    [api, adopt, isCurrent, now, offerRecovery, reset],
   );
 
   const launchClient = papersRoot?.launchClient?.trim() ?? '';
@@ -219,6 +269,7 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
         if (cancelled || !isCurrent(t)) return;
         setClient({ clientName: e.clientName, yearEnd: e.yearEnd, framework: e.framework, accountingSystem: e.accountingSystem });
         adopt(e);
+        setMaterialityDraft(materialityDraftFromEngagement(e));
         setPaper(loaded);
         setStage('materiality');
       } catch (failure) {
@@ -336,7 +387,7 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
   const clientNamed = client.clientName.trim() !== '' && client.yearEnd !== '';
   const engagementOnDisk = preparer !== null && (engagement !== null || (!insideShell && clientNamed));
   const listingObtained = shownPaper.system.listingStatus === 'obtained';
-  const paperHasJournals = hasJournals(shownPaper);
+  const paperHasJournals = hasJournals(shownPaper.journals);
   const facts = {
     insideShell,
     preparerSet: preparer !== null,
@@ -351,6 +402,7 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
 
   const onPaper = (t: SaveTracker) => (next: Paper) => {
     if (!isCurrent(t)) return;
+    setExportNotice(null);
     t.edits += 1;
     t.dirty = true;
     setSaveStatus(t.pending > 0 ? 'saving' : 'unsaved');
@@ -385,6 +437,22 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
     setBackHop((n) => n + 1);
     goTo(backTarget);
   };
+
+  // ---- Excel export ----------------------------------------------------------
+
+  const exportExcel = () =>
+    exportPaper(
+      { engagement, paper, status: saveStatus, tracker: current.current },
+      {
+        api,
+        build: buildPaperWorkbook,
+        fileName: paperWorkbookFileName,
+        isCurrent,
+        setProblem,
+        setExporting,
+        setNotice: setExportNotice,
+      },
+    );
 
   // ---- Start over --------------------------------------------------------------
 
@@ -504,18 +572,39 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
           />
         );
       case 'client':
-        return <ClientStandIn value={client} onChange={onClientChange} onContinue={() => setStage('materiality')} />;
+        return (
+          <ClientStage
+            api={api}
+            value={client}
+            onChange={onClientChange}
+            onContinue={() => setStage('materiality')}
+            onOpened={(e) => {
+              if (guardAllows()) void openExisting(e);
+            }}
+            onPickerHandoff={(h) => {
+              if (guardAllows()) void takeHandoff(h);
+            }}
+            onProblem={setProblem}
+          />
+        );
       case 'materiality':
         if (!preparer) return null;
         return (
-          <PaperStandIn
-            stage={stage}
-            savePaper={queued.savePaper}
+          <MaterialityStage
+            api={api}
             client={client}
-            paper={null}
-            onPaper={onPaper(t)}
-            onSaved={onPaperSaved(t)}
+            preparer={preparer}
+            existing={engagement}
+            draft={materialityDraft ?? materialityDraftFromEngagement(engagement)}
+            onDraft={setMaterialityDraft}
+            now={now}
+            onSaved={(e) => {
+              if (!isCurrent(t)) return;
+              adopt(e);
+              setStage('system');
+            }}
             onContinue={() => setStage('system')}
+            onProblem={setProblem}
           />
         );
       default: {
@@ -552,23 +641,37 @@ export function App({ api: given, now = systemClock, reload = () => window.locat
             </section>
           );
         }
+        if (stage === 'system')
+          return (
+            <SystemStage
+              api={queued}
+              client={client}
+              paper={shownPaper}
+              onPaper={onPaper(t)}
+              onSaved={onPaperSaved(t)}
+              engagementOnDisk={engagementOnDisk}
+              onContinue={() => {
+                if (!engagementOnDisk) {
+                  setProblem(texts.saveBeforeJournals);
+                  return;
+                }
+                setProblem(null);
+                setStage('journals');
+              }}
+            />
+          );
+        const common = { api: queued, client, paper: shownPaper, onPaper: onPaper(t), onSaved: onPaperSaved(t) };
+        if (stage === 'journals')
+          return <JournalsStage {...common} onContinue={() => setStage('ticks')} onPickWorkbook={api.pickWorkbook} />;
+        if (stage === 'ticks')
+          return <TicksStage {...common} onContinue={() => paperHasJournals && setStage('conclusion')} />;
         return (
-          <PaperStandIn
-            stage={stage}
-            savePaper={queued.savePaper}
-            client={client}
-            paper={shownPaper}
-            onPaper={onPaper(t)}
-            onSaved={onPaperSaved(t)}
-            onContinue={() => {
-              if (stage !== 'system') return;
-              if (!engagementOnDisk) {
-                setProblem(texts.saveBeforeJournals);
-                return;
-              }
-              setProblem(null);
-              setStage('journals');
-            }}
+          <ConclusionStage
+            {...common}
+            onExport={() => void exportExcel()}
+            exportDisabled={exportDisabled(engagement, paper, saveStatus, t)}
+            exporting={exporting}
+            exportNotice={exportNotice}
           />
         );
       }
