@@ -86,6 +86,12 @@ inline std::int64_t number_of(const json::Value& value, std::string_view name) {
   return -999999;
 }
 
+// A true-or-false member: "true", "false" or "not a boolean".
+inline std::string bool_of(const json::Value& value, std::string_view name) {
+  const bool* b = member(value, name).as_bool();
+  return b == nullptr ? "not a boolean" : (*b ? "true" : "false");
+}
+
 class GlHome {
  public:
   GlHome() {
