@@ -160,6 +160,21 @@ std::string ledger_refusal_message(LedgerRefusal refusal) {
 
 // ---- Reading -----------------------------------------------------------------------
 
+Result<CleanedLedgerFile, LedgerRefusal> decode_cleaned_ledger(std::string_view bytes) {
+  {
+    auto value = json::read_strict_json_value(bytes);
+    if (!value) return fail(LedgerRefusal::Unreadable);
+    if (!core::refuse_signed_source_artifacts(*value)) return fail(LedgerRefusal::Signed);
+  }
+  auto decoded = decode_file(bytes);
+  if (!decoded) return fail(LedgerRefusal::Unreadable);
+  if (!accepted_version(decoded->version)) return fail(LedgerRefusal::Version);
+  if (decoded->version == interchange::version_amount_basis && !check_as_shown_amount_basis(*decoded)) {
+    return fail(LedgerRefusal::Qualified);
+  }
+  return std::move(*decoded);
+}
+
 Result<AcceptedInterchange, LedgerRefusal> read_cleaned_ledger_interchange(const std::filesystem::path& path) {
   KeptInterchange& k = kept();
   std::lock_guard guard(k.lock);
@@ -184,18 +199,9 @@ Result<AcceptedInterchange, LedgerRefusal> read_cleaned_ledger_interchange(const
   }
   k.clear();
   parses.fetch_add(1, std::memory_order_relaxed);
-  {
-    auto value = json::read_strict_json_value(*bytes);
-    if (!value) return fail(LedgerRefusal::Unreadable);
-    if (!core::refuse_signed_source_artifacts(*value)) return fail(LedgerRefusal::Signed);
-  }
-  auto decoded = decode_file(*bytes);
-  if (!decoded) return fail(LedgerRefusal::Unreadable);
-  if (!accepted_version(decoded->version)) return fail(LedgerRefusal::Version);
-  if (decoded->version == interchange::version_amount_basis && !check_as_shown_amount_basis(*decoded)) {
-    return fail(LedgerRefusal::Qualified);
-  }
-  auto file = std::make_shared<const CleanedLedgerFile>(std::move(*decoded));
+  auto decoded = decode_cleaned_ledger(*bytes);
+  if (!decoded) return fail(decoded.error());
+  auto file = std::make_shared<const CleanedLedgerFile>(std::move(decoded).value());
   k.path = path;
   k.fingerprint = *fingerprint;
   k.file = file;

@@ -111,6 +111,9 @@ struct AcceptedInterchange {
 // unchanged), or why it is refused.
 [[nodiscard]] Result<AcceptedInterchange, LedgerRefusal> read_cleaned_ledger_interchange(
     const std::filesystem::path& path);
+// The bytes of a file as the reader judges them: the decoded file, or
+// unreadable, signed, version or qualified. Reads no file and keeps nothing.
+[[nodiscard]] Result<CleanedLedgerFile, LedgerRefusal> decode_cleaned_ledger(std::string_view bytes);
 // How many times this process has decoded an interchange file.
 [[nodiscard]] std::uint64_t interchange_parses() noexcept;
 

@@ -84,6 +84,15 @@ std::vector<PostingSummary> summaries(const AnalysedLedger& ledger, const Positi
 std::optional<Positions> full_reversal(const AnalysedLedger& ledger, std::uint32_t position,
                                        const Positions& transaction) {
   const AnalysedPosting& p = ledger.postings[position];
+  // Another group's posting can be linked to the transaction only through a
+  // reversal word, its own or in a text of the transaction (its reference
+  // differs from the transaction's, so an equal one cannot link).
+  const bool transaction_words = std::any_of(transaction.begin(), transaction.end(), [&](std::uint32_t t) {
+    return holds_reversal_word(ledger.postings[t].description) || holds_reversal_word(ledger.postings[t].reference);
+  });
+  const auto may_link = [&](const AnalysedPosting& c) {
+    return transaction_words || holds_reversal_word(c.description) || holds_reversal_word(c.reference);
+  };
   for (std::uint32_t i = 0; i < ledger.postings.size(); ++i) {
     const AnalysedPosting& first = ledger.postings[i];
     if (first.reference_key.empty() || first.reference_key == p.reference_key) continue;
@@ -95,6 +104,7 @@ std::optional<Positions> full_reversal(const AnalysedLedger& ledger, std::uint32
       const AnalysedPosting& c = ledger.postings[at];
       if (!posting_is_later(p, c)) continue;
       later.push_back(at);
+      if (linked || !may_link(c)) continue;
       for (std::uint32_t t : transaction) linked = linked || texts_linked(c, ledger.postings[t]);
     }
     if (!linked) continue;
@@ -165,7 +175,27 @@ PostingRisk risk_of(const AnalysedLedger& ledger, std::uint32_t position, const 
 
 // ---- Text links ----------------------------------------------------------------------
 
-bool holds_reversal_word(std::string_view text) { return words_hold_reversal(words_of(text)); }
+bool holds_reversal_word(std::string_view text) {
+  // Run by run, without building the words.
+  std::size_t start = 0;
+  while (start < text.size()) {
+    while (start < text.size() && !ascii_alnum(text[start])) ++start;
+    std::size_t end = start;
+    while (end < text.size() && ascii_alnum(text[end])) ++end;
+    const std::string_view run = text.substr(start, end - start);
+    for (std::string_view word : reversal_words) {
+      if (run.size() != word.size()) continue;
+      bool same = true;
+      for (std::size_t k = 0; k < run.size() && same; ++k) {
+        const char c = run[k] >= 'A' && run[k] <= 'Z' ? static_cast<char>(run[k] - 'A' + 'a') : run[k];
+        same = c == word[k];
+      }
+      if (same) return true;
+    }
+    start = end;
+  }
+  return false;
+}
 
 bool references_linked(std::string_view a, std::string_view b) {
   const std::string_view ta = text::trim_white_space(a);
