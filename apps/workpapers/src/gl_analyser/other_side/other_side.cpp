@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <limits>
 
 #include "ledvik/core/text/unicode.hpp"
 
@@ -71,7 +72,9 @@ OtherSide batch_side(const AnalysedLedger& ledger, std::uint32_t position, const
     return finish(" Possible one-to-one match on the amount.", equal);
   }
 
-  if (cents) {
+  // The splits add and scale cents: beyond a bound no ledger reaches, they
+  // are not tried, so that no sum can overflow.
+  if (cents && *cents <= std::numeric_limits<std::int64_t>::max() / 115) {
     // Below the posting's cents, with their own cents.
     std::vector<std::pair<std::uint32_t, std::int64_t>> below;
     for (std::uint32_t at : candidates) {

@@ -122,6 +122,11 @@ TEST(OtherSideLadder, BatchesOfMoreThanFifty) {
             "found inside this batch.")
       << "a fraction of a cent reaches no split";
   EXPECT_TRUE(fraction.legs.empty());
+
+  home.write(ledger_json(v2, batch("90000000000000000.00", {"80000000000000000.00", "10000000000000000.00"}, 51)));
+  const Side huge = other_side_of("p0");
+  EXPECT_TRUE(huge.words.ends_with(" No other side found inside this batch.")) << "cents too large to split safely";
+  EXPECT_EQ(GlHome::transaction_answer("p0").ok, true);
 }
 
 TEST(OtherSideLadder, SameDayAmountsAndNothing) {
