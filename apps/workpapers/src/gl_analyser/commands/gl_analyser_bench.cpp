@@ -25,7 +25,7 @@
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
-#include "testing/step_measure.hpp"
+#include "ledvik/sample_planning/testing/step_measure.hpp"
 
 namespace {
 
