@@ -4,6 +4,7 @@
 
 #include "commands/command_table.hpp"
 #include "commands/routing_commands.hpp"
+#include "gl_analyser/commands/gl_analyser_commands.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/program_kit/command_error.hpp"
 #include "ledvik/program_kit/not_available.hpp"
@@ -20,11 +21,15 @@ void answer_not_available(const Responder& responder) {
 }
 
 // The body of a task command, once its arguments have read.
-void run_body(std::string_view name, const Responder& responder) {
+void run_body(const CommandCall& call) {
+  const std::string_view name = call.name;
+  const Responder& responder = call.responder;
   if (name == "tool_route") {
     responder.resolve(tool_route_answer());
     return;
   }
+  if (name == "gl_analyser_open") return gl_analyser_open(call);
+  if (name == "gl_analyser_transaction") return gl_analyser_transaction(call);
   answer_not_available(responder);
 }
 
@@ -49,7 +54,7 @@ bool dispatch_command(CommandCall& call) {
           call.responder.reject_text(read.error());
           return;
         }
-        run_body(entry->name, call.responder);
+        run_body(call);
       },
       [stopped] { stopped.reject_text(platform::step_stopped_message); });
   return true;

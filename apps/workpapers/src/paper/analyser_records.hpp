@@ -1,0 +1,157 @@
+#pragma once
+// The GL analyser's replies about one posting, written as compact JSON with
+// the members in the order below:
+//
+//   PostingSummary  {postingId, accountCode, accountName, date, reference,
+//                    description, debit, credit, sheet, sourceRow, sourceType}
+//   OtherSide       {rung, words, batch, batchSize, unexplained|null, legs}
+//   ReversalFinding {rung, words, ledgerThrough, matches,
+//                    reversesEarlier|null, repostedTo|null}
+//   PostingRisk     {date, sourceType, description, reference, amountCents,
+//                    accountCode, accountName, accountPostings,
+//                    ledgerPostings, pairPostings, enteredBy,
+//                    transactionNumber, usualSource, unusualSource}
+//   PostingView     {posting, contra, reversal, risk}
+//
+//   LEDVIK_TRY(std::string reply, records::to_compact_text(view));
+//
+// `debit` and `credit` are two-decimal texts, empty on a side without an
+// amount; `amountCents` is the posting's amount in whole cents, negative on
+// the credit side. "|null" marks a member written as null when it has no value.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ledvik/core/records/record.hpp"
+
+namespace ledvik::workpapers {
+
+struct PostingSummary {
+  std::string posting_id;
+  std::string account_code;
+  std::string account_name;
+  std::string date;
+  std::string reference;
+  std::string description;
+  std::string debit;
+  std::string credit;
+  std::string sheet;
+  std::uint32_t source_row = 0;
+  std::string source_type;
+  friend bool operator==(const PostingSummary&, const PostingSummary&) = default;
+};
+
+struct OtherSide {
+  std::string rung;
+  std::string words;
+  bool batch = false;
+  std::uint32_t batch_size = 0;
+  std::optional<std::string> unexplained;
+  std::vector<PostingSummary> legs;
+  friend bool operator==(const OtherSide&, const OtherSide&) = default;
+};
+
+struct ReversalFinding {
+  std::string rung;
+  std::string words;
+  std::string ledger_through;
+  std::vector<PostingSummary> matches;
+  std::optional<std::string> reverses_earlier;
+  std::optional<std::string> reposted_to;
+  friend bool operator==(const ReversalFinding&, const ReversalFinding&) = default;
+};
+
+struct PostingRisk {
+  std::string date;
+  std::string source_type;
+  std::string description;
+  std::string reference;
+  std::int64_t amount_cents = 0;
+  std::string account_code;
+  std::string account_name;
+  std::uint32_t account_postings = 0;
+  std::uint32_t ledger_postings = 0;
+  std::uint32_t pair_postings = 0;
+  std::string entered_by;
+  std::string transaction_number;
+  std::string usual_source;
+  bool unusual_source = false;
+  friend bool operator==(const PostingRisk&, const PostingRisk&) = default;
+};
+
+struct PostingView {
+  PostingSummary posting;
+  OtherSide contra;
+  ReversalFinding reversal;
+  PostingRisk risk;
+  friend bool operator==(const PostingView&, const PostingView&) = default;
+};
+
+namespace analyser_codecs {
+inline constexpr records::IntegerCodec<std::int64_t> i64{"i64"};
+}  // namespace analyser_codecs
+
+constexpr auto record_schema(records::For<PostingSummary>) {
+  namespace r = records;
+  using S = PostingSummary;
+  return r::schema<S>("struct PostingSummary", r::Unknown::Ignore, r::required("postingId", &S::posting_id, r::text),
+                      r::required("accountCode", &S::account_code, r::text),
+                      r::required("accountName", &S::account_name, r::text), r::required("date", &S::date, r::text),
+                      r::required("reference", &S::reference, r::text),
+                      r::required("description", &S::description, r::text),
+                      r::required("debit", &S::debit, r::text), r::required("credit", &S::credit, r::text),
+                      r::required("sheet", &S::sheet, r::text), r::required("sourceRow", &S::source_row, r::u32),
+                      r::required("sourceType", &S::source_type, r::text));
+}
+
+constexpr auto record_schema(records::For<OtherSide>) {
+  namespace r = records;
+  using S = OtherSide;
+  return r::schema<S>("struct OtherSide", r::Unknown::Ignore, r::required("rung", &S::rung, r::text),
+                      r::required("words", &S::words, r::text), r::required("batch", &S::batch, r::boolean),
+                      r::required("batchSize", &S::batch_size, r::u32),
+                      r::optional("unexplained", &S::unexplained, r::text, r::Absent::WriteNull),
+                      r::required("legs", &S::legs, r::list(r::record<PostingSummary>)));
+}
+
+constexpr auto record_schema(records::For<ReversalFinding>) {
+  namespace r = records;
+  using S = ReversalFinding;
+  return r::schema<S>("struct ReversalFinding", r::Unknown::Ignore, r::required("rung", &S::rung, r::text),
+                      r::required("words", &S::words, r::text),
+                      r::required("ledgerThrough", &S::ledger_through, r::text),
+                      r::required("matches", &S::matches, r::list(r::record<PostingSummary>)),
+                      r::optional("reversesEarlier", &S::reverses_earlier, r::text, r::Absent::WriteNull),
+                      r::optional("repostedTo", &S::reposted_to, r::text, r::Absent::WriteNull));
+}
+
+constexpr auto record_schema(records::For<PostingRisk>) {
+  namespace r = records;
+  using S = PostingRisk;
+  return r::schema<S>(
+      "struct PostingRisk", r::Unknown::Ignore, r::required("date", &S::date, r::text),
+      r::required("sourceType", &S::source_type, r::text), r::required("description", &S::description, r::text),
+      r::required("reference", &S::reference, r::text),
+      r::required("amountCents", &S::amount_cents, analyser_codecs::i64),
+      r::required("accountCode", &S::account_code, r::text), r::required("accountName", &S::account_name, r::text),
+      r::required("accountPostings", &S::account_postings, r::u32),
+      r::required("ledgerPostings", &S::ledger_postings, r::u32),
+      r::required("pairPostings", &S::pair_postings, r::u32), r::required("enteredBy", &S::entered_by, r::text),
+      r::required("transactionNumber", &S::transaction_number, r::text),
+      r::required("usualSource", &S::usual_source, r::text),
+      r::required("unusualSource", &S::unusual_source, r::boolean));
+}
+
+constexpr auto record_schema(records::For<PostingView>) {
+  namespace r = records;
+  using S = PostingView;
+  return r::schema<S>("struct PostingView", r::Unknown::Ignore,
+                      r::required("posting", &S::posting, r::record<PostingSummary>),
+                      r::required("contra", &S::contra, r::record<OtherSide>),
+                      r::required("reversal", &S::reversal, r::record<ReversalFinding>),
+                      r::required("risk", &S::risk, r::record<PostingRisk>));
+}
+
+}  // namespace ledvik::workpapers
