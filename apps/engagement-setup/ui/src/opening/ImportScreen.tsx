@@ -32,6 +32,7 @@ import {
 import type { OpeningWorkbookService } from '../commands';
 import type { ImportScreenProps } from './OpeningBalanceScreen';
 import type { StoredDraft, StoredSource } from './paperParts';
+import { WorkbookRequests } from './workbookRequests';
 
 export const LEAVE_QUESTION = 'Leave this candidate? The accepted source stays saved.';
 
@@ -104,9 +105,9 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   const [editor, setEditor] = useState<Editor | null>(null);
   const [leaving, setLeaving] = useState(false);
 
-  const pickCount = useRef(0);
-  const reviewCount = useRef(0);
-  const abort = useRef<AbortController | null>(null);
+  const requests = useRef<WorkbookRequests | null>(null);
+  if (!requests.current) requests.current = new WorkbookRequests(service);
+  const gate = requests.current;
   const held = useRef<PickedWorkbook | null>(null);
 
   const args = { root: context.root, clientName: context.clientName, yearEnd: context.yearEnd };
@@ -119,8 +120,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   // Leaving the screen cancels the read and lets the held bytes go.
   useEffect(
     () => () => {
-      pickCount.current += 1;
-      abort.current?.abort();
+      gate.leave();
       discardHeld();
     },
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -128,70 +128,59 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   );
 
   async function review(forBook: OpeningWorkbook, forSelection: ImportSelection, basename: string) {
-    const ticket = ++reviewCount.current;
+    const ticket = gate.startReview();
     const choices = { ...CHOICES, basename };
     try {
       const build = prior ? buildPriorCandidate : buildClientCandidate;
       const built = await build(forBook, forSelection, priorClosingDate, choices, nextRevision);
-      if (ticket !== reviewCount.current) return;
+      if (!gate.isLatestReview(ticket)) return;
       setCandidate(offered(built, acceptedSource));
       setDirty(built.draft !== null);
       setPage(0);
     } catch {
-      if (ticket === reviewCount.current) setMessage('This selection could not be reviewed. The accepted source has not changed.');
+      if (gate.isLatestReview(ticket)) setMessage('This selection could not be reviewed. The accepted source has not changed.');
     }
   }
 
   async function pick() {
-    const ticket = ++pickCount.current;
-    reviewCount.current += 1;
-    abort.current?.abort();
-    const signal = (abort.current = new AbortController()).signal;
     setBusy(true);
     setMessage('');
-    let chosen: PickedWorkbook | null = null;
+    let ticket = 0;
     try {
-      chosen = await service.pick(args);
-      if (!chosen) return;
-      if (ticket !== pickCount.current) {
-        void service.discard(chosen);
-        return;
-      }
-      const read = await service.read(args, chosen, role as SourceRole, signal);
-      if (ticket !== pickCount.current || signal.aborted) {
-        void service.discard(chosen);
-        return;
-      }
+      const reading = gate.pickAndRead(args, role as SourceRole);
+      ticket = gate.pickTicket;
+      const read = await reading;
+      if (!read) return;
+      const { picked: chosen, book: workbook } = read;
       discardHeld();
       held.current = chosen;
       setPicked(chosen);
-      setBook(read);
+      setBook(workbook);
       const choice = prior
         ? (() => {
-            const found = choosePriorSheet(read.sheets, priorClosingDate);
+            const found = choosePriorSheet(workbook.sheets, priorClosingDate);
             return found ? { ...found, confirmed: found.recognition.status === 'recognized' } : null;
           })()
-        : chooseClientSheet(read.sheets, priorClosingDate, read.byteFingerprint);
+        : chooseClientSheet(workbook.sheets, priorClosingDate, workbook.byteFingerprint);
       if (!choice) throw new Error('The workbook has no sheets to review.');
       const chosenSelection = { ...choice.recognition.selection, confirmed: choice.confirmed || choice.recognition.selection.confirmed };
       setSelection(chosenSelection);
       setReasons(choice.recognition.reasons);
       setCandidate(null);
       setDirty(false);
-      if (chosenSelection.confirmed) await review(read, chosenSelection, chosen.basename);
+      if (chosenSelection.confirmed) await review(workbook, chosenSelection, chosen.basename);
       else setSettingsOpen(true);
     } catch (reason) {
-      if (chosen) void service.discard(chosen);
-      if (ticket === pickCount.current) setMessage(reason instanceof Error && reason.message ? reason.message : 'The workbook could not be opened.');
+      if (gate.isLatestPick(ticket)) setMessage(reason instanceof Error && reason.message ? reason.message : 'The workbook could not be opened.');
     } finally {
-      if (ticket === pickCount.current) setBusy(false);
+      if (gate.isLatestPick(ticket)) setBusy(false);
     }
   }
 
   /** A change to the reading drops the candidate and its recognition; it is built again on review. */
   function changeSelection(patch: Partial<ImportSelection>) {
     if (!selection) return;
-    reviewCount.current += 1;
+    gate.startReview();
     setSelection({ ...selection, confirmed: false, ...patch });
     setCandidate(null);
     setDirty(false);
