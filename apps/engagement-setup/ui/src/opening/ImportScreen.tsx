@@ -28,6 +28,7 @@ import {
   type PickedWorkbook,
   type ReviewDraft,
   type SourceRole,
+  type SourceSheet,
 } from '@ledvik/ui-shared/opening-balance';
 import type { OpeningWorkbookService } from '../commands';
 import type { ImportScreenProps } from './OpeningBalanceScreen';
@@ -73,6 +74,13 @@ const sameSource = (a: StoredSource | null, b: { byteFingerprint: string; select
 function offered(candidate: Candidate, accepted: StoredSource | null): Candidate {
   if (!candidate.source || !sameSource(accepted, candidate.source)) return candidate;
   return { ...candidate, source: null, issues: [...candidate.issues, 'SOURCE_ALREADY_ACCEPTED'] };
+}
+
+/** The note on hidden rows, columns or sheet of the selected worksheet ('' for none). */
+export function hiddenLayoutNote(v: SourceSheet['visibility']): string {
+  if (v.hiddenRows.length === 0 && v.hiddenColumnRanges.length === 0 && !v.hiddenSheet) return '';
+  const sheetHidden = v.hiddenSheet ? '; the worksheet itself is hidden' : '';
+  return `This worksheet contains hidden layout: ${v.hiddenRows.length} hidden rows and ${v.hiddenColumnRanges.length} hidden column ranges${sheetHidden}. Hidden cells are included in the reading and follow the same review rules.`;
 }
 
 interface Editor {
@@ -263,6 +271,8 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
     else props.close();
   }
 
+  const sheet = book && selection ? book.sheets.find((s) => s.sheetName === selection.sheetName) : undefined;
+  const hiddenNote = sheet ? hiddenLayoutNote(sheet.visibility) : '';
   const rows = candidate?.rows ?? [];
   const summary = useMemo(() => summariseRows(rows), [rows]);
   const controls = candidate && (draft || rows.length > 0) ? trialBalanceControls(rows, draft?.selection ?? selection ?? { confirmed: false }, candidate.issues) : null;
@@ -287,6 +297,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
       {reasons.map((r) => (
         <p key={r}>{r}</p>
       ))}
+      {hiddenNote ? <p>{hiddenNote}</p> : null}
       {book && book.sheets.length > 1 ? <p>Only the selected worksheet is included; sheets are never combined automatically.</p> : null}
 
       {selection && settingsOpen ? (
