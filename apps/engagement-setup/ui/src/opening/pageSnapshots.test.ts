@@ -68,6 +68,18 @@ const CASES: Case[] = [
     rows: [['Account', 'Balance 28 Feb 2023'], ['1000 Cash at bank', 10], ['2000 Trade payables', -10]],
   },
   { name: 'client precise source', kind: 'source', selection: client(), rows: [SIGNED, ['1000', 'Cash', 12.345], ['2000', 'Loan', -12.345]] },
+  {
+    name: 'client source with a report total and a note',
+    kind: 'source',
+    selection: client(),
+    rows: [SIGNED, ['1000', 'Cash', 70], ['2000', 'Stock', 30], ['3000', 'Loan', -100], [null, 'Total', 0], [null, 'Prepared from the ledger', null]],
+  },
+  {
+    name: 'client draft of precise amounts under a report total',
+    kind: 'draft',
+    selection: client(),
+    rows: [SIGNED, ['1000', 'Cash', 12.345], ['2000', 'Loan', -12.345], [null, 'Total', 0]],
+  },
   { name: 'prior signed source', kind: 'source', selection: prior(), rows: [SIGNED, ['1000', 'Cash', 70], ['2000', 'Loan', -70]] },
 ];
 
