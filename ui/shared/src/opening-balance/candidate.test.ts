@@ -100,6 +100,31 @@ describe('the candidate of a separate signed layout', () => {
   });
 });
 
+describe('the corroborated rows of a precise client export', () => {
+  it.each([
+    ['an empty parent with its child', [['4100/000', 'Sales', null], ['4100/010', 'Local sales', -12.345], ['1000', 'Bank', 12.345]], [1], 'CORROBORATED_EMPTY_PARENT'],
+    ['an empty parent whose only child is elsewhere', [['4100/000', 'Sales', null], ['4200/010', 'Other', -12.345], ['1000', 'Bank', 12.345]], [], ''],
+    [
+      'a repeated net profit equal to the accounts above',
+      [['4000', 'Sales', -12.345], ['5000', 'Costs', 2.345], [null, 'Net profit', -10], [null, null, 0], [null, 'Net profit', -10], ['1000', 'Bank', 10]],
+      [3, 4, 5],
+      'CORROBORATED_REPEATED_PROFIT_SUMMARY',
+    ],
+    [
+      'a net profit written with two spaces',
+      [['4000', 'Sales', -12.345], ['5000', 'Costs', 2.345], [null, 'Net  profit', -10], [null, null, 0], [null, 'Net  profit', -10], ['1000', 'Bank', 10]],
+      [],
+      '',
+    ],
+  ])('%s', async (_case, body, excluded, code) => {
+    const candidate = await client([SIGNED, ...(body as (string | number | null)[][])]);
+    expect(candidate.draft?.precisionVersion).toBe(1);
+    const corroborated = candidate.rows.filter((r) => r.disposition === 'excluded');
+    expect(corroborated.map((r) => r.sourceRowNumber - 1)).toEqual(excluded);
+    for (const r of corroborated) expect(r.issues).toEqual([code]);
+  });
+});
+
 describe('the candidate of a debit-credit layout', () => {
   const sided = { signedBalanceColumn: null, debitColumn: 3, creditColumn: 4 };
 

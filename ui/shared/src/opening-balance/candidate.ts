@@ -6,7 +6,7 @@
 
 import { sha256Hex } from '../loan-model/workbook/ledgerWorkbook';
 import { codeAndNameCandidates } from './accountText';
-import { amountCents, centsToAmount, isJournalReady, readAmount, readExactAmount, sumExactAmounts, type AmountOptions } from './amounts';
+import { amountCents, centsToAmount, isJournalReady, parseExactAmount, readAmount, readExactAmount, sumExactAmounts, type AmountOptions } from './amounts';
 import { percentEncode } from './mapping';
 import { measureEvidence, type MeasureSelectionEvidence } from './proposal';
 import { hasWorkingTrialBalanceHeadings, selectionIssues, type ImportSelection } from './selection';
@@ -357,6 +357,58 @@ function exactRescue(rows: CandidateRow[], selection: ImportSelection): Candidat
   });
 }
 
+const SUMMARY_WORDS = new Set(['net profit', 'nett profit', 'net loss', 'nett loss']);
+
+/** The precise value of a row's signed cell, in units of 10^-12, or null. */
+function signedUnits(row: CandidateRow, selection: ImportSelection): bigint | null {
+  const cell = row.cells.find((c) => c.columnNumber === selection.signedBalanceColumn);
+  if (!cell || cell.cellType === 'e' || (cell.formula && !cell.hasCachedValue)) return null;
+  const exact = readExactAmount(cell.raw ?? cell.formatted);
+  return exact === undefined ? null : parseExactAmount(exact);
+}
+
+/**
+ * A precise client export's own report habits: a parent account printed
+ * without an amount whose children follow, and the net profit (or loss)
+ * repeated as three summary rows equal to the accepted accounts above.
+ */
+function corroborate(rows: CandidateRow[], selection: ImportSelection): CandidateRow[] {
+  const out = rows.map((r) => ({ ...r }));
+  const amountColumn = selection.signedBalanceColumn;
+  const accountColumns = [selection.codeColumn, selection.descriptionColumn];
+  out.forEach((row, index) => {
+    const code = row.accountCode ?? '';
+    if (row.disposition !== 'unresolved' || !code.endsWith('/000') || code.length <= 4 || row.description === '') return;
+    if (row.cells.some((c) => nonEmpty(c) && !accountColumns.includes(c.columnNumber))) return;
+    const stem = code.slice(0, -3);
+    if (!out.slice(index + 1).some((later) => later.description !== '' && later.accountCode !== null && later.accountCode !== code && later.accountCode.startsWith(stem))) return;
+    Object.assign(row, { disposition: 'excluded', issues: ['CORROBORATED_EMPTY_PARENT'], amount: null });
+  });
+  let total = 0n;
+  let clean = true;
+  for (let j = 0; j < out.length; j += 1) {
+    const [a, b, c] = [out[j], out[j + 1], out[j + 2]];
+    if (b && c && amountColumn !== null) {
+      const word = lower(a.description);
+      const rowsInOrder = b.sourceRowNumber === a.sourceRowNumber + 1 && c.sourceRowNumber === b.sourceRowNumber + 1;
+      if (SUMMARY_WORDS.has(word) && lower(c.description) === word && b.description.trim() === '' && [a, b, c].every((r) => r.accountCode === null) && rowsInOrder) {
+        const value = signedUnits(a, selection);
+        if (clean && value !== null && value === total && signedUnits(c, selection) === value && signedUnits(b, selection) === 0n) {
+          for (const r of [a, b, c]) Object.assign(r, { disposition: 'excluded', issues: ['CORROBORATED_REPEATED_PROFIT_SUMMARY'] });
+          j += 2;
+          continue;
+        }
+      }
+    }
+    if (a.disposition === 'accepted') {
+      const units = signedUnits(a, selection);
+      if (units === null) clean = false;
+      else total += units;
+    } else if (a.disposition === 'unresolved') clean = false;
+  }
+  return out;
+}
+
 // ---- Summary ----------------------------------------------------------------------------
 
 // Only the words themselves name the sides clearly; Dr and Cr leave a one-sided list in doubt.
@@ -468,7 +520,7 @@ async function buildCandidate(book: OpeningWorkbook, selection: ImportSelection,
   const rescued = exactRescue(rows, selection);
   const precise = rescued.some((r) => r.disposition === 'accepted' && r.amount !== null && !isJournalReady(r.amount));
   const precisionVersion = precise ? 1 : undefined;
-  if (precise) rows = rescued;
+  if (precise) rows = corroborate(rescued, selection);
 
   const summary = summaryIssues(rows, selection, headerCells, choices.scope);
   for (const issue of summary) issues.add(issue);

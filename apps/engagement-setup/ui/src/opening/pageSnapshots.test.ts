@@ -80,6 +80,21 @@ const CASES: Case[] = [
     selection: client(),
     rows: [SIGNED, ['1000', 'Cash', 12.345], ['2000', 'Loan', -12.345], [null, 'Total', 0]],
   },
+  {
+    name: 'client precise source with an empty parent and a repeated profit',
+    kind: 'source',
+    selection: client(),
+    rows: [
+      SIGNED,
+      ['4100/000', 'Sales', null],
+      ['4100/010', 'Local sales', -12.345],
+      ['5000', 'Costs', 2.345],
+      [null, 'Net profit', -10],
+      [null, null, 0],
+      [null, 'Net profit', -10],
+      ['1000', 'Bank', 10],
+    ],
+  },
   { name: 'prior signed source', kind: 'source', selection: prior(), rows: [SIGNED, ['1000', 'Cash', 70], ['2000', 'Loan', -70]] },
 ];
 
