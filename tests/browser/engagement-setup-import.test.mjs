@@ -119,6 +119,10 @@ describe('the import overlay', () => {
       await page.getByRole('button', { name: 'Import audited source' }).click();
       overlay = page.getByRole('dialog', { name: 'Import audited CaseWare TB' });
       await overlay.locator('tr[data-row="3"]').getByText('Account ready').waitFor();
+      assert.deepEqual(await overlay.getByRole('tab').allTextContents(), ['Accounts', 'Needs review', 'Totals awaiting recheck']);
+      assert.equal(await overlay.getByRole('tab', { name: 'Accounts' }).getAttribute('aria-selected'), 'true');
+      await overlay.locator('tr[data-row="3"]').getByText('Source details').click();
+      await overlay.getByText('Revision 1: Suspense account per the ledger (unresolved to accepted)').waitFor();
       await overlay.getByRole('button', { name: 'Accept source' }).click();
       await page.getByText('Audited balances at 28 February 2023 added: 3 accounts from prior-tb.xlsx.', { exact: true }).waitFor();
       const paper = await waitFor(() => (stored(world.paperFile)?.priorSource ? stored(world.paperFile) : null), 'the source on disk');

@@ -13,6 +13,7 @@ import {
   chooseClientSheet,
   choosePriorSheet,
   decideRow,
+  isWaiting,
   listAmount,
   pageCount,
   rowPage,
@@ -83,6 +84,43 @@ export function hiddenLayoutNote(v: SourceSheet['visibility']): string {
   return `This worksheet contains hidden layout: ${v.hiddenRows.length} hidden rows and ${v.hiddenColumnRanges.length} hidden column ranges${sheetHidden}. Hidden cells are included in the reading and follow the same review rules.`;
 }
 
+type RowTab = 'accounts' | 'review' | 'waiting' | 'other' | 'zero';
+
+const TABS: { id: RowTab; label: string; optional: boolean; holds(row: CandidateRow): boolean }[] = [
+  { id: 'accounts', label: 'Accounts', optional: false, holds: (r) => r.disposition === 'accepted' },
+  { id: 'review', label: 'Needs review', optional: false, holds: (r) => r.disposition === 'unresolved' && !isWaiting(r) },
+  { id: 'waiting', label: 'Totals awaiting recheck', optional: false, holds: isWaiting },
+  { id: 'other', label: 'Report totals and other rows', optional: true, holds: (r) => r.disposition === 'excluded' },
+  { id: 'zero', label: 'Unclassified zero rows', optional: true, holds: (r) => r.disposition === 'retainedZero' },
+];
+
+/** A row's cells as the workbook holds them and its review history. */
+function SourceDetails({ row }: { row: CandidateRow }) {
+  return (
+    <details>
+      <summary>Source details</summary>
+      <ul>
+        {row.cells.map((cell) => (
+          <li key={cell.address}>
+            {cell.address}: {cell.formatted}
+            {cell.raw !== undefined && String(cell.raw) !== cell.formatted ? ` (raw ${String(cell.raw)})` : ''}
+            {cell.formula ? ` =${cell.formula} (${cell.hasCachedValue ? 'cached' : 'no cache'})` : ''}
+          </li>
+        ))}
+      </ul>
+      {(row.corrections ?? []).length > 0 ? (
+        <ol>
+          {(row.corrections ?? []).map((c) => (
+            <li key={c.revision}>
+              Revision {c.revision}: {c.reason} ({c.before.disposition} to {c.after.disposition})
+            </li>
+          ))}
+        </ol>
+      ) : null}
+    </details>
+  );
+}
+
 interface Editor {
   row: CandidateRow;
   disposition: 'accepted' | 'excluded';
@@ -112,6 +150,9 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   const [page, setPage] = useState(0);
   const [editor, setEditor] = useState<Editor | null>(null);
   const [leaving, setLeaving] = useState(false);
+  // Tabs of the row list: when the reading was recognised or a saved draft is shown.
+  const [tabbed, setTabbed] = useState(savedDraft !== null);
+  const [tab, setTab] = useState<RowTab | null>(null);
 
   const requests = useRef<WorkbookRequests | null>(null);
   if (!requests.current) requests.current = new WorkbookRequests(service);
@@ -176,6 +217,8 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
       setReasons(choice.recognition.reasons);
       setCandidate(null);
       setDirty(false);
+      setTabbed(chosenSelection.confirmed);
+      setTab(null);
       if (chosenSelection.confirmed) await review(workbook, chosenSelection, chosen.basename);
       else setSettingsOpen(true);
     } catch (reason) {
@@ -276,8 +319,11 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   const rows = candidate?.rows ?? [];
   const summary = useMemo(() => summariseRows(rows), [rows]);
   const controls = candidate && (draft || rows.length > 0) ? trialBalanceControls(rows, draft?.selection ?? selection ?? { confirmed: false }, candidate.issues) : null;
-  const pages = pageCount(rows);
-  const shown = rowPage(rows, Math.min(page, pages - 1));
+  const tabs = TABS.filter((t) => !t.optional || rows.some(t.holds));
+  const currentTab = tabbed ? (tab ?? (rows.some(TABS[1].holds) ? 'review' : 'accounts')) : null;
+  const listed = currentTab ? rows.filter((TABS.find((t) => t.id === currentTab) ?? TABS[0]).holds) : rows;
+  const pages = pageCount(listed);
+  const shown = rowPage(listed, Math.min(page, pages - 1));
 
   return (
     <div className="opening-import__screen">
@@ -352,6 +398,24 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
             review.
           </p>
           {summary.duplicateCodes > 0 ? <p>{summary.duplicateCodes} duplicate account codes remain separate source rows.</p> : null}
+          {currentTab ? (
+            <div role="tablist" aria-label="Candidate rows">
+              {tabs.map((t) => (
+                <button
+                  key={t.id}
+                  type="button"
+                  role="tab"
+                  aria-selected={t.id === currentTab}
+                  onClick={() => {
+                    setTab(t.id);
+                    setPage(0);
+                  }}
+                >
+                  {t.label}
+                </button>
+              ))}
+            </div>
+          ) : null}
           <table className="opening-import__rows">
             <thead>
               <tr>
@@ -403,13 +467,14 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
                         Undo decision
                       </button>
                     ) : null}
+                    <SourceDetails row={row} />
                   </td>
                 </tr>
               ))}
             </tbody>
           </table>
           <p>
-            Showing rows {rows.length === 0 ? 0 : Math.min(page, pages - 1) * 50 + 1} to {Math.min(page, pages - 1) * 50 + shown.length} of {rows.length} numeric rows.
+            Showing rows {listed.length === 0 ? 0 : Math.min(page, pages - 1) * 50 + 1} to {Math.min(page, pages - 1) * 50 + shown.length} of {rows.length} numeric rows.
           </p>
           <div className="form-buttons">
             <button type="button" disabled={page === 0} onClick={() => setPage((p) => p - 1)}>
