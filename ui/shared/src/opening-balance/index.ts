@@ -7,3 +7,5 @@ export * from './selection';
 export * from './proposal';
 export * from './mapping';
 export * from './ordering';
+export * from './candidate';
+export * from './review';

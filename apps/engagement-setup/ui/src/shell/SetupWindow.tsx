@@ -4,16 +4,21 @@
 
 import { useMemo, useState } from 'react';
 import { BrandMark } from '@ledvik/ui-shared/brand';
-import { createCommands } from '../commands';
+import { createCommands, openingWorkbookService } from '../commands';
 import { openingSetupService, SetupSession } from '../commands/setupService';
 import { HomeScreen } from '../home/HomeScreen';
-import { OpeningBalanceScreen, type PageSetup } from '../opening/OpeningBalanceScreen';
+import { ImportScreen } from '../opening/ImportScreen';
+import { OpeningBalanceScreen, type OpeningScreens, type PageSetup } from '../opening/OpeningBalanceScreen';
 
 export function SetupWindow() {
   const commands = useMemo(() => createCommands(), []);
   const setup = useMemo<PageSetup>(() => {
     const service = openingSetupService(commands);
     return { available: service.available, openSession: (onChange) => new SetupSession(service, onChange) };
+  }, [commands]);
+  const screens = useMemo<OpeningScreens>(() => {
+    const workbooks = openingWorkbookService(commands);
+    return { importScreen: (props) => <ImportScreen {...props} service={workbooks} /> };
   }, [commands]);
   const [headerLinks, setHeaderLinks] = useState<HTMLElement | null>(null);
   return (
@@ -27,7 +32,7 @@ export function SetupWindow() {
         <HomeScreen
           commands={commands}
           headerLinks={headerLinks}
-          openingBalance={(context, back) => <OpeningBalanceScreen context={context} setup={setup} onBack={back} />}
+          openingBalance={(context, back) => <OpeningBalanceScreen context={context} setup={setup} onBack={back} screens={screens} />}
         />
       </main>
     </div>

@@ -1,0 +1,127 @@
+// The snapshots the import screens build from small fixture workbooks,
+// checked in beside the native snapshot checks: the native test reads the
+// same file and must accept every one of them, and refuse each with one cell
+// changed. Rewrite it with LEDVIK_WRITE_GENERATED=1 after a deliberate change.
+
+import { readFileSync, writeFileSync } from 'node:fs';
+import { describe, expect, it } from 'vitest';
+import {
+  buildClientCandidate,
+  buildPriorCandidate,
+  decideRow,
+  readOpeningWorkbook,
+  type CandidateChoices,
+  type ImportSelection,
+  type ReviewDraft,
+} from '@ledvik/ui-shared/opening-balance';
+import { row, workbookBytes } from '../../../../../ui/shared/src/opening-balance/workbookFixture';
+
+const FILE = new URL('../../../src/opening_balance/source/fixtures/page_snapshots.json', import.meta.url);
+const DATE = '2023-02-28';
+const CHOICES: CandidateChoices = { basename: 'tb.xlsx', scope: 'unknown', profitRepresentation: 'unknown', closingBasis: 'uncertain' };
+
+const client = (patch: Partial<ImportSelection> = {}): ImportSelection => ({
+  role: 'clientOpeningComparative',
+  provider: 'client',
+  sheetName: 'TB',
+  balanceDate: DATE,
+  reportDate: null,
+  headerRow: 1,
+  firstDataRow: 2,
+  codeColumn: 1,
+  descriptionColumn: 2,
+  combinedColumn: null,
+  signedBalanceColumn: 3,
+  debitColumn: null,
+  creditColumn: null,
+  blankAsZero: false,
+  dashAsZero: false,
+  confirmed: true,
+  ...patch,
+});
+const prior = (patch: Partial<ImportSelection> = {}) => client({ role: 'priorAuditedClosing', provider: 'caseware', ...patch });
+
+interface Case {
+  name: string;
+  rows: (string | number | null)[][];
+  selection: ImportSelection;
+  /** Decide the row at this position of the draft before taking it. */
+  decide?: number;
+  kind: 'source' | 'draft';
+}
+
+const SIGNED = ['Account', 'Description', 'Balance 28 Feb 2023'];
+const CASES: Case[] = [
+  { name: 'client signed source', kind: 'source', selection: client(), rows: [SIGNED, ['1000', 'Cash', 100], ['2000', 'Payables', -100]] },
+  { name: 'client draft with a row to decide', kind: 'draft', selection: client(), rows: [SIGNED, ['1000', 'Cash', 40], [null, 'Mystery', 60], ['2000', 'Loan', -100]] },
+  { name: 'client draft with a decided row', kind: 'draft', decide: 1, selection: client(), rows: [SIGNED, ['1000', 'Cash', 40], [null, 'Mystery', 60], ['2000', 'Loan', -100]] },
+  {
+    name: 'client debit-credit source',
+    kind: 'source',
+    selection: client({ signedBalanceColumn: null, debitColumn: 3, creditColumn: 4 }),
+    rows: [['Account', 'Description', 'Debit 28 Feb 2023', 'Credit 28 Feb 2023'], ['1000', 'Cash', 5, 0], ['2000', 'Loan', 0, 5]],
+  },
+  {
+    name: 'client combined source',
+    kind: 'source',
+    selection: client({ codeColumn: null, descriptionColumn: null, combinedColumn: 1, signedBalanceColumn: 2 }),
+    rows: [['Account', 'Balance 28 Feb 2023'], ['1000 Cash at bank', 10], ['2000 Trade payables', -10]],
+  },
+  { name: 'client precise source', kind: 'source', selection: client(), rows: [SIGNED, ['1000', 'Cash', 12.345], ['2000', 'Loan', -12.345]] },
+  {
+    name: 'client source with a report total and a note',
+    kind: 'source',
+    selection: client(),
+    rows: [SIGNED, ['1000', 'Cash', 70], ['2000', 'Stock', 30], ['3000', 'Loan', -100], [null, 'Total', 0], [null, 'Prepared from the ledger', null]],
+  },
+  {
+    name: 'client draft of precise amounts under a report total',
+    kind: 'draft',
+    selection: client(),
+    rows: [SIGNED, ['1000', 'Cash', 12.345], ['2000', 'Loan', -12.345], [null, 'Total', 0]],
+  },
+  {
+    name: 'client precise source with an empty parent and a repeated profit',
+    kind: 'source',
+    selection: client(),
+    rows: [
+      SIGNED,
+      ['4100/000', 'Sales', null],
+      ['4100/010', 'Local sales', -12.345],
+      ['5000', 'Costs', 2.345],
+      [null, 'Net profit', -10],
+      [null, null, 0],
+      [null, 'Net profit', -10],
+      ['1000', 'Bank', 10],
+    ],
+  },
+  { name: 'prior signed source', kind: 'source', selection: prior(), rows: [SIGNED, ['1000', 'Cash', 70], ['2000', 'Loan', -70]] },
+];
+
+async function build(c: Case): Promise<unknown> {
+  const book = await readOpeningWorkbook(workbookBytes({ sheets: [{ name: 'TB', rows: c.rows.map((v, i) => row(i + 1, v)).join('') }] }), c.selection.role);
+  const make = c.selection.role === 'priorAuditedClosing' ? buildPriorCandidate : buildClientCandidate;
+  const candidate = await make(book, c.selection, DATE, CHOICES, 1);
+  if (c.kind === 'source') {
+    if (!candidate.source) throw new Error(`${c.name}: ${candidate.issues.join(', ')}`);
+    return candidate.source;
+  }
+  let draft = candidate.draft as ReviewDraft | null;
+  if (!draft) throw new Error(`${c.name}: ${candidate.issues.join(', ')}`);
+  if (c.decide !== undefined) {
+    const result = decideRow(draft, draft.rows[c.decide].id, { disposition: 'accepted', accountCode: '1500', reason: 'Suspense per ledger' });
+    if (!result.draft) throw new Error(result.error);
+    draft = result.draft;
+  }
+  return draft;
+}
+
+describe('the snapshots the page builds', () => {
+  it('are the checked-in fixtures the native checks read', async () => {
+    const built = [];
+    for (const c of CASES) built.push({ name: c.name, kind: c.kind, role: c.selection.role, balanceDate: DATE, snapshot: await build(c) });
+    const text = `${JSON.stringify(built, null, 2)}\n`;
+    if (process.env.LEDVIK_WRITE_GENERATED === '1') writeFileSync(FILE, text);
+    expect(readFileSync(FILE, 'utf8')).toBe(text);
+  });
+});

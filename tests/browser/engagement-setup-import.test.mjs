@@ -1,0 +1,185 @@
+// The opening-balance import overlay in Chromium, through the real program
+// on a scratch papers root with the open dialog scripted: a prior-year trial
+// balance read, its reading corrected, one row decided, the review draft
+// saved and reopened, then accepted into the paper on disk; the leave guard;
+// a header edit that asks for a new review; and a reading already accepted.
+
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { startProgram } from './harness.mjs';
+import { writeWorkbook } from './planner-files.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** A papers root holding Acme, year end 29 February 2024 (comparison date 28 February 2023), as the current client. */
+function papersRoot() {
+  const papers = realpathSync(mkdtempSync(join(tmpdir(), 'ledvik-import-')));
+  const folder = join(papers, 'engagements', 'Acme-2024-02-29');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2024-02-29' }));
+  writeFileSync(join(papers, 'current-client.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2024-02-29' }));
+  return { papers, paperFile: join(folder, 'opening-balance.v1.json'), cleanup: () => rmSync(papers, { recursive: true, force: true }) };
+}
+
+const stored = (file) => {
+  try {
+    return JSON.parse(readFileSync(file, 'utf8'));
+  } catch {
+    return null;
+  }
+};
+
+async function waitFor(check, what) {
+  for (let i = 0; i < 200; ++i) {
+    const value = check();
+    if (value) return value;
+    await sleep(50);
+  }
+  assert.fail(`waited for ${what}`);
+}
+
+const HEADER = ['Account', 'Description', 'Balance 28 Feb 2023'];
+
+/** Sets the reading to code, description and balance in columns A to C with the header on row 1, then confirms it. */
+async function setReading(overlay) {
+  const field = (name) => overlay.getByLabel(name, { exact: true });
+  await field('Header row').fill('1');
+  await field('First data row').fill('2');
+  await field('Code and name column').fill('');
+  await field('Account code column').fill('1');
+  await field('Description column').fill('2');
+  await field('Debit column').fill('');
+  await field('Credit column').fill('');
+  await field('Balance column').fill('3');
+  await overlay.getByLabel('The date and columns are confirmed').check();
+}
+
+describe('the import overlay', () => {
+  it('reads a prior trial balance, keeps a decision through a saved draft and accepts it into the paper', async () => {
+    const world = papersRoot();
+    const file = writeWorkbook(join(world.papers, 'prior-tb.xlsx'), [
+      { name: 'TB', rows: [HEADER, ['1000', 'Cash', 100], [null, 'Mystery', 50], ['2000', 'Loan', -150]] },
+    ]);
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers }, dialogAnswers: [file, file] });
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+      await page.getByRole('button', { name: 'Import audited source' }).click();
+      let overlay = page.getByRole('dialog', { name: 'Import audited CaseWare TB' });
+      await overlay.getByText('Opening Balance Test · prior source').waitFor();
+      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+      await overlay.getByText('Workbook: prior-tb.xlsx').waitFor();
+      if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
+      await setReading(overlay);
+      await overlay.getByRole('button', { name: 'Review selected source' }).click();
+
+      // The row without a code waits for a decision; the balance check waits with it.
+      const mystery = overlay.locator('tr[data-row="3"]');
+      await mystery.getByText('Needs review').waitFor();
+      await overlay.getByText('Some rows need a decision').waitFor();
+      await overlay.getByText('Balance check pending: 1 decision and 0 automatic rechecks.').waitFor();
+      assert.equal(await overlay.getByRole('button', { name: 'Accept source' }).isDisabled(), true);
+
+      // Editing the header row drops the candidate until the reading is reviewed again.
+      await overlay.getByLabel('Header row', { exact: true }).fill('2');
+      await overlay.getByText('The reading changed. Review the selected source again to see its rows.').waitFor();
+      assert.equal(await overlay.locator('tr[data-row]').count(), 0);
+      assert.equal(await overlay.getByLabel('The date and columns are confirmed').isChecked(), false);
+      await setReading(overlay);
+      await overlay.getByRole('button', { name: 'Review selected source' }).click();
+
+      // The editor wants a reason, then the row is an account.
+      await mystery.getByRole('button', { name: 'Correct / decide' }).click();
+      const editor = overlay.getByRole('group', { name: 'Row decision' });
+      await editor.getByLabel('Account code').fill('1500');
+      await editor.getByRole('button', { name: 'Apply decision' }).click();
+      await editor.getByText('Explain this decision before applying it.').waitFor();
+      await editor.getByLabel('Reason').fill('Suspense account per the ledger');
+      await editor.getByRole('button', { name: 'Apply decision' }).click();
+      await mystery.getByText('Account ready').waitFor();
+      await overlay.getByText('Balances to zero.').waitFor();
+
+      await overlay.getByRole('button', { name: 'Save review draft' }).click();
+      await overlay.getByText('Review draft saved. Unresolved rows remain open for review.').waitFor();
+      const withDraft = await waitFor(() => stored(world.paperFile)?.priorReviewDraft, 'the draft on disk');
+      const decided = withDraft.rows.find((r) => r.sourceRowNumber === 3);
+      assert.deepEqual([decided.accountCode, decided.disposition, decided.corrections.length], ['1500', 'accepted', 1]);
+
+      // Leaving with the picked workbook asks first.
+      await overlay.getByRole('button', { name: 'Close' }).click();
+      await overlay.getByText('Leave this candidate? The accepted source stays saved.').waitFor();
+      await overlay.getByRole('button', { name: 'Discard candidate and return' }).click();
+      assert.equal(await overlay.count(), 0);
+
+      // Reopened, the saved draft is there and can be accepted.
+      await page.getByRole('button', { name: 'Import audited source' }).click();
+      overlay = page.getByRole('dialog', { name: 'Import audited CaseWare TB' });
+      await overlay.locator('tr[data-row="3"]').getByText('Account ready').waitFor();
+      assert.deepEqual(await overlay.getByRole('tab').allTextContents(), ['Accounts', 'Needs review', 'Totals awaiting recheck']);
+      assert.equal(await overlay.getByRole('tab', { name: 'Accounts' }).getAttribute('aria-selected'), 'true');
+      await overlay.locator('tr[data-row="3"]').getByText('Source details').click();
+      await overlay.getByText('Revision 1: Suspense account per the ledger (unresolved to accepted)').waitFor();
+      await overlay.getByRole('button', { name: 'Accept source' }).click();
+      await page.getByText('Audited balances at 28 February 2023 added: 3 accounts from prior-tb.xlsx.', { exact: true }).waitFor();
+      const paper = await waitFor(() => (stored(world.paperFile)?.priorSource ? stored(world.paperFile) : null), 'the source on disk');
+      assert.equal(paper.priorReviewDraft ?? null, null);
+      assert.deepEqual([paper.priorSource.basename, paper.priorSource.sourceRevision, paper.priorSource.acceptedTotal], ['prior-tb.xlsx', 1, '0']);
+
+      // The same reading reviewed again offers nothing new to accept.
+      await page.getByRole('button', { name: 'Import audited source' }).click();
+      overlay = page.getByRole('dialog', { name: 'Import audited CaseWare TB' });
+      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+      await overlay.getByText('Workbook: prior-tb.xlsx').waitFor();
+      if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
+      await setReading(overlay);
+      await overlay.getByRole('button', { name: 'Review selected source' }).click();
+      await overlay.locator('tr[data-row="3"]').getByText('Needs review').waitFor();
+      await overlay.locator('tr[data-row="3"]').getByRole('button', { name: 'Exclude' }).click();
+      await overlay.locator('tr[data-row="3"]').getByText('Kept as source evidence').waitFor();
+      // Excluding changes the rows, so this one is a new source; undo returns the first reading.
+      await overlay.locator('tr[data-row="3"]').getByRole('button', { name: 'Undo decision' }).click();
+      await overlay.locator('tr[data-row="3"]').getByText('Needs review').waitFor();
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('offers no source for a reading identical to the accepted one', async () => {
+    const world = papersRoot();
+    const file = writeWorkbook(join(world.papers, 'client-tb.xlsx'), [{ name: 'TB', rows: [HEADER, ['1000', 'Cash', 100], ['2000', 'Loan', -100]] }]);
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers }, dialogAnswers: [file, file] });
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+      for (const round of [1, 2]) {
+        await page.getByRole('button', { name: 'Import client source' }).click();
+        const overlay = page.getByRole('dialog', { name: 'Import client opening balances' });
+        await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+        await overlay.getByText('Workbook: client-tb.xlsx').waitFor();
+        if ((await overlay.locator('tr[data-row]').count()) === 0) {
+          if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
+          await setReading(overlay);
+          await overlay.getByRole('button', { name: 'Review selected source' }).click();
+        }
+        await overlay.locator('tr[data-row="3"]').getByText('Account ready').waitFor();
+        if (round === 1) {
+          await overlay.getByRole('button', { name: 'Accept source' }).click();
+          await page.getByText('Client balances at 28 February 2023 added: 2 accounts from client-tb.xlsx.', { exact: true }).waitFor();
+          await waitFor(() => stored(world.paperFile)?.clientSource, 'the client source on disk');
+        } else {
+          await overlay.getByText('source already accepted. The accepted source has not changed.').waitFor();
+          assert.equal(await overlay.getByRole('button', { name: 'Accept source' }).isDisabled(), true);
+        }
+      }
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+});

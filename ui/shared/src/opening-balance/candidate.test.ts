@@ -1,0 +1,184 @@
+import { describe, expect, it } from 'vitest';
+import { buildClientCandidate, buildPriorCandidate, fingerprintInput, rowId, type CandidateChoices } from './candidate';
+import type { ImportSelection } from './selection';
+import { readOpeningWorkbook, type SourceRole } from './workbook';
+import { row, workbookBytes } from './workbookFixture';
+
+const DATE = '2023-02-28';
+const choices = (basename = 'tb.xlsx'): CandidateChoices => ({ basename, scope: 'unknown', profitRepresentation: 'unknown', closingBasis: 'uncertain' });
+
+function selection(patch: Partial<ImportSelection> = {}): ImportSelection {
+  return {
+    role: 'clientOpeningComparative',
+    provider: 'client',
+    sheetName: 'TB',
+    balanceDate: DATE,
+    reportDate: null,
+    headerRow: 1,
+    firstDataRow: 2,
+    codeColumn: 1,
+    descriptionColumn: 2,
+    combinedColumn: null,
+    signedBalanceColumn: 3,
+    debitColumn: null,
+    creditColumn: null,
+    blankAsZero: false,
+    dashAsZero: false,
+    confirmed: true,
+    ...patch,
+  };
+}
+
+const book = (rows: (string | number | null)[][], role: SourceRole = 'clientOpeningComparative') =>
+  readOpeningWorkbook(workbookBytes({ sheets: [{ name: 'TB', rows: rows.map((values, i) => row(i + 1, values)).join('') }] }), role);
+
+async function client(rows: (string | number | null)[][], patch: Partial<ImportSelection> = {}, basename = 'tb.xlsx') {
+  return buildClientCandidate(await book(rows), selection(patch), DATE, choices(basename), 1);
+}
+
+const SIGNED = ['Account', 'Description', 'Balance'];
+
+describe('the candidate of a separate signed layout', () => {
+  it('accepts clean rows, gives ids from the fingerprint and sheet, and offers a source', async () => {
+    const workbook = await book([SIGNED, ['1000', 'Cash', 100], ['2000', 'Payables', -100]]);
+    const candidate = await buildClientCandidate(workbook, selection(), DATE, choices(), 3);
+    expect(candidate.issues).toEqual([]);
+    expect(candidate.rows.map((r) => [r.id, r.disposition, r.amount])).toEqual([
+      [rowId(workbook.byteFingerprint, 'TB', 2), 'accepted', '100'],
+      [rowId(workbook.byteFingerprint, 'TB', 3), 'accepted', '-100'],
+    ]);
+    expect(candidate.source).toMatchObject({ sourceRevision: 3, acceptedTotal: '0', auditStatus: 'unaudited' });
+    expect(candidate.draft?.reviewRevision).toBe(0);
+    expect(candidate.draft?.selectionFingerprint).toMatch(/^[0-9a-f]{64}$/);
+  });
+
+  it.each([
+    ['a backslash in the file name', 'C\\tb.xlsx', 'SOURCE_NAME_INVALID'],
+    ['a slash in the file name', 'a/tb.xlsx', 'SOURCE_NAME_INVALID'],
+    ['an empty file name', ' ', 'SOURCE_NAME_INVALID'],
+  ])('blocks the candidate for %s', async (_case, basename, code) => {
+    const candidate = await client([SIGNED, ['1000', 'Cash', 100]], {}, basename);
+    expect(candidate.issues).toContain(code);
+    expect(candidate.draft).toBeNull();
+    expect(candidate.source).toBeNull();
+  });
+
+  it('blocks the candidate of a workbook read for the other side', async () => {
+    const candidate = await buildClientCandidate(await book([SIGNED, ['1000', 'Cash', 1]], 'priorAuditedClosing'), selection(), DATE, choices(), 1);
+    expect(candidate.issues).toContain('WRONG_SOURCE_ROLE');
+    expect(candidate.draft).toBeNull();
+  });
+
+  it('keeps a number above the first data row as preamble and a lone number in another column as unresolved', async () => {
+    const candidate = await client([['Printed', null, null, 2023], SIGNED, ['1000', 'Cash', 50], [null, null, null, 7], ['2000', 'Loan', -50]], { headerRow: 2, firstDataRow: 3 });
+    const by = new Map(candidate.rows.map((r) => [r.sourceRowNumber, r]));
+    expect(by.get(1)).toMatchObject({ disposition: 'excluded', issues: ['PREAMBLE_NUMERIC'] });
+    expect(by.get(4)).toMatchObject({ disposition: 'unresolved' });
+    expect(by.get(4)?.issues).toEqual(expect.arrayContaining(['ACCOUNT_CODE_MISSING', 'DESCRIPTION_MISSING']));
+    expect(candidate.issues).toEqual(['UNRESOLVED_NUMERIC_ROWS']);
+    expect(candidate.draft).not.toBeNull();
+    expect(candidate.source).toBeNull();
+  });
+
+  it('excludes a total of all rows above and turns the notes after it into report notes', async () => {
+    const candidate = await client([SIGNED, ['1000', 'Cash', 70], ['2000', 'Stock', 30], [null, 'Total', 100], [null, 'Prepared from the ledger', null], ['3000', 'Late', 5]]);
+    const by = new Map(candidate.rows.map((r) => [r.sourceRowNumber, r]));
+    expect(by.get(4)).toMatchObject({ disposition: 'excluded', issues: ['CORROBORATED_REPORT_TOTAL', 'TOTAL_OF_ALL_ROWS_ABOVE'] });
+    expect(by.get(5)).toMatchObject({ disposition: 'excluded', issues: ['REPORT_FOOTER_NOTE'] });
+    expect(by.get(6)?.disposition).toBe('accepted');
+  });
+
+  it('sets precision version 1 for an amount of 12.345 and puts it in the fingerprint input', async () => {
+    const candidate = await client([SIGNED, ['1000', 'Cash', 12.345], ['2000', 'Loan', -12.345]]);
+    expect(candidate.rows.map((r) => r.amount)).toEqual(['12.345', '-12.345']);
+    expect(candidate.draft?.precisionVersion).toBe(1);
+    expect(candidate.source?.precisionVersion).toBe(1);
+    const input = fingerprintInput(candidate.draft!.selection, 1, undefined);
+    expect(JSON.parse(input)).toEqual({ selection: candidate.draft!.selection, precisionVersion: 1 });
+    const plain = await client([SIGNED, ['1000', 'Cash', 12.34]]);
+    expect(plain.draft?.precisionVersion).toBeUndefined();
+  });
+});
+
+describe('the corroborated rows of a precise client export', () => {
+  it.each([
+    ['an empty parent with its child', [['4100/000', 'Sales', null], ['4100/010', 'Local sales', -12.345], ['1000', 'Bank', 12.345]], [1], 'CORROBORATED_EMPTY_PARENT'],
+    ['an empty parent whose only child is elsewhere', [['4100/000', 'Sales', null], ['4200/010', 'Other', -12.345], ['1000', 'Bank', 12.345]], [], ''],
+    [
+      'a repeated net profit equal to the accounts above',
+      [['4000', 'Sales', -12.345], ['5000', 'Costs', 2.345], [null, 'Net profit', -10], [null, null, 0], [null, 'Net profit', -10], ['1000', 'Bank', 10]],
+      [3, 4, 5],
+      'CORROBORATED_REPEATED_PROFIT_SUMMARY',
+    ],
+    [
+      'a net profit written with two spaces',
+      [['4000', 'Sales', -12.345], ['5000', 'Costs', 2.345], [null, 'Net  profit', -10], [null, null, 0], [null, 'Net  profit', -10], ['1000', 'Bank', 10]],
+      [],
+      '',
+    ],
+  ])('%s', async (_case, body, excluded, code) => {
+    const candidate = await client([SIGNED, ...(body as (string | number | null)[][])]);
+    expect(candidate.draft?.precisionVersion).toBe(1);
+    const corroborated = candidate.rows.filter((r) => r.disposition === 'excluded');
+    expect(corroborated.map((r) => r.sourceRowNumber - 1)).toEqual(excluded);
+    for (const r of corroborated) expect(r.issues).toEqual([code]);
+  });
+});
+
+describe('the candidate of a debit-credit layout', () => {
+  const sided = { signedBalanceColumn: null, debitColumn: 3, creditColumn: 4 };
+
+  it('refuses a negative debit beside a readable credit', async () => {
+    const candidate = await client([['Account', 'Description', 'Debit', 'Credit'], ['1000', 'Cash', -5, 0]], sided);
+    expect(candidate.rows[0]).toMatchObject({ disposition: 'unresolved', issues: ['NEGATIVE_DEBIT_CREDIT'] });
+  });
+
+  it('gives a draft and no source when every accepted amount is a debit under unclear headings', async () => {
+    const rows = [['Account', 'Description', 'Dr', 'Cr'], ['1000', 'Cash', 5, 0], ['1100', 'Bank', 7, 0]];
+    const candidate = await client(rows, sided);
+    expect(candidate.issues).toEqual(['ONE_SIDED_DEBIT_CREDIT_AMOUNTS']);
+    expect(candidate.draft).not.toBeNull();
+    expect(candidate.source).toBeNull();
+    const clear = await client([['Account', 'Description', 'Debit', 'Credit'], ['1000', 'Cash', 5, 0], ['1100', 'Bank', 0, 5]], sided);
+    expect(clear.issues).toEqual([]);
+    expect(clear.rows.map((r) => r.amount)).toEqual(['5', '-5']);
+  });
+});
+
+describe('the combined code-and-name split', () => {
+  const combined = { codeColumn: null, descriptionColumn: null, combinedColumn: 1, signedBalanceColumn: 2 };
+  const header = ['Account', 'Balance'];
+
+  it('splits a single reading and keeps two readings ambiguous', async () => {
+    const candidate = await client([header, ['1000 Cash at bank', 10], ['1000 01 Cash', -10]], combined);
+    expect(candidate.rows[0]).toMatchObject({ accountCode: '1000', description: 'Cash at bank', confidence: 'high', disposition: 'accepted' });
+    expect(candidate.rows[1]).toMatchObject({ disposition: 'unresolved', confidence: 'ambiguous', issues: ['COMBINED_SPLIT_AMBIGUOUS'] });
+    expect(candidate.rows[1].splitCandidates).toEqual([
+      { accountCode: '1000', description: '01 Cash' },
+      { accountCode: '1000 01', description: 'Cash' },
+    ]);
+  });
+
+  it('takes the second reading when at least three rows split so and every row with a candidate does', async () => {
+    const rows = [header, ['1000 01 Cash', 10], ['1000 02 Petty cash', 5], ['2000 01 Payables', -15]];
+    const candidate = await client(rows, combined);
+    expect(candidate.rows.map((r) => [r.accountCode, r.description, r.disposition])).toEqual([
+      ['1000 01', 'Cash', 'accepted'],
+      ['1000 02', 'Petty cash', 'accepted'],
+      ['2000 01', 'Payables', 'accepted'],
+    ]);
+    const mixed = await client([...rows, ['3000 Sales', 0]], combined);
+    expect(mixed.rows.slice(0, 3).every((r) => r.issues.includes('COMBINED_SPLIT_AMBIGUOUS'))).toBe(true);
+  });
+});
+
+describe('the candidate of the audited side', () => {
+  it('holds back a CaseWare working trial balance report it cannot classify', async () => {
+    const rows = [['Final Trial Balance - Acme'], ['Year end: February 28, 2023'], ['Account', 'Prelim', "Adj's", 'Reclass', 'Rep'], ['1000 Cash', 5, 0, 0, 5]];
+    const workbook = await book(rows, 'priorAuditedClosing');
+    const prior = selection({ role: 'priorAuditedClosing', provider: 'caseware', headerRow: 3, firstDataRow: 4, codeColumn: null, descriptionColumn: null, combinedColumn: 1, signedBalanceColumn: 5 });
+    const candidate = await buildPriorCandidate(workbook, prior, DATE, choices(), 1);
+    expect(candidate.issues).toContain('CASEWARE_REPORT_RECOGNITION_REQUIRED');
+    expect(candidate.draft).toBeNull();
+  });
+});

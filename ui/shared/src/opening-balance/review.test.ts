@@ -1,0 +1,140 @@
+import { describe, expect, it } from 'vitest';
+import { buildClientCandidate, type CandidateRow, type ReviewDraft } from './candidate';
+import {
+  candidateFromDraft,
+  decideRow,
+  pageCount,
+  rowPage,
+  rowStatusLabel,
+  supportingColumnCheck,
+  trialBalanceControls,
+  undoRowDecision,
+  UNDO_REASON,
+} from './review';
+import type { ImportSelection } from './selection';
+import { readOpeningWorkbook, type SourceCell } from './workbook';
+import { row, workbookBytes } from './workbookFixture';
+
+const DATE = '2023-02-28';
+const SELECTION: ImportSelection = {
+  role: 'clientOpeningComparative',
+  provider: 'client',
+  sheetName: 'TB',
+  balanceDate: DATE,
+  reportDate: null,
+  headerRow: 1,
+  firstDataRow: 2,
+  codeColumn: 1,
+  descriptionColumn: 2,
+  combinedColumn: null,
+  signedBalanceColumn: 3,
+  debitColumn: null,
+  creditColumn: null,
+  blankAsZero: false,
+  dashAsZero: false,
+  confirmed: true,
+};
+
+async function draftOf(rows: (string | number | null)[][]): Promise<ReviewDraft> {
+  const book = await readOpeningWorkbook(workbookBytes({ sheets: [{ name: 'TB', rows: rows.map((v, i) => row(i + 1, v)).join('') }] }), 'clientOpeningComparative');
+  const candidate = await buildClientCandidate(book, SELECTION, DATE, { basename: 'tb.xlsx', scope: 'unknown', profitRepresentation: 'unknown', closingBasis: 'uncertain' }, 1);
+  if (!candidate.draft) throw new Error(candidate.issues.join());
+  return candidate.draft;
+}
+
+// Row 3 lacks its code; row 4 is fine.
+const open = () => draftOf([['Account', 'Description', 'Balance'], ['1000', 'Cash', 40], [null, 'Mystery', 60], ['2000', 'Loan', -100]]);
+
+describe('row decisions', () => {
+  it.each([
+    ['no reason', { disposition: 'accepted' as const, accountCode: '1500', reason: '  ' }, 'REVIEW_REASON_REQUIRED'],
+    ['accepted without a code', { disposition: 'accepted' as const, reason: 'Checked' }, 'ACCOUNT_FIELDS_REQUIRED'],
+    ['a bad amount', { disposition: 'accepted' as const, accountCode: '1500', amount: '12,3,4', reason: 'Checked' }, 'AMOUNT_INVALID'],
+  ])('refuses %s', async (_case, decision, code) => {
+    const draft = await open();
+    expect(decideRow(draft, draft.rows[1].id, decision)).toEqual({ error: code });
+  });
+
+  it('refuses an unknown row', async () => {
+    const draft = await open();
+    expect(decideRow(draft, 'nope', { disposition: 'excluded', reason: 'x' })).toEqual({ error: 'SOURCE_ROW_MISSING' });
+    expect(undoRowDecision(draft, 'nope')).toEqual({ error: 'SOURCE_ROW_MISSING' });
+  });
+
+  it('keeps every decision and undo as corrections and moves the review revision on', async () => {
+    const draft = await open();
+    const id = draft.rows[1].id;
+    const decided = decideRow(draft, id, { disposition: 'accepted', accountCode: ' 1500 ', reason: 'Suspense per ledger' }).draft!;
+    const after = decided.rows[1];
+    expect(after).toMatchObject({ accountCode: '1500', description: 'Mystery', amount: '60', disposition: 'accepted', issues: [], confidence: 'manual' });
+    expect(after.corrections).toEqual([{ revision: 1, reason: 'Suspense per ledger', before: expect.objectContaining({ disposition: 'unresolved', accountCode: null }), after: expect.objectContaining({ accountCode: '1500' }) }]);
+    expect(decided.reviewRevision).toBe(1);
+    expect(draft.rows[1].corrections).toBeUndefined();
+    const candidate = candidateFromDraft(decided, 2);
+    expect(candidate.issues).toEqual([]);
+    expect(candidate.source).toMatchObject({ sourceRevision: 2, acceptedTotal: '0' });
+
+    const undone = undoRowDecision(decided, id).draft!;
+    const back = undone.rows[1];
+    expect(back).toMatchObject({ accountCode: null, disposition: 'unresolved', issues: ['ACCOUNT_CODE_MISSING'] });
+    expect(back.corrections?.map((c) => [c.revision, c.reason])).toEqual([
+      [1, 'Suspense per ledger'],
+      [2, UNDO_REASON],
+    ]);
+    expect(undone.reviewRevision).toBe(2);
+    expect(candidateFromDraft(undone, 2).source).toBeNull();
+
+    const excluded = decideRow(undone, id, { disposition: 'excluded', reason: 'Not an account' }).draft!;
+    expect(excluded.rows[1]).toMatchObject({ disposition: 'excluded', issues: ['MANUALLY_EXCLUDED'] });
+    expect(excluded.rows[1].corrections?.at(-1)?.revision).toBe(3);
+    expect(excluded.reviewRevision).toBe(3);
+    expect(undoRowDecision(draft, draft.rows[0].id).draft).toBe(draft);
+  });
+});
+
+describe('the checks beside the rows', () => {
+  const accepted = (n: number, amount: string): CandidateRow => ({ id: `r${n}`, sourceRowNumber: n, cells: [], accountCode: String(n), description: 'A', amount, issues: [], disposition: 'accepted' });
+
+  it.each([
+    ['balanced', [accepted(2, '10'), accepted(3, '-10')], true, [], 'Balances to zero.'],
+    ['not balanced', [accepted(2, '1234.5'), accepted(3, '-0.25')], true, [], 'Not balanced: R 1,234.25'],
+    ['withheld', [accepted(2, '10')], false, [], 'Balance status withheld until the selected source period is confirmed.'],
+    ['withheld for a date issue', [accepted(2, '10')], true, ['WRONG_CLIENT_OPENING_DATE'], 'Balance status withheld until the selected source period is confirmed.'],
+    ['pending', [accepted(2, '10'), { ...accepted(3, '1'), disposition: 'unresolved' as const }], true, ['UNRESOLVED_NUMERIC_ROWS'], 'Balance check pending: 1 decision and 0 automatic rechecks.'],
+  ])('the balance control: %s', (_case, rows, confirmed, issues, text) => {
+    expect(trialBalanceControls(rows, { confirmed }, issues).text).toBe(text);
+  });
+
+  it('checks preliminary plus adjustments plus reclassifications against reported', () => {
+    const header = ['Account', 'Prelim', "Adj's", 'Reclass', 'Rep'].map((t, i) => ({ columnNumber: i + 1, formatted: t }) as SourceCell);
+    const cell = (column: number, raw: number) => ({ columnNumber: column, raw, formatted: String(raw), cellType: 'n', hasCachedValue: true }) as SourceCell;
+    const withCells = (n: number, values: number[]) => ({ ...accepted(n, String(values[3])), cells: values.map((v, i) => cell(i + 2, v)) });
+    const selection = { ...SELECTION, provider: 'caseware' as const, reportDate: DATE };
+    expect(supportingColumnCheck([withCells(4, [10, 2, -1, 11])], header, selection)).toEqual({ status: 'agrees', rows: [] });
+    expect(supportingColumnCheck([withCells(4, [10, 2, -1, 11]), withCells(5, [1, 1, 1, 4])], header, selection)).toEqual({ status: 'different', rows: [5] });
+    expect(supportingColumnCheck([{ ...withCells(6, [1, 0, 0, 1]), cells: [] }], header, selection).status).toBe('incomplete');
+    expect(supportingColumnCheck([withCells(4, [10, 2, -1, 11])], header.slice(0, 4), selection).status).toBe('unavailable');
+  });
+
+  it.each([
+    [{ disposition: 'retainedZero' }, 'Unclassified zero — membership unconfirmed'],
+    [{ disposition: 'accepted' }, 'Account ready'],
+    [{ disposition: 'excluded', issues: ['CORROBORATED_REPORT_TOTAL', 'TOTAL_OF_ALL_ROWS_ABOVE'] }, 'Report total — equals the accounts above it'],
+    [{ disposition: 'excluded', issues: ['CORROBORATED_REPORT_TOTAL', 'TOTAL_OF_SECTION_ABOVE'] }, 'Report subtotal — equals the accounts in its section'],
+    [{ disposition: 'excluded', issues: ['REPORT_FOOTER_NOTE'] }, 'Report note'],
+    [{ disposition: 'unresolved', issues: ['AFTER_REPORT_TOTAL'] }, 'Row below the report total — probably a note'],
+    [{ disposition: 'excluded', issues: ['CASEWARE_GROUP_WITHOUT_DETAIL'] }, 'Report line repeating a balance — its section adds up without it'],
+    [{ disposition: 'excluded', issues: ['PREAMBLE_NUMERIC'] }, 'Kept as source evidence'],
+    [{ disposition: 'unresolved', issues: ['COMBINED_SPLIT_AMBIGUOUS'] }, 'Check account code and description'],
+    [{ disposition: 'unresolved', issues: ['ACCOUNT_CODE_MISSING'] }, 'Needs review'],
+  ])('labels %o as its status', (patch, label) => {
+    expect(rowStatusLabel({ ...accepted(2, '1'), ...patch } as CandidateRow)).toBe(label);
+  });
+
+  it('pages 120 rows as 50, 50 and 20, unresolved rows first', () => {
+    const rows = Array.from({ length: 120 }, (_, i) => ({ ...accepted(i + 2, '1'), ...(i === 100 ? { disposition: 'unresolved' as const } : {}) }));
+    expect(pageCount(rows)).toBe(3);
+    expect([0, 1, 2].map((p) => rowPage(rows, p).length)).toEqual([50, 50, 20]);
+    expect(rowPage(rows, 0)[0].sourceRowNumber).toBe(102);
+  });
+});
