@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { comparisonRows, type ComparisonRow } from '../comparison/comparison';
 import { rowId, source, type RowSpec } from '../comparison/testSources';
+import { prepareSetupPaper } from '../commands/setupService';
+import { explanationIntoPaper } from '../opening/saveActions';
+import type { SetupPaper } from '../records';
 import type { ExplanationPaper } from '../sections/records';
 import {
   canonicalDecisionText,
@@ -370,5 +373,30 @@ describe('explanation error texts', () => {
       ['attention: check the lines', 'attention: check the lines'],
     ];
     for (const [error, want] of cases) expect([String(error), explanationErrorText(error, fallback)]).toEqual([String(error), want]);
+  });
+});
+
+describe('saving the section', () => {
+  const paper = (explanation: ExplanationPaper | null, explanationHistory: ExplanationPaper[] = []): SetupPaper =>
+    ({ schemaVersion: 1, priorClosingDate: '2024-02-29', explanation, explanationHistory }) as unknown as SetupPaper;
+
+  it('keeps the history while the bindings hold and appends the stored section when one changes, dropping the oldest at 20', () => {
+    const stored = confirm(empty(), ['exact:1000', 'exact:2000']);
+    const grown = unconfirmExplanation(stored, 'allocation:a', 'Withdrawn');
+    expect(explanationIntoPaper(paper(stored), grown).paper.explanationHistory).toEqual([]);
+    const rebound = { ...empty(), clientBinding: 'clientOpeningComparative:new' };
+    expect(explanationIntoPaper(paper(stored), rebound).paper.explanationHistory).toEqual([stored]);
+    const older = Array.from({ length: 20 }, (_, i) => ({ ...empty(), priorBinding: `old${i}` }));
+    const full = explanationIntoPaper(paper(stored, older), rebound).paper.explanationHistory as ExplanationPaper[];
+    expect([full.length, full[0].priorBinding, full[19]]).toEqual([20, 'old1', stored]);
+  });
+
+  it('raises the schema for the section it sends: v2 to 2, v3 to 3', () => {
+    const drafted = saveExplanationDraft(empty(), request(['exact:1000']), INCOME);
+    const schema = (section: ExplanationPaper) => {
+      const prepared = prepareSetupPaper(explanationIntoPaper(paper(null), section).paper, '2025-02-28');
+      return prepared.ok ? prepared.paper.schemaVersion : prepared.message;
+    };
+    expect([schema(empty()), schema(drafted), schema({ ...empty(), methodVersion: 'opening-balance-explanations-v3' })]).toEqual([1, 2, 3]);
   });
 });
