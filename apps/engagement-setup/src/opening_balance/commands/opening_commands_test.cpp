@@ -549,6 +549,233 @@ TEST_F(SetupCommands, MovementDecisionsOutOfReplayOrderAreCorrupt) {
   EXPECT_EQ(on_disk(file()), damaged);
 }
 
+// ---- The explanation section ----------------------------------------------------------
+
+// The client fixture's rows as an audited source read in whole cents: rows
+// p2 (Bank 100.5) and p3 (Creditors -50.5).
+PriorSource plain_prior() {
+  PriorSource s = fixtures::client_source();
+  s.role = "priorAuditedClosing";
+  s.audit_status = "audited";
+  s.basename = "Prior TB.xlsx";
+  s.selection.role = "priorAuditedClosing";
+  s.selection.provider = "caseware";
+  for (SourceRow& row : s.rows) row.id = "p" + row.id.substr(1);
+  return s;
+}
+
+ExplanationMember explained(std::string key, std::vector<std::string> audited, std::vector<std::string> client,
+                            std::string difference, std::optional<std::string> allocated = std::nullopt) {
+  return {std::move(key), std::move(audited), std::move(client), std::move(difference), std::move(allocated), false};
+}
+
+ExplanationDecision explanation_decision(std::string id, std::string status, std::vector<ExplanationMember> members) {
+  ExplanationDecision d;
+  d.id = std::move(id);
+  d.kind = "reclassification";
+  d.origin = "auditorSelected";
+  d.status = std::move(status);
+  d.members = std::move(members);
+  d.note = "Same balance";
+  return d;
+}
+
+// A section on the paper's sources with the steps recorded one event each.
+ExplanationPaper explanation_of(const SetupPaper& p, std::string method,
+                                std::vector<std::pair<std::string, ExplanationDecision>> steps) {
+  ExplanationPaper e;
+  e.method_version = std::move(method);
+  e.prior_binding = source_binding(*p.prior_source);
+  e.client_binding = source_binding(*p.client_source);
+  for (auto& [action, d] : steps) {
+    d.revision = ++e.revision;
+    e.events.push_back({e.revision, action, d});
+    std::erase_if(e.decisions, [&](const ExplanationDecision& x) { return x.id == d.id; });
+    e.decisions.push_back(d);
+  }
+  return e;
+}
+
+// Plain sources: audited p2 (100.5) and client r2 (100.5), one line each.
+SetupPaper plain_paper(std::uint32_t schema) {
+  SetupPaper p = paper_with_sources();
+  p.schema_version = schema;
+  p.prior_source = plain_prior();
+  p.mapping = MappingPaper{0, source_binding(*p.prior_source), source_binding(*p.client_source), {}, {}};
+  return p;
+}
+ExplanationDecision plain_whole(std::string status = "confirmed", std::string difference = "100.5") {
+  return explanation_decision("allocation:1", std::move(status),
+                              {explained("audited:p2", {"p2"}, {}, difference), explained("client:r2", {}, {"r2"}, "-" + difference)});
+}
+
+// The twelve-decimal sources: audited r9 (Equipment 200) and r13 (Trade creditors -80).
+ExplanationDecision portion(std::string id, std::string allocated, std::string reviewed_on = "2024-03-01") {
+  ExplanationDecision d = explanation_decision(std::move(id), "confirmed",
+                                               {explained("audited:r13", {"r13"}, {}, "-80"),
+                                                explained("audited:r9", {"r9"}, {}, "200", allocated)});
+  d.members[0].allocated = "-" + allocated;
+  d.evidence = AllocationEvidence{"WP 4.1", "A Auditor", std::move(reviewed_on)};
+  return d;
+}
+constexpr const char* kV2 = "opening-balance-explanations-v2";
+constexpr const char* kV3 = "opening-balance-explanations-v3";
+
+TEST_F(SetupCommands, TheExplanationSectionRefusesWhatItsChecksRefuse) {
+  struct Case {
+    const char* name;
+    std::function<SetupPaper()> paper;
+  };
+  const auto precise = [](std::vector<std::pair<std::string, ExplanationDecision>> steps) {
+    SetupPaper p = paper_with_sources();
+    p.explanation = explanation_of(p, kV3, std::move(steps));
+    return p;
+  };
+  const auto with_draft = [&](std::function<void(ExplanationDecision&)> edit) {
+    ExplanationDecision d = portion("allocation:1", "40");
+    d.status = "draft";
+    d.draft_amounts = std::map<std::string, std::string>{};
+    edit(d);
+    return precise({{"draft", d}});
+  };
+  const std::vector<Case> refused = {
+      {"a review date of 2024-02-30", [&] { return precise({{"confirm", portion("allocation:1", "40", "2024-02-30")}}); }},
+      {"a review date of 1899-12-31", [&] { return precise({{"confirm", portion("allocation:1", "40", "1899-12-31")}}); }},
+      {"21 draft amounts",
+       [&] {
+         return with_draft([](ExplanationDecision& d) {
+           for (int n = 0; n < 21; ++n) (*d.draft_amounts)["audited:r" + std::to_string(n)] = "1";
+         });
+       }},
+      {"a draft amount for a foreign key",
+       [&] { return with_draft([](ExplanationDecision& d) { (*d.draft_amounts)["audited:r7"] = "-"; }); }},
+      {"a v2 member no longer equal to its rows",
+       [&] {
+         SetupPaper p = plain_paper(2);
+         p.explanation = explanation_of(p, kV2, {{"confirm", plain_whole("confirmed", "100.4")}});
+         return p;
+       }},
+      {"a v3 section on schema 2",
+       [&] {
+         SetupPaper p = plain_paper(2);
+         p.explanation = explanation_of(p, kV3, {{"confirm", plain_whole()}});
+         return p;
+       }},
+      {"two confirmed portions beyond the line",
+       [&] { return precise({{"confirm", portion("allocation:1", "50")}, {"confirm", portion("allocation:2", "40")}}); }},
+      {"a decision with one row under two keys",
+       [&] {
+         ExplanationDecision other = portion("allocation:2", "10");
+         other.members[1].key = "elsewhere";
+         return precise({{"confirm", portion("allocation:1", "40")}, {"confirm", other}});
+       }},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(save(c.paper()).json, quoted("SETUP_INVALID"));
+    EXPECT_FALSE(fs::exists(file()));
+  }
+  // The same rows and their portions within the line save, and so does a v1
+  // member no longer equal to its rows (only from v2 on do the rows count).
+  const SetupPaper two = saved(precise({{"confirm", portion("allocation:1", "60")}, {"confirm", portion("allocation:2", "20")}}));
+  ASSERT_TRUE(two.explanation);
+  EXPECT_EQ(two.explanation->decisions.size(), 2u);
+  fs::remove(file());
+  SetupPaper v1 = plain_paper(1);
+  v1.explanation = explanation_of(v1, "opening-balance-explanations-v1", {{"confirm", plain_whole("confirmed", "100.4")}});
+  EXPECT_EQ(saved(v1).explanation->events.size(), 1u);
+  // The schema-2 paper itself is sound: with its rows agreeing, the v2 section saves.
+  fs::remove(file());
+  SetupPaper v2 = plain_paper(2);
+  v2.explanation = explanation_of(v2, kV2, {{"confirm", plain_whole()}});
+  EXPECT_EQ(saved(v2).explanation->method_version, kV2);
+}
+
+TEST_F(SetupCommands, TheExplanationSectionGrowsOnlyByItsEventsAndKeepsItsHistory) {
+  SetupPaper start = plain_paper(1);
+  start.explanation = explanation_of(start, "opening-balance-explanations-v1", {{"confirm", plain_whole()}});
+  // The same section again saves.
+  const SetupPaper stored = saved(saved(start));
+  ASSERT_EQ(stored.revision, 2u);
+  ASSERT_TRUE(stored.explanation);
+  const std::string bytes = on_disk(file());
+
+  SetupPaper dropped = stored;
+  dropped.explanation.reset();
+  SetupPaper rewritten = stored;
+  rewritten.explanation->events[0].decision.note = "Rewritten";
+  rewritten.explanation->decisions[0].note = "Rewritten";
+  SetupPaper too_many = stored;
+  for (int n = 0; n < 21; ++n) too_many.explanation_history.push_back(*stored.explanation);
+  for (const auto& [name, paper] : {std::pair{"explanation null after one was stored", dropped},
+                                    {"an earlier event rewritten", rewritten}, {"21 history entries sent", too_many}}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(save(paper).json, quoted("SETUP_INVALID"));
+    EXPECT_EQ(on_disk(file()), bytes);
+  }
+
+  // A full history: a rebinding drops its oldest entry and saves.
+  fs::remove(file());
+  SetupPaper full = start;
+  for (int n = 0; n < 20; ++n) {
+    ExplanationPaper old = *start.explanation;
+    old.client_binding = "old-" + std::to_string(n);
+    full.explanation_history.push_back(old);
+  }
+  const SetupPaper full_stored = saved(full);
+  ASSERT_EQ(full_stored.explanation_history.size(), 20u);
+  SetupPaper rebound = full_stored;
+  rebound.client_source->source_revision = 2;
+  rebound.client_source_history = {*full_stored.client_source};
+  rebound.mapping = MappingPaper{0, source_binding(*rebound.prior_source), source_binding(*rebound.client_source), {}, {}};
+  rebound.mapping_history = {*full_stored.mapping};
+  rebound.explanation = explanation_of(rebound, "opening-balance-explanations-v1", {});
+  SetupPaper kept_all = rebound;
+  kept_all.explanation_history.push_back(*full_stored.explanation);
+  EXPECT_EQ(save(kept_all).json, quoted("SETUP_INVALID"));
+  rebound.explanation_history = [&] {
+    auto h = full_stored.explanation_history;
+    h.erase(h.begin());
+    h.push_back(*full_stored.explanation);
+    return h;
+  }();
+  const SetupPaper written = saved(rebound);
+  ASSERT_EQ(written.explanation_history.size(), 20u);
+  EXPECT_EQ(written.explanation_history.front().client_binding, "old-1");
+  EXPECT_EQ(written.explanation_history.back(), *full_stored.explanation);
+  EXPECT_EQ(written.explanation->revision, 0u);
+}
+
+TEST_F(SetupCommands, ADiscardNeedsADraftAndDecisionsFollowTheReplay) {
+  const auto stored_file = [&](const SetupPaper& p) {
+    platform::testing::write_text(file(), json::to_pretty_text(serialize_setup_paper(p)).value());
+    return load();
+  };
+  SetupPaper p = paper_with_sources();
+  ExplanationDecision draft = portion("allocation:1", "40");
+  draft.status = "draft";
+  draft.evidence.reset();
+  ExplanationDecision discarded = draft;
+  discarded.status = "unconfirmed";
+  p.explanation = explanation_of(p, kV3, {{"draft", draft}, {"discard", discarded}});
+  const Answer loaded = stored_file(p);
+  EXPECT_TRUE(loaded.ok) << loaded.json;
+  EXPECT_NE(loaded.json, quoted("SETUP_CORRUPT"));
+
+  SetupPaper lone = paper_with_sources();
+  lone.explanation = explanation_of(lone, kV3, {{"discard", discarded}});
+  EXPECT_EQ(stored_file(lone).json, quoted("SETUP_CORRUPT"));
+
+  SetupPaper swapped = paper_with_sources();
+  ExplanationDecision other = portion("allocation:2", "10");
+  other.status = "rejected";
+  other.evidence.reset();
+  swapped.explanation = explanation_of(swapped, kV3, {{"draft", draft}, {"reject", other}});
+  EXPECT_TRUE(stored_file(swapped).ok);
+  std::swap(swapped.explanation->decisions[0], swapped.explanation->decisions[1]);
+  EXPECT_EQ(stored_file(swapped).json, quoted("SETUP_CORRUPT"));
+}
+
 // ---- The picked workbook ---------------------------------------------------------
 
 class WorkbookCommands : public SetupCommands {

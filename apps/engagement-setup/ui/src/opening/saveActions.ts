@@ -4,7 +4,7 @@
 // after success. Pure: each returns the paper to send and its message, or
 // null when there is nothing to send.
 
-import { isMappingCurrent, type MappingPaper } from '@ledvik/ui-shared/opening-balance';
+import { compareLocaleText, isMappingCurrent, type MappingPaper } from '@ledvik/ui-shared/opening-balance';
 import type { SetupPaper } from '../records';
 import type { ClosingPaper, ExplanationPaper, JournalReviews, MovementPaper, ProcedurePaper } from '../sections/records';
 import { appendCapped, HISTORY_CAP } from './history';
@@ -128,13 +128,11 @@ export const paperMappingCurrent = (paper: SetupPaper) => isMappingCurrent(mappi
 
 // ---- Canonical texts ------------------------------------------------------------
 
-const byName = new Intl.Collator('en-ZA');
-
 function canonical(value: unknown): unknown {
   if (Array.isArray(value)) return value.map((item) => (item === undefined ? null : canonical(item)));
   if (typeof value !== 'object' || value === null) return value;
   const out: Record<string, unknown> = {};
-  for (const key of Object.keys(value).sort(byName.compare)) {
+  for (const key of Object.keys(value).sort(compareLocaleText)) {
     const member = (value as Record<string, unknown>)[key];
     if (member !== undefined) out[key] = canonical(member);
   }
