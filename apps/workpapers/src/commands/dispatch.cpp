@@ -4,6 +4,7 @@
 
 #include "commands/command_table.hpp"
 #include "commands/routing_commands.hpp"
+#include "file_papers/packets/packet_commands.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/program_kit/command_error.hpp"
 #include "ledvik/program_kit/not_available.hpp"
@@ -49,6 +50,7 @@ bool dispatch_command(CommandCall& call) {
           call.responder.reject_text(read.error());
           return;
         }
+        if (run_packet_command(entry->name, call)) return;
         run_body(entry->name, call.responder);
       },
       [stopped] { stopped.reject_text(platform::step_stopped_message); });
