@@ -194,27 +194,6 @@ Result<void, CommandError> recoded(Result<void, CommandError> checked) {
 // For a section scope the full-ledger sidecar it was cut from, then the
 // retained reading behind the snapshot's reconciliation, reproduced; both
 // beside the engagement document.
-Result<void, CommandError> retained_reading_check(const fs::path& document, const srv::EngagementAccountView& account,
-                                                  const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
-                                                  const srv::FrozenTrialBalanceEvidence& evidence) {
-  if (snapshot.section_scope) {
-    const std::string& engagement_id =
-        account.project != nullptr ? account.project->engagement.engagement_id : snapshot.engagement.engagement_id;
-    if (auto sidecar = sample_planning::section_scope::verify_full_gl_sidecar(document, engagement_id, *snapshot.section_scope,
-                                                                              snapshot.accepted_import);
-        !sidecar) {
-      return fail(context_error(sidecar.error().message));
-    }
-  }
-  auto reading = srv::verify_retained_reading_identity(document.parent_path(), evidence.reading_reference.reading_id);
-  if (!reading) return fail(context_error(reading.error().message));
-  const std::string project_id = account.project != nullptr ? account.project->project_id : evidence.context.project_id;
-  if (auto frozen = srv::require_frozen_reconciliation(project_id, snapshot, *reading); !frozen) {
-    return fail(context_error(frozen.error().message));
-  }
-  return ok();
-}
-
 // The packet proved against the engagement's own finalised evidence; nothing is written.
 Result<void, CommandError> verify_against_engagement(const fs::path& root, const SampleTransferParts& transfer,
                                                      const SampleSaveLimits& limits) {
@@ -268,7 +247,7 @@ Result<void, CommandError> verify_against_engagement(const fs::path& root, const
     const srv::BoundChecks checks{
         [&](const srv::EngagementAccountView& account, const sample_planning::project::FinalisedSelectionSnapshot& snapshot,
             const srv::FrozenTrialBalanceEvidence& frozen_evidence) {
-          return retained_reading_check(document, account, snapshot, frozen_evidence);
+          return srv::retained_reading_check(document, account, snapshot, frozen_evidence);
         }};
     return srv::verify_bound_sample(reading_view, packet, destination, checks);
   };

@@ -4,6 +4,7 @@
 
 #include "commands/command_table.hpp"
 #include "commands/routing_commands.hpp"
+#include "file_papers/packets/packet_commands.hpp"
 #include "gl_analyser/commands/gl_analyser_commands.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/program_kit/command_error.hpp"
@@ -54,6 +55,7 @@ bool dispatch_command(CommandCall& call) {
           call.responder.reject_text(read.error());
           return;
         }
+        if (run_packet_command(entry->name, call)) return;
         run_body(call);
       },
       [stopped] { stopped.reject_text(platform::step_stopped_message); });

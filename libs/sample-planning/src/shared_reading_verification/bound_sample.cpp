@@ -300,4 +300,27 @@ Result<std::vector<BoundSide>, CommandError> verify_bound_sample(const Engagemen
   return all;
 }
 
+
+Result<void, CommandError> retained_reading_check(const std::filesystem::path& document,
+                                                  const EngagementAccountView& account,
+                                                  const FinalisedSelectionSnapshot& snapshot,
+                                                  const FrozenTrialBalanceEvidence& evidence) {
+  if (snapshot.section_scope) {
+    const std::string& engagement_id =
+        account.project != nullptr ? account.project->engagement.engagement_id : snapshot.engagement.engagement_id;
+    if (auto sidecar =
+            section_scope::verify_full_gl_sidecar(document, engagement_id, *snapshot.section_scope, snapshot.accepted_import);
+        !sidecar) {
+      return fail(audit_error(shared_context_invalid, sidecar.error().message));
+    }
+  }
+  auto reading = verify_retained_reading_identity(document.parent_path(), evidence.reading_reference.reading_id);
+  if (!reading) return fail(audit_error(shared_context_invalid, reading.error().message));
+  const std::string project_id = account.project != nullptr ? account.project->project_id : evidence.context.project_id;
+  if (auto frozen = require_frozen_reconciliation(project_id, snapshot, *reading); !frozen) {
+    return fail(audit_error(shared_context_invalid, frozen.error().message));
+  }
+  return ok();
+}
+
 }  // namespace ledvik::sample_planning::shared_reading_verification

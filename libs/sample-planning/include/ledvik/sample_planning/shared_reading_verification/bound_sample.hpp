@@ -14,6 +14,7 @@
 // hands that check in, and it runs at its place in the order. A packet
 // without any frozen trial balance is not bound and passes with no sides.
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,15 @@ struct BoundSide {
   const FinalisedSelectionSnapshot* snapshot = nullptr;
   FrozenTrialBalanceEvidence evidence;
 };
+
+// The retained reading check of a sample bound in the engagement whose
+// document is `document`: a section snapshot's full-ledger sidecar, the
+// retained reading's identity and the frozen reconciliation reproduced from
+// it; each refusal as AUDIT_SHARED_READING_CONTEXT_INVALID with its message.
+[[nodiscard]] Result<void, CommandError> retained_reading_check(const std::filesystem::path& document,
+                                                                const EngagementAccountView& account,
+                                                                const FinalisedSelectionSnapshot& snapshot,
+                                                                const FrozenTrialBalanceEvidence& evidence);
 
 [[nodiscard]] Result<std::vector<BoundSide>, CommandError> verify_bound_sample(const EngagementView& engagement,
                                                                                const json::Value& packet,
