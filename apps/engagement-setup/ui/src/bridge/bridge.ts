@@ -679,7 +679,8 @@ function soleClass(rows: SourceRow[], classes: Map<string, AccountClass>): Accou
 
 /**
  * The two-sided bridge over the matched account lines. `decisions` are the
- * explanation decisions that are current for these lines; the prior-year
+ * explanation decisions that are current for these lines (or how to choose
+ * them once the income-statement keys are known); the prior-year
  * adjustments among them explain the difference.
  */
 export function profitBridgeView(
@@ -687,7 +688,7 @@ export function profitBridgeView(
   client: SourceSnapshot,
   lines: readonly ComparisonRow[],
   closing: ClosingPaper | null,
-  decisions: readonly ExplanationDecision[],
+  decisions: readonly ExplanationDecision[] | ((incomeKeys: ReadonlySet<string>) => readonly ExplanationDecision[]),
   answers: { prior?: InferenceAnswers; client?: InferenceAnswers } = {},
 ): ProfitBridgeView {
   const priorSaved = closing?.priorReview ?? null;
@@ -734,7 +735,8 @@ export function profitBridgeView(
     const difference = lineDifference(line);
     if (difference !== null && units(difference) !== 0n) incomeLines.push({ key: line.key, code: line.code, description: line.description, difference });
   }
-  const adjustments = decisions
+  const current = typeof decisions === 'function' ? decisions(incomeKeys) : decisions;
+  const adjustments = current
     .filter((decision) => decision.kind === 'priorYearAdjustment')
     .map((decision) => ({
       decision,
