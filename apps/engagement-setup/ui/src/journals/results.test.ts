@@ -115,7 +115,7 @@ describe('portions', () => {
     ['100', ok('100', [processed('j1', '50', ' ')]), false, false],
     ['100', { supported: '+150', processed: [processed('j1', '50')], remaining: '100' }, false, false],
     ['100', { supported: '150', processed: [processed('j1', '40')], remaining: '100' }, false, false],
-  ] as const)('member %s, portion %#, precise %s, passes %s', (amount, portion, precise, passes) => {
+  ] as [string, Portion, boolean, boolean][])('member %s, portion %#, precise %s, passes %s', (amount, portion, precise, passes) => {
     expect(run(amount, portion, precise).includes(portionMessage)).toBe(!passes);
   });
 
