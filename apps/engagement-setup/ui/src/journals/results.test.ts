@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { SetupPaper } from '../records';
 import type { ExplanationDecision, JournalReview, Portion } from '../sections/records';
-import { arithmeticIssues, evaluateJournalReview, openingBalanceResults, openingDate, parseReviewAmount } from './results';
+import { arithmeticIssues, evaluateJournalReview, openingBalanceResults, openingDate, openingPositionFingerprint, parseReviewAmount } from './results';
 import { c, fixture } from './testJournals';
 
 const f = fixture();
@@ -236,5 +236,24 @@ describe('results and arithmetic issues', () => {
   it('an unaudited paper gives no finding; an audited one without closing exactly one', () => {
     expect(arithmeticIssues(f.paper({ schemaVersion: 1, priorAuditStatus: 'unaudited' }))).toEqual({ arithmeticIssues: [], unmatchedCount: 0, auditedRoute: false });
     expect(arithmeticIssues(f.paper({ schemaVersion: 1, closing: null })).arithmeticIssues).toEqual(['Audited source, mapping or closing-basis review is incomplete']);
+  });
+});
+
+describe('result key', () => {
+  it('a paper with no sources or sections gives positions 8 to 14 null', () => {
+    const key = JSON.parse(openingPositionFingerprint({ clientName: 'Acme', yearEnd: '2025-02-28' }));
+    expect(key).toHaveLength(14);
+    expect(key.slice(0, 3)).toEqual(['Acme', '2025-02-28', null]);
+    expect(key.slice(7)).toEqual([null, null, null, null, null, null, null]);
+  });
+
+  it('a mapping revision or a journal review changes the key; a source row does not', () => {
+    const paper = f.paper();
+    const key = openingPositionFingerprint(paper);
+    expect(openingPositionFingerprint({ ...paper, mapping: { ...f.mapping, revision: f.mapping.revision + 1 } })).not.toBe(key);
+    expect(openingPositionFingerprint(withReview({ basisEvidence: 'Other' }))).not.toBe(key);
+    const rows = f.client.rows.map((r, i) => (i === 0 ? { ...r, description: 'Cash at bank' } : r));
+    expect(openingPositionFingerprint({ ...paper, clientSource: { ...f.client, rows } })).toBe(key);
+    expect(JSON.parse(key)[13]).toBe(JSON.stringify(JSON.parse(JSON.parse(key)[13])));
   });
 });

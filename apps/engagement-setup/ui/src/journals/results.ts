@@ -572,7 +572,8 @@ export function arithmeticIssues(paper: SetupPaper, options: ResultOptions = {})
     if (!prior || !client || !mapping || !closing) {
       issues.push('Audited source, mapping or closing-basis review is incomplete');
     } else {
-      const step: string[] = [];
+      // A failing evaluation keeps what was found before it.
+      const step = issues;
       try {
         const state = closingState(prior, client, mapping, closing);
         if (!state.confirmed) step.push('Closing-basis review requires confirmation for current sources');
@@ -617,9 +618,7 @@ export function arithmeticIssues(paper: SetupPaper, options: ResultOptions = {})
             }
           }
         }
-        issues.push(...step);
       } catch {
-        unmatchedCount = 0;
         issues.push('Reconciliation could not be evaluated for current sources');
       }
     }
