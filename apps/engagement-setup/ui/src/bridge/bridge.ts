@@ -144,7 +144,17 @@ const CLASS_NAMES = new Set<string>(['balanceSheet', 'incomeStatement', 'retaine
 
 const units = (amount: string) => parseExactAmount(amount);
 const canonical = (value: bigint) => formatExactAmount(value);
-const sumRows = (rows: SourceRow[]) => rows.reduce((sum, row) => sum + units(row.amount as string), 0n);
+// Each row's amount is read once: the bridge view runs the inference several times on the same rows.
+const rowAmounts = new WeakMap<SourceRow, bigint>();
+function rowValue(row: SourceRow): bigint {
+  let value = rowAmounts.get(row);
+  if (value === undefined) {
+    value = units(row.amount as string);
+    rowAmounts.set(row, value);
+  }
+  return value;
+}
+const sumRows = (rows: SourceRow[]) => rows.reduce((sum, row) => sum + rowValue(row), 0n);
 const hasRetainedWords = (text: string) => RETAINED_WORDS.test(text);
 const plural = (n: number, one: string, many: string) => (n === 1 ? one : many);
 
@@ -169,6 +179,28 @@ function hintOf(hints: InferenceOptions['hints'], id: string): string | undefine
   if (hints instanceof Map) return hints.get(id);
   const record = hints as Readonly<Record<string, string>>;
   return Object.prototype.hasOwnProperty.call(record, id) ? record[id] : undefined;
+}
+
+/**
+ * The closing evaluation of a source against a review; the bridge view asks
+ * for the same one several times, so each (source, review, preview) is
+ * evaluated once. Sources and reviews are records the page replaces, never
+ * changes in place.
+ */
+const evaluations = new WeakMap<SourceSnapshot, WeakMap<BasisReview, [ClosingBridge?, ClosingBridge?]>>();
+export function closingBridgeOf(source: SourceSnapshot, review: BasisReview, preview = false): ClosingBridge {
+  let byReview = evaluations.get(source);
+  if (!byReview) {
+    byReview = new WeakMap();
+    evaluations.set(source, byReview);
+  }
+  let pair = byReview.get(review);
+  if (!pair) {
+    pair = [];
+    byReview.set(review, pair);
+  }
+  const slot = preview ? 1 : 0;
+  return (pair[slot] ??= evaluateClosingBasis(source, review, preview));
 }
 
 // ---- Printed profit ---------------------------------------------------------------------
@@ -211,13 +243,13 @@ function headingOf(row: SourceRow, source: SourceSnapshot): Heading | null {
 }
 
 function classifyByReportSections(source: SourceSnapshot): Classified | null {
-  const sorted = [...source.rows].sort(bySourceRow);
   const headings = new Map<string, Heading>();
-  for (const row of sorted) {
+  for (const row of source.rows) {
     const heading = headingOf(row, source);
     if (heading) headings.set(row.id, heading);
   }
   if (headings.size === 0) return null;
+  const sorted = [...source.rows].sort(bySourceRow);
   const labelsByCode = new Map<string, Set<string>>();
   for (const heading of headings.values()) {
     const set = labelsByCode.get(heading.code) ?? new Set<string>();
@@ -347,25 +379,40 @@ const METHOD_LINES: Record<ClassificationMethod, string | null> = {
 
 // ---- Inference -------------------------------------------------------------------------------
 
+// The file's own classification (no review, hints or answers) of a source, worked out once.
+const asReported = new WeakMap<SourceSnapshot, ProfitInference>();
+
 /** The classes, totals, transfer state, evidence and proposed basis review of one source. */
 export function inferProfitClassification(source: SourceSnapshot, options: InferenceOptions = {}): ProfitInference {
+  const plain = !options.review && !options.hints && options.transfer === undefined && options.unplaced === undefined;
+  if (!plain) return inferClassification(source, options);
+  let inference = asReported.get(source);
+  if (!inference) {
+    inference = inferClassification(source, {});
+    asReported.set(source, inference);
+  }
+  return inference;
+}
+
+function inferClassification(source: SourceSnapshot, options: InferenceOptions): ProfitInference {
   const rows = consideredRows(source);
   const found = classifyByReportSections(source) ?? classifyByAccountTypes(source) ?? classifyByBalanceSheetMark(source);
   const method: ClassificationMethod = found?.method ?? 'none';
   const classes = new Map<string, AccountClass>();
   const reasons = new Map<string, string>();
-  for (const row of rows) {
-    classes.set(row.id, found ? (found.classes.get(row.id) ?? 'unknown') : hasRetainedWords(row.description) ? 'retainedIncome' : 'unknown');
-    reasons.set(row.id, found?.reasons.get(row.id) ?? METHOD_REASONS[method]);
-  }
   const evidence: string[] = [];
 
-  // The saved review, when it belongs to this source and period.
+  // The saved review, when it belongs to this source and period; a confirmed usable one decides every class.
   const saved = reviewIsBound(options.review, source) ? options.review : null;
   const savedClassRows = new Set<string>();
-  let governed = false;
-  if (saved && saved.confirmed && evaluateClosingBasis(source, saved).status !== 'unresolved') {
-    governed = true;
+  const governed = saved !== null && saved.confirmed && closingBridgeOf(source, saved).status !== 'unresolved';
+  if (!governed) {
+    for (const row of rows) {
+      classes.set(row.id, found ? (found.classes.get(row.id) ?? 'unknown') : hasRetainedWords(row.description) ? 'retainedIncome' : 'unknown');
+      reasons.set(row.id, found?.reasons.get(row.id) ?? METHOD_REASONS[method]);
+    }
+  }
+  if (governed && saved) {
     const retained = new Set(saved.retainedRowIds);
     const profit = new Set(saved.profitRowIds);
     const equity = new Set(saved.equityRowIds);
@@ -418,7 +465,7 @@ export function inferProfitClassification(source: SourceSnapshot, options: Infer
   const agreesIfIncome = printedUnits === null || unplacedRows.length === 0 ? null : profit + unplacedTotal === -printedUnits;
   const acceptedTotal = units(source.acceptedTotal);
   const balanced = acceptedTotal === 0n;
-  const open = profitRows.some((row) => units(row.amount as string) !== 0n);
+  const open = profitRows.some((row) => rowValue(row) !== 0n);
   const printedAgrees = printedUnits !== null && open && printedUnits === -profit;
 
   const methodLine = METHOD_LINES[method];
@@ -570,7 +617,7 @@ export function suggestReviewRows(source: SourceSnapshot): { classes: Map<string
 /** The preview bridge of the proposal, while no question is open and the preview reaches an equivalent. */
 export function provisionalBridge(source: SourceSnapshot, inference: ProfitInference): ClosingBridge | null {
   if (inference.question !== null) return null;
-  const bridge = evaluateClosingBasis(source, inference.review, true);
+  const bridge = closingBridgeOf(source, inference.review, true);
   return bridge.equivalent === null ? null : bridge;
 }
 
@@ -643,16 +690,16 @@ export function bridgeSideView(source: SourceSnapshot, saved: BasisReview | null
   const asReported = inferProfitClassification(source);
   const working = inferProfitClassification(source, { ...options, review: saved });
   const current = reviewIsBound(saved, source);
-  const savedBridge = saved && saved.confirmed ? evaluateClosingBasis(source, saved) : null;
+  const savedBridge = saved && saved.confirmed ? closingBridgeOf(source, saved) : null;
   const savedReview = savedBridge && savedBridge.status !== 'unresolved' ? saved : null;
   let bridge: ClosingBridge | null;
   if (savedReview) bridge = savedBridge;
   else if (current) {
-    const preview = evaluateClosingBasis(source, saved, true);
+    const preview = closingBridgeOf(source, saved, true);
     bridge = preview.equivalent !== null ? preview : null;
   } else bridge = provisionalBridge(source, working);
   const inference = current
-    ? { ...working, review: saved, question: evaluateClosingBasis(source, saved, true).equivalent !== null ? null : working.question }
+    ? { ...working, review: saved, question: closingBridgeOf(source, saved, true).equivalent !== null ? null : working.question }
     : working;
   return {
     inference,
@@ -673,8 +720,9 @@ const minus = (a: string | null, b: string | null) => (a === null || b === null 
 /** The one class of a set of rows (rows without one count as "unknown"), or null when they hold several or none. */
 function soleClass(rows: SourceRow[], classes: Map<string, AccountClass>): AccountClass | null {
   if (rows.length === 0) return null;
-  const found = new Set(rows.map((row) => classes.get(row.id) ?? 'unknown'));
-  return found.size === 1 ? ([...found][0] as AccountClass) : null;
+  const first = classes.get(rows[0].id) ?? 'unknown';
+  for (let i = 1; i < rows.length; i += 1) if ((classes.get(rows[i].id) ?? 'unknown') !== first) return null;
+  return first;
 }
 
 /**

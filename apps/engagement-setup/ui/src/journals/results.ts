@@ -12,8 +12,8 @@
 
 import { daysInMonth } from '@ledvik/ui-shared/dates';
 import { formatExactAmount, isJournalReady, parseExactAmount } from '@ledvik/ui-shared/opening-balance';
-import { profitBridgeView, type ProfitBridgeView } from '../bridge/bridge';
-import { closingState, evaluateClosingBasis } from '../closing/closingBasis';
+import { closingBridgeOf, profitBridgeView, type ProfitBridgeView } from '../bridge/bridge';
+import { closingState } from '../closing/closingBasis';
 import { comparisonRows, lineDifference, type Comparison, type ComparisonRow } from '../comparison/comparison';
 import { sourceBinding } from '../comparison/mapping';
 import type { SourceRow, SourceSnapshot } from '../comparison/sourceRecords';
@@ -212,6 +212,21 @@ export function explanationJournalLines(kind: string, members: readonly Explanat
 
 const isPreciseReview = (review: JournalReview | null) => review?.precisionVersion === 1;
 
+// Every journal of one evaluation looks at the same client source and basis
+// review: their row index and the review's standing are worked out once.
+const acceptedIndex = new WeakMap<SourceSnapshot, Map<string, SourceRow>>();
+
+function acceptedById(source: SourceSnapshot): Map<string, SourceRow> {
+  let index = acceptedIndex.get(source);
+  if (!index) {
+    index = new Map(source.rows.filter((row) => row.disposition === 'accepted').map((row) => [row.id, row]));
+    acceptedIndex.set(source, index);
+  }
+  return index;
+}
+
+const basisResolved = (source: SourceSnapshot, review: BasisReview) => closingBridgeOf(source, review).status !== 'unresolved';
+
 /** One proposed journal formed from its decision and checked against its review. */
 export function evaluateJournalReview(
   decision: ExplanationDecision,
@@ -269,7 +284,7 @@ export function evaluateJournalReview(
   }
 
   const binding = sourceBinding(client);
-  const accepted = new Map(client.rows.filter((row) => row.disposition === 'accepted').map((row) => [row.id, row]));
+  const accepted = acceptedById(client);
   const counted = (destination: Destination | null | undefined): SourceRow | null =>
     destination &&
     destination.sourceBinding === binding &&
@@ -279,10 +294,7 @@ export function evaluateJournalReview(
       ? (accepted.get(destination.rowId) ?? null)
       : null;
   const retainedBasisReady =
-    clientReview !== null &&
-    clientReview.confirmed &&
-    clientReview.sourceBinding === binding &&
-    evaluateClosingBasis(client, clientReview).status !== 'unresolved';
+    clientReview !== null && clientReview.confirmed && clientReview.sourceBinding === binding && basisResolved(client, clientReview);
   const retainedIds = new Set(clientReview?.retainedRowIds ?? []);
   const members = new Map(decision.members.map((m) => [m.key, m]));
   const lines: ProposedLine[] = [];
@@ -463,8 +475,21 @@ function plainAllocationStatus(allocation: Omit<RowAllocation, 'status'>): strin
 
 const snapshotOf = (paper: SetupPaper, side: 'prior' | 'client') => sourceOf(paper, side) as unknown as SourceSnapshot | null;
 
+const resultsOfPaper = new WeakMap<SetupPaper, OpeningBalanceResults>();
+
 /** Every proposed journal, the retained earnings after the ready ones and the unresolved items of the review. */
 export function openingBalanceResults(paper: SetupPaper, options: ResultOptions = {}): OpeningBalanceResults {
+  // The paper is replaced, never changed in place, so its own results are worked out once.
+  if (options.reviews !== undefined || options.allocationStatus !== undefined) return computeResults(paper, options);
+  let results = resultsOfPaper.get(paper);
+  if (!results) {
+    results = computeResults(paper, options);
+    resultsOfPaper.set(paper, results);
+  }
+  return results;
+}
+
+function computeResults(paper: SetupPaper, options: ResultOptions): OpeningBalanceResults {
   const prior = snapshotOf(paper, 'prior');
   const client = snapshotOf(paper, 'client');
   const mapping = mappingOf(paper);
