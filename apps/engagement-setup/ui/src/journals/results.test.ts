@@ -223,7 +223,7 @@ describe('results and arithmetic issues', () => {
     const two = arithmeticIssues(f.paper({ journalReviews: {} }));
     const one = arithmeticIssues(f.paper({ schemaVersion: 1, journalReviews: undefined }));
     expect(two.arithmeticIssues).toContain('Client after proposed journals vs AFS: 50');
-    expect(two.arithmeticIssues.some((t) => t.startsWith('clientVsPrior'))).toBe(false);
+    expect(two.arithmeticIssues.some((t) => t.startsWith('clientVsPrior') || t.startsWith('Comparable nominal difference'))).toBe(false);
     expect(one.arithmeticIssues).toEqual([
       'Closing-basis review requires confirmation for current sources',
       'clientVsAfs: 50',
@@ -231,6 +231,13 @@ describe('results and arithmetic issues', () => {
       `Comparable nominal difference ${f.salesKey}: 50`,
     ]);
     expect(one.unmatchedCount).toBe(0);
+  });
+
+  it('a failing evaluation becomes one finding', () => {
+    const rows = f.client.rows.map((r, i) => (i === 0 ? { ...r, amount: 'twelve' } : r));
+    expect(arithmeticIssues(f.paper({ schemaVersion: 1, clientSource: { ...f.client, rows } })).arithmeticIssues).toEqual([
+      'Reconciliation could not be evaluated for current sources',
+    ]);
   });
 
   it('an unaudited paper gives no finding; an audited one without closing exactly one', () => {
