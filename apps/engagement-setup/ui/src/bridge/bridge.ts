@@ -10,7 +10,7 @@
 
 import { groupDigits } from '@ledvik/ui-shared/decimal';
 import { formatExactAmount, parseExactAmount } from '@ledvik/ui-shared/opening-balance';
-import { CLOSING_METHOD_V1, CLOSING_METHOD_V2, evaluateClosingBasis, type ClosingBridge } from '../closing/closingBasis';
+import { CLOSING_METHOD_V1, CLOSING_METHOD_V2, closingBridgeOf, type ClosingBridge } from '../closing/closingBasis';
 import { lineDifference, type ComparisonRow } from '../comparison/comparison';
 import { sourceBinding } from '../comparison/mapping';
 import { isPrecise, type SourceRow, type SourceSnapshot } from '../comparison/sourceRecords';
@@ -179,28 +179,6 @@ function hintOf(hints: InferenceOptions['hints'], id: string): string | undefine
   if (hints instanceof Map) return hints.get(id);
   const record = hints as Readonly<Record<string, string>>;
   return Object.prototype.hasOwnProperty.call(record, id) ? record[id] : undefined;
-}
-
-/**
- * The closing evaluation of a source against a review; the bridge view asks
- * for the same one several times, so each (source, review, preview) is
- * evaluated once. Sources and reviews are records the page replaces, never
- * changes in place.
- */
-const evaluations = new WeakMap<SourceSnapshot, WeakMap<BasisReview, [ClosingBridge?, ClosingBridge?]>>();
-export function closingBridgeOf(source: SourceSnapshot, review: BasisReview, preview = false): ClosingBridge {
-  let byReview = evaluations.get(source);
-  if (!byReview) {
-    byReview = new WeakMap();
-    evaluations.set(source, byReview);
-  }
-  let pair = byReview.get(review);
-  if (!pair) {
-    pair = [];
-    byReview.set(review, pair);
-  }
-  const slot = preview ? 1 : 0;
-  return (pair[slot] ??= evaluateClosingBasis(source, review, preview));
 }
 
 // ---- Printed profit ---------------------------------------------------------------------

@@ -12,8 +12,8 @@
 
 import { daysInMonth } from '@ledvik/ui-shared/dates';
 import { formatExactAmount, isJournalReady, parseExactAmount } from '@ledvik/ui-shared/opening-balance';
-import { closingBridgeOf, profitBridgeView, type ProfitBridgeView } from '../bridge/bridge';
-import { closingState } from '../closing/closingBasis';
+import { profitBridgeView, type ProfitBridgeView } from '../bridge/bridge';
+import { closingBridgeOf, closingState } from '../closing/closingBasis';
 import { comparisonRows, lineDifference, type Comparison, type ComparisonRow } from '../comparison/comparison';
 import { sourceBinding } from '../comparison/mapping';
 import type { SourceRow, SourceSnapshot } from '../comparison/sourceRecords';
