@@ -371,6 +371,28 @@ export function evaluateClosingBasis(source: SourceSnapshot, review: BasisReview
   };
 }
 
+/**
+ * The closing evaluation of a source against a review, worked out once for
+ * each (source, review, preview): the closing state, the bridge view and the
+ * journal results ask for the same one several times. Sources and reviews are records the page replaces, never
+ * changes in place.
+ */
+const evaluations = new WeakMap<SourceSnapshot, WeakMap<BasisReview, [ClosingBridge?, ClosingBridge?]>>();
+export function closingBridgeOf(source: SourceSnapshot, review: BasisReview, preview = false): ClosingBridge {
+  let byReview = evaluations.get(source);
+  if (!byReview) {
+    byReview = new WeakMap();
+    evaluations.set(source, byReview);
+  }
+  let pair = byReview.get(review);
+  if (!pair) {
+    pair = [];
+    byReview.set(review, pair);
+  }
+  const slot = preview ? 1 : 0;
+  return (pair[slot] ??= evaluateClosingBasis(source, review, preview));
+}
+
 // ---- AFS comparison ------------------------------------------------------------------
 
 /** The AFS retained earnings as a signed raw balance (credit negative), or null while incomplete. */
@@ -449,8 +471,8 @@ export function compareRetainedEarnings(
 
 /** The closing state of the pair: both bridges, the comparison, the key and what it allows. */
 export function closingState(prior: SourceSnapshot, client: SourceSnapshot, mapping: MappingPaper, closing: ClosingPaper): ClosingState {
-  const priorBridge = evaluateClosingBasis(prior, closing.priorReview);
-  const clientBridge = evaluateClosingBasis(client, closing.clientReview);
+  const priorBridge = closingBridgeOf(prior, closing.priorReview);
+  const clientBridge = closingBridgeOf(client, closing.clientReview);
   const mappingCurrent = isMappingCurrent(mapping, prior, client);
   const comparison = mappingCurrent ? compareRetainedEarnings(priorBridge, clientBridge, closing.afs, mapping) : null;
   const manualProfit = closing.manualProfit ?? null;

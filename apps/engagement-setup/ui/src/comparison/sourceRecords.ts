@@ -14,6 +14,10 @@ export interface SourceRow {
   /** "accepted", "excluded", "unresolved" or "retainedZero". */
   disposition: string;
   issues?: string[];
+  /** The row's cells as the workbook showed them (the members read here). */
+  cells?: { columnNumber: number; formatted: string }[];
+  /** The review corrections of the row, each with the row as it was before. */
+  corrections?: { before: { issues?: string[] } }[];
 }
 
 /** The rows a source reads under a generated code, by worksheet row. */
@@ -30,6 +34,8 @@ export interface SourceSelection {
   reportDate?: string | null;
   reportDateEvidence?: { address: string; text: string };
   headerRow?: number | null;
+  /** The column that holds code and name together, when the report prints them in one cell. */
+  combinedColumn?: number | null;
   signedBalanceColumn?: number | null;
   debitColumn?: number | null;
   creditColumn?: number | null;
