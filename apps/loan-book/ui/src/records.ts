@@ -1,5 +1,6 @@
 // The records the loan book's native commands answer with.
 
+import type { LedgerWorkbook } from '@ledvik/ui-shared/loan-model/workbook';
 import type { LoanBookCommandTable } from './generated/commandTable';
 
 export type CommandName = keyof LoanBookCommandTable;
@@ -57,3 +58,17 @@ export interface PdfText {
   sizeBytes: number;
   pages: PdfTextPage[];
 }
+
+// The movement import's files, as the window shell hands them to the workspace.
+export interface ChosenLedger {
+  name: string;
+  bytes: Uint8Array;
+}
+
+export interface LedgerFiles {
+  /** The chosen export, or null when the user cancelled. */
+  pick: () => Promise<ChosenLedger | null>;
+  /** The file's grid on the named worksheet (the first when null), its worksheet names and its fingerprint. */
+  read: (file: ChosenLedger, sheetName: string | null) => Promise<LedgerWorkbook>;
+}
+

@@ -73,6 +73,11 @@ describe('preparing a save', () => {
     expect(requiredSchemaVersion({ ...newSetupPaper(context), schemaVersion: 3, journalReviews: {} })).toBe(3);
     expect(requiredSchemaVersion({ ...newSetupPaper(context), priorSource: { precisionVersion: 1 } })).toBe(3);
     expect(requiredSchemaVersion(newSetupPaper(context))).toBe(1);
+    const withExplanation = (methodVersion: string) => prepareSetupPaper({ ...newSetupPaper(context), explanation: { methodVersion } }, context.yearEnd);
+    expect(['opening-balance-explanations-v1', 'opening-balance-explanations-v2', 'opening-balance-explanations-v3'].map((m) => {
+      const prepared = withExplanation(m);
+      return prepared.ok ? prepared.paper.schemaVersion : prepared.message;
+    })).toEqual([1, 2, 3]);
   });
 
   it('fills an empty prior closing date and refuses one on or after the year end', () => {

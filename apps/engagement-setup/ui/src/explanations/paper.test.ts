@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { comparisonRows, type ComparisonRow } from '../comparison/comparison';
 import { rowId, source, type RowSpec } from '../comparison/testSources';
-import { prepareSetupPaper } from '../commands/setupService';
 import { explanationIntoPaper } from '../opening/saveActions';
 import type { SetupPaper } from '../records';
 import type { ExplanationPaper } from '../sections/records';
@@ -389,14 +388,5 @@ describe('saving the section', () => {
     const older = Array.from({ length: 20 }, (_, i) => ({ ...empty(), priorBinding: `old${i}` }));
     const full = explanationIntoPaper(paper(stored, older), rebound).paper.explanationHistory as ExplanationPaper[];
     expect([full.length, full[0].priorBinding, full[19]]).toEqual([20, 'old1', stored]);
-  });
-
-  it('raises the schema for the section it sends: v2 to 2, v3 to 3', () => {
-    const drafted = saveExplanationDraft(empty(), request(['exact:1000']), INCOME);
-    const schema = (section: ExplanationPaper) => {
-      const prepared = prepareSetupPaper(explanationIntoPaper(paper(null), section).paper, '2025-02-28');
-      return prepared.ok ? prepared.paper.schemaVersion : prepared.message;
-    };
-    expect([schema(empty()), schema(drafted), schema({ ...empty(), methodVersion: 'opening-balance-explanations-v3' })]).toEqual([1, 2, 3]);
   });
 });

@@ -10,6 +10,7 @@
 // recomputed from the paper (with any unsaved journal reviews put in its
 // place) and nothing is stored here.
 
+import { decisionCurrent } from '../explanations/paper';
 import { daysInMonth } from '@ledvik/ui-shared/dates';
 import { formatExactAmount, isJournalReady, parseExactAmount } from '@ledvik/ui-shared/opening-balance';
 import { profitBridgeView, type ProfitBridgeView } from '../bridge/bridge';
@@ -436,20 +437,9 @@ function splitConsistent(reviews: JournalReview[], memberKey: string): boolean {
 
 // ---- Decisions ---------------------------------------------------------------------------------
 
-const sortedIds = (ids: readonly string[]) => [...ids].sort();
-const sameList = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((v, i) => v === b[i]);
-
-/** Whether every member of a decision still matches its comparison row (and, with a bridge, its income-statement side). */
+/** Whether a confirmed decision still matches its comparison lines (and, with a bridge, their income-statement side). */
 function decisionIsCurrent(decision: ExplanationDecision, rows: ReadonlyMap<string, ComparisonRow>, incomeKeys: ReadonlySet<string> | null): boolean {
-  if (decision.status !== 'confirmed') return false;
-  return decision.members.every((member) => {
-    const row = rows.get(member.key);
-    if (!row) return false;
-    if (lineDifference(row) !== member.difference) return false;
-    if (!sameList(sortedIds(row.auditedRows.map((r) => r.id)), sortedIds(member.auditedRowIds))) return false;
-    if (!sameList(sortedIds(row.clientRows.map((r) => r.id)), sortedIds(member.clientRowIds))) return false;
-    return incomeKeys === null || member.incomeStatement === incomeKeys.has(member.key);
-  });
+  return decision.status === 'confirmed' && decisionCurrent(decision, rows, incomeKeys);
 }
 
 function explanationBoundTo(explanation: ExplanationPaper | null, prior: SourceSnapshot | null, client: SourceSnapshot | null): boolean {

@@ -31,7 +31,7 @@ import {
   type SourceRole,
   type SourceSheet,
 } from '@ledvik/ui-shared/opening-balance';
-import type { OpeningWorkbookService } from '../commands';
+import type { OpeningWorkbookService } from '../shell/serviceTypes';
 import type { ImportScreenProps } from './OpeningBalanceScreen';
 import type { StoredDraft, StoredSource } from './paperParts';
 import { WorkbookRequests } from './workbookRequests';

@@ -2,21 +2,10 @@
 // `pick_import_file` (kind "ledger") and read into a grid by the loan
 // model's workbook reader, loaded when the first file is read.
 
-import type { LedgerWorkbook } from '@ledvik/ui-shared/loan-model/workbook';
 import { nativeReadCells } from './commandBridge';
-import type { CommandBridge } from '../records';
+import type { ChosenLedger, CommandBridge, LedgerFiles } from '../records';
 
-export interface ChosenLedger {
-  name: string;
-  bytes: Uint8Array;
-}
-
-export interface LedgerFiles {
-  /** The chosen export, or null when the user cancelled. */
-  pick: () => Promise<ChosenLedger | null>;
-  /** The file's grid on the named worksheet (the first when null), its worksheet names and its fingerprint. */
-  read: (file: ChosenLedger, sheetName: string | null) => Promise<LedgerWorkbook>;
-}
+export type { ChosenLedger, LedgerFiles };
 
 const desktopOnly = 'Choosing a ledger export needs the Loan Book desktop app. No data was changed.';
 

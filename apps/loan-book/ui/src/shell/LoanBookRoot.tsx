@@ -6,6 +6,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { encodeLoanStore, newLoanStore, selectEntity, type Direction, type LoanStore } from '@ledvik/ui-shared/loan-model';
 import { commandBridge, deliverReport, saveExport, saveExportStatus } from '../commands/commandBridge';
+import { ledgerFiles } from '../commands/ledgerFiles';
 import { rateCommands } from '../commands/rateSources';
 import {
   browserLocks, browserStoreAdapter, nativeStoreAdapter, openLoanStore, type LoanStoreFiles,
@@ -199,7 +200,7 @@ export function LoanBookRoot() {
         onReportingDate={(date) => setReportingDates((dates) => ({ ...dates, [loanId]: date }))}
         onBack={() => setRoutes(pop)}
         onReports={(date) => setOverlay({ kind: 'reports', loanId, date })}
-        bridge={bridge}
+        ledgerFiles={ledgerFiles(bridge)}
         ratesServices={ratesServices}
       />
     );

@@ -8,7 +8,7 @@ import {
   type ImportRow, type LedgerGrid, type Loan, type MappingProposal,
 } from '@ledvik/ui-shared/loan-model';
 import { Dialog } from '../dialogs/ModalLayer';
-import type { ChosenLedger, LedgerFiles } from '../commands/ledgerFiles';
+import type { ChosenLedger, LedgerFiles } from '../records';
 import { messageOf, type Book } from '../root/book';
 import {
   canApply, centsLabel, clampedStart, importChange, importNotSaved, importPeriodDefaults, mappingConfirmationShown, noConfirmations,

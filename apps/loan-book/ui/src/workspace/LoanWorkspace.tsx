@@ -7,7 +7,7 @@ import {
   relationshipLabel, repaymentSummaryLabel, reverseManualMovement, sortMovements, termsOnDate, todayLocal, withdrawLoan,
   type Loan,
 } from '@ledvik/ui-shared/loan-model';
-import type { CommandBridge } from '../records';
+import type { LedgerFiles } from '../records';
 import type { RatesScreenServices } from '../rates/updates';
 import { activityTimeline, movementLedger, termVersionLabel, type TimelineCategory } from '../registers/registers';
 import { WithdrawalDialog, loanHoldsText, withdrawalTexts } from '../dialogs/WithdrawalDialog';
@@ -21,7 +21,6 @@ import { BasisDialog, RepaymentDialog, ReviewDialog } from './TermsDialogs';
 import { ImportMovementsDialog } from './ImportMovementsDialog';
 import { InterestWorkingPaper } from './InterestWorkingPaper';
 import { OfficialRatePanel, defaultExemption, exposureOf } from './OfficialRatePanel';
-import { ledgerFiles } from '../commands/ledgerFiles';
 import {
   calculateThrough, counterpartyNotFound, healthLine, loanNotFound, loanRow, noValidPeriod, openLoan, withdrawalChoices, workspaceTabs, type Tab,
 } from './workspaceLogic';
@@ -33,13 +32,13 @@ export interface LoanWorkspaceProps {
   onReportingDate: (date: string) => void;
   onBack: () => void;
   onReports: (date: string) => void;
-  bridge: CommandBridge | null;
+  ledgerFiles: LedgerFiles;
   ratesServices: RatesScreenServices;
 }
 
 type Overlay = { kind: 'review' } | { kind: 'rate' | 'basis' | 'repayment'; reviewDate: string | null } | { kind: 'correct' } | { kind: 'restate' } | { kind: 'movement' } | { kind: 'verify' } | { kind: 'import' } | { kind: 'withdraw'; outcome: 'delete' | 'archive' };
 
-export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, onBack, onReports, bridge, ratesServices }: LoanWorkspaceProps) {
+export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, onBack, onReports, ledgerFiles, ratesServices }: LoanWorkspaceProps) {
   const [tab, setTab] = useState<Tab>('Overview');
   const [overlay, setOverlay] = useState<Overlay | null>(null);
   const [actionError, setActionError] = useState<string | null>(null);
@@ -335,7 +334,7 @@ export function LoanWorkspace({ book, loanId, reportingDate, onReportingDate, on
       {overlay?.kind === 'restate' && <RestateDialog book={book} loan={loan} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'movement' && <AddMovementDialog book={book} loan={loan} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'import' && (
-        <ImportMovementsDialog book={book} loan={loan} reportingDate={reportingDate} files={ledgerFiles(bridge)} onClose={() => setOverlay(null)} />
+        <ImportMovementsDialog book={book} loan={loan} reportingDate={reportingDate} files={ledgerFiles} onClose={() => setOverlay(null)} />
       )}
       {overlay?.kind === 'verify' && <VerifyBalanceDialog book={book} loan={loan} entity={entity} reportingDate={reportingDate} onClose={() => setOverlay(null)} />}
       {overlay?.kind === 'withdraw' && (

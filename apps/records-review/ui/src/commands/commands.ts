@@ -7,7 +7,7 @@
 
 import { commandCaller } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
-import { runtimeUnavailable, type Problem } from '@ledvik/ui-shared/failure';
+import type { Problem } from '@ledvik/ui-shared/failure';
 import { closeWindow, installCloseGuard, type GuardedWindow } from '@ledvik/ui-shared/close';
 import type {
   CurrentClient,
@@ -20,21 +20,9 @@ import type {
 } from '../records';
 import type { RecordsReviewCommandTable, RecordsReviewCommandTableName } from '../generated/commandTable';
 
-/** How a failed operation reaches the screens. */
-export interface CommandError {
-  code: string;
-  message: string;
-}
+import { openingUnavailable, savingUnavailable, type CommandError } from '../app/unavailable';
 
-/** Any command but the three that open or import a file, outside the desktop shell. */
-export const savingUnavailable: CommandError = { code: runtimeUnavailable.code, message: runtimeUnavailable.message };
-
-/** The import trio outside the desktop shell. */
-export const openingUnavailable: CommandError = {
-  code: 'RUNTIME_UNAVAILABLE',
-  message:
-    'This page is running in a browser, so nothing can be opened from disk. Open the desktop app to open or import a file.',
-};
+export { openingUnavailable, savingUnavailable, type CommandError };
 
 /** A close request as the page's handler sees it. */
 export interface CloseRequest {

@@ -2,11 +2,11 @@
 // with their lines and exact totals, each ticked and annotated.
 
 import { useEffect, useRef, useState } from 'react';
-import type { CommandClient } from '../commands/commands';
+import type { CommandClient } from '../shell/clientTypes';
 import type { Journal, Paper } from '../records';
 import type { ClientDraft } from '../app/texts';
 import { ProblemLine } from '../app/ProblemLine';
-import { openingUnavailable } from '../commands/commands';
+import { openingUnavailable } from '../app/unavailable';
 import { formatDisplayDate } from '../fields/fields';
 import {
   assignTickGlyphs,
