@@ -76,7 +76,7 @@ describe('journal picker journey', () => {
     mkdirSync(folder, { recursive: true });
     mkdirSync(copies, { recursive: true });
     writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme (Pty) Ltd', yearEnd: '2025-02-28', materiality: { performance: 250000 } }));
-    longReport(join(iso.root, 'long.csv'), 40000);
+    longReport(join(iso.root, 'long.csv'), 80000);
     const env = { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: 'Acme (Pty) Ltd', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
     Object.assign(iso.env, env);
     app = await startProgram({
@@ -299,18 +299,26 @@ describe('journal picker journey', () => {
     const { page } = app;
     await chooseEngagement(page, join(copies, 'Acme-Pty-Ltd.journal-picker.json'));
     await heading(page, 'Sign the sample').waitFor();
-    await button(page, 'Back').click();
-    await button(page, 'Back').click();
-    await button(page, 'Back').click();
-    await button(page, 'Back').click();
+    for (let i = 0; i < 4; i++) await button(page, 'Back').click();
     await heading(page, 'Bring in the journal report').waitFor();
+
+    // How long the long report takes to read whole, with the busy pill showing meanwhile.
+    const started = Date.now();
     await chooseReport(page, join(iso.root, 'long.csv'));
     await page.getByText('Reading the journal report…', { exact: true }).waitFor();
     await shot(page, 'busy');
+    await heading(page, 'Do these look like the routine population?').waitFor();
+    const readTime = Date.now() - started;
+    await button(page, 'Back').click();
+
+    await chooseReport(page, join(iso.root, 'long.csv'));
+    await page.getByText('Reading the journal report…', { exact: true }).waitFor();
     await button(page, 'Clear and start over').click();
     await button(page, 'Yes, start over').click();
     await page.getByText('Step 1 of 4', { exact: true }).waitFor();
-    await page.waitForTimeout(4000);
+    assert.equal(await page.getByTestId('busy-indicator').count(), 0);
+    // Past the time the dropped read needs, the page is still on the fresh first step.
+    await page.waitForTimeout(readTime + 2000);
     await page.getByText('Step 1 of 4', { exact: true }).waitFor();
     assert.equal(await heading(page, 'Do these look like the routine population?').count(), 0);
   });

@@ -16,7 +16,7 @@ function PickerMark() {
 
 export function BusyPill({ label }: { label: string | null }) {
   return (
-    <div className="ledvik-busy">
+    <div className="picker-busy">
       <BusyIndicator label={label} tips={[]} mark={<PickerMark />} />
     </div>
   );
