@@ -46,9 +46,11 @@ const rows = report(file);
 const env = { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
 const app = await startProgram({ program: 'ledvik_journal_picker', env, isolation: iso });
 let windowSeconds;
+const steps = [];
 let delays;
 try {
   const { page } = app;
+  page.setDefaultTimeout(900000);
   const button = (name) => page.getByRole('button', { name, exact: true });
   await page.getByText('Step 1 of 4', { exact: true }).waitFor();
   for (let i = 0; i < 3; i++) await button('Next').click();
@@ -73,12 +75,15 @@ try {
   await page.getByRole('heading', { name: 'Do these look like the routine population?' }).waitFor({ timeout: 600000 });
   reading = false;
   await presses;
+  steps.push(['choice to the routine pass', performance.now() - started]);
   await button('Looks correct, extract material and year end').click();
   await page.getByRole('heading', { name: 'What is left after material and year end' }).waitFor({ timeout: 600000 });
+  steps.push(['to the unusual pass', performance.now() - started - steps[0][1]]);
   await button('View the sample').click();
   await page.getByRole('heading', { name: 'Material, year end, unusual, kept' }).waitFor({ timeout: 600000 });
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
   windowSeconds = (performance.now() - started) / 1000;
+  steps.push(['to the sample pass', windowSeconds * 1000 - steps[0][1] - steps[1][1]]);
   delays = await page.evaluate(() => window.__bench.delays);
 } finally {
   await app.stop();
@@ -96,6 +101,7 @@ const handled = delays.map((d) => d[0]);
 const framed = delays.map((d) => d[1]);
 console.log(`report: ${rows.toLocaleString('en-US')} rows`);
 console.log(`window, choice to the sample pass: ${windowSeconds.toFixed(2)} s`);
+for (const [name, ms] of steps) console.log(`  ${name}: ${(ms / 1000).toFixed(2)} s`);
 console.log(`node, the same functions on the same file: ${Number.isNaN(nodeSeconds) ? `not measured\n${node.stdout}\n${node.stderr}` : `${nodeSeconds.toFixed(2)} s`}`);
 for (const l of node.stdout.split('\n').filter((l) => /^(node:|journals )/.test(l.trim()))) console.log(`  ${l.trim()}`);
 if (!Number.isNaN(nodeSeconds)) console.log(`ratio: ${(windowSeconds / nodeSeconds).toFixed(1)} times the Node time`);

@@ -194,6 +194,12 @@ describe('journal picker journey', () => {
     await idle(page);
     assert.deepEqual(await cardIds(page), ['1002', '1003']);
     await shot(page, 'routine');
+    const glCount = page.getByRole('spinbutton', { name: 'In the general ledger' });
+    await glCount.fill('7');
+    await page.getByText('This report has 6 journals. You entered 7. Difference of 1.', { exact: true }).waitFor();
+    await glCount.fill('6');
+    await page.getByText('The report and the general ledger both have 6 journals.', { exact: true }).waitFor();
+    assert.equal(await page.getByText('You entered').count(), 0);
     await page.locator('.journal-card[data-journal-id="1003"]').getByLabel('Keep in sample').check();
     await button(page, 'Looks correct, extract material and year end').click();
 
@@ -251,6 +257,7 @@ describe('journal picker journey', () => {
     assert.equal(backup.stage, 'export');
     assert.deepEqual(backup.keptFromRoutine, ['1003']);
     assert.equal(backup.preparerInitials, 'ab');
+    assert.equal(backup.clerkGlJournalCount, 6);
     const dialogs = app.dialogRequests().map((d) => [d.kind, d.defaultPath]);
     assert.deepEqual(dialogs.at(-1), ['save', 'Acme-Pty-Ltd.journal-picker.json']);
     const firstPacket = readFileSync(join(folder, 'journal-sample.v1.json'), 'utf8');

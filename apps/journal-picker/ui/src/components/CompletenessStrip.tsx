@@ -43,7 +43,6 @@ export function CompletenessStrip({ summary, formatLabel, glCount, onGlCount, po
               step={1}
               aria-label="In the general ledger"
               defaultValue={glCount ?? ''}
-              key={glCount === null ? 'none' : 'some'}
               onChange={(event) => onGlCount(glCountFromEntry(event.target.value, glCount))}
             />
             <p className="count-caption">Type the GL journal count to compare with {population}.</p>
