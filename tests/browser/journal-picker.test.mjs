@@ -44,7 +44,7 @@ describe('journal picker window', () => {
   it('opens its page with its title, size and policy', async () => {
     const { page } = app;
     assert.equal(await page.title(), 'Ledvik Journal Picker');
-    await page.getByRole('heading', { name: 'Ledvik Journal Picker' }).waitFor();
+    await page.getByText('Ledvik Audit Tools · Journal Picker', { exact: true }).first().waitFor();
     const res = await fetch(`${app.origin}/index.html`);
     assert.equal(res.status, 200);
     assert.equal(res.headers.get('content-security-policy'), policy);
@@ -133,7 +133,7 @@ describe('journal picker window', () => {
     const reloaded = page.waitForEvent('load');
     await banner.getByRole('button', { name: 'Switch this window' }).click();
     await reloaded;
-    await page.getByRole('heading', { name: 'Ledvik Journal Picker' }).waitFor();
+    await page.getByText('Ledvik Audit Tools · Journal Picker', { exact: true }).first().waitFor();
     const status = await app.invoke('papers_root_status', {});
     assert.equal(status.value.launchClient, 'Beta');
     assert.equal(status.value.launchYearEnd, '2025-06-30');

@@ -38,7 +38,7 @@ function useBusyTip(shown: boolean, tips: readonly string[], random: () => numbe
   return tip === null ? null : (tips[tip] ?? null);
 }
 
-export function BusyIndicator({ label, tips, random = Math.random }: Props) {
+export function BusyIndicator({ label, tips, random = Math.random, mark }: OverlayProps) {
   const shown = label !== null;
   const tip = useBusyTip(shown, tips, random);
 
@@ -46,7 +46,7 @@ export function BusyIndicator({ label, tips, random = Math.random }: Props) {
     <div className="busy-region" aria-live="polite" role="status">
       {shown && (
         <div className="busy-indicator" data-testid="busy-indicator">
-          <BusyMark />
+          {mark ?? <BusyMark />}
           <div className="busy-text">
             <div className="busy-label">{label}</div>
             {tip !== null && <div className="busy-tip">{tip}</div>}

@@ -2,7 +2,7 @@
 // checked on every keystroke, committed on Enter or when the field loses
 // focus, with a month calendar that the keyboard can drive.
 
-import { useEffect, useId, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
 import {
   addDays,
   addMonths,
@@ -28,6 +28,35 @@ interface Props {
   disabled?: boolean;
   /** A problem the screen has with the value, shown when the field has none of its own. */
   validationProblem?: string | null;
+  /** The text box's form name. */
+  name?: string;
+  /** How the calendar pop-up is announced; "Choose date" by default. */
+  calendarLabel?: string;
+  /** Only dd/mm/yyyy is read from the keyboard. */
+  dayMonthYearOnly?: boolean;
+  /** The calendar ends with "Today" and "Clear". */
+  todayAndClear?: boolean;
+  /**
+   * The calendar is laid over the page at a fixed place: below the text box,
+   * or above it when it would reach the window's bottom edge and fits above.
+   */
+  fixedPopup?: boolean;
+}
+
+const POPUP_GAP = 6;
+const WINDOW_MARGIN = 8;
+
+/** Where a fixed calendar of the given size goes beside the text box. */
+export function popupPlace(
+  box: { top: number; bottom: number; left: number },
+  popup: { width: number; height: number },
+  window: { width: number; height: number },
+): { top: number; left: number } {
+  let top = box.bottom + POPUP_GAP;
+  const above = box.top - POPUP_GAP - popup.height;
+  if (top + popup.height > window.height - WINDOW_MARGIN && above > WINDOW_MARGIN) top = above;
+  const left = Math.max(WINDOW_MARGIN, Math.min(box.left, window.width - WINDOW_MARGIN - popup.width));
+  return { top, left };
 }
 
 function today(): Day {
@@ -38,7 +67,19 @@ function today(): Day {
 const sameDay = (a: Day | null, b: Day | null) =>
   !!a && !!b && a.year === b.year && a.month === b.month && a.day === b.day;
 
-export function DateField({ label, id: givenId, value, onChange, disabled, validationProblem }: Props) {
+export function DateField({
+  label,
+  id: givenId,
+  value,
+  onChange,
+  disabled,
+  validationProblem,
+  name,
+  calendarLabel = 'Choose date',
+  dayMonthYearOnly = false,
+  todayAndClear = false,
+  fixedPopup = false,
+}: Props) {
   const ownId = useId();
   const id = givenId ?? ownId;
   const problemId = `${id}-problem`;
@@ -47,6 +88,27 @@ export function DateField({ label, id: givenId, value, onChange, disabled, valid
   const [open, setOpen] = useState(false);
   const [focused, setFocused] = useState<Day>(() => calendarDay(value) ?? today());
   const boxRef = useRef<HTMLDivElement>(null);
+  const inputRef = useRef<HTMLInputElement>(null);
+  const popupRef = useRef<HTMLDivElement>(null);
+  const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
+  const readEntry = (text: string) => readDateEntry(text, { dayMonthYearOnly });
+
+  useLayoutEffect(() => {
+    if (!open || !fixedPopup || !inputRef.current) return;
+    const measure = () => {
+      const box = inputRef.current!.getBoundingClientRect();
+      const popup = popupRef.current?.getBoundingClientRect();
+      const size = popup && popup.height > 0 ? { width: popup.width, height: popup.height } : { width: 280, height: 320 };
+      setPlace(popupPlace(box, size, { width: window.innerWidth, height: window.innerHeight }));
+    };
+    measure();
+    window.addEventListener('resize', measure);
+    window.addEventListener('scroll', measure, true);
+    return () => {
+      window.removeEventListener('resize', measure);
+      window.removeEventListener('scroll', measure, true);
+    };
+  }, [open, fixedPopup]);
 
   // A value changed from outside drops what was being typed.
   useEffect(() => {
@@ -78,7 +140,7 @@ export function DateField({ label, id: givenId, value, onChange, disabled, valid
 
   const commit = () => {
     if (typed === null) return;
-    const entry = readDateEntry(typed);
+    const entry = readEntry(typed);
     if (entry.kind === 'problem') {
       setProblem(entry.message);
       return;
@@ -90,12 +152,14 @@ export function DateField({ label, id: givenId, value, onChange, disabled, valid
     pass(iso);
   };
 
-  const choose = (day: Day) => {
+  const chooseValue = (iso: string) => {
     setOpen(false);
     setTyped(null);
     setProblem(null);
-    pass(isoOf(day));
+    pass(iso);
+    inputRef.current?.focus();
   };
+  const choose = (day: Day) => chooseValue(isoOf(day));
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key === 'Escape') {
@@ -139,7 +203,10 @@ export function DateField({ label, id: givenId, value, onChange, disabled, valid
       <label htmlFor={id}>{label}</label>
       <div className="date-field-row">
         <input
+          ref={inputRef}
           id={id}
+          name={name}
+          spellCheck={false}
           type="text"
           inputMode="numeric"
           autoComplete="off"
@@ -151,7 +218,7 @@ export function DateField({ label, id: givenId, value, onChange, disabled, valid
           onChange={(event) => {
             const next = event.target.value;
             setTyped(next);
-            const entry = readDateEntry(next);
+            const entry = readEntry(next);
             setProblem(entry.kind === 'problem' ? entry.message : null);
           }}
           onFocus={openCalendar}
@@ -174,7 +241,13 @@ export function DateField({ label, id: givenId, value, onChange, disabled, valid
         </p>
       )}
       {open && (
-        <div className="calendar" role="dialog" aria-label="Choose date">
+        <div
+          className={fixedPopup ? 'calendar calendar-fixed' : 'calendar'}
+          role="dialog"
+          aria-label={calendarLabel}
+          ref={popupRef}
+          style={fixedPopup ? { position: 'fixed', top: place?.top ?? 0, left: place?.left ?? 0, visibility: place ? 'visible' : 'hidden' } : undefined}
+        >
           <div className="calendar-head">
             <button type="button" disabled={!canMove(-12)} onClick={() => moveMonths(-12)} aria-label="Previous year">
               «
@@ -229,6 +302,16 @@ export function DateField({ label, id: givenId, value, onChange, disabled, valid
               );
             })}
           </div>
+          {todayAndClear && (
+            <div className="calendar-foot">
+              <button type="button" onMouseDown={(event) => event.preventDefault()} onClick={() => choose(today())}>
+                Today
+              </button>
+              <button type="button" onMouseDown={(event) => event.preventDefault()} onClick={() => chooseValue('')}>
+                Clear
+              </button>
+            </div>
+          )}
         </div>
       )}
     </div>

@@ -12,14 +12,21 @@ export function daysInMonth(year: number, month: number): number {
   return [31, isLeapYear(year) ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31][month - 1]!;
 }
 
+export interface DateEntryOptions {
+  /** Only dd/mm/yyyy is read; the ISO and eight-digit forms are refused as badly shaped. */
+  dayMonthYearOnly?: boolean;
+}
+
 /** Checks a typed date; numbers in the problems appear as typed. */
-export function readDateEntry(typed: string): DateEntry {
+export function readDateEntry(typed: string, options: DateEntryOptions = {}): DateEntry {
   const text = typed.trim();
   if (text === '') return { kind: 'empty' };
   let dd: string, mm: string, yyyy: string;
   let m: RegExpExecArray | null;
   if ((m = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(text))) {
     [dd, mm, yyyy] = [m[1]!, m[2]!, m[3]!];
+  } else if (options.dayMonthYearOnly) {
+    return { kind: 'problem', message: dateShapeProblem };
   } else if ((m = /^(\d{4})[-/](\d{2})[-/](\d{2})$/.exec(text))) {
     [yyyy, mm, dd] = [m[1]!, m[2]!, m[3]!];
   } else if ((m = /^(\d{2})(\d{2})((?:19|20)\d{2})$/.exec(text))) {

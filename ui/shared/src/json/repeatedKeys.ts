@@ -84,3 +84,16 @@ export function findRepeatedKey(text: string): RepeatedKey | null {
   }
   return null;
 }
+
+/** The core reader's words for a key repeated in one object. */
+export const REPEATED_KEY_MESSAGE = 'Duplicate JSON object key is not supported';
+
+/**
+ * Parses a JSON text strictly: a repeated key anywhere is refused with the
+ * core reader's words before JSON.parse runs; a syntax error keeps
+ * JSON.parse's own description. Throws an Error either way.
+ */
+export function parseStrictJson(text: string): unknown {
+  if (findRepeatedKey(text) !== null) throw new Error(REPEATED_KEY_MESSAGE);
+  return JSON.parse(text) as unknown;
+}

@@ -26,7 +26,7 @@ export const isDateForm = (value: unknown): value is string => typeof value === 
 /** A "YYYY-MM-DD" text naming a calendar day the journal values accept. */
 export const isRealDate = (value: unknown): value is string => isDateForm(value) && parseIsoDate(value) !== null;
 export const isRealDateOrNull = (value: unknown) => value === null || isRealDate(value);
-const isTextList = (value: unknown) => Array.isArray(value) && value.every(isText);
+export const isTextList = (value: unknown) => Array.isArray(value) && value.every(isText);
 const inRange = (value: unknown, low: number, high: number) => isInteger(value) && value >= low && value <= high;
 
 const GRAMMARS = new Set(['pairedReferenceListing', 'flatDocumentRegister', 'hierarchicalBatchListing']);

@@ -1,0 +1,110 @@
+// Benchmark (run by hand, not a test): a 250,000-row Account Transactions
+// report from its choice in the real window to the sample pass, against the
+// same pure functions on the same file in Node (the flow bench of the page,
+// started from here after the window run), one run of each. While the window
+// reads, a key press is sent every 100 ms through the browser's input; the
+// delay from each event's time stamp to its handler and to the next frame is
+// kept. Prints the window time (the file handed to the page over the
+// debugging protocol included), the Node time, their ratio and the delays.
+//
+//   LEDVIK_BIN=build/bin node tests/browser/journal-picker-bench.mjs
+
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { isolatedEnvironment, startProgram } from './harness.mjs';
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const ROWS = 250_000;
+
+function report(path) {
+  const lines = ['Account Transactions', 'For the period 1 March 2024 to 28 February 2025', 'Date,Source,Description,Debit (ZAR),Credit (ZAR),Account'];
+  const journals = Math.floor((ROWS - lines.length) / 3);
+  for (let j = 1; j <= journals; j++) {
+    const day = String((j % 28) + 1).padStart(2, '0');
+    const what = j % 10 === 0 ? 'Wages' : j % 97 === 0 ? 'Director gift' : 'Rent';
+    const amount = j % 500 === 0 ? '"300,000.00"' : `${100 + (j % 900)}.${String(j % 100).padStart(2, '0')}`;
+    lines.push(`#${j}`, `${day}/02/2025,Manual Journal,${what} ${j},${amount},,Expenses (6100)`, `${day}/02/2025,Manual Journal,,,${amount},Bank (1000)`);
+  }
+  writeFileSync(path, `${lines.join('\n')}\n`);
+  return lines.length;
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length === 0 ? NaN : s[Math.floor(s.length / 2)];
+};
+
+const iso = isolatedEnvironment();
+const papers = join(iso.root, 'papers');
+const folder = join(papers, 'engagements', 'Acme-2025-02-28');
+mkdirSync(folder, { recursive: true });
+writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2025-02-28', materiality: { performance: 250000 } }));
+const file = join(iso.root, 'report.csv');
+const rows = report(file);
+const env = { LEDVIK_PAPERS_ROOT: papers, LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' };
+const app = await startProgram({ program: 'ledvik_journal_picker', env, isolation: iso });
+let windowSeconds;
+const steps = [];
+let delays;
+try {
+  const { page } = app;
+  page.setDefaultTimeout(900000);
+  const button = (name) => page.getByRole('button', { name, exact: true });
+  await page.getByText('Step 1 of 4', { exact: true }).waitFor();
+  for (let i = 0; i < 3; i++) await button('Next').click();
+  await button('Import the journal report').click();
+  await page.getByRole('heading', { name: 'Bring in the journal report' }).waitFor();
+  await page.evaluate(() => {
+    window.__bench = { delays: [] };
+    window.addEventListener('keydown', (event) => {
+      const handled = performance.now() - event.timeStamp;
+      requestAnimationFrame(() => window.__bench.delays.push([handled, performance.now() - event.timeStamp]));
+    });
+  });
+  let reading = true;
+  const presses = (async () => {
+    while (reading) {
+      await page.keyboard.press('Shift');
+      await new Promise((r) => setTimeout(r, 100));
+    }
+  })();
+  const started = performance.now();
+  await page.getByLabel('Journal report workbook').setInputFiles(file);
+  await page.getByRole('heading', { name: 'Do these look like the routine population?' }).waitFor({ timeout: 600000 });
+  reading = false;
+  await presses;
+  steps.push(['choice to the routine pass', performance.now() - started]);
+  await button('Looks correct, extract material and year end').click();
+  await page.getByRole('heading', { name: 'What is left after material and year end' }).waitFor({ timeout: 600000 });
+  steps.push(['to the unusual pass', performance.now() - started - steps[0][1]]);
+  await button('View the sample').click();
+  await page.getByRole('heading', { name: 'Material, year end, unusual, kept' }).waitFor({ timeout: 600000 });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+  windowSeconds = (performance.now() - started) / 1000;
+  steps.push(['to the sample pass', windowSeconds * 1000 - steps[0][1] - steps[1][1]]);
+  delays = await page.evaluate(() => window.__bench.delays);
+} finally {
+  await app.stop();
+}
+
+const node = spawnSync('npx', ['vitest', 'bench', '--run', 'apps/journal-picker/ui/src/screens/flow.bench.ts'], {
+  cwd: repo,
+  env: { ...process.env, JP_BENCH_FILE: file },
+  encoding: 'utf8',
+});
+iso.cleanup();
+const line = /node: ([\d.]+) s/.exec(node.stdout);
+const nodeSeconds = line ? Number(line[1]) : NaN;
+const handled = delays.map((d) => d[0]);
+const framed = delays.map((d) => d[1]);
+console.log(`report: ${rows.toLocaleString('en-US')} rows`);
+console.log(`window, choice to the sample pass: ${windowSeconds.toFixed(2)} s`);
+for (const [name, ms] of steps) console.log(`  ${name}: ${(ms / 1000).toFixed(2)} s`);
+console.log(`node, the same functions on the same file: ${Number.isNaN(nodeSeconds) ? `not measured\n${node.stdout}\n${node.stderr}` : `${nodeSeconds.toFixed(2)} s`}`);
+for (const l of node.stdout.split('\n').filter((l) => /^(node:|journals )/.test(l.trim()))) console.log(`  ${l.trim()}`);
+if (!Number.isNaN(nodeSeconds)) console.log(`ratio: ${(windowSeconds / nodeSeconds).toFixed(1)} times the Node time`);
+console.log(
+  `input delay while reading (${delays.length} key presses): to the handler median ${median(handled).toFixed(1)} ms, max ${Math.max(...handled).toFixed(1)} ms; to the next frame median ${median(framed).toFixed(1)} ms, max ${Math.max(...framed).toFixed(1)} ms`,
+);
