@@ -12,6 +12,12 @@
 //                    ledgerPostings, pairPostings, enteredBy,
 //                    transactionNumber, usualSource, unusualSource}
 //   PostingView     {posting, contra, reversal, risk}
+//   Trace           {id, postingId, note, pinnedAt, fingerprint, preparer}
+//   AccountLine     {postingId, date, reference, description, debit, credit,
+//                    balance, sourceType, unusualSource, contraWords, sheet,
+//                    sourceRow}
+//   AccountSummary  {accountCode, accountName, postings, debit, credit,
+//                    balance}
 //
 //   LEDVIK_TRY(std::string reply, records::to_compact_text(view));
 //
@@ -152,6 +158,80 @@ constexpr auto record_schema(records::For<PostingView>) {
                       r::required("contra", &S::contra, r::record<OtherSide>),
                       r::required("reversal", &S::reversal, r::record<ReversalFinding>),
                       r::required("risk", &S::risk, r::record<PostingRisk>));
+}
+
+// A pinned posting, as the traces file keeps it: every member required.
+struct Trace {
+  std::string id;
+  std::string posting_id;
+  std::string note;
+  std::string pinned_at;
+  std::string fingerprint;  // the ledger's when the pin was made
+  std::string preparer;
+  friend bool operator==(const Trace&, const Trace&) = default;
+};
+
+// One posting of an account, with the running balance after it.
+struct AccountLine {
+  std::string posting_id;
+  std::string date;
+  std::string reference;
+  std::string description;
+  std::string debit;
+  std::string credit;
+  std::string balance;
+  std::string source_type;
+  bool unusual_source = false;
+  std::string contra_words;
+  std::string sheet;
+  std::uint32_t source_row = 0;
+  friend bool operator==(const AccountLine&, const AccountLine&) = default;
+};
+
+// An account of the ledger with its two-decimal totals.
+struct AccountSummary {
+  std::string account_code;
+  std::string account_name;
+  std::uint32_t postings = 0;
+  std::string debit;
+  std::string credit;
+  std::string balance;  // debit minus credit
+  friend bool operator==(const AccountSummary&, const AccountSummary&) = default;
+};
+
+constexpr auto record_schema(records::For<Trace>) {
+  namespace r = records;
+  using S = Trace;
+  return r::positional_schema<S>("struct Trace", r::Unknown::Ignore, r::required("id", &S::id, r::text),
+                                 r::required("postingId", &S::posting_id, r::text),
+                                 r::required("note", &S::note, r::text),
+                                 r::required("pinnedAt", &S::pinned_at, r::text),
+                                 r::required("fingerprint", &S::fingerprint, r::text),
+                                 r::required("preparer", &S::preparer, r::text));
+}
+
+constexpr auto record_schema(records::For<AccountLine>) {
+  namespace r = records;
+  using S = AccountLine;
+  return r::schema<S>(
+      "struct AccountLine", r::Unknown::Ignore, r::required("postingId", &S::posting_id, r::text),
+      r::required("date", &S::date, r::text), r::required("reference", &S::reference, r::text),
+      r::required("description", &S::description, r::text), r::required("debit", &S::debit, r::text),
+      r::required("credit", &S::credit, r::text), r::required("balance", &S::balance, r::text),
+      r::required("sourceType", &S::source_type, r::text),
+      r::required("unusualSource", &S::unusual_source, r::boolean),
+      r::required("contraWords", &S::contra_words, r::text), r::required("sheet", &S::sheet, r::text),
+      r::required("sourceRow", &S::source_row, r::u32));
+}
+
+constexpr auto record_schema(records::For<AccountSummary>) {
+  namespace r = records;
+  using S = AccountSummary;
+  return r::schema<S>("struct AccountSummary", r::Unknown::Ignore,
+                      r::required("accountCode", &S::account_code, r::text),
+                      r::required("accountName", &S::account_name, r::text),
+                      r::required("postings", &S::postings, r::u32), r::required("debit", &S::debit, r::text),
+                      r::required("credit", &S::credit, r::text), r::required("balance", &S::balance, r::text));
 }
 
 }  // namespace ledvik::workpapers
