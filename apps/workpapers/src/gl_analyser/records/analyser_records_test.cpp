@@ -44,14 +44,14 @@ TEST(AnalyserRecords, APostingWithoutADebit) {
 }
 
 TEST(AnalyserRecords, ExplanationsWriteEveryMemberWithNulls) {
-  const PostingSummary leg{"p3", "2000", "Sales", "2025-01-31", "INV-1", "Sale", "", "100.00", "GL", 9, "SJ"};
-  const OtherSide contra{"B", "Same reference, same date.", false, 0, std::nullopt, {leg}};
+  const AnalyserPosting leg{"p3", "2000", "Sales", "2025-01-31", "INV-1", "Sale", "", "100.00", "GL", 9, "SJ"};
+  const ContraExplanation contra{"B", "Same reference, same date.", false, 0, std::nullopt, {leg}};
   EXPECT_EQ(*records::to_compact_text(contra),
             R"({"rung":"B","words":"Same reference, same date.","batch":false,"batchSize":0,"unexplained":null,)"
             R"("legs":[{"postingId":"p3","accountCode":"2000","accountName":"Sales","date":"2025-01-31",)"
             R"("reference":"INV-1","description":"Sale","debit":"","credit":"100.00","sheet":"GL","sourceRow":9,)"
             R"("sourceType":"SJ"}]})");
-  const ReversalFinding none{"none", "No later posting reverses this one.", "2025-02-28", {}, std::nullopt,
+  const ReversalExplanation none{"none", "No later posting reverses this one.", "2025-02-28", {}, std::nullopt,
                              std::nullopt};
   EXPECT_EQ(*records::to_compact_text(none),
             R"({"rung":"none","words":"No later posting reverses this one.","ledgerThrough":"2025-02-28",)"
@@ -99,6 +99,14 @@ TEST(AccountSummaries, SortedByCodeBytesWithTwoDecimalTotals) {
   auto empty = account_summaries(*ledger_of({}, std::string(64, 'd')));
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
+}
+
+TEST(Traces, AnEntryWhosePostingLeftTheLedger) {
+  const TraceEntry entry{{"t1", "p9", "Ask", "2026-03-01", "ab", "AB"}, "The posting is no longer in the ledger.",
+                         std::nullopt};
+  EXPECT_EQ(*records::to_compact_text(entry),
+            R"({"trace":{"id":"t1","postingId":"p9","note":"Ask","pinnedAt":"2026-03-01","fingerprint":"ab",)"
+            R"("preparer":"AB"},"notice":"The posting is no longer in the ledger.","transaction":null})");
 }
 
 TEST(Traces, ReadingFromTheTracesFile) {
