@@ -277,8 +277,8 @@ std::int64_t day_number(std::string_view date) noexcept {
   return date_part(date.substr(0, 4)) * 372 + date_part(date.substr(5, 2)) * 31 + date_part(date.substr(8, 2));
 }
 
-PostingSummary posting_summary(const AnalysedPosting& posting) {
-  return PostingSummary{posting.posting_id,  posting.account_code, posting.account_name,   posting.date,
+AnalyserPosting posting_summary(const AnalysedPosting& posting) {
+  return AnalyserPosting{posting.posting_id,  posting.account_code, posting.account_name,   posting.date,
                         posting.reference,   posting.description,  amount_text(posting.debit),
                         amount_text(posting.credit), posting.sheet, posting.source_row, posting.source_type};
 }

@@ -173,6 +173,6 @@ inline constexpr std::size_t max_transaction_postings = 50;
 [[nodiscard]] std::string posting_label(const AnalysedPosting& posting);
 // A rough day count for how near two dates are.
 [[nodiscard]] std::int64_t day_number(std::string_view date) noexcept;
-[[nodiscard]] PostingSummary posting_summary(const AnalysedPosting& posting);
+[[nodiscard]] AnalyserPosting posting_summary(const AnalysedPosting& posting);
 
 }  // namespace ledvik::workpapers

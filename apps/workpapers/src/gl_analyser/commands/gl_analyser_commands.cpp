@@ -110,7 +110,7 @@ void gl_analyser_transaction(const platform::CommandCall& call) {
   if (!opened) return void(call.responder.reject_text(opened.error()));
   if (!*opened) return void(call.responder.reject_text(ledger_refusal_message(opened->error())));
   const std::shared_ptr<const AnalysedLedger> ledger = **opened;
-  const std::optional<PostingView> view = build_posting_view(*ledger, args->posting_id);
+  const std::optional<AnalyserTransaction> view = build_posting_view(*ledger, args->posting_id);
   if (!view) return void(call.responder.reject_text(unknown_posting_message));
   answer_with(call.responder, records::to_compact_text(*view));
 }

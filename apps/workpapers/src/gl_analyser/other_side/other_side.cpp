@@ -20,8 +20,8 @@ std::string ascii_lower(std::string_view text) {
   return out;
 }
 
-OtherSide rung_with(std::string rung, std::string words, const AnalysedLedger& ledger, const Positions& legs) {
-  OtherSide side;
+ContraExplanation rung_with(std::string rung, std::string words, const AnalysedLedger& ledger, const Positions& legs) {
+  ContraExplanation side;
   side.rung = std::move(rung);
   side.words = std::move(words);
   for (std::uint32_t at : legs) side.legs.push_back(posting_summary(ledger.postings[at]));
@@ -35,7 +35,7 @@ std::optional<std::int64_t> positive_cents(const AnalysedPosting& posting) {
   return cents;
 }
 
-OtherSide batch_side(const AnalysedLedger& ledger, std::uint32_t position, const Positions& group) {
+ContraExplanation batch_side(const AnalysedLedger& ledger, std::uint32_t position, const Positions& group) {
   const AnalysedPosting& p = ledger.postings[position];
   const Column side = opposite(posting_side(p));
   const Decimal amount = posting_amount(p);
@@ -45,7 +45,7 @@ OtherSide batch_side(const AnalysedLedger& ledger, std::uint32_t position, const
     const AnalysedPosting& c = ledger.postings[at];
     if (at != position && posting_side(c) == side && posting_amount(c).is_positive()) candidates.push_back(at);
   }
-  OtherSide out;
+  ContraExplanation out;
   out.rung = "batch";
   out.batch = true;
   out.batch_size = static_cast<std::uint32_t>(group.size());
@@ -129,7 +129,7 @@ OtherSide batch_side(const AnalysedLedger& ledger, std::uint32_t position, const
 
 }  // namespace
 
-OtherSide find_other_side(const AnalysedLedger& ledger, std::uint32_t position) {
+ContraExplanation find_other_side(const AnalysedLedger& ledger, std::uint32_t position) {
   const AnalysedPosting& p = ledger.postings[position];
   const Column other = opposite(posting_side(p));
   const Decimal amount = posting_amount(p);
@@ -170,7 +170,7 @@ OtherSide find_other_side(const AnalysedLedger& ledger, std::uint32_t position) 
           return rung_with("C", "Balanced under this reference, over several dates.", ledger, group);
         }
         const Decimal unexplained = net ? net->abs() : Decimal();
-        OtherSide side = rung_with("D",
+        ContraExplanation side = rung_with("D",
                                    "Part of the other side is not in this ledger: " +
                                        money_text(unexplained, ledger.facts.currency) + " unexplained.",
                                    ledger, group);

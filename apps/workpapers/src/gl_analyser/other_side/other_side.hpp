@@ -4,7 +4,7 @@
 // that applies. A rung that only suggests candidates says so in its words;
 // no candidate is ever chosen as the answer.
 //
-//   OtherSide side = find_other_side(*ledger, position);   // side.rung: "A" .. "F" or "batch"
+//   ContraExplanation side = find_other_side(*ledger, position);   // side.rung: "A" .. "F" or "batch"
 
 #include <cstdint>
 
@@ -16,6 +16,6 @@ namespace ledvik::workpapers {
 // The most legs a rung that lists candidates offers.
 inline constexpr std::size_t max_other_side_legs = 8;
 
-[[nodiscard]] OtherSide find_other_side(const AnalysedLedger& ledger, std::uint32_t position);
+[[nodiscard]] ContraExplanation find_other_side(const AnalysedLedger& ledger, std::uint32_t position);
 
 }  // namespace ledvik::workpapers

@@ -73,8 +73,8 @@ std::optional<std::string> reposted_to(const AnalysedLedger& ledger, std::uint32
   return std::nullopt;
 }
 
-std::vector<PostingSummary> summaries(const AnalysedLedger& ledger, const Positions& positions) {
-  std::vector<PostingSummary> out;
+std::vector<AnalyserPosting> summaries(const AnalysedLedger& ledger, const Positions& positions) {
+  std::vector<AnalyserPosting> out;
   for (std::uint32_t at : positions) out.push_back(posting_summary(ledger.postings[at]));
   return out;
 }
@@ -140,7 +140,7 @@ std::string usual_source(const AnalysedLedger& ledger, const AnalysedPosting& p)
   return best ? best->first : std::string();
 }
 
-PostingRisk risk_of(const AnalysedLedger& ledger, std::uint32_t position, const OtherSide& other) {
+PostingRisk risk_of(const AnalysedLedger& ledger, std::uint32_t position, const ContraExplanation& other) {
   const AnalysedPosting& p = ledger.postings[position];
   PostingRisk risk;
   risk.date = p.date;
@@ -155,7 +155,7 @@ PostingRisk risk_of(const AnalysedLedger& ledger, std::uint32_t position, const 
   risk.account_postings = group == ledger.account_groups.end() ? 0 : static_cast<std::uint32_t>(group->second.size());
   risk.ledger_postings = static_cast<std::uint32_t>(ledger.postings.size());
   if (other.rung == "A" || other.rung == "B" || other.rung == "C") {
-    for (const PostingSummary& leg : other.legs) {
+    for (const AnalyserPosting& leg : other.legs) {
       const std::string key = account_key(leg.account_code);
       if (key.empty() || key == p.account_key) continue;
       const auto pair = key < p.account_key ? std::pair(key, p.account_key) : std::pair(p.account_key, key);
@@ -230,23 +230,23 @@ bool texts_linked(const AnalysedPosting& later, const AnalysedPosting& earlier) 
 
 // ---- The view ----------------------------------------------------------------------------
 
-std::optional<PostingView> build_posting_view(const AnalysedLedger& ledger, std::string_view posting_id) {
+std::optional<AnalyserTransaction> build_posting_view(const AnalysedLedger& ledger, std::string_view posting_id) {
   const std::optional<std::uint32_t> found = find_posting(ledger, posting_id);
   if (!found) return std::nullopt;
   const std::uint32_t position = *found;
   const AnalysedPosting& p = ledger.postings[position];
 
-  PostingView view;
+  AnalyserTransaction view;
   view.posting = posting_summary(p);
   view.contra = find_other_side(ledger, position);
-  ReversalFinding& reversal = view.reversal;
+  ReversalExplanation& reversal = view.reversal;
   reversal.ledger_through = display_date(ledger.last_date);
   const std::string not_reversed = "Not reversed in this ledger, which runs to " + reversal.ledger_through + ".";
 
   Positions transaction{position};
   if (view.contra.rung == "B" || view.contra.rung == "C") {
     transaction.clear();
-    for (const PostingSummary& leg : view.contra.legs) {
+    for (const AnalyserPosting& leg : view.contra.legs) {
       if (auto at = find_posting(ledger, leg.posting_id)) transaction.push_back(*at);
     }
   }

@@ -4,7 +4,7 @@
 // it reverses an earlier posting, where it was posted again, and the facts
 // the journal-risk list works from.
 //
-//   std::optional<PostingView> view = build_posting_view(*ledger, "p12");
+//   std::optional<AnalyserTransaction> view = build_posting_view(*ledger, "p12");
 //   if (!view) ...  // no such posting
 //
 // A reversal counts as found only when the later postings are linked to this
@@ -25,7 +25,7 @@ inline constexpr std::string_view unknown_posting_message = "That posting is not
 // The most possible reversals a view lists.
 inline constexpr std::size_t max_possible_reversals = 5;
 
-[[nodiscard]] std::optional<PostingView> build_posting_view(const AnalysedLedger& ledger,
+[[nodiscard]] std::optional<AnalyserTransaction> build_posting_view(const AnalysedLedger& ledger,
                                                             std::string_view posting_id);
 
 // ---- Text links ------------------------------------------------------------------
