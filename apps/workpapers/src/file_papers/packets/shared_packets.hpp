@@ -2,7 +2,8 @@
 // The packets the file papers publish into the engagement folder for the
 // other papers: the bank reconciliation (`bank-recon.v1.json`) and the bank
 // activity (`bank-activity.v1.json`), and the one locked write that they and
-// the shared trial balance go through.
+// the shared trial balance go through. Their items are the cash-and-bank
+// paper's item records (bank_items.hpp).
 //
 //   LEDVIK_TRY(auto value, bank_recon_value(packet));
 //   LEDVIK_TRY(auto path, store_shared_packet(root, client, year_end, bank_recon_file, bank_recon_schema, value));
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "file_papers/bank_items.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
@@ -24,17 +26,6 @@ inline constexpr std::string_view bank_recon_file = "bank-recon.v1.json";
 inline constexpr std::string_view bank_recon_schema = "ledvik.bankRecon.v1";
 inline constexpr std::string_view bank_activity_file = "bank-activity.v1.json";
 inline constexpr std::string_view bank_activity_schema = "ledvik.bankActivity.v1";
-
-struct SharedBankReconItem {
-  std::string id;
-  std::string date;
-  std::string reference;
-  std::string description;
-  std::string amount;
-  std::string side;
-  std::string kind;
-  friend bool operator==(const SharedBankReconItem&, const SharedBankReconItem&) = default;
-};
 
 struct SharedBankReconPacket {
   std::string schema;
@@ -49,18 +40,6 @@ struct SharedBankReconPacket {
   friend bool operator==(const SharedBankReconPacket&, const SharedBankReconPacket&) = default;
 };
 
-struct SharedBankActivityLine {
-  std::string id;
-  std::string date;
-  std::string account_code;
-  std::string account_name;
-  std::string description;
-  std::string reference;
-  std::string debit;
-  std::string credit;
-  friend bool operator==(const SharedBankActivityLine&, const SharedBankActivityLine&) = default;
-};
-
 struct SharedBankActivityPacket {
   std::string schema;
   std::string source_path;
@@ -68,16 +47,6 @@ struct SharedBankActivityPacket {
   std::vector<SharedBankActivityLine> lines;
   friend bool operator==(const SharedBankActivityPacket&, const SharedBankActivityPacket&) = default;
 };
-
-constexpr auto record_schema(records::For<SharedBankReconItem>) {
-  namespace r = records;
-  using I = SharedBankReconItem;
-  return r::schema<I>("struct SharedBankReconItem", r::Unknown::Ignore, r::required("id", &I::id, r::text),
-                      r::required("date", &I::date, r::text), r::required("reference", &I::reference, r::text),
-                      r::required("description", &I::description, r::text),
-                      r::required("amount", &I::amount, r::text), r::empty_when_missing("side", &I::side, r::text),
-                      r::empty_when_missing("kind", &I::kind, r::text));
-}
 
 constexpr auto record_schema(records::For<SharedBankReconPacket>) {
   namespace r = records;
@@ -92,18 +61,6 @@ constexpr auto record_schema(records::For<SharedBankReconPacket>) {
       r::required("difference", &P::difference, r::text),
       r::empty_when_missing("items", &P::items, r::list(r::record<SharedBankReconItem>)),
       r::empty_when_missing("cutoff", &P::cutoff, r::list(r::record<SharedBankReconItem>)));
-}
-
-constexpr auto record_schema(records::For<SharedBankActivityLine>) {
-  namespace r = records;
-  using L = SharedBankActivityLine;
-  return r::schema<L>("struct SharedBankActivityLine", r::Unknown::Ignore, r::required("id", &L::id, r::text),
-                      r::required("date", &L::date, r::text), r::required("accountCode", &L::account_code, r::text),
-                      r::empty_when_missing("accountName", &L::account_name, r::text),
-                      r::required("description", &L::description, r::text),
-                      r::required("reference", &L::reference, r::text),
-                      r::empty_when_missing("debit", &L::debit, r::text),
-                      r::empty_when_missing("credit", &L::credit, r::text));
 }
 
 constexpr auto record_schema(records::For<SharedBankActivityPacket>) {
