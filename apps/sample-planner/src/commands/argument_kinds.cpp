@@ -140,8 +140,7 @@ Result<DecodedArguments> decode_arguments(const PlannerCommand& command, const p
   const bool takes_bytes = std::any_of(command.arguments.begin(), command.arguments.end(), [](const ArgumentSpec& spec) {
     return spec.kind == ArgKind::Bytes || spec.kind == ArgKind::OptionalBytes;
   });
-  program_kit::ArgumentReader args(command.name, call.args_json,
-                                   call.bytes_payload() ? program_kit::Payload::Bytes : program_kit::Payload::Json,
+  program_kit::ArgumentReader args(command.name, call,
                                    takes_bytes ? program_kit::Reading::ByMember : program_kit::Reading::Whole);
   for (const ArgumentSpec& spec : command.arguments) {
     ArgumentValue value;

@@ -13,6 +13,7 @@
 #include "commands/workers.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/sample_planning/disclosure/method_disclosure.hpp"
+#include "ledvik/platform/shell/application.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "testing/document_arguments.hpp"
 
@@ -321,6 +322,55 @@ std::string well_formed_arguments(const PlannerCommand& command, std::string_vie
   }
   args += "}";
   return args;
+}
+
+// A request as the window receives it: the shell checks the whole body once
+// and hands the arguments on with the members it found; the command decodes
+// them as it decodes their own text, the same values and the same refusals
+// (words and positions) for every row of the table and the byte lists.
+TEST(PlannerDispatch, ArgumentsTheShellCheckedDecodeAsTheirOwnText) {
+  struct Case {
+    std::string command;
+    std::string args;
+  };
+  std::vector<Case> cases = {
+      {"save_gl_template", "{\"bytes\":[80,75,\n3,4,0,255]}"},
+      {"save_gl_template", R"({"bytes":[1,256]})"},
+      {"save_gl_template", "{\n \"bytes\" : [1,\n 2.5]}"},
+      {"save_gl_template", R"({"bytes":null})"},
+      {"save_gl_template", R"({"bytes":"AQI="})"},
+      {"save_gl_template", R"([1,2])"},
+      {"save_gl_template", R"({})"},
+      {"export_audit_selection_workbook", R"({"project":[],"bytes":[1],"suggestedName":"s","actor":"AB"})"},
+      {"export_audit_selection_workbook", R"({"project":{},"bytes":[1],"suggestedName":"s","actor":"AB","jsonBytes":[-1]})"},
+  };
+  for (const auto& command : planner_commands()) {
+    if (!command.raw_frame) cases.push_back({std::string(command.name), well_formed_arguments(command)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args.substr(0, 80));
+    const std::string body = "{\"name\":\"" + c.command + "\",\"args\":" + c.args + "}";
+    auto request = platform::parse_command_request(body);
+    ASSERT_TRUE(request.has_value()) << request.error();
+    ASSERT_NE(request->checked_args, nullptr);
+    CommandCall checked = Captured{}.call(c.command, request->args_json);
+    checked.checked_args = request->checked_args;
+    const CommandCall own = Captured{}.call(c.command, c.args);
+    const PlannerCommand& row = planner_command(c.command);
+    auto from_shell = decode_arguments(row, checked);
+    auto from_text = decode_arguments(row, own);
+    ASSERT_EQ(from_shell.has_value(), from_text.has_value()) << (from_shell ? from_text.error() : from_shell.error());
+    if (!from_shell) {
+      EXPECT_EQ(from_shell.error(), from_text.error());
+      continue;
+    }
+    ASSERT_EQ(from_shell->values.size(), from_text->values.size());
+    for (std::size_t i = 0; i < row.arguments.size(); ++i) {
+      if (row.arguments[i].kind == ArgKind::Bytes) {
+        EXPECT_EQ(from_shell->get<std::vector<std::uint8_t>>(i), from_text->get<std::vector<std::uint8_t>>(i));
+      }
+    }
+  }
 }
 
 // Every argument that names a file, in every row of the table, is of the

@@ -29,8 +29,11 @@ class TreeBuilder {
   enum class Keep : std::uint8_t { Everything, NamesOnly };
 
   TreeBuilder(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under,
-              Keep keep = Keep::Everything)
+              Keep keep = Keep::Everything, ObjectParts* parts = nullptr, std::string_view inner = {})
       : lex_(lexer),
+        base_(lexer.cursor()),
+        parts_(parts),
+        inner_(inner),
         discard_(keep == Keep::NamesOnly),
         open_(open),
         max_depth_(options.max_depth),
@@ -86,6 +89,7 @@ class TreeBuilder {
       // A value is complete; close containers and find the next slot.
       for (;;) {
         if (stack_.empty()) return true;
+        if (parts_ != nullptr) note_value_end();
         Value& container = *stack_.back();
         lex_.skip_white_space();
         if (Array* items = container.as_array()) {
@@ -135,6 +139,7 @@ class TreeBuilder {
   // slot, or nullptr after a failure.
   Value* read_member(Object& members) {
     key_.clear();
+    const char* name_at = lex_.cursor();
     if (!lex_.read_text(key_)) return nullptr;
     const SourcePos key_end = lex_.here();
     under_later_wins_name_ = keeps_later_under(key_);
@@ -158,7 +163,49 @@ class TreeBuilder {
     }
     lex_.advance();
     it->second.key_end = key_end;
+    if (parts_ != nullptr) note_member(name_at, it->first, &it->second);
     return &it->second;
+  }
+
+  // Taking the text apart while it is checked (scan_object_parts): the
+  // members of the top-level object, and of the object under the top-level
+  // member named `inner_`, each from its name's opening quote to its value's
+  // last byte.
+  void note_member(const char* name_at, const std::string& name, Value* slot) {
+    std::vector<MemberText>* into = nullptr;
+    if (stack_.size() == 1) {
+      into = &parts_->members;
+      inner_slot_ = nullptr;
+      if (!inner_.empty() && name == inner_) {
+        inner_slot_ = slot;
+        parts_->inner_is_object = false;
+        parts_->inner_members.clear();
+      }
+    } else if (stack_.size() == 2 && inner_slot_ != nullptr && stack_[1] == inner_slot_) {
+      into = &parts_->inner_members;
+    }
+    if (into == nullptr) return;
+    lex_.skip_white_space();  // the value's first byte (the reading skips it anyway)
+    const char* value_at = lex_.cursor();
+    into->push_back(MemberText{name, static_cast<std::size_t>(name_at - base_),
+                               std::string_view(value_at, 0)});
+    if (into == &parts_->members && inner_slot_ != nullptr && !lex_.at_end() && lex_.peek() == '{') {
+      parts_->inner_is_object = true;
+    }
+  }
+
+  // At a value's end, with the container it stands in on top of the stack.
+  void note_value_end() {
+    std::vector<MemberText>* of = nullptr;
+    if (stack_.size() == 1 && stack_[0]->as_object() != nullptr) {
+      of = &parts_->members;
+    } else if (stack_.size() == 2 && inner_slot_ != nullptr && stack_[1] == inner_slot_ &&
+               stack_[1]->as_object() != nullptr) {
+      of = &parts_->inner_members;
+    }
+    if (of == nullptr || of->empty()) return;
+    std::string_view& value = of->back().value;
+    value = std::string_view(value.data(), static_cast<std::size_t>(lex_.cursor() - value.data()));
   }
 
   [[nodiscard]] bool keeps_later_under(std::string_view name) const {
@@ -166,6 +213,11 @@ class TreeBuilder {
   }
 
   Lexer& lex_;
+  const char* base_;  // where the lexer stood at the start (the text's start for scan_object_parts)
+  ObjectParts* parts_;
+  std::string_view inner_;
+  // The slot of the top-level member named inner_ being read, or null.
+  Value* inner_slot_ = nullptr;
   bool discard_;
   std::uint32_t open_;
   std::uint32_t max_depth_;
@@ -215,6 +267,24 @@ bool scan_value_at(Lexer& lexer, std::uint32_t open, const ReadOptions& options,
                    std::string_view under) {
   Value scratch;
   return TreeBuilder(lexer, open, options, under, TreeBuilder::Keep::NamesOnly).read(scratch);
+}
+
+Result<ObjectParts> scan_object_parts(std::string_view text, const ReadOptions& options,
+                                      std::string_view inner) {
+  ObjectParts parts;
+  Lexer lexer(text);
+  Value scratch;
+  if (!TreeBuilder(lexer, 0, options, {}, TreeBuilder::Keep::NamesOnly, &parts, inner).read(scratch)) {
+    return fail(std::move(lexer).take_error());
+  }
+  lexer.skip_white_space();
+  if (!lexer.at_end()) {
+    lexer.fail_here(kTrailingCharacters);
+    return fail(std::move(lexer).take_error());
+  }
+  const std::size_t first = text.find_first_not_of(" \t\n\r");
+  parts.is_object = text[first] == '{';
+  return parts;
 }
 
 bool fail_duplicate_key(Lexer& lexer, std::string_view key, DuplicateKeys words) {

@@ -135,6 +135,70 @@ TEST(JsonScan, ObjectMembersAreTheirOwnText) {
 
 // A member read on its own from where it stands has the positions a reading
 // of the whole text gives it.
+// The one-pass reading judges every text as the scan does, word for word,
+// and takes an accepted object apart as object_members does, the inner
+// object's members included (as object_members gives them for its own text).
+TEST(JsonScan, ObjectPartsAreTheScanAndTheMembersInOnePass) {
+  for (const testing::FailureCase& c : testing::reader_failure_cases()) {
+    SCOPED_TRACE(c.text);
+    const auto parts = scan_object_parts(c.text, ReadOptions{}, "args");
+    ASSERT_FALSE(parts.has_value());
+    EXPECT_EQ(parts.error(), c.error);
+  }
+  std::string long_list = "[";
+  for (int i = 0; i < 100000; ++i) long_list += std::to_string(i % 256) + (i % 997 == 0 ? ",\n " : ",");
+  long_list += "9]";
+  std::vector<std::string> texts = testing::reader_accepted_texts();
+  for (const std::string& more : {
+           std::string(R"({"name":"x","args":{"a":1,"b":[1,{"a":2}],"c":{"a":{}}}})"),
+           std::string(" {\n \"args\" :\t{ \"bytes\" : ") + long_list + " ,\r\n \"p\":\"q\" } , \"name\" : \"x\" }\n",
+           std::string(R"({"args":[{"a":1}],"name":"x"})"),
+           std::string(R"({"args":7})"),
+           std::string(R"({"args":{}})"),
+           std::string(R"({"\u0061rgs":{"k":"v","l":null},"x":{"args":{"z":1}}})"),
+           std::string(R"({"x":{"args":{"z":1}}})"),
+           std::string(R"([{"args":{"z":1}}])"),
+           std::string(R"("args")"),
+       }) {
+    texts.push_back(more);
+  }
+  const auto same = [](const std::vector<MemberText>& got, const std::vector<MemberText>& want, std::size_t shift) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].name, want[i].name);
+      EXPECT_EQ(got[i].name_offset - shift, want[i].name_offset);
+      EXPECT_EQ(got[i].value, want[i].value);
+    }
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 80));
+    const auto parts = scan_object_parts(text, ReadOptions{}, "args");
+    ASSERT_TRUE(parts.has_value()) << parts.error();
+    const std::size_t first = text.find_first_not_of(" \t\n\r");
+    EXPECT_EQ(parts->is_object, text[first] == '{');
+    same(parts->members, object_members(text), 0);
+    const MemberText* args = nullptr;
+    for (const MemberText& m : parts->members) {
+      if (m.name == "args") args = &m;
+    }
+    const bool inner_object = args != nullptr && args->value.front() == '{';
+    EXPECT_EQ(parts->inner_is_object, inner_object);
+    if (inner_object) {
+      same(parts->inner_members, object_members(args->value),
+           static_cast<std::size_t>(args->value.data() - text.data()));
+    } else {
+      EXPECT_TRUE(parts->inner_members.empty());
+    }
+  }
+  // Without an inner name nothing inner is taken; the nesting limit is the scan's.
+  const auto plain = scan_object_parts(R"({"args":{"a":1}})");
+  ASSERT_TRUE(plain.has_value());
+  EXPECT_FALSE(plain->inner_is_object);
+  EXPECT_TRUE(plain->inner_members.empty());
+  const std::string deep = "{\"args\":" + std::string(127, '[') + std::string(127, ']') + "}";
+  EXPECT_EQ(scan_object_parts(deep, ReadOptions{}, "args").error(), scan_strict_json(deep).error());
+}
+
 TEST(JsonScan, ALexerAtAMemberCountsLinesFromTheStart) {
   const std::string text = "{\n  \"a\": [1, \"x\"],\r\n\n    \"b\": {\"c\": [null,\n 2]}, \"d\": 5}";
   const Result<Value> whole = read_strict_json_value(text);

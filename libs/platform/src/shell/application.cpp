@@ -382,7 +382,8 @@ void dispatch_call(const CommandBridge& bridge, CallEvent call, const Headers& w
     call.reply(with_common_headers(std::move(r)));
     return;
   }
-  bridge.invoke(std::move(request->name), std::move(request->args_json), std::move(deliver));
+  bridge.invoke_checked(std::move(request->name), std::move(request->args_json),
+                        std::move(request->checked_args), std::move(deliver));
 }
 
 }  // namespace

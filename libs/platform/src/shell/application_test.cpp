@@ -1,5 +1,7 @@
 #include "ledvik/platform/shell/application.hpp"
 
+#include "ledvik/core/json/scan.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -236,6 +238,44 @@ TEST(CommandRequest, ReadsNameAndArgumentsOrRefuses) {
     const std::string args = c.args != nullptr ? std::string(c.args) : c.body.substr(19, c.body.size() - 20);
     EXPECT_EQ(r->args_json, args);
   }
+}
+
+// The pass that checks the request also takes its arguments apart: the places
+// handed on are those a reading of the arguments' own text finds.
+TEST(CommandRequest, HandsOnTheArgumentsMembersItFoundWhileChecking) {
+  std::string long_list = "[";
+  for (int i = 0; i < 50000; ++i) long_list += std::to_string(i % 256) + (i % 500 == 0 ? ",\n" : ",");
+  long_list += "0]";
+  const std::string bodies[] = {
+      R"({"name":"x","args":{"a":[1,"x"],"b":{"c":{"d":1}},"e":null}})",
+      "{ \"args\" :\t{ \"b\" : [ 1 , 2 ] ,\r\n \"q\":\"}\\\"]\" } , \"name\":\"x\" }",
+      "{\"n\\u0061me\":\"x\",\n\"\\u0061rgs\":{\"by\\u0074es\":[1,2],\n \"p\" : \"/a\"}}",
+      R"({"name":"x","args":{"bytes":)" + long_list + R"(,"project":{"k":[{"a":1}]}}})",
+      R"({"name":"x","args":{}})",
+      R"({"name":"x","args":[{"a":1}]})",
+      R"({"name":"x","args":"text"})",
+  };
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body.substr(0, 80));
+    auto r = parse_command_request(body);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    ASSERT_NE(r->checked_args, nullptr);
+    const CheckedArguments& checked = *r->checked_args;
+    EXPECT_EQ(checked.text_size, r->args_json.size());
+    EXPECT_EQ(checked.object, r->args_json.front() == '{');
+    const auto own = json::object_members(r->args_json);
+    ASSERT_EQ(checked.members.size(), own.size());
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      EXPECT_EQ(checked.members[i].name, own[i].name);
+      EXPECT_EQ(checked.members[i].name_offset, own[i].name_offset);
+      EXPECT_EQ(std::string_view(r->args_json).substr(checked.members[i].value_offset, checked.members[i].value_size),
+                own[i].value);
+    }
+  }
+  // No arguments: nothing checked to hand on.
+  auto bare = parse_command_request(R"({"name":"x"})");
+  ASSERT_TRUE(bare.has_value());
+  EXPECT_EQ(bare->checked_args, nullptr);
 }
 
 // Every answer reaches the page as strict JSON inside its envelope; one that

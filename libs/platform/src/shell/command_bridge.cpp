@@ -154,11 +154,23 @@ void CommandBridge::invoke(std::string name, std::string args_json,
   invoke(std::move(name), std::move(args_json), nullptr, std::move(deliver));
 }
 
+void CommandBridge::invoke_checked(std::string name, std::string args_json,
+                                   std::shared_ptr<const CheckedArguments> checked,
+                                   std::function<void(BridgeAnswer)> deliver) const {
+  CommandCall call{std::move(name), std::move(args_json), Responder(std::move(deliver)), nullptr,
+                   std::move(checked)};
+  dispatch(call);
+}
+
 void CommandBridge::invoke(std::string name, std::string args_json,
                            std::shared_ptr<const std::string> body,
                            std::function<void(BridgeAnswer)> deliver) const {
   CommandCall call{std::move(name), std::move(args_json), Responder(std::move(deliver)),
                    std::move(body)};
+  dispatch(call);
+}
+
+void CommandBridge::dispatch(CommandCall& call) const {
   // The shell keeps its own copy of the responder so that it can still refuse
   // a call the handler reports as not handled.
   const Responder responder = call.responder;

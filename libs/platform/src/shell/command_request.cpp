@@ -1,12 +1,15 @@
 // Reading a command request body, {name, args}, with the core strict scan.
 //
-// The whole body is checked strictly first (a repeated member name, bad UTF-8
-// or nesting deeper than the reader's limit refuses it, in the strict
-// reader's words), without building its value: a body may carry a file as a
-// long list of numbers. The arguments are then handed on as the exact text of
-// the `args` member, never a re-serialisation, so numbers keep their kind and
-// every digit.
+// The whole body is checked strictly (a repeated member name, bad UTF-8 or
+// nesting deeper than the reader's limit refuses it, in the strict reader's
+// words), without building its value: a body may carry a file as a long list
+// of numbers. The same pass finds the body's members and the arguments' own
+// members, so the arguments are handed on as the exact text of the `args`
+// member (never a re-serialisation: numbers keep their kind and every digit)
+// together with where each of their members stands, and a command reading
+// them need not check that text again.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,22 +21,28 @@
 namespace ledvik::platform {
 
 ledvik::Result<CommandRequest> parse_command_request(std::string_view body) {
-  if (auto checked = json::scan_strict_json(body); !checked) {
-    return ledvik::fail("A command request is not JSON: " + checked.error());
-  }
-  const std::size_t first = body.find_first_not_of(" \t\n\r");
-  if (first == std::string_view::npos || body[first] != '{') {
-    return ledvik::fail("A command request is a JSON object {name, args}.");
-  }
-  const std::vector<json::MemberText> members = json::object_members(body);
+  // One pass checks the whole body and takes it, and its arguments, apart.
+  auto parts = json::scan_object_parts(body, json::ReadOptions{}, "args");
+  if (!parts) return ledvik::fail("A command request is not JSON: " + parts.error());
+  if (!parts->is_object) return ledvik::fail("A command request is a JSON object {name, args}.");
   CommandRequest request{std::string(), "{}"};
   bool named = false;
-  for (const json::MemberText& member : members) {
+  for (const json::MemberText& member : parts->members) {
     if (member.name == "name" && !member.value.empty() && member.value.front() == '"') {
       json::Lexer lexer(member.value);
       named = lexer.read_text(request.name);
     } else if (member.name == "args") {
       request.args_json = std::string(member.value);
+      auto checked = std::make_shared<CheckedArguments>();
+      checked->text_size = member.value.size();
+      checked->object = parts->inner_is_object;
+      const std::size_t start = static_cast<std::size_t>(member.value.data() - body.data());
+      for (const json::MemberText& inner : parts->inner_members) {
+        checked->members.push_back(ArgumentMember{
+            inner.name, inner.name_offset - start, static_cast<std::size_t>(inner.value.data() - body.data()) - start,
+            inner.value.size()});
+      }
+      request.checked_args = std::move(checked);
     }
   }
   if (!named) return ledvik::fail("A command request names its command as text.");

@@ -22,6 +22,15 @@ std::string invalid_argument_text(std::string_view command, std::string_view key
 
 ArgumentReader::ArgumentReader(std::string_view command, std::string_view args_json, Payload payload,
                                Reading reading, ShellTexts texts)
+    : ArgumentReader(command, args_json, payload, reading, texts, nullptr) {}
+
+ArgumentReader::ArgumentReader(std::string_view command, const platform::CommandCall& call, Reading reading,
+                               ShellTexts texts)
+    : ArgumentReader(command, call.args_json, call.bytes_payload() ? Payload::Bytes : Payload::Json, reading,
+                     texts, call.checked_args.get()) {}
+
+ArgumentReader::ArgumentReader(std::string_view command, std::string_view args_json, Payload payload,
+                               Reading reading, ShellTexts texts, const platform::CheckedArguments* checked)
     : command_(command), text_(args_json), reading_(reading), texts_(texts) {
   if (payload == Payload::Bytes) {
     shape_ = Shape::Bytes;
@@ -39,18 +48,30 @@ ArgumentReader::ArgumentReader(std::string_view command, std::string_view args_j
     }
     return;
   }
-  auto checked = json::scan_strict_json(args_json);
-  if (!checked) {
-    shape_ = Shape::Unreadable;
-    unreadable_reason_ = checked.error();
-    return;
+  if (checked != nullptr && checked->text_size == args_json.size()) {
+    // Checked strictly with the request the text came in: its places stand.
+    if (!checked->object) {
+      shape_ = Shape::NotObject;
+      return;
+    }
+    members_.reserve(checked->members.size());
+    for (const platform::ArgumentMember& member : checked->members) {
+      members_.push_back(json::MemberText{member.name, member.name_offset,
+                                          args_json.substr(member.value_offset, member.value_size)});
+    }
+  } else {
+    auto parts = json::scan_object_parts(args_json);
+    if (!parts) {
+      shape_ = Shape::Unreadable;
+      unreadable_reason_ = parts.error();
+      return;
+    }
+    if (!parts->is_object) {
+      shape_ = Shape::NotObject;
+      return;
+    }
+    members_ = std::move(parts->members);
   }
-  const std::size_t first = args_json.find_first_not_of(" \t\n\r");
-  if (args_json[first] != '{') {
-    shape_ = Shape::NotObject;
-    return;
-  }
-  members_ = json::object_members(args_json);
   values_.resize(members_.size());
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/platform/shell/application.hpp"
 #include "ledvik/program_kit/command_table.hpp"
 
 namespace ledvik::program_kit {
@@ -310,6 +311,57 @@ TEST(ArgumentReaderTest, BytesReadInOnePassHandOverToTheReaderAtAnyOtherForm) {
     EXPECT_FALSE(reader.required_bytes("bytes")) << bad;
     EXPECT_FALSE(reader.error().empty()) << bad;
   }
+}
+
+// A call whose arguments the shell checked with the whole request is read from
+// the shell's places: the same values and the same refusals, word for word
+// and position for position, as a reader that checks the text itself.
+TEST(ArgumentReaderTest, ArgumentsTheShellCheckedReadAsTheirOwnText) {
+  std::string run;
+  for (int i = 0; i < 5000; ++i) run += std::to_string((i * 7) % 256) + (i % 100 == 99 ? " ,\r\n\t" : ",");
+  const std::string args_texts[] = {
+      R"({"path":"/a","bytes":[1,2,3],"anchor":4})",
+      "{ \"anchor\" : 7 ,\n \"bytes\" :\t[ " + run + "9 ] , \"path\":\"/p\" }",
+      "{\"bytes\":[" + run + "256],\"path\":\"/a\"}",
+      "{\n\"path\":\"/a\",\n\"bytes\":[1,\n2.5]}",
+      R"({"path":7,"bytes":[1]})",
+      R"({"path":"/a\u0000.csv","bytes":[1]})",
+      R"({"bytes":"AQI="})",
+      R"({"b\u0079tes":[5],"path":"/q"})",
+      R"({"path":"/a"})",
+      R"([1,2])",
+      R"("text")",
+      R"({})",
+  };
+  const auto read = [](ArgumentReader& reader) {
+    auto path = reader.required("path", path_text);
+    auto bytes = reader.required_bytes("bytes");
+    auto anchor = reader.optional("anchor", r::u32);
+    if (!reader.ok()) return "refused: " + reader.error() + (reader.path_refused() ? " (path)" : "");
+    std::string out = *path + "|" + std::to_string(bytes->size()) + "|";
+    for (const std::uint8_t b : *bytes) out += std::to_string(b) + ",";
+    return out + "|" + (*anchor ? std::to_string(**anchor) : "none");
+  };
+  for (const std::string& args : args_texts) {
+    SCOPED_TRACE(args.substr(0, 60));
+    const std::string body = R"({"name":"save","args":)" + args + "}";
+    auto request = platform::parse_command_request(body);
+    ASSERT_TRUE(request.has_value()) << request.error();
+    ASSERT_NE(request->checked_args, nullptr);
+    platform::CommandCall call{"save", request->args_json, platform::Responder([](platform::BridgeAnswer) {}),
+                               nullptr, request->checked_args};
+    ArgumentReader from_call("save", call, Reading::ByMember);
+    ArgumentReader from_text("save", args, Payload::Json, Reading::ByMember);
+    EXPECT_EQ(read(from_call), read(from_text));
+  }
+  // Places that do not belong to the text (it changed since) are not used.
+  const std::string body = R"({"name":"save","args":{"path":"/a","bytes":[1]}})";
+  auto request = platform::parse_command_request(body);
+  ASSERT_TRUE(request.has_value());
+  platform::CommandCall call{"save", R"({"path":"/b","bytes":[1,2,3],"x":0})",
+                             platform::Responder([](platform::BridgeAnswer) {}), nullptr, request->checked_args};
+  ArgumentReader changed("save", call, Reading::ByMember);
+  EXPECT_EQ(read(changed), "/b|3|1,2,3,|none");
 }
 
 // An optional list: missing or null gives none; refusals as for a required one;

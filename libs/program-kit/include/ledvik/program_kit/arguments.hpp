@@ -33,7 +33,11 @@
 // list of bytes (`required_bytes`, `optional_bytes`: integers 0 to 255, a
 // file as the page sends it) is read straight from its text into bytes and
 // refused with the words and positions of `records::list(records::u8)`. The
-// reader refers to the arguments text: it must outlive the reader.
+// reader refers to the arguments text: it must outlive the reader. Made from a
+// call whose arguments the shell checked with the whole request, a reader by
+// member takes the members from the shell's reading instead of checking the
+// text again (the text was checked strictly in the request, so every answer
+// is the same).
 
 #include <cstdint>
 #include <optional>
@@ -47,6 +51,7 @@
 #include "ledvik/core/json/scan.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/platform/shell/command_bridge.hpp"
 
 namespace ledvik::program_kit {
 
@@ -86,6 +91,11 @@ class ArgumentReader {
  public:
   ArgumentReader(std::string_view command, std::string_view args_json, Payload payload = Payload::Json,
                  Reading reading = Reading::Whole, ShellTexts texts = ShellTexts::Bare);
+  // The call's arguments (or its bytes payload). Read by member, arguments
+  // the shell has already checked with the whole request are taken apart
+  // from its reading, not checked again; the answers are the same.
+  ArgumentReader(std::string_view command, const platform::CommandCall& call, Reading reading,
+                 ShellTexts texts = ShellTexts::Bare);
 
   // The value under `key`, read by `codec`; none once a key has failed.
   template <class Codec>
@@ -129,6 +139,8 @@ class ArgumentReader {
 
  private:
   enum class Shape { Object, NotObject, Unreadable, Bytes };
+  ArgumentReader(std::string_view command, std::string_view args_json, Payload payload, Reading reading,
+                 ShellTexts texts, const platform::CheckedArguments* checked);
   // The member named `key`, or null (refused when the key is required or the
   // arguments cannot give it at all).
   const json::MemberText* find_member(std::string_view key, bool optional_key);

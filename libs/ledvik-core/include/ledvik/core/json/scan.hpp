@@ -49,6 +49,24 @@ struct MemberText {
 // the same options.
 [[nodiscard]] std::vector<MemberText> object_members(std::string_view text, const ReadOptions& options = {});
 
+// A text checked and taken apart in one pass: what `object_members` gives,
+// and for the member named `inner` (when one is asked for and its value is an
+// object) that object's members too. Offsets count from the start of the
+// whole text.
+struct ObjectParts {
+  bool is_object = false;              // whether the text's value is an object
+  std::vector<MemberText> members;     // its members, as object_members gives them
+  bool inner_is_object = false;        // whether a member named `inner` holds an object
+  std::vector<MemberText> inner_members;  // that object's members
+};
+
+// Whether the whole text is one JSON value as the strict reader reads it
+// under `options` (the same refusal, word for word, as `scan_strict_json`),
+// and its parts when it is: one pass, where a scan followed by
+// `object_members` reads the text twice.
+[[nodiscard]] Result<ObjectParts> scan_object_parts(std::string_view text, const ReadOptions& options = {},
+                                                    std::string_view inner = {});
+
 // A lexer over `text` whose cursor stands at `offset`, the first byte of a
 // token (never white space), counting lines and columns as a lexer that read
 // the text from its start.

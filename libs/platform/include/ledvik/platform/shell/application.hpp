@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <string>
@@ -172,9 +173,12 @@ enum class GuardVerdict { Allowed, WrongHost, WrongOrigin, WrongKey };
 // the core strict scan, which builds no value: a repeated member name
 // anywhere, text that is not JSON or nesting beyond the reader's limit
 // refuses the request in the strict reader's words.
+// The body is read once: the same pass that checks it finds the arguments'
+// members, handed on in `checked_args` (null when the body has no `args`).
 struct CommandRequest {
   std::string name;
   std::string args_json;
+  std::shared_ptr<const CheckedArguments> checked_args = nullptr;
 };
 ledvik::Result<CommandRequest> parse_command_request(std::string_view body);
 

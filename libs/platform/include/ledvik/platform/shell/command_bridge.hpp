@@ -63,6 +63,21 @@ class Responder {
   std::shared_ptr<State> state_;
 };
 
+// The arguments' members as the shell's one strict reading of the whole
+// request found them, as places in the call's args_json, so that a command
+// can take the arguments apart without checking their text again.
+struct ArgumentMember {
+  std::string name;          // its escapes decoded
+  std::size_t name_offset;   // its opening quote
+  std::size_t value_offset;  // its value's first byte
+  std::size_t value_size;
+};
+struct CheckedArguments {
+  std::size_t text_size = 0;  // the size of the args_json the places stand in
+  bool object = false;        // whether the arguments are an object
+  std::vector<ArgumentMember> members;
+};
+
 struct CommandCall {
   std::string name;
   std::string args_json;  // the call's arguments, JSON text ("{}" when none or raw bytes)
@@ -70,6 +85,9 @@ struct CommandCall {
   // The raw bytes of a bytes-payload call; null for an ordinary call. Copies
   // of the call share the one buffer.
   std::shared_ptr<const std::string> body = nullptr;
+  // The arguments as the shell checked them; null when they were not (a
+  // bytes payload, a call made in the program itself).
+  std::shared_ptr<const CheckedArguments> checked_args = nullptr;
 
   [[nodiscard]] bool bytes_payload() const noexcept { return body != nullptr; }
   // The payload's bytes (empty for an ordinary call).
@@ -161,8 +179,13 @@ class CommandBridge {
   // null `body`, an ordinary call.
   void invoke(std::string name, std::string args_json, std::shared_ptr<const std::string> body,
               std::function<void(BridgeAnswer)> deliver) const;
+  // The same for an ordinary call whose arguments the shell has checked.
+  void invoke_checked(std::string name, std::string args_json, std::shared_ptr<const CheckedArguments> checked,
+                      std::function<void(BridgeAnswer)> deliver) const;
 
  private:
+  void dispatch(CommandCall& call) const;
+
   CommandGate gate_;
   CommandHandler program_handler_;
   ShellCommandHandler shell_handler_;
