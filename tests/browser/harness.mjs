@@ -69,6 +69,18 @@ export function isolatedEnvironment(extra = {}) {
   return { root, env, cleanup: () => rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }) };
 }
 
+/** A client's engagement.json as the Engagement Setup writes it; `materiality` replaces its figures. */
+export const engagementOf = (clientName, yearEnd, materiality = { overall: '250000.00', performance: '187500', clearlyTrivial: '12500' }) => ({
+  clientName,
+  yearEnd,
+  framework: 'ifrs',
+  accountingSystem: 'sage',
+  materiality: { ...materiality, workingPaperRef: '<10.60>' },
+  preparer: { initials: 'AB', fullName: 'Ann Bee' },
+  preparedOn: '2025-03-01',
+  revision: 1,
+});
+
 /** A browser wrapper: runs Chromium with the program's arguments plus a debugging port, and leaves a mark that it ran. */
 function writeBrowserWrapper(root, port) {
   const wrapper = join(root, `browser-${port}.sh`);

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
-import { isolatedEnvironment, startProgram } from './harness.mjs';
+import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
 
 const paper = (over = {}) => ({
   reference: '10.70',
@@ -30,17 +30,6 @@ const paper = (over = {}) => ({
   journals: null,
   revision: 1,
   ...over,
-});
-
-const engagementOf = (clientName, yearEnd) => ({
-  clientName,
-  yearEnd,
-  framework: 'ifrs',
-  accountingSystem: 'sage',
-  materiality: { overall: '250000.00', performance: '187500', clearlyTrivial: '12500', workingPaperRef: '<10.60>' },
-  preparer: { initials: 'AB', fullName: 'Ann Bee' },
-  preparedOn: '2025-03-01',
-  revision: 1,
 });
 
 /**
