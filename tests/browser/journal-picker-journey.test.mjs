@@ -101,12 +101,42 @@ describe('journal picker journey', () => {
     await shot(page, 'wizard-step-1');
 
     const field = page.getByRole('textbox', { name: 'Financial year end' });
+    const calendar = page.getByRole('dialog', { name: 'Choose a date' });
+    const clientLine = () => page.locator('.client-line').innerText();
+    // Focus alone leaves the calendar shut; a whole date is passed on as it is typed.
+    await field.focus();
+    assert.equal(await calendar.count(), 0);
+    await field.fill('');
+    await field.pressSequentially('30/06/2025');
+    assert.equal(await clientLine(), 'Acme (Pty) Ltd · 30/06/2025');
+    assert.equal(await field.evaluate((el) => el === document.activeElement), true);
+
     await field.fill('');
     await field.pressSequentially('29/02/2023');
     await page.getByText('There is no 29/02 in 2023.', { exact: true }).waitFor();
-    await page.getByRole('dialog', { name: 'Choose a date' }).waitFor();
+    assert.equal(await clientLine(), 'Acme (Pty) Ltd · 30/06/2025');
+    await button(page, 'Open calendar').click();
+    await calendar.waitFor();
     await shot(page, 'wizard-calendar');
+    // Escape shuts the calendar only: the typed text and its problem stay.
     await field.press('Escape');
+    await calendar.waitFor({ state: 'detached' });
+    assert.equal(await field.inputValue(), '29/02/2023');
+    await page.getByText('There is no 29/02 in 2023.', { exact: true }).waitFor();
+
+    // A day chosen in the calendar is written into the text box with an input event.
+    await field.evaluate((el) => {
+      window.yearEndInputs = [];
+      el.addEventListener('input', (event) => window.yearEndInputs.push(event.target.value));
+    });
+    await button(page, 'Open calendar').click();
+    await page.getByRole('button', { name: 'Choose 2025-06-15', exact: true }).click();
+    await calendar.waitFor({ state: 'detached' });
+    assert.deepEqual(await page.evaluate(() => window.yearEndInputs), ['15/06/2025']);
+    assert.equal(await field.inputValue(), '15/06/2025');
+    assert.equal(await clientLine(), 'Acme (Pty) Ltd · 15/06/2025');
+    assert.equal(await page.getByText('There is no 29/02 in 2023.', { exact: true }).count(), 0);
+    assert.equal(await field.evaluate((el) => el === document.activeElement), true);
 
     await typeDate(page, '31/12/1899');
     assert.equal(await page.locator('.date-field .field-problem').count(), 0);

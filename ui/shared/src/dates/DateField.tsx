@@ -41,6 +41,18 @@ interface Props {
    * or above it when it would reach the window's bottom edge and fits above.
    */
   fixedPopup?: boolean;
+  /**
+   * Every keystroke that gives a whole date passes it on at once (leaving the
+   * field or Enter still commits); a value changed from outside drops what was
+   * typed but leaves its problem showing until the next keystroke.
+   */
+  liveEntry?: boolean;
+  /** Focusing or clicking the text box opens the calendar; true by default. */
+  openOnFocus?: boolean;
+  /** Escape closes the calendar and goes no further, leaving what was typed. */
+  escapeKeepsText?: boolean;
+  /** A day, Today or Clear chosen in the calendar is written into the text box with an input event. */
+  inputEventOnChoice?: boolean;
 }
 
 const POPUP_GAP = 6;
@@ -79,6 +91,10 @@ export function DateField({
   dayMonthYearOnly = false,
   todayAndClear = false,
   fixedPopup = false,
+  liveEntry = false,
+  openOnFocus = true,
+  escapeKeepsText = false,
+  inputEventOnChoice = false,
 }: Props) {
   const ownId = useId();
   const id = givenId ?? ownId;
@@ -92,6 +108,11 @@ export function DateField({
   const popupRef = useRef<HTMLDivElement>(null);
   const [place, setPlace] = useState<{ top: number; left: number } | null>(null);
   const readEntry = (text: string) => readDateEntry(text, { dayMonthYearOnly });
+  // The value this field last passed on while typing: its coming back is no
+  // change from outside.
+  const passedWhileTyping = useRef<string | null>(null);
+  // Set while the field writes a chosen date into its own text box.
+  const writingChoice = useRef(false);
 
   useLayoutEffect(() => {
     if (!open || !fixedPopup || !inputRef.current) return;
@@ -112,9 +133,14 @@ export function DateField({
 
   // A value changed from outside drops what was being typed.
   useEffect(() => {
+    if (passedWhileTyping.current !== null && passedWhileTyping.current === value) {
+      passedWhileTyping.current = null;
+      return;
+    }
+    passedWhileTyping.current = null;
     setTyped(null);
-    setProblem(null);
-  }, [value]);
+    if (!liveEntry) setProblem(null);
+  }, [value, liveEntry]);
 
   const chosen = calendarDay(value);
   const now = today();
@@ -152,10 +178,26 @@ export function DateField({
     pass(iso);
   };
 
+  const writeChoiceIntoBox = (iso: string) => {
+    const input = inputRef.current;
+    if (!input) return;
+    // The native setter, so that the event carries the new text as a typed
+    // change would; the field's own change handler ignores it.
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value')?.set;
+    writingChoice.current = true;
+    try {
+      setter?.call(input, dateText(iso));
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    } finally {
+      writingChoice.current = false;
+    }
+  };
+
   const chooseValue = (iso: string) => {
     setOpen(false);
     setTyped(null);
     setProblem(null);
+    if (inputEventOnChoice) writeChoiceIntoBox(iso);
     pass(iso);
     inputRef.current?.focus();
   };
@@ -163,6 +205,14 @@ export function DateField({
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key === 'Escape') {
+      if (escapeKeepsText) {
+        if (!open) return;
+        event.preventDefault();
+        event.stopPropagation();
+        setOpen(false);
+        inputRef.current?.focus();
+        return;
+      }
       setOpen(false);
       setTyped(null);
       setProblem(null);
@@ -216,13 +266,18 @@ export function DateField({
           aria-invalid={shownProblem !== null}
           aria-describedby={shownProblem !== null ? problemId : undefined}
           onChange={(event) => {
+            if (writingChoice.current) return;
             const next = event.target.value;
             setTyped(next);
             const entry = readEntry(next);
             setProblem(entry.kind === 'problem' ? entry.message : null);
+            if (liveEntry && entry.kind === 'date' && entry.iso !== value) {
+              passedWhileTyping.current = entry.iso;
+              onChange(entry.iso);
+            }
           }}
-          onFocus={openCalendar}
-          onClick={openCalendar}
+          onFocus={openOnFocus ? openCalendar : undefined}
+          onClick={openOnFocus ? openCalendar : undefined}
           onBlur={commit}
         />
         <button

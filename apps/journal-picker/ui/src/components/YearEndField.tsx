@@ -1,5 +1,6 @@
-// The financial year end: the suite's date field, typed as dd/mm/yyyy only,
-// with Today and Clear and the calendar laid over the page.
+// The financial year end: the suite's date field, typed as dd/mm/yyyy only
+// and passed on as soon as it is a date, with Today and Clear and the
+// calendar laid over the page, opened only by its button.
 
 import { DateField } from '@ledvik/ui-shared/dates/field';
 
@@ -21,6 +22,10 @@ export function YearEndField({ value, onChange }: Props) {
         dayMonthYearOnly
         todayAndClear
         fixedPopup
+        liveEntry
+        openOnFocus={false}
+        escapeKeepsText
+        inputEventOnChoice
       />
     </div>
   );
