@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gl_analyser/commands/ledger_fixtures.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/import/testing/legacy_test_sheets.hpp"
 #include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
@@ -215,6 +216,50 @@ TEST(PaperLedgerLayout, ALegacyWorksheetWithoutProofGetsItsInspectionLayout) {
   ASSERT_FALSE(reading);
   EXPECT_TRUE(reading.error().message.starts_with("This cleaned ledger is not ready to save yet. "))
       << reading.error().message;
+}
+
+// ---- The command as the page calls it ------------------------------------------------
+
+TEST(PaperLedgerReadingCommand, AnswersTheReadingOrItsCodeAndMessage) {
+  std::string bytes = "[";
+  for (std::size_t i = 0; i < ready_csv.size(); ++i) {
+    bytes += (i == 0 ? "" : ",") + std::to_string(static_cast<unsigned char>(ready_csv[i]));
+  }
+  bytes += "]";
+  const platform::BridgeAnswer read = gl_testing::call(
+      "read_paper_general_ledger", R"({"yearEnd":"2025-02-28","path":null,"fileName":"gl.csv","bytes":)" + bytes + "}");
+  ASSERT_TRUE(read.ok) << read.json;
+  EXPECT_TRUE(read.json.starts_with(R"({"fingerprint":")" + core::native_source_fingerprint(ready_csv).hex +
+                                    R"(","sheetName":"General Ledger","headerRow":1,"postings":[{"row":2,)"))
+      << read.json;
+
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {"bytes null and no path", R"({"yearEnd":"2025-02-28","bytes":null})",
+       R"({"code":"GL_UNREADABLE","message":"Choose a general ledger to read."})"},
+      {"nothing but the year end", R"({"yearEnd":"2025-02-28"})",
+       R"({"code":"GL_UNREADABLE","message":"Choose a general ledger to read."})"},
+      {"a path that is not there", R"({"yearEnd":"2025-02-28","path":"/nowhere/gl.csv"})",
+       R"({"code":"GL_UNREADABLE","message":"The general ledger could not be read."})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const platform::BridgeAnswer answer = gl_testing::call("read_paper_general_ledger", c.args);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json, c.json);
+  }
+  // Mistyped arguments are the bridge's: a text of its own, no code.
+  for (const char* args : {R"({"path":"/x.csv"})", R"({"yearEnd":"2025-02-28","bytes":[256]})",
+                           R"({"yearEnd":"2025-02-28","path":"/etc/passwd\u0000.csv"})"}) {
+    SCOPED_TRACE(args);
+    const platform::BridgeAnswer answer = gl_testing::call("read_paper_general_ledger", args);
+    EXPECT_FALSE(answer.ok);
+    EXPECT_TRUE(answer.json.starts_with("\"")) << answer.json;
+  }
 }
 
 }  // namespace
