@@ -121,8 +121,7 @@ Result<OpenSourceEntry, CommandError> reopen_source(const SourceServices& servic
   auto bytes = std::make_shared<const std::string>(std::move(read).value());
   const std::string name = fs::path(path).filename().string();
   if (name.empty() || !platform::is_valid_utf8(name)) return fail(workbook_read_failed());
-  const bool legacy = bytes->size() >= 2 && static_cast<unsigned char>((*bytes)[0]) == 0x09 &&
-                      static_cast<unsigned char>((*bytes)[1]) == 0x04;
+  const bool legacy = is_legacy_worksheet_stream(as_bytes(*bytes));
   const SourceServices::Opener& opener = legacy ? services.inspect_legacy_workbook : services.open_source_book;
   if (!opener) return fail(not_available_error());
   // The digest only reads the bytes the opening reads: taken beside it. An

@@ -1,143 +1,25 @@
 #include "commands/workbook_proposal.hpp"
 
-#include <limits>
-
-#include "ledvik/ledger_source/legacy_source/legacy_inspection.hpp"
-
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
 using namespace ledvik::ledger_source;
 
-namespace {
-
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-std::optional<RowView> row_numbered_one(const SourceSheet& sheet) {
-  for (std::size_t r = 0; r < sheet.row_count(); ++r) {
-    RowView row = sheet.row(r);
-    if (row.number() == 1) return row;
-    if (row.number() > 1) break;
-  }
-  return std::nullopt;
-}
-
-std::optional<LayoutMapping> csv_fallback(const SourceServices& services, const SourceSheet& sheet) {
-  std::optional<RowView> header = row_numbered_one(sheet);
-  if (!header) return std::nullopt;
-  std::vector<std::size_t> signed_cells, amount_cells, side_cells;
-  for (std::size_t c = 0; c < header->size(); ++c) {
-    std::string_view text = (*header)[c].text;
-    if (ascii_equal_ignoring_case(text, "Net Amount (debit positive)")) signed_cells.push_back(c);
-    std::string_view t = trimmed(text);
-    if (t == "Amount") amount_cells.push_back(c);
-    if (t == "D/C") side_cells.push_back(c);
-  }
-  std::vector<ColumnAssignment> columns = services.header_row_roles(*header);
-  auto set_role = [&columns](std::size_t at, AssignmentRole role) {
-    for (ColumnAssignment& a : columns) {
-      if (a.column == at) a.role = role;
-    }
-  };
-  if (signed_cells.size() == 1) {
-    set_role(signed_cells[0], AssignmentRole::signedAmount);
-  } else if (amount_cells.size() == 1 && side_cells.size() == 1) {
-    set_role(amount_cells[0], AssignmentRole::amountMagnitude);
-    set_role(side_cells[0], AssignmentRole::sideIndicator);
-  } else {
-    return std::nullopt;
-  }
-  LayoutMapping mapping = empty_layout(sheet.name());
-  mapping.columns = std::move(columns);
-  mapping.amount_basis = services.suggest_amount_basis(sheet, mapping);
-  return mapping;
-}
-
-}  // namespace
-
-bool is_qualifying_suggestion(const LayoutMapping& mapping) {
-  return has_role(mapping.columns, AssignmentRole::date) &&
-         (has_role(mapping.columns, AssignmentRole::debit) || has_role(mapping.columns, AssignmentRole::credit)) &&
-         mapping.header_row != 0;
-}
-
-bool leading_is_account(const SourceSheet& sheet, std::uint32_t shift) {
-  if (shift == 0) return false;
-  std::uint64_t counted = 0;
-  std::uint64_t changes = 0;
-  std::string previous;
-  for (std::size_t r = 0; r < sheet.row_count() && counted < 80; ++r) {
-    RowView row = sheet.row(r);
-    bool any = false;
-    for (std::size_t c = 0; c < row.size() && !any; ++c) any = !trimmed(row[c].text).empty();
-    if (!any) continue;
-    ++counted;
-    std::string leading;
-    for (std::size_t c = 0; c < row.size() && c < shift; ++c) {
-      std::string_view t = trimmed(row[c].text);
-      if (!t.empty()) {
-        leading = std::string(t);
-        break;
-      }
-    }
-    if (leading != previous) ++changes;
-    previous = std::move(leading);
-  }
-  if (counted < 8) return false;
-  const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-  const std::uint64_t needed = changes > max / 5 ? max : changes * 5;
-  return counted >= needed;
-}
-
 LayoutMapping propose_workbook_layout(const SourceServices& services, const OpenedSource& book,
                                       const std::optional<std::string>& accounting_system) {
-  if (book.legacy_inspection || book.inspection_only) {
-    std::optional<LegacyFacts> facts = services.legacy_facts ? services.legacy_facts(book) : std::nullopt;
-    if (facts && facts->proof) return services.legacy_proof_mapping(*facts->proof);
-    static const SourceSheet no_sheet;
-    return legacy_default_layout(book.sheets.empty() ? no_sheet : book.sheets.front(), true);
-  }
-  std::vector<const SourceSheet*> content;
-  for (const SourceSheet& sheet : book.sheets) {
-    if (sheet_has_content(sheet)) content.push_back(&sheet);
-  }
-  if (content.size() < 2) {
-    if (book.sheets.empty()) return empty_layout("");
-    const SourceSheet& main = content.empty() ? book.sheets.front() : *content.front();
-    LayoutMapping suggestion = services.suggest_layout(book, main, accounting_system);
-    if (is_qualifying_suggestion(suggestion)) return suggestion;
-    if (has_csv_extension(book.file_name)) {
-      if (auto fallback = csv_fallback(services, main)) return *fallback;
-    }
-    return suggestion;
-  }
-  const SourceSheet* main = nullptr;
-  LayoutMapping main_suggestion;
-  std::size_t qualifying = 0;
-  for (const SourceSheet* sheet : content) {
-    LayoutMapping suggestion = services.suggest_layout(book, *sheet, accounting_system);
-    if (is_qualifying_suggestion(suggestion)) {
-      ++qualifying;
-      main = sheet;
-      main_suggestion = std::move(suggestion);
-    }
-  }
-  if (qualifying != 1) return empty_layout("");
-  std::vector<IncludedSheet> included;
-  for (const SourceSheet* sheet : content) {
-    if (sheet->name() == main->name()) continue;
-    std::optional<std::uint32_t> shift = services.continuation_column_shift(*main, main_suggestion, *sheet);
-    if (!shift) return empty_layout("");
-    included.push_back({sheet->name(), *shift, leading_is_account(*sheet, *shift)});
-  }
-  main_suggestion.included_sheets = std::move(included);
-  return main_suggestion;
+  SourceLayoutSteps steps;
+  steps.suggest_sheet = [&](const OpenedSource& source, const SourceSheet& sheet) {
+    return services.suggest_layout(source, sheet, accounting_system);
+  };
+  steps.header_row_roles = services.header_row_roles;
+  steps.suggest_amount_basis = services.suggest_amount_basis;
+  steps.continuation_column_shift = services.continuation_column_shift;
+  steps.legacy_proof = [&](const OpenedSource& source) -> std::optional<core::AlignmentProof> {
+    std::optional<LegacyFacts> facts = services.legacy_facts ? services.legacy_facts(source) : std::nullopt;
+    if (!facts) return std::nullopt;
+    return facts->proof;
+  };
+  steps.legacy_proof_mapping = services.legacy_proof_mapping;
+  return suggest_source_layout(book, steps);
 }
 
 }  // namespace ledvik::ledger_tidy

@@ -145,34 +145,6 @@ ExportServices shared_evidence_services() {
   return services;
 }
 
-std::optional<std::string> readiness_gap(const ExportPopulation& population) {
-  if (!population.readable) {
-    return "Read and apply the original source natively before publication; deserialized or UI-only results have "
-           "no native publication receipt.";
-  }
-  if (population.refusal) return *population.refusal;
-  if (population.review_only) {
-    return "The original signed amount with a separate D/C indicator is review only; a supported evidence-backed "
-           "resolution is required before confirmation or publication.";
-  }
-  if (!population.still_needed.empty()) {
-    std::string reason = "Complete the layout before saving: ";
-    for (std::size_t i = 0; i < population.still_needed.size(); ++i) {
-      if (i > 0) reason += ", ";
-      reason += population.still_needed[i];
-    }
-    return with_full_stop(reason);
-  }
-  const interchange::LedgerImportSummary& s = population.summary;
-  if (s.blocked > 0) return "Resolve " + std::to_string(s.blocked) + " blocked row(s) before export.";
-  if (s.transactions == 0) return "Retain at least one posting before export.";
-  if (s.accounts_diverged > 0) {
-    return "Resolve source-control differences for " + std::to_string(s.accounts_diverged) +
-           " account(s) before export.";
-  }
-  return std::nullopt;
-}
-
 std::string padded_signed_amount(std::string_view debit, std::string_view credit) {
   const auto difference = normalised_difference(money_or_zero(debit), money_or_zero(credit));
   if (!difference) return std::string();  // beyond exact decimals: refused by the caller
@@ -426,7 +398,7 @@ Result<ExportResult, CommandError> export_cleaned_ledger(ExportPopulation popula
                                                         std::string_view source_digest,
                                                         std::string_view workbook_path,
                                                         const ExportServices& services) {
-  if (auto gap = readiness_gap(population)) return fail(mapping_incomplete(*gap));
+  if (auto gap = cleaned_ledger_readiness(population)) return fail(mapping_incomplete(*gap));
   if (population.signed_population) return export_signed(std::move(population), source_path, source_digest,
                                                          workbook_path, services);
   const std::vector<const ClassifiedRow*> kept = kept_rows(population.rows);

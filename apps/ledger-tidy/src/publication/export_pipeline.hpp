@@ -22,6 +22,7 @@
 #include "ledvik/core/result.hpp"
 #include "ledvik/ledger_source/mapping/classified_row.hpp"
 #include "ledvik/ledger_source/mapping/row_tests.hpp"
+#include "ledvik/ledger_source/readiness/readiness.hpp"
 #include "publication/export_errors.hpp"
 #include "publication/packet_checks.hpp"
 #include "publication/publication.hpp"
@@ -30,13 +31,9 @@ namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
 using namespace ledvik::ledger_source;
 
-// The parts of a mapped population that an export reads.
-struct ExportPopulation {
-  bool readable = false;  // read natively from the source (never a preview)
-  std::optional<std::string> refusal;
-  bool review_only = false;
-  std::vector<std::string> still_needed;
-  core::interchange::LedgerImportSummary summary;
+// The parts of a mapped population that an export reads: the facts its
+// readiness reads (cleaned_ledger_readiness), then what it writes.
+struct ExportPopulation : PopulationReadiness {
   std::vector<ClassifiedRow> rows;  // every row, in population order
   std::vector<core::AmountEvidence> amount_evidence;
   std::vector<ControlCellEvidence> control_cells;
@@ -81,9 +78,6 @@ struct ExportServices {
 // what `proved` names, see check_signed_packet_value).
 [[nodiscard]] PublicationChecks publication_checks_for(const ExportServices& services,
                                                       const ProvedSignedPacket& proved = {});
-
-// Nothing when the population may be exported, otherwise the first reason.
-[[nodiscard]] std::optional<std::string> readiness_gap(const ExportPopulation& population);
 
 // The posting's signed amount: exact debit less credit (an empty or
 // unreadable side counting as zero), trailing fraction zeros removed, then at

@@ -419,7 +419,7 @@ TEST(EvidenceExport, BothLedgersAreReadyAndPublishTheirPopulation) {
   for (Evidence kind : {Evidence::signed_csv, Evidence::legacy}) {
     SCOPED_TRACE(kind_name(kind));
     const EvidenceLedger ledger(kind);
-    ASSERT_EQ(readiness_gap(testing::export_population(ledger.population)), std::nullopt);
+    ASSERT_EQ(cleaned_ledger_readiness(testing::export_population(ledger.population)), std::nullopt);
     auto result = ledger.run();
     ASSERT_TRUE(result) << result.error().message;
     auto value = json::read_strict_json_value(PrivateFolder::read(result->interchange_path));

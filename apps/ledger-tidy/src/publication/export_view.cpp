@@ -6,11 +6,7 @@ using namespace ledvik::ledger_source;
 
 ExportPopulation export_view(const MappedPopulation& population) {
   ExportPopulation view;
-  view.readable = true;
-  view.refusal = population.refusal;
-  view.review_only = population.review_only;
-  view.still_needed = population.still_needed;
-  view.summary = population.summary;
+  static_cast<PopulationReadiness&>(view) = readiness_facts(population);
   view.amount_evidence = population.amount_evidence;
   view.control_cells = population.control_cells;
   view.amount_basis = population.amount_basis;

@@ -11,6 +11,7 @@
 #include "publication/export_pipeline.hpp"
 #include "publication/export_view.hpp"
 #include "ledvik/ledger_source/suggest/layout_suggestion.hpp"
+#include "ledvik/ledger_source/suggest/source_layout.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
@@ -83,7 +84,7 @@ class MappedPopulationReading final : public PopulationReading {
   }
 
   [[nodiscard]] std::optional<std::string> publication_readiness() const override {
-    return readiness_gap(export_view(population_));
+    return cleaned_ledger_readiness(export_view(population_));
   }
 
   // The rows are handed over to the export: a reading is written once.
@@ -137,16 +138,6 @@ std::optional<LegacyFacts> facts_of(const OpenedSource& book) {
   return facts;
 }
 
-// A continuation sheet is taken at the first column shift where it reads as
-// dated amounts under the main sheet's layout, unless it repeats them.
-std::optional<std::uint32_t> continuation_shift(const SourceSheet& main, const LayoutMapping& main_mapping,
-                                                const SourceSheet& other) {
-  std::optional<std::uint32_t> shift = first_dated_amount_shift(main, main_mapping, other);
-  if (!shift) return std::nullopt;
-  if (repeats_dated_amounts(main, main_mapping, other) == RepeatAnswer::repeated) return std::nullopt;
-  return shift;
-}
-
 SourceServices build_program_services() {
   SourceServices s;
   s.open_source_book = [](std::span<const std::uint8_t> bytes, std::string_view name) {
@@ -178,7 +169,7 @@ SourceServices build_program_services() {
   s.suggest_amount_basis = [](const SourceSheet& sheet, const LayoutMapping& mapping) {
     return suggest_amount_basis(sheet, mapping);
   };
-  s.continuation_column_shift = continuation_shift;
+  s.continuation_column_shift = continuation_column_shift;
   s.legacy_proof_mapping = [](const core::AlignmentProof& proof) { return mapping_from_alignment_proof(proof); };
   s.legacy_layout_matches = [](const core::AlignmentProof& proof, const LayoutMapping& mapping) {
     LayoutMapping implied = mapping_from_alignment_proof(proof);
@@ -200,16 +191,6 @@ bool is_unproved_legacy(const SourceServices& services, const OpenedSource& book
   if (!book.inspection_only) return false;
   std::optional<LegacyFacts> facts = services.legacy_facts ? services.legacy_facts(book) : std::nullopt;
   return !facts || !facts->proof;
-}
-
-bool sheet_has_content(const SourceSheet& sheet) {
-  for (std::size_t r = 0; r < sheet.row_count(); ++r) {
-    RowView row = sheet.row(r);
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      if (!trimmed(row[c].text).empty()) return true;
-    }
-  }
-  return false;
 }
 
 LayoutReading PopulationReading::preview_reading() const {

@@ -28,6 +28,7 @@
 #include "records/command_records.hpp"
 #include "records/layout_records.hpp"
 #include "ledvik/ledger_source/suggest/layout_suggestion.hpp"
+#include "ledvik/ledger_source/suggest/source_layout.hpp"
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
@@ -114,8 +115,5 @@ struct SourceServices {
 // A legacy inspection without a proved alignment: the inspection-only mark
 // and no proof.
 [[nodiscard]] bool is_unproved_legacy(const SourceServices& services, const OpenedSource& book);
-
-// A sheet has content when some cell's text is not blank.
-[[nodiscard]] bool sheet_has_content(const SourceSheet& sheet);
 
 }  // namespace ledvik::ledger_tidy

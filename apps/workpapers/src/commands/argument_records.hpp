@@ -194,7 +194,7 @@ struct ReadPaperGeneralLedgerArguments {
   std::string year_end{};
   std::optional<std::string> path;
   std::optional<std::string> file_name;
-  std::vector<std::uint8_t> bytes{};
+  std::optional<std::vector<std::uint8_t>> bytes;
 };
 constexpr auto record_schema(r::For<ReadPaperGeneralLedgerArguments>) {
   using A = ReadPaperGeneralLedgerArguments;
@@ -202,19 +202,19 @@ constexpr auto record_schema(r::For<ReadPaperGeneralLedgerArguments>) {
                       r::required("yearEnd", &A::year_end, r::text),
                       r::optional("path", &A::path, program_kit::path_text, r::Absent::WriteNull),
                       r::optional("fileName", &A::file_name, r::text, r::Absent::WriteNull),
-                      r::required("bytes", &A::bytes, r::list(r::u8)));
+                      r::optional("bytes", &A::bytes, r::list(r::u8), r::Absent::WriteNull));
 }
 struct ReconcilePopulationToGlArguments {
   std::string client_name{};
   std::string year_end{};
-  json::Value account_codes{};
+  std::vector<std::string> account_codes{};
 };
 constexpr auto record_schema(r::For<ReconcilePopulationToGlArguments>) {
   using A = ReconcilePopulationToGlArguments;
   return r::schema<A>("struct ReconcilePopulationToGlArguments", r::Unknown::Ignore,
                       r::required("clientName", &A::client_name, r::text),
                       r::required("yearEnd", &A::year_end, r::text),
-                      r::required("accountCodes", &A::account_codes, program_kit::json_value));
+                      r::required("accountCodes", &A::account_codes, r::list(r::text)));
 }
 struct SavePaperArguments {
   std::string client_name{};

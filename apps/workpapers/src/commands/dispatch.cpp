@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "commands/command_table.hpp"
+#include "commands/ledger_commands.hpp"
 #include "commands/routing_commands.hpp"
 #include "file_papers/packets/packet_commands.hpp"
 #include "gl_analyser/commands/gl_analyser_commands.hpp"
@@ -31,6 +32,9 @@ void run_body(const CommandCall& call) {
   }
   if (name == "gl_analyser_open") return gl_analyser_open(call);
   if (name == "gl_analyser_transaction") return gl_analyser_transaction(call);
+  if (name == "read_paper_general_ledger") return read_paper_general_ledger_command(call);
+  if (name == "read_cleaned_gl_text") return read_cleaned_gl_text_command(call);
+  if (name == "reconcile_population_to_gl") return reconcile_population_to_gl_command(call);
   answer_not_available(responder);
 }
 

@@ -89,6 +89,15 @@ Result<OpenedSource, SourceError> inspect_legacy_workbook(std::span<const std::u
   return source;
 }
 
+bool is_legacy_worksheet_stream(std::span<const std::uint8_t> bytes) noexcept {
+  return bytes.size() >= 2 && bytes[0] == 0x09 && bytes[1] == 0x04;
+}
+
+Result<OpenedSource, SourceError> read_source_bytes(std::span<const std::uint8_t> bytes, std::string_view file_name) {
+  if (is_legacy_worksheet_stream(bytes)) return inspect_legacy_workbook(bytes, file_name);
+  return open_source(bytes, file_name);
+}
+
 OpenedSource with_legacy_source_path(const OpenedSource& source, std::string path) {
   OpenedSource out = source;
   if (source.legacy_inspection) {

@@ -125,11 +125,11 @@ export interface WorkpapersCommandTable {
     reply: unknown;
   };
   read_paper_general_ledger: {
-    args: { yearEnd: string; path: string | null; fileName: string | null; bytes: number[] };
+    args: { yearEnd: string; path: string | null; fileName: string | null; bytes: number[] | null };
     reply: unknown;
   };
   reconcile_population_to_gl: {
-    args: { clientName: string; yearEnd: string; accountCodes: unknown };
+    args: { clientName: string; yearEnd: string; accountCodes: string[] };
     reply: unknown;
   };
   restore_paper_from_backup: {

@@ -49,6 +49,14 @@ struct LegacyInspection {
 [[nodiscard]] Result<OpenedSource, SourceError> inspect_legacy_workbook(std::span<const std::uint8_t> bytes,
                                                                         std::string_view file_name);
 
+// Bytes that begin as a bare legacy worksheet stream (0x09 0x04).
+[[nodiscard]] bool is_legacy_worksheet_stream(std::span<const std::uint8_t> bytes) noexcept;
+
+// A source's bytes opened as the ledger tidy opens a picked file: a bare
+// legacy worksheet stream inspected, anything else opened by `open_source`.
+[[nodiscard]] Result<OpenedSource, SourceError> read_source_bytes(std::span<const std::uint8_t> bytes,
+                                                                  std::string_view file_name);
+
 // The same source with the original file's path recorded in its inspection.
 [[nodiscard]] OpenedSource with_legacy_source_path(const OpenedSource& source, std::string path);
 
