@@ -13,7 +13,6 @@ import {
   expenseGroupSummary,
   extrapolate,
   extrapolationTexts,
-  followSeparateReference,
   identifiedDifferenceText,
   isAnswered,
   isPaperComplete,
@@ -98,15 +97,6 @@ describe('answering procedures', () => {
     expect(markTestedElsewhere(procedure('b', { answerMode: 'checkbox' }), '9')).toMatchObject({ response: '', ticked: true });
     expect(markTestedElsewhere(procedure('c', { applicable: false }), '9').ticked).toBe(false);
     expect(markTestedElsewhere(procedure('d'), '  ').ticked).toBe(false);
-    const register = [
-      procedure('auto', { destination: 'register', answerMode: 'paperLevel', response: 'Tested on working paper 310.', ticked: true }),
-      procedure('own', { destination: 'register', answerMode: 'paperLevel', response: 'Counted the assets.' }),
-      procedure('blank', { destination: 'register', answerMode: 'paperLevel' }),
-      procedure('other', { destination: 'recon', answerMode: 'paperLevel', response: 'Tested on working paper 310.' }),
-    ];
-    expect(followSeparateReference(register, '310', '311').map((p) => p.response)).toEqual([
-      'Tested on working paper 311.', 'Counted the assets.', 'Tested on working paper 311.', 'Tested on working paper 310.',
-    ]);
   });
 });
 

@@ -115,23 +115,6 @@ export function markTestedElsewhere(procedure: PaperProcedure, reference: string
   return { ...procedure, response: testedElsewhereText(reference), ticked: true };
 }
 
-/**
- * The PPE paper's register procedures after the separate working paper's
- * reference changed from `before` to `after`: each applicable one with a
- * blank response or the automatic text for the old reference is marked with
- * the new one.
- */
-export function followSeparateReference(procedures: readonly PaperProcedure[], before: string, after: string): PaperProcedure[] {
-  const oldText = isBlank(before) ? null : testedElsewhereText(before);
-  return procedures.map((p) => {
-    if (p.destination !== 'register') return p;
-    const automatic = oldText !== null && p.response === oldText;
-    if (automatic && isBlank(after)) return { ...p, response: '' };
-    if (!p.applicable || !(isBlank(p.response) || automatic)) return p;
-    return markTestedElsewhere(p, after);
-  });
-}
-
 // ---- Notes ------------------------------------------------------------------------
 
 /** The number of the next note: one above the highest "N<digits>", skipping numbers whose label or id is taken. */
