@@ -264,25 +264,41 @@ export function accountKey(code: string): string {
   return key === '' ? code.trim().toUpperCase() : key;
 }
 
-/** Account codes in order, runs of digits compared by their value. */
-export function compareAccountCodes(a: string, b: string): number {
-  const runs = /\d+|\D+/g;
-  const left = a.match(runs) ?? [];
-  const right = b.match(runs) ?? [];
+type CodeRun = string | bigint;
+
+/** A code's runs: digit runs as their value, other runs as text. */
+function codeRuns(code: string): CodeRun[] {
+  return (code.match(/\d+|\D+/g) ?? []).map((run) => (/^\d/.test(run) ? BigInt(run) : run));
+}
+
+function compareRuns(a: string, left: readonly CodeRun[], b: string, right: readonly CodeRun[]): number {
   for (let i = 0; i < Math.min(left.length, right.length); i += 1) {
     const x = left[i]!;
     const y = right[i]!;
-    const digits = /^\d/.test(x) && /^\d/.test(y);
-    if (digits) {
-      const dx = BigInt(x);
-      const dy = BigInt(y);
-      if (dx !== dy) return dx < dy ? -1 : 1;
-    } else if (x !== y) {
-      return x < y ? -1 : 1;
+    if (typeof x === typeof y) {
+      if (x !== y) return x < y ? -1 : 1;
+    } else {
+      // A digit run against text: compare them as the texts they are.
+      const tx = String(x);
+      const ty = String(y);
+      if (tx !== ty) return tx < ty ? -1 : 1;
     }
   }
   if (left.length !== right.length) return left.length - right.length;
   return a < b ? -1 : a > b ? 1 : 0;
+}
+
+/** Account codes in order, runs of digits compared by their value. */
+export function compareAccountCodes(a: string, b: string): number {
+  return compareRuns(a, codeRuns(a), b, codeRuns(b));
+}
+
+/** Items sorted by their account code (as compareAccountCodes orders them), each code split once. */
+export function sortByAccountCode<T>(items: readonly T[], codeOf: (item: T) => string): T[] {
+  return items
+    .map((item) => ({ item, code: codeOf(item), runs: codeRuns(codeOf(item)) }))
+    .sort((x, y) => compareRuns(x.code, x.runs, y.code, y.runs))
+    .map((x) => x.item);
 }
 
 // ---- Significance ---------------------------------------------------------------
@@ -501,7 +517,7 @@ function frozenNilOpenings(paper: ComparisonInput['paper']): Map<string, bigint[
 
 /** The paper's accounts compared with what the ledger moved, sorted by account code. */
 export function comparisonRows({ paper, basis }: ComparisonInput): ComparisonRow[] {
-  const accounts = gatherAccounts(paper).sort((a, b) => compareAccountCodes(a.code, b.code));
+  const accounts = sortByAccountCode(gatherAccounts(paper), (a) => a.code);
   const ledger = ledgerMovement(paper);
   const evidenceByKey = new Map<string, PlannerAccountEvidence>();
   for (const evidence of paper.accountEvidence ?? []) {
