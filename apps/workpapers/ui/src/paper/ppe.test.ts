@@ -15,6 +15,7 @@ import {
   leaveAmountField,
   newAssetId,
   newPpeReconcilingItem,
+  paperSaveRefusal,
   placeByPpePlan,
   pointEveryProcedure,
   ppeExportRefusal,
@@ -106,6 +107,9 @@ describe('register reconciliation and depreciation', () => {
       'Correct the saved PPE amounts before exporting: Carrying amount on the lead, Carrying amount on the register, Reconciling item 2. No rows have been omitted.',
     );
     expect(ppeExportRefusal(emptyPaper({ ppe: freshPpeWork() }))).toBeNull();
+    expect(paperSaveRefusal(paper)).toBe('Correct the remaining saved amounts before saving. Your changes stay on this page.');
+    expect(paperSaveRefusal(emptyPaper({ ppe: freshPpeWork(), credits: [line('c', { difference: '5.5' })] }))).toBeNull();
+    expect(paperSaveRefusal(emptyPaper({ credits: [line('c', { difference: '5,5' })] }))).toBe('Correct the remaining saved amounts before saving. Your changes stay on this page.');
   });
 });
 

@@ -6,7 +6,18 @@
 // lines. Pure functions over the paper; the workbook side is in
 // ppeAssetBook.ts.
 
-import { accountKey, amountCents, displayAmount, displayCents, isStoredAmount, readNonNegativeEntry, readSignedEntry, signedEntryRefusal } from './amounts';
+import {
+  accountKey,
+  amountCents,
+  displayAmount,
+  displayCents,
+  invalidDifferences,
+  isStoredAmount,
+  readNonNegativeEntry,
+  readSignedEntry,
+  saveRefusalText,
+  signedEntryRefusal,
+} from './amounts';
 import { isBlank, markTestedElsewhere, testedElsewhereText } from './work';
 import type {
   Paper,
@@ -501,6 +512,15 @@ export function invalidPpeAmounts(paper: Pick<Paper, 'ppe' | 'recon'>): string[]
 export function ppeExportRefusal(paper: Pick<Paper, 'ppe' | 'recon'>): string | null {
   const invalid = invalidPpeAmounts(paper);
   return invalid.length === 0 ? null : `Correct the saved PPE amounts before exporting: ${invalid.join(', ')}. No rows have been omitted.`;
+}
+
+/**
+ * Why the page does not send the paper to be saved: a saved sample
+ * difference, or on a PPE paper a stored PPE amount, that is not a plain
+ * amount. Null when the paper may be saved.
+ */
+export function paperSaveRefusal(paper: Paper): string | null {
+  return invalidDifferences(paper).length > 0 || invalidPpeAmounts(paper).length > 0 ? saveRefusalText : null;
 }
 
 /** The lead carrying amount in normal form for the workbook ("1234.5" as "1234.50"); as it stands when it does not read. */
