@@ -264,25 +264,22 @@ export function accountKey(code: string): string {
   return key === '' ? code.trim().toUpperCase() : key;
 }
 
-type CodeRun = string | bigint;
+/** A run of a code: digits (held without leading zeros) or other text. */
+type CodeRun = { digits: true; value: string } | { digits: false; value: string };
 
-/** A code's runs: digit runs as their value, other runs as text. */
 function codeRuns(code: string): CodeRun[] {
-  return (code.match(/\d+|\D+/g) ?? []).map((run) => (/^\d/.test(run) ? BigInt(run) : run));
+  return (code.match(/\d+|\D+/g) ?? []).map((run) =>
+    /^\d/.test(run) ? { digits: true, value: run.replace(/^0+(?=\d)/, '') } : { digits: false, value: run },
+  );
 }
 
+/** Digit runs by their value (a longer run without leading zeros is larger), other runs as text. */
 function compareRuns(a: string, left: readonly CodeRun[], b: string, right: readonly CodeRun[]): number {
   for (let i = 0; i < Math.min(left.length, right.length); i += 1) {
     const x = left[i]!;
     const y = right[i]!;
-    if (typeof x === typeof y) {
-      if (x !== y) return x < y ? -1 : 1;
-    } else {
-      // A digit run against text: compare them as the texts they are.
-      const tx = String(x);
-      const ty = String(y);
-      if (tx !== ty) return tx < ty ? -1 : 1;
-    }
+    if (x.digits && y.digits && x.value.length !== y.value.length) return x.value.length - y.value.length;
+    if (x.value !== y.value) return x.value < y.value ? -1 : 1;
   }
   if (left.length !== right.length) return left.length - right.length;
   return a < b ? -1 : a > b ? 1 : 0;
