@@ -47,6 +47,7 @@ import {
 import { assetListBytes, assetTemplateBytes, exportStatus, listFileName, readAssetSheet, templateFileName } from '../ppeAssetBook';
 import type { Paper, PaperProcedure, PpePaperWork } from '../records';
 import { PaperAmountField } from './PaperAmountField';
+import { ReconciliationPage } from './ReconciliationPage';
 import type { PageProps } from './pageProps';
 
 export interface PpeFileCalls {
@@ -82,7 +83,7 @@ export function PpeRegisterReconciliation({ paper, onChange, onPending, pending 
       <PaperAmountField label="Carrying amount on the register" value={ppe.ldgCarryingAmount} onPending={(now) => onPending('ldgCarryingAmount', now)} onStore={(ldgCarryingAmount) => onChange(withPpe(paper, { ldgCarryingAmount }))} />
       <PaperAmountField
         label="Carrying amount on the lead"
-        value={leadNeedsConfirming(paper.recon.leadSheetTotal) ? '' : paper.recon.leadSheetTotal}
+        value={paper.recon.leadSheetTotal}
         onPending={(now) => onPending('leadSheetTotal', now)}
         onStore={(leadSheetTotal) => onChange({ ...paper, recon: { ...paper.recon, leadSheetTotal } })}
       />
@@ -141,6 +142,16 @@ export function PpeRegisterReconciliation({ paper, onChange, onPending, pending 
           )}
         </section>
       )}
+    </section>
+  );
+}
+
+/** The Recon stage of the PPE paper: the register reconciliation, then the population's unless the saved lead figure needs confirming first. */
+export function PpeReconStage(props: PpeProps) {
+  return (
+    <section className="wp-page" aria-label="Recon">
+      <PpeRegisterReconciliation {...props} />
+      {!leadNeedsConfirming(props.paper.recon.leadSheetTotal) && <ReconciliationPage {...props} />}
     </section>
   );
 }

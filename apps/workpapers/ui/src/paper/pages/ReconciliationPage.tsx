@@ -45,6 +45,7 @@ import {
 import { blockedByPendingEdits } from '../ppe';
 import type { Paper, PaperProcedure, ReconState } from '../records';
 import { PaperAmountField } from './PaperAmountField';
+import { TickMark } from './TickMark';
 import { usePendingEdits, type PageProps } from './pageProps';
 
 const populationFields: readonly { key: keyof Pick<ReconState, 'materialDebits' | 'materialCredits' | 'nonMaterialDebits' | 'nonMaterialCredits' | 'leadSheetTotal'>; label: string }[] = [
@@ -197,14 +198,17 @@ export function ReconciliationPage({ paper, engagement, kind, onChange }: PagePr
                 <td>{prior}</td>
                 <td>
                   {state === 'query' ? (
-                    <textarea
-                      aria-label={`Comment on ${line.accountCode}`}
-                      defaultValue={line.comment}
-                      onBlur={(e) =>
-                        e.target.value !== line.comment &&
-                        onChange({ ...paper, trialBalance: paper.trialBalance.map((l, i) => (i === index ? { ...l, comment: e.target.value } : l)) })
-                      }
-                    />
+                    <>
+                      <TickMark name="query" />
+                      <textarea
+                        aria-label={`Comment on ${line.accountCode}`}
+                        defaultValue={line.comment}
+                        onBlur={(e) =>
+                          e.target.value !== line.comment &&
+                          onChange({ ...paper, trialBalance: paper.trialBalance.map((l, i) => (i === index ? { ...l, comment: e.target.value } : l)) })
+                        }
+                      />
+                    </>
                   ) : (
                     state
                   )}

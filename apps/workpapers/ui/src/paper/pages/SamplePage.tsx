@@ -36,7 +36,7 @@ export function SamplePage({ paper, kind, onChange, schedule, onPendingChange }:
     return (
       <section aria-label={material ? 'Material entries' : 'Non-material entries'}>
         <h3>{material ? 'Material entries' : 'Non-material entries'}</h3>
-        <p className="wp-band">{bandDescription(paper, schedule === 'credits' ? 'credits' : 'debits', material, kind.id)}</p>
+        {schedule !== 'cutoff' && <p className="wp-band">{bandDescription(paper, schedule, material, kind.id)}</p>}
         <table className="wp-table">
           <thead>
             <tr>

@@ -7,7 +7,7 @@ import { freshPpeWork } from '../ppe';
 import type { Paper } from '../records';
 import { AuditGridPage } from './AuditGridPage';
 import { ConclusionPage } from './ConclusionPage';
-import { PpeRegisterPage, PpeRegisterReconciliation } from './PpePages';
+import { PpeReconStage, PpeRegisterPage, PpeRegisterReconciliation } from './PpePages';
 import { ReconciliationPage } from './ReconciliationPage';
 import { SamplePage } from './SamplePage';
 
@@ -61,6 +61,14 @@ describe('the pages on a paper in memory', () => {
     });
     const props = { paper: ppePaper, engagement, kind: statementKindTable.ppe, onChange: noop, onPending: noop, pending: new Set<string>() };
     expect(text(renderToStaticMarkup(<PpeRegisterReconciliation {...props} />))).toContain('Left to explain 0');
+    const stage = text(renderToStaticMarkup(<PpeReconStage {...props} />));
+    expect(stage).toContain('Register to the trial balance');
+    expect(stage).toContain('Reconcile property, plant and equipment and review the movements');
+    const unconfirmed = { ...props, paper: { ...ppePaper, recon: { ...ppePaper.recon, leadSheetTotal: '9OO' } } };
+    const held = text(renderToStaticMarkup(<PpeReconStage {...unconfirmed} />));
+    expect(held).toContain('Confirm the saved carrying amount on the lead before reviewing the population reconciliation.');
+    expect(held).not.toContain('Reconcile property, plant and equipment');
+    expect(held).toContain('Left to explain Check amounts');
     const register = text(renderToStaticMarkup(<PpeRegisterPage {...props} files={files} />));
     expect(register).toContain('0 of 1 procedures concluded');
     expect(register).toContain('Fully depreciated assets');
