@@ -45,7 +45,7 @@ import {
   type AssetListName,
 } from '../ppe';
 import { assetListBytes, assetTemplateBytes, exportStatus, listFileName, readAssetSheet, templateFileName } from '../ppeAssetBook';
-import type { Paper, PaperProcedure, PpePaperWork } from '../records';
+import type { Paper, PaperProcedure, PpePaperWork, PpeWrittenOffAsset } from '../records';
 import { PaperAmountField } from './PaperAmountField';
 import { ReconciliationPage } from './ReconciliationPage';
 import type { PageProps } from './pageProps';
@@ -354,7 +354,7 @@ function AssetList({ list, paper, engagement, onChange, files, pending }: AssetL
         <button type="submit">Add asset</button>
       </form>
       {list === 'writtenOff' && assets.length > 0 && (
-        <button type="button" onClick={() => setAssets(allStillInUse(assets as never))}>
+        <button type="button" onClick={() => setAssets(allStillInUse(assets as PpeWrittenOffAsset[]))}>
           All are still in use
         </button>
       )}
