@@ -7,14 +7,13 @@
 //   baseline: write_file_atomic of the same encoded bytes, one SHA-256 of
 //   them and one strict JSON read of them.
 //
-// Each figure is the fastest of three rounds.
+// One run of each, in this order.
 //
 //   build/bin/paper_write_bench
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <limits>
 #include <unistd.h>
 #include <string>
 
@@ -35,18 +34,15 @@ bool report(const Result<SavedBalancePaper>& saved) {
   return bool(saved);
 }
 
+// The seconds one run of `work` takes; a failed run ends the benchmark.
 template <class Work>
-double fastest_of_three(Work work) {
-  double best = std::numeric_limits<double>::infinity();
-  for (int round = 0; round < 3; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!work()) {
-      std::fprintf(stderr, "a round failed\n");
-      std::exit(1);
-    }
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+double seconds_of(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!work()) {
+    std::fprintf(stderr, "a run failed\n");
+    std::exit(1);
   }
-  return best;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 json::Object procedure() {
@@ -109,16 +105,15 @@ int main() {
   const json::Value paper = paper_of(balance_paper_size_limit);
   const std::string encoded = write_json_indented(paper).value();
 
-  const double baseline = fastest_of_three([&] {
+  const double baseline = seconds_of([&] {
     return files::write_file_atomic(plain_path, encoded) && core::source_sha256_hex(encoded) &&
            json::read_strict_json_value(encoded);
   });
-  const double first = fastest_of_three([&] {
-    fs::remove(paper_path);
+  const double first = seconds_of([&] {
     return report(write_paper_file(paper_path, paper, std::nullopt, "prepayments", "Acme Trading", "2025-02-28"));
   });
   const std::string token = core::source_sha256_hex(encoded).value();
-  const double over = fastest_of_three([&] {
+  const double over = seconds_of([&] {
     return report(write_paper_file(paper_path, paper, token, "prepayments", "Acme Trading", "2025-02-28"));
   });
   fs::remove_all(folder);
