@@ -150,6 +150,14 @@ TEST(BalancePaperWrite, RefusalsBeforeTheWriteLeaveTheSavedFileAlone) {
   EXPECT_EQ(identity.error(), "Invalid balance paper identity or evidence. Existing files were retained.");
   EXPECT_FALSE(fs::exists(f.lock));
 
+  // A text that cannot be encoded.
+  json::Value unencodable = paper();
+  if (json::Object* members = unencodable.as_object()) members->insert_or_assign("scope", std::string("\xff"));
+  auto encoding = f.save(unencodable, std::nullopt);
+  ASSERT_FALSE(encoding);
+  EXPECT_EQ(encoding.error(), paper_encode_failed_message);
+  EXPECT_FALSE(fs::exists(f.lock));
+
   // Another window holding the paper's lock.
   {
     auto held = papers::acquire_document_lock(f.path, platform::LockMode::Exclusive);
