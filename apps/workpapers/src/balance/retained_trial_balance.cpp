@@ -39,8 +39,8 @@ std::vector<sample_planning::ValidationIssue> validate(const sample_planning::pr
 bool nothing_retained(const fs::path& document) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(document, ec);
-  if (ec || status.type() == fs::file_type::not_found) return status.type() == fs::file_type::not_found;
-  if (status.type() != fs::file_type::regular) return false;
+  if (status.type() == fs::file_type::not_found) return true;
+  if (ec || status.type() != fs::file_type::regular) return false;
   auto bytes = platform::read_regular_file(document, engagement_document_limit);
   return bytes && sample_planning::storage::is_shared_client_paper(*bytes);
 }

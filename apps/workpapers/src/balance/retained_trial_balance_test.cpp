@@ -160,15 +160,40 @@ TEST(RetainedTrialBalance, NothingRetainedIsAnEmptyList) {
   }
 }
 
-TEST(RetainedTrialBalance, AClientPaperWithABlankClientNameGoesOnToTheLoadAndFailsThere) {
-  RetainedEngagement e;
-  const fs::path document = e.folder / "audit-engagement.json";
-  write_text(document, R"({"clientName":"  ","yearEnd":"2025-02-28"})");
-  auto reply = e.read();
-  ASSERT_FALSE(reply);
-  auto load = sp::shared_reading_verification::load_bound_engagement(document.string(), t::engagements::sound);
-  ASSERT_FALSE(load);
-  EXPECT_EQ(reply.error(), load.error().message);
+TEST(RetainedTrialBalance, WhatIsNeitherMissingNorTheClientPaperGoesOnToTheLoadAndFailsThere) {
+  struct Case {
+    std::string name;
+    std::function<void(RetainedEngagement&, const fs::path&)> arrange;
+  };
+  const std::vector<Case> cases{
+      {"a client paper with a blank client name",
+       [](RetainedEngagement&, const fs::path& document) {
+         write_text(document, R"({"clientName":"  ","yearEnd":"2025-02-28"})");
+       }},
+      {"a client paper with a schema version",
+       [](RetainedEngagement&, const fs::path& document) {
+         write_text(document, R"({"schemaVersion":1,"clientName":"Acme (Pty) Ltd","yearEnd":"2025-02-28"})");
+       }},
+      {"bytes that are no JSON", [](RetainedEngagement&, const fs::path& document) { write_text(document, "{"); }},
+      {"a folder in its place", [](RetainedEngagement&, const fs::path& document) { fs::create_directory(document); }},
+      {"a link to the engagement",
+       [](RetainedEngagement& e, const fs::path& document) {
+         e.write();
+         fs::rename(document, e.folder / "elsewhere.json");
+         fs::create_symlink(e.folder / "elsewhere.json", document);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RetainedEngagement e;
+    const fs::path document = e.folder / "audit-engagement.json";
+    c.arrange(e, document);
+    auto reply = e.read();
+    ASSERT_FALSE(reply) << compact(*reply);
+    auto load = sp::shared_reading_verification::load_bound_engagement(document.string(), t::engagements::sound);
+    ASSERT_FALSE(load);
+    EXPECT_EQ(reply.error(), load.error().message);
+  }
 }
 
 TEST(RetainedTrialBalance, AReadingSavedOnTwoAccountsIsListedOnce) {
