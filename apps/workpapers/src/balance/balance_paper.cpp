@@ -253,11 +253,16 @@ Result<std::optional<SavedBalancePaper>> verify_saved_paper(const fs::path& path
   return std::optional<SavedBalancePaper>(SavedBalancePaper{std::move(token), std::move(value).value()});
 }
 
+fs::path balance_paper_backup_path(const fs::path& path) {
+  fs::path backup = path;
+  backup += ".bak";
+  return backup;
+}
+
 Result<json::Value> read_balance_paper_backup(const fs::path& path, std::string_view kind, std::string_view client,
                                               std::string_view year_end) {
-  fs::path backup = path;
-  backup.replace_extension(".json.bak");
-  LEDVIK_TRY(std::optional<SavedBalancePaper> saved, verify_saved_paper(backup, kind, client, year_end));
+  LEDVIK_TRY(std::optional<SavedBalancePaper> saved,
+             verify_saved_paper(balance_paper_backup_path(path), kind, client, year_end));
   if (!saved) return fail(std::string("No valid backup is available."));
   const std::optional<bool> exists = file_exists(path);
   if (!exists) return fail(std::string("Cannot inspect current paper."));

@@ -46,6 +46,9 @@ struct SavedBalancePaper {
                                                                           std::string_view client,
                                                                           std::string_view year_end);
 
+// The backup kept beside a balance paper: its path with ".bak" appended.
+[[nodiscard]] std::filesystem::path balance_paper_backup_path(const std::filesystem::path& path);
+
 // {paper, backupToken, currentToken} of the backup beside `path` (".json.bak"
 // in place of ".json"): the backup verified as above, and the token of the
 // paper file as it stands (null when there is none; it is not parsed).
