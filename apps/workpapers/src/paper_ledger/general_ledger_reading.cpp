@@ -55,17 +55,6 @@ bool is_blank(std::string_view text) { return text::trim_white_space(text).empty
 
 }  // namespace
 
-std::vector<PaperLedgerPosting> paper_ledger_postings(const ls::MappedPopulation& population) {
-  std::vector<PaperLedgerPosting> postings;
-  for (const ls::ClassifiedRow& row : population.rows) {
-    if (row.fate != ls::RowFate::keep) continue;
-    postings.push_back(PaperLedgerPosting{row.identity.original_row_number, row.account_code, row.account_name,
-                                          row.date.value_or(""), row.description.value_or(""),
-                                          row.reference.value_or(""), row.debit, row.credit});
-  }
-  return postings;
-}
-
 ls::LayoutMapping paper_ledger_layout(const ls::OpenedSource& source, std::string_view year_end) {
   const bool unproved_legacy = (source.legacy_inspection || source.inspection_only) &&
                                !(source.legacy_inspection && source.legacy_inspection->proof);
@@ -91,7 +80,7 @@ Result<PaperLedgerReading, CommandError> read_paper_general_ledger(const LedgerI
     return fail(unreadable("This cleaned ledger is not ready to save yet. " + *gap));
   }
   return PaperLedgerReading{core::native_source_fingerprint(chosen.bytes).hex, layout.sheet_name, layout.header_row,
-                            paper_ledger_postings(population)};
+                            paper_ledger_postings(population.rows)};
 }
 
 }  // namespace ledvik::workpapers

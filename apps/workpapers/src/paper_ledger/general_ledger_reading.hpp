@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "balance/ledger_postings.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/ledger_source/mapping/mapped_population.hpp"
@@ -28,36 +29,12 @@ inline constexpr std::string_view gl_unreadable_code = "GL_UNREADABLE";
 // that come without a name.
 inline constexpr std::string_view unnamed_ledger_name = "general-ledger.xlsx";
 
-struct PaperLedgerPosting {
-  std::uint32_t row = 0;  // 1-based physical row in the source
-  std::string account_code;
-  std::string account_name;
-  std::string date;
-  std::string description;
-  std::string reference;
-  std::string debit;
-  std::string credit;
-  friend bool operator==(const PaperLedgerPosting&, const PaperLedgerPosting&) = default;
-};
-
 struct PaperLedgerReading {
   std::string fingerprint;
   std::string sheet_name;
   std::uint32_t header_row = 0;
   std::vector<PaperLedgerPosting> postings;
 };
-
-constexpr auto record_schema(records::For<PaperLedgerPosting>) {
-  namespace r = records;
-  using P = PaperLedgerPosting;
-  return r::schema<P>("struct PaperLedgerPosting", r::Unknown::Ignore, r::required("row", &P::row, r::u32),
-                      r::required("accountCode", &P::account_code, r::text),
-                      r::required("accountName", &P::account_name, r::text),
-                      r::required("date", &P::date, r::text),
-                      r::required("description", &P::description, r::text),
-                      r::required("reference", &P::reference, r::text), r::required("debit", &P::debit, r::text),
-                      r::required("credit", &P::credit, r::text));
-}
 
 constexpr auto record_schema(records::For<PaperLedgerReading>) {
   namespace r = records;
@@ -68,11 +45,6 @@ constexpr auto record_schema(records::For<PaperLedgerReading>) {
                       r::required("headerRow", &R::header_row, r::u32),
                       r::required("postings", &R::postings, r::list(r::record<PaperLedgerPosting>)));
 }
-
-// The retained postings of a mapped population as paper postings, in
-// population order; an absent date, description or reference is empty text.
-[[nodiscard]] std::vector<PaperLedgerPosting> paper_ledger_postings(
-    const ledger_source::MappedPopulation& population);
 
 // The layout a source is read under: a legacy worksheet without its
 // alignment proof gets its inspection layout ("Legacy worksheet", the header
