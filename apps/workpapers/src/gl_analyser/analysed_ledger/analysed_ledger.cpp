@@ -240,6 +240,16 @@ std::string money_text(const Decimal& value, std::string_view currency) {
   return out + grouped + "." + fraction;
 }
 
+std::string grouped_count(std::uint64_t count) {
+  const std::string digits = std::to_string(count);
+  std::string out;
+  for (std::size_t n = 0; n < digits.size(); ++n) {
+    if (n > 0 && (digits.size() - n) % 3 == 0) out.push_back(',');
+    out.push_back(digits[n]);
+  }
+  return out;
+}
+
 std::string display_date(std::string_view date) {
   if (date.empty()) return "an unknown date";
   if (date.size() == 10 && date[4] == '-' && date[7] == '-') {

@@ -167,6 +167,8 @@ inline constexpr std::size_t max_transaction_postings = 50;
 [[nodiscard]] std::string amount_text(const Decimal& value);
 // "R 1,234.50", "R -1,234,567.50", "LCY 80.00".
 [[nodiscard]] std::string money_text(const Decimal& value, std::string_view currency);
+// 1234567 -> "1,234,567".
+[[nodiscard]] std::string grouped_count(std::uint64_t count);
 // "28/02/2025" for 2025-02-28; "an unknown date" for ""; anything else as it is.
 [[nodiscard]] std::string display_date(std::string_view date);
 // The trimmed reference, else the account code and description.
