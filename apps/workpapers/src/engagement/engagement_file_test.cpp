@@ -206,8 +206,7 @@ TEST(EngagementFileWriter, NeverLosesTheLastGoodFile) {
     fs::permissions(folder / "engagement.json.bak", fs::perms::owner_all, fs::perm_options::add);
   }
 
-  // A folder that cannot be made.
-  write_text(home.papers() / "engagements", "a file where the folder goes");
+  // A folder that cannot be made: a file stands where it goes.
   fs::remove_all(home.papers() / "engagements");
   write_text(home.papers() / "engagements", "a file where the folder goes");
   auto no_folder = write_engagement_file(home.papers(), record);
