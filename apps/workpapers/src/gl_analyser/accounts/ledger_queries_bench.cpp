@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "gl_analyser/commands/bench_ledger.hpp"
+#include "gl_analyser/commands/bench_fixtures.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "gl_analyser/commands/bench_ledger.hpp"
+#include "gl_analyser/commands/bench_fixtures.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
