@@ -99,6 +99,9 @@ AnalysedLedger analyse_ledger(std::string fingerprint, LedgerFacts facts, std::v
     p.credit = parse_amount_text(in.credit);
     p.debit_cents = amount_cents(p.debit);
     p.credit_cents = amount_cents(p.credit);
+    p.amount = posting_amount(p);
+    p.amount_in_cents = amount_cents(p.amount);
+    p.side = posting_side(p);
     ledger.postings.push_back(std::move(p));
   }
   for (std::uint32_t i = 0; i < ledger.postings.size(); ++i) {

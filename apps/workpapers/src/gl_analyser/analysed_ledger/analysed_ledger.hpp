@@ -81,6 +81,11 @@ struct AnalysedPosting {
   Decimal credit;
   std::optional<std::int64_t> debit_cents;
   std::optional<std::int64_t> credit_cents;
+  // Worked out once when the ledger is built: posting_amount, its whole
+  // cents and posting_side.
+  Decimal amount;
+  std::optional<std::int64_t> amount_in_cents;
+  Column side = Column::Debit;
 };
 
 // The key of the two amount-and-side indexes: a date or an account key, whole

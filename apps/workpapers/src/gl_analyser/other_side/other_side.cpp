@@ -1,7 +1,7 @@
 #include "gl_analyser/other_side/other_side.hpp"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -31,13 +31,25 @@ ContraExplanation rung_with(std::string rung, std::string words, const AnalysedL
   return side;
 }
 
+// The number of members of each subset of at most 16 candidates, looked up
+// rather than counted: the subsets of a batch are walked once per posting.
+const std::array<std::uint8_t, 1u << 16>& subset_sizes() {
+  static const auto sizes = [] {
+    std::array<std::uint8_t, 1u << 16> out{};
+    for (std::uint32_t mask = 1; mask < out.size(); ++mask) {
+      out[mask] = static_cast<std::uint8_t>(out[mask >> 1] + (mask & 1u));
+    }
+    return out;
+  }();
+  return sizes;
+}
+
 ContraExplanation batch_side(const AnalysedLedger& ledger, std::uint32_t position, const Positions& group) {
   const AnalysedPosting& p = ledger.postings[position];
   const Column side = opposite(posting_side(p));
   const Decimal amount = posting_amount(p);
   const std::optional<std::int64_t> cents = amount_cents(amount);
-  // The opposite postings with a positive amount, each with its amount and
-  // cents worked out once.
+  // The opposite postings with a positive amount.
   struct Candidate {
     std::uint32_t at;
     Decimal amount;
@@ -46,9 +58,8 @@ ContraExplanation batch_side(const AnalysedLedger& ledger, std::uint32_t positio
   std::vector<Candidate> candidates;
   for (std::uint32_t at : group) {
     const AnalysedPosting& c = ledger.postings[at];
-    if (at == position || posting_side(c) != side) continue;
-    Decimal a = posting_amount(c);
-    if (a.is_positive()) candidates.push_back(Candidate{at, a, amount_cents(a)});
+    if (at == position || c.side != side) continue;
+    if (c.amount.is_positive()) candidates.push_back(Candidate{at, c.amount, c.amount_in_cents});
   }
   ContraExplanation out;
   out.rung = "batch";
@@ -117,7 +128,7 @@ ContraExplanation batch_side(const AnalysedLedger& ledger, std::uint32_t positio
     if (first.size() >= 2) {
       const std::uint32_t subsets = 1u << first.size();
       for (std::uint32_t mask = 1; mask < subsets; ++mask) {
-        const int members = std::popcount(mask);
+        const int members = subset_sizes()[mask];
         if (members < 2 || members > 4) continue;
         std::int64_t sum = 0;
         for (std::size_t k = 0; k < first.size(); ++k) {
