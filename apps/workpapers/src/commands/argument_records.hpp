@@ -365,7 +365,7 @@ struct GlAnalyserPinArguments {
   std::string year_end{};
   std::string posting_id{};
   std::string note{};
-  json::Value preparer{};
+  std::string preparer{};
 };
 constexpr auto record_schema(r::For<GlAnalyserPinArguments>) {
   using A = GlAnalyserPinArguments;
@@ -374,7 +374,7 @@ constexpr auto record_schema(r::For<GlAnalyserPinArguments>) {
                       r::required("yearEnd", &A::year_end, r::text),
                       r::required("postingId", &A::posting_id, r::text),
                       r::required("note", &A::note, r::text),
-                      r::required("preparer", &A::preparer, program_kit::json_value));
+                      r::required("preparer", &A::preparer, r::text));
 }
 struct GlAnalyserSearchArguments {
   std::string client_name{};

@@ -7,6 +7,7 @@
 #include "commands/routing_commands.hpp"
 #include "file_papers/packets/packet_commands.hpp"
 #include "gl_analyser/commands/gl_analyser_commands.hpp"
+#include "tool_commands/tool_context.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/program_kit/command_error.hpp"
 #include "ledvik/program_kit/not_available.hpp"
@@ -35,6 +36,15 @@ void run_body(const CommandCall& call) {
   if (name == "read_paper_general_ledger") return read_paper_general_ledger_command(call);
   if (name == "read_cleaned_gl_text") return read_cleaned_gl_text_command(call);
   if (name == "reconcile_population_to_gl") return reconcile_population_to_gl_command(call);
+  if (name == "gl_analyser_accounts") return gl_analyser_accounts(call);
+  if (name == "gl_analyser_account") return gl_analyser_account(call);
+  if (name == "gl_analyser_search") return gl_analyser_search(call);
+  if (name == "gl_analyser_pin") return gl_analyser_pin(call);
+  if (name == "gl_analyser_unpin") return gl_analyser_unpin(call);
+  if (name == "gl_analyser_trace_note") return gl_analyser_trace_note(call);
+  if (name == "gl_analyser_traces") return gl_analyser_traces(call);
+  if (name == "analyse_gl_entry") return analyse_gl_entry(call);
+  if (name == "tool_context") return tool_context(call);
   answer_not_available(responder);
 }
 

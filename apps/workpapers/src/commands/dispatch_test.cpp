@@ -130,7 +130,7 @@ TEST(Dispatch, ArgumentsAreReadInOrderBeforeAnyBody) {
       {"balance_context", "{}", std::string(not_available_json)},
       {"balance_context", R"({"client":null,"year":null})", std::string(not_available_json)},
       {"export_revenue_working_paper", R"({"bytes":[1,2,256],"suggestedName":"x"})", ""},
-      {"tool_context", "{}", std::string(not_available_json)},
+      {"disclosure_rollback_library", "{}", std::string(not_available_json)},
       {"seeded_procedures", "{}", std::string(not_available_json)},
   };
   for (const Case& c : cases) {

@@ -41,6 +41,23 @@ using program_kit::engagement_decode_failed;
 [[nodiscard]] Result<std::optional<Engagement>, CommandError> read_engagement_file(
     const std::filesystem::path& path);
 
+// ---- Writing -------------------------------------------------------------------
+
+// ENGAGEMENT_REVISION_CONFLICT: the engagement changed since the user opened
+// it (its lock is held elsewhere, it is gone, or its revision moved on).
+[[nodiscard]] CommandError stale_engagement_error();
+
+// Puts the record into `engagement.json` of its engagement folder under the
+// papers root (made with its parents when missing), never losing the last
+// good file: a present file that decodes is first copied to
+// `engagement.json.bak` (a backup that cannot be written, or one marked
+// read-only, stops the save); one that does not decode is moved to
+// `engagement.json.corrupt`; then the record is written atomically as pretty
+// JSON. Every failure is ENGAGEMENT_WRITE_FAILED. Callers hold the
+// engagement's document lock.
+[[nodiscard]] Result<void, CommandError> write_engagement_file(const std::filesystem::path& papers_root,
+                                                              const Engagement& engagement);
+
 // The papers-root status reply, written only: all eight members, null for
 // an absent root, notice or launch value.
 struct PapersRootStatus {

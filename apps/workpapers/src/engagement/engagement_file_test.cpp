@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/handoff/launch_handoff.hpp"
 #include "ledvik/program_kit/testing/scratch_home.hpp"
 
@@ -146,6 +148,74 @@ TEST(PapersRootStatus, ADamagedSettingIsPapersRootUnavailable) {
   EXPECT_EQ(status.error().message,
             "The saved Ledvik folder setting cannot be read. Choose the existing Ledvik folder again in Ledvik Audit "
             "before continuing.");
+}
+
+// The writer over each state of the folder: what is kept, set aside or refused.
+TEST(EngagementFileWriter, NeverLosesTheLastGoodFile) {
+  ScratchHome home("workpapers");
+  Engagement record = read_engagement_text(engagement_text).value();
+  record.revision = 4;
+  const fs::path folder = papers::engagement_folder(home.papers(), "Acme", "2026-02-28").value();
+  const fs::path file = folder / "engagement.json";
+  const std::string new_bytes = *json::to_pretty_text(engagement_json_value(record));
+
+  // A new folder: made, the record written, no backup.
+  ASSERT_TRUE(write_engagement_file(home.papers(), record));
+  EXPECT_EQ(read_text(file), new_bytes);
+  EXPECT_EQ(file_names(folder), "engagement.json;");
+
+  struct Case {
+    const char* name;
+    std::string old_bytes;
+    std::optional<std::string> backup;   // the .bak afterwards
+    std::optional<std::string> corrupt;  // the .corrupt afterwards
+  };
+  const Case cases[] = {
+      {"over a good file", std::string(engagement_text), std::string(engagement_text), std::nullopt},
+      {"over a damaged file", "{\"clientName\":", std::nullopt, "{\"clientName\":"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    write_text(file, c.old_bytes);
+    ASSERT_TRUE(write_engagement_file(home.papers(), record));
+    EXPECT_EQ(read_text(file), new_bytes);
+    EXPECT_EQ(read_text(folder / "engagement.json.bak"), c.backup);
+    EXPECT_EQ(read_text(folder / "engagement.json.corrupt"), c.corrupt);
+  }
+
+  // A backup that cannot be written stops the save before anything changes.
+  const auto read_only = [](const fs::path& bak) {
+    write_text(bak, "kept");
+    fs::permissions(bak, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  };
+  const auto a_folder = [](const fs::path& bak) { fs::create_directory(bak); };
+  for (const auto& [name, block] : {std::pair<const char*, void (*)(const fs::path&)>{"read-only", read_only},
+                                    std::pair<const char*, void (*)(const fs::path&)>{"a folder", a_folder}}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(folder);
+    write_text(file, engagement_text);
+    block(folder / "engagement.json.bak");
+    auto refused = write_engagement_file(home.papers(), record);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, "ENGAGEMENT_WRITE_FAILED");
+    EXPECT_EQ(refused.error().message,
+              "The engagement could not be saved. Please try saving again, and if it keeps failing, keep the file "
+              "you were working from.");
+    EXPECT_EQ(read_text(file), std::string(engagement_text));
+    fs::permissions(folder / "engagement.json.bak", fs::perms::owner_all, fs::perm_options::add);
+  }
+
+  // A folder that cannot be made: a file stands where it goes.
+  fs::remove_all(home.papers() / "engagements");
+  write_text(home.papers() / "engagements", "a file where the folder goes");
+  auto no_folder = write_engagement_file(home.papers(), record);
+  ASSERT_FALSE(no_folder);
+  EXPECT_EQ(no_folder.error().code, "ENGAGEMENT_WRITE_FAILED");
+
+  EXPECT_EQ(stale_engagement_error().code, "ENGAGEMENT_REVISION_CONFLICT");
+  EXPECT_EQ(stale_engagement_error().message,
+            "This engagement has been changed since you opened it. Please open the latest version before continuing.");
 }
 
 }  // namespace

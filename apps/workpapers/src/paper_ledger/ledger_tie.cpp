@@ -104,17 +104,6 @@ LedgerTieResult tie_kept(const CleanedLedgerFile& ledger, const std::map<std::st
 
 }  // namespace
 
-std::string check_interchange_amount_basis(const CleanedLedgerFile& ledger) {
-  if (ledger.version != interchange::version_amount_basis || !ledger.amount_basis) return {};
-  if (check_as_shown_amount_basis(ledger)) {
-    return " Amounts are the selected " + ledger.amount_basis->currency +
-           " amounts as shown. They do not declare functional currency, and source-currency amounts stay in the "
-           "cleaned ledger file.";
-  }
-  return " This cleaned ledger has a qualified amount basis this paper cannot read. Source-currency amounts are not "
-         "substituted.";
-}
-
 std::string ledger_tie_refusal_notice(LedgerRefusal refusal) {
   switch (refusal) {
     case LedgerRefusal::Missing:

@@ -62,12 +62,6 @@ constexpr auto record_schema(records::For<LedgerTieResult>) {
 inline constexpr std::string_view no_account_codes_notice =
     "There are no account codes on this paper to tie to the general ledger.";
 
-// The sentence a notice about a version 3 ledger ends with: empty for any
-// other version or a ledger without an amount basis; otherwise the accepted
-// as-shown currency, or the qualified basis this paper cannot read. A
-// non-empty text begins with one space.
-[[nodiscard]] std::string check_interchange_amount_basis(const CleanedLedgerFile& ledger);
-
 // The notice of a ledger that could not be used.
 [[nodiscard]] std::string ledger_tie_refusal_notice(LedgerRefusal refusal);
 

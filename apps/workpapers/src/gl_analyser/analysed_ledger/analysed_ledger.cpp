@@ -99,6 +99,9 @@ AnalysedLedger analyse_ledger(std::string fingerprint, LedgerFacts facts, std::v
     p.credit = parse_amount_text(in.credit);
     p.debit_cents = amount_cents(p.debit);
     p.credit_cents = amount_cents(p.credit);
+    p.amount = posting_amount(p);
+    p.amount_in_cents = amount_cents(p.amount);
+    p.side = posting_side(p);
     ledger.postings.push_back(std::move(p));
   }
   for (std::uint32_t i = 0; i < ledger.postings.size(); ++i) {
@@ -238,6 +241,16 @@ std::string money_text(const Decimal& value, std::string_view currency) {
   std::string out = currency == "LCY" ? "LCY " : "R ";
   if (value.is_negative() && digits != "0.00") out += "-";
   return out + grouped + "." + fraction;
+}
+
+std::string grouped_count(std::uint64_t count) {
+  const std::string digits = std::to_string(count);
+  std::string out;
+  for (std::size_t n = 0; n < digits.size(); ++n) {
+    if (n > 0 && (digits.size() - n) % 3 == 0) out.push_back(',');
+    out.push_back(digits[n]);
+  }
+  return out;
 }
 
 std::string display_date(std::string_view date) {

@@ -81,6 +81,11 @@ struct AnalysedPosting {
   Decimal credit;
   std::optional<std::int64_t> debit_cents;
   std::optional<std::int64_t> credit_cents;
+  // Worked out once when the ledger is built: posting_amount, its whole
+  // cents and posting_side.
+  Decimal amount;
+  std::optional<std::int64_t> amount_in_cents;
+  Column side = Column::Debit;
 };
 
 // The key of the two amount-and-side indexes: a date or an account key, whole
@@ -167,6 +172,8 @@ inline constexpr std::size_t max_transaction_postings = 50;
 [[nodiscard]] std::string amount_text(const Decimal& value);
 // "R 1,234.50", "R -1,234,567.50", "LCY 80.00".
 [[nodiscard]] std::string money_text(const Decimal& value, std::string_view currency);
+// 1234567 -> "1,234,567".
+[[nodiscard]] std::string grouped_count(std::uint64_t count);
 // "28/02/2025" for 2025-02-28; "an unknown date" for ""; anything else as it is.
 [[nodiscard]] std::string display_date(std::string_view date);
 // The trimmed reference, else the account code and description.

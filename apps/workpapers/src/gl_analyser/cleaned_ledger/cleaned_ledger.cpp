@@ -281,15 +281,31 @@ std::vector<LoadedPosting> loaded_postings(const CleanedLedgerFile& file) {
   return out;
 }
 
-Result<std::shared_ptr<const AnalysedLedger>, LedgerRefusal> load_cleaned_ledger(const std::filesystem::path& path) {
-  auto read = read_cleaned_ledger_interchange(path);  // its lock is released here
-  if (!read) return fail(read.error());
-  const CleanedLedgerFile& file = *read->file;
-  return build_analysed_ledger(std::move(read->fingerprint), [&] {
+std::shared_ptr<const AnalysedLedger> analyse_interchange(const std::filesystem::path& path,
+                                                          const AcceptedInterchange& accepted) {
+  const CleanedLedgerFile& file = *accepted.file;
+  return build_analysed_ledger(accepted.fingerprint, [&] {
     LedgerFacts facts = ledger_facts(file);
     facts.read_on = local_write_day(path);
     return std::pair(std::move(facts), loaded_postings(file));
   });
+}
+
+Result<std::shared_ptr<const AnalysedLedger>, LedgerRefusal> load_cleaned_ledger(const std::filesystem::path& path) {
+  auto read = read_cleaned_ledger_interchange(path);  // its lock is released here
+  if (!read) return fail(read.error());
+  return analyse_interchange(path, *read);
+}
+
+std::string check_interchange_amount_basis(const CleanedLedgerFile& file) {
+  if (file.version != interchange::version_amount_basis || !file.amount_basis) return {};
+  if (check_as_shown_amount_basis(file)) {
+    return " Amounts are the selected " + file.amount_basis->currency +
+           " amounts as shown. They do not declare functional currency, and source-currency amounts stay in the "
+           "cleaned ledger file.";
+  }
+  return " This cleaned ledger has a qualified amount basis this paper cannot read. Source-currency amounts are not "
+         "substituted.";
 }
 
 }  // namespace ledvik::workpapers

@@ -120,6 +120,12 @@ struct AcceptedInterchange {
 // The explicit ZAR-or-LCY as-shown test of a version 3 file's amount basis.
 [[nodiscard]] bool check_as_shown_amount_basis(const CleanedLedgerFile& file);
 
+// The sentence a ledger notice ends with for the file's amount basis, with
+// its own leading space: empty unless the file is version 3 with an amount
+// basis; the selected currency's sentence when the basis is an as-shown
+// pair; otherwise the qualified-basis sentence.
+[[nodiscard]] std::string check_interchange_amount_basis(const CleanedLedgerFile& file);
+
 // The record's (debit, credit) amount texts: the as-shown pair when either is
 // given, else the signed amount split by its sign.
 [[nodiscard]] std::pair<std::string, std::string> derive_posting_sides(const WireRecord& record);
@@ -129,6 +135,9 @@ struct AcceptedInterchange {
 // The records as postings, in record order.
 [[nodiscard]] std::vector<LoadedPosting> loaded_postings(const CleanedLedgerFile& file);
 
+// The analysed ledger of an accepted file read from `path` (kept per digest).
+[[nodiscard]] std::shared_ptr<const AnalysedLedger> analyse_interchange(const std::filesystem::path& path,
+                                                                      const AcceptedInterchange& accepted);
 // The analysed ledger of the file at `path`, or why it is refused.
 [[nodiscard]] Result<std::shared_ptr<const AnalysedLedger>, LedgerRefusal> load_cleaned_ledger(
     const std::filesystem::path& path);

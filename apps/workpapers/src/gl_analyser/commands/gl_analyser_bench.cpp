@@ -9,8 +9,6 @@
 // Wall time and the step's resident peak above its start.
 //
 //   build/bin/gl_analyser_bench
-#include <stdlib.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,33 +16,22 @@
 #include <memory>
 #include <string>
 
-#include "commands/dispatch.hpp"
-#include "gl_analyser/cleaned_ledger/cleaned_ledger.hpp"
+#include "gl_analyser/commands/bench_fixtures.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
-#include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
-#include "ledvik/platform/shell/command_bridge.hpp"
-#include "ledvik/sample_planning/testing/step_measure.hpp"
 
 namespace {
 
 using namespace ledvik;
 using sample_planning::testing::Measure;
+using workpapers::bench::call;
+using workpapers::bench::report;
 using sample_planning::testing::measure;
 
 constexpr std::size_t kPostings = 300000;
 constexpr std::size_t kBatch = 20000;
-const std::string kClient = R"("clientName":"Bench","yearEnd":"2025-02-28")";
-
-platform::BridgeAnswer call(std::string name, std::string args) {
-  auto promise = std::make_shared<std::promise<platform::BridgeAnswer>>();
-  auto answer = promise->get_future();
-  platform::CommandCall c{std::move(name), std::move(args),
-                          platform::Responder([promise](platform::BridgeAnswer a) { promise->set_value(a); })};
-  if (!workpapers::dispatch_command(c)) std::abort();
-  return answer.get();
-}
+const std::string& kClient = workpapers::bench::client_members;
 
 platform::BridgeAnswer open_ledger() { return call("gl_analyser_open", "{" + kClient + "}"); }
 
@@ -79,27 +66,13 @@ std::string ledger_bytes() {
   return out + R"(],"summary":{"balanced":true}})";
 }
 
-void report(const char* what, const Measure& m) {
-  std::printf("  %-58s %9.1f ms %9.1f MiB  %s\n", what, m.seconds * 1000, m.peak_mib, m.note);
-}
-
 }  // namespace
 
 int main() {
-  const std::filesystem::path root = std::filesystem::temp_directory_path() / ("gl-analyser-bench-" + std::to_string(::getpid()));
-  ::setenv("LEDVIK_PAPERS_ROOT", root.c_str(), 1);
-  ::unsetenv("LEDVIK_TEST_SESSION_ROOT");
-  const std::filesystem::path folder = papers::engagement_folder(root, "Bench", "2025-02-28").value();
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path file = folder / std::string(workpapers::cleaned_ledger_file_name);
-  {
-    const std::string bytes = ledger_bytes();
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) return 1;
-    std::fclose(out);
-    std::printf("GL analyser, %zu postings (a batch of %zu), %.1f MiB of JSON\n", kPostings, kBatch,
-                static_cast<double>(bytes.size()) / (1024.0 * 1024.0));
-  }
+  const workpapers::bench::BenchLedger ledger("gl-analyser-bench", ledger_bytes());
+  const std::filesystem::path& file = ledger.file();
+  std::printf("GL analyser, %zu postings (a batch of %zu), %.1f MiB of JSON\n", kPostings, kBatch,
+              static_cast<double>(std::filesystem::file_size(file)) / (1024.0 * 1024.0));
   std::string bytes;
   const auto load_bytes = [&] { bytes = platform::read_regular_file(file, 1ull << 31).value(); };
   const auto state_of = [](const platform::BridgeAnswer& a) {
@@ -148,6 +121,5 @@ int main() {
   report("a posting in the 20,000-posting batch", batch_call);
   report("baseline: a posting in a two-posting transaction", pair_call);
   std::printf("  ratio %.2f x the pair's time\n", batch_call.seconds / pair_call.seconds);
-  std::filesystem::remove_all(root);
   return 0;
 }

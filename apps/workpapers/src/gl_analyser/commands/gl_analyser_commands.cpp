@@ -1,7 +1,12 @@
 #include "gl_analyser/commands/gl_analyser_commands.hpp"
 
 #include "commands/argument_records.hpp"
+#include "gl_analyser/accounts/account_view.hpp"
+#include "gl_analyser/entry_lookup/gl_entry_lookup.hpp"
 #include "gl_analyser/posting_view/posting_view.hpp"
+#include "gl_analyser/records/account_summaries.hpp"
+#include "gl_analyser/search/posting_search.hpp"
+#include "gl_analyser/traces/pinned_traces.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "ledvik/program_kit/command_table.hpp"
@@ -38,17 +43,42 @@ void answer_with(const platform::Responder& responder, const Result<std::string>
   else responder.reject_text(reply.error());
 }
 
-}  // namespace
-
-std::string grouped_count(std::uint64_t count) {
-  const std::string digits = std::to_string(count);
-  std::string out;
-  for (std::size_t n = 0; n < digits.size(); ++n) {
-    if (n > 0 && (digits.size() - n) % 3 == 0) out.push_back(',');
-    out.push_back(digits[n]);
-  }
-  return out;
+// The engagement folder for the client and year end; the failure sentence
+// when the papers root or the folder cannot be named.
+Result<std::filesystem::path, std::string> folder_of(std::string_view client, std::string_view year_end) {
+  auto path = ledger_path(client, year_end);
+  if (!path) return fail(path.error());
+  return path->parent_path();
 }
+
+// A command whose whole work, `work(args, engagement folder)` giving the
+// reply text or a sentence, runs on the blocking pool once its arguments
+// read and its folder is named.
+template <class Args, class Work>
+void answer_on_pool(const platform::CommandCall& call, Work work) {
+  auto args = program_kit::read_arguments<Args>(call);
+  if (!args) return void(call.responder.reject_text(args.error().text));
+  auto folder = folder_of(args->client_name, args->year_end);
+  if (!folder) return void(call.responder.reject_text(folder.error()));
+  auto reply = program_kit::on_blocking_pool<std::string>(
+      [&]() -> Result<std::string, CommandError> {
+        Result<std::string> done = work(*args, *folder);
+        if (!done) return fail(CommandError{"", std::move(done.error())});
+        return std::move(done).value();
+      },
+      background_worker_failed());
+  if (!reply) return void(call.responder.reject_text(reply.error().message));
+  call.responder.resolve(*reply);
+}
+
+// The ledger of the folder, or the refusal's sentence.
+Result<std::shared_ptr<const AnalysedLedger>> ready_ledger(const std::filesystem::path& folder) {
+  auto loaded = load_cleaned_ledger(folder / std::string(cleaned_ledger_file_name));
+  if (!loaded) return fail(ledger_refusal_message(loaded.error()));
+  return std::move(loaded).value();
+}
+
+}  // namespace
 
 std::string currency_sentence(std::string_view currency) {
   if (currency == "ZAR") return "Amounts are ZAR as shown on the cleaned ledger. Nothing is converted.";
@@ -113,6 +143,75 @@ void gl_analyser_transaction(const platform::CommandCall& call) {
   const std::optional<AnalyserTransaction> view = build_posting_view(*ledger, args->posting_id);
   if (!view) return void(call.responder.reject_text(unknown_posting_message));
   answer_with(call.responder, records::to_compact_text(*view));
+}
+
+void gl_analyser_accounts(const platform::CommandCall& call) {
+  answer_on_pool<ClientYearArguments>(
+      call, [](const ClientYearArguments&, const std::filesystem::path& folder) -> Result<std::string> {
+        LEDVIK_TRY(std::shared_ptr<const AnalysedLedger> ledger, ready_ledger(folder));
+        LEDVIK_TRY(std::vector<AccountSummary> rows, account_summaries(*ledger));
+        return records::to_compact_text_with(records::list(records::record<AccountSummary>), rows);
+      });
+}
+
+void gl_analyser_account(const platform::CommandCall& call) {
+  answer_on_pool<GlAnalyserAccountArguments>(
+      call, [](const GlAnalyserAccountArguments& args, const std::filesystem::path& folder) -> Result<std::string> {
+        LEDVIK_TRY(std::shared_ptr<const AnalysedLedger> ledger, ready_ledger(folder));
+        LEDVIK_TRY(AccountView view, account_view(*ledger, args.account_code));
+        return records::to_compact_text(view);
+      });
+}
+
+void gl_analyser_search(const platform::CommandCall& call) {
+  answer_on_pool<GlAnalyserSearchArguments>(
+      call, [](const GlAnalyserSearchArguments& args, const std::filesystem::path& folder) -> Result<std::string> {
+        LEDVIK_TRY(std::shared_ptr<const AnalysedLedger> ledger, ready_ledger(folder));
+        return records::to_compact_text(search_postings(*ledger, args.query, args.page, args.page_size));
+      });
+}
+
+void gl_analyser_pin(const platform::CommandCall& call) {
+  answer_on_pool<GlAnalyserPinArguments>(
+      call, [](const GlAnalyserPinArguments& args, const std::filesystem::path& folder) -> Result<std::string> {
+        LEDVIK_TRY(std::shared_ptr<const AnalysedLedger> ledger, ready_ledger(folder));
+        LEDVIK_TRY(Trace saved,
+                   pin_posting(folder, *ledger, args.posting_id, args.note, args.preparer, utc_seconds_now()));
+        return records::to_compact_text(saved);
+      });
+}
+
+void gl_analyser_unpin(const platform::CommandCall& call) {
+  answer_on_pool<GlAnalyserUnpinArguments>(
+      call, [](const GlAnalyserUnpinArguments& args, const std::filesystem::path& folder) -> Result<std::string> {
+        LEDVIK_TRY_VOID(unpin_trace(folder, args.id));
+        return std::string("null");
+      });
+}
+
+void gl_analyser_trace_note(const platform::CommandCall& call) {
+  answer_on_pool<GlAnalyserTraceNoteArguments>(
+      call, [](const GlAnalyserTraceNoteArguments& args, const std::filesystem::path& folder) -> Result<std::string> {
+        LEDVIK_TRY_VOID(change_trace_note(folder, args.id, args.note));
+        return std::string("null");
+      });
+}
+
+void gl_analyser_traces(const platform::CommandCall& call) {
+  answer_on_pool<ClientYearArguments>(
+      call, [](const ClientYearArguments&, const std::filesystem::path& folder) -> Result<std::string> {
+        auto loaded = load_cleaned_ledger(folder / std::string(cleaned_ledger_file_name));
+        const std::shared_ptr<const AnalysedLedger> ledger = loaded ? *loaded : nullptr;
+        return records::to_compact_text_with(records::list(records::record<TraceEntry>), trace_rows(folder, ledger));
+      });
+}
+
+void analyse_gl_entry(const platform::CommandCall& call) {
+  answer_on_pool<AnalyseGlEntryArguments>(
+      call, [](const AnalyseGlEntryArguments& args, const std::filesystem::path& folder) -> Result<std::string> {
+        return records::to_compact_text(
+            analyse_gl_entry_at(folder / std::string(cleaned_ledger_file_name), args.reference));
+      });
 }
 
 }  // namespace ledvik::workpapers

@@ -63,11 +63,19 @@ constexpr auto record_schema(records::For<LedgerOpening>) {
 [[nodiscard]] LedgerOpening ready_opening(const AnalysedLedger& ledger);
 // "Amounts are ZAR as shown ...", by the ledger's currency label.
 [[nodiscard]] std::string currency_sentence(std::string_view currency);
-// 1234567 -> "1,234,567".
-[[nodiscard]] std::string grouped_count(std::uint64_t count);
 
 // The command bodies: they answer on the call's responder.
 void gl_analyser_open(const platform::CommandCall& call);
 void gl_analyser_transaction(const platform::CommandCall& call);
+void gl_analyser_accounts(const platform::CommandCall& call);
+void gl_analyser_account(const platform::CommandCall& call);
+void gl_analyser_search(const platform::CommandCall& call);
+void gl_analyser_pin(const platform::CommandCall& call);
+void gl_analyser_unpin(const platform::CommandCall& call);
+void gl_analyser_trace_note(const platform::CommandCall& call);
+void gl_analyser_traces(const platform::CommandCall& call);
+// The statement paper's look-up of a reference (a ledger it cannot read is
+// an answer, not a failure).
+void analyse_gl_entry(const platform::CommandCall& call);
 
 }  // namespace ledvik::workpapers

@@ -1,9 +1,12 @@
 #include "gl_analyser/other_side/other_side.hpp"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "ledvik/core/text/unicode.hpp"
 
@@ -28,11 +31,17 @@ ContraExplanation rung_with(std::string rung, std::string words, const AnalysedL
   return side;
 }
 
-// The cents of the posting's amount when present and positive.
-std::optional<std::int64_t> positive_cents(const AnalysedPosting& posting) {
-  auto cents = amount_cents(posting_amount(posting));
-  if (!cents || *cents <= 0) return std::nullopt;
-  return cents;
+// The number of members of each subset of at most 16 candidates, looked up
+// rather than counted: the subsets of a batch are walked once per posting.
+const std::array<std::uint8_t, 1u << 16>& subset_sizes() {
+  static const auto sizes = [] {
+    std::array<std::uint8_t, 1u << 16> out{};
+    for (std::uint32_t mask = 1; mask < out.size(); ++mask) {
+      out[mask] = static_cast<std::uint8_t>(out[mask >> 1] + (mask & 1u));
+    }
+    return out;
+  }();
+  return sizes;
 }
 
 ContraExplanation batch_side(const AnalysedLedger& ledger, std::uint32_t position, const Positions& group) {
@@ -40,10 +49,17 @@ ContraExplanation batch_side(const AnalysedLedger& ledger, std::uint32_t positio
   const Column side = opposite(posting_side(p));
   const Decimal amount = posting_amount(p);
   const std::optional<std::int64_t> cents = amount_cents(amount);
-  Positions candidates;
+  // The opposite postings with a positive amount.
+  struct Candidate {
+    std::uint32_t at;
+    Decimal amount;
+    std::optional<std::int64_t> cents;
+  };
+  std::vector<Candidate> candidates;
   for (std::uint32_t at : group) {
     const AnalysedPosting& c = ledger.postings[at];
-    if (at != position && posting_side(c) == side && posting_amount(c).is_positive()) candidates.push_back(at);
+    if (at == position || c.side != side) continue;
+    if (c.amount.is_positive()) candidates.push_back(Candidate{at, c.amount, c.amount_in_cents});
   }
   ContraExplanation out;
   out.rung = "batch";
@@ -59,8 +75,8 @@ ContraExplanation batch_side(const AnalysedLedger& ledger, std::uint32_t positio
 
   // One-to-one on the amount, nearest date first.
   Positions equal;
-  for (std::uint32_t at : candidates) {
-    if (posting_amount(ledger.postings[at]) == amount) equal.push_back(at);
+  for (const Candidate& c : candidates) {
+    if (c.amount == amount) equal.push_back(c.at);
   }
   if (!equal.empty()) {
     const std::int64_t day = day_number(p.date);
@@ -77,19 +93,22 @@ ContraExplanation batch_side(const AnalysedLedger& ledger, std::uint32_t positio
   if (cents && *cents <= std::numeric_limits<std::int64_t>::max() / 115) {
     // Below the posting's cents, with their own cents.
     std::vector<std::pair<std::uint32_t, std::int64_t>> below;
-    for (std::uint32_t at : candidates) {
-      auto c = positive_cents(ledger.postings[at]);
-      if (c && *c < *cents) below.emplace_back(at, *c);
+    for (const Candidate& c : candidates) {
+      if (c.cents && *c.cents > 0 && *c.cents < *cents) below.emplace_back(c.at, *c.cents);
     }
     // Net and VAT split at 15 %.
     const std::int64_t vat = *cents * 15 / 115;
     const std::int64_t net = *cents - vat;
-    auto near = below;
-    std::stable_sort(near.begin(), near.end(), [&](const auto& a, const auto& b) {
-      const auto distance = [&](std::int64_t c) { return std::min(std::llabs(c - vat), std::llabs(c - net)); };
-      return distance(a.second) < distance(b.second);
-    });
-    if (near.size() > 40) near.resize(40);  // at most the first 40 are paired
+    // The 40 nearest to either figure (ties in group order); only they are paired.
+    const auto distance = [&](std::int64_t c) { return std::min(std::llabs(c - vat), std::llabs(c - net)); };
+    std::vector<std::pair<std::int64_t, std::size_t>> order;  // (distance, place in `below`)
+    order.reserve(below.size());
+    for (std::size_t n = 0; n < below.size(); ++n) order.emplace_back(distance(below[n].second), n);
+    const std::size_t kept = std::min<std::size_t>(order.size(), 40);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end());
+    std::vector<std::pair<std::uint32_t, std::int64_t>> near;
+    near.reserve(kept);
+    for (std::size_t n = 0; n < kept; ++n) near.push_back(below[order[n].second]);
     for (std::size_t i = 0; i < near.size(); ++i) {
       for (std::size_t j = i + 1; j < near.size(); ++j) {
         if (near[i].second + near[j].second != *cents) continue;
@@ -109,7 +128,7 @@ ContraExplanation batch_side(const AnalysedLedger& ledger, std::uint32_t positio
     if (first.size() >= 2) {
       const std::uint32_t subsets = 1u << first.size();
       for (std::uint32_t mask = 1; mask < subsets; ++mask) {
-        const int members = std::popcount(mask);
+        const int members = subset_sizes()[mask];
         if (members < 2 || members > 4) continue;
         std::int64_t sum = 0;
         for (std::size_t k = 0; k < first.size(); ++k) {

@@ -121,25 +121,6 @@ std::optional<Positions> full_reversal(const AnalysedLedger& ledger, std::uint32
   return std::nullopt;
 }
 
-// The most frequent trimmed source type in the account; ties go to the one met first.
-std::string usual_source(const AnalysedLedger& ledger, const AnalysedPosting& p) {
-  const auto group = ledger.account_groups.find(p.account_key);
-  if (group == ledger.account_groups.end()) return {};
-  std::vector<std::pair<std::string, std::uint32_t>> counts;
-  for (std::uint32_t at : group->second) {
-    const std::string_view source = text::trim_white_space(ledger.postings[at].source_type);
-    if (source.empty()) continue;
-    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == source; });
-    if (it == counts.end()) counts.emplace_back(std::string(source), 1);
-    else ++it->second;
-  }
-  const std::pair<std::string, std::uint32_t>* best = nullptr;
-  for (const auto& c : counts) {
-    if (best == nullptr || c.second > best->second) best = &c;
-  }
-  return best ? best->first : std::string();
-}
-
 PostingRisk risk_of(const AnalysedLedger& ledger, std::uint32_t position, const ContraExplanation& other) {
   const AnalysedPosting& p = ledger.postings[position];
   PostingRisk risk;
@@ -165,7 +146,7 @@ PostingRisk risk_of(const AnalysedLedger& ledger, std::uint32_t position, const 
   }
   risk.entered_by = p.entered_by;
   risk.transaction_number = p.transaction_number;
-  risk.usual_source = usual_source(ledger, p);
+  risk.usual_source = usual_source(ledger, p.account_key);
   const std::string_view source = text::trim_white_space(p.source_type);
   risk.unusual_source = !source.empty() && !risk.usual_source.empty() && source != risk.usual_source;
   return risk;
@@ -174,6 +155,24 @@ PostingRisk risk_of(const AnalysedLedger& ledger, std::uint32_t position, const 
 }  // namespace
 
 // ---- Text links ----------------------------------------------------------------------
+
+std::string usual_source(const AnalysedLedger& ledger, std::string_view account_key) {
+  const auto group = ledger.account_groups.find(std::string(account_key));
+  if (group == ledger.account_groups.end()) return {};
+  std::vector<std::pair<std::string, std::uint32_t>> counts;
+  for (std::uint32_t at : group->second) {
+    const std::string_view source = text::trim_white_space(ledger.postings[at].source_type);
+    if (source.empty()) continue;
+    auto it = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == source; });
+    if (it == counts.end()) counts.emplace_back(std::string(source), 1);
+    else ++it->second;
+  }
+  const std::pair<std::string, std::uint32_t>* best = nullptr;
+  for (const auto& c : counts) {
+    if (best == nullptr || c.second > best->second) best = &c;
+  }
+  return best ? best->first : std::string();
+}
 
 bool holds_reversal_word(std::string_view text) {
   // Run by run, without building the words.

@@ -13,6 +13,7 @@
 // nearest date first, and not chosen.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "gl_analyser/analysed_ledger/analysed_ledger.hpp"
@@ -27,6 +28,10 @@ inline constexpr std::size_t max_possible_reversals = 5;
 
 [[nodiscard]] std::optional<AnalyserTransaction> build_posting_view(const AnalysedLedger& ledger,
                                                             std::string_view posting_id);
+
+// The most frequent trimmed non-empty source type among the account's
+// postings (ties go to the one met first); empty when none has a source.
+[[nodiscard]] std::string usual_source(const AnalysedLedger& ledger, std::string_view account_key);
 
 // ---- Text links ------------------------------------------------------------------
 

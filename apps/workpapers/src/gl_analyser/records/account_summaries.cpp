@@ -5,9 +5,9 @@
 
 namespace ledvik::workpapers {
 
-namespace {
-
 std::string total_text(const Decimal& value) { return value.is_zero() ? std::string("0.00") : amount_text(value); }
+
+namespace {
 
 Result<AccountSummary> account_summary(const AnalysedLedger& ledger, const std::string& key,
                                        const Positions& positions) {

@@ -8,6 +8,7 @@
 // "-125.00" when negative); the name is the ledger's for the account, empty
 // when it has none.
 
+#include <string>
 #include <vector>
 
 #include "gl_analyser/analysed_ledger/analysed_ledger.hpp"
@@ -15,6 +16,9 @@
 #include "paper/analyser_records.hpp"
 
 namespace ledvik::workpapers {
+
+// A sum with two decimals: "0.00" for zero, "-125.00" when negative.
+[[nodiscard]] std::string total_text(const Decimal& value);
 
 // Fails only when an account's totals are too large to add.
 [[nodiscard]] Result<std::vector<AccountSummary>> account_summaries(const AnalysedLedger& ledger);

@@ -301,7 +301,7 @@ export interface WorkpapersCommandTable {
     reply: unknown;
   };
   gl_analyser_pin: {
-    args: { clientName: string; yearEnd: string; postingId: string; note: string; preparer: unknown };
+    args: { clientName: string; yearEnd: string; postingId: string; note: string; preparer: string };
     reply: unknown;
   };
   gl_analyser_search: {
