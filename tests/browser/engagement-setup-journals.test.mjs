@@ -242,3 +242,217 @@ describe('the journals stage', () => {
   });
 });
 
+// ---- The procedure review inside the stage ------------------------------------------------
+
+/** Opens the stage's procedures panel and gives the procedure review. */
+async function openProcedures(page) {
+  await page.locator('summary', { hasText: /^Procedures and conclusion · / }).click();
+  const review = page.getByRole('region', { name: 'Procedure review' });
+  await review.getByRole('heading', { name: 'Opening balance procedures' }).waitFor();
+  return review;
+}
+
+const indexRow = (review, id) => review.getByRole('row').filter({ has: review.page().getByRole('cell', { name: id, exact: true }) });
+const responseOf = async (review, id) => (await indexRow(review, id).getByRole('cell').nth(2).textContent()).trim();
+const reviewStatus = (review) => review.locator('.procedure-review__status').textContent();
+const conclusionLine = (review) => review.locator('.procedure-conclusion__state').textContent();
+
+/** Types a date into a date field, commits it and closes its calendar. */
+async function date(field, iso) {
+  await field.fill(iso);
+  await field.press('Enter');
+  await field.press('Escape');
+}
+
+/** Answers procedure `id` completely (as not applicable, performed or an exception) and confirms it. */
+async function answer(review, id, { notApplicable = false, exception = false } = {}) {
+  await review.getByRole('button', { name: `Review ${id}`, exact: true }).click();
+  const detail = review.getByRole('region', { name: `Procedure ${id}` });
+  if (notApplicable) {
+    await detail.getByLabel('Applicability').selectOption({ label: 'Not applicable' });
+    await detail.getByLabel('Response', { exact: true }).selectOption({ label: 'Not applicable' });
+    await detail.getByLabel('Not-applicable rationale').fill('Not relevant to this engagement');
+  } else {
+    await detail.getByLabel('Applicability').selectOption({ label: 'Applicable' });
+    await detail.getByLabel('Response', { exact: true }).selectOption({ label: exception ? 'Exception' : 'Performed' });
+    await detail.getByLabel('Evidence references, one per line').fill(`WP ${id}\nFile note`);
+    if (exception) await detail.getByLabel('Work and exception note').fill('A difference remains open');
+  }
+  await detail.getByLabel('Preparer', { exact: true }).fill('A. Preparer');
+  await date(detail.getByLabel('Prepared on'), '2025-03-10');
+  await detail.getByLabel('Reviewer', { exact: true }).fill('B. Reviewer');
+  await date(detail.getByLabel('Reviewed on'), '2025-03-11');
+  await detail.getByLabel('Reviewer extent').fill('Full review');
+  await detail.getByRole('button', { name: `Confirm ${id} response` }).click();
+  await review.getByText(`${id} confirmed for the current result. Save to keep it.`, { exact: true }).waitFor();
+}
+
+describe('the procedure review in the journals stage', () => {
+  it('opens a new paper as a draft, guards leaving, adds a procedure and saves while the user types', async () => {
+    const world = papersRoot();
+    const app = await openStage(world.papers);
+    const { page } = app;
+    try {
+      const review = await openProcedures(page);
+      assert.equal(await reviewStatus(review), '0 of 26 responses confirmed for this result · Draft.');
+      await review.getByText('Unsaved changes on screen.', { exact: true }).waitFor();
+      assert.equal(await review.getByRole('button', { name: 'Export saved working paper XLSX' }).isDisabled(), true);
+      await review.getByText('Exporting the working paper is not available in this version yet.').waitFor();
+      assert.equal(await responseOf(review, 'M27'), 'Computed summary');
+      assert.equal(await responseOf(review, 'M13'), 'Not started');
+
+      // A never-changed new paper is unsaved: leaving asks, and Escape stays.
+      await review.getByRole('button', { name: 'Back to reconciliation' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Unsaved procedure paper' });
+      await dialog.getByText('Your procedure changes are not saved.').waitFor();
+      assert.equal(await dialog.getByRole('button', { name: 'Continue review' }).evaluate((el) => el === document.activeElement), true);
+      await page.keyboard.press('Escape');
+      assert.equal(await dialog.count(), 0);
+      assert.equal(await page.getByRole('tab', { name: '4 Journals and results' }).getAttribute('aria-selected'), 'true');
+
+      // An action of spaces cannot be added; a real one is, and clearing its field keeps it.
+      const action = review.getByLabel('Additional procedure action');
+      const add = review.getByRole('button', { name: 'Add engagement-specific procedure' });
+      await action.fill('    ');
+      assert.equal(await add.isDisabled(), true);
+      await action.fill('Inspect the lease register');
+      await add.click();
+      await review.getByText('Additional procedure added. Complete and save its response.', { exact: true }).waitFor();
+      assert.equal(await action.inputValue(), '');
+      const extra = review.getByRole('region', { name: 'Procedure X01' });
+      await extra.getByRole('heading', { name: 'X01 · Engagement-specific procedure' }).waitFor();
+      await extra.getByLabel('Additional action').fill('');
+      assert.equal((await indexRow(review, 'X01').getByRole('cell').nth(1).textContent()).trim(), 'Inspect the lease register');
+      assert.equal(await reviewStatus(review), '0 of 27 responses confirmed for this result · Draft.');
+
+      // A confirmed response turns back to its status once typed into.
+      await answer(review, 'M01');
+      assert.equal(await responseOf(review, 'M01'), 'Confirmed');
+      assert.equal(await reviewStatus(review), '1 of 27 responses confirmed for this result · Draft.');
+      const detail = review.getByRole('region', { name: 'Procedure M01' });
+      await detail.getByLabel('Work and exception note').fill('Route agreed with the partner');
+      assert.equal(await responseOf(review, 'M01'), 'Performed');
+      assert.equal(await conclusionLine(review), 'Draft or stale conclusion. This working-paper conclusion does not select an audit opinion.');
+
+      // Typing while the save runs: the earlier revision is saved and the newer one stays unsaved.
+      await page.evaluate(() => {
+        const region = document.querySelector('section[aria-label="Procedure M01"]');
+        const label = [...region.querySelectorAll('label')].find((l) => l.textContent === 'Work and exception note');
+        const note = document.getElementById(label.htmlFor);
+        [...document.querySelectorAll('button')].find((b) => b.textContent === 'Save procedure paper').click();
+        const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
+        setter.call(note, 'Route agreed with the partner on 10 March');
+        note.dispatchEvent(new Event('input', { bubbles: true }));
+      });
+      await review.getByText('Earlier procedure revision saved. Save the newer changes still on screen.', { exact: true }).waitFor();
+      await review.getByText('Unsaved changes on screen.', { exact: true }).waitFor();
+      let onDisk = stored(world.paperFile);
+      assert.equal(onDisk.procedure.responses.M01.note, 'Route agreed with the partner');
+      assert.equal(onDisk.procedure.additional[0].action, 'Inspect the lease register');
+
+      await review.getByRole('button', { name: 'Save procedure paper' }).click();
+      await review.getByText('Procedure paper saved.', { exact: true }).waitFor();
+      assert.match(await review.locator('.procedure-live').textContent(), /^Saved at \d{2}:\d{2}\.$/);
+      onDisk = stored(world.paperFile);
+      assert.equal(onDisk.procedure.responses.M01.note, 'Route agreed with the partner on 10 March');
+      assert.equal(onDisk.procedureHistory.length, 1);
+      assert.equal(onDisk.procedureHistory[0].responses.M01.note, 'Route agreed with the partner');
+
+      // Saved: the back button leaves at once.
+      await review.getByRole('button', { name: 'Back to reconciliation' }).click();
+      await waitFor(async () => (await page.getByRole('tab', { name: '1 Compare' }).getAttribute('aria-selected')) === 'true', 'Compare');
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('shows a confirmed response as stale after a saved mapping change', async () => {
+    const world = papersRoot(bothSources());
+    let app = await openStage(world.papers);
+    try {
+      let review = await openProcedures(app.page);
+      await answer(review, 'M01');
+      await review.getByRole('button', { name: 'Save procedure paper' }).click();
+      await review.getByText('Procedure paper saved.', { exact: true }).waitFor();
+      await app.stop();
+
+      // Another window matches the bank accounts by hand.
+      app = await openStage(world.papers);
+      const args = { root: world.papers, ...ARGS };
+      const other = await app.invoke('load_opening_balance_setup', args);
+      assert.equal(other.ok, true, JSON.stringify(other));
+      const group = { id: 'bank', priorRowIds: ['r6'], clientRowIds: ['r2'], origin: 'manual', note: 'Bank matched by hand' };
+      const mapping = { ...other.value.mapping, revision: 1, groups: [group], events: [{ revision: 1, action: 'group', group }] };
+      const second = await app.invoke('save_opening_balance_setup', { ...args, paper: { ...other.value, mapping } });
+      assert.equal(second.ok, true, JSON.stringify(second));
+      await app.stop();
+
+      app = await openStage(world.papers);
+      review = await openProcedures(app.page);
+      assert.equal(await responseOf(review, 'M01'), 'Stale');
+      assert.equal(await reviewStatus(review), '0 of 26 responses confirmed for this result · Draft. 1 response(s) need confirmation after a result change.');
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('confirms every response of an unaudited paper, refuses a clean conclusion over an exception and saves the documented one', async () => {
+    const world = papersRoot();
+    const app = await openStage(world.papers);
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: 'Engagement details', exact: true }).click();
+      await page.getByLabel('Engagement type').selectOption({ label: 'Continuing audit' });
+      await page.getByLabel('Prior period audit status').selectOption({ label: 'Unaudited — manual evidence route' });
+      await page.getByRole('button', { name: 'Save engagement details' }).click();
+      await page.getByText('Engagement details saved.', { exact: true }).waitFor();
+
+      const review = await openProcedures(page);
+      for (let n = 1; n <= 26; n += 1) {
+        const id = `M${String(n).padStart(2, '0')}`;
+        await answer(review, id, { notApplicable: id === 'M03' || id === 'M13', exception: id === 'M02' });
+      }
+      assert.equal(await reviewStatus(review), '26 of 26 responses confirmed for this result · Reviewed with exceptions.');
+
+      const conclusion = review.getByRole('region', { name: 'Opening balance conclusion' });
+      await conclusion.getByLabel('Authored conclusion').fill('Opening balances agreed to the manual evidence; one exception documented.');
+      await conclusion.getByLabel('Conclusion by').fill('C. Partner');
+      await date(conclusion.getByLabel('Conclusion date'), '2025-03-12');
+      await conclusion.getByLabel('Evidence sufficient for a clean conclusion').check();
+      await conclusion.getByRole('button', { name: 'Confirm without exceptions' }).click();
+      const alert = review.getByRole('alert');
+      await alert.filter({ hasText: 'CONCLUSION_CLEAN_BLOCKED' }).waitFor();
+      assert.equal(await alert.evaluate((el) => el === document.activeElement), true);
+      await review.getByText('The last attempt did not complete. Nothing on this screen was lost; the reason is shown above.').waitFor();
+
+      await conclusion.getByRole('button', { name: 'Confirm documented exceptions' }).click();
+      await review.getByText('Auditor conclusion confirmed for the current result. Save to keep it.', { exact: true }).waitFor();
+      assert.equal(await conclusionLine(review), 'Confirmed with exceptions. This working-paper conclusion does not select an audit opinion.');
+      assert.equal(await review.getByRole('button', { name: 'Export saved working paper XLSX' }).isDisabled(), true);
+
+      await review.getByRole('button', { name: 'Save procedure paper' }).click();
+      await review.getByText('Procedure paper saved.', { exact: true }).waitFor();
+      const onDisk = stored(world.paperFile);
+      assert.equal(onDisk.priorAuditStatus, 'unaudited');
+      assert.equal(onDisk.procedure.conclusion.status, 'confirmedWithExceptions');
+      assert.equal(onDisk.procedure.conclusion.actor, 'C. Partner');
+      assert.equal(onDisk.procedure.responses.M02.status, 'exception');
+      assert.equal(onDisk.procedure.responses.M13.applicability, 'notApplicable');
+      assert.ok(Object.values(onDisk.procedure.responses).every((r) => typeof r.confirmationKey === 'string'));
+      await page.getByText('Procedures and conclusion · 26 complete · 0 incomplete').waitFor();
+
+      // Typing into a confirmed response withdraws its confirmation and the conclusion's.
+      await review.getByRole('button', { name: 'Review M05', exact: true }).click();
+      await review.getByRole('region', { name: 'Procedure M05' }).getByLabel('Work and exception note').fill('More work');
+      assert.equal(await responseOf(review, 'M05'), 'Performed');
+      assert.equal(await conclusionLine(review), 'Draft or stale conclusion. This working-paper conclusion does not select an audit opinion.');
+      assert.equal(await reviewStatus(review), '25 of 26 responses confirmed for this result · Draft.');
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+});
+

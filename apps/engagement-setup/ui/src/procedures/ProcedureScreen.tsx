@@ -4,7 +4,7 @@
 // procedure paper. Confirmations are shown against the setup paper as last
 // saved, so an unsaved change elsewhere on the page counts once it is saved.
 
-import { useEffect, useMemo, useRef, useState, type ReactElement } from 'react';
+import { useEffect, useId, useMemo, useRef, useState, type ReactElement, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { DateField } from '@ledvik/ui-shared/dates/field';
 import { ModalDialog } from '../dialogs/ModalDialog';
@@ -80,25 +80,59 @@ function LinesField({ label, lines, onChange }: { label: string; lines: string[]
   const split = (text: string) => text.split(/\r?\n/).map((line) => line.trim());
   const standsFor = JSON.stringify(split(typed)) === JSON.stringify(lines) || (typed === '' && lines.length === 0);
   return (
-    <label className="procedure-field">
-      <span>{label}</span>
-      <textarea
-        value={standsFor ? typed : lines.join('\n')}
-        onChange={(e) => {
-          setTyped(e.target.value);
-          onChange(e.target.value === '' ? [] : split(e.target.value));
-        }}
-      />
-    </label>
+    <Labelled label={label}>
+      {(id) => (
+        <textarea
+          id={id}
+          value={standsFor ? typed : lines.join('\n')}
+          onChange={(e) => {
+            setTyped(e.target.value);
+            onChange(e.target.value === '' ? [] : split(e.target.value));
+          }}
+        />
+      )}
+    </Labelled>
+  );
+}
+
+/** A field's label above its control, tied by id. */
+function Labelled({ label, children }: { label: string; children: (id: string) => ReactNode }) {
+  const id = useId();
+  return (
+    <div className="procedure-field">
+      <label htmlFor={id}>{label}</label>
+      {children(id)}
+    </div>
   );
 }
 
 function Field({ label, value, onChange, multiline }: { label: string; value: string; onChange(v: string): void; multiline?: boolean }) {
   return (
-    <label className="procedure-field">
-      <span>{label}</span>
-      {multiline ? <textarea value={value} onChange={(e) => onChange(e.target.value)} /> : <input type="text" value={value} onChange={(e) => onChange(e.target.value)} />}
-    </label>
+    <Labelled label={label}>
+      {(id) =>
+        multiline ? (
+          <textarea id={id} value={value} onChange={(e) => onChange(e.target.value)} />
+        ) : (
+          <input id={id} type="text" value={value} onChange={(e) => onChange(e.target.value)} />
+        )
+      }
+    </Labelled>
+  );
+}
+
+function Choice({ label, value, choices, onChange }: { label: string; value: string; choices: [string, string][]; onChange(v: string): void }) {
+  return (
+    <Labelled label={label}>
+      {(id) => (
+        <select id={id} value={value} onChange={(e) => onChange(e.target.value)}>
+          {choices.map(([v, text]) => (
+            <option key={v} value={v}>
+              {text}
+            </option>
+          ))}
+        </select>
+      )}
+    </Labelled>
   );
 }
 
@@ -107,16 +141,18 @@ function ActionField({ action, onChange }: { action: string; onChange(text: stri
   const [typed, setTyped] = useState(action);
   const standsFor = typed.trim() === action || typed.trim() === '';
   return (
-    <label className="procedure-field">
-      <span>Additional action</span>
-      <textarea
-        value={standsFor ? typed : action}
-        onChange={(e) => {
-          setTyped(e.target.value);
-          if (e.target.value.trim() !== '' && e.target.value.trim() !== action) onChange(e.target.value);
-        }}
-      />
-    </label>
+    <Labelled label="Additional action">
+      {(id) => (
+        <textarea
+          id={id}
+          value={standsFor ? typed : action}
+          onChange={(e) => {
+            setTyped(e.target.value);
+            if (e.target.value.trim() !== '' && e.target.value.trim() !== action) onChange(e.target.value);
+          }}
+        />
+      )}
+    </Labelled>
   );
 }
 
@@ -363,10 +399,7 @@ export function ProcedureScreen({ setupPaper, saved, save, exportPaper, onBack, 
       </table>
 
       <div className="procedure-add">
-        <label className="procedure-field">
-          <span>Additional procedure action</span>
-          <input type="text" value={addText} onChange={(e) => setAddText(e.target.value)} />
-        </label>
+        <Field label="Additional procedure action" value={addText} onChange={setAddText} />
         <button type="button" disabled={addText.trim() === ''} onClick={addProcedure}>
           Add engagement-specific procedure
         </button>
@@ -392,26 +425,8 @@ export function ProcedureScreen({ setupPaper, saved, save, exportPaper, onBack, 
             <p className="procedure-detail__summary">{summary}</p>
           ) : response ? (
             <div className="procedure-detail__fields">
-              <label className="procedure-field">
-                <span>Applicability</span>
-                <select value={response.applicability} onChange={(e) => changeResponse({ applicability: e.target.value })}>
-                  {APPLICABILITY.map(([value, label]) => (
-                    <option key={value} value={value}>
-                      {label}
-                    </option>
-                  ))}
-                </select>
-              </label>
-              <label className="procedure-field">
-                <span>Response</span>
-                <select value={response.status} onChange={(e) => changeResponse({ status: e.target.value })}>
-                  {RESPONSES.map(([value, label]) => (
-                    <option key={value} value={value}>
-                      {label}
-                    </option>
-                  ))}
-                </select>
-              </label>
+              <Choice label="Applicability" value={response.applicability} choices={APPLICABILITY} onChange={(v) => changeResponse({ applicability: v })} />
+              <Choice label="Response" value={response.status} choices={RESPONSES} onChange={(v) => changeResponse({ status: v })} />
               <Field label="Not-applicable rationale" multiline value={response.applicabilityReason} onChange={(v) => changeResponse({ applicabilityReason: v })} />
               <LinesField label="Evidence references, one per line" lines={response.evidenceRefs} onChange={(refs) => changeResponse({ evidenceRefs: refs })} />
               <Field label="Work and exception note" multiline value={response.note} onChange={(v) => changeResponse({ note: v })} />
