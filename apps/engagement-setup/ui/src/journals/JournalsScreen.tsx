@@ -36,10 +36,11 @@ export function JournalsScreen({ paper, saving, actions, leaveRequest, onGoOn, o
   const unsaved = reviewsUnsaved(working, saved);
 
   // The live results: the page's paper with the working copy in place of its reviews.
-  const live = useMemo(() => ({ ...paper, journalReviews: working }), [paper, working]);
-  const results = openingBalanceResults(live);
-  const arithmetic = arithmeticIssues(live);
-  const unresolved = unresolvedItems(results.blockers, arithmetic.arithmeticIssues);
+  const { results, unresolved } = useMemo(() => {
+    const live = { ...paper, journalReviews: working };
+    const results = openingBalanceResults(live);
+    return { results, unresolved: unresolvedItems(results.blockers, arithmeticIssues(live).arithmeticIssues) };
+  }, [paper, working]);
 
   // The procedure state follows the saved paper, as the procedure section shows it.
   const procedureState = useMemo(() => {
@@ -51,7 +52,7 @@ export function JournalsScreen({ paper, saving, actions, leaveRequest, onGoOn, o
 
   const client = sourceOf(paper, 'client') as unknown as SourceSnapshot | null;
   const clientRows = useMemo<SourceRow[]>(() => (client ? client.rows.filter((row) => row.disposition === 'accepted') : []), [client]);
-  const decisions = useMemo(() => new Map(results.decisions.current.map((d) => [d.id, d])), [results.decisions.current]);
+  const decisions = useMemo(() => new Map(results.decisions.current.map((d) => [d.id, d])), [results]);
 
   const onEdit = useCallback((decision: ExplanationDecision, edit: CardEdit) => setWorking((w) => editCard(w, paper, decision, edit)), [paper]);
 
