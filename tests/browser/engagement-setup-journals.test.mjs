@@ -161,9 +161,16 @@ describe('the journals stage', () => {
       await page.getByRole('tab', { name: '1 Compare' }).click();
       const dialog = page.getByRole('dialog', { name: 'Unsaved journal review' });
       await dialog.getByText('Your journal review has unsaved changes.').waitFor();
-      assert.equal(await dialog.getByRole('button', { name: 'Continue editing' }).evaluate((el) => el === document.activeElement), true);
+      const focused = (locator) => locator.evaluate((el) => el === document.activeElement);
+      assert.equal(await focused(dialog.getByRole('button', { name: 'Continue editing' })), true);
+      // Tab cycles among the dialog's controls; Escape closes it and gives the focus back.
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(dialog.getByRole('button', { name: 'Save and continue' })), true);
+      await page.keyboard.press('Shift+Tab');
+      assert.equal(await focused(dialog.getByRole('button', { name: 'Continue editing' })), true);
       await page.keyboard.press('Escape');
       assert.equal(await dialog.count(), 0);
+      assert.equal(await focused(page.getByRole('tab', { name: '1 Compare' })), true);
       assert.equal(await page.getByRole('tab', { name: '4 Journals and results' }).getAttribute('aria-selected'), 'true');
       assert.equal(await currency.inputValue(), 'ZAR');
 
