@@ -7,6 +7,7 @@ import { BrandMark } from '@ledvik/ui-shared/brand';
 import { createCommands, openingWorkbookService } from '../commands';
 import { openingSetupService, SetupSession } from '../commands/setupService';
 import { HomeScreen } from '../home/HomeScreen';
+import { JournalsScreen } from '../journals/JournalsScreen';
 import { ImportScreen } from '../opening/ImportScreen';
 import { OpeningBalanceScreen, type OpeningScreens, type PageSetup } from '../opening/OpeningBalanceScreen';
 
@@ -18,7 +19,10 @@ export function SetupWindow() {
   }, [commands]);
   const screens = useMemo<OpeningScreens>(() => {
     const workbooks = openingWorkbookService(commands);
-    return { importScreen: (props) => <ImportScreen {...props} service={workbooks} /> };
+    return {
+      importScreen: (props) => <ImportScreen {...props} service={workbooks} />,
+      procedures: (props) => <JournalsScreen {...props} />,
+    };
   }, [commands]);
   const [headerLinks, setHeaderLinks] = useState<HTMLElement | null>(null);
   return (
