@@ -7,6 +7,8 @@ import { BrandMark } from '@ledvik/ui-shared/brand';
 import { createCommands, openingWorkbookService } from '../commands';
 import { openingSetupService, SetupSession } from '../commands/setupService';
 import { HomeScreen } from '../home/HomeScreen';
+import { ComparisonWorksheet } from '../comparison/ComparisonWorksheet';
+import { ExplanationWorkspace } from '../explanations/ExplanationWorkspace';
 import { ImportScreen } from '../opening/ImportScreen';
 import { OpeningBalanceScreen, type OpeningScreens, type PageSetup } from '../opening/OpeningBalanceScreen';
 
@@ -18,7 +20,11 @@ export function SetupWindow() {
   }, [commands]);
   const screens = useMemo<OpeningScreens>(() => {
     const workbooks = openingWorkbookService(commands);
-    return { importScreen: (props) => <ImportScreen {...props} service={workbooks} /> };
+    return {
+      importScreen: (props) => <ImportScreen {...props} service={workbooks} />,
+      reconciliation: (props) => <ComparisonWorksheet {...props} />,
+      explain: (props) => <ExplanationWorkspace {...props} />,
+    };
   }, [commands]);
   const [headerLinks, setHeaderLinks] = useState<HTMLElement | null>(null);
   return (
