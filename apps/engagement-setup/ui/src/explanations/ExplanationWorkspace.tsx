@@ -414,7 +414,7 @@ export function ExplanationWorkspace(props: StageScreenProps) {
                 </section>
               ) : null}
               {rejectOpen ? (
-                <section aria-label="Why is this not a match?">
+                <section aria-label="Reject this suggestion">
                   <label>
                     Why is this not a match? <textarea value={rejectReason} onChange={(e) => setRejectReason(e.target.value)} />
                   </label>
