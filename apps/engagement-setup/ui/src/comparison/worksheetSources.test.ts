@@ -12,7 +12,7 @@ const FILE = new URL('../../../../../tests/browser/fixtures/opening-balance-comp
 const DATE = '2024-02-29';
 const CHOICES: CandidateChoices = { basename: 'tb.xlsx', scope: 'completeLedger', profitRepresentation: 'nominalAccounts', closingBasis: 'unclosed' };
 
-const selection = (role: string, provider: string): ImportSelection => ({
+const selection = (role: ImportSelection['role'], provider: ImportSelection['provider']): ImportSelection => ({
   role,
   provider,
   sheetName: 'TB',
@@ -68,7 +68,7 @@ const CLIENT = [
   ['91.00', 'Computer equipment', 10, 'Fixed assets'],
 ];
 
-async function source(role: string, provider: string, rows: (string | number)[][]) {
+async function source(role: ImportSelection['role'], provider: ImportSelection['provider'], rows: (string | number)[][]) {
   const bytes = workbookBytes({ sheets: [{ name: 'TB', rows: [HEADINGS, ...rows].map((v, i) => row(i + 1, v)).join('') }] });
   const book = await readOpeningWorkbook(bytes, role);
   const make = role === 'priorAuditedClosing' ? buildPriorCandidate : buildClientCandidate;
