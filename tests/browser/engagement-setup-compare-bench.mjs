@@ -7,14 +7,9 @@
 //
 //   LEDVIK_BIN=build/bin node tests/browser/engagement-setup-compare-bench.mjs [rounds]
 
-import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { startProgram } from './harness.mjs';
+import { compareSources as fixture, engagementRoot, paperWith } from './opening-balance-papers.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const fixture = JSON.parse(readFileSync(join(here, 'fixtures', 'opening-balance-compare-sources.json'), 'utf8'));
 const rounds = Number(process.argv[2] ?? 3);
 
 /** The fixture source with `n` generated accounts in place of its rows; every tenth differs between the files. */
@@ -42,29 +37,11 @@ function scaled(source, n, side) {
   return { ...source, rows, acceptedTotal: String(total) };
 }
 
-function papersRoot(n) {
-  const papers = realpathSync(mkdtempSync(join(tmpdir(), 'ledvik-compare-bench-')));
-  const folder = join(papers, 'engagements', 'Acme-2025-02-28');
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2025-02-28' }));
-  writeFileSync(join(papers, 'current-client.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2025-02-28' }));
-  const paper = {
-    clientName: 'Acme',
-    comparativeBasis: '',
-    engagementType: '',
-    priorAuditStatus: 'audited',
-    priorClosingDate: '2024-02-29',
-    provider: 'caseware',
-    revision: 1,
-    schemaVersion: 3,
-    yearEnd: '2025-02-28',
-    yearEndConfirmed: true,
-    priorSource: scaled(fixture.priorSource, n, 'prior'),
-    clientSource: scaled(fixture.clientSource, n, 'client'),
-  };
-  writeFileSync(join(folder, 'opening-balance.v1.json'), JSON.stringify(paper));
-  return { papers, cleanup: () => rmSync(papers, { recursive: true, force: true }) };
-}
+const papersRoot = (n) =>
+  engagementRoot(
+    paperWith({ priorSource: scaled(fixture.priorSource, n, 'prior'), clientSource: scaled(fixture.clientSource, n, 'client') }),
+    'ledvik-compare-bench-',
+  );
 
 async function measure(n) {
   const world = papersRoot(n);

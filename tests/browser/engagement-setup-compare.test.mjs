@@ -6,34 +6,15 @@
 // leave check, each read back from the stored paper.
 
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { readFileSync } from 'node:fs';
 import { describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
+import { compareSources as sources, engagementRoot, paperWith } from './opening-balance-papers.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const sources = JSON.parse(readFileSync(join(here, 'fixtures', 'opening-balance-compare-sources.json'), 'utf8'));
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const PRIOR_ID = (row) => `${sources.priorSource.byteFingerprint}:TB:${row}`;
 const CLIENT_ID = (row) => `${sources.clientSource.byteFingerprint}:TB:${row}`;
-
-/** A setup paper of the engagement Acme (year end 28 February 2025) with the given parts. */
-const paperWith = (parts) => ({
-  clientName: 'Acme',
-  comparativeBasis: '',
-  engagementType: '',
-  priorAuditStatus: 'audited',
-  priorClosingDate: '2024-02-29',
-  provider: 'caseware',
-  revision: 1,
-  schemaVersion: 3,
-  yearEnd: '2025-02-28',
-  yearEndConfirmed: true,
-  ...parts,
-});
 
 /** A mapping made for earlier revisions of both sources. */
 const STALE_MAPPING = {
@@ -44,16 +25,7 @@ const STALE_MAPPING = {
   revision: 0,
 };
 
-function papersRoot(paper) {
-  const papers = realpathSync(mkdtempSync(join(tmpdir(), 'ledvik-compare-')));
-  const folder = join(papers, 'engagements', 'Acme-2025-02-28');
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, 'engagement.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2025-02-28' }));
-  writeFileSync(join(papers, 'current-client.json'), JSON.stringify({ clientName: 'Acme', yearEnd: '2025-02-28' }));
-  const paperFile = join(folder, 'opening-balance.v1.json');
-  writeFileSync(paperFile, JSON.stringify(paper, null, 2));
-  return { papers, paperFile, cleanup: () => rmSync(papers, { recursive: true, force: true }) };
-}
+const papersRoot = (paper) => engagementRoot(paper, 'ledvik-compare-');
 
 async function waitFor(check, what) {
   for (let i = 0; i < 200; ++i) {

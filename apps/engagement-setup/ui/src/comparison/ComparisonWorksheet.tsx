@@ -4,7 +4,7 @@
 // chosen lines to the explanation tab; every mapping change is saved at
 // once. The classification review and profit checks sit under the totals.
 
-import { useMemo, useRef, useState, type ReactNode } from 'react';
+import { Fragment, useMemo, useRef, useState, type ReactNode } from 'react';
 import { listAmount } from '@ledvik/ui-shared/opening-balance';
 import { ACCOUNT_CLASS_LABELS, classificationSummary, type AccountClass, type InferenceAnswers } from '../bridge/bridge';
 import { explanationLineLabel, explanationPaperCurrent, newExplanationPaper, saveExplanationDraft, unconfirmExplanation, WITHDRAWN_NOTE, explanationErrorText } from '../explanations/paper';
@@ -205,13 +205,10 @@ export function ComparisonWorksheet(props: StageScreenProps) {
   const explanationState = (line: ComparisonRow): string => {
     if (model.proposalOf.has(line.key)) return 'Needs identity review';
     const state = model.states.get(line.key);
-    const statusText = comparisonStatusText(line);
-    const parts: string[] = [];
-    if (state && state.decisions.length > 0) parts.push(state.decisions.map((d) => explanationLineLabel(line, d, true, model.linesByKey)).join('; '));
-    else if (state && (state.status === 'Needs evidence' || state.status === 'Partly explained' || state.status === 'Explained')) parts.push(state.status);
-    if (!(line.status === 'difference' && (state?.decisions.length ?? 0) === 0 && state?.status !== 'Needs evidence')) parts.push(statusText);
-    else if (state) parts.push(state.status);
-    return parts.filter((p) => p !== '').join(' · ');
+    const decisions = state?.decisions ?? [];
+    const first = decisions.length > 0 ? decisions.map((d) => explanationLineLabel(line, d, true, model.linesByKey)).join('; ') : (state?.status ?? '');
+    if (line.status === 'difference' && decisions.length === 0) return first;
+    return [first, comparisonStatusText(line)].filter((part) => part !== '').join(' · ');
   };
 
   const sideCell = (line: ComparisonRow, side: 'audited' | 'client') => {
@@ -331,7 +328,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
             const open = details.has(line.key);
             const can = selectable(model, line);
             return (
-              <LineRows key={line.key}>
+              <Fragment key={line.key}>
                 <tr data-key={line.key}>
                   <td>
                     {can ? (
@@ -367,7 +364,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
                 </tr>
                 {proposalNote(line)}
                 {open ? lineDetails(line) : null}
-              </LineRows>
+              </Fragment>
             );
           })
         )}
@@ -545,11 +542,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
                             }
                           >
                             <option value="">Choose a class</option>
-                            {(Object.keys(ACCOUNT_CLASS_LABELS) as AccountClass[]).map((c) => (
-                              <option key={c} value={c}>
-                                {ACCOUNT_CLASS_LABELS[c]}
-                              </option>
-                            ))}
+                            <ClassOptions />
                           </select>
                         </label>
                       );
@@ -581,11 +574,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
                                   }
                                 >
                                   <option value="automatic">Automatic: {ACCOUNT_CLASS_LABELS[cls]}</option>
-                                  {(Object.keys(ACCOUNT_CLASS_LABELS) as AccountClass[]).map((c) => (
-                                    <option key={c} value={c}>
-                                      {ACCOUNT_CLASS_LABELS[c]}
-                                    </option>
-                                  ))}
+                                  <ClassOptions />
                                 </select>
                               </td>
                               <td>{inference.reasons.get(row.id) ?? ''}</td>
@@ -776,6 +765,14 @@ export function ComparisonWorksheet(props: StageScreenProps) {
   );
 }
 
-function LineRows({ children }: { children: ReactNode }) {
-  return <>{children}</>;
+function ClassOptions() {
+  return (
+    <>
+      {(Object.keys(ACCOUNT_CLASS_LABELS) as AccountClass[]).map((c) => (
+        <option key={c} value={c}>
+          {ACCOUNT_CLASS_LABELS[c]}
+        </option>
+      ))}
+    </>
+  );
 }
