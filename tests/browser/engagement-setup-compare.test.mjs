@@ -82,6 +82,13 @@ describe('the comparison worksheet', () => {
       await page.getByText('Accounts and reconciliation totals').click();
       await page.getByText('Accounts with the same code in both files are matched. Your first matching decision saves them with it.').waitFor();
 
+      // "Expand table" shows the worksheet full screen until Escape.
+      await page.getByRole('button', { name: 'Expand table' }).click();
+      const full = page.getByRole('dialog', { name: 'Account comparison' });
+      await full.getByRole('button', { name: 'Exit full screen' }).waitFor();
+      await page.keyboard.press('Escape');
+      await full.waitFor({ state: 'detached' });
+
       // A search for a member row's own description keeps its line.
       const search = page.getByRole('searchbox', { name: 'Search accounts' });
       await search.fill('absa');
@@ -303,7 +310,7 @@ describe('the explanation workspace', () => {
       onDisk = await storedAt(world.paperFile, 5);
       assert.deepEqual([onDisk.explanation.events.at(-1).action, onDisk.explanation.events.at(-1).decision.note], ['unconfirm', 'Allocation withdrawn by the auditor']);
       await remaining.locator('tr', { hasText: 'Bank 1000' }).getByText('100.00').waitFor();
-      await remaining.locator('tr', { hasText: 'Trade creditors 2000' }).getByText('−60.00').waitFor();
+      await remaining.locator('tr', { hasText: 'Trade creditors 2000' }).getByText('(60.00)').waitFor();
 
       // A quick reclass with no separate document.
       const reclassCard = page.getByRole('article').filter({ hasText: 'Prepaid rent' });

@@ -5,7 +5,6 @@
 // once. The classification review and profit checks sit under the totals.
 
 import { Fragment, useMemo, useRef, useState, type ReactNode } from 'react';
-import { listAmount } from '@ledvik/ui-shared/opening-balance';
 import { ACCOUNT_CLASS_LABELS, classificationSummary, type AccountClass, type InferenceAnswers } from '../bridge/bridge';
 import { explanationLineLabel, explanationPaperCurrent, newExplanationPaper, saveExplanationDraft, unconfirmExplanation, WITHDRAWN_NOTE, explanationErrorText } from '../explanations/paper';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
@@ -17,6 +16,7 @@ import { comparisonStatusText, lineDifference, type ComparisonRow, type Identity
 import type { SourceRow, SourceSnapshot } from './sourceRecords';
 import {
   baseMapping,
+  codeText,
   differencesInViewText,
   isUnmatchedOneSided,
   keepSeparate,
@@ -26,6 +26,7 @@ import {
   removeMatch,
   scopeNeedsReview,
   selectable,
+  shownAmount,
   stillToExplain,
   viewTotals,
   worksheetFacts,
@@ -39,8 +40,7 @@ const SAVE_FAILED = 'That match could not be saved. Your selection is still here
 const MATCH_FAILED = 'Those rows cannot be matched together. Choose unmatched rows and give a reason.';
 const NEEDS_EVIDENCE_NOTE = 'Identity needs source evidence; no treatment confirmed.';
 
-const codeText = (code: string) => (code === '' ? 'No code supplied' : code);
-const amountOrAbsent = (amount: string | null | undefined, absent: string) => (amount === null || amount === undefined ? absent : listAmount(amount));
+const amountOrAbsent = (amount: string | null | undefined, absent: string) => (amount === null || amount === undefined ? absent : shownAmount(amount));
 
 function RowCells({ row }: { row: SourceRow }) {
   const cells = row.cells ?? [];
@@ -215,7 +215,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
     const source = side === 'audited' ? prior : client;
     if (!source) return 'Pending';
     const amount = side === 'audited' ? line.audited : line.client;
-    return amount === null ? (side === 'audited' ? 'Not in audited file' : 'Not in client file') : listAmount(amount);
+    return amount === null ? (side === 'audited' ? 'Not in audited file' : 'Not in client file') : shownAmount(amount);
   };
 
   const proposalNote = (line: ComparisonRow) => {
@@ -375,11 +375,11 @@ export function ComparisonWorksheet(props: StageScreenProps) {
             Totals in this view: {view.lines.length} · {analyseIncome ? 'all accounts' : 'balance sheet'}
             {search.trim() !== '' ? ' · filtered' : ''}
           </th>
-          <td>{totals.audited === null ? 'Pending' : listAmount(totals.audited)}</td>
-          <td>{totals.client === null ? 'Pending' : listAmount(totals.client)}</td>
-          <td>Signed net {listAmount(totals.net)}</td>
+          <td>{totals.audited === null ? 'Pending' : shownAmount(totals.audited)}</td>
+          <td>{totals.client === null ? 'Pending' : shownAmount(totals.client)}</td>
+          <td>Signed net {shownAmount(totals.net)}</td>
           <td />
-          <td>{listAmount(totals.unexplained)}</td>
+          <td>{shownAmount(totals.unexplained)}</td>
         </tr>
       </tfoot>
     </table>
@@ -497,12 +497,12 @@ export function ComparisonWorksheet(props: StageScreenProps) {
         only in the audited file · {s.clientOnly} only in the client file
       </p>
       <h4>Differences in view</h4>
-      <p>Net difference (audited − client) {listAmount(s.netDifference)}</p>
-      <p>Sum of the individual differences {listAmount(s.absoluteDifference)}</p>
+      <p>Net difference (audited − client) {shownAmount(s.netDifference)}</p>
+      <p>Sum of the individual differences {shownAmount(s.absoluteDifference)}</p>
       <p>Before explanations. Opposite differences remain visible.</p>
       {s.auditedOnly + s.clientOnly > 0 ? (
         <p>
-          Not in the other file: audited {listAmount(s.auditedOnlyTotal)}, client {listAmount(s.clientOnlyTotal)}
+          Not in the other file: audited {shownAmount(s.auditedOnlyTotal)}, client {shownAmount(s.clientOnlyTotal)}
         </p>
       ) : null}
       <p>
@@ -599,15 +599,15 @@ export function ComparisonWorksheet(props: StageScreenProps) {
                 <dt>{side === 'prior' ? 'Audited' : 'Client'} classification checks</dt>
                 <dd>{chipDate(source.selection.balanceDate)}</dd>
                 <dt>Balance sheet / income statement / unclassified</dt>
-                <dd>{[sum.balanceSheet, sum.incomeStatement, sum.unknown].map((a) => listAmount(a)).join(' / ')}</dd>
+                <dd>{[sum.balanceSheet, sum.incomeStatement, sum.unknown].map((a) => shownAmount(a)).join(' / ')}</dd>
                 <dt>All balances</dt>
-                <dd>{listAmount(sum.ledgerTotal)}</dd>
+                <dd>{shownAmount(sum.ledgerTotal)}</dd>
                 <dt>Estimated profit / (loss)</dt>
-                <dd>{listAmount(sum.profit)}</dd>
+                <dd>{shownAmount(sum.profit)}</dd>
                 <dt>Retained earnings per TB</dt>
-                <dd>{sum.retainedIncome === null ? 'Not identified' : listAmount(sum.retainedIncome)}</dd>
+                <dd>{sum.retainedIncome === null ? 'Not identified' : shownAmount(sum.retainedIncome)}</dd>
                 <dt>Printed profit / (loss)</dt>
-                <dd>{listAmount(sum.reportedProfit)}</dd>
+                <dd>{shownAmount(sum.reportedProfit)}</dd>
                 <dt>Profit check</dt>
                 <dd>{sum.status}</dd>
               </dl>
@@ -746,7 +746,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
           ))}
         </div>
       ) : null}
-      {bar}
+      {full ? null : bar}
       {full ? (
         <PageModal label="Account comparison" className="worksheet__full" onClose={() => setFull(false)}>
           <button type="button" data-autofocus onClick={() => setFull(false)}>

@@ -4,7 +4,7 @@
 // off, the heading's state text, the totals of the view, and the mapping
 // changes behind each action. Pure: the screen keeps the state and saves.
 
-import { formatExactAmount, parseExactAmount, sumExactAmounts } from '@ledvik/ui-shared/opening-balance';
+import { formatExactAmount, parseExactAmount, reportAmount, sumExactAmounts } from '@ledvik/ui-shared/opening-balance';
 import type { InferenceAnswers } from '../bridge/bridge';
 import type { ClosingPaper, ExplanationPaper, MappingPaper } from '../sections/records';
 import { classificationFacts, type ClassificationFacts } from './classification';
@@ -192,6 +192,12 @@ export function scopeNeedsReview(model: WorksheetModel, incomeKeys: IncomeKeys, 
 }
 
 // ---- Texts ------------------------------------------------------------------------------
+
+/** A line's or row's code as shown, "No code supplied" when empty. */
+export const codeText = (code: string) => (code === '' ? 'No code supplied' : code);
+
+/** An amount as the page shows money: spaces between thousands, negatives in brackets; none as a dash. */
+export const shownAmount = (amount: string | null | undefined) => (amount === null || amount === undefined ? '\u2014' : reportAmount(amount));
 
 export const MATCH_TEXTS = {
   notUnmatched: 'Only unmatched rows can be matched. Clear the selection or choose rows that are only in one file.',

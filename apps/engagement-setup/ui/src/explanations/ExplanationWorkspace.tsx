@@ -7,10 +7,10 @@
 
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { DateField } from '@ledvik/ui-shared/dates/field';
-import { formatExactAmount, listAmount, parseExactAmount } from '@ledvik/ui-shared/opening-balance';
+import { formatExactAmount, parseExactAmount } from '@ledvik/ui-shared/opening-balance';
 import type { ComparisonRow } from '../comparison/comparison';
 import { isPrecise, type SourceSnapshot } from '../comparison/sourceRecords';
-import { worksheetFacts, worksheetModel } from '../comparison/worksheet';
+import { codeText, shownAmount, worksheetFacts, worksheetModel } from '../comparison/worksheet';
 import type { InferenceAnswers } from '../bridge/bridge';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
 import { PageModal } from '../opening/PageModal';
@@ -52,8 +52,7 @@ const EXPLANATION_TEXTS = {
 const QUICK_TEXTS = { refused: 'The reclass was not saved. The suggestion remains available to try again.', fallback: 'The reclass could not be saved.' };
 const REJECT_TEXTS = { refused: 'The rejection was not saved. Your reason remains here for another try.', fallback: 'The rejection could not be saved.' };
 
-const codeText = (code: string) => (code === '' ? 'No code supplied' : code);
-const absent = (amount: string | null) => (amount === null ? 'Absent' : listAmount(amount));
+const absent = (amount: string | null) => (amount === null ? 'Absent' : shownAmount(amount));
 const absText = (amount: string) => {
   const units = parseExactAmount(amount);
   return formatExactAmount(units < 0n ? -units : units);
@@ -443,7 +442,7 @@ export function ExplanationWorkspace(props: StageScreenProps) {
         <p>Your review list</p>
         <h4>Remaining work</h4>
         <p>
-          {remaining.length} differences in this view · {listAmount(absoluteUnexplained)} absolute unexplained
+          {remaining.length} differences in this view · {shownAmount(absoluteUnexplained)} absolute unexplained
         </p>
         {remaining.length === 0 ? (
           <p>No unexplained differences in this view. Check the retained earnings bridge and any accounts outside this view before concluding.</p>
@@ -588,7 +587,7 @@ export function ExplanationWorkspace(props: StageScreenProps) {
             </label>
           ) : null}
           <p>
-            {net === null ? 'Check amounts' : `Allocated signed net: ${listAmount(net)}`} · Original differences remain inspectable.
+            {net === null ? 'Check amounts' : `Allocated signed net: ${shownAmount(net)}`} · Original differences remain inspectable.
           </p>
           <div className="form-buttons">
             <button type="button" disabled={block !== null} onClick={() => void confirm()}>
@@ -618,7 +617,7 @@ export function ExplanationWorkspace(props: StageScreenProps) {
                   {[...line.auditedRows, ...line.clientRows].map((row) => (
                     <li key={row.id}>
                       Original row {row.sourceRowNumber} · {row.accountCode ?? 'No code supplied'} · {row.description} ·{' '}
-                      {row.amount === null || row.amount === undefined ? 'Amount unresolved' : listAmount(row.amount)}
+                      {row.amount === null || row.amount === undefined ? 'Amount unresolved' : shownAmount(row.amount)}
                       {(row.cells ?? []).length > 0 ? ` · Original cells · row ${row.sourceRowNumber}: ${(row.cells ?? []).map((c) => c.formatted).join(' | ')}` : ''}
                     </li>
                   ))}
