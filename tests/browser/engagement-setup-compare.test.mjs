@@ -200,16 +200,21 @@ describe('the comparison worksheet', () => {
       await page.getByRole('button', { name: 'All accounts' }).click();
       await worksheetLine(page, `client:${CLIENT_ID(7)}`).waitFor();
 
-      // A classification save that the stored paper refuses keeps the previous classification.
+      // An account's class saved into the closing review; one the stored paper refuses keeps the previous classification.
+      await page.getByText('Classification review and source evidence').click();
+      await page.getByLabel('Class of 3000 (audited)').selectOption('otherEquity');
+      await page.getByText('Classification saved.', { exact: true }).waitFor();
+      onDisk = await storedAt(world.paperFile, 7);
+      assert.deepEqual(onDisk.closing.priorReview.accountClasses, { [PRIOR_ID(6)]: 'otherEquity' });
+      assert.deepEqual([onDisk.closing.revision, onDisk.closing.confirmationKey], [1, null]);
       const args = { root: world.papers, clientName: 'Acme', yearEnd: '2025-02-28' };
       const other = await app.invoke('load_opening_balance_setup', args);
       assert.equal(other.ok, true, JSON.stringify(other));
       const second = await app.invoke('save_opening_balance_setup', { ...args, paper: { ...other.value, engagementType: 'initial' } });
       assert.equal(second.ok, true, JSON.stringify(second));
-      await page.getByText('Classification review and source evidence').click();
       await page.getByLabel('Class of 1000 (audited)').selectOption('otherEquity');
       await page.getByRole('alert').getByText('Classification could not be saved. The previous classification is still in use.').waitFor();
-      assert.equal(stored(world.paperFile).closing, undefined);
+      assert.deepEqual(stored(world.paperFile).closing.priorReview.accountClasses, { [PRIOR_ID(6)]: 'otherEquity' });
     } finally {
       await app.stop();
       world.cleanup();

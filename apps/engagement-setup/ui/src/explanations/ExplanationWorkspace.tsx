@@ -182,7 +182,7 @@ export function ExplanationWorkspace(props: StageScreenProps) {
   const saveDraft = () => {
     const shown = editor;
     return step(
-      () => saveExplanationDraft(section, { ...request(), allocations: request().allocations }, incomeKeys),
+      () => saveExplanationDraft(section, request(), incomeKeys),
       EXPLANATION_TEXTS,
       'Incomplete explanation draft saved. Its amounts are not allocated.',
       () => setBaseline(editorText(shown)),
