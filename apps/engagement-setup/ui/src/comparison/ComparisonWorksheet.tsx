@@ -5,10 +5,13 @@
 // once. The classification review and profit checks sit under the totals.
 
 import { Fragment, useMemo, useRef, useState, type ReactNode } from 'react';
-import { ACCOUNT_CLASS_LABELS, classificationSummary, type AccountClass, type InferenceAnswers } from '../bridge/bridge';
+import { ACCOUNT_CLASS_LABELS, type AccountClass, type InferenceAnswers } from '../bridge/bridge';
 import { explanationLineLabel, explanationPaperCurrent, newExplanationPaper, saveExplanationDraft, unconfirmExplanation, WITHDRAWN_NOTE, explanationErrorText } from '../explanations/paper';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
 import { PageModal } from '../opening/PageModal';
+import { ClassificationChecks } from './ClassificationChecks';
+import { IdentityPanel } from './IdentityPanel';
+import { SourceRowCells } from './SourceRowCells';
 import { chipDate, closingOf, explanationOf, mappingOf, sourceOf } from '../opening/paperParts';
 import type { ExplanationPaper } from '../sections/records';
 import { CLASSIFICATION_ROW_FAILED, CLASSIFICATION_SECTION_FAILED, classifiedClosing } from './classification';
@@ -42,21 +45,6 @@ const NEEDS_EVIDENCE_NOTE = 'Identity needs source evidence; no treatment confir
 
 const amountOrAbsent = (amount: string | null | undefined, absent: string) => (amount === null || amount === undefined ? absent : shownAmount(amount));
 
-function RowCells({ row }: { row: SourceRow }) {
-  const cells = row.cells ?? [];
-  if (cells.length === 0) return null;
-  return (
-    <div className="source-cells">
-      <span>Original cells · row {row.sourceRowNumber}</span>
-      <ul>
-        {cells.map((cell) => (
-          <li key={cell.columnNumber}>{cell.formatted}</li>
-        ))}
-      </ul>
-    </div>
-  );
-}
-
 export function ComparisonWorksheet(props: StageScreenProps) {
   const { paper, saving, canImport, actions, analyseIncome, setAnalyseIncome } = props;
   const prior = sourceOf(paper, 'prior') as unknown as SourceSnapshot | null;
@@ -80,7 +68,6 @@ export function ComparisonWorksheet(props: StageScreenProps) {
   const [showNil, setShowNil] = useState(false);
   const [full, setFull] = useState(false);
   const [details, setDetails] = useState<Set<string>>(() => new Set());
-  const [classesOpen, setClassesOpen] = useState(false);
   const running = useRef(false);
 
   const view = useMemo(() => worksheetView(model, incomeKeys, { search, filter, analyseIncome, showNil }), [model, incomeKeys, search, filter, analyseIncome, showNil]);
@@ -195,7 +182,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
       return saved;
     });
 
-  // ---- Pieces --------------------------------------------------------------------------
+  // ---- Parts of the screen --------------------------------------------------------------------------
 
   const lineLabel = (line: ComparisonRow) => (line.code !== '' ? line.code : line.description);
   const toggle = (key: string) => setSelection((keys) => (keys.includes(key) ? keys.filter((k) => k !== key) : [...keys, key]));
@@ -251,7 +238,7 @@ export function ComparisonWorksheet(props: StageScreenProps) {
                 {facts.rowClasses[label === 'Audited file' ? 'prior' : 'client'].get(row.id) ? (
                   <span> · {ACCOUNT_CLASS_LABELS[facts.rowClasses[label === 'Audited file' ? 'prior' : 'client'].get(row.id) as AccountClass]}</span>
                 ) : null}
-                <RowCells row={row} />
+                <SourceRowCells row={row} />
               </li>
             ))}
           </ul>
@@ -515,183 +502,53 @@ export function ComparisonWorksheet(props: StageScreenProps) {
   const bridge = facts.classification.bridge;
   const checks =
     bridge && prior && client ? (
-      <section className="worksheet__checks" aria-label="Classification checks">
-        <details open={classesOpen} onToggle={(e) => setClassesOpen((e.target as HTMLDetailsElement).open)}>
-          <summary>Classification review and source evidence</summary>
-          {classesOpen
-            ? (['prior', 'client'] as const).map((side) => {
-                const source = side === 'prior' ? prior : client;
-                const inference = (side === 'prior' ? bridge.audited : bridge.client).inference;
-                const label = side === 'prior' ? 'Audited' : 'Client';
-                const rows = source.rows.filter((row) => row.disposition === 'accepted' && typeof row.amount === 'string');
-                return (
-                  <div key={side}>
-                    <h5>{label} file</h5>
-                    {inference.sections.map((sec) => {
-                      const unresolved = sec.rowIds.filter((id) => (inference.classes.get(id) ?? 'unknown') === 'unknown');
-                      if (unresolved.length === 0) return null;
-                      return (
-                        <label key={sec.id}>
-                          {`${sec.label}: ${unresolved.length} unresolved`}{' '}
-                          <select
-                            aria-label={`Class for the unresolved accounts of ${sec.label} (${label.toLowerCase()})`}
-                            value=""
-                            disabled={saving}
-                            onChange={(e) =>
-                              void saveClassification(side, unresolved, e.target.value as AccountClass, CLASSIFICATION_SECTION_FAILED, 'Section classification saved.')
-                            }
-                          >
-                            <option value="">Choose a class</option>
-                            <ClassOptions />
-                          </select>
-                        </label>
-                      );
-                    })}
-                    <table aria-label={`${label} classification`}>
-                      <thead>
-                        <tr>
-                          <th scope="col">Account</th>
-                          <th scope="col">Classification</th>
-                          <th scope="col">Reason</th>
-                        </tr>
-                      </thead>
-                      <tbody>
-                        {rows.map((row) => {
-                          const cls = inference.classes.get(row.id) ?? 'unknown';
-                          const manual = inference.review.accountClasses?.[row.id] !== undefined;
-                          return (
-                            <tr key={row.id}>
-                              <td>
-                                {row.accountCode ?? 'No code'} {row.description}
-                              </td>
-                              <td>
-                                <select
-                                  aria-label={`Class of ${row.accountCode ?? row.description} (${label.toLowerCase()})`}
-                                  value={manual ? cls : 'automatic'}
-                                  disabled={saving}
-                                  onChange={(e) =>
-                                    void saveClassification(side, [row.id], e.target.value as AccountClass | 'automatic', CLASSIFICATION_ROW_FAILED, 'Classification saved.')
-                                  }
-                                >
-                                  <option value="automatic">Automatic: {ACCOUNT_CLASS_LABELS[cls]}</option>
-                                  <ClassOptions />
-                                </select>
-                              </td>
-                              <td>{inference.reasons.get(row.id) ?? ''}</td>
-                            </tr>
-                          );
-                        })}
-                      </tbody>
-                    </table>
-                  </div>
-                );
-              })
-            : null}
-        </details>
-        <section aria-label="Profit and retained earnings">
-          <h4>Profit and retained earnings</h4>
-          {(['prior', 'client'] as const).map((side) => {
-            const source = side === 'prior' ? prior : client;
-            const sideView = side === 'prior' ? bridge.audited : bridge.client;
-            const sum = classificationSummary(source, sideView.inference);
-            return (
-              <dl key={side}>
-                <dt>{side === 'prior' ? 'Audited' : 'Client'} classification checks</dt>
-                <dd>{chipDate(source.selection.balanceDate)}</dd>
-                <dt>Balance sheet / income statement / unclassified</dt>
-                <dd>{[sum.balanceSheet, sum.incomeStatement, sum.unknown].map((a) => shownAmount(a)).join(' / ')}</dd>
-                <dt>All balances</dt>
-                <dd>{shownAmount(sum.ledgerTotal)}</dd>
-                <dt>Estimated profit / (loss)</dt>
-                <dd>{shownAmount(sum.profit)}</dd>
-                <dt>Retained earnings per TB</dt>
-                <dd>{sum.retainedIncome === null ? 'Not identified' : shownAmount(sum.retainedIncome)}</dd>
-                <dt>Printed profit / (loss)</dt>
-                <dd>{shownAmount(sum.reportedProfit)}</dd>
-                <dt>Profit check</dt>
-                <dd>{sum.status}</dd>
-              </dl>
-            );
-          })}
-        </section>
-      </section>
+      <ClassificationChecks
+        prior={prior}
+        client={client}
+        bridge={bridge}
+        saving={saving}
+        save={(side, rowIds, cls, section) =>
+          void saveClassification(
+            side,
+            rowIds,
+            cls,
+            section ? CLASSIFICATION_SECTION_FAILED : CLASSIFICATION_ROW_FAILED,
+            section ? 'Section classification saved.' : 'Classification saved.',
+          )
+        }
+      />
     ) : null;
 
   // ---- Identity panel ----------------------------------------------------------------------
 
-  const panel = openProposal ? (() => {
-    const audited = model.linesByKey.get(openProposal.auditedKey);
-    const clientLine = model.linesByKey.get(openProposal.clientKey);
-    if (!audited || !clientLine) return null;
-    const blank = reason.trim() === '';
-    const guidance = saving
-      ? 'This engagement is saving. Confirm the identity when the save finishes.'
-      : blank
-        ? 'Write the evidence and a reference. Confirm same account and Keep separate stay off until that is filled in.'
-        : null;
-    const sideBlock = (label: string, line: ComparisonRow, rows: SourceRow[]) => (
-      <div>
-        <h5>{label}</h5>
-        <p>
-          {line.description} {codeText(line.code)}
-        </p>
-        {rows.map((row) => (
-          <div key={row.id}>
-            <p>
-              Original row {row.sourceRowNumber} · {row.accountCode ?? 'No code supplied'} · {amountOrAbsent(row.amount, 'Amount unresolved')}
-            </p>
-            <RowCells row={row} />
-          </div>
-        ))}
-      </div>
-    );
-    return (
-      <PageModal label="Review account identity" onClose={() => setOpenProposal(null)}>
-        <h3>Review account identity</h3>
-        <p>Are these the same account?</p>
-        <p>{openProposal.reason} Equal amounts do not establish identity.</p>
-        {sideBlock('Audited source', audited, audited.auditedRows)}
-        {sideBlock('Client source', clientLine, clientLine.clientRows)}
-        {alert !== '' ? <p role="alert">{alert}</p> : null}
-        <label>
-          Identity evidence and reason{' '}
-          <textarea data-autofocus placeholder="Record the account evidence and reference" value={reason} onChange={(e) => setReason(e.target.value)} />
-        </label>
-        {guidance ? <p>{guidance}</p> : null}
-        <div className="form-buttons">
-          <button
-            type="button"
-            disabled={saving || blank}
-            onClick={async () => {
-              if (await match([audited, clientLine], 'Same-account identity confirmed and saved.')) setOpenProposal(null);
-            }}
-          >
-            Confirm same account
-          </button>
-          <button
-            type="button"
-            disabled={saving || blank}
-            onClick={async () => {
-              const ok = await saveMapping(
-                () => keepSeparate(base(), prior as SourceSnapshot, client as SourceSnapshot, audited, clientLine, reason),
-                'Identity reviewed: the original accounts remain separate.',
-                'Review the source identities and give a reason before keeping these accounts separate.',
-              );
-              if (ok) setOpenProposal(null);
-            }}
-          >
-            Keep separate
-          </button>
-          <button type="button" disabled={saving} onClick={() => void needsEvidence(openProposal)}>
-            Needs evidence
-          </button>
-          <button type="button" onClick={() => setOpenProposal(null)}>
-            Close identity review
-          </button>
-        </div>
-      </PageModal>
-    );
-  })() : null;
+  const panelLines = openProposal
+    ? ([model.linesByKey.get(openProposal.auditedKey), model.linesByKey.get(openProposal.clientKey)] as const)
+    : null;
+  const panel =
+    openProposal && panelLines && panelLines[0] && panelLines[1] ? (
+      <IdentityPanel
+        proposal={openProposal}
+        audited={panelLines[0]}
+        client={panelLines[1]}
+        reason={reason}
+        setReason={setReason}
+        saving={saving}
+        alert={alert}
+        onClose={() => setOpenProposal(null)}
+        onConfirm={async (audited, clientLine) => {
+          if (await match([audited, clientLine], 'Same-account identity confirmed and saved.')) setOpenProposal(null);
+        }}
+        onKeepSeparate={async (audited, clientLine) => {
+          const ok = await saveMapping(
+            () => keepSeparate(base(), prior as SourceSnapshot, client as SourceSnapshot, audited, clientLine, reason),
+            'Identity reviewed: the original accounts remain separate.',
+            'Review the source identities and give a reason before keeping these accounts separate.',
+          );
+          if (ok) setOpenProposal(null);
+        }}
+        onNeedsEvidence={() => void needsEvidence(openProposal)}
+      />
+    ) : null;
 
   // ---- Page ---------------------------------------------------------------------------------
 
@@ -762,17 +619,5 @@ export function ComparisonWorksheet(props: StageScreenProps) {
       {checks}
       {panel}
     </div>
-  );
-}
-
-function ClassOptions() {
-  return (
-    <>
-      {(Object.keys(ACCOUNT_CLASS_LABELS) as AccountClass[]).map((c) => (
-        <option key={c} value={c}>
-          {ACCOUNT_CLASS_LABELS[c]}
-        </option>
-      ))}
-    </>
   );
 }

@@ -10,6 +10,7 @@ import { DateField } from '@ledvik/ui-shared/dates/field';
 import { formatExactAmount, parseExactAmount } from '@ledvik/ui-shared/opening-balance';
 import type { ComparisonRow } from '../comparison/comparison';
 import { isPrecise, type SourceSnapshot } from '../comparison/sourceRecords';
+import { SourceRowCells } from '../comparison/SourceRowCells';
 import { codeText, shownAmount, worksheetFacts, worksheetModel } from '../comparison/worksheet';
 import type { InferenceAnswers } from '../bridge/bridge';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
@@ -618,7 +619,7 @@ export function ExplanationWorkspace(props: StageScreenProps) {
                     <li key={row.id}>
                       Original row {row.sourceRowNumber} · {row.accountCode ?? 'No code supplied'} · {row.description} ·{' '}
                       {row.amount === null || row.amount === undefined ? 'Amount unresolved' : shownAmount(row.amount)}
-                      {(row.cells ?? []).length > 0 ? ` · Original cells · row ${row.sourceRowNumber}: ${(row.cells ?? []).map((c) => c.formatted).join(' | ')}` : ''}
+                      <SourceRowCells row={row} />
                     </li>
                   ))}
                 </ul>
