@@ -29,6 +29,7 @@ import {
   unconfirmExplanation,
   UNDONE_NOTE,
 } from './paper';
+import { QuickConfirmPanel, RejectionPanel } from './SuggestionPanels';
 import { explanationSuggestions, type ExplanationSuggestion } from './suggestions';
 import {
   allocatedNet,
@@ -170,6 +171,17 @@ export function ExplanationWorkspace(props: StageScreenProps) {
     setSplit(false);
   };
 
+  const closeQuick = () => {
+    setQuick(null);
+    setQuickName('');
+    setQuickRef('');
+    setQuickNoDoc(false);
+  };
+  const closeRejection = () => {
+    setRejecting(null);
+    setRejectReason('');
+  };
+
   const confirm = () =>
     step(
       () =>
@@ -196,22 +208,14 @@ export function ExplanationWorkspace(props: StageScreenProps) {
       () => confirmExplanation(section, quickRequest(suggestion, section, linesByKey, incomeKeys, quickName, quickRef, quickNoDoc, today), incomeKeys, linesByKey),
       QUICK_TEXTS,
       'Reclass confirmed and saved. Original balances remain unchanged; no journal is proposed.',
-      () => {
-        setQuick(null);
-        setQuickName('');
-        setQuickRef('');
-        setQuickNoDoc(false);
-      },
+      closeQuick,
     );
   const saveRejection = (suggestion: ExplanationSuggestion) =>
     step(
       () => rejectExplanation(section, { id: suggestion.id, keys: suggestion.keys, kind: suggestion.kind }, linesByKey, incomeKeys, rejectReason),
       REJECT_TEXTS,
       'Suggestion rejected and saved. The differences remain open.',
-      () => {
-        setRejecting(null);
-        setRejectReason('');
-      },
+      closeRejection,
     );
 
   // ---- What is shown ------------------------------------------------------------------------
@@ -309,7 +313,6 @@ export function ExplanationWorkspace(props: StageScreenProps) {
           const qualifies = quickConfirmable(s, section, linesByKey, incomeKeys, proposalKeys, rowClasses);
           const quickOpen = quick?.id === s.id;
           const rejectOpen = rejecting?.id === s.id;
-          const quickBlock = quickName.trim() === '' || (quickRef.trim() === '' && !quickNoDoc);
           const rejectBlock = busy
             ? 'This explanation is saving. Save the rejection when that finishes.'
             : editorText(editor) !== baseline
@@ -375,63 +378,26 @@ export function ExplanationWorkspace(props: StageScreenProps) {
                 ) : null}
               </div>
               {quickOpen ? (
-                <section aria-label="Who is confirming this reclass">
-                  <h5>Who is confirming this reclass</h5>
-                  <label>
-                    Confirmed by <input value={quickName} onChange={(e) => setQuickName(e.target.value)} />
-                  </label>
-                  <label>
-                    Supporting reference{' '}
-                    <input placeholder="Workpaper or document reference" value={quickRef} disabled={quickNoDoc} onChange={(e) => setQuickRef(e.target.value)} />
-                  </label>
-                  <label>
-                    <input
-                      type="checkbox"
-                      checked={quickNoDoc}
-                      onChange={(e) => {
-                        setQuickNoDoc(e.target.checked);
-                        if (e.target.checked) setQuickRef('');
-                      }}
-                    />{' '}
-                    No separate document exists; this rests on the imported trial-balance rows alone
-                  </label>
-                  <p>This records who confirmed the reclassification and what it rests on. It is not a separate reviewer sign-off.</p>
-                  <button type="button" disabled={busy || quickBlock} onClick={() => void saveQuick(s)}>
-                    {busy ? 'Saving…' : 'Save confirmation'}
-                  </button>
-                  {quickBlock ? <p>Enter who confirmed this reclass, and either a supporting reference or that no separate document exists.</p> : null}
-                  <button
-                    type="button"
-                    onClick={() => {
-                      setQuick(null);
-                      setQuickName('');
-                      setQuickRef('');
-                      setQuickNoDoc(false);
-                    }}
-                  >
-                    Cancel confirmation
-                  </button>
-                </section>
+                <QuickConfirmPanel
+                  name={quickName}
+                  reference={quickRef}
+                  noDocument={quickNoDoc}
+                  setName={setQuickName}
+                  setReference={setQuickRef}
+                  setNoDocument={setQuickNoDoc}
+                  busy={busy}
+                  onSave={() => void saveQuick(s)}
+                  onCancel={closeQuick}
+                />
               ) : null}
               {rejectOpen ? (
-                <section aria-label="Reject this suggestion">
-                  <label>
-                    Why is this not a match? <textarea value={rejectReason} onChange={(e) => setRejectReason(e.target.value)} />
-                  </label>
-                  <button type="button" disabled={rejectBlock !== null} onClick={() => void saveRejection(s)}>
-                    Save rejection
-                  </button>
-                  {rejectBlock ? <p>{rejectBlock}</p> : null}
-                  <button
-                    type="button"
-                    onClick={() => {
-                      setRejecting(null);
-                      setRejectReason('');
-                    }}
-                  >
-                    Cancel rejection
-                  </button>
-                </section>
+                <RejectionPanel
+                  reason={rejectReason}
+                  setReason={setRejectReason}
+                  block={rejectBlock}
+                  onSave={() => void saveRejection(s)}
+                  onCancel={closeRejection}
+                />
               ) : null}
             </article>
           );
