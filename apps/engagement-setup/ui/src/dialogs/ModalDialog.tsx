@@ -10,6 +10,8 @@ interface Props {
   label: string;
   /** What Escape does: the dialog's choice that keeps the user where they are. */
   onEscape(): void;
+  /** Another class beside the dialog's own, for a dialog laid out otherwise. */
+  className?: string;
   children: ReactNode;
 }
 
@@ -22,7 +24,7 @@ function focusable(root: HTMLElement): HTMLElement[] {
   );
 }
 
-export function ModalDialog({ label, onEscape, children }: Props) {
+export function ModalDialog({ label, onEscape, className, children }: Props) {
   const box = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     const before = document.activeElement instanceof HTMLElement ? document.activeElement : null;
@@ -57,7 +59,15 @@ export function ModalDialog({ label, onEscape, children }: Props) {
 
   return (
     <div className="dialog-backdrop">
-      <div className="dialog" role="dialog" aria-modal="true" aria-label={label} ref={box} tabIndex={-1} onKeyDown={onKeyDown}>
+      <div
+        className={className ? `dialog ${className}` : 'dialog'}
+        role="dialog"
+        aria-modal="true"
+        aria-label={label}
+        ref={box}
+        tabIndex={-1}
+        onKeyDown={onKeyDown}
+      >
         {children}
       </div>
     </div>

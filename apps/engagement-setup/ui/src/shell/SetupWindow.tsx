@@ -8,6 +8,8 @@ import { createCommands, openingWorkbookService } from '../commands';
 import { openingSetupService, SetupSession } from '../commands/setupService';
 import { HomeScreen } from '../home/HomeScreen';
 import { JournalsScreen } from '../journals/JournalsScreen';
+import { ComparisonWorksheet } from '../comparison/ComparisonWorksheet';
+import { ExplanationWorkspace } from '../explanations/ExplanationWorkspace';
 import { ImportScreen } from '../opening/ImportScreen';
 import { OpeningBalanceScreen, type OpeningScreens, type PageSetup } from '../opening/OpeningBalanceScreen';
 
@@ -22,6 +24,8 @@ export function SetupWindow() {
     return {
       importScreen: (props) => <ImportScreen {...props} service={workbooks} />,
       procedures: (props) => <JournalsScreen {...props} />,
+      reconciliation: (props) => <ComparisonWorksheet {...props} />,
+      explain: (props) => <ExplanationWorkspace {...props} />,
     };
   }, [commands]);
   const [headerLinks, setHeaderLinks] = useState<HTMLElement | null>(null);
