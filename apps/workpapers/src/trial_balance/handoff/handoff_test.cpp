@@ -213,6 +213,7 @@ TEST(BoundTrialBalanceHandoff, TakesTheSourceTheBoundSampleAllowsOrSaysWhyNot) {
     const char* name;
     std::function<AdoptedSample(BoundRevenue&)> arrange;
     Expected expected;
+    BoundRevenue::Run run = BoundRevenue::Run::Single;
   };
   const auto shared = [](BoundRevenue& b) { return adopted(without_comparisons(b.packet())); };
   const std::vector<Case> cases{
@@ -227,6 +228,9 @@ TEST(BoundTrialBalanceHandoff, TakesTheSourceTheBoundSampleAllowsOrSaysWhyNot) {
        },
        {true, "frozenSample", {}, false}},
       {"published slot", shared, {true, "sharedV2", {}, true}},
+      {"a credits-only pair, frozen comparisons", [](BoundRevenue& b) { return adopted(b.packet()); },
+       {true, "frozenReading", {}, true}, BoundRevenue::Run::CreditsPair},
+      {"a credits-only pair, published slot", shared, {true, "sharedV2", {}, true}, BoundRevenue::Run::CreditsPair},
       {"no comparisons, evidence or slot",
        [&](BoundRevenue& b) {
          fs::remove(b.folder / "trial-balance.v1.json");
@@ -262,9 +266,10 @@ TEST(BoundTrialBalanceHandoff, TakesTheSourceTheBoundSampleAllowsOrSaysWhyNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BoundRevenue bound;
+    BoundRevenue bound(c.run);
     ASSERT_FALSE(bound.reading_id.empty());
     const AdoptedSample sample = c.arrange(bound);
+    EXPECT_EQ(sample.pair_id, bound.snapshot().pair_id);
     const auto before = files_under(bound.root.path());
     auto handoff = read_trial_balance_handoff(bound.root.path(), sample, "revenue");
     ASSERT_TRUE(handoff) << handoff.error().message;

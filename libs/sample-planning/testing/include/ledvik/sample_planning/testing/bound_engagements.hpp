@@ -3,7 +3,8 @@
 // engagement folder, built by the library alone: the generated sales ledger
 // accepted, a version 3 reading of account 4000 that states the ledger's
 // movement (its current-year column, no comparative), the reconciliation recorded
-// against it, the population applied and run-1 finalised; the reading
+// against it, the population applied and run-1 finalised (or a credits-only
+// pair finalised); the reading
 // retained under trial-balance-evidence/readings, the engagement document
 // stored, the reading published to the shared slot, and the sample packet the
 // page builds for the run.
@@ -61,13 +62,18 @@ inline core::SelectedEvidence current_year_measure() {
 }
 
 struct BoundRevenue {
+  // How the section is finalised: run-1 on the whole population, or as pair
+  // "R1" whose Debits side is skipped (the ledger holds credits only).
+  enum class Run { Single, CreditsPair };
+
   platform::testing::TempFolder root;
   std::filesystem::path folder;  // the managed engagement folder
   project::AuditProject project;
   core::TrialBalanceV2Packet reading;
   std::string reading_id;
+  Run run = Run::Single;
 
-  BoundRevenue() {
+  explicit BoundRevenue(Run how = Run::Single) : run(how) {
     namespace fixture = project::lifecycle_fixture;
     folder = papers::engagement_folder(std::filesystem::canonical(root.path()), "Acme (Pty) Ltd", "2025-02-28").value();
     std::filesystem::create_directories(folder / "trial-balance-evidence" / "readings");
@@ -119,13 +125,22 @@ struct BoundRevenue {
     recon.scope_account_codes = std::vector<std::string>{"4000"};
     project.trial_balance_reconciliation = std::move(recon);
 
-    EXPECT_TRUE(project::apply_population(project, fixture::definition(), "Ana", fixture::minute(2)));
-    EXPECT_TRUE(project::update_risk_and_plan(project, fixture::risk(), fixture::sampling_plan(), "Ana",
-                                              fixture::minute(3)));
-    auto previewed = project::create_current_preview(project, "Ana", fixture::minute(4));
-    EXPECT_TRUE(previewed) << (previewed ? "" : previewed.error().message);
-    auto finalised = project::finalise_selection(project, fixture::metadata("run-1", fixture::minute(5)), std::nullopt);
-    EXPECT_TRUE(finalised) << (finalised ? "" : finalised.error().message);
+    if (run == Run::CreditsPair) {
+      auto skipped = project::finalise_selection_pair(project, fixture::definition(SignScope::Debits),
+                                                      fixture::definition(SignScope::Credits), fixture::risk(),
+                                                      fixture::sampling_plan(), "R1", "Ana", fixture::minute(5),
+                                                      std::nullopt);
+      EXPECT_TRUE(skipped) << (skipped ? "" : skipped.error().message);
+    } else {
+      EXPECT_TRUE(project::apply_population(project, fixture::definition(), "Ana", fixture::minute(2)));
+      EXPECT_TRUE(project::update_risk_and_plan(project, fixture::risk(), fixture::sampling_plan(), "Ana",
+                                                fixture::minute(3)));
+      auto previewed = project::create_current_preview(project, "Ana", fixture::minute(4));
+      EXPECT_TRUE(previewed) << (previewed ? "" : previewed.error().message);
+      auto finalised =
+          project::finalise_selection(project, fixture::metadata("run-1", fixture::minute(5)), std::nullopt);
+      EXPECT_TRUE(finalised) << (finalised ? "" : finalised.error().message);
+    }
 
     const std::string retained = native_trial_balance::load_retained_reading(reading).value();
     platform::testing::write_text(folder / "trial-balance-evidence" / "readings" / (reading_id + ".json"), retained);
@@ -164,11 +179,11 @@ struct BoundRevenue {
     return shared_reading_verification::frozen_evidence_of(project.project_id, snapshot()).value();
   }
 
-  // The packet the page builds for run-1 to `destination`: its one side
+  // The packet the page builds for the run to `destination`: its one side
   // carries the frozen evidence, comparisons included.
   [[nodiscard]] json::Value packet(std::string destination = "revenue") const {
     namespace srv = shared_reading_verification;
-    json::Value p = srv::testing::packet_for(project, {"run-1"});
+    json::Value p = srv::testing::packet_for(project, {snapshot().sample_run.run_id}, snapshot().pair_id);
     srv::testing::object_of(p)["destination"] = std::move(destination);
     srv::testing::object_of(p)["accountCodes"] = json::Array{"4000"};
     json::Value& side = srv::testing::array_of(srv::testing::object_of(p)["sides"])[0];
