@@ -11,6 +11,7 @@
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/bound_engagement.hpp"
 #include "ledvik/sample_planning/testing/bound_engagements.hpp"
@@ -266,10 +267,13 @@ TEST(BoundTrialBalanceHandoff, TakesTheSourceTheBoundSampleAllowsOrSaysWhyNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    BoundRevenue bound(c.run);
+    BoundRevenue bound({c.run});
     ASSERT_FALSE(bound.reading_id.empty());
     const AdoptedSample sample = c.arrange(bound);
     EXPECT_EQ(sample.pair_id, bound.snapshot().pair_id);
+    // Another window saving the engagement holds its locks: the hand-off neither waits for them nor writes.
+    auto held = papers::open_engagement_locks(bound.folder);
+    ASSERT_TRUE(held) << held.error();
     const auto before = files_under(bound.root.path());
     auto handoff = read_trial_balance_handoff(bound.root.path(), sample, "revenue");
     ASSERT_TRUE(handoff) << handoff.error().message;
@@ -310,10 +314,6 @@ TEST(BoundTrialBalanceHandoff, RefusesWhatTheBoundSampleCannotProveWithTheServic
     return s;
   };
   const std::vector<Case> cases{
-      // The same count of accounts, but a code the version 3 reading does not fold to 4000.
-      {"a rich code outside the scope",
-       [&](BoundRevenue& b) { return rich(b, [](auto& e) { e.front().account_code = "40-00"; }); },
-       fixed("A rich frozen account is outside its native scope.")},
       {"a rich account more than the comparisons",
        [&](BoundRevenue& b) { return rich(b, [](auto& e) { e.push_back(e.front()); }); },
        fixed("The rich frozen account scope differs from its native comparison.")},
@@ -362,12 +362,45 @@ TEST(BoundTrialBalanceHandoff, RefusesWhatTheBoundSampleCannotProveWithTheServic
     BoundRevenue bound;
     ASSERT_FALSE(bound.reading_id.empty());
     const AdoptedSample sample = c.arrange(bound);
+    // Another window saving the engagement holds its locks: the hand-off neither waits for them nor writes.
+    auto held = papers::open_engagement_locks(bound.folder);
+    ASSERT_TRUE(held) << held.error();
     const auto before = files_under(bound.root.path());
     auto handoff = read_trial_balance_handoff(bound.root.path(), sample, c.destination);
     ASSERT_FALSE(handoff);
     EXPECT_EQ(handoff.error().code, handoff_error_code);
     EXPECT_EQ(handoff.error().message, c.message(bound));
     EXPECT_EQ(files_under(bound.root.path()), before);
+  }
+}
+
+TEST(BoundTrialBalanceHandoff, RichCodesMeetTheirComparisonsInTheReadingsCanonicalForm) {
+  struct Case {
+    std::uint8_t version;
+    std::string code;
+    bool matches;
+  };
+  // Version 2 drops spaces, hyphens and slashes and lower-cases; version 3 only trims and lower-cases.
+  const std::vector<Case> cases{{2, "40-00", true}, {2, " 40/00", true}, {3, "40-00", false}, {3, " 4000 ", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + " '" + c.code + "'");
+    BoundRevenue bound({BoundRevenue::Run::Single, c.version});
+    ASSERT_FALSE(bound.reading_id.empty());
+    AdoptedSample sample = adopted(with_rich_accounts(bound));
+    ASSERT_TRUE(sample.account_evidence.has_value());
+    ASSERT_EQ(sample.account_evidence->size(), 1u);
+    sample.account_evidence->front().account_code = c.code;
+    auto handoff = read_trial_balance_handoff(bound.root.path(), sample, "revenue");
+    if (c.matches) {
+      ASSERT_TRUE(handoff) << handoff.error().message;
+      EXPECT_EQ(handoff->source, frozen_sample_source);
+      ASSERT_EQ(handoff->lines.size(), 1u);
+      EXPECT_EQ(handoff->lines[0].account_code, c.code);
+    } else {
+      ASSERT_FALSE(handoff);
+      EXPECT_EQ(handoff.error(), errors::CommandError(std::string(handoff_error_code),
+                                                      "A rich frozen account is outside its native scope."));
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A revenue section bound to a trial-balance reading in its managed
 // engagement folder, built by the library alone: the generated sales ledger
-// accepted, a version 3 reading of account 4000 that states the ledger's
+// accepted, a version 3 (or 2) reading of account 4000 that states the ledger's
 // movement (its current-year column, no comparative), the reconciliation recorded
 // against it, the population applied and run-1 finalised (or a credits-only
 // pair finalised); the reading
@@ -61,10 +61,18 @@ inline core::SelectedEvidence current_year_measure() {
   return e;
 }
 
+// How the section is finalised: run-1 on the whole population, or as pair
+// "R1" whose Debits side is skipped (the ledger holds credits only).
+enum class BoundRun { Single, CreditsPair };
+
+struct BoundRevenueOptions {
+  BoundRun run = BoundRun::Single;
+  std::uint8_t version = 3;  // the reading's identity version, 2 or 3
+  std::uint32_t other_lines = 0;  // trial-balance lines of accounts outside the section, after 4000
+};
+
 struct BoundRevenue {
-  // How the section is finalised: run-1 on the whole population, or as pair
-  // "R1" whose Debits side is skipped (the ledger holds credits only).
-  enum class Run { Single, CreditsPair };
+  using Run = BoundRun;
 
   platform::testing::TempFolder root;
   std::filesystem::path folder;  // the managed engagement folder
@@ -73,7 +81,7 @@ struct BoundRevenue {
   std::string reading_id;
   Run run = Run::Single;
 
-  explicit BoundRevenue(Run how = Run::Single) : run(how) {
+  explicit BoundRevenue(BoundRevenueOptions options = {}) : run(options.run) {
     namespace fixture = project::lifecycle_fixture;
     folder = papers::engagement_folder(std::filesystem::canonical(root.path()), "Acme (Pty) Ltd", "2025-02-28").value();
     std::filesystem::create_directories(folder / "trial-balance-evidence" / "readings");
@@ -88,13 +96,17 @@ struct BoundRevenue {
     if (!summaries) return;
 
     core::TrialBalanceReading read;
-    read.version = 3;
+    read.version = options.version;
     read.value_semantics = "selectedSourceValues";
     read.client_name = "Acme (Pty) Ltd";
     read.year_end = "2025-02-28";
     read.source_path = "/papers/tb.xlsx";
     read.sheet_name = "TB";
     for (const auto& s : *summaries) read.lines.push_back({s.account_code, s.account_name, s.net_movement, std::nullopt});
+    for (std::uint32_t i = 0; i < options.other_lines; ++i) {
+      read.lines.push_back({"A" + std::to_string(100000 + i), "Account " + std::to_string(i),
+                            std::to_string(1000 + i) + ".25", std::nullopt});
+    }
     read.measure_evidence = current_year_measure();
     read.origin = {project.project_id, project.engagement.account_id, "revenue", "movement", {"4000"},
                    core::Sha256Fingerprint{accepted.full_import_fingerprint}, "Ana", "2025-03-01T11:00:00+02:00"};
@@ -111,7 +123,7 @@ struct BoundRevenue {
       lines.push_back({s.account_code, s.account_name, *Decimal::parse(s.net_movement), std::nullopt, false});
     }
     auto report = trialbalance::compare_trial_balance_accounts(*summaries, lines, {"4000"},
-                                                               trialbalance::ComparisonBasis::Movement, true);
+                                                               trialbalance::ComparisonBasis::Movement, options.version == 3);
     EXPECT_TRUE(report) << (report ? "" : report.error());
     trialbalance::StoredTrialBalanceRecon recon;
     if (reference) recon.reading_reference = *reference;
