@@ -201,6 +201,16 @@ void change_slot(const BoundRevenue& bound, const std::function<void(json::Value
   platform::testing::write_text(slot, json::to_compact_text(value).value());
 }
 
+// The fixture's reading with `change` made, rebuilt under its new identity.
+core::TrialBalanceV2Packet changed_reading(const BoundRevenue& bound,
+                                           const std::function<void(core::TrialBalanceReading&)>& change) {
+  core::TrialBalanceReading reading = bound.reading.reading;
+  change(reading);
+  auto packet = import::build_trial_balance_packet(reading);
+  EXPECT_TRUE(packet);
+  return packet.value_or(core::TrialBalanceV2Packet{});
+}
+
 std::string message_of(Fault fault) { return std::string(import::fault_message(fault)); }
 
 TEST(BoundTrialBalanceHandoff, TakesTheSourceTheBoundSampleAllowsOrSaysWhyNot) {
@@ -249,11 +259,8 @@ TEST(BoundTrialBalanceHandoff, TakesTheSourceTheBoundSampleAllowsOrSaysWhyNot) {
        {false, "", message_of(Fault::ReferenceMismatch), false}},
       {"the slot's originating account removed",
        [&](BoundRevenue& b) {
-         core::TrialBalanceReading other = b.reading.reading;
-         other.origin.account_id = "acc-closed";
-         auto packet = import::build_trial_balance_packet(other);
-         EXPECT_TRUE(packet);
-         if (packet) b.publish(sample_planning::native_trial_balance::load_retained_reading(*packet).value());
+         const auto other = changed_reading(b, [](auto& r) { r.origin.account_id = "acc-closed"; });
+         b.publish(sample_planning::native_trial_balance::load_retained_reading(other).value());
          return shared(b);
        },
        {false, "", std::string("The originating account was removed."), false}},
@@ -372,6 +379,44 @@ TEST(BoundTrialBalanceHandoff, RefusesWhatTheBoundSampleCannotProveWithTheServic
     EXPECT_EQ(handoff.error().message, c.message(bound));
     EXPECT_EQ(files_under(bound.root.path()), before);
   }
+}
+
+TEST(BoundTrialBalanceHandoff, StagingAcceptsTheReadingItsEngagementStillReproduces) {
+  BoundRevenue bound;
+  ASSERT_FALSE(bound.reading_id.empty());
+  const fs::path document = bound.folder / "audit-engagement.json";
+  auto accepted = stage_engagement_trial_balance(document, bound.reading);
+  ASSERT_TRUE(accepted) << accepted.error().message;
+  EXPECT_EQ(accepted->reference, import::read_trial_balance_packet(bound.reading).value());
+  EXPECT_TRUE(accepted->sampling_allowed);
+
+  struct Case {
+    const char* name;
+    std::function<void(core::TrialBalanceReading&)> change;
+    errors::CommandError expected;
+  };
+  const std::vector<Case> cases{
+      {"an account no longer in the engagement", [](auto& r) { r.origin.account_id = "acc-closed"; },
+       {std::string(stage_failed_code), "The originating account was removed."}},
+      // The saved reconciliation's own refusal, passed on with its code.
+      {"another reading than the saved comparison's", [](auto& r) { r.lines.front().balance = "-1.00"; },
+       {"AUDIT_TRIAL_BALANCE_RECON_STALE", "The source, selection or context does not match its native accepted reading."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto refused = stage_engagement_trial_balance(document, changed_reading(bound, c.change));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, c.expected.code);
+    EXPECT_EQ(refused.error().message, c.expected.message);
+  }
+
+  fs::remove(document);
+  auto missing = stage_engagement_trial_balance(document, bound.reading);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, stage_failed_code);
+  EXPECT_EQ(missing.error().message, sample_planning::native_trial_balance::load_origin_engagement(
+                                         document, sample_planning::testing::validate_project)
+                                         .error());
 }
 
 TEST(BoundTrialBalanceHandoff, RichCodesMeetTheirComparisonsInTheReadingsCanonicalForm) {
