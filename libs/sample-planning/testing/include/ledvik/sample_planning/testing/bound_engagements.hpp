@@ -1,17 +1,18 @@
 #pragma once
 // A revenue section bound to a trial-balance reading in its managed
 // engagement folder, built by the library alone: the generated sales ledger
-// accepted, a version 3 (or 2) reading of account 4000 that states the ledger's
-// movement (its current-year column, no comparative), the reconciliation recorded
-// against it, the population applied and run-1 finalised (or a credits-only
-// pair finalised); the reading
-// retained under trial-balance-evidence/readings, the engagement document
-// stored, the reading published to the shared slot, and the sample packet the
-// page builds for the run.
+// accepted; a version 3 (or 2) reading of account 4000 that states the
+// ledger's movement on its current-year column, without a comparative (and,
+// if asked, further lines of accounts outside the section); the
+// reconciliation recorded against it; the population applied and run-1
+// finalised, or a credits-only pair "R1"; the reading retained under
+// trial-balance-evidence/readings, the engagement document stored, the
+// reading published to the shared slot `trial-balance.v1.json`; and the
+// sample packet the page builds for the run.
 //
 //   ledvik::sample_planning::testing::BoundRevenue bound;   // in a fresh papers root
 //   json::Value packet = bound.packet();                    // one side, frozen evidence with comparisons
-//   bound.store_engagement();                               // again, after changing bound.project
+//   bound.publish(other_bytes);                             // the slot replaced
 
 #include <gtest/gtest.h>
 
@@ -171,10 +172,6 @@ struct BoundRevenue {
     account.account_name = project.engagement.account_name;
     account.project = project;
     e.accounts.push_back(std::move(account));
-    store(std::move(e));
-  }
-
-  void store(engagement::Engagement e) const {
     ASSERT_TRUE(engagement::seal_engagement_fingerprint(e));
     auto stored = storage::store_engagement_document(folder / "audit-engagement.json", e, validate_project);
     ASSERT_TRUE(stored) << (stored ? "" : stored.error().message);
@@ -191,12 +188,11 @@ struct BoundRevenue {
     return shared_reading_verification::frozen_evidence_of(project.project_id, snapshot()).value();
   }
 
-  // The packet the page builds for the run to `destination`: its one side
-  // carries the frozen evidence, comparisons included.
-  [[nodiscard]] json::Value packet(std::string destination = "revenue") const {
+  // The packet the page builds for the run: its one side carries the frozen
+  // evidence, comparisons included.
+  [[nodiscard]] json::Value packet() const {
     namespace srv = shared_reading_verification;
     json::Value p = srv::testing::packet_for(project, {snapshot().sample_run.run_id}, snapshot().pair_id);
-    srv::testing::object_of(p)["destination"] = std::move(destination);
     srv::testing::object_of(p)["accountCodes"] = json::Array{"4000"};
     json::Value& side = srv::testing::array_of(srv::testing::object_of(p)["sides"])[0];
     srv::testing::object_of(srv::testing::object_of(side)["workbook"])["frozenTrialBalance"] =
