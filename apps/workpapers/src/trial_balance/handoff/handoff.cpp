@@ -97,7 +97,9 @@ Result<void, errors::CommandError> check_rich_figures(const std::vector<PlannerA
   return ok();
 }
 
-// Step 5: the packet form the verifier reads.
+// Step 5: the packet form the verifier reads. The pair is under "pairId", the
+// key the page writes and the verifier reads; under any other key a paired
+// sample would be checked as unpaired and refused.
 json::Value packet_form(const AdoptedSample& sample, std::string_view destination) {
   json::Array codes;
   for (const std::string& code : sample.account_codes) codes.emplace_back(code);
@@ -108,7 +110,7 @@ json::Value packet_form(const AdoptedSample& sample, std::string_view destinatio
   json::Object packet{{"schema", "ledvik.auditSample.v1"},
                       {"destination", std::string(destination)},
                       {"accountCodes", std::move(codes)},
-                      {"pair", sample.pair_id ? json::Value(*sample.pair_id) : json::Value(nullptr)},
+                      {"pairId", sample.pair_id ? json::Value(*sample.pair_id) : json::Value(nullptr)},
                       {"sides", std::move(sides)}};
   if (sample.sampling_account_codes) {
     json::Array sampling;

@@ -1,10 +1,16 @@
-// Benchmark (one run, not a test): the hand-off's shared-reading path over a
-// 100,000-line version 3 packet (every line in scope) -- the packet parsed
-// and verified, checked against the acceptance, the directed reference and
-// the request, and the paper's lines built -- against the trial-balance
-// loader reading and verifying the same text alone, in the same run. The
-// engagement staging (the engagement document and its saved reconciliation)
-// is not part of either figure. Each figure is the median of five rounds.
+// Benchmark (one run, not a test), two pairs of figures, each against the
+// trial-balance loader reading and verifying the same text alone, in the same
+// run; each figure the median of five rounds.
+//
+// 1. The shared-reading path over a 100,000-line version 3 packet (every line
+//    in scope): the packet parsed and verified, checked against the
+//    acceptance, the directed reference and the request, and the paper's
+//    lines built. No engagement is staged.
+// 2. The whole hand-off of a sample bound in its managed engagement whose
+//    published slot is a 100,000-line version 3 reading (account 4000 in the
+//    section, 99,999 outside it): the engagement loaded, the sample verified
+//    against its retained reading, the slot read, parsed, staged against the
+//    engagement's saved reconciliation, checked and its one line built.
 //
 //   build/bin/handoff_bench
 #include <algorithm>
@@ -14,9 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "audit_sample/adoption.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/trial_balance/trial_balance_packet.hpp"
 #include "ledvik/import/trial_balance_handoff/trial_balance_handoff.hpp"
 #include "ledvik/import/trial_balance_loader/trial_balance_loader.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/sample_planning/testing/bound_engagements.hpp"
 #include "trial_balance/handoff/handoff.hpp"
 
 namespace {
@@ -96,5 +106,28 @@ int main() {
   std::printf("hand-off reading path: %.1f ms\n", handoff);
   std::printf("load_trial_balance_reading alone: %.1f ms\n", loader);
   std::printf("ratio (hand-off / loader alone): %.2f\n", handoff / loader);
+
+  namespace srv = sample_planning::shared_reading_verification;
+  const sample_planning::testing::BoundRevenue bound({sample_planning::testing::BoundRun::Single, 3, kLines - 1});
+  const std::string slot = platform::testing::read_text(bound.folder / "trial-balance.v1.json");
+  json::Value sample_packet = bound.packet();
+  json::Value& side = srv::testing::array_of(srv::testing::object_of(sample_packet)["sides"])[0];
+  srv::testing::object_of(srv::testing::object_of(srv::testing::object_of(side)["workbook"])["frozenTrialBalance"])
+      .erase("comparisons");
+  auto sample = workpapers::adopt_planner_sample(json::to_compact_text(sample_packet).value(), false, "revenue");
+  if (!sample) return std::fprintf(stderr, "sample: %s\n", sample.error().message.c_str()), EXIT_FAILURE;
+  const double whole = median_ms([&] {
+    auto taken = workpapers::read_trial_balance_handoff(bound.root.path(), *sample, "revenue");
+    if (!taken || !taken->available || taken->source != workpapers::shared_source || taken->lines.size() != 1) {
+      std::abort();
+    }
+  });
+  const double slot_loader = median_ms([&] {
+    if (!import::load_trial_balance_reading(slot)) std::abort();
+  });
+  std::printf("slot: %zu bytes, %d lines\n", slot.size(), kLines);
+  std::printf("whole hand-off of the bound sample: %.1f ms\n", whole);
+  std::printf("load_trial_balance_reading of the slot alone: %.1f ms\n", slot_loader);
+  std::printf("ratio (whole hand-off / loader alone): %.2f\n", whole / slot_loader);
   return EXIT_SUCCESS;
 }
