@@ -8,6 +8,10 @@ import { createCommands, openingWorkbookService } from '../commands';
 import { openingSetupService, SetupSession } from '../commands/setupService';
 import { HomeScreen } from '../home/HomeScreen';
 import { ImportScreen } from '../opening/ImportScreen';
+import { BridgeScreen } from '../bridge/BridgeScreen';
+import { paperAllowsMovements } from '../bridge/bridgeScreen';
+import { ClosingReviewScreen } from '../closing/ClosingReviewScreen';
+import { MovementReviewScreen } from '../movements/MovementReviewScreen';
 import { OpeningBalanceScreen, type OpeningScreens, type PageSetup } from '../opening/OpeningBalanceScreen';
 
 export function SetupWindow() {
@@ -18,7 +22,13 @@ export function SetupWindow() {
   }, [commands]);
   const screens = useMemo<OpeningScreens>(() => {
     const workbooks = openingWorkbookService(commands);
-    return { importScreen: (props) => <ImportScreen {...props} service={workbooks} /> };
+    return {
+      importScreen: (props) => <ImportScreen {...props} service={workbooks} />,
+      closing: (props) => <BridgeScreen {...props} />,
+      closingDetail: (props) => <ClosingReviewScreen {...props} />,
+      movements: (props) => <MovementReviewScreen {...props} />,
+      canSuggestMovements: paperAllowsMovements,
+    };
   }, [commands]);
   const [headerLinks, setHeaderLinks] = useState<HTMLElement | null>(null);
   return (
