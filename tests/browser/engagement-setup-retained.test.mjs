@@ -1,0 +1,333 @@
+// The set-up program's "3 Retained earnings" tab in Chromium, through the
+// real program on a scratch papers root: the profit and retained-earnings
+// bridge, the detailed closing-basis review with its AFS check, and the
+// movement review after it, each read back from the paper on disk.
+
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { describe, it } from 'node:test';
+import { startProgram } from './harness.mjs';
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const ENGAGEMENT = { clientName: 'Acme', yearEnd: '2025-02-28' };
+const BALANCE_DATE = '2024-02-29';
+const PRIOR_FP = 'a'.repeat(64);
+const CLIENT_FP = 'c'.repeat(64);
+const SELECTION_FP = 'B'.repeat(64);
+
+/** Today on this computer as the page writes it. */
+function today() {
+  const d = new Date();
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+}
+const shown = (iso) => `${iso.slice(8, 10)}/${iso.slice(5, 7)}/${iso.slice(0, 4)}`;
+
+const cell = (row, column, value) => ({
+  address: `${'ABCD'[column - 1]}${row}`,
+  cellType: typeof value === 'number' ? 'n' : 's',
+  columnNumber: column,
+  formatted: String(value),
+  hasCachedValue: true,
+  raw: value,
+  rowNumber: row,
+});
+
+/**
+ * An accepted trial balance of rows [code, description, whole-rand amount, account type]
+ * with a "Type" column the bridge classifies by.
+ */
+function source(role, fingerprint, specs) {
+  const rows = specs.map(([code, description, amount, type], i) => {
+    const n = i + 2;
+    return {
+      accountCode: code,
+      amount: String(amount),
+      cells: [cell(n, 1, code), cell(n, 2, description), cell(n, 3, amount), cell(n, 4, type)],
+      description,
+      disposition: 'accepted',
+      id: `${fingerprint}:TB:${n}`,
+      issues: [],
+      sourceRowNumber: n,
+    };
+  });
+  const total = specs.reduce((sum, spec) => sum + spec[2], 0);
+  return {
+    acceptedTotal: String(total),
+    auditStatus: role === 'priorAuditedClosing' ? 'audited' : 'unaudited',
+    basename: role === 'priorAuditedClosing' ? 'WTB.xlsx' : 'Client TB.xlsx',
+    byteFingerprint: fingerprint,
+    closingBasis: 'unclosed',
+    headerCells: ['Account', 'Description', 'Balance', 'Type'].map((text, i) => cell(1, i + 1, text)),
+    profitRepresentation: 'nominalAccounts',
+    role,
+    rows,
+    scope: 'completeLedger',
+    selection: {
+      balanceDate: BALANCE_DATE,
+      blankAsZero: false,
+      codeColumn: 1,
+      combinedColumn: null,
+      confirmed: true,
+      creditColumn: null,
+      dashAsZero: false,
+      debitColumn: null,
+      descriptionColumn: 2,
+      firstDataRow: 2,
+      headerRow: 1,
+      provider: role === 'priorAuditedClosing' ? 'caseware' : 'client',
+      reportDate: null,
+      role,
+      sheetName: 'TB',
+      signedBalanceColumn: 3,
+    },
+    selectionFingerprint: SELECTION_FP,
+    sourceRevision: 1,
+  };
+}
+
+const binding = (s) => `${s.role}:${s.byteFingerprint}:${s.selectionFingerprint}:${s.sourceRevision}`;
+
+/** A stored paper of both sources under a current (empty) mapping. */
+function paperOf(priorSpecs, clientSpecs, extra = {}) {
+  const priorSource = source('priorAuditedClosing', PRIOR_FP, priorSpecs);
+  const clientSource = source('clientOpeningComparative', CLIENT_FP, clientSpecs);
+  return {
+    ...ENGAGEMENT,
+    clientSource,
+    comparativeBasis: '',
+    engagementType: '',
+    mapping: { clientBinding: binding(clientSource), events: [], groups: [], priorBinding: binding(priorSource), revision: 0 },
+    priorAuditStatus: 'audited',
+    priorClosingDate: BALANCE_DATE,
+    priorSource,
+    provider: 'caseware',
+    revision: 1,
+    schemaVersion: 2,
+    yearEndConfirmed: true,
+    ...extra,
+  };
+}
+
+// The audited file has one account of an unknown type; otherwise both files agree.
+const AUDITED = [
+  ['1000', 'Bank', 90, 'Bank'],
+  ['2000', 'Creditors', -40, 'Current liabilities'],
+  ['3000', 'Retained earnings', -50, 'Retained earnings'],
+  ['4000', 'Sales', -30, 'Sales'],
+  ['5000', 'Expenses', 20, 'Expenses'],
+  ['9000', 'Suspense', 10, 'Misc'],
+];
+const CLIENT = [
+  ['1000', 'Bank', 100, 'Bank'],
+  ['2000', 'Creditors', -40, 'Current liabilities'],
+  ['3000', 'Retained earnings', -50, 'Retained earnings'],
+  ['4000', 'Sales', -30, 'Sales'],
+  ['5000', 'Expenses', 20, 'Expenses'],
+];
+
+/** A papers root with the engagement Acme and its stored paper. */
+function world(paper) {
+  const papers = realpathSync(mkdtempSync(join(tmpdir(), 'ledvik-retained-')));
+  const folder = join(papers, 'engagements', 'Acme-2025-02-28');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'engagement.json'), JSON.stringify(ENGAGEMENT));
+  writeFileSync(join(papers, 'current-client.json'), JSON.stringify(ENGAGEMENT));
+  const paperFile = join(folder, 'opening-balance.v1.json');
+  writeFileSync(paperFile, JSON.stringify(paper, null, 2));
+  return {
+    papers,
+    paperFile,
+    stored: () => JSON.parse(readFileSync(paperFile, 'utf8')),
+    cleanup: () => rmSync(papers, { recursive: true, force: true }),
+  };
+}
+
+async function waitFor(check, what) {
+  for (let i = 0; i < 200; ++i) {
+    const value = await check();
+    if (value) return value;
+    await sleep(50);
+  }
+  assert.fail(`waited for ${what}`);
+}
+
+/** The program on the world's papers root, at the retained-earnings tab. */
+async function openTab(w) {
+  const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: w.papers } });
+  const loaded = await app.invoke('load_opening_balance_setup', { root: w.papers, ...ENGAGEMENT });
+  if (!loaded.ok) await app.stop();
+  assert.equal(loaded.ok, true, JSON.stringify(loaded));
+  await reopen(app.page, false);
+  return app;
+}
+
+/** Opens the opening-balance page (leaving it first when asked) at "3 Retained earnings". */
+async function reopen(page, leave = true) {
+  if (leave) {
+    await page.getByRole('button', { name: 'Back to Audit tools' }).click();
+    const unsaved = page.getByRole('dialog', { name: 'Unsaved changes' });
+    if (await unsaved.isVisible().catch(() => false)) await unsaved.getByRole('button', { name: 'Discard changes' }).click();
+  }
+  await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+  await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+  await page.getByRole('tab', { name: '3 Retained earnings' }).click();
+}
+
+/** Another window saves the stored paper again, so this window's next save meets a newer revision. */
+async function saveElsewhere(app, w, change = (p) => p) {
+  const args = { root: w.papers, ...ENGAGEMENT };
+  const loaded = await app.invoke('load_opening_balance_setup', args);
+  assert.equal(loaded.ok, true, JSON.stringify(loaded));
+  const saved = await app.invoke('save_opening_balance_setup', { ...args, paper: change(loaded.value) });
+  assert.equal(saved.ok, true, JSON.stringify(saved));
+  return saved.value;
+}
+
+const bridgeOf = (page) => page.getByRole('region', { name: 'Profit and retained earnings' });
+const detailOf = (page) => page.getByRole('region', { name: 'Detailed bridge and AFS check' });
+const subnav = (page) => page.getByRole('navigation', { name: 'Adjustments' });
+const text = async (locator) => (await locator.textContent()).replace(/\s+/g, ' ').trim();
+
+/** The AFS inputs of the detailed screen, filled for a credit of `magnitude` whole rand. */
+async function fillAfs(detail, magnitude) {
+  const afs = detail.getByRole('region', { name: 'Prior audited AFS retained earnings' });
+  await afs.getByLabel('Reported magnitude').fill(magnitude);
+  await afs.getByLabel('Reported magnitude').blur();
+  await afs.getByLabel('version', { exact: true }).fill('Signed AFS 2024');
+  await afs.getByLabel('reference', { exact: true }).fill('AFS p. 4');
+  await afs.getByLabel('I checked the AFS period, version and reference against this source.').check();
+}
+
+describe('the retained-earnings tab', () => {
+  it('confirms the bridge from the inference, refuses a failed save, keeps a confirmed side and opens movements only after the AFS check', async () => {
+    const w = world(paperOf(AUDITED, CLIENT));
+    const app = await openTab(w);
+    const { page } = app;
+    try {
+      const bridge = bridgeOf(page);
+      await bridge.getByRole('heading', { name: 'Profit and retained earnings' }).waitFor();
+      await bridge.getByText('Balances at 29/02/2024; raw debits positive', { exact: false }).waitFor();
+      const audited = bridge.getByRole('group', { name: 'Question about the audited file' });
+      assert.equal(
+        await text(audited.locator('p')),
+        "1 account in the audited file (9000) sits outside its account types, together 10.00.",
+      );
+      assert.equal(await bridge.getByRole('group', { name: 'Question about the client file' }).count(), 0);
+      const table = bridge.getByRole('table', { name: 'Retained earnings source comparison' });
+      const row = (label) => table.locator('tr', { has: page.getByRole('rowheader', { name: label, exact: true }) }).locator('td').allTextContents();
+      assert.deepEqual(await row('Already transferred?'), ['Needs your answer', 'Not yet; the open balances are added']);
+      assert.deepEqual(await row('Comparable opening retained income'), ['—', '(60.00)']);
+      await bridge.getByLabel('Reviewed by').fill('Thandi Mokoena');
+      const confirm = bridge.getByRole('button', { name: 'Confirm this bridge' });
+      assert.equal(await confirm.isDisabled(), true);
+      await bridge.getByText('Answer the question above first.').waitFor();
+
+      // The balance-sheet answer removes the audited question; no other follows.
+      await audited.getByRole('button', { name: 'They are balance-sheet accounts' }).click();
+      assert.equal(await audited.count(), 0);
+      assert.deepEqual(await row('Comparable opening retained income'), ['(60.00)', '(60.00)']);
+      assert.deepEqual(await row('Already transferred?'), ['Not yet; the open balances are added', 'Not yet; the open balances are added']);
+      assert.equal(await confirm.isDisabled(), false);
+
+      // Another window saved meanwhile: the confirmation is refused and the name kept.
+      await saveElsewhere(app, w);
+      await confirm.click();
+      await bridge.getByText('The bridge could not be saved. Nothing was confirmed; try again.').waitFor();
+      assert.equal(await bridge.getByLabel('Reviewed by').inputValue(), 'Thandi Mokoena');
+      assert.equal(w.stored().closing, undefined);
+
+      // Opened afresh: the answer is asked again, and the confirmation saves both inferred reviews.
+      await reopen(page);
+      await bridgeOf(page).getByRole('group', { name: 'Question about the audited file' }).getByRole('button', { name: 'They are balance-sheet accounts' }).click();
+      await bridgeOf(page).getByLabel('Reviewed by').fill('Thandi Mokoena');
+      await bridgeOf(page).getByRole('button', { name: 'Confirm this bridge' }).click();
+      await bridgeOf(page).getByText('Profit and retained-earnings bridge confirmed and saved.').waitFor();
+      let onDisk = w.stored();
+      for (const review of [onDisk.closing.priorReview, onDisk.closing.clientReview]) {
+        assert.deepEqual([review.confirmed, review.coverageConfirmed, review.actor, review.reviewedOn], [true, true, 'Thandi Mokoena', today()]);
+      }
+      assert.deepEqual([onDisk.closing.revision, onDisk.closing.confirmationKey ?? null, onDisk.closingHistory], [1, null, undefined]);
+      assert.equal(await text(bridgeOf(page).locator('.bridge-confirmed')), `Confirmed by Thandi Mokoena on ${shown(today())}.`);
+      const movements = subnav(page).getByRole('button', { name: 'Movements after the AFS check' });
+      assert.equal(await movements.isDisabled(), true);
+
+      // The detailed AFS check: a date that is not YYYY-MM-DD is refused at the save.
+      await bridgeOf(page).getByRole('button', { name: 'Detailed bridge and AFS check' }).click();
+      const detail = detailOf(page);
+      await fillAfs(detail, '60');
+      await detail.getByLabel('Confirmed by').fill('Thandi Mokoena');
+      await detail.getByLabel('Confirmation date').fill('1/3/2024');
+      const confirmChecks = detail.getByRole('button', { name: 'Confirm bridge checks' });
+      await confirmChecks.click();
+      await detail.getByText('Bridge checks confirmed. Save this decision.').waitFor();
+      const saveReview = detail.getByRole('button', { name: 'Save closing-basis review' });
+      await saveReview.click();
+      await detail.getByText('Save failed. Your review remains on screen.').waitFor();
+      assert.equal(w.stored().closing.revision, 1);
+
+      // A manual profit typed and cleared stays incomplete and keeps the checks closed.
+      const manual = detail.getByRole('region', { name: 'Optional manual profit corroboration' });
+      const confirmedAs = async (date) => {
+        await detail.getByLabel('Confirmed by').fill('Thandi Mokoena');
+        await detail.getByLabel('Confirmation date').fill(date);
+      };
+      await confirmedAs('2024-03-01');
+      assert.equal(await confirmChecks.isDisabled(), false);
+      await manual.getByLabel('Signed amount').fill('5');
+      await manual.getByLabel('Signed amount').fill('');
+      await manual.getByLabel('Signed amount').blur();
+      assert.equal(await manual.getByLabel('Period').inputValue(), BALANCE_DATE);
+      // Editing the manual profit withdrew the confirmation fields; given again, the checks stay closed.
+      assert.equal(await detail.getByLabel('Confirmed by').inputValue(), '');
+      await confirmedAs('2024-03-01');
+      assert.equal(await confirmChecks.isDisabled(), true);
+      await manual.getByLabel('Signed amount').fill('(10)');
+      await manual.getByLabel('Signed amount').blur();
+      await manual.getByLabel('Reference').fill('Management accounts');
+      await confirmedAs('2024-03-01');
+      await confirmChecks.click();
+      await detail.getByText('Bridge checks confirmed. Save this decision.').waitFor();
+      await detail.getByText('Confirmed for the current source pair and evidence.').waitFor();
+      await saveReview.click();
+      await detail.getByText('Closing-basis review saved for this engagement.').waitFor();
+      onDisk = w.stored();
+      assert.equal(onDisk.closing.revision, 2);
+      assert.equal(typeof onDisk.closing.confirmationKey, 'string');
+      assert.deepEqual([onDisk.closing.confirmedBy, onDisk.closing.confirmedOn], ['Thandi Mokoena', '2024-03-01']);
+      assert.deepEqual(onDisk.closing.manualProfit, { amount: '-10', period: BALANCE_DATE, reference: 'Management accounts' });
+      assert.equal(onDisk.closingHistory.length, 1);
+      assert.equal(await movements.isDisabled(), false);
+
+      // The bridge's AFS note agrees with the audited target.
+      await subnav(page).getByRole('button', { name: 'Profit and retained earnings' }).click();
+      assert.equal(
+        await text(bridgeOf(page).locator('.bridge-afs')),
+        'Independent AFS retained earnings: (60.00) · audited TB target: (60.00). Arithmetic agrees; period and version review remains separate.',
+      );
+
+      // The client side unconfirmed in the detail; confirming the bridge again keeps the audited review as it was.
+      await bridgeOf(page).getByRole('button', { name: 'Detailed bridge and AFS check' }).click();
+      await detail.getByRole('button', { name: 'Undo client source confirmation' }).click();
+      await detail.getByText('Source review changed. Confirm this source and the checks again.').waitFor();
+      await saveReview.click();
+      await detail.getByText('Closing-basis review saved for this engagement.').waitFor();
+      assert.equal(await movements.isDisabled(), true);
+      const auditedBefore = w.stored().closing.priorReview;
+      await subnav(page).getByRole('button', { name: 'Profit and retained earnings' }).click();
+      await bridgeOf(page).getByLabel('Reviewed by').fill('Sipho Dlamini');
+      await bridgeOf(page).getByRole('button', { name: 'Confirm this bridge' }).click();
+      await bridgeOf(page).getByText('Profit and retained-earnings bridge confirmed and saved.').waitFor();
+      onDisk = w.stored();
+      assert.deepEqual(onDisk.closing.priorReview, auditedBefore);
+      assert.deepEqual([onDisk.closing.clientReview.actor, onDisk.closing.clientReview.confirmed], ['Sipho Dlamini', true]);
+      assert.deepEqual([onDisk.closing.confirmationKey ?? null, onDisk.closing.confirmedBy, onDisk.closing.revision], [null, '', 4]);
+      assert.equal(await text(bridgeOf(page).locator('.bridge-confirmed')), `Confirmed by Thandi Mokoena, Sipho Dlamini on ${shown(today())}.`);
+      assert.equal(await movements.isDisabled(), true);
+    } finally {
+      await app.stop();
+      w.cleanup();
+    }
+  });
+});
