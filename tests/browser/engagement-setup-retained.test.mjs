@@ -200,6 +200,26 @@ async function fillAfs(detail, magnitude) {
   await afs.getByLabel('I checked the AFS period, version and reference against this source.').check();
 }
 
+/** Confirms the bridge from the inference, then the AFS check at `afs`, after `adjust` works on the detailed screen. */
+async function confirmAll(page, afs, adjust = async () => {}) {
+  const bridge = bridgeOf(page);
+  await bridge.getByLabel('Reviewed by').fill('Thandi Mokoena');
+  await bridge.getByRole('button', { name: 'Confirm this bridge' }).click();
+  await bridge.getByText('Profit and retained-earnings bridge confirmed and saved.').waitFor();
+  await bridge.getByRole('button', { name: 'Detailed bridge and AFS check' }).click();
+  const detail = detailOf(page);
+  await adjust(detail);
+  await fillAfs(detail, afs);
+  await detail.getByLabel('Confirmed by').fill('Thandi Mokoena');
+  await detail.getByLabel('Confirmation date').fill('2024-03-01');
+  await detail.getByRole('button', { name: 'Confirm bridge checks' }).click();
+  await detail.getByRole('button', { name: 'Save closing-basis review' }).click();
+  await detail.getByText('Closing-basis review saved for this engagement.').waitFor();
+}
+
+const focusedText = (page) => page.evaluate(() => document.activeElement?.textContent?.trim() ?? '');
+const rowOf = (fingerprint, n) => `${fingerprint}:TB:${n}`;
+
 describe('the retained-earnings tab', () => {
   it('confirms the bridge from the inference, refuses a failed save, keeps a confirmed side and opens movements only after the AFS check', async () => {
     const w = world(paperOf(AUDITED, CLIENT));
@@ -325,6 +345,146 @@ describe('the retained-earnings tab', () => {
       assert.deepEqual([onDisk.closing.confirmationKey ?? null, onDisk.closing.confirmedBy, onDisk.closing.revision], [null, '', 4]);
       assert.equal(await text(bridgeOf(page).locator('.bridge-confirmed')), `Confirmed by Thandi Mokoena, Sipho Dlamini on ${shown(today())}.`);
       assert.equal(await movements.isDisabled(), true);
+    } finally {
+      await app.stop();
+      w.cleanup();
+    }
+  });
+  it('edits each side row by row, pages and searches the rows, keeps every save in the history and keeps a failed save on screen', async () => {
+    const items = Array.from({ length: 120 }, (_, i) => [`6${String(i).padStart(3, '0')}`, `Item ${i + 1}`, 0, 'Expenses']);
+    const w = world(paperOf(CLIENT, [...CLIENT, ...items]));
+    const app = await openTab(w);
+    const { page } = app;
+    try {
+      await subnav(page).getByRole('button', { name: 'Detailed bridge and AFS check' }).click();
+      const detail = detailOf(page);
+      const prior = detail.getByRole('region', { name: 'Prior audited closing' });
+      const client = detail.getByRole('region', { name: 'Client opening/comparative' });
+      const caption = (panel) => panel.locator('caption').textContent();
+
+      // A search that matches nothing: no rows and no paging line on either side.
+      await prior.getByLabel('Find source row').fill('zzz');
+      assert.equal(await caption(prior), 'Prior audited closing source rows · 0 filtered');
+      assert.equal(await caption(client), 'Client opening/comparative source rows · 0 filtered');
+      assert.equal(await detail.locator('.closing-paging').count(), 0);
+      assert.equal(await client.locator('tbody tr').count(), 0);
+
+      // 120 matching rows page by fifty.
+      await client.getByLabel('Find source row').fill('item');
+      assert.equal(await caption(client), 'Client opening/comparative source rows · 120 filtered');
+      const paging = client.locator('.closing-paging');
+      assert.match(await text(paging), /^Rows 1–50 of 120\./);
+      assert.equal(await client.getByRole('button', { name: 'Previous client' }).isDisabled(), true);
+      await client.getByRole('button', { name: 'Next client' }).click();
+      assert.match(await text(paging), /^Rows 51–100 of 120\./);
+      await client.getByRole('button', { name: 'Next client' }).click();
+      assert.match(await text(paging), /^Rows 101–120 of 120\./);
+      assert.equal(await client.getByRole('button', { name: 'Next client' }).isDisabled(), true);
+      assert.equal(await client.locator('tbody tr').count(), 20);
+      await prior.getByLabel('Find source row').fill('');
+
+      // Remaining P&L ticked on an RE row moves it.
+      const sales = rowOf(PRIOR_FP, 5);
+      const creditors = rowOf(PRIOR_FP, 3);
+      await prior.getByLabel('RE 4000 Sales').check();
+      await prior.getByLabel('Remaining P&L 4000 Sales').check();
+      assert.equal(await prior.getByLabel('RE 4000 Sales').isChecked(), false);
+      assert.equal(await prior.getByLabel('Remaining P&L 4000 Sales').isChecked(), true);
+      await detail.getByText('Source review changed. Confirm this source and the checks again.').waitFor();
+
+      // The only direct-equity row: unticked it drops its evidence, ticked again it starts empty.
+      await prior.getByLabel('Direct equity 2000 Creditors').check();
+      await prior.getByLabel('Direct-equity evidence for 2000').fill('Board minute 12');
+      await prior.getByLabel('Direct equity 2000 Creditors').uncheck();
+      assert.equal(await prior.getByLabel('Direct-equity evidence for 2000').count(), 0);
+      await prior.getByLabel('Direct equity 2000 Creditors').check();
+      assert.equal(await prior.getByLabel('Direct-equity evidence for 2000').inputValue(), '');
+
+      // A remaining portion under "Partly closed" stays stored when the basis changes away.
+      await prior.getByLabel('Closing basis').selectOption({ label: 'Partly closed' });
+      await prior.getByText('4000 Sales · original -30', { exact: true }).waitFor();
+      const portion = prior.getByLabel('Signed remaining portion');
+      assert.equal(await portion.inputValue(), '-R 30');
+      await portion.fill('-20');
+      await portion.blur();
+      assert.equal(await portion.inputValue(), '-R 20');
+      await prior.getByLabel('Portion evidence').fill('Partial transfer minute');
+      await prior.getByLabel('Closing basis').selectOption({ label: 'Unclosed' });
+      assert.equal(await prior.getByLabel('Signed remaining portion').count(), 0);
+
+      const saveReview = detail.getByRole('button', { name: 'Save closing-basis review' });
+      await saveReview.click();
+      await detail.getByText('Closing-basis review saved for this engagement.').waitFor();
+      let review = w.stored().closing.priorReview;
+      assert.deepEqual([review.retainedRowIds, review.profitRowIds, review.equityRowIds], [[], [sales], [creditors]]);
+      assert.deepEqual([review.accountClasses[sales], review.accountClasses[creditors], review.basis], ['incomeStatement', 'otherEquity', 'unclosed']);
+      assert.deepEqual(review.equityEvidence, {});
+      assert.deepEqual(review.profitPortions, { [sales]: { amount: '-20', evidence: 'Partial transfer minute' } });
+
+      // Ten saves from a paper without a closing paper keep nine earlier ones.
+      for (let n = 2; n <= 10; ++n) {
+        await saveReview.click();
+        await waitFor(() => w.stored().closing.revision === n, `closing save ${n}`);
+      }
+      assert.equal(w.stored().closingHistory.length, 9);
+      assert.deepEqual(
+        w.stored().closingHistory.map((c) => c.revision),
+        [1, 2, 3, 4, 5, 6, 7, 8, 9],
+      );
+
+      // Leaving with an edit asks; Escape stays, with focus back where it was.
+      await detail.getByLabel('Review note').fill('Pending the AFS');
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Unsaved closing-basis review' });
+      await dialog.getByText('Your closing-basis changes are not saved.').waitFor();
+      assert.equal(await focusedText(page), 'Save and return');
+      await page.keyboard.press('Shift+Tab');
+      assert.equal(await focusedText(page), 'Continue review');
+      await page.keyboard.press('Tab');
+      assert.equal(await focusedText(page), 'Save and return');
+      await page.keyboard.press('Escape');
+      assert.equal(await dialog.count(), 0);
+      assert.match(await focusedText(page), /Compare/);
+      assert.equal(await page.getByRole('tab', { name: '3 Retained earnings' }).getAttribute('aria-selected'), 'true');
+
+      // A failing "Save and return" keeps the dialog, the edit and says so.
+      await saveElsewhere(app, w);
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      await dialog.getByRole('button', { name: 'Save and return' }).click();
+      await detail.getByText('Save failed. Your review remains on screen.').waitFor();
+      assert.equal(await dialog.count(), 1);
+      assert.equal(await detail.getByLabel('Review note').inputValue(), 'Pending the AFS');
+      await dialog.getByRole('button', { name: 'Continue review' }).click();
+      assert.equal(await dialog.count(), 0);
+      assert.equal(w.stored().closing.note, '');
+    } finally {
+      await app.stop();
+      w.cleanup();
+    }
+  });
+
+  it('refuses a source confirmed without a retained-earnings row and flags an AFS figure without an audited comparable', async () => {
+    const w = world(paperOf(AUDITED, CLIENT));
+    const app = await openTab(w);
+    const { page } = app;
+    try {
+      await subnav(page).getByRole('button', { name: 'Detailed bridge and AFS check' }).click();
+      const detail = detailOf(page);
+      await detail.getByRole('button', { name: 'Confirm prior source basis' }).click();
+      await detail.getByRole('button', { name: 'Save closing-basis review' }).click();
+      await detail.getByText('Save failed. Your review remains on screen.').waitFor();
+      assert.equal(w.stored().closing, undefined);
+      assert.equal(w.stored().revision, 1);
+
+      await detail.getByRole('button', { name: 'Undo prior source confirmation' }).click();
+      await fillAfs(detail, '60');
+      await detail.getByRole('button', { name: 'Save closing-basis review' }).click();
+      await detail.getByText('Closing-basis review saved for this engagement.').waitFor();
+      await subnav(page).getByRole('button', { name: 'Profit and retained earnings' }).click();
+      assert.equal(
+        await text(bridgeOf(page).locator('.bridge-afs')),
+        'Independent AFS retained earnings: (60.00) · audited TB target: —. These values conflict; both remain visible for review.',
+      );
     } finally {
       await app.stop();
       w.cleanup();

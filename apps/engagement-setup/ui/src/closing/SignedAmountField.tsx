@@ -36,8 +36,8 @@ export function SignedAmountField({ label, value, onChange, disabled }: Props) {
         spellCheck={false}
         disabled={disabled}
         value={editing || readAmount(value).amount === undefined ? value : entryAmount(value)}
-        onFocus={() => setEditing(true)}
         onChange={(e) => {
+          // Editing starts with the first change, so that the shown text is what a selection made on focus replaces.
           setEditing(true);
           onChange(e.target.value);
         }}
