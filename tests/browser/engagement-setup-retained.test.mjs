@@ -127,6 +127,19 @@ const CLIENT = [
   ['5000', 'Expenses', 20, 'Expenses'],
 ];
 
+// Five balance-sheet accounts in each file; the client moved 10 from creditors into the bank.
+const MOVED_PRIOR = [
+  ['1000', 'Bank', 100, 'Bank'],
+  ['1100', 'Debtors', 30, 'Current assets'],
+  ['1500', 'Equipment', 50, 'Fixed assets'],
+  ['2000', 'Creditors', -40, 'Current liabilities'],
+  ['2500', 'Loan', -20, 'Term liabilities'],
+  ['3000', 'Retained earnings', -100, 'Retained earnings'],
+  ['4000', 'Sales', -50, 'Sales'],
+  ['5000', 'Expenses', 30, 'Expenses'],
+];
+const MOVED_CLIENT = MOVED_PRIOR.map((spec) => (spec[0] === '1000' ? [...spec.slice(0, 2), 110, spec[3]] : spec[0] === '2000' ? [...spec.slice(0, 2), -50, spec[3]] : spec));
+
 /** A papers root with the engagement Acme and its stored paper. */
 function world(paper) {
   const papers = realpathSync(mkdtempSync(join(tmpdir(), 'ledvik-retained-')));
@@ -488,6 +501,190 @@ describe('the retained-earnings tab', () => {
     } finally {
       await app.stop();
       w.cleanup();
+    }
+  });
+  it('reviews the residual groups after the AFS check: selections, decisions, stale reviews and their history, a refused save', async () => {
+    const w = world(paperOf(MOVED_PRIOR, MOVED_CLIENT));
+    const app = await openTab(w);
+    const { page } = app;
+    try {
+      await confirmAll(page, '120');
+      const movementsButton = subnav(page).getByRole('button', { name: 'Movements after the AFS check' });
+      await movementsButton.click();
+      const screen = page.getByRole('region', { name: 'Movement review' });
+      await screen.getByRole('heading', { name: 'Review like-for-like differences' }).waitFor();
+      const group = (side, n) => `unmatched-${side}:${rowOf(side === 'prior' ? PRIOR_FP : CLIENT_FP, n)}`;
+      const tick = (side, n) => screen.getByLabel(`Select observed ${group(side, n)}`);
+      const remaining = screen.getByText('nonzero residual groups remain after confirmed treatments', { exact: false });
+      assert.match(await text(remaining), /^12 nonzero/);
+      assert.equal(await screen.getByRole('table', { name: 'Like-for-like residual groups' }).locator('tbody tr').count(), 16);
+
+      // No saved review: leaving asks nothing.
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      assert.equal(await page.getByRole('tab', { name: '1 Compare' }).getAttribute('aria-selected'), 'true');
+      await page.getByRole('tab', { name: '3 Retained earnings' }).click();
+      await movementsButton.click();
+
+      // One or five ticks leave the selection closed; three that do not cancel are refused.
+      const review = screen.getByRole('button', { name: 'Review selected observed differences' });
+      await tick('prior', 2).check();
+      assert.equal(await review.isDisabled(), true);
+      for (const [side, n] of [['prior', 3], ['client', 2], ['client', 3], ['prior', 4]]) await tick(side, n).check();
+      assert.equal(await review.isDisabled(), true);
+      await tick('client', 3).uncheck();
+      await tick('prior', 4).uncheck();
+      await review.click();
+      await screen.getByRole('alert').filter({ hasText: 'MOVEMENT_SELECTION_NOT_BALANCED' }).waitFor();
+
+      // Debtors on both sides cancel: confirming consumes both groups, unconfirming reopens them.
+      for (const [side, n] of [['prior', 2], ['client', 2]]) await tick(side, n).uncheck();
+      await tick('client', 3).check();
+      await review.click();
+      const panel = screen.getByRole('region', { name: 'Selected movement candidate' });
+      await panel.getByRole('heading', { name: `Observed candidate · ${group('client', 3)} + ${group('prior', 3)}` }).waitFor();
+      await panel.getByLabel('Auditor movement treatment').selectOption('reclassification');
+      await panel.getByLabel('Movement decision note').fill('Debtors presented in both files');
+      await panel.getByRole('button', { name: 'Confirm selected treatment' }).click();
+      await screen.getByText('Movement decision changed. Save it to keep the history.').waitFor();
+      assert.match(await text(remaining), /^10 nonzero/);
+      const stateOf = (id) => screen.getByRole('row', { name: new RegExp(id.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')) }).locator('td').nth(6).textContent();
+      assert.equal(await stateOf(group('prior', 3)), 'Consumed by confirmed treatment');
+      await panel.getByRole('button', { name: 'Unconfirm treatment' }).click();
+      assert.match(await text(remaining), /^12 nonzero/);
+      assert.equal(await stateOf(group('prior', 3)), 'Open');
+      await panel.getByRole('button', { name: 'Confirm selected treatment' }).click();
+      assert.match(await text(remaining), /^10 nonzero/);
+
+      // A rejected candidate cannot be unconfirmed, note or not.
+      await tick('prior', 3).uncheck();
+      await tick('client', 3).uncheck();
+      await tick('prior', 4).check();
+      await tick('client', 4).check();
+      await review.click();
+      await panel.getByLabel('Movement decision note').fill('Equipment agrees in substance');
+      await panel.getByRole('button', { name: 'Reject candidate' }).click();
+      await panel.getByText('Saved decision: rejected · no treatment · Equipment agrees in substance').waitFor();
+      assert.equal(await panel.getByRole('button', { name: 'Unconfirm treatment' }).isDisabled(), true);
+
+      await screen.getByRole('button', { name: 'Save movement review' }).click();
+      await screen.getByText('Movement review saved.').waitFor();
+      let stored = w.stored();
+      assert.deepEqual(
+        stored.movement.decisions.map((d) => [d.status, d.groupIds.length]),
+        [
+          ['confirmed', 2],
+          ['rejected', 2],
+        ],
+      );
+      assert.equal(stored.movement.revision, 4);
+
+      // A saved selection whose groups no longer balance is stale.
+      const unbalanced = (d) => (d.status === 'confirmed' ? { ...d, groupIds: [...d.groupIds, group('client', 2)].sort() } : d);
+      stored.movement = {
+        ...stored.movement,
+        decisions: stored.movement.decisions.map(unbalanced),
+        events: stored.movement.events.map((e) => ({ ...e, decision: unbalanced(e.decision) })),
+      };
+      writeFileSync(w.paperFile, JSON.stringify(stored));
+      await reopen(page);
+      await movementsButton.click();
+      await screen.getByText(`Auditor-selected ${[group('client', 2), group('client', 3), group('prior', 3)].sort().join(' + ')} · confirmed`, { exact: false }).waitFor();
+      await screen.getByRole('button', { name: 'Review saved selection' }).first().click();
+      await screen.getByText('Earlier auditor selection is stale and remains in history.').waitFor();
+
+      // A review of other groups shows only the stale alert; rebuilt and saved over a full history, the oldest entry goes.
+      stored = w.stored();
+      const earlier = { ...stored.movement, binding: 'earlier review' };
+      stored.movement = earlier;
+      stored.movementHistory = Array.from({ length: 20 }, (_, i) => ({ ...earlier, binding: `old review ${i + 1}` }));
+      writeFileSync(w.paperFile, JSON.stringify(stored));
+      await reopen(page);
+      await movementsButton.click();
+      await screen
+        .getByText('Saved movement decisions belong to an earlier bridge or mapping. The earlier decisions remain in history after explicit rebuild.')
+        .waitFor();
+      assert.equal(await screen.getByRole('table').count(), 0);
+      await screen.getByRole('button', { name: 'Rebuild movement review' }).click();
+      await screen.getByText('New movement review prepared. Save to retain the earlier one in history.').waitFor();
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      const dialog = page.getByRole('dialog', { name: 'Unsaved movement review' });
+      await dialog.getByText('Your movement decisions are not saved.').waitFor();
+      await dialog.getByRole('button', { name: 'Continue review' }).click();
+      await screen.getByRole('button', { name: 'Save movement review' }).click();
+      await screen.getByText('Movement review saved.').waitFor();
+      stored = w.stored();
+      assert.equal(stored.movementHistory.length, 20);
+      assert.deepEqual([stored.movementHistory[0].binding, stored.movementHistory[19].binding], ['old review 2', 'earlier review']);
+      assert.deepEqual([stored.movement.revision, stored.movement.decisions], [0, []]);
+
+      // A refused save keeps the decisions and the dialog.
+      await tick('prior', 3).check();
+      await tick('client', 3).check();
+      await review.click();
+      await panel.getByLabel('Movement decision note').fill('Debtors again');
+      await panel.getByRole('button', { name: 'Reject candidate' }).click();
+      await saveElsewhere(app, w);
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      await dialog.getByRole('button', { name: 'Save and return' }).click();
+      await screen.getByText('Movement review could not be saved. Decisions remain on screen.').waitFor();
+      assert.equal(await dialog.count(), 1);
+      await panel.getByText('Saved decision: rejected · no treatment · Debtors again').waitFor();
+    } finally {
+      await app.stop();
+      w.cleanup();
+    }
+  });
+
+  it('bounds the groups table at 200 rows and shows a failure to form the groups in place of the review', async () => {
+    const many = (amount) => Array.from({ length: 125 }, (_, i) => [`1${String(i).padStart(3, '0')}`, `Asset ${i + 1}`, amount, 'Current assets']);
+    const w = world(
+      paperOf(
+        [...many(1), ['3000', 'Retained earnings', -125, 'Retained earnings'], ['4000', 'Sales', -10, 'Sales'], ['5000', 'Expenses', 10, 'Expenses']],
+        [...many(2), ['3000', 'Retained earnings', -250, 'Retained earnings'], ['4000', 'Sales', -10, 'Sales'], ['5000', 'Expenses', 10, 'Expenses']],
+      ),
+    );
+    const app = await openTab(w);
+    const { page } = app;
+    try {
+      await confirmAll(page, '125');
+      await subnav(page).getByRole('button', { name: 'Movements after the AFS check' }).click();
+      const screen = page.getByRole('region', { name: 'Movement review' });
+      const rows = screen.getByRole('table', { name: 'Like-for-like residual groups' }).locator('tbody tr');
+      const bound = screen.getByText('Showing the first 200 groups. Search narrows this bounded view; all accepted rows remain in the exact controls.');
+      await bound.waitFor();
+      assert.equal(await rows.count(), 200);
+      await screen.getByLabel('Find residual group').fill('asset 10');
+      assert.equal(await rows.count(), 22);
+      await bound.waitFor();
+    } finally {
+      await app.stop();
+      w.cleanup();
+    }
+
+    // A remaining portion of part of a profit row: the groups cannot be formed, the tab stays usable.
+    const v = world(paperOf(MOVED_PRIOR, MOVED_CLIENT));
+    const second = await openTab(v);
+    try {
+      const page = second.page;
+      await confirmAll(page, '90', async (detail) => {
+        const prior = detail.getByRole('region', { name: 'Prior audited closing' });
+        await prior.getByLabel('Closing basis').selectOption({ label: 'Partly closed' });
+        const portions = prior.getByLabel('Signed remaining portion');
+        await portions.first().fill('-20');
+        await portions.first().blur();
+        await prior.getByLabel('Portion evidence').first().fill('Board minute on the transfer');
+        await prior.getByRole('button', { name: 'Confirm prior source basis' }).click();
+      });
+      assert.equal(v.stored().closing.priorReview.basis, 'partlyClosed');
+      await subnav(page).getByRole('button', { name: 'Movements after the AFS check' }).click();
+      const screen = page.getByRole('region', { name: 'Movement review' });
+      await screen.getByRole('alert').filter({ hasText: 'MOVEMENT_CONSERVATION' }).waitFor();
+      assert.equal(await screen.getByRole('table').count(), 0);
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      assert.equal(await page.getByRole('tab', { name: '1 Compare' }).getAttribute('aria-selected'), 'true');
+    } finally {
+      await second.stop();
+      v.cleanup();
     }
   });
 });
