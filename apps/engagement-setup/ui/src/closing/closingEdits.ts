@@ -5,7 +5,7 @@
 // confirmation itself. Every edit withdraws the bridge confirmation; a side
 // edit also unconfirms that side unless it is the confirmation. Pure.
 
-import { inferProfitClassification, suggestReviewRows, defaultBasisReview } from '../bridge/bridge';
+import { defaultBasisReview, proposedAccountClasses, suggestReviewRows } from '../bridge/bridge';
 import { canonicalText } from '../opening/saveActions';
 import type { SourceSnapshot } from '../comparison/sourceRecords';
 import type { BasisReview, ClosingPaper, ManualProfit, ProfitOwnership, ReportOnly } from '../sections/records';
@@ -29,9 +29,11 @@ export function paperEdit(working: ClosingPaper, change: Partial<ClosingPaper>):
 /** A change to one side's review, with its classes carried over from the review as proposed. */
 export function sideEdit(working: ClosingPaper, side: ReviewSide, source: SourceSnapshot, change: Partial<BasisReview>): ClosingPaper {
   const current = working[REVIEW_KEY[side]];
-  const proposed = inferProfitClassification(source, { review: current }).review.accountClasses;
+  // The classes of the review the classification proposes for the current one.
+  const proposed = proposedAccountClasses(source, current);
   const review: BasisReview = { ...current, ...change };
-  if (proposed !== undefined || change.accountClasses !== undefined) review.accountClasses = { ...proposed, ...change.accountClasses };
+  // `proposed` is a fresh record: the change is laid over it in place.
+  if (proposed !== undefined || change.accountClasses !== undefined) review.accountClasses = Object.assign(proposed ?? {}, change.accountClasses);
   review.confirmed = change.confirmed === true;
   return unconfirmed({ ...working, [REVIEW_KEY[side]]: review });
 }
