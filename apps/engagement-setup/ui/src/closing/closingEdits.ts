@@ -172,8 +172,21 @@ export function checksConfirmable(working: ClosingPaper, state: ClosingState): b
   );
 }
 
-/** Whether the working copy differs from the paper it started from. */
-export const closingDirty = (working: ClosingPaper, start: ClosingPaper): boolean => canonicalText(working) !== canonicalText(start);
+// A review's optional maps are left out of the stored paper when empty: an empty one is no change.
+const EMPTY_LEFT_OUT = ['profitPortions', 'profitOwnership', 'accountClasses'] as const;
+function asStored(review: BasisReview): BasisReview {
+  const out: BasisReview = { ...review };
+  for (const key of EMPTY_LEFT_OUT) {
+    const value = out[key];
+    if (value !== undefined && Object.keys(value).length === 0) delete out[key];
+  }
+  return out;
+}
+const storedText = (closing: ClosingPaper) =>
+  canonicalText({ ...closing, priorReview: asStored(closing.priorReview), clientReview: asStored(closing.clientReview) });
+
+/** Whether the working copy differs from the paper it started from, whatever the order of their members. */
+export const closingDirty = (working: ClosingPaper, start: ClosingPaper): boolean => storedText(working) !== storedText(start);
 
 // ---- Row search and pages ----------------------------------------------------------
 
