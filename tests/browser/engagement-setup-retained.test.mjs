@@ -9,6 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { describe, it } from 'node:test';
 import { startProgram } from './harness.mjs';
+import { writeWorkbook } from './planner-files.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ENGAGEMENT = { clientName: 'Acme', yearEnd: '2025-02-28' };
@@ -167,8 +168,8 @@ async function waitFor(check, what) {
 }
 
 /** The program on the world's papers root, at the retained-earnings tab. */
-async function openTab(w) {
-  const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: w.papers } });
+async function openTab(w, dialogAnswers) {
+  const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: w.papers }, dialogAnswers });
   const loaded = await app.invoke('load_opening_balance_setup', { root: w.papers, ...ENGAGEMENT });
   if (!loaded.ok) await app.stop();
   assert.equal(loaded.ok, true, JSON.stringify(loaded));
@@ -685,6 +686,53 @@ describe('the retained-earnings tab', () => {
     } finally {
       await second.stop();
       v.cleanup();
+    }
+  });
+  it('asks the answered question again once the client file is accepted at a new revision', async () => {
+    const w = world(paperOf(AUDITED, CLIENT));
+    const file = writeWorkbook(join(w.papers, 'client-tb.xlsx'), [
+      { name: 'TB', rows: [['Account', 'Description', 'Balance 29 Feb 2024'], ['1000', 'Bank', 100], ['2000', 'Creditors', -40], ['3000', 'Retained earnings', -60]] },
+    ]);
+    const app = await openTab(w, [file]);
+    const { page } = app;
+    try {
+      const question = bridgeOf(page).getByRole('group', { name: 'Question about the audited file' });
+      await question.getByRole('button', { name: 'They are balance-sheet accounts' }).click();
+      assert.equal(await question.count(), 0);
+      // The page keeps the answer while the sources stay the same.
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      await page.getByRole('tab', { name: '3 Retained earnings' }).click();
+      await bridgeOf(page).getByRole('button', { name: 'Confirm this bridge' }).waitFor();
+      assert.equal(await question.count(), 0);
+
+      await page.getByRole('tab', { name: '1 Compare' }).click();
+      await page.getByRole('button', { name: 'Import client source' }).first().click();
+      const overlay = page.getByRole('dialog', { name: 'Import client opening balances' });
+      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+      await overlay.getByText('Workbook: client-tb.xlsx').waitFor();
+      if ((await overlay.locator('tr[data-row]').count()) === 0) {
+        if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
+        const field = (name) => overlay.getByLabel(name, { exact: true });
+        await field('Header row').fill('1');
+        await field('First data row').fill('2');
+        await field('Code and name column').fill('');
+        await field('Account code column').fill('1');
+        await field('Description column').fill('2');
+        await field('Debit column').fill('');
+        await field('Credit column').fill('');
+        await field('Balance column').fill('3');
+        await overlay.getByLabel('The date and columns are confirmed').check();
+        await overlay.getByRole('button', { name: 'Review selected source' }).click();
+      }
+      await overlay.getByRole('button', { name: 'Accept source' }).click();
+      await page.getByText('Client balances at 29 February 2024 added: 3 accounts from client-tb.xlsx.', { exact: true }).waitFor();
+      assert.equal(w.stored().clientSource.basename, 'client-tb.xlsx');
+
+      await page.getByRole('tab', { name: '3 Retained earnings' }).click();
+      await bridgeOf(page).getByRole('group', { name: 'Question about the audited file' }).waitFor();
+    } finally {
+      await app.stop();
+      w.cleanup();
     }
   });
 });
