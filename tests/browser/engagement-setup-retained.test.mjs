@@ -459,7 +459,7 @@ describe('the retained-earnings tab', () => {
       await page.keyboard.press('Escape');
       assert.equal(await dialog.count(), 0);
       assert.match(await focusedText(page), /Compare/);
-      assert.equal(await page.getByRole('tab', { name: '3 Retained earnings' }).getAttribute('aria-selected'), 'true');
+      await page.getByRole('tab', { name: '3 Retained earnings', selected: true }).waitFor();
 
       // A failing "Save and return" keeps the dialog, the edit and says so.
       await saveElsewhere(app, w);
@@ -522,7 +522,7 @@ describe('the retained-earnings tab', () => {
 
       // No saved review: leaving asks nothing.
       await page.getByRole('tab', { name: '1 Compare' }).click();
-      assert.equal(await page.getByRole('tab', { name: '1 Compare' }).getAttribute('aria-selected'), 'true');
+      await page.getByRole('tab', { name: '1 Compare', selected: true }).waitFor();
       await page.getByRole('tab', { name: '3 Retained earnings' }).click();
       await movementsButton.click();
 
@@ -682,7 +682,7 @@ describe('the retained-earnings tab', () => {
       await screen.getByRole('alert').filter({ hasText: 'MOVEMENT_CONSERVATION' }).waitFor();
       assert.equal(await screen.getByRole('table').count(), 0);
       await page.getByRole('tab', { name: '1 Compare' }).click();
-      assert.equal(await page.getByRole('tab', { name: '1 Compare' }).getAttribute('aria-selected'), 'true');
+      await page.getByRole('tab', { name: '1 Compare', selected: true }).waitFor();
     } finally {
       await second.stop();
       v.cleanup();
