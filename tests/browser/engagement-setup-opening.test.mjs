@@ -191,11 +191,11 @@ describe('the opening-balance page', () => {
 
       // One source: Retained earnings shows the note and goes back at once.
       await page.getByRole('tab', { name: '3 Retained earnings' }).click();
-      assert.equal(await page.getByRole('tab', { name: '3 Retained earnings' }).getAttribute('aria-selected'), 'true');
+      await page.locator('[role="tab"][aria-selected="true"]', { hasText: '3 Retained earnings' }).waitFor();
       await page.getByText('Import both trial balances first. Profit, retained earnings and reclassifications are reviewed against the matched accounts.').waitFor();
       assert.equal(await page.getByRole('navigation', { name: 'Adjustments' }).count(), 0);
       await page.getByRole('button', { name: 'Back to reconciliation' }).click();
-      assert.equal(await page.getByRole('tab', { name: '1 Compare' }).getAttribute('aria-selected'), 'true');
+      await page.locator('[role="tab"][aria-selected="true"]', { hasText: '1 Compare' }).waitFor();
 
       // Differences without both sources.
       await page.getByRole('tab', { name: '2 Differences' }).click();
@@ -250,16 +250,17 @@ describe('the opening-balance page', () => {
         'Detailed bridge and AFS check',
         'Movements after the AFS check',
       ]);
-      assert.equal(await adjustments.getByRole('button', { name: 'Profit and retained earnings' }).getAttribute('aria-current'), 'page');
+      // A move between screens passes the screen's leave check first: wait for it to land.
+      await adjustments.locator('button[aria-current="page"]', { hasText: 'Profit and retained earnings' }).waitFor();
       assert.equal(await adjustments.getByRole('button', { name: 'Movements after the AFS check' }).isDisabled(), true);
       await page
         .getByText('Movements after the AFS check open once the detailed bridge and AFS check is confirmed. Use Explain to review presentation differences.')
         .waitFor();
       await adjustments.getByRole('button', { name: 'Detailed bridge and AFS check' }).click();
-      assert.equal(await adjustments.getByRole('button', { name: 'Detailed bridge and AFS check' }).getAttribute('aria-current'), 'page');
-      assert.equal(await page.getByRole('tab', { name: '3 Retained earnings' }).getAttribute('aria-selected'), 'true');
+      await adjustments.locator('button[aria-current="page"]', { hasText: 'Detailed bridge and AFS check' }).waitFor();
+      await page.locator('[role="tab"][aria-selected="true"]', { hasText: '3 Retained earnings' }).waitFor();
       await page.getByRole('tab', { name: '1 Compare' }).click();
-      assert.equal(await page.getByRole('tab', { name: '1 Compare' }).getAttribute('aria-selected'), 'true');
+      await page.locator('[role="tab"][aria-selected="true"]', { hasText: '1 Compare' }).waitFor();
       assert.equal(JSON.parse(readFileSync(world.paperFile, 'utf8')).revision, 1);
     } finally {
       await app.stop();

@@ -360,6 +360,29 @@ const METHOD_LINES: Record<ClassificationMethod, string | null> = {
 // The file's own classification (no review, hints or answers) of a source, worked out once.
 const asReported = new WeakMap<SourceSnapshot, ProfitInference>();
 
+const governs = (source: SourceSnapshot, saved: BasisReview) => saved.confirmed && closingBridgeOf(source, saved).status !== 'unresolved';
+
+/**
+ * The account classes the proposed review of a source carries over from a
+ * saved review: every considered row's class when the saved review is
+ * confirmed and usable (its lists decide them), its own saved classes when
+ * it is otherwise bound to the source and period, none when it is not.
+ */
+export function proposedAccountClasses(source: SourceSnapshot, review: BasisReview | null | undefined): Record<string, string> | undefined {
+  if (!reviewIsBound(review, source)) return undefined;
+  if (governs(source, review)) {
+    const retained = new Set(review.retainedRowIds);
+    const profit = new Set(review.profitRowIds);
+    const equity = new Set(review.equityRowIds);
+    const classes: Record<string, string> = {};
+    for (const row of consideredRows(source)) {
+      classes[row.id] = retained.has(row.id) ? 'retainedIncome' : profit.has(row.id) ? 'incomeStatement' : equity.has(row.id) ? 'otherEquity' : 'balanceSheet';
+    }
+    return classes;
+  }
+  return review.accountClasses !== undefined ? { ...review.accountClasses } : undefined;
+}
+
 /** The classes, totals, transfer state, evidence and proposed basis review of one source. */
 export function inferProfitClassification(source: SourceSnapshot, options: InferenceOptions = {}): ProfitInference {
   const plain = !options.review && !options.hints && options.transfer === undefined && options.unplaced === undefined;
@@ -383,7 +406,7 @@ function inferClassification(source: SourceSnapshot, options: InferenceOptions):
   // The saved review, when it belongs to this source and period; a confirmed usable one decides every class.
   const saved = reviewIsBound(options.review, source) ? options.review : null;
   const savedClassRows = new Set<string>();
-  const governed = saved !== null && saved.confirmed && closingBridgeOf(source, saved).status !== 'unresolved';
+  const governed = saved !== null && governs(source, saved);
   if (!governed) {
     for (const row of rows) {
       classes.set(row.id, found ? (found.classes.get(row.id) ?? 'unknown') : hasRetainedWords(row.description) ? 'retainedIncome' : 'unknown');
@@ -495,8 +518,8 @@ function inferClassification(source: SourceSnapshot, options: InferenceOptions):
     confirmed: false,
     reportOnly: null,
   };
-  if (governed) review.accountClasses = Object.fromEntries(rows.map((row) => [row.id, classes.get(row.id) as string]));
-  else if (saved && saved.accountClasses !== undefined) review.accountClasses = { ...saved.accountClasses };
+  const carried = proposedAccountClasses(source, options.review);
+  if (carried !== undefined) review.accountClasses = carried;
 
   return {
     method,

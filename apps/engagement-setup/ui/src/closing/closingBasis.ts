@@ -105,7 +105,12 @@ const text = (value: unknown) => JSON.stringify(value);
 
 /** An object's text with its members in the given order (integer-like keys keep their place). */
 function objectText(entries: [string, string][], order: (a: string, b: string) => number): string {
-  const sorted = [...entries].sort((a, b) => order(a[0], b[0]));
+  let sorted: [string, string][];
+  if (order === compareCodeUnits) {
+    // The built-in order of texts is code-unit order, and much quicker on large maps.
+    const values = new Map(entries);
+    sorted = [...values.keys()].sort().map((key) => [key, values.get(key) as string]);
+  } else sorted = [...entries].sort((a, b) => order(a[0], b[0]));
   return `{${sorted.map(([key, value]) => `${text(key)}:${value}`).join(',')}}`;
 }
 
@@ -144,6 +149,29 @@ const manualProfitText = (m: ManualProfit | null | undefined): string =>
 const groupText = (g: MappingGroup): string =>
   text({ id: g.id, priorRowIds: g.priorRowIds, clientRowIds: g.clientRowIds, origin: g.origin, note: g.note });
 
+// Each source's row ids in code-unit order with their JSON texts, sorted once: a review's class
+// map names (nearly always) those rows, and is written in that order on every edit.
+const sortedIdsOf = new WeakMap<SourceSnapshot, [string, string][]>();
+function sortedRowIds(source: SourceSnapshot): [string, string][] {
+  let sorted = sortedIdsOf.get(source);
+  if (!sorted) {
+    sorted = [...new Set(source.rows.map((row) => row.id))].sort().map((id) => [id, text(id)]);
+    sortedIdsOf.set(source, sorted);
+  }
+  return sorted;
+}
+
+/** The class map's text, members in code-unit order of their row ids. */
+function classesText(source: SourceSnapshot, classes: Record<string, string>): string {
+  const parts: string[] = [];
+  for (const [id, written] of sortedRowIds(source)) {
+    if (Object.prototype.hasOwnProperty.call(classes, id)) parts.push(`${written}:${text(classes[id])}`);
+  }
+  // A class kept for a row the source no longer has: the whole map is sorted as it stands.
+  if (parts.length !== Object.keys(classes).length) return objectText(entriesOf(classes).map(([id, c]) => [id, text(c)]), compareCodeUnits);
+  return `{${parts.join(',')}}`;
+}
+
 /** The text that ties a basis review to the source and to every value of the review. */
 export function basisReviewKey(source: SourceSnapshot, review: BasisReview): string {
   const parts = [
@@ -173,8 +201,8 @@ export function basisReviewKey(source: SourceSnapshot, review: BasisReview): str
     text(review.reviewedOn),
     text(review.confirmed),
   ];
-  const classes = entriesOf(review.accountClasses);
-  if (classes.length > 0) parts.push(objectText(classes.map(([id, c]) => [id, text(c)]), compareCodeUnits));
+  const classes = review.accountClasses;
+  if (classes && Object.keys(classes).length > 0) parts.push(classesText(source, classes));
   const portions = entriesOf(review.profitPortions);
   if (portions.length > 0) {
     parts.push(objectText(portions.map(([id, p]) => [id, text({ amount: p.amount, evidence: p.evidence })]), compareLocaleText));
@@ -203,8 +231,19 @@ export function closingConfirmationKey(
     text(mapping.priorBinding),
     text(mapping.clientBinding),
     text(mapping.revision),
-    arrayText(mapping.groups.map(groupText)),
+    mappingGroupsText(mapping),
   ]);
+}
+
+// A mapping is replaced, never changed in place: its groups' text is written once.
+const groupsTexts = new WeakMap<MappingPaper, string>();
+function mappingGroupsText(mapping: MappingPaper): string {
+  let written = groupsTexts.get(mapping);
+  if (written === undefined) {
+    written = arrayText(mapping.groups.map(groupText));
+    groupsTexts.set(mapping, written);
+  }
+  return written;
 }
 
 // ---- Checks and bridge -------------------------------------------------------------
@@ -375,7 +414,9 @@ export function evaluateClosingBasis(source: SourceSnapshot, review: BasisReview
  * The closing evaluation of a source against a review, worked out once for
  * each (source, review, preview): the closing state, the bridge view and the
  * journal results ask for the same one several times. Sources and reviews are records the page replaces, never
- * changes in place.
+ * changes in place. One evaluation serves both forms where it can: they
+ * differ only when every issue is one a preview tolerates, and then only in
+ * the figures the preview shows.
  */
 const evaluations = new WeakMap<SourceSnapshot, WeakMap<BasisReview, [ClosingBridge?, ClosingBridge?]>>();
 export function closingBridgeOf(source: SourceSnapshot, review: BasisReview, preview = false): ClosingBridge {
@@ -390,7 +431,39 @@ export function closingBridgeOf(source: SourceSnapshot, review: BasisReview, pre
     byReview.set(review, pair);
   }
   const slot = preview ? 1 : 0;
-  return (pair[slot] ??= evaluateClosingBasis(source, review, preview));
+  return (pair[slot] ??= fromOtherForm(pair as [ClosingBridge?, ClosingBridge?], source, review, preview));
+}
+
+const withoutFigures = (bridge: ClosingBridge): ClosingBridge => ({
+  ...bridge,
+  retainedRaw: null,
+  remainingProfit: null,
+  remainingEquity: null,
+  transferMovement: null,
+  equivalent: null,
+  movements: [],
+  derivedTotal: null,
+});
+
+function fromOtherForm(pair: [ClosingBridge?, ClosingBridge?], source: SourceSnapshot, review: BasisReview, preview: boolean): ClosingBridge {
+  const other = pair[preview ? 0 : 1];
+  if (other) {
+    const tolerated = other.issues.length > 0 && other.issues.every((code) => PREVIEW_TOLERATED.has(code));
+    if (!tolerated) return other;
+    if (!preview) return withoutFigures(other);
+    return evaluateClosingBasis(source, review, true);
+  }
+  if (preview) return evaluateClosingBasis(source, review, true);
+  // The full form is asked for first: the preview is worked out once and kept for both.
+  let shown: ClosingBridge;
+  try {
+    shown = evaluateClosingBasis(source, review, true);
+  } catch {
+    return evaluateClosingBasis(source, review, false);
+  }
+  pair[1] = shown;
+  const tolerated = shown.issues.length > 0 && shown.issues.every((code) => PREVIEW_TOLERATED.has(code));
+  return tolerated ? withoutFigures(shown) : shown;
 }
 
 // ---- AFS comparison ------------------------------------------------------------------
@@ -408,6 +481,34 @@ export function canonicalAfsAmount(afs: AfsInput): string | null {
 
 const difference = (a: string | null, b: string | null): string | null => (a === null || b === null ? null : canonical(units(a) - units(b)));
 
+// The mapping's evaluation depends on the sources and the mapping alone, not on the reviews: each
+// edit of a review reuses it. Sources and mappings are replaced, never changed in place.
+const evaluationsOf = new WeakMap<MappingPaper, { prior: SourceSnapshot; client: SourceSnapshot; evaluation: MappingEvaluation }>();
+function mappingEvaluationOf(prior: SourceSnapshot, client: SourceSnapshot, mapping: MappingPaper | null): MappingEvaluation {
+  if (mapping === null) return evaluateMapping(prior, client, proposeExactMapping(prior, client));
+  const held = evaluationsOf.get(mapping);
+  if (held && held.prior === prior && held.client === client) return held.evaluation;
+  const evaluation = evaluateMapping(prior, client, mapping);
+  evaluationsOf.set(mapping, { prior, client, evaluation });
+  return evaluation;
+}
+
+// The source rows of an evaluation's unmatched rows, looked up once per evaluation.
+const unmatchedOf = new WeakMap<MappingEvaluation, { unmatchedPrior: SourceRow[]; unmatchedClient: SourceRow[] }>();
+function unmatchedRowsOf(prior: SourceSnapshot, client: SourceSnapshot, evaluation: MappingEvaluation) {
+  let held = unmatchedOf.get(evaluation);
+  if (!held) {
+    const priorRows = new Map(acceptedRows(prior).map((row) => [row.id, row]));
+    const clientRows = new Map(acceptedRows(client).map((row) => [row.id, row]));
+    held = {
+      unmatchedPrior: evaluation.unmatchedPrior.map((row) => priorRows.get(row.id) as SourceRow),
+      unmatchedClient: evaluation.unmatchedClient.map((row) => clientRows.get(row.id) as SourceRow),
+    };
+    unmatchedOf.set(evaluation, held);
+  }
+  return held;
+}
+
 /** Both equivalents against the AFS figure and each other, with the mapping's groups and nominal lines. */
 export function compareRetainedEarnings(
   prior: ClosingBridge,
@@ -424,11 +525,8 @@ export function compareRetainedEarnings(
   const values = [checks.priorVsAfs, checks.clientVsAfs, checks.clientVsPrior];
   const arithmeticStatus = values.some((v) => v === null) ? 'unavailable' : values.every((v) => v === '0') ? 'agreed' : 'differences';
   const versionReady = afs !== null && afs.versionConfirmed === true && afs.period === prior.review.period && !blank(afs.version) && !blank(afs.reference);
-  const evaluation = evaluateMapping(prior.source, client.source, mapping ?? proposeExactMapping(prior.source, client.source));
-  const priorRows = new Map(acceptedRows(prior.source).map((row) => [row.id, row]));
-  const clientRows = new Map(acceptedRows(client.source).map((row) => [row.id, row]));
-  const unmatchedPrior = evaluation.unmatchedPrior.map((row) => priorRows.get(row.id) as SourceRow);
-  const unmatchedClient = evaluation.unmatchedClient.map((row) => clientRows.get(row.id) as SourceRow);
+  const evaluation = mappingEvaluationOf(prior.source, client.source, mapping);
+  const { unmatchedPrior, unmatchedClient } = unmatchedRowsOf(prior.source, client.source, evaluation);
   const comparableNominal =
     prior.review.representation === 'detail' && client.review.representation === 'detail' && prior.equivalent !== null && client.equivalent !== null;
   const nominalLines: NominalLine[] = [];

@@ -15,12 +15,12 @@ interface Props {
   children: ReactNode;
 }
 
-const CONTROLS = 'button, input, select, textarea, a[href], [tabindex]:not([tabindex="-1"])';
+const CONTROLS = 'button, [href], input, select, textarea, summary, [tabindex]:not([tabindex="-1"])';
 
 /** The dialog's controls that take focus now: visible and enabled. */
 function focusable(root: HTMLElement): HTMLElement[] {
   return [...root.querySelectorAll<HTMLElement>(CONTROLS)].filter(
-    (el) => !(el as HTMLButtonElement).disabled && el.getClientRects().length > 0,
+    (el) => !(el as HTMLButtonElement).disabled && el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden',
   );
 }
 

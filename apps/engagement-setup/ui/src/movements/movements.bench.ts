@@ -9,69 +9,11 @@
 // the printed lines are the figures).
 // Run with `npx vitest bench --run apps/engagement-setup/ui/src/movements/movements.bench.ts`.
 import { bench, describe } from 'vitest';
-import { sumExactAmounts } from '@ledvik/ui-shared/opening-balance';
 import { closingState } from '../closing/closingBasis';
-import { evaluateMapping, proposeExactMapping, sourceBinding } from '../comparison/mapping';
-import type { SourceSnapshot } from '../comparison/sourceRecords';
-import type { BasisReview, ClosingPaper } from '../sections/records';
+import { evaluateMapping, proposeExactMapping } from '../comparison/mapping';
+import type { ClosingPaper } from '../sections/records';
+import { reviewOf, ROWS, side } from './benchSources';
 import { findMovementCandidates, movementGroupsOfState } from './candidates';
-
-const ROWS = 100_000;
-const FAMILY_WORDS = ['Bank', 'Trade debtors', 'Trade creditors', 'Stock', 'Equipment', 'Loan', 'VAT', 'Lease', 'Cash float', 'Debtor'];
-
-function side(which: 'p' | 'c'): SourceSnapshot {
-  const fingerprint = (which === 'p' ? 'a' : 'b').repeat(64);
-  const rows = [];
-  for (let i = 0; i < ROWS; i += 1) {
-    const profit = i >= ROWS / 2;
-    let cents = ((i * 7919) % 1_000_000) - 500_000;
-    if (which === 'c' && !profit && i > 0 && i % 500 === 0) cents += 1000;
-    if (which === 'c' && !profit && i > 0 && i % 500 === 1) cents -= 1000;
-    const amount = `${cents < 0 ? '-' : ''}${Math.floor(Math.abs(cents) / 100)}.${String(Math.abs(cents) % 100).padStart(2, '0')}`;
-    rows.push({
-      id: `${fingerprint}:TB:${i + 2}`,
-      sourceRowNumber: i + 2,
-      accountCode: `A${i}`,
-      description: i === 0 ? 'Retained earnings' : profit ? `Income line ${i}` : `${FAMILY_WORDS[Math.floor(i / 10) % 10]} ${i}`,
-      amount,
-      disposition: 'accepted',
-      issues: [],
-    });
-  }
-  return {
-    role: which === 'p' ? 'priorAuditedClosing' : 'clientOpeningComparative',
-    byteFingerprint: fingerprint,
-    selectionFingerprint: (which === 'p' ? 'c' : 'd').repeat(64),
-    sourceRevision: 1,
-    selection: { balanceDate: '2024-02-29', reportDate: null },
-    headerCells: [],
-    scope: 'completeLedger',
-    profitRepresentation: 'nominalAccounts',
-    closingBasis: 'unclosed',
-    acceptedTotal: sumExactAmounts(rows.map((r) => r.amount)),
-    rows,
-  };
-}
-
-function reviewOf(source: SourceSnapshot): BasisReview {
-  return {
-    sourceBinding: sourceBinding(source),
-    period: '2024-02-29',
-    scope: 'completeLedger',
-    representation: 'detail',
-    basis: 'unclosed',
-    retainedRowIds: [source.rows[0].id],
-    profitRowIds: source.rows.slice(ROWS / 2).map((r) => r.id),
-    equityRowIds: [],
-    equityEvidence: {},
-    coverageConfirmed: true,
-    evidence: 'Signed trial balance',
-    actor: 'A. Auditor',
-    reviewedOn: '2024-05-01',
-    confirmed: true,
-    reportOnly: null,
-  };
-}
 
 const prior = side('p');
 const client = side('c');

@@ -20,6 +20,7 @@ import {
   setPriorClosingDate,
   setYearEndBox,
 } from './envelope';
+import { ModalDialog } from '../dialogs/ModalDialog';
 import { ExactComparisonPanel, SourceChip } from './SourcePanels';
 import { goOn, isGuarded, navigate as move, startNavigation, stay, type Moved, type PageView, type Target } from './navigation';
 import { dayAfter, draftOf, pageDate, ROLE, sourceOf, type Side, type StoredDraft, type StoredSource } from './paperParts';
@@ -595,8 +596,7 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: P
       ) : null}
 
       {unsavedOpen ? (
-        <div className="dialog-backdrop">
-          <div className="dialog" role="dialog" aria-modal="true" aria-label="Unsaved changes">
+        <ModalDialog label="Unsaved changes" onEscape={() => setUnsavedOpen(false)}>
             <h3>Unsaved changes</h3>
             <p>Your engagement details have unsaved changes.</p>
             {saving ? <p>Saving these details. Return when the save finishes.</p> : null}
@@ -627,8 +627,7 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: P
                 Continue editing
               </button>
             </div>
-          </div>
-        </div>
+        </ModalDialog>
       ) : null}
     </section>
   );

@@ -11,6 +11,10 @@ import { JournalsScreen } from '../journals/JournalsScreen';
 import { ComparisonWorksheet } from '../comparison/ComparisonWorksheet';
 import { ExplanationWorkspace } from '../explanations/ExplanationWorkspace';
 import { ImportScreen } from '../opening/ImportScreen';
+import { BridgeScreen } from '../bridge/BridgeScreen';
+import { paperAllowsMovements } from '../bridge/bridgeScreen';
+import { ClosingReviewScreen } from '../closing/ClosingReviewScreen';
+import { MovementReviewScreen } from '../movements/MovementReviewScreen';
 import { OpeningBalanceScreen, type OpeningScreens, type PageSetup } from '../opening/OpeningBalanceScreen';
 
 export function SetupWindow() {
@@ -26,6 +30,10 @@ export function SetupWindow() {
       procedures: (props) => <JournalsScreen {...props} />,
       reconciliation: (props) => <ComparisonWorksheet {...props} />,
       explain: (props) => <ExplanationWorkspace {...props} />,
+      closing: (props) => <BridgeScreen {...props} />,
+      closingDetail: (props) => <ClosingReviewScreen {...props} />,
+      movements: (props) => <MovementReviewScreen {...props} />,
+      canSuggestMovements: paperAllowsMovements,
     };
   }, [commands]);
   const [headerLinks, setHeaderLinks] = useState<HTMLElement | null>(null);
