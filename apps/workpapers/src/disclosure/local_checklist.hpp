@@ -1,0 +1,48 @@
+#pragma once
+// A firm's own disclosure checklist: a JSON file that, once installed,
+// replaces the built-in requirements for every engagement.
+//
+//   {"schema": "ledvik.disclosureChecklist.v1",
+//    "items": [{"id": "...", "section": "...", "paragraph": "...", "words": "...",
+//               "kind": "Sme", "screener": "inventories"}, ...]}
+//
+//   LEDVIK_TRY(std::size_t count, validate_disclosure_checklist_file(bytes));  // the preview's and install's check
+//   LEDVIK_TRY(std::vector<ChecklistRequirement> list, load_checklist_requirements(bytes));  // nothing: built in
+//
+// At most 1,500,000 bytes and 1 to 2,500 items; other keys are ignored at
+// both levels; ids are kept as written and not checked for repeats. A
+// repeated key is refused as invalid JSON, like any other document of the
+// suite. Every refusal ends "Nothing was installed."; nothing here writes.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "disclosure/checklist_content.hpp"
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+
+namespace ledvik::workpapers::disclosure {
+
+inline constexpr std::string_view checklist_file_schema = "ledvik.disclosureChecklist.v1";
+inline constexpr std::size_t max_checklist_file_bytes = 1'500'000;
+inline constexpr std::size_t max_checklist_items = 2'500;
+
+// The number of requirements in the file, or the refusal the user reads. The
+// size is tested before any parse; "kind" and "screener" are not looked at
+// beyond "kind" being a text with something in it.
+[[nodiscard]] Result<std::size_t> validate_disclosure_checklist_file(std::string_view bytes);
+
+// One item of a file that passed the check: its texts as written, its
+// screener trimmed (none when absent, not a text or blank) and the
+// applicability of its kind, or "A requirement uses an unknown kind (...)".
+[[nodiscard]] Result<ChecklistRequirement> read_checklist_item(const json::Value& item);
+
+// The checklist in use: the built-in requirements for none, otherwise the
+// file's requirements in order, or the first refusal (no partial list).
+[[nodiscard]] Result<std::vector<ChecklistRequirement>> load_checklist_requirements(
+    const std::optional<std::string_view>& bytes);
+
+}  // namespace ledvik::workpapers::disclosure
