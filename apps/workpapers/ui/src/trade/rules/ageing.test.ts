@@ -73,6 +73,22 @@ describe('recasting an age analysis', () => {
     ]);
   });
 
+  it('totals a column every row carries empty at nil, and leaves one no row carries uncertain', () => {
+    const withEmpty = report([partyRow({ A: '100', B: '50.50', D: null }, '150.50'), partyRow({ A: '10', B: '', D: null }, '10')], {
+      buckets: { ...buckets, D: { label: '120+' }, E: { label: 'Other' } },
+      controls: [totalRow({ C: '160.50' })],
+    });
+    expect(ageingBuckets(withEmpty)).toEqual([
+      { key: 'A', label: 'Current', amount: 11000n, uncertain: false },
+      { key: 'B', label: '30 days', amount: 5050n, uncertain: false },
+      { key: 'D', label: '120+', amount: 0n, uncertain: false },
+      { key: 'E', label: 'Other', amount: null, uncertain: true },
+    ]);
+    expect(recastAgeing(withEmpty).breaks.map((b) => b.detail)).toEqual(['Column totals: a column amount is missing, so the columns were not added.']);
+    const { E: _unused, ...fourColumns } = withEmpty.buckets!;
+    expect(recastAgeing({ ...withEmpty, buckets: fourColumns }).headline).toBe(castsHeadline);
+  });
+
   it('says there is nothing to recast without a reading', () => {
     expect(recastAgeing(null)).toMatchObject({ evidence: '', headline: 'No age analysis has been imported.', breaks: [{ where: 'Age analysis' }] });
     expect(recastAgeing(report([])).headline).toBe('No age analysis has been imported.');

@@ -65,9 +65,10 @@ function bucketKeys(report: AgeingReport, rows: readonly AgeingRecord[]): { key:
 }
 
 /**
- * The bucket totals over the rows being cast. A bucket no row fills, or one
- * holding a value that is not an exact amount, has no amount and is
- * uncertain; an empty cell adds nothing.
+ * The bucket totals over the rows being cast. A bucket that no row carries,
+ * or one holding a value that is not an exact amount, has no amount and is
+ * uncertain. An empty cell (the reader writes it as null) adds nothing, so a
+ * column that every row carries empty totals nil.
  */
 export function ageingBuckets(report: AgeingReport): AgeingBucket[] {
   const rows = rowsBeingCast(report);
@@ -75,9 +76,10 @@ export function ageingBuckets(report: AgeingReport): AgeingBucket[] {
     let sum: bigint | null = 0n;
     let filled = false;
     for (const row of rows) {
-      const value = row.buckets?.[key];
-      if (isEmpty(value)) continue;
+      if (row.buckets === null || typeof row.buckets !== 'object' || !Object.prototype.hasOwnProperty.call(row.buckets, key)) continue;
       filled = true;
+      const value = row.buckets[key];
+      if (isEmpty(value)) continue;
       const cents = exactCents(value);
       if (cents === null) sum = null;
       else if (sum !== null) sum += cents;
