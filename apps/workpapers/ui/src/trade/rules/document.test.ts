@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { recastAgeing } from './ageing';
-import { checkShape, newPartyWork, newTradePaper, openTradePaper, replaceTradeSource, type TradePaper } from './document';
+import { archiveComparison, checkShape, newPartyWork, newTradePaper, openTradePaper, replaceTradeSource, type TradePaper } from './document';
 import { digest, paper, partyRow, report, source, tbSource } from './tradeFixture.test-support';
 
 type Doc = Record<string, any>;
@@ -197,6 +197,12 @@ describe('replacing the age analysis', () => {
     expect(p.comparison.assumptions.sameEntity).toBe(false);
     expect(p.comparison.assumptions.priorDate).toBe('2024-02-29');
     expect(replace(paper(), second).comparison.archives).toEqual([]);
+  });
+
+  it('keeps a comparison holding only a prior file when that alone is not reason enough', () => {
+    const p = paper('debtors', (x) => (x.comparison.prior = source(report([]), digest('9'))));
+    expect(archiveComparison(p, 'Assumptions changed', false, 'T').archives).toEqual([]);
+    expect(archiveComparison(p, 'Assumptions changed', true, 'T').archives).toHaveLength(1);
   });
 
   it('sets the ageing sign and takes the report currency only when the scope has none', () => {

@@ -8,7 +8,7 @@
 import { calendarDay } from '@ledvik/ui-shared/dates';
 
 import { writeRecast } from './ageing';
-import { isExactCent } from './trialBalanceLines';
+import { exactCents, isExactCent } from './trialBalanceLines';
 import { isCurrencyCode, tradeLeadProblem } from './tieOut';
 
 export type TradeKind = 'debtors' | 'creditors';
@@ -640,9 +640,7 @@ function checkEnumerations(paper: JsonObject): void {
       ['unknown', 'yes', 'no'].includes(row.recordedAtYearEnd as string) &&
       typeof row.selected === 'boolean' &&
       isRealDate(row.date) &&
-      isExactCent(row.amount) &&
-      !row.amount.startsWith('-') &&
-      /[1-9]/.test(row.amount);
+      (exactCents(row.amount) ?? 0n) > 0n;
     if (!fine) refuse('Invalid retained payment.');
   }
 }

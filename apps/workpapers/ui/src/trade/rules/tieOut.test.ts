@@ -15,6 +15,7 @@ import {
   leadAmountsUsed,
   leadDifferences,
   reportCurrencyConflicts,
+  selectedAccounts,
   searchTrialBalance,
   setTrialBalanceLead,
   settledShare,
@@ -22,6 +23,7 @@ import {
   stillOpen,
   tradeDays,
   trialBalanceSentence,
+  trialBalanceOffer,
   trialBalanceSourceForCard,
 } from './tieOut';
 import { paper, partyRow, report, source, tbSource } from './tradeFixture.test-support';
@@ -95,6 +97,36 @@ describe('the trial-balance lead', () => {
     expect(searchTrialBalance(taken.source.lines, '1105', 'debtors')).toEqual({ matches: [taken.source.lines[5]], note: null });
     expect(trialBalanceSourceForCard(tbSource([['Total', '', '1', '']]))).toEqual({ ok: false, message: 'The trial balance has no account rows.' });
     expect([comparativeText(''), comparativeText('1.234'), comparativeText('-1234.5')]).toEqual(['No comparative', '1.234 (not an exact cent)', '(1,234.50)']);
+  });
+});
+
+describe('the trial-balance card', () => {
+  it('offers the engagement trial balances', () => {
+    const one = tbSource([['1100', 'Debtors', '1', '']]);
+    const other = { ...one, fingerprint: '0123456789'.padEnd(64, '0') };
+    const third = { ...one, name: 'Final TB.xlsx' };
+    expect(trialBalanceOffer([], 'debtors').text).toBe('This engagement has no closing trial balance for this year yet.');
+    expect(trialBalanceOffer([one], 'creditors')).toMatchObject({
+      use: one,
+      text: 'The closing trial balance on this engagement is used. Search for the supplier accounts. The rest of the trial balance stays with the paper and is not listed here.',
+    });
+    expect(trialBalanceOffer([one, other, third], 'debtors').choices.map((c) => c.label)).toEqual(['Use TB.xlsx · ffffffff', 'Use TB.xlsx · 01234567', 'Use Final TB.xlsx']);
+  });
+
+  it('lists the chosen accounts as amounts owed with their total', () => {
+    const p = leadOn('creditors', [['2000', 'Trade creditors', '-1000', '-800'], ['2010', 'Accruals', '-250.50', '']], ['2000', '2010']);
+    expect(selectedAccounts(p)).toEqual({
+      intro: 'This is the supplier total taken from the trial balance. No currency was named for these amounts.',
+      thisYearHeading: 'This year',
+      rows: [
+        { code: '2000', name: 'Trade creditors', thisYear: '1,000.00', lastYear: '800.00', remove: 'Remove 2000' },
+        { code: '2010', name: 'Accruals', thisYear: '250.50', lastYear: '—', remove: 'Remove 2010' },
+      ],
+      foot: { label: 'Supplier total', thisYear: '1,250.50', lastYear: '—' },
+      sentence: 'Trial balance credit of R1,250.50, so R1,250.50 owed to suppliers.',
+      daysNote: 'Days on this paper use the supplier total above.',
+    });
+    expect(selectedAccounts({ ...p, scope: { ...p.scope, currency: 'ZAR' } })?.intro).toBe('This is the supplier total taken from the trial balance. Amounts in ZAR.');
   });
 });
 

@@ -330,6 +330,71 @@ export function cardTieLine(paper: Pick<TradePaper, 'source' | 'scope' | 'tbLead
   return `${tie.label}: ${formatAmount(tie.difference, 'display')}.${after}`;
 }
 
+export interface TrialBalanceOffer {
+  /** The source used at once, when the engagement holds exactly one. */
+  use: TrialBalanceLeadSource | null;
+  heading: string | null;
+  text: string;
+  choices: { label: string; source: TrialBalanceLeadSource }[];
+}
+
+/** What the card offers from the engagement's closing trial balances on its first showing. */
+export function trialBalanceOffer(sources: readonly TrialBalanceLeadSource[], kind: TradeKind): TrialBalanceOffer {
+  if (sources.length === 0) return { use: null, heading: null, text: 'This engagement has no closing trial balance for this year yet.', choices: [] };
+  if (sources.length === 1) {
+    return {
+      use: sources[0]!,
+      heading: null,
+      text: `The closing trial balance on this engagement is used. Search for the ${party(kind)} accounts. The rest of the trial balance stays with the paper and is not listed here.`,
+      choices: [],
+    };
+  }
+  const shared = (name: string) => sources.filter((s) => s.name === name).length > 1;
+  return {
+    use: null,
+    heading: 'Which trial balance',
+    text: 'More than one closing trial balance is on this engagement. Choose which one to use, then search for the accounts.',
+    choices: sources.map((source) => ({ label: `Use ${source.name}${shared(source.name) ? ` · ${source.fingerprint.slice(0, 8)}` : ''}`, source })),
+  };
+}
+
+export interface SelectedAccounts {
+  intro: string;
+  thisYearHeading: string;
+  rows: { code: string; name: string; thisYear: string; lastYear: string; remove: string }[];
+  foot: { label: string; thisYear: string; lastYear: string };
+  sentence: string | null;
+  daysNote: string;
+}
+
+/** The card's table of chosen accounts, each figure as the amount owed; null without a valid lead. */
+export function selectedAccounts(paper: Pick<TradePaper, 'tbLead' | 'kind' | 'scope' | 'source'>): SelectedAccounts | null {
+  const lead = selectedLead(paper);
+  if (lead === null) return null;
+  const sign = signCents(lead.sign);
+  const shown = (text: string | undefined) => {
+    const cents = exactCents(text);
+    return cents === null ? (text === undefined || text.trim() === '' ? '—' : text) : formatAmount(centsText(cents * sign), 'display');
+  };
+  const total = (column: 'current' | 'prior') => {
+    const amount = leadAmount(paper, column);
+    return amount === null ? '—' : formatAmount(amount, 'display');
+  };
+  const currency = displayCurrency(paper);
+  const who = party(paper.kind);
+  return {
+    intro: `This is the ${who} total taken from the trial balance.${currency === null ? ' No currency was named for these amounts.' : ` Amounts in ${currency}.`}`,
+    thisYearHeading: currency === null ? 'This year' : `This year · ${currency}`,
+    rows: lead.accounts.map((code) => {
+      const line = lead.source.lines.find((l) => l.accountCode === code)!;
+      return { code, name: line.accountName, thisYear: shown(line.current), lastYear: shown(line.prior), remove: `Remove ${code}` };
+    }),
+    foot: { label: paper.kind === 'debtors' ? 'Customer total' : 'Supplier total', thisYear: total('current'), lastYear: total('prior') },
+    sentence: trialBalanceSentence(paper),
+    daysNote: `Days on this paper use the ${who} total above.`,
+  };
+}
+
 export interface LeadChange {
   paper: TradePaper;
   /** Why the chosen accounts were refused; the stored lead is then unchanged. */
