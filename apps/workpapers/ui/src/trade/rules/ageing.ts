@@ -5,6 +5,9 @@
 // note for amounts whose age cannot be placed on either side of the
 // long-outstanding line, and the bucket shares.
 
+import { canonicalDecimalText, groupedDecimalText } from '@ledvik/ui-shared/decimal';
+
+import { centsText } from '../../paper/amounts';
 import type { AgeingRecord, AgeingReport, ProcedureResponse, TradePaper } from './document';
 import { exactCents } from './trialBalanceLines';
 
@@ -36,10 +39,7 @@ const recastStart = 'Recast performed.';
 const recastEnd = 'End of recast.';
 
 /** Cents as the recast's details write them: two decimals, a leading minus, no separators ("-1234.50"). */
-export function recastFigure(cents: bigint): string {
-  const size = cents < 0n ? -cents : cents;
-  return `${cents < 0n ? '-' : ''}${size / 100n}.${(size % 100n).toString().padStart(2, '0')}`;
-}
+export const recastFigure = (cents: bigint): string => groupedDecimalText(centsText(cents), { separator: '' });
 
 const isEmpty = (v: unknown): boolean => v === undefined || v === null || v === '';
 
@@ -263,12 +263,7 @@ export function uncertainAgeNote(records: readonly AgeingRecord[], days: unknown
 }
 
 /** Hundredths as a percentage with up to two decimals, trailing zeros dropped ("25", "12.5", "3.33"). */
-export function hundredthsText(hundredths: bigint): string {
-  const negative = hundredths < 0n;
-  const size = negative ? -hundredths : hundredths;
-  const fraction = (size % 100n).toString().padStart(2, '0').replace(/0+$/, '');
-  return `${negative ? '-' : ''}${size / 100n}${fraction === '' ? '' : `.${fraction}`}`;
-}
+export const hundredthsText = (hundredths: bigint): string => canonicalDecimalText(centsText(hundredths));
 
 /** A bucket's share of the total as a percentage, truncated to hundredths; null when the total is zero or missing. */
 export function bucketShare(amount: bigint | null, total: bigint | null): string | null {

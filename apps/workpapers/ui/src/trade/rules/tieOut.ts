@@ -5,7 +5,7 @@
 // lead differences, the tie, debtor and creditor days, the currency rules
 // and the per-party amounts used in testing. Pure functions of the paper.
 
-import { groupDigits } from '@ledvik/ui-shared/decimal';
+import { groupDigits, groupedDecimalText } from '@ledvik/ui-shared/decimal';
 
 import { centsText } from '../../paper/amounts';
 import { hundredthsText } from './ageing';
@@ -34,15 +34,12 @@ const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'obj
  * typed, with separators added to its whole part when that is digits.
  */
 export function formatAmount(text: string, mode: 'display' | 'input'): string {
-  const cents = exactCents(text);
-  if (cents === null) {
+  if (!isExactCent(text)) {
     const m = /^(-?)(\d+)(.*)$/s.exec(text);
     return m ? `${m[1]}${groupDigits(m[2]!, ',')}${m[3]}` : text;
   }
-  const size = abs(cents);
-  const body = `${groupDigits((size / 100n).toString(), ',')}.${(size % 100n).toString().padStart(2, '0')}`;
-  if (cents >= 0n) return body;
-  return mode === 'display' ? `(${body})` : `-${body}`;
+  const shown = groupedDecimalText(text, { separator: ',' });
+  return mode === 'display' && shown.startsWith('-') ? `(${shown.slice(1)})` : shown;
 }
 
 /** Cents with the rand sign as a sentence names a trial-balance figure: "R1,234.56", "(R1,234.56)". */
