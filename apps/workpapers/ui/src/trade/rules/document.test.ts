@@ -225,3 +225,75 @@ describe('replacing the age analysis', () => {
     expect(opened(JSON.parse(JSON.stringify(p))).ok).toBe(true);
   });
 });
+
+describe('opening a damaged paper', () => {
+  // A paper with every kind of record in it: each member in turn is removed
+  // or replaced by a value of another kind, and the opening must answer with
+  // a paper or a message, never fail on its own.
+  const full = (): Doc => {
+    const p = paper('creditors', (x) => {
+      x.source = source(report([partyRow({ A: '1' }, '1', { age_analysis: { threshold_met: false } })]));
+      x.work['account:1'] = newPartyWork();
+      x.work['account:1']!.settlement.more = [{ id: 'm', date: '2025-03-01', amount: '1' }];
+      x.liabilities.rows = [
+        {
+          id: 'payment:1',
+          date: '2025-03-10',
+          supplier: 'S',
+          amount: '5',
+          reference: '',
+          selected: true,
+          servicePeriod: '',
+          recordedAtYearEnd: 'no',
+          liability: '',
+          response: { status: 'in_progress', evidence: '', finding: '' },
+        },
+      ];
+      x.selection = { basis: 'b', result: { plan: {}, selection: { selectedUnitIds: [] } }, judgement: { ids: ['a'], reason: 'r' }, confirmed: true, superseded: [] };
+      x.tbLead = { source: tbSource([['2000', 'Creditors', '-5', '']]), accounts: ['2000'], sign: '-1' };
+      x.comparison.prior = source(report([]), digest('b'));
+      x.comparison.reviews.C1 = { identity: 'same_party', identityEvidence: 'e', response: { status: 'completed', evidence: 'e', finding: 'f' } };
+    });
+    const d = asJson(p);
+    d.comparison.prepared = preparedResult({
+      accounts: [{ account_id: 'C1', flags: [], match_status: 'exact_code_match', movement: '1', current: { account_id: 'C1', name: null, record_ids: [], total: '1' }, prior: null }],
+      unresolved_current: [{ record_ids: [], reason: 'x' }],
+    });
+    d.comparison.archives = [{ ...JSON.parse(JSON.stringify(d.comparison)), archives: [], current: null, currentScope: d.scope, archivedAt: 'T', reason: 'r' }];
+    d.history = [{ ...JSON.parse(JSON.stringify(d)), history: undefined }];
+    return JSON.parse(JSON.stringify(d));
+  };
+
+  const paths = (value: unknown, at: (string | number)[] = []): (string | number)[][] => {
+    if (typeof value !== 'object' || value === null) return [at];
+    const keys: (string | number)[] = Array.isArray(value) ? value.map((_, i) => i) : Object.keys(value);
+    if (at.length > 0 && at[at.length - 1] === 'bytes') return [at];
+    return [at, ...keys.flatMap((k) => paths((value as Record<string | number, unknown>)[k], [...at, k]))];
+  };
+
+  it('opens the full paper', () => {
+    expect(openTradePaper(full(), 'creditors', 'Acme Trading', '2025-02-28').ok).toBe(true);
+  });
+
+  it('answers every removal or change of kind with a paper or a message', () => {
+    const base = full();
+    const replacements: unknown[] = [undefined, null, 1, 'x', [], {}];
+    let refused = 0;
+    for (const at of paths(base).filter((p) => p.length > 0)) {
+      for (const replacement of replacements) {
+        const d = JSON.parse(JSON.stringify(base));
+        let parent = d;
+        for (const key of at.slice(0, -1)) parent = parent[key];
+        const last = at[at.length - 1]!;
+        if (replacement === undefined) Array.isArray(parent) ? parent.splice(last as number, 1) : delete parent[last];
+        else parent[last] = replacement;
+        const r = openTradePaper(d, 'creditors', 'Acme Trading', '2025-02-28');
+        if (!r.ok) {
+          refused += 1;
+          expect(r.message).toMatch(/^[A-Z].*\.$/);
+        }
+      }
+    }
+    expect(refused).toBeGreaterThan(0);
+  });
+});

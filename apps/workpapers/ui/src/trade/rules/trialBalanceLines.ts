@@ -43,7 +43,7 @@ const isLineOfTexts = (line: unknown): line is TrialBalanceLineTexts => {
 /** The first reason the lines cannot stand as a source, or null. */
 export function checkTrialBalanceLines(lines: readonly unknown[]): string | null {
   if (lines.length === 0) return 'The trial balance has no account rows.';
-  if (!lines.every(isLineOfTexts)) return 'The trial balance has a row without a text account code, description or amount.';
+  if (!Array.from(lines).every(isLineOfTexts)) return 'The trial balance has a row without a text account code, description or amount.';
   const typed = lines as readonly TrialBalanceLineTexts[];
   const uncoded = typed.filter((l) => l.accountCode.trim() === '');
   if (uncoded.length > 0) {
