@@ -43,6 +43,10 @@ export const recastFigure = (cents: bigint): string => groupedDecimalText(centsT
 
 const isEmpty = (v: unknown): boolean => v === undefined || v === null || v === '';
 
+// The reader's further fields are kept as read: each is taken here only when it has the expected kind.
+const members = (v: unknown): Record<string, unknown> => (typeof v === 'object' && v !== null && !Array.isArray(v) ? (v as Record<string, unknown>) : {});
+const list = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
+
 /** The records being cast: the party summaries when there are any, else every record. */
 export function rowsBeingCast(report: AgeingReport): AgeingRecord[] {
   const summaries = report.records.filter((r) => r.kind === 'party_summary');
@@ -51,10 +55,10 @@ export function rowsBeingCast(report: AgeingReport): AgeingRecord[] {
 
 /** The bucket keys: the report's in order, then any further key found on the rows being cast. */
 function bucketKeys(report: AgeingReport, rows: readonly AgeingRecord[]): { key: string; label: string }[] {
-  const keys = Object.entries(report.buckets ?? {}).map(([key, b]) => ({ key, label: typeof b?.label === 'string' ? b.label : key }));
+  const keys = Object.entries(members(report.buckets)).map(([key, b]) => ({ key, label: typeof members(b).label === 'string' ? (members(b).label as string) : key }));
   const listed = new Set(keys.map((k) => k.key));
   for (const row of rows) {
-    for (const key of Object.keys(row.buckets ?? {})) {
+    for (const key of Object.keys(members(row.buckets))) {
       if (!listed.has(key)) {
         listed.add(key);
         keys.push({ key, label: key });
@@ -76,9 +80,10 @@ export function ageingBuckets(report: AgeingReport): AgeingBucket[] {
     let sum: bigint | null = 0n;
     let filled = false;
     for (const row of rows) {
-      if (row.buckets === null || typeof row.buckets !== 'object' || !Object.prototype.hasOwnProperty.call(row.buckets, key)) continue;
+      const values = members(row.buckets);
+      if (!Object.prototype.hasOwnProperty.call(values, key)) continue;
       filled = true;
-      const value = row.buckets[key];
+      const value = values[key];
       if (isEmpty(value)) continue;
       const cents = exactCents(value);
       if (cents === null) sum = null;
@@ -117,7 +122,7 @@ export function recastAgeing(report: AgeingReport | null | undefined): Recast {
     const where = rowLabel(row);
     const total = exactCents(row.total);
     let sum: bigint | null = 0n;
-    for (const value of Object.values(row.buckets ?? {})) {
+    for (const value of Object.values(members(row.buckets))) {
       if (isEmpty(value)) continue;
       const cents = exactCents(value);
       sum = cents === null || sum === null ? null : sum + cents;
@@ -151,19 +156,19 @@ export function recastAgeing(report: AgeingReport | null | undefined): Recast {
     });
   }
 
-  const control = (report.controls ?? []).find((c) => c?.kind === 'report');
+  const control = list(report.controls).map(members).find((c) => c.kind === 'report');
   const bucketSet = new Set(buckets.map((b) => b.key));
-  const others = control ? Object.entries(control.values ?? {}).filter(([key]) => !bucketSet.has(key)) : [];
+  const others = control ? Object.entries(members(control.values)).filter(([key]) => !bucketSet.has(key)) : [];
   const figure = others.length === 1 ? exactCents(others[0]![1]) : null;
-  const differences = Object.entries(control?.differences ?? {});
+  const differences = Object.entries(members(control?.differences)).map(([key, d]) => [key, members(d)] as const);
   const totalRowAgrees = hasRows && control !== undefined && differences.length === 0 && figure !== null && figure === grand;
   if (hasRows && !totalRowAgrees) {
     if (control === undefined) {
       breaks.push({ where: 'Total row', detail: 'Total row: the file has no Total row to agree to.' });
     } else if (differences.length > 0) {
       for (const [key, d] of differences) {
-        const reported = exactCents(d?.reported);
-        const computed = exactCents(d?.computed);
+        const reported = exactCents(d.reported);
+        const computed = exactCents(d.computed);
         const shown = (c: bigint | null) => (c === null ? 'an unknown amount' : recastFigure(c));
         const gap = reported !== null && computed !== null ? `, a difference of ${recastFigure(reported - computed)}` : '';
         breaks.push({ where: `Total row ${key}`, detail: `Total row, column ${key}: the file shows ${shown(reported)} and the rows add to ${shown(computed)}${gap}.` });
@@ -223,14 +228,14 @@ const positiveWhole = (v: unknown): v is number => typeof v === 'number' && Numb
 
 /** The reading's long-outstanding threshold in days when it is a positive whole number, else the default. */
 export function ageThresholdDays(report: AgeingReport | null | undefined, fallback = 90): number {
-  const days = report?.analysis_threshold?.days;
+  const days = members(report?.analysis_threshold).days;
   return positiveWhole(days) ? days : fallback;
 }
 
 /** The first non-blank straddle note of the records' age analyses, trimmed; else empty. */
 export function straddleNote(records: readonly AgeingRecord[]): string {
   for (const r of records) {
-    const note = r.age_analysis?.straddle_note;
+    const note = members(r.age_analysis).straddle_note;
     if (typeof note === 'string' && note.trim() !== '') return note.trim();
   }
   return '';
@@ -239,14 +244,14 @@ export function straddleNote(records: readonly AgeingRecord[]): string {
 /** The note for amounts whose age cannot be placed against the long-outstanding line, or null when every age is placed. */
 export function uncertainAgeNote(records: readonly AgeingRecord[], days: unknown): { line: string; detail: string } | null {
   const uncertain = records.some((r) => {
-    const a = r.age_analysis;
-    return a !== undefined && (a.threshold_met === undefined || a.threshold_met === null || (typeof a.uncertain_bucket_count === 'number' && a.uncertain_bucket_count > 0));
+    const a = members(r.age_analysis);
+    return a.threshold_met === undefined || a.threshold_met === null || (typeof a.uncertain_bucket_count === 'number' && a.uncertain_bucket_count > 0);
   });
   if (!uncertain) return null;
   const labels: string[] = [];
   for (const r of records) {
-    for (const e of r.age_analysis?.bucket_evidence ?? []) {
-      if (e?.classification !== 'cannot_resolve_threshold' || typeof e.label !== 'string') continue;
+    for (const e of list(members(r.age_analysis).bucket_evidence).map(members)) {
+      if (e.classification !== 'cannot_resolve_threshold' || typeof e.label !== 'string') continue;
       const label = e.label.trim();
       if (label !== '' && !labels.includes(label)) labels.push(label);
     }

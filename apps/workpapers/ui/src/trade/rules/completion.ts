@@ -9,8 +9,13 @@ import { groupProcedureKeys, isRealDate, leadKeys } from './document';
 import { controlAmount, leadAmountsUsed } from './tieOut';
 import { exactCents, isExactCent } from './trialBalanceLines';
 
-const blank = (text: string): boolean => text.trim() === '';
-const notAmount = (text: string): boolean => text !== '' && !isExactCent(text);
+// Members the opening does not type (further settlements, payment rows' texts) are read as
+// found: a member that is not a text is never taken as entered evidence nor as an amount.
+const blank = (text: unknown): boolean => typeof text !== 'string' || text.trim() === '';
+const entered = (value: unknown): boolean => value !== undefined && value !== '';
+const notAmount = (value: unknown): boolean => entered(value) && !isExactCent(value);
+const further = (more: unknown[]): { date: unknown; amount: unknown }[] =>
+  more.map((m) => (typeof m === 'object' && m !== null ? (m as { date: unknown; amount: unknown }) : { date: null, amount: null }));
 
 /** The response rule: completed needs evidence and a finding, not applicable a reason. */
 function responseProblem(status: string, evidence: string, finding: string): string | null {
@@ -70,9 +75,10 @@ export function checkTradePaperComplete(paper: TradePaper): string[] {
     'Selected payments need an explicit nonnegative threshold and population completeness evidence.',
   );
 
-  const afterYearEnd = (date: string) => isRealDate(date) && date > paper.yearEnd;
+  const afterYearEnd = (date: unknown) => isRealDate(date) && date > paper.yearEnd;
   for (const work of Object.values(paper.work)) {
     const { confirmation, settlement, statement } = work;
+    const more = further(settlement.more);
     add(ofResponse(work.response));
     add(responseProblem(confirmation.reviewStatus, confirmation.evidence, confirmation.response));
     add(responseProblem(settlement.status, settlement.evidence, settlement.explanation));
@@ -90,7 +96,7 @@ export function checkTradePaperComplete(paper: TradePaper): string[] {
       'Completed statement reconciliation needs the statement date, balance and reconciling amount.',
     );
     when(work.related === 'yes' && blank(work.relatedReason), 'Related-party designation needs a reason.');
-    const amounts = [confirmation.difference, settlement.amount, ...settlement.more.map((m) => m.amount), statement.balance, statement.reconciling];
+    const amounts = [confirmation.difference, settlement.amount, ...more.map((m) => m.amount), statement.balance, statement.reconciling];
     when(amounts.some(notAmount), 'Correct incomplete procedure amounts.');
     if (settlement.amount !== '') {
       const cents = exactCents(settlement.amount);
@@ -99,16 +105,16 @@ export function checkTradePaperComplete(paper: TradePaper): string[] {
         'Subsequent settlement needs a positive/zero amount, post-year-end date and evidence.',
       );
     }
-    for (const more of settlement.more) {
-      if (blank(more.amount)) continue;
-      const cents = exactCents(more.amount);
-      when(cents === null || cents < 0n || !afterYearEnd(more.date), 'Each further receipt or payment needs a post-year-end date and an amount of zero or more.');
+    for (const entry of more) {
+      if (blank(entry.amount)) continue;
+      const cents = exactCents(entry.amount);
+      when(cents === null || cents < 0n || !afterYearEnd(entry.date), 'Each further receipt or payment needs a post-year-end date and an amount of zero or more.');
     }
-    const anySettled = !blank(settlement.amount) || settlement.more.some((m) => !blank(m.amount));
+    const anySettled = !blank(settlement.amount) || more.some((m) => !blank(m.amount));
     when(anySettled && blank(settlement.cutoff), 'Say how you confirmed these payments are not for invoices raised after year end.');
-    const dates = [confirmation.sentAt, confirmation.receivedAt, statement.date, settlement.date, ...settlement.more.map((m) => m.date)];
+    const dates = [confirmation.sentAt, confirmation.receivedAt, statement.date, settlement.date, ...more.map((m) => m.date)];
     when(
-      dates.some((d) => d !== '' && !isRealDate(d)),
+      dates.some((d) => entered(d) && !isRealDate(d)),
       'Correct invalid procedure dates.',
     );
     when(

@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
 
-import { recastAgeing } from './ageing';
+import { ageingBuckets, recastAgeing, writeRecast } from './ageing';
+import { checkTradePaperComplete } from './completion';
 import { archiveComparison, checkShape, newPartyWork, newTradePaper, openTradePaper, replaceTradeSource, type TradePaper } from './document';
+import { ageingTie, daysBlankReason, leadDifferences, selectedAccounts, settledShare, statementDifference, stillOpen, tradeDays } from './tieOut';
 import { digest, paper, partyRow, report, source, tbSource } from './tradeFixture.test-support';
 
 type Doc = Record<string, any>;
@@ -291,6 +293,20 @@ describe('opening a damaged paper', () => {
         if (!r.ok) {
           refused += 1;
           expect(r.message).toMatch(/^[A-Z].*\.$/);
+          continue;
+        }
+        // What opens, every rule of the screens can work with.
+        expect(Array.isArray(checkTradePaperComplete(r.paper))).toBe(true);
+        expect(ageingTie(r.paper).label).toBeTypeOf('string');
+        expect(tradeDays(r.paper) === null || daysBlankReason(r.paper) === null).toBe(true);
+        expect(Object.keys(leadDifferences(r.paper))).toHaveLength(4);
+        expect(recastAgeing(r.paper.source?.report).headline).toBeTypeOf('string');
+        expect(writeRecast(r.paper).lead.casts.status).toBeTypeOf('string');
+        expect(selectedAccounts(r.paper)?.rows.length ?? 0).toBeGreaterThanOrEqual(0);
+        expect(ageingBuckets(r.paper.source?.report ?? report([]))).toBeInstanceOf(Array);
+        for (const work of Object.values(r.paper.work)) {
+          expect(settledShare({ total: '10' }, work, '1') === null || stillOpen({ total: '10' }, work, '1') !== undefined).toBe(true);
+          expect(statementDifference({ total: '10' }, work)).not.toBeUndefined();
         }
       }
     }

@@ -498,9 +498,10 @@ export function displayCurrency(paper: Pick<TradePaper, 'scope' | 'source'>): st
 export function settledAmount(work: Pick<PartyWork, 'settlement'>): bigint | null {
   let total = exactCents(work.settlement.amount);
   if (total === null) return null;
-  for (const more of work.settlement.more) {
-    if (more.amount.trim() === '') continue;
-    const cents = exactCents(more.amount);
+  for (const more of work.settlement.more as unknown[]) {
+    const amount = isObject(more) ? more.amount : null;
+    if (typeof amount === 'string' && amount.trim() === '') continue;
+    const cents = exactCents(amount);
     if (cents === null) return null;
     total += cents;
   }
