@@ -23,7 +23,6 @@
 #include "ledvik/core/expense_templates/expense_templates.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
-#include "ledvik/sample_planning/import/trust/ppe_plan.hpp"
 #include "paper/paper_records.hpp"
 
 namespace ledvik::workpapers {
@@ -38,8 +37,6 @@ inline constexpr std::string_view not_a_planner_packet_message =
 inline constexpr std::string_view expense_partial_sample_message =
     "This file contains one expense group. Return to the Planner's complete Expenses overview, finalise all "
     "populated groups, and save the complete Expenses selection before importing it here.";
-
-using PpeSamplePlan = sample_planning::PpeSamplingPlan;
 
 // A side that carried a frozen trial balance: its lower-cased name, the
 // decoded reading, and the side's `workbook` as the packet gave it (the

@@ -294,6 +294,24 @@ TEST(SampleAdoption, MarksMaterialItemsAgainstPerformanceMateriality) {
   }
 }
 
+TEST(SampleAdoption, APpePlanTakesTheAccountDefaults) {
+  json::Value p = packet(json::Array{side("Debits", workbook({item("1")}))}, "ppe");
+  object_of(p)["ppe"] = json::Object{
+      {"treatment", "exclude-accumulated-depreciation"},
+      {"accounts", json::Array{json::Object{{"accountCode", "1100/AD"},
+                                            {"accountName", "Plant AD"},
+                                            {"netMovement", "-500"},
+                                            {"role", "accumulated-depreciation"}}}}};
+  auto adopted = adopt(p, "ppe");
+  ASSERT_TRUE(adopted) << adopted.error().message;
+  ASSERT_TRUE(adopted->ppe);
+  EXPECT_EQ(adopted->ppe->treatment, "exclude-accumulated-depreciation");
+  ASSERT_EQ(adopted->ppe->accounts.size(), 1u);
+  EXPECT_EQ(adopted->ppe->accounts[0].role, "accumulated-depreciation");
+  EXPECT_EQ(adopted->ppe->accounts[0].suggested_role, "");
+  EXPECT_FALSE(adopted->ppe->accounts[0].confirmed);
+}
+
 TEST(SampleAdoption, ReadsItemFieldsProvenanceAndHeader) {
   json::Object book = workbook({json::Object{{"sampleReference", "R-9"},
                                              {"populationItemId", "  "},

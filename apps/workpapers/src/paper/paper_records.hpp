@@ -3,7 +3,8 @@
 // record-toolkit table: procedures and their basis, the installed-library
 // record, expense groups and programme, the trial balance with its frozen
 // provenance and the planner's evidence, the reconciliation, the sample lines
-// and named exclusions, and the PPE block.
+// and named exclusions, and the PPE block with the sampling plan a sample
+// brings for it.
 //
 // Shared records come from the layers below, never copied: the legacy and
 // signed source populations and occurrences (core evidence), the expense
@@ -413,6 +414,24 @@ struct PpePaperWork {
   friend bool operator==(const PpePaperWork&, const PpePaperWork&) = default;
 };
 
+// The sampling plan an audit sample carries for the PPE paper: how the
+// accumulated-depreciation accounts were treated and each account's role.
+struct PpeSampleAccount {
+  std::string account_code;
+  std::string account_name;
+  std::string net_movement;
+  std::string role;            // "cost" or "accumulated-depreciation"
+  std::string suggested_role;  // empty when missing
+  bool confirmed = false;
+  friend bool operator==(const PpeSampleAccount&, const PpeSampleAccount&) = default;
+};
+
+struct PpeSamplePlan {
+  std::string treatment;  // "include-accumulated-depreciation" or "exclude-accumulated-depreciation"
+  std::vector<PpeSampleAccount> accounts;
+  friend bool operator==(const PpeSamplePlan&, const PpeSamplePlan&) = default;
+};
+
 // ---- The paper ---------------------------------------------------------------------
 
 struct ExpensePaperGroup;
@@ -768,6 +787,24 @@ constexpr auto record_schema(records::For<PpePaperWork>) {
       r::defaulted_list("existenceSample", &W::existence_sample, r::record<PpeRegisterAsset>, r::Absent::WriteNull),
       r::defaulted_list("completenessSample", &W::completeness_sample, r::record<PpeRegisterAsset>, r::Absent::WriteNull),
       r::defaulted_list("depreciationLines", &W::depreciation_lines, r::record<SampleTransaction>, r::Absent::WriteNull));
+}
+
+constexpr auto record_schema(records::For<PpeSampleAccount>) {
+  namespace r = records;
+  using A = PpeSampleAccount;
+  return r::positional_schema<A>(
+      "struct PpeSampleAccount", r::Unknown::Ignore, r::required("accountCode", &A::account_code, r::text),
+      r::required("accountName", &A::account_name, r::text), r::required("netMovement", &A::net_movement, r::text),
+      r::required("role", &A::role, r::text), r::empty_when_missing("suggestedRole", &A::suggested_role, r::text),
+      r::defaulted_written("confirmed", &A::confirmed, r::boolean, false));
+}
+
+constexpr auto record_schema(records::For<PpeSamplePlan>) {
+  namespace r = records;
+  using P = PpeSamplePlan;
+  return r::positional_schema<P>("struct PpeSamplePlan", r::Unknown::Ignore,
+                                 r::required("treatment", &P::treatment, r::text),
+                                 r::required("accounts", &P::accounts, r::list(r::record<PpeSampleAccount>)));
 }
 
 constexpr auto record_schema(records::For<ExpensePaperGroup>);

@@ -7,6 +7,7 @@
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "paper/paper_document.hpp"
+#include "paper/testing/record_checks.hpp"
 
 namespace ledvik::workpapers {
 namespace {
@@ -53,10 +54,7 @@ std::string paper_with(std::string_view extra = {}) {
 
 std::string pretty(const json::Value& value) { return *json::to_pretty_text(value); }
 
-std::string replaced(std::string text, std::string_view from, std::string_view to) {
-  text.replace(text.find(from), from.size(), to);
-  return text;
-}
+using record_checks::replaced;
 
 // The paper read both ways; both must agree on success and on the paper.
 struct Both {
@@ -192,6 +190,21 @@ TEST(PaperDocument, UnknownKeysAreDroppedAndKeptValuesSurvive) {
             std::string::npos)
       << reply;
   ASSERT_EQ(paper.planner_reconciliation.size(), 5u);
+}
+
+TEST(PaperDocument, EmptySampleEvidenceListsAreNotWritten) {
+  const Paper paper = read_ok(paper_with(R"("exclusions":[],"sampleProvenance":[],"plannerReconciliation":[])"));
+  EXPECT_TRUE(paper.exclusions.empty() && paper.sample_provenance.empty() && paper.planner_reconciliation.empty());
+  EXPECT_EQ(*paper_reply_text(paper), *paper_reply_text(read_ok(paper_with())));
+  const std::string reply = *paper_reply_text(read_ok(paper_with(
+      R"("exclusions":[{"id":"e","name":"","amount":"","amountBasis":"","ownerReference":""}],)"
+      R"("sampleProvenance":[{"side":"debits"}],"plannerReconciliation":[0])")));
+  EXPECT_NE(reply.find(R"("plannerReconciliation":[0],"sampleProvenance":[{"side":"debits"}])"), std::string::npos)
+      << reply;
+  EXPECT_NE(reply.find(R"("exclusions":[{"id":"e","name":"","amount":"","amountBasis":"","ownerReference":"",)"
+                       R"("evidenceStatus":"unverified"}])"),
+            std::string::npos)
+      << reply;
 }
 
 TEST(PaperDocument, AccountEvidenceEmptyDiffersFromAbsent) {
