@@ -125,6 +125,18 @@ describe('the corroborated rows of a precise client export', () => {
   });
 });
 
+describe('row ids', () => {
+  const print = 'a'.repeat(64);
+  it.each([
+    ['Trial balance', 7, ':Trial%20balance:7'],
+    ['Tréso', 2, ':Tr%C3%A9so:2'],
+    ["TB-2023_(final).v2!~*'", 3, ":TB-2023_(final).v2!~*':3"],
+    ['50% / R', 4, ':50%25%20%2F%20R:4'],
+  ])('writes sheet %s row %i as ...%s', (sheet, rowNumber, tail) => {
+    expect(rowId(print, sheet, rowNumber)).toBe(`${print}${tail}`);
+  });
+});
+
 describe('the candidate of a debit-credit layout', () => {
   const sided = { signedBalanceColumn: null, debitColumn: 3, creditColumn: 4 };
 

@@ -446,7 +446,7 @@ export const acceptedTotalOf = (rows: readonly CandidateRow[]) => sumExactAmount
 
 /** The source a draft becomes once nothing is left to decide, or null. */
 export function sourceOfDraft(draft: ReviewDraft, issues: readonly string[], sourceRevision: number): CandidateSource | null {
-  if (issues.length > 0 || !Number.isInteger(sourceRevision) || sourceRevision < 1) return null;
+  if (issues.length > 0 || !Number.isSafeInteger(sourceRevision) || sourceRevision < 1) return null;
   const { reviewRevision: _dropped, rows, ...rest } = draft;
   const head: Record<string, unknown> = {};
   for (const [key, value] of Object.entries(rest)) {

@@ -92,6 +92,58 @@ describe('row decisions', () => {
   });
 });
 
+describe('the review revision over a whole draft', () => {
+  it('numbers two decisions and an undo 1, 2 and 3', async () => {
+    const draft = await draftOf([['Account', 'Description', 'Balance'], [null, 'Mystery', 60], [null, 'Other', -60]]);
+    const [a, b] = [draft.rows[0].id, draft.rows[1].id];
+    const first = decideRow(draft, a, { disposition: 'accepted', accountCode: '1500', reason: 'Suspense' }).draft!;
+    const second = decideRow(first, b, { disposition: 'accepted', accountCode: '1600', reason: 'Clearing' }).draft!;
+    const undone = undoRowDecision(second, b).draft!;
+    expect([first, second, undone].map((d) => d.reviewRevision)).toEqual([1, 2, 3]);
+    expect(undone.rows[1].corrections?.map((c) => c.revision)).toEqual([2, 3]);
+  });
+
+  it('undoes a decision with a second correction that restores the first one\'s state', async () => {
+    const draft = await open();
+    const id = draft.rows[1].id;
+    const decided = decideRow(draft, id, { disposition: 'excluded', reason: 'Not an account' }).draft!;
+    const undone = undoRowDecision(decided, id).draft!;
+    const [decision, undo] = undone.rows[1].corrections!;
+    expect(undone.rows[1].corrections).toHaveLength(2);
+    expect(undo.after).toEqual(decision.before);
+    expect(undo.before).toEqual(decision.after);
+    expect(undo.revision).toBe(decision.revision + 1);
+    expect(undo.reason).toBe(UNDO_REASON);
+    // Nothing of the decision is left on the row, its confidence included.
+    const { corrections: _c, ...restored } = undone.rows[1];
+    const { corrections: _d, ...original } = draft.rows[1];
+    expect(restored).toEqual(original);
+  });
+
+  it('keeps a fully decided draft whose accepted amounts all fall on one side', async () => {
+    const sided = { ...SELECTION, signedBalanceColumn: null, debitColumn: 3, creditColumn: 4 };
+    const book = await readOpeningWorkbook(
+      workbookBytes({ sheets: [{ name: 'TB', rows: [['Account', 'Description', 'Dr', 'Cr'], ['1000', 'Cash', 5, 0], [null, 'Bank', 7, 0]].map((v, i) => row(i + 1, v)).join('') }] }),
+      'clientOpeningComparative',
+    );
+    const built = await buildClientCandidate(book, sided, DATE, { basename: 'tb.xlsx', scope: 'unknown', profitRepresentation: 'unknown', closingBasis: 'uncertain' }, 1);
+    expect(built.issues).toEqual(['UNRESOLVED_NUMERIC_ROWS']);
+    const decided = decideRow(built.draft!, built.draft!.rows[1].id, { disposition: 'accepted', accountCode: '1100', reason: 'Bank per ledger' }).draft!;
+    const candidate = candidateFromDraft(decided, 1);
+    expect(candidate.issues).toEqual(['ONE_SIDED_DEBIT_CREDIT_AMOUNTS']);
+    expect(candidate.draft).toBe(decided);
+    expect(candidate.source).toBeNull();
+  });
+
+  it('gives the source of a finished draft the next revision of its side', async () => {
+    const draft = await draftOf([['Account', 'Description', 'Balance'], ['1000', 'Cash', 60], ['2000', 'Loan', -60]]);
+    const source = candidateFromDraft(draft, 3).source!;
+    expect(source).toMatchObject({ sourceRevision: 3, acceptedTotal: '0' });
+    expect(Object.keys(source).slice(4, 7)).toEqual(['selectionFingerprint', 'sourceRevision', 'selection']);
+    expect(candidateFromDraft(draft, 2 ** 53).source).toBeNull();
+  });
+});
+
 describe('the checks beside the rows', () => {
   const accepted = (n: number, amount: string): CandidateRow => ({ id: `r${n}`, sourceRowNumber: n, cells: [], accountCode: String(n), description: 'A', amount, issues: [], disposition: 'accepted' });
 

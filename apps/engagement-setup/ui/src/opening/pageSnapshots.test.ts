@@ -13,6 +13,7 @@ import {
   type CandidateChoices,
   type ImportSelection,
   type ReviewDraft,
+  undoRowDecision,
 } from '@ledvik/ui-shared/opening-balance';
 import { row, workbookBytes } from '../../../../../ui/shared/src/opening-balance/workbookFixture';
 
@@ -47,6 +48,8 @@ interface Case {
   selection: ImportSelection;
   /** Decide the row at this position of the draft before taking it. */
   decide?: number;
+  /** Further review steps on the draft, in order: accept or exclude the row at a position, or undo its last decision. */
+  steps?: [action: 'accept' | 'exclude' | 'undo', position: number][];
   kind: 'source' | 'draft';
 }
 
@@ -96,6 +99,20 @@ const CASES: Case[] = [
     ],
   },
   { name: 'prior signed source', kind: 'source', selection: prior(), rows: [SIGNED, ['1000', 'Cash', 70], ['2000', 'Loan', -70]] },
+  {
+    name: 'client draft after two decisions and an undo',
+    kind: 'draft',
+    steps: [['accept', 1], ['exclude', 2], ['undo', 2]],
+    selection: client(),
+    rows: [SIGNED, ['1000', 'Cash', 40], [null, 'Mystery', 60], [null, 'Other', -100]],
+  },
+  {
+    name: 'client draft decided to one-sided debits',
+    kind: 'draft',
+    steps: [['accept', 1]],
+    selection: client({ signedBalanceColumn: null, debitColumn: 3, creditColumn: 4 }),
+    rows: [['Account', 'Description', 'Dr 28 Feb 2023', 'Cr 28 Feb 2023'], ['1000', 'Cash', 5, 0], [null, 'Bank', 7, 0]],
+  },
 ];
 
 async function build(c: Case): Promise<unknown> {
@@ -106,10 +123,19 @@ async function build(c: Case): Promise<unknown> {
     if (!candidate.source) throw new Error(`${c.name}: ${candidate.issues.join(', ')}`);
     return candidate.source;
   }
-  let draft = candidate.draft as ReviewDraft | null;
-  if (!draft) throw new Error(`${c.name}: ${candidate.issues.join(', ')}`);
+  if (!candidate.draft) throw new Error(`${c.name}: ${candidate.issues.join(', ')}`);
+  let draft: ReviewDraft = candidate.draft;
   if (c.decide !== undefined) {
     const result = decideRow(draft, draft.rows[c.decide].id, { disposition: 'accepted', accountCode: '1500', reason: 'Suspense per ledger' });
+    if (!result.draft) throw new Error(result.error);
+    draft = result.draft;
+  }
+  for (const [action, position] of c.steps ?? []) {
+    const id = draft.rows[position].id;
+    const result =
+      action === 'undo'
+        ? undoRowDecision(draft, id)
+        : decideRow(draft, id, action === 'accept' ? { disposition: 'accepted', accountCode: `9${position}00`, reason: 'Agreed to the ledger' } : { disposition: 'excluded', reason: 'Not an account' });
     if (!result.draft) throw new Error(result.error);
     draft = result.draft;
   }
