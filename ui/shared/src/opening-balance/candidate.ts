@@ -6,9 +6,11 @@
 
 import { sha256Hex } from '../loan-model/workbook/ledgerWorkbook';
 import { codeAndNameCandidates } from './accountText';
+import { deriveBlankPolicy, deriveNameIdentity, policyFitsRows, type BlankPolicy, type NameIdentity } from './blankPolicy';
 import { amountCents, centsToAmount, isJournalReady, parseExactAmount, readAmount, readExactAmount, sumExactAmounts, type AmountOptions } from './amounts';
 import { percentEncode } from './mapping';
 import { measureEvidence, type MeasureSelectionEvidence } from './proposal';
+import { sealedFingerprint } from './seal';
 import { hasWorkingTrialBalanceHeadings, selectionIssues, type ImportSelection } from './selection';
 import type { OpeningWorkbook, SourceCell, SourceSheet } from './workbook';
 
@@ -46,8 +48,8 @@ export interface CandidateRow extends RowState {
 
 /** The selection as it is stored: the plain choices with the evidence the candidate records. */
 export type StoredSelection = ImportSelection & {
-  recognizedBlankPolicy?: unknown;
-  nameOnlyIdentity?: unknown;
+  recognizedBlankPolicy?: BlankPolicy;
+  nameOnlyIdentity?: NameIdentity;
   measureEvidence?: MeasureSelectionEvidence;
 };
 
@@ -131,7 +133,8 @@ function isNumericCell(cell: SourceCell, amountColumns: readonly number[]): bool
 
 type Reading = { amount: string } | { problem: string };
 
-function readCell(cell: SourceCell | undefined, options: AmountOptions): Reading {
+function readCell(cell: SourceCell | undefined, options: AmountOptions, policy: boolean): Reading {
+  if (policy && (cell?.cellType === 'b' || cell?.cellType === 'd')) return { problem: 'AMOUNT_UNSUPPORTED' };
   if (cell?.cellType === 'e') return { problem: 'FORMULA_ERROR' };
   if (cell?.formula && !cell.hasCachedValue) return { problem: 'FORMULA_CACHE_MISSING' };
   if (cell?.formula?.includes('[')) return { problem: 'EXTERNAL_FORMULA_UNCERTAIN' };
@@ -139,16 +142,16 @@ function readCell(cell: SourceCell | undefined, options: AmountOptions): Reading
   return result.amount !== undefined ? { amount: result.amount } : { problem: result.problem };
 }
 
-function amountOf(selection: ImportSelection, cells: Map<number, SourceCell>): { amount: string | null; issues: string[] } {
+function amountOf(selection: ImportSelection, cells: Map<number, SourceCell>, policy = false): { amount: string | null; issues: string[] } {
   const options = { blankAsZero: selection.blankAsZero, dashAsZero: selection.dashAsZero };
   const { signedBalanceColumn: signed, debitColumn: debit, creditColumn: credit } = selection;
   if (signed !== null && debit === null && credit === null) {
-    const reading = readCell(cells.get(signed), options);
+    const reading = readCell(cells.get(signed), options, policy);
     return 'amount' in reading ? { amount: reading.amount, issues: [] } : { amount: null, issues: [reading.problem] };
   }
   if (signed === null && debit !== null && credit !== null) {
-    const d = readCell(cells.get(debit), options);
-    const c = readCell(cells.get(credit), options);
+    const d = readCell(cells.get(debit), options, policy);
+    const c = readCell(cells.get(credit), options, policy);
     const issues = [...('problem' in d ? [`DEBIT_${d.problem}`] : []), ...('problem' in c ? [`CREDIT_${c.problem}`] : [])];
     if (issues.length > 0) return { amount: null, issues };
     const [dc, cc] = [amountCents((d as { amount: string }).amount), amountCents((c as { amount: string }).amount)];
@@ -185,7 +188,16 @@ function settle(row: CandidateRow) {
   row.disposition = row.issues.length === 0 ? 'accepted' : 'unresolved';
 }
 
-function classifyRows(book: OpeningWorkbook, indexed: Sheet, selection: ImportSelection): CandidateRow[] {
+/** How a recognised client sheet is read: under its blank policy, and with the codes of its name-only accounts. */
+interface Recognition {
+  policy: boolean;
+  identity?: NameIdentity;
+}
+
+const unreadableIdentity = (cell: SourceCell | undefined) => Boolean(cell && (cell.formula || cell.cellType === 'e' || cell.cellType === 'b' || cell.cellType === 'd'));
+
+function classifyRows(book: OpeningWorkbook, indexed: Sheet, selection: ImportSelection, recognition: Recognition = { policy: false }): CandidateRow[] {
+  const named = new Map((recognition.identity?.rows ?? []).map((r) => [r.sourceRowNumber, r]));
   const amountColumns = amountColumnsOf(selection);
   const rows: CandidateRow[] = [];
   for (const [rowNumber, cells] of indexed.byRow) {
@@ -207,12 +219,16 @@ function classifyRows(book: OpeningWorkbook, indexed: Sheet, selection: ImportSe
     let description = '';
     if (combined) issues.push('COMBINED_LAYOUT_PENDING');
     else {
-      accountCode = cellText(cells.get(selection.codeColumn as number));
-      description = cellText(cells.get(selection.descriptionColumn as number)) ?? '';
+      const [codeCell, nameCell] = [cells.get(selection.codeColumn as number), cells.get(selection.descriptionColumn as number)];
+      accountCode = cellText(codeCell);
+      description = cellText(nameCell) ?? '';
+      const listed = named.get(rowNumber);
+      if (accountCode === null && listed && listed.rawName === description) accountCode = listed.generatedCode;
       if (accountCode === null) issues.push('ACCOUNT_CODE_MISSING');
       if (description === '') issues.push('DESCRIPTION_MISSING');
+      if (recognition.policy && (unreadableIdentity(codeCell) || unreadableIdentity(nameCell))) issues.push('ACCOUNT_IDENTITY_UNREADABLE');
     }
-    const reading = amountOf(selection, cells);
+    const reading = amountOf(selection, cells, recognition.policy);
     issues.push(...reading.issues);
     rows.push({
       id,
@@ -458,10 +474,21 @@ export function sourceOfDraft(draft: ReviewDraft, issues: readonly string[], sou
 
 // ---- The selection as stored ---------------------------------------------------------------
 
-/** The selection in its record's member order, with the measure evidence and without the recognition records. */
-export function storedSelection(selection: ImportSelection, evidence: MeasureSelectionEvidence | undefined): StoredSelection {
+/**
+ * The selection in its record's member order, as one constructor writes it
+ * every time (an unchanged re-review takes the same fingerprint): the
+ * recognition records and measure evidence given, nothing carried over.
+ */
+export function storedSelection(
+  selection: ImportSelection,
+  evidence: MeasureSelectionEvidence | undefined,
+  policy?: BlankPolicy | null,
+  identity?: NameIdentity | null,
+): StoredSelection {
   const s = selection;
   const out: Record<string, unknown> = {};
+  if (policy) out.recognizedBlankPolicy = policy;
+  if (identity) out.nameOnlyIdentity = identity;
   if (evidence) out.measureEvidence = evidence;
   Object.assign(out, { role: s.role, provider: s.provider, sheetName: s.sheetName, balanceDate: s.balanceDate, reportDate: s.reportDate });
   if (s.reportDateEvidence) out.reportDateEvidence = s.reportDateEvidence;
@@ -481,11 +508,22 @@ export function storedSelection(selection: ImportSelection, evidence: MeasureSel
   return out as unknown as StoredSelection;
 }
 
-/** The text the selection fingerprint is taken over. */
-export function fingerprintInput(selection: StoredSelection, precisionVersion: 1 | undefined, context: unknown): string {
-  if (context !== undefined) return JSON.stringify({ selection, precisionVersion, casewarePrecisionContext: context });
-  if (precisionVersion !== undefined) return JSON.stringify({ selection, precisionVersion });
-  return JSON.stringify(selection);
+/** The value the selection fingerprint is taken over: the selection, with the precision version and context when there are any. */
+export function fingerprintSubject(selection: StoredSelection, precisionVersion: 1 | undefined, context: unknown): unknown {
+  if (context !== undefined) return { selection, precisionVersion, casewarePrecisionContext: context };
+  if (precisionVersion !== undefined) return { selection, precisionVersion };
+  return selection;
+}
+
+/** The plain text the selection fingerprint is taken over when nothing in it is sealed. */
+export const fingerprintInput = (selection: StoredSelection, precisionVersion: 1 | undefined, context: unknown): string =>
+  JSON.stringify(fingerprintSubject(selection, precisionVersion, context));
+
+/** The selection fingerprint: sealed and canonical under a blank policy or retained zeros, else over the plain text. */
+export function selectionFingerprintOf(selection: StoredSelection, precisionVersion: 1 | undefined, context: { retainedZeroVersion?: number } | undefined): Promise<string> {
+  const subject = fingerprintSubject(selection, precisionVersion, context);
+  if (selection.recognizedBlankPolicy !== undefined || context?.retainedZeroVersion === 1) return sealedFingerprint(subject);
+  return sha256Hex(new TextEncoder().encode(JSON.stringify(subject)));
 }
 
 // ---- Building ---------------------------------------------------------------------------
@@ -503,7 +541,8 @@ async function buildCandidate(book: OpeningWorkbook, selection: ImportSelection,
   const issues = new Set<string>(selectionIssues(sheet, selection, balanceDate));
   const measured = measureEvidence(sheet, selection, book.byteFingerprint);
   for (const issue of measured.issues) issues.add(issue);
-  const stored = storedSelection(selection, measured.evidence);
+  // A client sheet whose own headings make it a complete trial balance reads its blank amounts as zero.
+  let policy = issues.size === 0 ? deriveBlankPolicy(sheet, selection, measured.evidence, book.byteFingerprint, choices.scope) : null;
   if (book.role !== selection.role) issues.add('WRONG_SOURCE_ROLE');
   if (choices.basename.trim() === '' || /[/\\]/.test(choices.basename)) issues.add('SOURCE_NAME_INVALID');
 
@@ -514,9 +553,26 @@ async function buildCandidate(book: OpeningWorkbook, selection: ImportSelection,
   // rather than offer rows the native check would not re-derive.
   if (casewareReportLayout(sheet, headerCells)) issues.add('CASEWARE_REPORT_RECOGNITION_REQUIRED');
 
-  let rows = classifyRows(book, indexed, selection);
-  if (selection.combinedColumn !== null) splitCombined(rows, selection);
-  classifyReportTotals(rows, selection);
+  const readRows = (reading: ImportSelection, recognition?: Recognition) => {
+    const read = classifyRows(book, indexed, reading, recognition);
+    if (reading.combinedColumn !== null) splitCombined(read, reading);
+    classifyReportTotals(read, reading);
+    return read;
+  };
+  let reading: ImportSelection = policy ? { ...selection, blankAsZero: true } : selection;
+  let rows = readRows(reading, { policy: policy !== null });
+  let identity: NameIdentity | null = null;
+  if (policy && !policyFitsRows(policy, rows, reading)) {
+    policy = null;
+    reading = selection;
+    rows = readRows(reading);
+  }
+  if (policy) {
+    identity = deriveNameIdentity(rows, reading, book.byteFingerprint, false);
+    if (identity) rows = readRows(reading, { policy: true, identity });
+  }
+  const stored = storedSelection(reading, measured.evidence, policy, identity);
+  selection = reading;
   const rescued = exactRescue(rows, selection);
   const precise = rescued.some((r) => r.disposition === 'accepted' && r.amount !== null && !isJournalReady(r.amount));
   const precisionVersion = precise ? 1 : undefined;
@@ -527,7 +583,7 @@ async function buildCandidate(book: OpeningWorkbook, selection: ImportSelection,
   const all = [...issues];
   if (blocksDraft(all)) return { issues: all, rows, draft: null, source: null };
 
-  const selectionFingerprint = await sha256Hex(new TextEncoder().encode(fingerprintInput(stored, precisionVersion, undefined)));
+  const selectionFingerprint = await selectionFingerprintOf(stored, precisionVersion, undefined);
   const draft: ReviewDraft = {
     ...(precisionVersion ? { precisionVersion } : {}),
     role: selection.role,

@@ -9,3 +9,5 @@ export * from './mapping';
 export * from './ordering';
 export * from './candidate';
 export * from './review';
+export * from './seal';
+export * from './blankPolicy';

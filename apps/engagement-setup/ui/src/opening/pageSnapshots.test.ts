@@ -100,6 +100,19 @@ const CASES: Case[] = [
   },
   { name: 'prior signed source', kind: 'source', selection: prior(), rows: [SIGNED, ['1000', 'Cash', 70], ['2000', 'Loan', -70]] },
   {
+    name: 'client source recognised from its own headings, blanks as zero and a name-only account',
+    kind: 'source',
+    selection: client({ headerRow: 3, firstDataRow: 4 }),
+    rows: [['Trial balance'], ['Acme (Pty) Ltd'], ['Account', 'Description', 'Balance at 28 February 2023'], ['1000', 'Cash', 100], ['1100', 'Petty cash', null], [null, 'Cash on hand', 25], ['2000', 'Loan', -125]],
+  },
+  {
+    name: 'client draft recognised from its own headings with precise amounts and a decided row',
+    kind: 'draft',
+    steps: [['exclude', 2]],
+    selection: client({ headerRow: 2, firstDataRow: 3 }),
+    rows: [['Final Trial Balance'], ['Account', 'Description', 'Balance at 28 February 2023'], ['1000', 'Cash', 100.125], [null, 'Caf\u00e9 sales', -100.125], [null, 'Notes', 'n/a']],
+  },
+  {
     name: 'client draft after two decisions and an undo',
     kind: 'draft',
     steps: [['accept', 1], ['exclude', 2], ['undo', 2]],
