@@ -2,7 +2,8 @@
 // on a scratch papers root with the open dialog scripted: a prior-year trial
 // balance read, its reading corrected, one row decided, the review draft
 // saved and reopened, then accepted into the paper on disk; the leave guard;
-// a header edit that asks for a new review; and a reading already accepted.
+// a header edit that asks for a new review; a reading already accepted; and
+// a client trial balance recognised from its own headings.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
@@ -143,6 +144,44 @@ describe('the import overlay', () => {
       // Excluding changes the rows, so this one is a new source; undo returns the first reading.
       await overlay.locator('tr[data-row="3"]').getByRole('button', { name: 'Undo decision' }).click();
       await overlay.locator('tr[data-row="3"]').getByText('Needs review').waitFor();
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('reads a client trial balance titled as such with its blanks as zero and a name-only account', async () => {
+    const world = papersRoot();
+    const file = writeWorkbook(join(world.papers, 'named-tb.xlsx'), [
+      {
+        name: 'TB',
+        rows: [['Trial balance'], ['Acme (Pty) Ltd'], ['Account', 'Description', 'Balance at 28 February 2023'], ['1000', 'Cash', 100], ['1100', 'Petty cash', null], [null, 'Cash on hand', 25], ['2000', 'Loan', -125]],
+      },
+    ]);
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers }, dialogAnswers: [file, file] });
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+      for (const round of [1, 2]) {
+        await page.getByRole('button', { name: 'Import client source' }).click();
+        const overlay = page.getByRole('dialog', { name: 'Import client opening balances' });
+        await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+        await overlay.getByText('Workbook: named-tb.xlsx').waitFor();
+        await overlay.locator('tr[data-row="6"]').getByText('CASH-ON-HAND derived from name (source code blank)').waitFor();
+        assert.equal(await overlay.locator('tr[data-row="5"] td').nth(3).textContent(), '0.00');
+        if (round === 1) {
+          await overlay.getByRole('button', { name: 'Accept source' }).click();
+          await page.getByText('Client balances at 28 February 2023 added: 4 accounts from named-tb.xlsx.', { exact: true }).waitFor();
+          const source = await waitFor(() => stored(world.paperFile)?.clientSource, 'the client source on disk');
+          assert.equal(source.selection.blankAsZero, true);
+          assert.deepEqual(source.selection.recognizedBlankPolicy.rowNumbers, [4, 5, 6, 7]);
+          assert.deepEqual(source.selection.nameOnlyIdentity.rows, [{ generatedCode: 'CASH-ON-HAND', rawName: 'Cash on hand', sourceRowNumber: 6 }]);
+        } else {
+          // The sealed reading is taken again identically.
+          await overlay.getByText('source already accepted. The accepted source has not changed.').waitFor();
+        }
+      }
     } finally {
       await app.stop();
       world.cleanup();

@@ -238,6 +238,8 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   }
 
   const draft = candidate?.draft ?? null;
+  // Codes generated for accounts the source lists by name only, by row.
+  const nameCodes = new Map((draft?.selection.nameOnlyIdentity?.rows ?? []).map((r) => [r.sourceRowNumber, r.generatedCode]));
 
   function applyDraft(next: ReviewDraft) {
     setCandidate(offered(candidateFromDraft(next, nextRevision), acceptedSource));
@@ -431,7 +433,10 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
               {shown.map((row) => (
                 <tr key={row.id} data-row={row.sourceRowNumber}>
                   <td>{row.sourceRowNumber}</td>
-                  <td>{row.accountCode ?? ''}</td>
+                  <td>
+                    {row.accountCode ?? ''}
+                    {row.accountCode !== null && nameCodes.get(row.sourceRowNumber) === row.accountCode ? ' derived from name (source code blank)' : ''}
+                  </td>
                   <td>{row.description}</td>
                   <td>{listAmount(row.amount)}</td>
                   <td>{rowStatusLabel(row)}</td>
