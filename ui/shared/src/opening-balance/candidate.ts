@@ -6,12 +6,13 @@
 
 import { sha256Hex } from '../loan-model/workbook/ledgerWorkbook';
 import { codeAndNameCandidates } from './accountText';
+import { casewareRecognition, classifyCasewareRows, type CasewarePrecisionContext } from './caseware';
 import { deriveBlankPolicy, deriveNameIdentity, policyFitsRows, type BlankPolicy, type NameIdentity } from './blankPolicy';
 import { amountCents, centsToAmount, isJournalReady, parseExactAmount, readAmount, readExactAmount, sumExactAmounts, type AmountOptions } from './amounts';
 import { percentEncode } from './mapping';
 import { measureEvidence, type MeasureSelectionEvidence } from './proposal';
 import { sealedFingerprint } from './seal';
-import { hasWorkingTrialBalanceHeadings, selectionIssues, type ImportSelection } from './selection';
+import { selectionIssues, type ImportSelection } from './selection';
 import type { OpeningWorkbook, SourceCell, SourceSheet } from './workbook';
 
 export type Disposition = 'accepted' | 'excluded' | 'unresolved' | 'retainedZero';
@@ -65,8 +66,8 @@ export type ProfitRepresentation =
 export type ClosingBasis = 'unclosed' | 'closed' | 'partlyClosed' | 'uncertain';
 
 interface SnapshotCommon {
+  casewarePrecisionContext?: CasewarePrecisionContext;
   precisionVersion?: 1;
-  casewarePrecisionContext?: unknown;
   role: string;
   auditStatus: string;
   basename: string;
@@ -520,20 +521,13 @@ export const fingerprintInput = (selection: StoredSelection, precisionVersion: 1
   JSON.stringify(fingerprintSubject(selection, precisionVersion, context));
 
 /** The selection fingerprint: sealed and canonical under a blank policy or retained zeros, else over the plain text. */
-export function selectionFingerprintOf(selection: StoredSelection, precisionVersion: 1 | undefined, context: { retainedZeroVersion?: number } | undefined): Promise<string> {
+export function selectionFingerprintOf(selection: StoredSelection, precisionVersion: 1 | undefined, context: CasewarePrecisionContext | undefined): Promise<string> {
   const subject = fingerprintSubject(selection, precisionVersion, context);
-  if (selection.recognizedBlankPolicy !== undefined || context?.retainedZeroVersion === 1) return sealedFingerprint(subject);
+  if (selection.recognizedBlankPolicy !== undefined || (context as { retainedZeroVersion?: number } | undefined)?.retainedZeroVersion === 1) return sealedFingerprint(subject);
   return sha256Hex(new TextEncoder().encode(JSON.stringify(subject)));
 }
 
 // ---- Building ---------------------------------------------------------------------------
-
-const FINAL_TB_TITLE = /^(?:final )?trial balance$/;
-
-function casewareReportLayout(sheet: SourceSheet, headerCells: readonly SourceCell[]): boolean {
-  const titled = sheet.cells.some((c) => /(?:^|\s)final trial balance(?:$|\s)/.test(lower(c.formatted)) || FINAL_TB_TITLE.test(lower(c.formatted)));
-  return titled && headerCells.some((c) => /^rep(?:\s|$)/.test(lower(c.formatted))) && hasWorkingTrialBalanceHeadings(headerCells);
-}
 
 async function buildCandidate(book: OpeningWorkbook, selection: ImportSelection, balanceDate: string, choices: CandidateChoices, sourceRevision: number): Promise<Candidate> {
   const sheet = book.sheets.find((s) => s.sheetName === selection.sheetName);
@@ -548,13 +542,15 @@ async function buildCandidate(book: OpeningWorkbook, selection: ImportSelection,
 
   const indexed = indexSheet(sheet);
   const headerCells = selection.headerRow === null ? [] : [...(indexed.byRow.get(selection.headerRow)?.values() ?? [])].sort((a, b) => a.columnNumber - b.columnNumber);
-  // CaseWare working trial balance reports are classified by their report
-  // groups; this build does not classify them yet, so it holds them back
-  // rather than offer rows the native check would not re-derive.
-  if (casewareReportLayout(sheet, headerCells)) issues.add('CASEWARE_REPORT_RECOGNITION_REQUIRED');
+  // A CaseWare working trial balance report is read only once it is recognised as a final one.
+  const caseware = casewareRecognition(sheet, selection, headerCells);
+  const context = caseware.context ?? undefined;
+  if (caseware.shape && !context) issues.add('CASEWARE_REPORT_RECOGNITION_REQUIRED');
 
+  const periodOpen = issues.size > 0 || !selection.confirmed;
   const readRows = (reading: ImportSelection, recognition?: Recognition) => {
     const read = classifyRows(book, indexed, reading, recognition);
+    if (context) return classifyCasewareRows(read, reading, headerCells, context, periodOpen);
     if (reading.combinedColumn !== null) splitCombined(read, reading);
     classifyReportTotals(read, reading);
     return read;
@@ -574,17 +570,18 @@ async function buildCandidate(book: OpeningWorkbook, selection: ImportSelection,
   const stored = storedSelection(reading, measured.evidence, policy, identity);
   selection = reading;
   const rescued = exactRescue(rows, selection);
-  const precise = rescued.some((r) => r.disposition === 'accepted' && r.amount !== null && !isJournalReady(r.amount));
+  const precise = context !== undefined || rescued.some((r) => r.disposition === 'accepted' && r.amount !== null && !isJournalReady(r.amount));
   const precisionVersion = precise ? 1 : undefined;
-  if (precise) rows = corroborate(rescued, selection);
+  if (precise && !context) rows = corroborate(rescued, selection);
 
   const summary = summaryIssues(rows, selection, headerCells, choices.scope);
   for (const issue of summary) issues.add(issue);
   const all = [...issues];
   if (blocksDraft(all)) return { issues: all, rows, draft: null, source: null };
 
-  const selectionFingerprint = await selectionFingerprintOf(stored, precisionVersion, undefined);
+  const selectionFingerprint = await selectionFingerprintOf(stored, precisionVersion, context);
   const draft: ReviewDraft = {
+    ...(context ? { casewarePrecisionContext: context } : {}),
     ...(precisionVersion ? { precisionVersion } : {}),
     role: selection.role,
     auditStatus: selection.role === 'priorAuditedClosing' ? 'audited' : 'unaudited',

@@ -11,3 +11,4 @@ export * from './candidate';
 export * from './review';
 export * from './seal';
 export * from './blankPolicy';
+export * from './caseware';

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { buildClientCandidate, type CandidateRow, type ReviewDraft } from './candidate';
+import { buildClientCandidate, buildPriorCandidate, type CandidateRow, type ReviewDraft } from './candidate';
+import { CASEWARE_ROWS, casewareSelection, casewareWorkbook } from './casewareFixture';
 import {
   candidateFromDraft,
   decideRow,
@@ -9,6 +10,7 @@ import {
   supportingColumnCheck,
   trialBalanceControls,
   undoRowDecision,
+  RECHECK_REASON,
   UNDO_REASON,
 } from './review';
 import type { ImportSelection } from './selection';
@@ -141,6 +143,35 @@ describe('the review revision over a whole draft', () => {
     expect(source).toMatchObject({ sourceRevision: 3, acceptedTotal: '0' });
     expect(Object.keys(source).slice(4, 7)).toEqual(['selectionFingerprint', 'sourceRevision', 'selection']);
     expect(candidateFromDraft(draft, 2 ** 53).source).toBeNull();
+  });
+});
+
+describe('the report-group recheck of a CaseWare report', () => {
+  it('settles waiting groups after an account decision and records the change on a row with corrections', async () => {
+    const rows = CASEWARE_ROWS.map((r) => (r[0] === '1100 Debtors' ? ['Debtors', 50, 0, 0, 50] : r));
+    const book = await readOpeningWorkbook(casewareWorkbook(rows), 'priorAuditedClosing');
+    const built = await buildPriorCandidate(book, casewareSelection(DATE), DATE, { basename: 'wtb.xlsx', scope: 'unknown', profitRepresentation: 'unknown', closingBasis: 'uncertain' }, 1);
+    const byRow = (d: ReviewDraft, n: number) => d.rows.find((r) => r.sourceRowNumber === n)!;
+    const draft = built.draft!;
+    expect([4, 5].map((n) => byRow(draft, n).issues)).toEqual([['CASEWARE_GROUP_DETAIL_NEEDS_REVIEW'], ['CASEWARE_GROUP_DETAIL_NEEDS_REVIEW']]);
+    expect(trialBalanceControls(draft.rows, draft.selection, built.issues).text).toBe('Balance check pending: 1 decision and 2 automatic rechecks.');
+
+    const excluded = decideRow(draft, byRow(draft, 5).id, { disposition: 'excluded', reason: 'Heading only' }).draft!;
+    const undone = undoRowDecision(excluded, byRow(draft, 5).id).draft!;
+    expect(byRow(undone, 5)).toMatchObject({ disposition: 'unresolved', issues: ['CASEWARE_GROUP_DETAIL_NEEDS_REVIEW'] });
+    const decided = decideRow(undone, byRow(draft, 7).id, { disposition: 'accepted', accountCode: '1100', description: 'Debtors', reason: 'Debtors per ledger' }).draft!;
+    expect(byRow(decided, 4)).toMatchObject({ disposition: 'excluded', issues: expect.arrayContaining(['CASEWARE_GROUP_CONTROL']) });
+    expect(byRow(decided, 4).corrections).toBeUndefined();
+    const group = byRow(decided, 5);
+    expect(group.disposition).toBe('excluded');
+    expect(group.corrections!.map((c) => [c.revision, c.reason])).toEqual([
+      [1, 'Heading only'],
+      [2, UNDO_REASON],
+      [4, RECHECK_REASON],
+    ]);
+    expect(group.corrections![2].before.disposition).toBe('unresolved');
+    expect(decided.reviewRevision).toBe(4);
+    expect(candidateFromDraft(decided, 1).source).toMatchObject({ acceptedTotal: '270' });
   });
 });
 

@@ -3,6 +3,7 @@
 // and the checks shown beside the rows. Every function here is pure.
 
 import { readAmount, readExactAmount, sumExactAmounts, parseExactAmount } from './amounts';
+import { classifyGroups } from './caseware';
 import {
   blocksDraft,
   sourceOfDraft,
@@ -46,13 +47,24 @@ const withState = (row: CandidateRow, state: RowState): CandidateRow => {
 const lastRevision = (row: CandidateRow) => row.corrections?.at(-1)?.revision ?? 0;
 const largestRevision = (rows: readonly CandidateRow[]) => rows.reduce((most, r) => Math.max(most, lastRevision(r)), 0);
 
+const sameState = (a: RowState, b: RowState) => JSON.stringify(a) === JSON.stringify(b);
+
 /**
- * Report groups are checked again after an account decision. Only a
- * worksheet classified by its report groups has any; this build classifies
- * none, so the rows come back as they are.
+ * Report groups are checked again after every decision and undo: a group
+ * line of a CaseWare report settles (or waits again) as its accounts do. A
+ * row that already has corrections records the change as one more, above
+ * every row's last entry; a row without corrections just changes.
  */
-function recheckReportGroups(rows: CandidateRow[]): CandidateRow[] {
-  return rows;
+function recheckReportGroups(draft: ReviewDraft, rows: CandidateRow[]): CandidateRow[] {
+  if (!draft.casewarePrecisionContext) return rows;
+  const rechecked = classifyGroups(rows, draft.selection);
+  const revision = largestRevision(rows) + 1;
+  return rechecked.map((row, i) => {
+    const before = stateOf(rows[i]);
+    const after = stateOf(row);
+    if (row === rows[i] || sameState(before, after) || (rows[i].corrections ?? []).length === 0) return row;
+    return { ...row, corrections: [...(rows[i].corrections ?? []), { revision, reason: RECHECK_REASON, before, after }] };
+  });
 }
 
 /** Applies a decision to a row of the draft: the new draft, or the refusal's code. */
@@ -80,7 +92,7 @@ export function decideRow(draft: ReviewDraft, rowId: string, decision: RowDecisi
   } else after.issues = ['MANUALLY_EXCLUDED'];
   const decided = withState(row, after);
   decided.corrections = [...(row.corrections ?? []), { revision, reason, before, after }];
-  const rows = recheckReportGroups(draft.rows.map((r, i) => (i === index ? decided : r)));
+  const rows = recheckReportGroups(draft, draft.rows.map((r, i) => (i === index ? decided : r)));
   return { draft: { ...draft, rows, reviewRevision: Math.max(revision, largestRevision(rows)) } };
 }
 
@@ -94,7 +106,7 @@ export function undoRowDecision(draft: ReviewDraft, rowId: string): ReviewResult
   const current = stateOf(row);
   const restored = withState(row, last.before);
   restored.corrections = [...(row.corrections ?? []), { revision: last.revision + 1, reason: UNDO_REASON, before: current, after: { ...last.before, issues: [...last.before.issues] } }];
-  const rows = recheckReportGroups(draft.rows.map((r, i) => (i === index ? restored : r)));
+  const rows = recheckReportGroups(draft, draft.rows.map((r, i) => (i === index ? restored : r)));
   return { draft: { ...draft, rows, reviewRevision: Math.max(draft.reviewRevision + 1, largestRevision(rows)) } };
 }
 

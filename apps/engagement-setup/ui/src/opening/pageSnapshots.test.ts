@@ -15,6 +15,7 @@ import {
   type ReviewDraft,
   undoRowDecision,
 } from '@ledvik/ui-shared/opening-balance';
+import { CASEWARE_ROWS, casewareSelection, casewareWorkbook } from '../../../../../ui/shared/src/opening-balance/casewareFixture';
 import { row, workbookBytes } from '../../../../../ui/shared/src/opening-balance/workbookFixture';
 
 const FILE = new URL('../../../src/opening_balance/source/fixtures/page_snapshots.json', import.meta.url);
@@ -50,6 +51,8 @@ interface Case {
   decide?: number;
   /** Further review steps on the draft, in order: accept or exclude the row at a position, or undo its last decision. */
   steps?: [action: 'accept' | 'exclude' | 'undo', position: number][];
+  /** A workbook of its own in place of the rows on a sheet "TB". */
+  workbook?: Uint8Array;
   kind: 'source' | 'draft';
 }
 
@@ -112,6 +115,47 @@ const CASES: Case[] = [
     selection: client({ headerRow: 2, firstDataRow: 3 }),
     rows: [['Final Trial Balance'], ['Account', 'Description', 'Balance at 28 February 2023'], ['1000', 'Cash', 100.125], [null, 'Caf\u00e9 sales', -100.125], [null, 'Notes', 'n/a']],
   },
+  { name: 'prior CaseWare report', kind: 'source', selection: casewareSelection(DATE), rows: [], workbook: casewareWorkbook() },
+  {
+    name: 'prior CaseWare draft with an account to decide under its groups',
+    kind: 'draft',
+    selection: casewareSelection(DATE),
+    rows: [],
+    workbook: casewareWorkbook(CASEWARE_ROWS.map((r) => (r[0] === '1100 Debtors' ? ['Debtors', 50, 0, 0, 50] : r))),
+  },
+  {
+    name: 'prior CaseWare draft with its undecided account decided and the groups rechecked',
+    kind: 'draft',
+    steps: [['accept', 3]],
+    selection: casewareSelection(DATE),
+    rows: [],
+    workbook: casewareWorkbook(CASEWARE_ROWS.map((r) => (r[0] === '1100 Debtors' ? ['Debtors', 50, 0, 0, 50] : r))),
+  },
+  {
+    name: 'prior CaseWare report with an audit adjustment account and twelve decimals',
+    kind: 'source',
+    selection: casewareSelection(DATE),
+    rows: [],
+    workbook: casewareWorkbook(
+      CASEWARE_ROWS.map((r) =>
+        r[0] === '1100 Debtors' ? ['AUD 123 Audit fees', 50, 0, 0, 50] : r[0] === '1000 Bank' ? ['1000 Bank', 100, 0, 0, 99.999999999999] : r[0] === '1.1 Current assets'
+            ? ['1.1 Current assets', null, null, null, 149.999999999999]
+            : r[0] === '1 Assets'
+              ? ['1 Assets', null, null, null, 349.999999999999]
+              : r[0] === 'Net Income (Loss)'
+                ? ['Net Income (Loss)', null, null, null, 269.999999999999]
+                : r,
+      ),
+    ),
+  },
+  {
+    name: 'prior CaseWare draft with a group that does not add up and a group excluded by hand then undone',
+    kind: 'draft',
+    steps: [['exclude', 4], ['undo', 4], ['exclude', 0]],
+    selection: casewareSelection(DATE),
+    rows: [],
+    workbook: casewareWorkbook(CASEWARE_ROWS.map((r) => (r[0] === '1500 Equipment' ? ['1500 Equipment', 199, 0, 0, 199] : r))),
+  },
   {
     name: 'client draft after two decisions and an undo',
     kind: 'draft',
@@ -129,7 +173,8 @@ const CASES: Case[] = [
 ];
 
 async function build(c: Case): Promise<unknown> {
-  const book = await readOpeningWorkbook(workbookBytes({ sheets: [{ name: 'TB', rows: c.rows.map((v, i) => row(i + 1, v)).join('') }] }), c.selection.role);
+  const bytes = c.workbook ?? workbookBytes({ sheets: [{ name: 'TB', rows: c.rows.map((v, i) => row(i + 1, v)).join('') }] });
+  const book = await readOpeningWorkbook(bytes, c.selection.role);
   const make = c.selection.role === 'priorAuditedClosing' ? buildPriorCandidate : buildClientCandidate;
   const candidate = await make(book, c.selection, DATE, CHOICES, 1);
   if (c.kind === 'source') {
@@ -148,7 +193,7 @@ async function build(c: Case): Promise<unknown> {
     const result =
       action === 'undo'
         ? undoRowDecision(draft, id)
-        : decideRow(draft, id, action === 'accept' ? { disposition: 'accepted', accountCode: `9${position}00`, reason: 'Agreed to the ledger' } : { disposition: 'excluded', reason: 'Not an account' });
+        : decideRow(draft, id, action === 'accept' ? { disposition: 'accepted', accountCode: `9${position}00`, description: draft.rows[position].description || 'Named by hand', reason: 'Agreed to the ledger' } : { disposition: 'excluded', reason: 'Not an account' });
     if (!result.draft) throw new Error(result.error);
     draft = result.draft;
   }
