@@ -3,7 +3,8 @@
 // balance read, its reading corrected, one row decided, the review draft
 // saved and reopened, then accepted into the paper on disk; the leave guard;
 // a header edit that asks for a new review; a reading already accepted; and
-// a client trial balance recognised from its own headings.
+// a client trial balance recognised from its own headings; and an audited
+// CaseWare report classified by its report groups.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
@@ -144,6 +145,63 @@ describe('the import overlay', () => {
       // Excluding changes the rows, so this one is a new source; undo returns the first reading.
       await overlay.locator('tr[data-row="3"]').getByRole('button', { name: 'Undo decision' }).click();
       await overlay.locator('tr[data-row="3"]').getByText('Needs review').waitFor();
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('classifies an audited CaseWare report by its groups and accepts it with its precision context', async () => {
+    const world = papersRoot();
+    const rows = [
+      ['Final Trial Balance - Acme'],
+      ['Year end: February 28, 2023'],
+      ['Account', 'Prelim', "Adj's", 'Reclass', 'Rep'],
+      ['1 Assets', null, null, null, 350],
+      ['1.1 Current assets', null, null, null, 150],
+      ['1000 Bank', 100, 0, 0, 100],
+      ['Debtors', 50, 0, 0, 50],
+      ['1.2 Non-current assets', null, null, null, 200],
+      ['1500 Equipment', 200, 0, 0, 200],
+      ['2 Liabilities', null, null, null, -80],
+      ['2000 Trade creditors', -80, 0, 0, -80],
+      ['Printed 01/03/2023 10:15'],
+      ['Net Income (Loss)', null, null, null, 270],
+    ];
+    const file = writeWorkbook(join(world.papers, 'wtb.xlsx'), [{ name: 'WTB', rows, bold: [4, 5, 8, 10] }]);
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers }, dialogAnswers: [file] });
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+      await page.getByRole('button', { name: 'Import audited source' }).click();
+      const overlay = page.getByRole('dialog', { name: 'Import audited CaseWare TB' });
+      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+      await overlay.getByText('Workbook: wtb.xlsx').waitFor();
+      if ((await overlay.locator('tr[data-row]').count()) === 0) {
+        if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
+        await overlay.getByLabel('The date and columns are confirmed').check();
+        await overlay.getByRole('button', { name: 'Review selected source' }).click();
+      }
+      // The account without a code waits; its groups wait with it.
+      await overlay.getByRole('tab', { name: 'Needs review' }).click();
+      const debtors = overlay.locator('tr[data-row="7"]');
+      await debtors.getByText('Check account code and description').waitFor();
+      await overlay.getByText('Balance check pending: 1 decision and 2 automatic rechecks.').waitFor();
+      await debtors.getByRole('button', { name: 'Correct / decide' }).click();
+      const editor = overlay.getByRole('group', { name: 'Row decision' });
+      await editor.getByLabel('Account code').fill('1100');
+      await editor.getByLabel('Description').fill('Debtors');
+      await editor.getByLabel('Reason').fill('Debtors per the ledger');
+      await editor.getByRole('button', { name: 'Apply decision' }).click();
+      await overlay.getByText('Not balanced: R 270.00').waitFor();
+      await overlay.getByRole('tab', { name: 'Report totals and other rows' }).click();
+      await overlay.locator('tr[data-row="5"]').getByText('Report subtotal — underlying account detail reconciles.').waitFor();
+      await overlay.locator('tr[data-row="13"]').getByText('Profit summary control').waitFor();
+      await overlay.getByRole('button', { name: 'Accept source' }).click();
+      await page.getByText('Audited balances at 28 February 2023 added: 4 accounts from wtb.xlsx.', { exact: true }).waitFor();
+      const source = await waitFor(() => stored(world.paperFile)?.priorSource, 'the CaseWare source on disk');
+      assert.deepEqual([source.precisionVersion, source.casewarePrecisionContext, source.acceptedTotal], [1, { displaySubtotalVersion: 1, nestedDisplaySubtotalVersion: 1, reportingColumns: [5] }, '270']);
     } finally {
       await app.stop();
       world.cleanup();
