@@ -7,6 +7,7 @@
 import { sha256Hex } from '../loan-model/workbook/ledgerWorkbook';
 import { codeAndNameCandidates } from './accountText';
 import { casewareRecognition, classifyCasewareRows, type CasewarePrecisionContext } from './caseware';
+import { findPageFurniture } from './furniture';
 import { deriveBlankPolicy, deriveNameIdentity, policyFitsRows, type BlankPolicy, type NameIdentity } from './blankPolicy';
 import { amountCents, centsToAmount, isJournalReady, parseExactAmount, readAmount, readExactAmount, sumExactAmounts, type AmountOptions } from './amounts';
 import { percentEncode } from './mapping';
@@ -551,7 +552,13 @@ async function buildCandidate(book: OpeningWorkbook, selection: ImportSelection,
   const readRows = (reading: ImportSelection, recognition?: Recognition) => {
     const read = classifyRows(book, indexed, reading, recognition);
     if (context) return classifyCasewareRows(read, reading, headerCells, context, periodOpen);
-    if (reading.combinedColumn !== null) splitCombined(read, reading);
+    if (reading.combinedColumn !== null) {
+      const furniture = findPageFurniture(reading, headerCells, read);
+      for (const row of read) {
+        if (furniture.has(row.sourceRowNumber)) Object.assign(row, { accountCode: null, amount: null, issues: ['REPEATED_TB_PAGE_FURNITURE'], disposition: 'excluded' });
+      }
+      splitCombined(read, reading);
+    }
     classifyReportTotals(read, reading);
     return read;
   };

@@ -12,3 +12,4 @@ export * from './review';
 export * from './seal';
 export * from './blankPolicy';
 export * from './caseware';
+export * from './furniture';

@@ -157,6 +157,23 @@ const CASES: Case[] = [
     workbook: casewareWorkbook(CASEWARE_ROWS.map((r) => (r[0] === '1500 Equipment' ? ['1500 Equipment', 199, 0, 0, 199] : r))),
   },
   {
+    name: 'client combined source with repeated page headings',
+    kind: 'source',
+    selection: client({ codeColumn: null, descriptionColumn: null, combinedColumn: 1, signedBalanceColumn: 2 }),
+    rows: [
+      ['Account', 'Balance 28 Feb 2023', 'Notes'],
+      ['1000 Cash at bank', 10, null],
+      ['Acme (Pty) Ltd', '01/03/2023 10:15:00'],
+      ['Trial Balance', 'Page 2 of 3'],
+      ['Account', 'Balance 28 Feb 2023', 'Notes'],
+      ['2000 Trade payables', -4, null],
+      ['Acme (Pty) Ltd', '01/03/2023 10:15:00'],
+      ['Trial Balance', 'Page 3 of 3'],
+      ['Account', 'Balance 28 Feb 2023', 'Notes'],
+      ['3000 Loan', -6, null],
+    ],
+  },
+  {
     name: 'client draft after two decisions and an undo',
     kind: 'draft',
     steps: [['accept', 1], ['exclude', 2], ['undo', 2]],
