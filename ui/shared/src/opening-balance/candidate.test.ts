@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { buildClientCandidate, buildPriorCandidate, fingerprintInput, rowId, type CandidateChoices } from './candidate';
 import type { ImportSelection } from './selection';
 import { readOpeningWorkbook, type SourceRole } from './workbook';
+import { sealedFingerprint } from './seal';
 import { CASEWARE_ROWS, casewareSelection, casewareWorkbook, type FixtureRows } from './casewareFixture';
 import { row, workbookBytes } from './workbookFixture';
 
@@ -223,6 +224,31 @@ describe('the candidate of the audited side', () => {
     return buildPriorCandidate(workbook, casewareSelection(DATE), DATE, choices(), 1);
   };
   const at = (rows: FixtureRows, n: number, values: FixtureRows[number]) => rows.map((r, i) => (i === n - 1 ? values : r));
+
+  it('keeps a zero group line as an unclassified zero row pinned by the fingerprints of the cells', async () => {
+    const rows = CASEWARE_ROWS.flatMap((r) => (r[0] === '1500 Equipment' ? [r, ['1.3 Other reserves', 0, 0, 0, '0.00']] : [r]));
+    const workbook = await readOpeningWorkbook(casewareWorkbook(rows, [4, 5, 8, 10, 12, 13]), 'priorAuditedClosing');
+    const candidate = await buildPriorCandidate(workbook, casewareSelection(DATE), DATE, choices(), 1);
+    const zero = candidate.rows.find((r) => r.sourceRowNumber === 10)!;
+    expect(zero).toMatchObject({ disposition: 'retainedZero', accountCode: null, amount: '0', confidence: 'ambiguous' });
+    expect(zero.issues).toContain('UNCLASSIFIED_ZERO_ROW');
+    const source = candidate.source!;
+    const context = source.casewarePrecisionContext!;
+    expect(Object.keys(context)).toEqual(['retainedZeroVersion', 'retainedZeroEvidence', 'displaySubtotalVersion', 'nestedDisplaySubtotalVersion', 'reportingColumns']);
+    expect(context.retainedZeroEvidence!.rows.map((r) => r.sourceRowNumber)).toEqual(source.rows.map((r) => r.sourceRowNumber));
+    expect(context.retainedZeroEvidence!.headerFingerprint).toBe(await sealedFingerprint(source.headerCells));
+    expect(source.selectionFingerprint).toBe(await sealedFingerprint({ selection: source.selection, precisionVersion: 1, casewarePrecisionContext: context }));
+    expect(source.acceptedTotal).toBe('270');
+
+    // A zero written as a word is not an explicit zero: the line is left for the user.
+    const formula = await readOpeningWorkbook(
+      casewareWorkbook(rows.map((r) => (r[0] === '1.3 Other reserves' ? ['1.3 Other reserves', 0, 0, 0, 'zero'] : r)), [4, 5, 8, 10, 12, 13]),
+      'priorAuditedClosing',
+    );
+    const left = await buildPriorCandidate(formula, casewareSelection(DATE), DATE, choices(), 1);
+    expect(left.rows.find((r) => r.sourceRowNumber === 10)!.disposition).toBe('unresolved');
+    expect(left.draft!.casewarePrecisionContext!.retainedZeroVersion).toBeUndefined();
+  });
 
   it.each([
     ['a group whose accounts do not add up to it', variant((rows) => at(rows, 9, ['1500 Equipment', 199, 0, 0, 199])), 8, 'unresolved', 'CASEWARE_GROUP_CONTROL_MISMATCH'],

@@ -8,6 +8,7 @@ import { sha256Hex } from '../loan-model/workbook/ledgerWorkbook';
 import { codeAndNameCandidates } from './accountText';
 import { casewareRecognition, classifyCasewareRows, type CasewarePrecisionContext } from './caseware';
 import { findPageFurniture } from './furniture';
+import { retainableRows, retainedZeroEvidence } from './retainedZero';
 import { deriveBlankPolicy, deriveNameIdentity, policyFitsRows, type BlankPolicy, type NameIdentity } from './blankPolicy';
 import { amountCents, centsToAmount, isJournalReady, parseExactAmount, readAmount, readExactAmount, sumExactAmounts, type AmountOptions } from './amounts';
 import { percentEncode } from './mapping';
@@ -524,11 +525,34 @@ export const fingerprintInput = (selection: StoredSelection, precisionVersion: 1
 /** The selection fingerprint: sealed and canonical under a blank policy or retained zeros, else over the plain text. */
 export function selectionFingerprintOf(selection: StoredSelection, precisionVersion: 1 | undefined, context: CasewarePrecisionContext | undefined): Promise<string> {
   const subject = fingerprintSubject(selection, precisionVersion, context);
-  if (selection.recognizedBlankPolicy !== undefined || (context as { retainedZeroVersion?: number } | undefined)?.retainedZeroVersion === 1) return sealedFingerprint(subject);
+  if (selection.recognizedBlankPolicy !== undefined || context?.retainedZeroVersion === 1) return sealedFingerprint(subject);
   return sha256Hex(new TextEncoder().encode(JSON.stringify(subject)));
 }
 
 // ---- Building ---------------------------------------------------------------------------
+
+/**
+ * The zero group lines of a CaseWare report kept as unclassified zero rows,
+ * and the context pinning them. Left out, so for the user to decide: a line
+ * whose hierarchy the native check might prove empty (a dotted code under two
+ * or more reported columns), and every line of a report where some proved
+ * group states zero, which could make a zero line its repeat.
+ */
+async function retainZeroRows(rows: CandidateRow[], selection: ImportSelection, headerCells: SourceCell[], context: CasewarePrecisionContext) {
+  const found = retainableRows(headerCells, rows, selection);
+  const reported = context.reportingColumns ?? [];
+  if (!found || found.rows.size === 0 || found.reported.join() !== reported.join()) return { rows, context };
+  const zeroControl = rows.some((r) => r.disposition === 'excluded' && r.issues.includes('CASEWARE_GROUP_CONTROL') && r.amount !== null && parseExactAmount(r.amount) === 0n);
+  if (zeroControl) return { rows, context };
+  const code = (r: CandidateRow) => (r.cells.find((c) => c.columnNumber === selection.combinedColumn)?.formatted.trim().split(/\s+/)[0] ?? '');
+  const kept = rows.map((r): CandidateRow => {
+    if (!found.rows.has(r.sourceRowNumber) || (reported.length >= 2 && code(r).includes('.'))) return r;
+    return { ...r, accountCode: null, amount: '0', confidence: 'ambiguous', disposition: 'retainedZero', issues: [...r.issues.filter((i) => i !== 'UNCLASSIFIED_ZERO_ROW'), 'UNCLASSIFIED_ZERO_ROW'] };
+  });
+  if (!kept.some((r) => r.disposition === 'retainedZero')) return { rows, context };
+  const evidence = await retainedZeroEvidence(headerCells, kept);
+  return { rows: kept, context: { retainedZeroVersion: 1, retainedZeroEvidence: evidence, ...context } as CasewarePrecisionContext };
+}
 
 async function buildCandidate(book: OpeningWorkbook, selection: ImportSelection, balanceDate: string, choices: CandidateChoices, sourceRevision: number): Promise<Candidate> {
   const sheet = book.sheets.find((s) => s.sheetName === selection.sheetName);
@@ -545,7 +569,7 @@ async function buildCandidate(book: OpeningWorkbook, selection: ImportSelection,
   const headerCells = selection.headerRow === null ? [] : [...(indexed.byRow.get(selection.headerRow)?.values() ?? [])].sort((a, b) => a.columnNumber - b.columnNumber);
   // A CaseWare working trial balance report is read only once it is recognised as a final one.
   const caseware = casewareRecognition(sheet, selection, headerCells);
-  const context = caseware.context ?? undefined;
+  let context = caseware.context ?? undefined;
   if (caseware.shape && !context) issues.add('CASEWARE_REPORT_RECOGNITION_REQUIRED');
 
   const periodOpen = issues.size > 0 || !selection.confirmed;
@@ -580,6 +604,11 @@ async function buildCandidate(book: OpeningWorkbook, selection: ImportSelection,
   const precise = context !== undefined || rescued.some((r) => r.disposition === 'accepted' && r.amount !== null && !isJournalReady(r.amount));
   const precisionVersion = precise ? 1 : undefined;
   if (precise && !context) rows = corroborate(rescued, selection);
+  if (context) {
+    const retained = await retainZeroRows(rows, selection, headerCells, context);
+    rows = retained.rows;
+    context = retained.context;
+  }
 
   const summary = summaryIssues(rows, selection, headerCells, choices.scope);
   for (const issue of summary) issues.add(issue);

@@ -7,10 +7,13 @@
 
 import { codeAndNameCandidates } from './accountText';
 import { parseExactAmount, readExactAmount } from './amounts';
+import type { RetainedZeroEvidence } from './retainedZero';
 import { hasWorkingTrialBalanceHeadings, type ImportSelection } from './selection';
 import type { SourceCell, SourceSheet } from './workbook';
 
 export interface CasewarePrecisionContext {
+  retainedZeroVersion?: 1;
+  retainedZeroEvidence?: RetainedZeroEvidence;
   displaySubtotalVersion: 1;
   nestedDisplaySubtotalVersion: 1;
   /** Omitted when empty. */
@@ -190,7 +193,7 @@ export function classifyGroups<R extends CasewareRow>(rows: R[], selection: Impo
   });
   groups.forEach((g, at) => {
     const row = rows[g.index];
-    if (row.confidence === 'manual') return;
+    if (row.confidence === 'manual' || row.disposition === 'retainedZero') return;
     const members = rows.slice(g.index + 1, ends[at]).filter((_r, k) => !groupRows.has(g.index + 1 + k));
     const accepted = members.filter((m) => m.disposition === 'accepted' && m.amount !== null);
     const base = row.issues.filter((i) => !GROUP_ISSUES.has(i) && !i.startsWith('CASEWARE_GROUP_'));

@@ -13,3 +13,4 @@ export * from './seal';
 export * from './blankPolicy';
 export * from './caseware';
 export * from './furniture';
+export * from './retainedZero';

@@ -174,6 +174,16 @@ const CASES: Case[] = [
     ],
   },
   {
+    name: 'prior CaseWare report with a retained zero group line',
+    kind: 'source',
+    selection: casewareSelection(DATE),
+    rows: [],
+    workbook: casewareWorkbook(
+      CASEWARE_ROWS.flatMap((r) => (r[0] === '1500 Equipment' ? [r, ['1.3 Other reserves', 0, 0, 0, 0]] : [r])),
+      [4, 5, 8, 10, 12, 13],
+    ),
+  },
+  {
     name: 'client draft after two decisions and an undo',
     kind: 'draft',
     steps: [['accept', 1], ['exclude', 2], ['undo', 2]],
