@@ -195,6 +195,8 @@ describe('the import overlay', () => {
       await editor.getByLabel('Reason').fill('Debtors per the ledger');
       await editor.getByRole('button', { name: 'Apply decision' }).click();
       await overlay.getByText('Not balanced: R 270.00').waitFor();
+      await overlay.getByText('Reported profit / loss R 270.00 is kept out of the ledger sum.').waitFor();
+      await overlay.getByText('P&L to reported profit / loss reconciliation unavailable.').waitFor();
       await overlay.getByRole('tab', { name: 'Report totals and other rows' }).click();
       await overlay.locator('tr[data-row="5"]').getByText('Report subtotal — underlying account detail reconciles.').waitFor();
       await overlay.locator('tr[data-row="13"]').getByText('Profit summary control').waitFor();

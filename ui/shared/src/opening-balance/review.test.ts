@@ -5,6 +5,7 @@ import {
   candidateFromDraft,
   decideRow,
   pageCount,
+  profitControls,
   rowPage,
   rowStatusLabel,
   supportingColumnCheck,
@@ -172,6 +173,50 @@ describe('the report-group recheck of a CaseWare report', () => {
     expect(group.corrections![2].before.disposition).toBe('unresolved');
     expect(decided.reviewRevision).toBe(4);
     expect(candidateFromDraft(decided, 1).source).toMatchObject({ acceptedTotal: '270' });
+  });
+});
+
+describe('the profit of a CaseWare report against its P&L detail', () => {
+  const control = (n: number, caption: string, amount: string, children = true): CandidateRow => ({
+    id: `r${n}`,
+    sourceRowNumber: n,
+    cells: [],
+    accountCode: null,
+    description: caption,
+    amount,
+    issues: ['CASEWARE_GROUP_CONTROL', ...(children ? ['CASEWARE_GROUP_CHILDREN_RECONCILED'] : []), 'CASEWARE_GROUP_LEAF_RECONCILED'],
+    disposition: 'excluded',
+  });
+  const account = (n: number, amount: string): CandidateRow => ({ id: `r${n}`, sourceRowNumber: n, cells: [], accountCode: String(n), description: 'A', amount, issues: [], disposition: 'accepted' });
+  const profit = (n: number, amount: string): CandidateRow => ({ ...control(n, 'Net Income (Loss)', amount), issues: ['CASEWARE_PROFIT_CONTROL'] });
+  const report = (reported: string, before: CandidateRow[] = []) => [
+    ...before,
+    control(4, '1 Assets', '100'),
+    account(5, '100'),
+    control(6, '3 Income', '-200'),
+    control(7, '3.1 Sales', '-200', false),
+    account(8, '-200'),
+    control(9, '4 Expenses', '150'),
+    account(10, '150'),
+    profit(11, reported),
+  ];
+  const confirmed = { confirmed: true };
+
+  it.each([
+    ['the opposite sign', report('50'), confirmed, 'P&L detail reconciles to reported profit (opposite presentation sign).'],
+    ['the same sign', report('-50'), confirmed, 'P&L detail reconciles to reported profit (same sign).'],
+    ['another amount', report('60'), confirmed, 'P&L detail does not reconcile to reported profit / loss.'],
+    ['an account outside the sections', report('-40', [account(3, '10')]), confirmed, "P&L detail reconciles to reported profit (same sign) only if the account at row 3, outside the report's sections, are income or expense accounts."],
+    ['two accounts outside the sections', report('40', [account(2, '5'), account(3, '5')]), confirmed, "P&L detail reconciles to reported profit (opposite presentation sign) only if the 2 accounts at rows 2, 3, outside the report's sections, are income or expense accounts."],
+    ['an unconfirmed period', report('50'), { confirmed: false }, 'Profit reconciliation withheld until the selected source period is confirmed.'],
+    ['an undecided income account', report('50').map((r) => (r.sourceRowNumber === 8 ? { ...r, disposition: 'unresolved' as const } : r)), confirmed, 'P&L to reported profit / loss reconciliation unavailable.'],
+    ['an ambiguous profit line', [...report('50'), { ...profit(12, '50'), issues: ['CASEWARE_PROFIT_CONTROL_AMBIGUOUS'], disposition: 'unresolved' as const }], confirmed, 'P&L to reported profit / loss reconciliation unavailable.'],
+  ])('with %s', (_case, rows, selection, text) => {
+    expect(profitControls(rows, selection, []).text).toBe(text);
+  });
+
+  it('keeps the reported profit and the detail beside the text', () => {
+    expect(profitControls(report('50'), confirmed, [])).toMatchObject({ reportedProfit: '50', detail: '-50' });
   });
 });
 

@@ -286,3 +286,66 @@ export function supportingColumnCheck(rows: readonly CandidateRow[], headerCells
   if (unreadable.length > 0 || checked === 0) return { status: 'incomplete', rows: unreadable };
   return { status: 'agrees', rows: [] };
 }
+
+// ---- Profit and P&L detail ------------------------------------------------------------------
+
+export interface ProfitControls {
+  /** The reported profit or loss of the report's profit line, kept out of the ledger sum; null when there is none or it is ambiguous. */
+  reportedProfit: string | null;
+  /** The exact sum of the accounts under the report's income and expense groups, or null. */
+  detail: string | null;
+  text: string;
+}
+
+const firstToken = (text: string) => text.trim().split(/\s+/)[0] ?? '';
+const isTopControl = (row: CandidateRow) => row.issues.includes('CASEWARE_GROUP_CONTROL') && /^\d+$/.test(firstToken(row.description));
+const INCOME = /(?:^|[^a-z])(?:income|revenue|gain|gains)(?![a-z])/;
+const EXPENSE = /(?:^|[^a-z])(?:expense|expenses|cost|costs)(?![a-z])/;
+
+function rowsText(numbers: readonly number[]): string {
+  return numbers.length === 1 ? `the account at row ${numbers[0]}` : `the ${numbers.length} accounts at rows ${numbers.join(', ')}`;
+}
+
+/** The reported profit of a CaseWare report against its income and expense detail. */
+export function profitControls(rows: readonly CandidateRow[], selection: Pick<ImportSelection, 'confirmed'>, candidateIssues: readonly string[]): ProfitControls {
+  const profits = rows.filter((r) => r.issues.includes('CASEWARE_PROFIT_CONTROL'));
+  const ambiguous = rows.some((r) => r.issues.includes('CASEWARE_PROFIT_CONTROL_AMBIGUOUS'));
+  const reportedProfit = !ambiguous && profits.length === 1 ? profits[0].amount : null;
+
+  const reconciled = rows.filter((r) => isTopControl(r) && r.issues.includes('CASEWARE_GROUP_CHILDREN_RECONCILED') && r.issues.includes('CASEWARE_GROUP_LEAF_RECONCILED'));
+  const income = reconciled.filter((r) => INCOME.test(r.description.toLowerCase()));
+  const expense = reconciled.filter((r) => EXPENSE.test(r.description.toLowerCase()));
+  let detail: string | null = null;
+  if (income.length === 1 && expense.length === 1 && income[0] !== expense[0]) {
+    const under = (control: CandidateRow) => {
+      const start = rows.indexOf(control);
+      const next = rows.findIndex((r, i) => i > start && isTopControl(r));
+      const section = rows.slice(start + 1, next < 0 ? rows.length : next).filter((r) => !r.issues.includes('CASEWARE_PROFIT_CONTROL'));
+      if (section.some((r) => r.disposition === 'unresolved')) return null;
+      return section.filter((r) => r.disposition === 'accepted').map((r) => r.amount as string);
+    };
+    const [a, b] = [under(income[0]), under(expense[0])];
+    if (a && b) detail = sumExactAmounts([...a, ...b]);
+  }
+
+  const periodOpen = !selection.confirmed || candidateIssues.some((i) => PERIOD_WORDS.test(i));
+  if (periodOpen) return { reportedProfit, detail, text: 'Profit reconciliation withheld until the selected source period is confirmed.' };
+  if (reportedProfit === null || detail === null) return { reportedProfit, detail, text: 'P&L to reported profit / loss reconciliation unavailable.' };
+  const profit = parseExactAmount(reportedProfit);
+  const found = parseExactAmount(detail);
+  if (found === profit) return { reportedProfit, detail, text: 'P&L detail reconciles to reported profit (same sign).' };
+  if (found + profit === 0n) return { reportedProfit, detail, text: 'P&L detail reconciles to reported profit (opposite presentation sign).' };
+  const firstControl = rows.findIndex(isTopControl);
+  const profitAt = rows.findIndex((r) => r.issues.includes('CASEWARE_PROFIT_CONTROL'));
+  const limit = Math.min(firstControl < 0 ? rows.length : firstControl, profitAt < 0 ? rows.length : profitAt);
+  const unassigned = rows.slice(0, limit).filter((r) => r.disposition === 'accepted');
+  if (unassigned.length > 0) {
+    const widened = found + parseExactAmount(sumExactAmounts(unassigned.map((r) => r.amount as string)));
+    const numbers = rowsText(unassigned.map((r) => r.sourceRowNumber));
+    if (widened === profit) return { reportedProfit, detail, text: `P&L detail reconciles to reported profit (same sign) only if ${numbers}, outside the report's sections, are income or expense accounts.` };
+    if (widened + profit === 0n) {
+      return { reportedProfit, detail, text: `P&L detail reconciles to reported profit (opposite presentation sign) only if ${numbers}, outside the report's sections, are income or expense accounts.` };
+    }
+  }
+  return { reportedProfit, detail, text: 'P&L detail does not reconcile to reported profit / loss.' };
+}

@@ -16,6 +16,7 @@ import {
   isWaiting,
   listAmount,
   pageCount,
+  profitControls,
   rowPage,
   rowStatusLabel,
   summariseRows,
@@ -176,6 +177,30 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
     [],
   );
 
+  // Another papers root, client, year end, side or required date starts the screen over from the saved draft.
+  const scope = [context.root, context.clientName, context.yearEnd, role, priorClosingDate].join('\u0000');
+  const shownScope = useRef(scope);
+  useEffect(() => {
+    if (shownScope.current === scope) return;
+    shownScope.current = scope;
+    gate.leave();
+    discardHeld();
+    setPicked(null);
+    setBook(null);
+    setSelection(null);
+    setReasons([]);
+    setCandidate(fromDraft());
+    setDirty(false);
+    setBusy(false);
+    setMessage('');
+    setEditor(null);
+    setLeaving(false);
+    setPage(0);
+    setTabbed(savedDraft !== null);
+    setTab(null);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [scope]);
+
   async function review(forBook: OpeningWorkbook, forSelection: ImportSelection, basename: string) {
     const ticket = gate.startReview();
     const choices = { ...CHOICES, basename };
@@ -321,6 +346,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   const rows = candidate?.rows ?? [];
   const summary = useMemo(() => summariseRows(rows), [rows]);
   const controls = candidate && (draft || rows.length > 0) ? trialBalanceControls(rows, draft?.selection ?? selection ?? { confirmed: false }, candidate.issues) : null;
+  const profit = controls && draft?.casewarePrecisionContext ? profitControls(rows, draft.selection, candidate?.issues ?? []) : null;
   const tabs = TABS.filter((t) => !t.optional || rows.some(t.holds));
   const currentTab = tabbed ? (tab ?? (rows.some(TABS[1].holds) ? 'review' : 'accounts')) : null;
   const listed = currentTab ? rows.filter((TABS.find((t) => t.id === currentTab) ?? TABS[0]).holds) : rows;
@@ -395,6 +421,8 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
             ))}
           </ul>
           {controls ? <p>{controls.text}</p> : null}
+          {profit?.reportedProfit ? <p>Reported profit / loss R {listAmount(profit.reportedProfit)} is kept out of the ledger sum.</p> : null}
+          {profit ? <p>{profit.text}</p> : null}
           <p>
             {summary.rows} rows: {summary.accepted} accounts, {summary.excluded} excluded, {summary.retainedZero} unclassified zero, {summary.unresolved} still needing
             review.
