@@ -203,15 +203,17 @@ function classifyRows(book: OpeningWorkbook, indexed: Sheet, selection: ImportSe
   const named = new Map((recognition.identity?.rows ?? []).map((r) => [r.sourceRowNumber, r]));
   const amountColumns = amountColumnsOf(selection);
   const rows: CandidateRow[] = [];
+  const accountColumns = accountColumnsOf(selection);
+  const idPrefix = rowId(book.byteFingerprint, indexed.sheet.sheetName, 0).slice(0, -1);
   for (const [rowNumber, cells] of indexed.byRow) {
     if (rowNumber === selection.headerRow) continue;
     const list = [...cells.values()].sort((a, b) => a.columnNumber - b.columnNumber);
     const numeric = list.some((c) => isNumericCell(c, amountColumns));
     const dataRow = rowNumber >= selection.firstDataRow;
-    const accountText = accountColumnsOf(selection).some((c) => cellText(cells.get(c)) !== null);
+    const accountText = accountColumns.some((c) => cellText(cells.get(c)) !== null);
     const amountText = amountColumns.some((c) => nonEmpty(cells.get(c)));
     if (!numeric && !(dataRow && (accountText || amountText))) continue;
-    const id = rowId(book.byteFingerprint, indexed.sheet.sheetName, rowNumber);
+    const id = `${idPrefix}${rowNumber}`;
     if (!dataRow) {
       rows.push({ id, sourceRowNumber: rowNumber, cells: list, accountCode: null, description: '', amount: null, issues: ['PREAMBLE_NUMERIC'], disposition: 'excluded' });
       continue;

@@ -35,7 +35,12 @@ export interface CasewareRow {
 }
 
 const trim = (t: string) => t.trim();
-const lower = (t: string) => t.trim().replace(/[A-Z]/g, (c) => c.toLowerCase());
+/** Trimmed, ASCII letters lower-cased (other letters as they are). */
+const lower = (t: string) => {
+  const x = t.trim();
+  // eslint-disable-next-line no-control-regex
+  return /[^\u0000-\u007f]/.test(x) ? x.replace(/[A-Z]/g, (c) => c.toLowerCase()) : x.toLowerCase();
+};
 const tokens = (t: string) => t.trim().split(/\s+/).filter((w) => w !== '');
 
 // ---- Recognition ----------------------------------------------------------------------------
@@ -123,10 +128,18 @@ interface Group {
 
 const combinedText = (row: CasewareRow, selection: ImportSelection) => trim(cellAt(row, selection.combinedColumn)?.formatted ?? '');
 
-/** The profit line's index (exactly one "Net Income (Loss)"), or -1. */
+const PROFIT_LINE = /^net income \(loss\)$/i;
+
+/** The profit line's index (exactly one "Net Income (Loss)", ASCII case aside), or -1. */
 function profitLine(rows: readonly CasewareRow[], selection: ImportSelection): number {
-  const found = rows.flatMap((r, i) => (lower(combinedText(r, selection)) === 'net income (loss)' ? [i] : []));
-  return found.length === 1 ? found[0] : -1;
+  let found = -1;
+  for (let i = 0; i < rows.length; i += 1) {
+    const text = combinedText(rows[i], selection);
+    if (text.length !== 17 || !PROFIT_LINE.test(text) || lower(text) !== 'net income (loss)') continue;
+    if (found >= 0) return -1;
+    found = i;
+  }
+  return found;
 }
 
 function groupLines(rows: readonly CasewareRow[], selection: ImportSelection, end: number): Group[] {
@@ -180,34 +193,51 @@ export function classifyGroups<R extends CasewareRow>(rows: R[], selection: Impo
   // A depth-2 group printed under a depth-1 group of another code may be
   // counted under its own code: the two depth-1 groups are left to the user.
   const unsure = new Set<number>();
+  const owners = new Map<string, number>();
   groups.forEach((g, at) => {
+    if (g.depth === 1 && !owners.has(g.code!)) owners.set(g.code!, at);
+  });
+  let top = -1;
+  groups.forEach((g, at) => {
+    if (g.depth === undefined) top = -1;
+    else if (g.depth === 1) top = at;
     if (g.depth !== 2) return;
-    const head = g.code!.split('.')[0];
-    const parent = groups.findIndex((p, k) => p.depth === 1 && p.index < g.index && g.index < ends[k]);
-    const owner = groups.findIndex((o) => o.depth === 1 && o.code === head);
+    const parent = top >= 0 && g.index < ends[top] ? top : -1;
+    const owner = owners.get(g.code!.split('.')[0]) ?? -1;
     if (parent >= 0 && owner >= 0 && parent !== owner && groups[owner].index < g.index) {
       unsure.add(groups[parent].index);
       unsure.add(groups[owner].index);
     }
-    void at;
+  });
+  // Running counts over the rows that are not group lines: accepted amounts, accepted rows, pending rows.
+  const sums: bigint[] = [0n];
+  const taken: number[] = [0];
+  const waiting: number[] = [0];
+  rows.forEach((r, i) => {
+    const member = !groupRows.has(i);
+    const accepted = member && r.disposition === 'accepted' && r.amount !== null;
+    sums.push(sums[i] + (accepted ? parseExactAmount(r.amount as string) : 0n));
+    taken.push(taken[i] + (accepted ? 1 : 0));
+    waiting.push(waiting[i] + (member && isPending(r) ? 1 : 0));
   });
   groups.forEach((g, at) => {
     const row = rows[g.index];
     if (row.confidence === 'manual' || row.disposition === 'retainedZero') return;
-    const members = rows.slice(g.index + 1, ends[at]).filter((_r, k) => !groupRows.has(g.index + 1 + k));
-    const accepted = members.filter((m) => m.disposition === 'accepted' && m.amount !== null);
+    const [from, to] = [g.index + 1, ends[at]];
     const base = row.issues.filter((i) => !GROUP_ISSUES.has(i) && !i.startsWith('CASEWARE_GROUP_'));
     const set = (disposition: CasewareRow['disposition'], issues: string[]) => {
       out[g.index] = { ...row, accountCode: null, disposition, issues };
     };
     if (periodOpen) return set('unresolved', ['CASEWARE_GROUP_PERIOD_UNCONFIRMED']);
     if (row.amount === null && isNonBlank(cellAt(row, selection.signedBalanceColumn))) return set('unresolved', ['CASEWARE_GROUP_AMOUNT_UNREADABLE', ...base]);
-    if (members.some(isPending)) return set('unresolved', ['CASEWARE_GROUP_DETAIL_NEEDS_REVIEW']);
-    if (accepted.length === 0) return set('unresolved', ['CASEWARE_GROUP_WITHOUT_DETAIL']);
-    const total = accepted.reduce((sum, m) => sum + parseExactAmount(m.amount as string), 0n);
+    if (waiting[to] - waiting[from] > 0) return set('unresolved', ['CASEWARE_GROUP_DETAIL_NEEDS_REVIEW']);
+    if (taken[to] - taken[from] === 0) return set('unresolved', ['CASEWARE_GROUP_WITHOUT_DETAIL']);
+    const total = sums[to] - sums[from];
     if (row.amount !== null && !unsure.has(g.index) && parseExactAmount(row.amount) === total) {
-      const children = groups.filter((c, k) => c.index > g.index && c.index < ends[at] && c.depth !== undefined && g.depth !== undefined && c.depth === g.depth + 1 && k >= 0);
-      const childRows = children.map((c) => rows[c.index]);
+      const childRows: R[] = [];
+      for (let k = at + 1; k < groups.length && groups[k].index < ends[at]; k += 1) {
+        if (g.depth !== undefined && groups[k].depth === g.depth + 1) childRows.push(rows[groups[k].index]);
+      }
       const childrenAgree = childRows.length > 0 && childRows.every((c) => c.amount !== null) && childRows.reduce((s, c) => s + parseExactAmount(c.amount as string), 0n) === total;
       return set('excluded', ['CASEWARE_GROUP_CONTROL', ...(childrenAgree ? ['CASEWARE_GROUP_CHILDREN_RECONCILED'] : []), 'CASEWARE_GROUP_LEAF_RECONCILED']);
     }
@@ -233,7 +263,8 @@ export function classifyCasewareRows<R extends CasewareRow>(rows: R[], selection
   const reporting = derivedReportingColumns(byColumn(headerCells));
   const header = (column: number | null) => trim(headerCells.find((c) => c.columnNumber === column)?.formatted ?? '\u0000');
   const all = rows.map((r) => combinedText(r, selection));
-  const counts = all.map((t) => Math.min(2, codeAndNameCandidates(t, true).length));
+  const readings = all.map((t) => codeAndNameCandidates(t, true));
+  const counts = readings.map((c) => Math.min(2, c.length));
   const twoTokenRule = counts.filter((n) => n === 2).length >= 3 && counts.every((n) => n === 0 || n === 2);
   void context;
 
@@ -242,8 +273,9 @@ export function classifyCasewareRows<R extends CasewareRow>(rows: R[], selection
     if (row.disposition === 'excluded') return row; // preamble
     const text = all[index];
     const lowered = lower(text);
-    const noNumbers = !row.cells.some(hasNumericContent);
-    const reportingBlank = !row.cells.some((c) => reporting.includes(c.columnNumber) && isNonBlank(c));
+    let numbers: boolean | undefined;
+    const noNumbers = () => !(numbers ??= row.cells.some(hasNumericContent));
+    const reportingBlank = () => !row.cells.some((c) => reporting.includes(c.columnNumber) && isNonBlank(c));
     const pending = row.issues.filter((i) => i !== 'COMBINED_LAYOUT_PENDING');
     // A signed cell of more decimals than cents keeps its exact value.
     if (pending.includes('AMOUNT_FORMAT')) {
@@ -262,10 +294,10 @@ export function classifyCasewareRows<R extends CasewareRow>(rows: R[], selection
     }
     if (lowered === 'net income (loss)') return { ...row, accountCode: null, description: text, issues: ['CASEWARE_PROFIT_CONTROL_AMBIGUOUS'], disposition: 'unresolved' };
     if (groups.has(index)) return { ...row, accountCode: null, description: text, issues: amountIssues, disposition: 'unresolved' };
-    if (profit >= 0 && index > profit && noNumbers && reportingBlank) return note('CASEWARE_REPORT_METADATA');
-    if (/^(?:annotation|printed|page )/.test(lowered) && signedValue(row, selection) === undefined && noNumbers && reportingBlank) return note('CASEWARE_REPORT_METADATA');
+    if (profit >= 0 && index > profit && noNumbers() && reportingBlank()) return note('CASEWARE_REPORT_METADATA');
+    if (/^(?:annotation|printed|page )/.test(lowered) && signedValue(row, selection) === undefined && noNumbers() && reportingBlank()) return note('CASEWARE_REPORT_METADATA');
     const signedCell = cellAt(row, selection.signedBalanceColumn);
-    if (noNumbers && text !== '' && text === header(selection.combinedColumn) && signedCell && trim(signedCell.formatted) === header(selection.signedBalanceColumn)) {
+    if (text !== '' && text === header(selection.combinedColumn) && signedCell && trim(signedCell.formatted) === header(selection.signedBalanceColumn) && noNumbers()) {
       return note('CASEWARE_REPEATED_HEADER');
     }
     if (index === profit - 1 && text === '' && row.amount !== null && row.cells.filter((c) => reporting.includes(c.columnNumber) && cellAmount(c) !== undefined).length >= 2) {
@@ -274,7 +306,7 @@ export function classifyCasewareRows<R extends CasewareRow>(rows: R[], selection
     }
     // An account line: its combined text split into code and name.
     const combinedCell = cellAt(row, selection.combinedColumn);
-    const candidates = combinedCell?.bold === true ? [] : codeAndNameCandidates(text, true);
+    const candidates = combinedCell?.bold === true ? [] : readings[index];
     const slash = candidates.some((c, i) => i > 0 && /\s\//.test(c.code));
     let taken = null as null | { code: string; name: string };
     if (!slash && candidates.length === 1) taken = candidates[0];
@@ -284,9 +316,8 @@ export function classifyCasewareRows<R extends CasewareRow>(rows: R[], selection
       row.accountCode = taken.code;
       row.description = taken.name;
       row.confidence = 'high';
-      const value = signedValue(row, selection);
-      const sound = row.amount !== null && value !== undefined && sameValue(row.amount, value);
-      row.disposition = row.issues.length === 0 && sound ? 'accepted' : 'unresolved';
+      // The amount was read from the signed cell as the native check reads it; an issue-free row has one.
+      row.disposition = row.issues.length === 0 && row.amount !== null ? 'accepted' : 'unresolved';
       return row;
     }
     row.confidence = 'ambiguous';

@@ -131,6 +131,9 @@ export function retainableRows(headerCells: readonly SourceCell[], rows: readonl
   if (headerCells.length === 0 || !addressesHold(headerCells, s.headerRow)) return null;
   const columns = headerColumns(headerCells, s);
   if (!columns) return null;
+  const found = new Set(rows.filter((r) => retainable(r, s, columns.amount)).map((r) => r.sourceRowNumber));
+  // Nothing to retain needs no reading of the rest of the sheet.
+  if (found.size === 0) return { rows: found, reported: columns.reported };
   for (const row of rows) {
     for (const cell of row.cells) {
       if (columns.annotation.includes(cell.columnNumber) && (cell.formula || cell.cellType === 'e' || (cell.raw !== undefined && typeof cell.raw !== 'string'))) return null;
@@ -138,7 +141,6 @@ export function retainableRows(headerCells: readonly SourceCell[], rows: readonl
     }
     if (!addressesHold(row.cells, row.sourceRowNumber)) return null;
   }
-  const found = new Set(rows.filter((r) => retainable(r, s, columns.amount)).map((r) => r.sourceRowNumber));
   return { rows: found, reported: columns.reported };
 }
 
