@@ -4,7 +4,8 @@
 // saved and reopened, then accepted into the paper on disk; the leave guard;
 // a header edit that asks for a new review; a reading already accepted; and
 // a client trial balance recognised from its own headings; and an audited
-// CaseWare report classified by its report groups.
+// CaseWare report classified by its report groups; and the reporting-dates
+// alert.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
@@ -242,6 +243,31 @@ describe('the import overlay', () => {
           await overlay.getByText('source already accepted. The accepted source has not changed.').waitFor();
         }
       }
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('asks to check the reporting dates of a workbook that names none the comparison needs', async () => {
+    const world = papersRoot();
+    const file = writeWorkbook(join(world.papers, 'old-tb.xlsx'), [
+      { name: 'TB', rows: [['Trial balance as at 31 March 2022'], ['Account', 'Description', 'Balance'], ['1000', 'Cash', 100], ['2000', 'Loan', -100]] },
+    ]);
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers }, dialogAnswers: [file] });
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+      await page.getByRole('button', { name: 'Import client source' }).click();
+      const overlay = page.getByRole('dialog', { name: 'Import client opening balances' });
+      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+      const alert = overlay.getByRole('alert', { name: 'Check the reporting dates' });
+      await alert
+        .getByText('This worksheet reports balances at 31 March 2022. The client\'s year end is 29 February 2024, so the comparison needs balances at 28 February 2023.')
+        .waitFor();
+      await alert.getByRole('button', { name: 'Check the client setup' }).click();
+      await overlay.getByText('Leave this candidate? The accepted source stays saved.').waitFor();
     } finally {
       await app.stop();
       world.cleanup();

@@ -17,6 +17,7 @@ import {
   listAmount,
   pageCount,
   profitControls,
+  reportingDates,
   rowPage,
   rowStatusLabel,
   summariseRows,
@@ -34,7 +35,7 @@ import {
 } from '@ledvik/ui-shared/opening-balance';
 import type { OpeningWorkbookService } from '../shell/serviceTypes';
 import type { ImportScreenProps } from './OpeningBalanceScreen';
-import type { StoredDraft, StoredSource } from './paperParts';
+import { pageDate, type StoredDraft, type StoredSource } from './paperParts';
 import { WorkbookRequests } from './workbookRequests';
 
 export const LEAVE_QUESTION = 'Leave this candidate? The accepted source stays saved.';
@@ -143,6 +144,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   const [book, setBook] = useState<OpeningWorkbook | null>(null);
   const [selection, setSelection] = useState<ImportSelection | null>(null);
   const [reasons, setReasons] = useState<string[]>([]);
+  const [recognised, setRecognised] = useState(false);
   const [candidate, setCandidate] = useState<Candidate | null>(fromDraft);
   const [dirty, setDirty] = useState(false);
   const [busy, setBusy] = useState(false);
@@ -189,6 +191,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
     setBook(null);
     setSelection(null);
     setReasons([]);
+    setRecognised(false);
     setCandidate(fromDraft());
     setDirty(false);
     setBusy(false);
@@ -240,6 +243,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
       const chosenSelection = { ...choice.recognition.selection, confirmed: choice.confirmed || choice.recognition.selection.confirmed };
       setSelection(chosenSelection);
       setReasons(choice.recognition.reasons);
+      setRecognised(choice.recognition.status === 'recognized');
       setCandidate(null);
       setDirty(false);
       setTabbed(chosenSelection.confirmed);
@@ -343,6 +347,9 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
 
   const sheet = book && selection ? book.sheets.find((s) => s.sheetName === selection.sheetName) : undefined;
   const hiddenNote = sheet ? hiddenLayoutNote(sheet.visibility) : '';
+  // Dates the sheet reports, none of them the date the comparison needs.
+  const namedDates = sheet && selection && !draft && !recognised ? reportingDates(sheet, selection.headerRow, selection.reportDate) : [];
+  const datesAlert = namedDates.length > 0 && !namedDates.includes(priorClosingDate);
   const rows = candidate?.rows ?? [];
   const summary = useMemo(() => summariseRows(rows), [rows]);
   const controls = candidate && (draft || rows.length > 0) ? trialBalanceControls(rows, draft?.selection ?? selection ?? { confirmed: false }, candidate.issues) : null;
@@ -372,6 +379,18 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
         <p key={r}>{r}</p>
       ))}
       {hiddenNote ? <p>{hiddenNote}</p> : null}
+      {datesAlert ? (
+        <div role="alert" aria-label="Check the reporting dates">
+          <h3>Check the reporting dates</h3>
+          <p>
+            This worksheet reports balances at {namedDates.map(pageDate).join(', ')}. The client&apos;s year end is {pageDate(context.yearEnd)}, so the comparison
+            needs balances at {pageDate(priorClosingDate)}.
+          </p>
+          <button type="button" onClick={leave}>
+            Check the client setup
+          </button>
+        </div>
+      ) : null}
       {book && book.sheets.length > 1 ? <p>Only the selected worksheet is included; sheets are never combined automatically.</p> : null}
 
       {selection && settingsOpen ? (
