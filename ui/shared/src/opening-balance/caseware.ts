@@ -38,7 +38,6 @@ const trim = (t: string) => t.trim();
 /** Trimmed, ASCII letters lower-cased (other letters as they are). */
 const lower = (t: string) => {
   const x = t.trim();
-  // eslint-disable-next-line no-control-regex
   return /[^\u0000-\u007f]/.test(x) ? x.replace(/[A-Z]/g, (c) => c.toLowerCase()) : x.toLowerCase();
 };
 const tokens = (t: string) => t.trim().split(/\s+/).filter((w) => w !== '');
