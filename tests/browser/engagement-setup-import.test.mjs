@@ -198,6 +198,17 @@ describe('the import overlay', () => {
       await overlay.getByText('Not balanced: R 270.00').waitFor();
       await overlay.getByText('Reported profit / loss R 270.00 is kept out of the ledger sum.').waitFor();
       await overlay.getByText('P&L to reported profit / loss reconciliation unavailable.').waitFor();
+
+      // The decided draft is saved, and the screen reopened shows it again.
+      await overlay.getByRole('button', { name: 'Save review draft' }).click();
+      await overlay.getByText('Review draft saved. Unresolved rows remain open for review.').waitFor();
+      const draft = await waitFor(() => stored(world.paperFile)?.priorReviewDraft, 'the CaseWare draft on disk');
+      assert.deepEqual([draft.reviewRevision, draft.rows.find((r) => r.sourceRowNumber === 5).disposition], [1, 'excluded']);
+      await overlay.getByRole('button', { name: 'Close' }).click();
+      await overlay.getByRole('button', { name: 'Discard candidate and return' }).click();
+      await page.getByRole('button', { name: 'Import audited source' }).click();
+      await overlay.getByRole('tab', { name: 'Accounts' }).click();
+      await overlay.locator('tr[data-row="7"]').getByText('Account ready').waitFor();
       await overlay.getByRole('tab', { name: 'Report totals and other rows' }).click();
       await overlay.locator('tr[data-row="5"]').getByText('Report subtotal — underlying account detail reconciles.').waitFor();
       await overlay.locator('tr[data-row="13"]').getByText('Profit summary control').waitFor();
