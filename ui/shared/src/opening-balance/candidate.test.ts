@@ -225,6 +225,21 @@ describe('the candidate of the audited side', () => {
   };
   const at = (rows: FixtureRows, n: number, values: FixtureRows[number]) => rows.map((r, i) => (i === n - 1 ? values : r));
 
+  it.each([
+    ['150.00', 'excluded'],
+    ['150.0', 'unresolved'],
+    ['1,50.00', 'unresolved'],
+    ['150.01', 'unresolved'],
+  ])('takes a subtotal shown as %s over a cached value of more decimals as %s', async (shown, disposition) => {
+    const rows = CASEWARE_ROWS.map((r) => (r[0] === '1.1 Current assets' ? ['1.1 Current assets', null, null, null, 150.0000000000001] : r));
+    const workbook = await readOpeningWorkbook(casewareWorkbook(rows), 'priorAuditedClosing');
+    workbook.sheets[0].cells.find((c) => c.address === 'E5')!.formatted = shown;
+    const candidate = await buildPriorCandidate(workbook, casewareSelection(DATE), DATE, choices(), 1);
+    const group = candidate.rows.find((r) => r.sourceRowNumber === 5)!;
+    expect(group.disposition).toBe(disposition);
+    expect(group.issues).toContain(disposition === 'excluded' ? 'CASEWARE_GROUP_DISPLAY_RECONCILED' : 'CASEWARE_GROUP_AMOUNT_UNREADABLE');
+  });
+
   it('keeps a zero group line as an unclassified zero row pinned by the fingerprints of the cells', async () => {
     const rows = CASEWARE_ROWS.flatMap((r) => (r[0] === '1500 Equipment' ? [r, ['1.3 Other reserves', 0, 0, 0, '0.00']] : [r]));
     const workbook = await readOpeningWorkbook(casewareWorkbook(rows, [4, 5, 8, 10, 12, 13]), 'priorAuditedClosing');

@@ -117,6 +117,58 @@ const sameValue = (a: string | null | undefined, b: string | null | undefined) =
 
 // ---- Groups ---------------------------------------------------------------------------------
 
+/** The value a signed cell shows, in hundredths: optional brackets and minus, comma groups of three, exactly two decimals. */
+function displayedHundredths(formatted: string): bigint | null {
+  let t = trim(formatted);
+  const unbracketed = t.replace(/\)+$/, '');
+  const dot = unbracketed.lastIndexOf('.');
+  if (dot < 0 || !/^\d\d$/.test(unbracketed.slice(dot + 1))) return null;
+  let negative = false;
+  if (t.length >= 2 && t.startsWith('(') && t.endsWith(')')) {
+    t = t.slice(1, -1);
+    negative = true;
+  }
+  if (t.startsWith('-')) {
+    t = t.slice(1);
+    negative = true;
+  }
+  const whole = t.split('.')[0];
+  if (whole.includes(',') && !/^[^,]{1,3}(?:,[^,]{3})*$/.test(whole)) return null;
+  const m = /^(-?)(\d+)(?:\.(\d{1,2}))?$/.exec(t.replace(/,/g, ''));
+  if (!m) return null;
+  const value = BigInt(m[2]) * 100n + BigInt((m[3] ?? '').padEnd(2, '0'));
+  const signed = m[1] === '-' ? -value : value;
+  return negative ? -signed : signed;
+}
+
+const UNITS_PER_HUNDREDTH = 10_000_000_000n;
+
+/**
+ * A group line whose cached value the accounts beneath it give to within
+ * binary64 rounding, and whose shown two-decimal subtotal is their sum
+ * rounded half away from zero.
+ */
+function displaySubtotalHolds(row: CasewareRow, members: readonly CasewareRow[], selection: ImportSelection): boolean {
+  const combined = cellAt(row, selection.combinedColumn);
+  if (combined?.bold !== true || !GROUP_CODE.test(tokens(combined.formatted)[0] ?? '')) return false;
+  const cell = cellAt(row, selection.signedBalanceColumn);
+  if (!cell || cell.cellType === 'e' || (cell.formula && (!cell.hasCachedValue || cell.formula.includes('[')))) return false;
+  if (typeof cell.raw !== 'number' || !Number.isFinite(cell.raw)) return false;
+  const shown = displayedHundredths(cell.formatted);
+  if (shown === null) return false;
+  let sum = 0n;
+  let magnitude = 0;
+  for (const m of members) {
+    const a = parseExactAmount(m.amount as string);
+    sum += a;
+    magnitude += Number(a < 0n ? -a : a) / 1e12;
+  }
+  const size = sum < 0n ? -sum : sum;
+  const rounded = ((size + UNITS_PER_HUNDREDTH / 2n) / UNITS_PER_HUNDREDTH) * (sum < 0n ? -1n : 1n);
+  if (rounded !== shown) return false;
+  return Math.abs(cell.raw - Number(sum) / 1e12) <= Math.min(0.0000001, 2 ** -48 * Math.max(1, magnitude));
+}
+
 const GROUP_CODE = /^\d{1,6}(?:\.\d+)*$/;
 
 interface Group {
@@ -227,10 +279,10 @@ export function classifyGroups<R extends CasewareRow>(rows: R[], selection: Impo
     const set = (disposition: CasewareRow['disposition'], issues: string[]) => {
       out[g.index] = { ...row, accountCode: null, disposition, issues };
     };
+    const unreadable = row.amount === null && isNonBlank(cellAt(row, selection.signedBalanceColumn));
     if (periodOpen) return set('unresolved', ['CASEWARE_GROUP_PERIOD_UNCONFIRMED']);
-    if (row.amount === null && isNonBlank(cellAt(row, selection.signedBalanceColumn))) return set('unresolved', ['CASEWARE_GROUP_AMOUNT_UNREADABLE', ...base]);
     if (waiting[to] - waiting[from] > 0) return set('unresolved', ['CASEWARE_GROUP_DETAIL_NEEDS_REVIEW']);
-    if (taken[to] - taken[from] === 0) return set('unresolved', ['CASEWARE_GROUP_WITHOUT_DETAIL']);
+    if (taken[to] - taken[from] === 0) return set('unresolved', unreadable ? ['CASEWARE_GROUP_AMOUNT_UNREADABLE', ...base] : ['CASEWARE_GROUP_WITHOUT_DETAIL']);
     const total = sums[to] - sums[from];
     if (row.amount !== null && !unsure.has(g.index) && parseExactAmount(row.amount) === total) {
       const childRows: R[] = [];
@@ -240,7 +292,11 @@ export function classifyGroups<R extends CasewareRow>(rows: R[], selection: Impo
       const childrenAgree = childRows.length > 0 && childRows.every((c) => c.amount !== null) && childRows.reduce((s, c) => s + parseExactAmount(c.amount as string), 0n) === total;
       return set('excluded', ['CASEWARE_GROUP_CONTROL', ...(childrenAgree ? ['CASEWARE_GROUP_CHILDREN_RECONCILED'] : []), 'CASEWARE_GROUP_LEAF_RECONCILED']);
     }
-    return set('unresolved', ['CASEWARE_GROUP_CONTROL_MISMATCH']);
+    if (!unsure.has(g.index)) {
+      const accepted = rows.slice(from, to).filter((r, k) => !groupRows.has(from + k) && r.disposition === 'accepted' && r.amount !== null);
+      if (displaySubtotalHolds(row, accepted, selection)) return set('excluded', ['CASEWARE_GROUP_CONTROL', 'CASEWARE_GROUP_DISPLAY_RECONCILED']);
+    }
+    return set('unresolved', unreadable ? ['CASEWARE_GROUP_AMOUNT_UNREADABLE', ...base] : ['CASEWARE_GROUP_CONTROL_MISMATCH']);
   });
   return out;
 }

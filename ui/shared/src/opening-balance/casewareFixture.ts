@@ -29,14 +29,15 @@ export const CASEWARE_ROWS: FixtureRows = [
 /** The rows whose account caption is bold: the numbered group lines. */
 export const CASEWARE_GROUP_ROWS = [4, 5, 8, 11, 12];
 
-const STYLES = '<fonts count="2"><font/><font><b/></font></fonts><cellXfs count="2"><xf fontId="0"/><xf fontId="1"/></cellXfs>';
+const STYLES = '<fonts count="2"><font/><font><b/></font></fonts><cellXfs count="3"><xf fontId="0"/><xf fontId="1"/><xf fontId="0" numFmtId="2" applyNumberFormat="1"/></cellXfs>';
 
-/** The workbook of these rows on a sheet "WTB", group captions in bold. */
-export function casewareWorkbook(rows: FixtureRows = CASEWARE_ROWS, bold: readonly number[] = CASEWARE_GROUP_ROWS): Uint8Array {
+/** The workbook of these rows on a sheet "WTB", group captions in bold and the numbers at `twoDecimals` (addresses) shown as 0.00. */
+export function casewareWorkbook(rows: FixtureRows = CASEWARE_ROWS, bold: readonly number[] = CASEWARE_GROUP_ROWS, twoDecimals: readonly string[] = []): Uint8Array {
   const xml = rows
     .map((values, i) => {
       const r = i + 1;
-      const plain = row(r, values);
+      let plain = row(r, values);
+      for (const address of twoDecimals) plain = plain.replace(`<c r="${address}"><v>`, `<c r="${address}" s="2"><v>`);
       return bold.includes(r) ? plain.replace(`<c r="A${r}" t="inlineStr">`, `<c r="A${r}" s="1" t="inlineStr">`) : plain;
     })
     .join('');

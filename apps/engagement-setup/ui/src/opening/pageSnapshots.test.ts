@@ -53,6 +53,8 @@ interface Case {
   steps?: [action: 'accept' | 'exclude' | 'undo', position: number][];
   /** A workbook of its own in place of the rows on a sheet "TB". */
   workbook?: Uint8Array;
+  /** Cells shown otherwise than the workbook reader renders them: address and the text shown. */
+  shown?: [address: string, formatted: string][];
   kind: 'source' | 'draft';
 }
 
@@ -184,6 +186,14 @@ const CASES: Case[] = [
     ),
   },
   {
+    name: 'prior CaseWare report with a subtotal shown to the cent over a cached value of more decimals',
+    kind: 'source',
+    selection: casewareSelection(DATE),
+    rows: [],
+    workbook: casewareWorkbook(CASEWARE_ROWS.map((r) => (r[0] === '1.1 Current assets' ? ['1.1 Current assets', null, null, null, 150.0000000000001] : r))),
+    shown: [['E5', '150.00']],
+  },
+  {
     name: 'client draft after two decisions and an undo',
     kind: 'draft',
     steps: [['accept', 1], ['exclude', 2], ['undo', 2]],
@@ -202,6 +212,11 @@ const CASES: Case[] = [
 async function build(c: Case): Promise<unknown> {
   const bytes = c.workbook ?? workbookBytes({ sheets: [{ name: 'TB', rows: c.rows.map((v, i) => row(i + 1, v)).join('') }] });
   const book = await readOpeningWorkbook(bytes, c.selection.role);
+  for (const [address, formatted] of c.shown ?? []) {
+    const cell = book.sheets[0].cells.find((x) => x.address === address);
+    if (!cell) throw new Error(`${c.name}: no cell ${address}`);
+    cell.formatted = formatted;
+  }
   const make = c.selection.role === 'priorAuditedClosing' ? buildPriorCandidate : buildClientCandidate;
   const candidate = await make(book, c.selection, DATE, CHOICES, 1);
   if (c.kind === 'source') {
