@@ -2,7 +2,10 @@
 // on a scratch papers root with the open dialog scripted: a prior-year trial
 // balance read, its reading corrected, one row decided, the review draft
 // saved and reopened, then accepted into the paper on disk; the leave guard;
-// a header edit that asks for a new review; and a reading already accepted.
+// a header edit that asks for a new review; a reading already accepted; and
+// a client trial balance recognised from its own headings; and an audited
+// CaseWare report classified by its report groups; and the reporting-dates
+// alert.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, realpathSync, rmSync, writeFileSync } from 'node:fs';
@@ -143,6 +146,139 @@ describe('the import overlay', () => {
       // Excluding changes the rows, so this one is a new source; undo returns the first reading.
       await overlay.locator('tr[data-row="3"]').getByRole('button', { name: 'Undo decision' }).click();
       await overlay.locator('tr[data-row="3"]').getByText('Needs review').waitFor();
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('classifies an audited CaseWare report by its groups and accepts it with its precision context', async () => {
+    const world = papersRoot();
+    const rows = [
+      ['Final Trial Balance - Acme'],
+      ['Year end: February 28, 2023'],
+      ['Account', 'Prelim', "Adj's", 'Reclass', 'Rep'],
+      ['1 Assets', null, null, null, 350],
+      ['1.1 Current assets', null, null, null, 150],
+      ['1000 Bank', 100, 0, 0, 100],
+      ['Debtors', 50, 0, 0, 50],
+      ['1.2 Non-current assets', null, null, null, 200],
+      ['1500 Equipment', 200, 0, 0, 200],
+      ['2 Liabilities', null, null, null, -80],
+      ['2000 Trade creditors', -80, 0, 0, -80],
+      ['Printed 01/03/2023 10:15'],
+      ['Net Income (Loss)', null, null, null, 270],
+    ];
+    const file = writeWorkbook(join(world.papers, 'wtb.xlsx'), [{ name: 'WTB', rows, bold: [4, 5, 8, 10] }]);
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers }, dialogAnswers: [file] });
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+      await page.getByRole('button', { name: 'Import audited source' }).click();
+      const overlay = page.getByRole('dialog', { name: 'Import audited CaseWare TB' });
+      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+      await overlay.getByText('Workbook: wtb.xlsx').waitFor();
+      if ((await overlay.locator('tr[data-row]').count()) === 0) {
+        if ((await overlay.getByLabel('Header row', { exact: true }).count()) === 0) await overlay.getByRole('button', { name: 'Show settings' }).click();
+        await overlay.getByLabel('The date and columns are confirmed').check();
+        await overlay.getByRole('button', { name: 'Review selected source' }).click();
+      }
+      // The account without a code waits; its groups wait with it.
+      await overlay.getByRole('tab', { name: 'Needs review' }).click();
+      const debtors = overlay.locator('tr[data-row="7"]');
+      await debtors.getByText('Check account code and description').waitFor();
+      await overlay.getByText('Balance check pending: 1 decision and 2 automatic rechecks.').waitFor();
+      await debtors.getByRole('button', { name: 'Correct / decide' }).click();
+      const editor = overlay.getByRole('group', { name: 'Row decision' });
+      await editor.getByLabel('Account code').fill('1100');
+      await editor.getByLabel('Description').fill('Debtors');
+      await editor.getByLabel('Reason').fill('Debtors per the ledger');
+      await editor.getByRole('button', { name: 'Apply decision' }).click();
+      await overlay.getByText('Not balanced: R 270.00').waitFor();
+      await overlay.getByText('Reported profit / loss R 270.00 is kept out of the ledger sum.').waitFor();
+      await overlay.getByText('P&L to reported profit / loss reconciliation unavailable.').waitFor();
+
+      // The decided draft is saved, and the screen reopened shows it again.
+      await overlay.getByRole('button', { name: 'Save review draft' }).click();
+      await overlay.getByText('Review draft saved. Unresolved rows remain open for review.').waitFor();
+      const draft = await waitFor(() => stored(world.paperFile)?.priorReviewDraft, 'the CaseWare draft on disk');
+      assert.deepEqual([draft.reviewRevision, draft.rows.find((r) => r.sourceRowNumber === 5).disposition], [1, 'excluded']);
+      await overlay.getByRole('button', { name: 'Close' }).click();
+      await overlay.getByRole('button', { name: 'Discard candidate and return' }).click();
+      await page.getByRole('button', { name: 'Import audited source' }).click();
+      await overlay.getByRole('tab', { name: 'Accounts' }).click();
+      await overlay.locator('tr[data-row="7"]').getByText('Account ready').waitFor();
+      await overlay.getByRole('tab', { name: 'Report totals and other rows' }).click();
+      await overlay.locator('tr[data-row="5"]').getByText('Report subtotal — underlying account detail reconciles.').waitFor();
+      await overlay.locator('tr[data-row="13"]').getByText('Profit summary control').waitFor();
+      await overlay.getByRole('button', { name: 'Accept source' }).click();
+      await page.getByText('Audited balances at 28 February 2023 added: 4 accounts from wtb.xlsx.', { exact: true }).waitFor();
+      const source = await waitFor(() => stored(world.paperFile)?.priorSource, 'the CaseWare source on disk');
+      assert.deepEqual([source.precisionVersion, source.casewarePrecisionContext, source.acceptedTotal], [1, { displaySubtotalVersion: 1, nestedDisplaySubtotalVersion: 1, reportingColumns: [5] }, '270']);
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('reads a client trial balance titled as such with its blanks as zero and a name-only account', async () => {
+    const world = papersRoot();
+    const file = writeWorkbook(join(world.papers, 'named-tb.xlsx'), [
+      {
+        name: 'TB',
+        rows: [['Trial balance'], ['Acme (Pty) Ltd'], ['Account', 'Description', 'Balance at 28 February 2023'], ['1000', 'Cash', 100], ['1100', 'Petty cash', null], [null, 'Cash on hand', 25], ['2000', 'Loan', -125]],
+      },
+    ]);
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers }, dialogAnswers: [file, file] });
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+      for (const round of [1, 2]) {
+        await page.getByRole('button', { name: 'Import client source' }).click();
+        const overlay = page.getByRole('dialog', { name: 'Import client opening balances' });
+        await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+        await overlay.getByText('Workbook: named-tb.xlsx').waitFor();
+        await overlay.locator('tr[data-row="6"]').getByText('CASH-ON-HAND derived from name (source code blank)').waitFor();
+        assert.equal(await overlay.locator('tr[data-row="5"] td').nth(3).textContent(), '0.00');
+        if (round === 1) {
+          await overlay.getByRole('button', { name: 'Accept source' }).click();
+          await page.getByText('Client balances at 28 February 2023 added: 4 accounts from named-tb.xlsx.', { exact: true }).waitFor();
+          const source = await waitFor(() => stored(world.paperFile)?.clientSource, 'the client source on disk');
+          assert.equal(source.selection.blankAsZero, true);
+          assert.deepEqual(source.selection.recognizedBlankPolicy.rowNumbers, [4, 5, 6, 7]);
+          assert.deepEqual(source.selection.nameOnlyIdentity.rows, [{ generatedCode: 'CASH-ON-HAND', rawName: 'Cash on hand', sourceRowNumber: 6 }]);
+        } else {
+          // The sealed reading is taken again identically.
+          await overlay.getByText('source already accepted. The accepted source has not changed.').waitFor();
+        }
+      }
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('asks to check the reporting dates of a workbook that names none the comparison needs', async () => {
+    const world = papersRoot();
+    const file = writeWorkbook(join(world.papers, 'old-tb.xlsx'), [
+      { name: 'TB', rows: [['Trial balance as at 31 March 2022'], ['Account', 'Description', 'Balance'], ['1000', 'Cash', 100], ['2000', 'Loan', -100]] },
+    ]);
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers }, dialogAnswers: [file] });
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+      await page.getByRole('button', { name: 'Import client source' }).click();
+      const overlay = page.getByRole('dialog', { name: 'Import client opening balances' });
+      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+      const alert = overlay.getByRole('alert', { name: 'Check the reporting dates' });
+      await alert
+        .getByText('This worksheet reports balances at 31 March 2022. The client\'s year end is 29 February 2024, so the comparison needs balances at 28 February 2023.')
+        .waitFor();
+      await alert.getByRole('button', { name: 'Check the client setup' }).click();
+      await overlay.getByText('Leave this candidate? The accepted source stays saved.').waitFor();
     } finally {
       await app.stop();
       world.cleanup();

@@ -7,6 +7,7 @@ import { writeFileSync } from 'node:fs';
 const workbookScript = `
 import json, sys
 from openpyxl import Workbook
+from openpyxl.styles import Font
 spec = json.load(sys.stdin)
 wb = Workbook()
 wb.remove(wb.active)
@@ -14,12 +15,15 @@ for sheet in spec["sheets"]:
     ws = wb.create_sheet(sheet["name"])
     for row in sheet["rows"]:
         ws.append(row)
+    for r in sheet.get("bold", []):
+        ws.cell(row=r, column=1).font = Font(bold=True)
 wb.save(spec["path"])
 `;
 
 /**
  * Writes an xlsx with the given sheets, each a name and its rows (arrays of
- * cells: a string, a number, a boolean or null for an empty cell).
+ * cells: a string, a number, a boolean or null for an empty cell), and
+ * optionally `bold`, the 1-based rows whose first cell is bold.
  */
 export function writeWorkbook(path, sheets) {
   execFileSync('/usr/bin/python3', ['-c', workbookScript], { input: JSON.stringify({ path, sheets }) });

@@ -215,14 +215,21 @@ const fnvOffset = 14695981039346656037n;
 const fnvPrime = 1099511628211n;
 const mask64 = (1n << 64n) - 1n;
 
-/** 64-bit FNV-1a over the text's UTF-16 code units, as 16 hex digits. */
-export function fnv1a64(text: string): string {
+/** 64-bit FNV-1a over a sequence of units (bytes, or UTF-16 code units), as 16 hex digits. */
+export function fnv1a64Units(units: Iterable<number>): string {
   let hash = fnvOffset;
-  for (let i = 0; i < text.length; i++) {
-    hash ^= BigInt(text.charCodeAt(i));
+  for (const unit of units) {
+    hash ^= BigInt(unit);
     hash = (hash * fnvPrime) & mask64;
   }
   return hash.toString(16).padStart(16, '0');
+}
+
+/** 64-bit FNV-1a over the text's UTF-16 code units, as 16 hex digits. */
+export function fnv1a64(text: string): string {
+  const units: number[] = [];
+  for (let i = 0; i < text.length; i++) units.push(text.charCodeAt(i));
+  return fnv1a64Units(units);
 }
 
 export function transactionFingerprint(date: string, reference: string | null, description: string | null, debit: bigint | null, credit: bigint | null): string {

@@ -2,6 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { buildClientCandidate, buildPriorCandidate, fingerprintInput, rowId, type CandidateChoices } from './candidate';
 import type { ImportSelection } from './selection';
 import { readOpeningWorkbook, type SourceRole } from './workbook';
+import { sealedFingerprint } from './seal';
+import { CASEWARE_ROWS, casewareSelection, casewareWorkbook, type FixtureRows } from './casewareFixture';
 import { row, workbookBytes } from './workbookFixture';
 
 const DATE = '2023-02-28';
@@ -125,6 +127,18 @@ describe('the corroborated rows of a precise client export', () => {
   });
 });
 
+describe('row ids', () => {
+  const print = 'a'.repeat(64);
+  it.each([
+    ['Trial balance', 7, ':Trial%20balance:7'],
+    ['Tréso', 2, ':Tr%C3%A9so:2'],
+    ["TB-2023_(final).v2!~*'", 3, ":TB-2023_(final).v2!~*':3"],
+    ['50% / R', 4, ':50%25%20%2F%20R:4'],
+  ])('writes sheet %s row %i as ...%s', (sheet, rowNumber, tail) => {
+    expect(rowId(print, sheet, rowNumber)).toBe(`${print}${tail}`);
+  });
+});
+
 describe('the candidate of a debit-credit layout', () => {
   const sided = { signedBalanceColumn: null, debitColumn: 3, creditColumn: 4 };
 
@@ -173,12 +187,97 @@ describe('the combined code-and-name split', () => {
 });
 
 describe('the candidate of the audited side', () => {
-  it('holds back a CaseWare working trial balance report it cannot classify', async () => {
-    const rows = [['Final Trial Balance - Acme'], ['Year end: February 28, 2023'], ['Account', 'Prelim', "Adj's", 'Reclass', 'Rep'], ['1000 Cash', 5, 0, 0, 5]];
-    const workbook = await book(rows, 'priorAuditedClosing');
-    const prior = selection({ role: 'priorAuditedClosing', provider: 'caseware', headerRow: 3, firstDataRow: 4, codeColumn: null, descriptionColumn: null, combinedColumn: 1, signedBalanceColumn: 5 });
-    const candidate = await buildPriorCandidate(workbook, prior, DATE, choices(), 1);
+  it('holds back a CaseWare working trial balance report that is not titled a final one', async () => {
+    const rows = CASEWARE_ROWS.map((r, i) => (i === 0 ? ['Working Trial Balance - Acme'] : r));
+    const workbook = await readOpeningWorkbook(casewareWorkbook(rows), 'priorAuditedClosing');
+    const candidate = await buildPriorCandidate(workbook, casewareSelection(DATE), DATE, choices(), 1);
     expect(candidate.issues).toContain('CASEWARE_REPORT_RECOGNITION_REQUIRED');
     expect(candidate.draft).toBeNull();
+  });
+
+  it('classifies a final CaseWare report by its report lines and groups', async () => {
+    const workbook = await readOpeningWorkbook(casewareWorkbook(), 'priorAuditedClosing');
+    const candidate = await buildPriorCandidate(workbook, casewareSelection(DATE), DATE, choices(), 1);
+    expect(candidate.issues).toEqual([]);
+    expect(candidate.draft).toMatchObject({ casewarePrecisionContext: { displaySubtotalVersion: 1, nestedDisplaySubtotalVersion: 1, reportingColumns: [5] }, precisionVersion: 1 });
+    expect(Object.keys(candidate.draft!).slice(0, 2)).toEqual(['casewarePrecisionContext', 'precisionVersion']);
+    expect(candidate.rows.map((r) => [r.sourceRowNumber, r.disposition, r.accountCode, r.issues[0] ?? ''])).toEqual([
+      [4, 'excluded', null, 'CASEWARE_GROUP_CONTROL'],
+      [5, 'excluded', null, 'CASEWARE_GROUP_CONTROL'],
+      [6, 'accepted', '1000', ''],
+      [7, 'accepted', '1100', ''],
+      [8, 'excluded', null, 'CASEWARE_GROUP_CONTROL'],
+      [9, 'accepted', '1500', ''],
+      [10, 'excluded', null, 'CASEWARE_REPEATED_HEADER'],
+      [11, 'excluded', null, 'CASEWARE_GROUP_CONTROL'],
+      [12, 'excluded', null, 'CASEWARE_GROUP_CONTROL'],
+      [13, 'accepted', '2000', ''],
+      [14, 'excluded', null, 'CASEWARE_REPORT_METADATA'],
+      [15, 'excluded', null, 'CASEWARE_REPORT_METADATA'],
+      [16, 'excluded', null, 'CASEWARE_PROFIT_CONTROL'],
+    ]);
+    expect(candidate.source).toMatchObject({ acceptedTotal: '270', sourceRevision: 1 });
+  });
+
+  const variant = (change: (rows: FixtureRows) => FixtureRows, bold?: number[]) => async () => {
+    const workbook = await readOpeningWorkbook(casewareWorkbook(change(CASEWARE_ROWS.map((r) => [...r])), bold), 'priorAuditedClosing');
+    return buildPriorCandidate(workbook, casewareSelection(DATE), DATE, choices(), 1);
+  };
+  const at = (rows: FixtureRows, n: number, values: FixtureRows[number]) => rows.map((r, i) => (i === n - 1 ? values : r));
+
+  it.each([
+    ['150.00', 'excluded'],
+    ['150.0', 'unresolved'],
+    ['1,50.00', 'unresolved'],
+    ['150.01', 'unresolved'],
+  ])('takes a subtotal shown as %s over a cached value of more decimals as %s', async (shown, disposition) => {
+    const rows = CASEWARE_ROWS.map((r) => (r[0] === '1.1 Current assets' ? ['1.1 Current assets', null, null, null, 150.0000000000001] : r));
+    const workbook = await readOpeningWorkbook(casewareWorkbook(rows), 'priorAuditedClosing');
+    workbook.sheets[0].cells.find((c) => c.address === 'E5')!.formatted = shown;
+    const candidate = await buildPriorCandidate(workbook, casewareSelection(DATE), DATE, choices(), 1);
+    const group = candidate.rows.find((r) => r.sourceRowNumber === 5)!;
+    expect(group.disposition).toBe(disposition);
+    expect(group.issues).toContain(disposition === 'excluded' ? 'CASEWARE_GROUP_DISPLAY_RECONCILED' : 'CASEWARE_GROUP_AMOUNT_UNREADABLE');
+  });
+
+  it('keeps a zero group line as an unclassified zero row pinned by the fingerprints of the cells', async () => {
+    const rows = CASEWARE_ROWS.flatMap((r) => (r[0] === '1500 Equipment' ? [r, ['1.3 Other reserves', 0, 0, 0, '0.00']] : [r]));
+    const workbook = await readOpeningWorkbook(casewareWorkbook(rows, [4, 5, 8, 10, 12, 13]), 'priorAuditedClosing');
+    const candidate = await buildPriorCandidate(workbook, casewareSelection(DATE), DATE, choices(), 1);
+    const zero = candidate.rows.find((r) => r.sourceRowNumber === 10)!;
+    expect(zero).toMatchObject({ disposition: 'retainedZero', accountCode: null, amount: '0', confidence: 'ambiguous' });
+    expect(zero.issues).toContain('UNCLASSIFIED_ZERO_ROW');
+    const source = candidate.source!;
+    const context = source.casewarePrecisionContext!;
+    expect(Object.keys(context)).toEqual(['retainedZeroVersion', 'retainedZeroEvidence', 'displaySubtotalVersion', 'nestedDisplaySubtotalVersion', 'reportingColumns']);
+    expect(context.retainedZeroEvidence!.rows.map((r) => r.sourceRowNumber)).toEqual(source.rows.map((r) => r.sourceRowNumber));
+    expect(context.retainedZeroEvidence!.headerFingerprint).toBe(await sealedFingerprint(source.headerCells));
+    expect(source.selectionFingerprint).toBe(await sealedFingerprint({ selection: source.selection, precisionVersion: 1, casewarePrecisionContext: context }));
+    expect(source.acceptedTotal).toBe('270');
+
+    // A zero written as a word is not an explicit zero: the line is left for the user.
+    const formula = await readOpeningWorkbook(
+      casewareWorkbook(rows.map((r) => (r[0] === '1.3 Other reserves' ? ['1.3 Other reserves', 0, 0, 0, 'zero'] : r)), [4, 5, 8, 10, 12, 13]),
+      'priorAuditedClosing',
+    );
+    const left = await buildPriorCandidate(formula, casewareSelection(DATE), DATE, choices(), 1);
+    expect(left.rows.find((r) => r.sourceRowNumber === 10)!.disposition).toBe('unresolved');
+    expect(left.draft!.casewarePrecisionContext!.retainedZeroVersion).toBeUndefined();
+  });
+
+  it.each([
+    ['a group whose accounts do not add up to it', variant((rows) => at(rows, 9, ['1500 Equipment', 199, 0, 0, 199])), 8, 'unresolved', 'CASEWARE_GROUP_CONTROL_MISMATCH'],
+    ['a group waiting for an account', variant((rows) => at(rows, 7, ['Debtors', 50, 0, 0, 50])), 5, 'unresolved', 'CASEWARE_GROUP_DETAIL_NEEDS_REVIEW'],
+    ['an account without a code', variant((rows) => at(rows, 7, ['Debtors', 50, 0, 0, 50])), 7, 'unresolved', 'COMBINED_SPLIT_UNRESOLVED'],
+    ['an audit adjustment code', variant((rows) => at(rows, 7, ['AUD 123 Audit fees', 50, 0, 0, 50])), 7, 'accepted', undefined],
+    ['two profit lines', variant((rows) => at(rows, 15, ['Net Income (Loss)'])), 16, 'unresolved', 'CASEWARE_PROFIT_CONTROL_AMBIGUOUS'],
+    ['a group with no accounts', variant((rows) => at(rows, 9, ['1.3 Other', null, null, null, 0]), [4, 5, 8, 9, 11, 12]), 9, 'unresolved', 'CASEWARE_GROUP_WITHOUT_DETAIL'],
+    ['a cent of twelve decimals', variant((rows) => at(at(rows, 6, ['1000 Bank', 100, 0, 0, 99.999999999999]), 5, ['1.1 Current assets', null, null, null, 149.999999999999])), 6, 'accepted', undefined],
+  ])('leaves %s as its rule says', async (_case, build, rowNumber, disposition, issue) => {
+    const candidate = await build();
+    const found = candidate.rows.find((r) => r.sourceRowNumber === rowNumber)!;
+    expect(found.disposition).toBe(disposition);
+    if (issue) expect(found.issues).toContain(issue);
+    else expect(found.issues).toEqual([]);
   });
 });

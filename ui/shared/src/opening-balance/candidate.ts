@@ -6,10 +6,15 @@
 
 import { sha256Hex } from '../loan-model/workbook/ledgerWorkbook';
 import { codeAndNameCandidates } from './accountText';
+import { casewareRecognition, classifyCasewareRows, type CasewarePrecisionContext } from './caseware';
+import { findPageFurniture } from './furniture';
+import { retainableRows, retainedZeroEvidence } from './retainedZero';
+import { deriveBlankPolicy, deriveNameIdentity, policyFitsRows, type BlankPolicy, type NameIdentity } from './blankPolicy';
 import { amountCents, centsToAmount, isJournalReady, parseExactAmount, readAmount, readExactAmount, sumExactAmounts, type AmountOptions } from './amounts';
 import { percentEncode } from './mapping';
 import { measureEvidence, type MeasureSelectionEvidence } from './proposal';
-import { hasWorkingTrialBalanceHeadings, selectionIssues, type ImportSelection } from './selection';
+import { sealedFingerprint } from './seal';
+import { selectionIssues, type ImportSelection } from './selection';
 import type { OpeningWorkbook, SourceCell, SourceSheet } from './workbook';
 
 export type Disposition = 'accepted' | 'excluded' | 'unresolved' | 'retainedZero';
@@ -46,8 +51,8 @@ export interface CandidateRow extends RowState {
 
 /** The selection as it is stored: the plain choices with the evidence the candidate records. */
 export type StoredSelection = ImportSelection & {
-  recognizedBlankPolicy?: unknown;
-  nameOnlyIdentity?: unknown;
+  recognizedBlankPolicy?: BlankPolicy;
+  nameOnlyIdentity?: NameIdentity;
   measureEvidence?: MeasureSelectionEvidence;
 };
 
@@ -63,8 +68,8 @@ export type ProfitRepresentation =
 export type ClosingBasis = 'unclosed' | 'closed' | 'partlyClosed' | 'uncertain';
 
 interface SnapshotCommon {
+  casewarePrecisionContext?: CasewarePrecisionContext;
   precisionVersion?: 1;
-  casewarePrecisionContext?: unknown;
   role: string;
   auditStatus: string;
   basename: string;
@@ -131,7 +136,8 @@ function isNumericCell(cell: SourceCell, amountColumns: readonly number[]): bool
 
 type Reading = { amount: string } | { problem: string };
 
-function readCell(cell: SourceCell | undefined, options: AmountOptions): Reading {
+function readCell(cell: SourceCell | undefined, options: AmountOptions, policy: boolean): Reading {
+  if (policy && (cell?.cellType === 'b' || cell?.cellType === 'd')) return { problem: 'AMOUNT_UNSUPPORTED' };
   if (cell?.cellType === 'e') return { problem: 'FORMULA_ERROR' };
   if (cell?.formula && !cell.hasCachedValue) return { problem: 'FORMULA_CACHE_MISSING' };
   if (cell?.formula?.includes('[')) return { problem: 'EXTERNAL_FORMULA_UNCERTAIN' };
@@ -139,16 +145,16 @@ function readCell(cell: SourceCell | undefined, options: AmountOptions): Reading
   return result.amount !== undefined ? { amount: result.amount } : { problem: result.problem };
 }
 
-function amountOf(selection: ImportSelection, cells: Map<number, SourceCell>): { amount: string | null; issues: string[] } {
+function amountOf(selection: ImportSelection, cells: Map<number, SourceCell>, policy = false): { amount: string | null; issues: string[] } {
   const options = { blankAsZero: selection.blankAsZero, dashAsZero: selection.dashAsZero };
   const { signedBalanceColumn: signed, debitColumn: debit, creditColumn: credit } = selection;
   if (signed !== null && debit === null && credit === null) {
-    const reading = readCell(cells.get(signed), options);
+    const reading = readCell(cells.get(signed), options, policy);
     return 'amount' in reading ? { amount: reading.amount, issues: [] } : { amount: null, issues: [reading.problem] };
   }
   if (signed === null && debit !== null && credit !== null) {
-    const d = readCell(cells.get(debit), options);
-    const c = readCell(cells.get(credit), options);
+    const d = readCell(cells.get(debit), options, policy);
+    const c = readCell(cells.get(credit), options, policy);
     const issues = [...('problem' in d ? [`DEBIT_${d.problem}`] : []), ...('problem' in c ? [`CREDIT_${c.problem}`] : [])];
     if (issues.length > 0) return { amount: null, issues };
     const [dc, cc] = [amountCents((d as { amount: string }).amount), amountCents((c as { amount: string }).amount)];
@@ -185,18 +191,29 @@ function settle(row: CandidateRow) {
   row.disposition = row.issues.length === 0 ? 'accepted' : 'unresolved';
 }
 
-function classifyRows(book: OpeningWorkbook, indexed: Sheet, selection: ImportSelection): CandidateRow[] {
+/** How a recognised client sheet is read: under its blank policy, and with the codes of its name-only accounts. */
+interface Recognition {
+  policy: boolean;
+  identity?: NameIdentity;
+}
+
+const unreadableIdentity = (cell: SourceCell | undefined) => Boolean(cell && (cell.formula || cell.cellType === 'e' || cell.cellType === 'b' || cell.cellType === 'd'));
+
+function classifyRows(book: OpeningWorkbook, indexed: Sheet, selection: ImportSelection, recognition: Recognition = { policy: false }): CandidateRow[] {
+  const named = new Map((recognition.identity?.rows ?? []).map((r) => [r.sourceRowNumber, r]));
   const amountColumns = amountColumnsOf(selection);
   const rows: CandidateRow[] = [];
+  const accountColumns = accountColumnsOf(selection);
+  const idPrefix = rowId(book.byteFingerprint, indexed.sheet.sheetName, 0).slice(0, -1);
   for (const [rowNumber, cells] of indexed.byRow) {
     if (rowNumber === selection.headerRow) continue;
     const list = [...cells.values()].sort((a, b) => a.columnNumber - b.columnNumber);
     const numeric = list.some((c) => isNumericCell(c, amountColumns));
     const dataRow = rowNumber >= selection.firstDataRow;
-    const accountText = accountColumnsOf(selection).some((c) => cellText(cells.get(c)) !== null);
+    const accountText = accountColumns.some((c) => cellText(cells.get(c)) !== null);
     const amountText = amountColumns.some((c) => nonEmpty(cells.get(c)));
     if (!numeric && !(dataRow && (accountText || amountText))) continue;
-    const id = rowId(book.byteFingerprint, indexed.sheet.sheetName, rowNumber);
+    const id = `${idPrefix}${rowNumber}`;
     if (!dataRow) {
       rows.push({ id, sourceRowNumber: rowNumber, cells: list, accountCode: null, description: '', amount: null, issues: ['PREAMBLE_NUMERIC'], disposition: 'excluded' });
       continue;
@@ -207,12 +224,16 @@ function classifyRows(book: OpeningWorkbook, indexed: Sheet, selection: ImportSe
     let description = '';
     if (combined) issues.push('COMBINED_LAYOUT_PENDING');
     else {
-      accountCode = cellText(cells.get(selection.codeColumn as number));
-      description = cellText(cells.get(selection.descriptionColumn as number)) ?? '';
+      const [codeCell, nameCell] = [cells.get(selection.codeColumn as number), cells.get(selection.descriptionColumn as number)];
+      accountCode = cellText(codeCell);
+      description = cellText(nameCell) ?? '';
+      const listed = named.get(rowNumber);
+      if (accountCode === null && listed && listed.rawName === description) accountCode = listed.generatedCode;
       if (accountCode === null) issues.push('ACCOUNT_CODE_MISSING');
       if (description === '') issues.push('DESCRIPTION_MISSING');
+      if (recognition.policy && (unreadableIdentity(codeCell) || unreadableIdentity(nameCell))) issues.push('ACCOUNT_IDENTITY_UNREADABLE');
     }
-    const reading = amountOf(selection, cells);
+    const reading = amountOf(selection, cells, recognition.policy);
     issues.push(...reading.issues);
     rows.push({
       id,
@@ -446,7 +467,7 @@ export const acceptedTotalOf = (rows: readonly CandidateRow[]) => sumExactAmount
 
 /** The source a draft becomes once nothing is left to decide, or null. */
 export function sourceOfDraft(draft: ReviewDraft, issues: readonly string[], sourceRevision: number): CandidateSource | null {
-  if (issues.length > 0 || !Number.isInteger(sourceRevision) || sourceRevision < 1) return null;
+  if (issues.length > 0 || !Number.isSafeInteger(sourceRevision) || sourceRevision < 1) return null;
   const { reviewRevision: _dropped, rows, ...rest } = draft;
   const head: Record<string, unknown> = {};
   for (const [key, value] of Object.entries(rest)) {
@@ -458,10 +479,21 @@ export function sourceOfDraft(draft: ReviewDraft, issues: readonly string[], sou
 
 // ---- The selection as stored ---------------------------------------------------------------
 
-/** The selection in its record's member order, with the measure evidence and without the recognition records. */
-export function storedSelection(selection: ImportSelection, evidence: MeasureSelectionEvidence | undefined): StoredSelection {
+/**
+ * The selection in its record's member order, as one constructor writes it
+ * every time (an unchanged re-review takes the same fingerprint): the
+ * recognition records and measure evidence given, nothing carried over.
+ */
+export function storedSelection(
+  selection: ImportSelection,
+  evidence: MeasureSelectionEvidence | undefined,
+  policy?: BlankPolicy | null,
+  identity?: NameIdentity | null,
+): StoredSelection {
   const s = selection;
   const out: Record<string, unknown> = {};
+  if (policy) out.recognizedBlankPolicy = policy;
+  if (identity) out.nameOnlyIdentity = identity;
   if (evidence) out.measureEvidence = evidence;
   Object.assign(out, { role: s.role, provider: s.provider, sheetName: s.sheetName, balanceDate: s.balanceDate, reportDate: s.reportDate });
   if (s.reportDateEvidence) out.reportDateEvidence = s.reportDateEvidence;
@@ -481,20 +513,47 @@ export function storedSelection(selection: ImportSelection, evidence: MeasureSel
   return out as unknown as StoredSelection;
 }
 
-/** The text the selection fingerprint is taken over. */
-export function fingerprintInput(selection: StoredSelection, precisionVersion: 1 | undefined, context: unknown): string {
-  if (context !== undefined) return JSON.stringify({ selection, precisionVersion, casewarePrecisionContext: context });
-  if (precisionVersion !== undefined) return JSON.stringify({ selection, precisionVersion });
-  return JSON.stringify(selection);
+/** The value the selection fingerprint is taken over: the selection, with the precision version and context when there are any. */
+export function fingerprintSubject(selection: StoredSelection, precisionVersion: 1 | undefined, context: unknown): unknown {
+  if (context !== undefined) return { selection, precisionVersion, casewarePrecisionContext: context };
+  if (precisionVersion !== undefined) return { selection, precisionVersion };
+  return selection;
+}
+
+/** The plain text the selection fingerprint is taken over when nothing in it is sealed. */
+export const fingerprintInput = (selection: StoredSelection, precisionVersion: 1 | undefined, context: unknown): string =>
+  JSON.stringify(fingerprintSubject(selection, precisionVersion, context));
+
+/** The selection fingerprint: sealed and canonical under a blank policy or retained zeros, else over the plain text. */
+export function selectionFingerprintOf(selection: StoredSelection, precisionVersion: 1 | undefined, context: CasewarePrecisionContext | undefined): Promise<string> {
+  const subject = fingerprintSubject(selection, precisionVersion, context);
+  if (selection.recognizedBlankPolicy !== undefined || context?.retainedZeroVersion === 1) return sealedFingerprint(subject);
+  return sha256Hex(new TextEncoder().encode(JSON.stringify(subject)));
 }
 
 // ---- Building ---------------------------------------------------------------------------
 
-const FINAL_TB_TITLE = /^(?:final )?trial balance$/;
-
-function casewareReportLayout(sheet: SourceSheet, headerCells: readonly SourceCell[]): boolean {
-  const titled = sheet.cells.some((c) => /(?:^|\s)final trial balance(?:$|\s)/.test(lower(c.formatted)) || FINAL_TB_TITLE.test(lower(c.formatted)));
-  return titled && headerCells.some((c) => /^rep(?:\s|$)/.test(lower(c.formatted))) && hasWorkingTrialBalanceHeadings(headerCells);
+/**
+ * The zero group lines of a CaseWare report kept as unclassified zero rows,
+ * and the context pinning them. Left out, so for the user to decide: a line
+ * whose hierarchy the native check might prove empty (a dotted code under two
+ * or more reported columns), and every line of a report where some proved
+ * group states zero, which could make a zero line its repeat.
+ */
+async function retainZeroRows(rows: CandidateRow[], selection: ImportSelection, headerCells: SourceCell[], context: CasewarePrecisionContext) {
+  const found = retainableRows(headerCells, rows, selection);
+  const reported = context.reportingColumns ?? [];
+  if (!found || found.rows.size === 0 || found.reported.join() !== reported.join()) return { rows, context };
+  const zeroControl = rows.some((r) => r.disposition === 'excluded' && r.issues.includes('CASEWARE_GROUP_CONTROL') && r.amount !== null && parseExactAmount(r.amount) === 0n);
+  if (zeroControl) return { rows, context };
+  const code = (r: CandidateRow) => (r.cells.find((c) => c.columnNumber === selection.combinedColumn)?.formatted.trim().split(/\s+/)[0] ?? '');
+  const kept = rows.map((r): CandidateRow => {
+    if (!found.rows.has(r.sourceRowNumber) || (reported.length >= 2 && code(r).includes('.'))) return r;
+    return { ...r, accountCode: null, amount: '0', confidence: 'ambiguous', disposition: 'retainedZero', issues: [...r.issues.filter((i) => i !== 'UNCLASSIFIED_ZERO_ROW'), 'UNCLASSIFIED_ZERO_ROW'] };
+  });
+  if (!kept.some((r) => r.disposition === 'retainedZero')) return { rows, context };
+  const evidence = await retainedZeroEvidence(headerCells, kept);
+  return { rows: kept, context: { retainedZeroVersion: 1, retainedZeroEvidence: evidence, ...context } as CasewarePrecisionContext };
 }
 
 async function buildCandidate(book: OpeningWorkbook, selection: ImportSelection, balanceDate: string, choices: CandidateChoices, sourceRevision: number): Promise<Candidate> {
@@ -503,32 +562,64 @@ async function buildCandidate(book: OpeningWorkbook, selection: ImportSelection,
   const issues = new Set<string>(selectionIssues(sheet, selection, balanceDate));
   const measured = measureEvidence(sheet, selection, book.byteFingerprint);
   for (const issue of measured.issues) issues.add(issue);
-  const stored = storedSelection(selection, measured.evidence);
+  // A client sheet whose own headings make it a complete trial balance reads its blank amounts as zero.
+  let policy = issues.size === 0 ? deriveBlankPolicy(sheet, selection, measured.evidence, book.byteFingerprint, choices.scope) : null;
   if (book.role !== selection.role) issues.add('WRONG_SOURCE_ROLE');
   if (choices.basename.trim() === '' || /[/\\]/.test(choices.basename)) issues.add('SOURCE_NAME_INVALID');
 
   const indexed = indexSheet(sheet);
   const headerCells = selection.headerRow === null ? [] : [...(indexed.byRow.get(selection.headerRow)?.values() ?? [])].sort((a, b) => a.columnNumber - b.columnNumber);
-  // CaseWare working trial balance reports are classified by their report
-  // groups; this build does not classify them yet, so it holds them back
-  // rather than offer rows the native check would not re-derive.
-  if (casewareReportLayout(sheet, headerCells)) issues.add('CASEWARE_REPORT_RECOGNITION_REQUIRED');
+  // A CaseWare working trial balance report is read only once it is recognised as a final one.
+  const caseware = casewareRecognition(sheet, selection, headerCells);
+  let context = caseware.context ?? undefined;
+  if (caseware.shape && !context) issues.add('CASEWARE_REPORT_RECOGNITION_REQUIRED');
 
-  let rows = classifyRows(book, indexed, selection);
-  if (selection.combinedColumn !== null) splitCombined(rows, selection);
-  classifyReportTotals(rows, selection);
+  const periodOpen = issues.size > 0 || !selection.confirmed;
+  const readRows = (reading: ImportSelection, recognition?: Recognition) => {
+    const read = classifyRows(book, indexed, reading, recognition);
+    if (context) return classifyCasewareRows(read, reading, headerCells, context, periodOpen);
+    if (reading.combinedColumn !== null) {
+      const furniture = findPageFurniture(reading, headerCells, read);
+      for (const row of read) {
+        if (furniture.has(row.sourceRowNumber)) Object.assign(row, { accountCode: null, amount: null, issues: ['REPEATED_TB_PAGE_FURNITURE'], disposition: 'excluded' });
+      }
+      splitCombined(read, reading);
+    }
+    classifyReportTotals(read, reading);
+    return read;
+  };
+  let reading: ImportSelection = policy ? { ...selection, blankAsZero: true } : selection;
+  let rows = readRows(reading, { policy: policy !== null });
+  let identity: NameIdentity | null = null;
+  if (policy && !policyFitsRows(policy, rows, reading)) {
+    policy = null;
+    reading = selection;
+    rows = readRows(reading);
+  }
+  if (policy) {
+    identity = deriveNameIdentity(rows, reading, book.byteFingerprint, false);
+    if (identity) rows = readRows(reading, { policy: true, identity });
+  }
+  const stored = storedSelection(reading, measured.evidence, policy, identity);
+  selection = reading;
   const rescued = exactRescue(rows, selection);
-  const precise = rescued.some((r) => r.disposition === 'accepted' && r.amount !== null && !isJournalReady(r.amount));
+  const precise = context !== undefined || rescued.some((r) => r.disposition === 'accepted' && r.amount !== null && !isJournalReady(r.amount));
   const precisionVersion = precise ? 1 : undefined;
-  if (precise) rows = corroborate(rescued, selection);
+  if (precise && !context) rows = corroborate(rescued, selection);
+  if (context) {
+    const retained = await retainZeroRows(rows, selection, headerCells, context);
+    rows = retained.rows;
+    context = retained.context;
+  }
 
   const summary = summaryIssues(rows, selection, headerCells, choices.scope);
   for (const issue of summary) issues.add(issue);
   const all = [...issues];
   if (blocksDraft(all)) return { issues: all, rows, draft: null, source: null };
 
-  const selectionFingerprint = await sha256Hex(new TextEncoder().encode(fingerprintInput(stored, precisionVersion, undefined)));
+  const selectionFingerprint = await selectionFingerprintOf(stored, precisionVersion, context);
   const draft: ReviewDraft = {
+    ...(context ? { casewarePrecisionContext: context } : {}),
     ...(precisionVersion ? { precisionVersion } : {}),
     role: selection.role,
     auditStatus: selection.role === 'priorAuditedClosing' ? 'audited' : 'unaudited',

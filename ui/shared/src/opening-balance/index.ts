@@ -9,3 +9,8 @@ export * from './mapping';
 export * from './ordering';
 export * from './candidate';
 export * from './review';
+export * from './seal';
+export * from './blankPolicy';
+export * from './caseware';
+export * from './furniture';
+export * from './retainedZero';

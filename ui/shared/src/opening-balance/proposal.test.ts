@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chooseClientSheet, choosePriorSheet, headingBandValid, measureCatalogue, measureEvidence, proposeClientSelection, recognizeCasewareSheet } from './proposal';
+import { chooseClientSheet, choosePriorSheet, headingBandValid, measureCatalogue, measureEvidence, proposeClientSelection, recognizeCasewareSheet, reportingDates } from './proposal';
 import { selectionIssues } from './selection';
 import type { SourceCell, SourceSheet } from './workbook';
 
@@ -290,5 +290,29 @@ describe("a client CaseWare report that needs confirmation", () => {
       'clientOpeningComparative',
       ['Several reporting columns match the required period.'],
     ]);
+  });
+});
+
+describe('the dates a sheet reports', () => {
+  const sheetOf = (rows: (string | number | null)[][]): SourceSheet => ({
+    sheetName: 'TB',
+    usedRange: null,
+    merges: [],
+    visibility: { hiddenRows: [], hiddenColumnRanges: [], hiddenSheet: false },
+    cells: rows.flatMap((values, r) =>
+      values.flatMap((v, c) => (v === null ? [] : [{ address: `${'ABC'[c]}${r + 1}`, rowNumber: r + 1, columnNumber: c + 1, formatted: String(v), raw: v, cellType: typeof v === 'number' ? ('n' as const) : ('s' as const), hasCachedValue: true }])),
+    ),
+  });
+  it.each([
+    ['an "as at" title', [['Trial balance as at 31 March 2022'], ['Account', 'Description', 'Balance'], ['1000', 'Cash', 1]], null, ['2022-03-31']],
+    ['a day/month reading that could be month/day', [['Year end 05/03/2022'], ['Account', 'Description', 'Balance']], null, []],
+    ['a day above 12', [['Year end 28/02/2022'], ['Account', 'Description', 'Balance']], null, ['2022-02-28']],
+    ['a dated balance heading and the report year end', [['Account', 'Description', 'Balance 28 Feb 2023']], '2023-02-28', ['2023-02-28']],
+    ['a budget column', [['Account', 'Description', 'Budget 28 Feb 2024']], null, []],
+    ['a date without the wording', [['Printed 01/03/2023'], ['Account', 'Description', 'Balance']], null, []],
+  ])('%s', (_case, rows, reportDate, dates) => {
+    const sheet = sheetOf(rows as (string | number | null)[][]);
+    const header = (rows as unknown[][]).findIndex((r) => r[0] === 'Account') + 1;
+    expect(reportingDates(sheet, header, reportDate as string | null)).toEqual(dates);
   });
 });

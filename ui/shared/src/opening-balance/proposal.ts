@@ -873,3 +873,34 @@ export function chooseClientSheet(sheets: readonly SourceSheet[], balanceDate: s
   }
   return { sheetIndex: 0, recognition: proposals[0], confirmed: false };
 }
+
+// ---- The dates a sheet reports ---------------------------------------------------------------
+
+const DATED_HEADING = /(?:^|[^a-z0-9])(?:as at|as of|year end)(?![a-z0-9])/;
+const NOT_A_BALANCE: MeasureRole[] = ['budget', 'adjustment', 'reclassification', 'preliminary'];
+
+/**
+ * The balance dates a worksheet names, ascending and each once: dates under
+ * "as at", "as of" or "year end" wording in its first 60 rows (a day/month
+ * reading only when the day is above 12 or equals the month), the report's
+ * year end, and the as-of and interval-end dates of its balance measures.
+ */
+export function reportingDates(sheet: SourceSheet, headerRow: number | null, reportDate: string | null): string[] {
+  const dates = new Set<string>();
+  for (const cell of sheet.cells) {
+    if (cell.rowNumber > 60 || !DATED_HEADING.test(lower(cell.formatted))) continue;
+    const ambiguous = new Set<string>();
+    for (const m of cell.formatted.matchAll(/(\d{1,2})\/(\d{1,2})\/(\d{4})/g)) {
+      const [day, month] = [Number(m[1]), Number(m[2])];
+      if (day <= 12 && day !== month) ambiguous.add(`${m[3]}-${pad2(month)}-${pad2(day)}`);
+    }
+    for (const date of datesInText(cell.formatted)) if (!ambiguous.has(date)) dates.add(date);
+  }
+  if (reportDate !== null && isIsoDate(reportDate)) dates.add(reportDate);
+  for (const measure of measureCatalogue(sheet, headerRow ?? undefined).measures) {
+    if (NOT_A_BALANCE.includes(measure.role)) continue;
+    if (measure.period.kind === 'asOf') dates.add(measure.period.date);
+    if (measure.period.kind === 'interval') dates.add(measure.period.to);
+  }
+  return [...dates].sort();
+}

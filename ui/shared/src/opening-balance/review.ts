@@ -3,6 +3,7 @@
 // and the checks shown beside the rows. Every function here is pure.
 
 import { readAmount, readExactAmount, sumExactAmounts, parseExactAmount } from './amounts';
+import { classifyGroups } from './caseware';
 import {
   blocksDraft,
   sourceOfDraft,
@@ -46,13 +47,24 @@ const withState = (row: CandidateRow, state: RowState): CandidateRow => {
 const lastRevision = (row: CandidateRow) => row.corrections?.at(-1)?.revision ?? 0;
 const largestRevision = (rows: readonly CandidateRow[]) => rows.reduce((most, r) => Math.max(most, lastRevision(r)), 0);
 
+const sameState = (a: RowState, b: RowState) => JSON.stringify(a) === JSON.stringify(b);
+
 /**
- * Report groups are checked again after an account decision. Only a
- * worksheet classified by its report groups has any; this build classifies
- * none, so the rows come back as they are.
+ * Report groups are checked again after every decision and undo: a group
+ * line of a CaseWare report settles (or waits again) as its accounts do. A
+ * row that already has corrections records the change as one more, above
+ * every row's last entry; a row without corrections just changes.
  */
-function recheckReportGroups(rows: CandidateRow[]): CandidateRow[] {
-  return rows;
+function recheckReportGroups(draft: ReviewDraft, rows: CandidateRow[]): CandidateRow[] {
+  if (!draft.casewarePrecisionContext) return rows;
+  const rechecked = classifyGroups(rows, draft.selection);
+  const revision = largestRevision(rows) + 1;
+  return rechecked.map((row, i) => {
+    const before = stateOf(rows[i]);
+    const after = stateOf(row);
+    if (row === rows[i] || sameState(before, after) || (rows[i].corrections ?? []).length === 0) return row;
+    return { ...row, corrections: [...(rows[i].corrections ?? []), { revision, reason: RECHECK_REASON, before, after }] };
+  });
 }
 
 /** Applies a decision to a row of the draft: the new draft, or the refusal's code. */
@@ -80,7 +92,7 @@ export function decideRow(draft: ReviewDraft, rowId: string, decision: RowDecisi
   } else after.issues = ['MANUALLY_EXCLUDED'];
   const decided = withState(row, after);
   decided.corrections = [...(row.corrections ?? []), { revision, reason, before, after }];
-  const rows = recheckReportGroups(draft.rows.map((r, i) => (i === index ? decided : r)));
+  const rows = recheckReportGroups(draft, draft.rows.map((r, i) => (i === index ? decided : r)));
   return { draft: { ...draft, rows, reviewRevision: Math.max(revision, largestRevision(rows)) } };
 }
 
@@ -94,7 +106,7 @@ export function undoRowDecision(draft: ReviewDraft, rowId: string): ReviewResult
   const current = stateOf(row);
   const restored = withState(row, last.before);
   restored.corrections = [...(row.corrections ?? []), { revision: last.revision + 1, reason: UNDO_REASON, before: current, after: { ...last.before, issues: [...last.before.issues] } }];
-  const rows = recheckReportGroups(draft.rows.map((r, i) => (i === index ? restored : r)));
+  const rows = recheckReportGroups(draft, draft.rows.map((r, i) => (i === index ? restored : r)));
   return { draft: { ...draft, rows, reviewRevision: Math.max(draft.reviewRevision + 1, largestRevision(rows)) } };
 }
 
@@ -273,4 +285,67 @@ export function supportingColumnCheck(rows: readonly CandidateRow[], headerCells
   if (different.length > 0) return { status: 'different', rows: different };
   if (unreadable.length > 0 || checked === 0) return { status: 'incomplete', rows: unreadable };
   return { status: 'agrees', rows: [] };
+}
+
+// ---- Profit and P&L detail ------------------------------------------------------------------
+
+export interface ProfitControls {
+  /** The reported profit or loss of the report's profit line, kept out of the ledger sum; null when there is none or it is ambiguous. */
+  reportedProfit: string | null;
+  /** The exact sum of the accounts under the report's income and expense groups, or null. */
+  detail: string | null;
+  text: string;
+}
+
+const firstToken = (text: string) => text.trim().split(/\s+/)[0] ?? '';
+const isTopControl = (row: CandidateRow) => row.issues.includes('CASEWARE_GROUP_CONTROL') && /^\d+$/.test(firstToken(row.description));
+const INCOME = /(?:^|[^a-z])(?:income|revenue|gain|gains)(?![a-z])/;
+const EXPENSE = /(?:^|[^a-z])(?:expense|expenses|cost|costs)(?![a-z])/;
+
+function rowsText(numbers: readonly number[]): string {
+  return numbers.length === 1 ? `the account at row ${numbers[0]}` : `the ${numbers.length} accounts at rows ${numbers.join(', ')}`;
+}
+
+/** The reported profit of a CaseWare report against its income and expense detail. */
+export function profitControls(rows: readonly CandidateRow[], selection: Pick<ImportSelection, 'confirmed'>, candidateIssues: readonly string[]): ProfitControls {
+  const profits = rows.filter((r) => r.issues.includes('CASEWARE_PROFIT_CONTROL'));
+  const ambiguous = rows.some((r) => r.issues.includes('CASEWARE_PROFIT_CONTROL_AMBIGUOUS'));
+  const reportedProfit = !ambiguous && profits.length === 1 ? profits[0].amount : null;
+
+  const reconciled = rows.filter((r) => isTopControl(r) && r.issues.includes('CASEWARE_GROUP_CHILDREN_RECONCILED') && r.issues.includes('CASEWARE_GROUP_LEAF_RECONCILED'));
+  const income = reconciled.filter((r) => INCOME.test(r.description.toLowerCase()));
+  const expense = reconciled.filter((r) => EXPENSE.test(r.description.toLowerCase()));
+  let detail: string | null = null;
+  if (income.length === 1 && expense.length === 1 && income[0] !== expense[0]) {
+    const under = (control: CandidateRow) => {
+      const start = rows.indexOf(control);
+      const next = rows.findIndex((r, i) => i > start && isTopControl(r));
+      const section = rows.slice(start + 1, next < 0 ? rows.length : next).filter((r) => !r.issues.includes('CASEWARE_PROFIT_CONTROL'));
+      if (section.some((r) => r.disposition === 'unresolved')) return null;
+      return section.filter((r) => r.disposition === 'accepted').map((r) => r.amount as string);
+    };
+    const [a, b] = [under(income[0]), under(expense[0])];
+    if (a && b) detail = sumExactAmounts([...a, ...b]);
+  }
+
+  const periodOpen = !selection.confirmed || candidateIssues.some((i) => PERIOD_WORDS.test(i));
+  if (periodOpen) return { reportedProfit, detail, text: 'Profit reconciliation withheld until the selected source period is confirmed.' };
+  if (reportedProfit === null || detail === null) return { reportedProfit, detail, text: 'P&L to reported profit / loss reconciliation unavailable.' };
+  const profit = parseExactAmount(reportedProfit);
+  const found = parseExactAmount(detail);
+  if (found === profit) return { reportedProfit, detail, text: 'P&L detail reconciles to reported profit (same sign).' };
+  if (found + profit === 0n) return { reportedProfit, detail, text: 'P&L detail reconciles to reported profit (opposite presentation sign).' };
+  const firstControl = rows.findIndex(isTopControl);
+  const profitAt = rows.findIndex((r) => r.issues.includes('CASEWARE_PROFIT_CONTROL'));
+  const limit = Math.min(firstControl < 0 ? rows.length : firstControl, profitAt < 0 ? rows.length : profitAt);
+  const unassigned = rows.slice(0, limit).filter((r) => r.disposition === 'accepted');
+  if (unassigned.length > 0) {
+    const widened = found + parseExactAmount(sumExactAmounts(unassigned.map((r) => r.amount as string)));
+    const numbers = rowsText(unassigned.map((r) => r.sourceRowNumber));
+    if (widened === profit) return { reportedProfit, detail, text: `P&L detail reconciles to reported profit (same sign) only if ${numbers}, outside the report's sections, are income or expense accounts.` };
+    if (widened + profit === 0n) {
+      return { reportedProfit, detail, text: `P&L detail reconciles to reported profit (opposite presentation sign) only if ${numbers}, outside the report's sections, are income or expense accounts.` };
+    }
+  }
+  return { reportedProfit, detail, text: 'P&L detail does not reconcile to reported profit / loss.' };
 }

@@ -425,6 +425,53 @@ TEST_F(SetupCommands, TheExportLockNeedsTheStoredRevisionAndAChangedYearEndIsUna
 // engagement's default comparison date, and both sources (the audited one at
 // original precision) with the mapping proposed for them. Each must stay a
 // paper the real save stores byte for byte.
+TEST_F(SetupCommands, PriorSourcesAndDraftsThroughTheSave) {
+  // Three acceptances of the prior side: each appends the one it replaces.
+  SetupPaper paper = empty_paper();
+  PriorSource source = fixtures::caseware_source();
+  paper.prior_source = source;
+  paper = saved(paper);
+  for (const std::uint64_t revision : {2u, 3u}) {
+    source.source_revision = revision;
+    source.basename = "WTB " + std::to_string(revision) + ".xlsx";
+    paper.prior_source_history.push_back(*paper.prior_source);
+    paper.prior_source = source;
+    paper = saved(paper);
+  }
+  ASSERT_EQ(paper.prior_source->source_revision, 3u);
+  ASSERT_EQ(paper.prior_source_history.size(), 2u);
+  EXPECT_EQ(paper.prior_source_history[1].source_revision, 2u);
+  EXPECT_EQ(paper.prior_source_history[1].basename, "WTB 2.xlsx");
+
+  const std::string paper_bytes = on_disk(file());
+  const std::string backup_bytes = on_disk(backup());
+  const auto draft = [&](const std::function<void(PriorReviewDraft&)>& change) {
+    SetupPaper with_draft = paper;
+    PriorReviewDraft d = fixtures::draft_of(*paper.prior_source, 0);
+    change(d);
+    with_draft.prior_review_draft = d;
+    return save(with_draft).json;
+  };
+  EXPECT_EQ(draft([](PriorReviewDraft& d) { d.basename = "WTB.xls"; }), quoted("SETUP_INVALID"));
+  EXPECT_EQ(draft([](PriorReviewDraft& d) { d.basename = "tb/WTB.xlsx"; }), quoted("SETUP_INVALID"));
+  EXPECT_EQ(draft([](PriorReviewDraft& d) { d.selection.confirmed = false; }), quoted("SETUP_INVALID"));
+  EXPECT_EQ(draft([](PriorReviewDraft& d) { d.byte_fingerprint.pop_back(); }), quoted("SETUP_INVALID"));
+  EXPECT_EQ(on_disk(file()), paper_bytes);
+  EXPECT_EQ(on_disk(backup()), backup_bytes);
+
+  // A key no record declares, even with a null value, fails the paper's reading.
+  std::string text = write_setup_paper_json(paper).value();
+  const std::string selection = R"("selection":{)";
+  text.insert(text.find(selection) + selection.size(), R"("note":null,)");
+  const Answer refused = call("save_opening_balance_setup", setup_args() + R"(,"paper":)" + text + "}");
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.json.find("unknown field `note`"), std::string::npos) << refused.json;
+  EXPECT_EQ(on_disk(file()), paper_bytes);
+
+  // The same draft with its name in capitals is stored.
+  EXPECT_EQ(draft([](PriorReviewDraft& d) { d.basename = "WTB.XLSX"; }).find("SETUP_"), std::string::npos);
+}
+
 TEST_F(SetupCommands, TheBrowserFixturePapersAreOnesTheSaveStores) {
   SetupPaper client_only = empty_paper();
   client_only.schema_version = 1;

@@ -83,6 +83,11 @@ TEST(RecognizedPolicy, StableNameCodes) {
                {"Loans - directors", "LOANS-DIRECTORS"},
                {"Cash & cash equivalents", "CASH-CASH-EQUIVALENTS-fab420479dd4d28e"},
                {"Caf\u00e9", "CAF-061be9a13f8f0129"},
+               {"Bank", "BANK"},
+               {"Trade debtors", "TRADE-DEBTORS"},
+               {"Loans-directors", "LOANS-DIRECTORS-5e09165d07e662d8"},
+               {"Caf\u00e9 sales", "CAF-SALES-959ca754a48c3609"},
+               {"\u00db\u00f1", "UNCODED-48f034c5fe4aec6b"},
                {"Cash  on hand", "CASH-ON-HAND-"},
                {"", "UNCODED-cbf29ce484222325"}};
   for (const auto& c : cases) {
@@ -141,6 +146,47 @@ TEST(RecognizedPolicy, DerivedFactsMustAgree) {
        false},
       {"row numbers short of the rows",
        [](Snapshot& s) { s.selection.recognized_blank_policy->row_numbers = {5, 6}; }, true, false},
+      {"row numbers beyond the rows",
+       [](Snapshot& s) { s.selection.recognized_blank_policy->row_numbers = {5, 6, 7, 8}; }, true, false},
+      {"row numbers out of order",
+       [](Snapshot& s) { s.selection.recognized_blank_policy->row_numbers = {5, 7, 6}; }, true, false},
+      {"a row number twice",
+       [](Snapshot& s) { s.selection.recognized_blank_policy->row_numbers = {5, 6, 6, 7}; }, true, false},
+      {"two generated codes equal but for case and hyphens",
+       [](Snapshot& s) {
+         // "Cash on-hand" gives CASH-ON-HAND-<hash>: apart from its hash it is
+         // the code of "Cash on hand"; a second name whose code differs only
+         // in case and hyphens is "Cashon hand" read as CASHON-HAND.
+         s.rows.push_back(f::rows({f::row(8, {f::text("B8", "Cashon hand"), f::number("C8", "1", "1.00")},
+                                          "CASHON-HAND", "Cashon hand", "1", "accepted")})[0]);
+         s.selection.name_only_identity->rows.push_back({8, "Cashon hand", "CASHON-HAND"});
+         s.selection.recognized_blank_policy->row_numbers = {5, 6, 7, 8};
+       },
+       true, false},
+      {"a second name-only account",
+       [](Snapshot& s) {
+         s.rows.push_back(f::rows({f::row(8, {f::text("B8", "Petty cash"), f::number("C8", "1", "1.00")},
+                                          "PETTY-CASH", "Petty cash", "1", "accepted")})[0]);
+         s.selection.name_only_identity->rows.push_back({8, "Petty cash", "PETTY-CASH"});
+         s.selection.recognized_blank_policy->row_numbers = {5, 6, 7, 8};
+       },
+       true, true},
+      {"a listed code equal to a generated code but for case and hyphens",
+       [](Snapshot& s) {
+         s.rows.push_back(f::rows({f::row(8, {f::text("A8", "cash-onhand"), f::text("B8", "Till"),
+                                              f::number("C8", "1", "1")},
+                                          "cash-onhand", "Till", "1", "accepted")})[0]);
+         s.selection.recognized_blank_policy->row_numbers = {5, 6, 7, 8};
+       },
+       true, false},
+      {"the same listed code under another name",
+       [](Snapshot& s) {
+         s.rows.push_back(f::rows({f::row(8, {f::text("A8", "3000"), f::text("B8", "Till"),
+                                              f::number("C8", "1", "1")},
+                                          "3000", "Till", "1", "accepted")})[0]);
+         s.selection.recognized_blank_policy->row_numbers = {5, 6, 7, 8};
+       },
+       true, true},
       {"a heading band cell outside the measure", heading(f::text("C3", "Audited")), true, false},
       {"a merged measure heading",
        [](Snapshot& s) {

@@ -136,6 +136,8 @@ TEST(ColumnRecognition, MeasureEvidence) {
     bool passes;
   } cases[] = {
       {"as recognised", [](auto&, auto&) {}, true},
+      {"version 2", [](auto& s, auto&) { s.measure_evidence->version = 2; }, false},
+      {"version 0", [](auto& s, auto&) { s.measure_evidence->version = 0; }, false},
       {"another id", [](auto& s, auto&) { s.measure_evidence->measure_id = "v1:TB:4:4"; }, false},
       {"another date", [](auto& s, auto&) { s.measure_evidence->as_of = "2024-02-29"; }, false},
       {"short fingerprint", [](auto& s, auto&) { s.measure_evidence->source_fingerprint = "abc"; }, false},
@@ -233,6 +235,31 @@ TEST(ColumnRecognition, MeasureEvidence) {
     c.change(selection, cells);
     EXPECT_EQ(recognise_selected_columns(selection, cells, "2024-02-28"), c.passes) << c.name;
   }
+}
+
+// At most 32 heading cells describe a measure: here the balance column L
+// headed on row 4, and merged headings to its left on the three rows above.
+TEST(ColumnRecognition, ThirtyTwoHeadingsAtMost) {
+  const auto with_headings = [](std::size_t count) {
+    ImportSelection selection = selection_of(kSelection);
+    selection.signed_balance_column = 12;
+    auto& evidence = *selection.measure_evidence;
+    evidence.measure_id = "v1:TB:4:12";
+    evidence.columns = {12};
+    evidence.headings = {{"L4", "Balance at 28 February 2024", std::nullopt, std::nullopt}};
+    for (char column = 'A'; column <= 'K' && evidence.headings.size() < count; ++column) {
+      for (int row = 1; row <= 3 && evidence.headings.size() < count; ++row) {
+        const std::string address = std::string(1, column) + std::to_string(row);
+        evidence.headings.push_back({address, "Closing balance", std::nullopt, address + ":L" + std::to_string(row)});
+      }
+    }
+    EXPECT_EQ(evidence.headings.size(), count);
+    const auto cells = cells_of("[" + header_cell("L4", 12, "Balance at 28 February 2024") + "]");
+    return recognise_selected_columns(selection, cells, "2024-02-28");
+  };
+  EXPECT_TRUE(with_headings(2));
+  EXPECT_TRUE(with_headings(32));
+  EXPECT_FALSE(with_headings(33));
 }
 
 TEST(ColumnRecognition, DebitAndCreditColumnsInOrder) {

@@ -54,6 +54,16 @@ std::string policy(const std::string& version) {
   return R"({"version":)" + version + "," + kPolicyHead.substr(1);
 }
 
+// The written selection with its code column given as the text of a number.
+std::string column_as(const std::string& number) {
+  std::string text = kSelectionWritten;
+  const std::string from = R"("codeColumn":1)";
+  return text.replace(text.find(from), from.size(), R"("codeColumn":)" + number);
+}
+std::string measure_version(const std::string& version) {
+  return R"({"version":)" + version + "," + kMeasure.substr(kMeasure.find("\"measureId\""));
+}
+
 std::vector<Case> cases() {
   return {
       // SourceCell
@@ -101,6 +111,14 @@ std::vector<Case> cases() {
       {"cell missing hasCachedValue", round_trip<SourceCell>,
        R"({"address":"A1","rowNumber":1,"columnNumber":1,"formatted":""})", std::nullopt},
 
+      {"cell bold false kept inside a row", round_trip<SourceRow>,
+       kRowHead.substr(0, kRowHead.size() - 3) + "[" +
+           R"({"address":"A2","rowNumber":2,"columnNumber":1,"formatted":"","hasCachedValue":false,"bold":false}],)" +
+           R"("accountCode":null,"description":"","amount":null,"issues":[],"disposition":"excluded"})",
+       kRowHead.substr(0, kRowHead.size() - 3) + "[" +
+           R"({"address":"A2","rowNumber":2,"columnNumber":1,"formatted":"","hasCachedValue":false,"bold":false}],)" +
+           R"("accountCode":null,"description":"","amount":null,"issues":[],"disposition":"excluded"})"},
+
       // RowState and RowCorrection
       {"state nulls written", round_trip<RowState>,
        R"({"description":"Bank","issues":[],"disposition":"accepted"})", kState},
@@ -110,6 +128,16 @@ std::vector<Case> cases() {
       {"correction", round_trip<RowCorrection>,
        R"({"revision":1,"reason":"r","before":)" + kState + R"(,"after":)" + kState + "}",
        R"({"revision":1,"reason":"r","before":)" + kState + R"(,"after":)" + kState + "}"},
+      {"correction revision 0 read", round_trip<RowCorrection>,
+       R"({"revision":0,"reason":"r","before":)" + kState + R"(,"after":)" + kState + "}",
+       R"({"revision":0,"reason":"r","before":)" + kState + R"(,"after":)" + kState + "}"},
+      {"correction revision 2^64", round_trip<RowCorrection>,
+       R"({"revision":18446744073709551616,"reason":"r","before":)" + kState + R"(,"after":)" + kState + "}",
+       std::nullopt},
+      {"correction state with a stray key", round_trip<RowCorrection>,
+       R"({"revision":1,"reason":"r","before":)" + kState.substr(0, kState.size() - 1) +
+           R"(,"note":1},"after":)" + kState + "}",
+       std::nullopt},
       {"correction without before", round_trip<RowCorrection>,
        R"({"revision":1,"reason":"r","after":)" + kState + "}", std::nullopt},
       {"candidate needs description", round_trip<CombinedCandidate>, R"({"accountCode":"1"})",
@@ -137,6 +165,18 @@ std::vector<Case> cases() {
        kRowHead +
            R"("accountCode":"1","description":"d","amount":"1.00","issues":["X"],"disposition":"unresolved","splitCandidates":[{"accountCode":"1","description":"d"}],"confidence":"ambiguous","corrections":[{"revision":1,"reason":"r","before":)" +
            kState + R"(,"after":)" + kState + "}]}"},
+      {"row sourceRowNumber 2^32", round_trip<SourceRow>,
+       R"({"id":"x:TB:2","sourceRowNumber":4294967296,"cells":[],"description":"","issues":[],"disposition":"excluded"})",
+       std::nullopt},
+      {"row sourceRowNumber 7.0", round_trip<SourceRow>,
+       R"({"id":"x:TB:2","sourceRowNumber":7.0,"cells":[],"description":"","issues":[],"disposition":"excluded"})",
+       std::nullopt},
+      {"row sourceRowNumber 2^32-1", round_trip<SourceRow>,
+       R"({"id":"x:TB:2","sourceRowNumber":4294967295,"cells":[],"description":"","issues":[],"disposition":"excluded"})",
+       R"({"id":"x:TB:2","sourceRowNumber":4294967295,"cells":[],"accountCode":null,"description":"","amount":null,"issues":[],"disposition":"excluded"})"},
+      {"row null cells", round_trip<SourceRow>,
+       R"({"id":"x:TB:2","sourceRowNumber":2,"cells":null,"description":"","issues":[],"disposition":"excluded"})",
+       std::nullopt},
       {"row note refused", round_trip<SourceRow>,
        kRowHead + R"("description":"","issues":[],"disposition":"excluded","note":"x"})",
        std::nullopt},
@@ -166,6 +206,32 @@ std::vector<Case> cases() {
        R"({"recognizedBlankPolicy":)" + policy("1") + R"(,"measureEvidence":)" + kMeasure + "," +
            R"("role":"priorAuditedClosing","provider":"caseware","sheetName":"TB","balanceDate":"2024-02-29","reportDate":null,"reportDateEvidence":{"address":"A1","text":"Feb 2024"},)" +
            kSelectionWritten.substr(kSelectionWritten.find("\"headerRow\""))},
+      {"selection extra key, even null", round_trip<ImportSelection>,
+       R"({"note":null,)" + kSelectionWritten.substr(1), std::nullopt},
+      {"selection column 3.0", round_trip<ImportSelection>,
+       column_as("3.0"), std::nullopt},
+      {"selection column -1", round_trip<ImportSelection>, column_as("-1"), std::nullopt},
+      {"selection column 2^32", round_trip<ImportSelection>, column_as("4294967296"), std::nullopt},
+      {"selection column 2^32-1 read", round_trip<ImportSelection>, column_as("4294967295"),
+       column_as("4294967295")},
+      {"selection column 0 read", round_trip<ImportSelection>, column_as("0"), column_as("0")},
+      {"measure heading of two keys", round_trip<MeasureHeadingEvidence>,
+       R"({"address":"C1","text":"2024"})", R"({"address":"C1","text":"2024"})"},
+      {"measure heading of four keys", round_trip<MeasureHeadingEvidence>,
+       R"({"address":"B1","text":"Closing","rawDate":"2024-02-29","mergeRange":"B1:C1"})",
+       R"({"address":"B1","text":"Closing","rawDate":"2024-02-29","mergeRange":"B1:C1"})"},
+      {"measure heading without text", round_trip<MeasureHeadingEvidence>, R"({"address":"C1"})",
+       std::nullopt},
+      {"measure version 2 read", round_trip<MeasureSelectionEvidence>, measure_version("2"),
+       measure_version("2")},
+      {"measure version 256", round_trip<MeasureSelectionEvidence>, measure_version("256"),
+       std::nullopt},
+      {"measure version -1", round_trip<MeasureSelectionEvidence>, measure_version("-1"),
+       std::nullopt},
+      {"selection null measure evidence", round_trip<ImportSelection>,
+       R"({"measureEvidence":null,"recognizedBlankPolicy":null,"nameOnlyIdentity":null,)" +
+           kSelectionWritten.substr(1),
+       kSelectionWritten},
       {"measure heading rawDate null left out", round_trip<MeasureHeadingEvidence>,
        R"({"address":"C1","text":"2024","rawDate":null,"mergeRange":null})",
        R"({"address":"C1","text":"2024"})"},
@@ -190,11 +256,31 @@ std::vector<Case> cases() {
       {"context full", round_trip<CasewarePrecisionContext>,
        R"({"retainedZeroVersion":1,"retainedZeroEvidence":{"headerFingerprint":"h","rows":[{"id":"i","sourceRowNumber":2,"cellsFingerprint":"c"}]},"displaySubtotalVersion":1,"nestedDisplaySubtotalVersion":1,"reportingColumns":[4,5]})",
        R"({"retainedZeroVersion":1,"retainedZeroEvidence":{"headerFingerprint":"h","rows":[{"id":"i","sourceRowNumber":2,"cellsFingerprint":"c"}]},"displaySubtotalVersion":1,"nestedDisplaySubtotalVersion":1,"reportingColumns":[4,5]})"},
+      {"context reportingColumns null", round_trip<CasewarePrecisionContext>,
+       R"({"displaySubtotalVersion":1,"nestedDisplaySubtotalVersion":1,"reportingColumns":null})",
+       std::nullopt},
+      {"context null retained-zero members", round_trip<CasewarePrecisionContext>,
+       R"({"retainedZeroVersion":null,"retainedZeroEvidence":null,"displaySubtotalVersion":1,"nestedDisplaySubtotalVersion":1})",
+       R"({"displaySubtotalVersion":1,"nestedDisplaySubtotalVersion":1})"},
       {"context without displaySubtotalVersion", round_trip<CasewarePrecisionContext>,
        R"({"nestedDisplaySubtotalVersion":1})", std::nullopt},
 
       // Snapshots
       {"source", round_trip<PriorSource>, fx::source_text(), fx::source_text()},
+      {"source null context and precision", round_trip<PriorSource>,
+       R"({"casewarePrecisionContext":null,"precisionVersion":null,)" + fx::source_text().substr(1),
+       fx::source_text()},
+      {"source revision -1", round_trip<PriorSource>,
+       fx::snapshot_head(R"("sourceRevision":-1)") + R"(,"acceptedTotal":"0","rows":[]})",
+       std::nullopt},
+      {"source revision 1.5", round_trip<PriorSource>,
+       fx::snapshot_head(R"("sourceRevision":1.5)") + R"(,"acceptedTotal":"0","rows":[]})",
+       std::nullopt},
+      {"source revision 0 read", round_trip<PriorSource>,
+       fx::snapshot_head(R"("sourceRevision":0)") + R"(,"acceptedTotal":"0","rows":[]})",
+       fx::snapshot_head(R"("sourceRevision":0)") + R"(,"acceptedTotal":"0","rows":[]})"},
+      {"source precision version 2^32", round_trip<PriorSource>,
+       R"({"precisionVersion":4294967296,)" + fx::source_text().substr(1), std::nullopt},
       {"source max revision", round_trip<PriorSource>,
        fx::snapshot_head(R"("sourceRevision":18446744073709551615)") +
            R"(,"acceptedTotal":"0","rows":[]})",
@@ -244,6 +330,13 @@ TEST(SnapshotRecords, PositionalSnapshotReadsLikeTheObject) {
   auto array = records::read_record_text<PriorSource>(positional);
   ASSERT_TRUE(array.has_value()) << array.error();
   EXPECT_EQ(*array, *object);
+}
+
+TEST(SnapshotRecords, AMissingFirstDataRowIsNamed) {
+  auto read = records::read_record_text<ImportSelection>(
+      R"({"role":"r","provider":"p","sheetName":"s","balanceDate":"d","blankAsZero":true,"dashAsZero":false,"confirmed":true})");
+  ASSERT_FALSE(read.has_value());
+  EXPECT_NE(read.error().find("firstDataRow"), std::string::npos) << read.error();
 }
 
 TEST(SnapshotRecords, RefusalNamesTheUnknownKey) {

@@ -92,6 +92,27 @@ TEST(SnapshotValidation, EachStepRefusesItsFault) {
          s.selection.measure_evidence->source_fingerprint = std::string(64, 'c');
        },
        false},
+      {"an empty name", [](PriorSource& s) { s.basename = ""; }, false},
+      {"the extension alone", [](PriorSource& s) { s.basename = ".xlsx"; }, true},
+      {"Trial Balance.XLSX", [](PriorSource& s) { s.basename = "Trial Balance.XLSX"; }, true},
+      {"a fingerprint in capitals", [](PriorSource& s) { s.byte_fingerprint = std::string(64, 'A'); }, true},
+      {"a fingerprint letter past f", [](PriorSource& s) { s.selection_fingerprint[10] = 'g'; }, false},
+      {"a total of 1234.5 over amounts summing to 1234.50",
+       [](PriorSource& s) {
+         s.rows = f::rows({client_account(2, "1000", "Bank", "1284.50"), client_account(3, "2000", "Creditors", "-50")});
+         s.accepted_total = "1234.5";
+       },
+       true},
+      {"a total of three decimals without precision", [](PriorSource& s) { s.accepted_total = "50.000"; }, false},
+      {"an amount of three decimals without precision",
+       [](PriorSource& s) {
+         s.rows = f::rows({client_account(2, "1000", "Bank", "100.505"), client_account(3, "2000", "Creditors", "-50.505")});
+         s.accepted_total = "50";
+       },
+       false},
+      {"a cell holding an array",
+       [](PriorSource& s) { s.rows[0].cells[0].raw = json::Value(json::Array{}); }, false},
+      {"a precision version on a client without context", [](PriorSource& s) { s.precision_version = 1; }, true},
       {"no rows", [](PriorSource& s) { s.rows.clear(); }, false},
   };
   for (const auto& c : cases) {
@@ -105,6 +126,75 @@ TEST(SnapshotValidation, EachStepRefusesItsFault) {
   PriorSource no_context = caseware_source();
   no_context.caseware_precision_context.reset();
   EXPECT_FALSE(valid_prior(no_context));
+}
+
+// The validity rules of a stored selection, one change each to a client
+// selection headed on row 1 with code, name and a signed balance in A to C.
+TEST(SnapshotValidation, TheSelectionRulesOneByOne) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char* expected_date;
+    bool valid;
+  } cases[] = {
+      {"as stored", {}, kDate, true},
+      {"column 256", {{R"("signedBalanceColumn":3)", R"("signedBalanceColumn":256)"}}, kDate, true},
+      {"column 257", {{R"("signedBalanceColumn":3)", R"("signedBalanceColumn":257)"}}, kDate, false},
+      {"column 0", {{R"("signedBalanceColumn":3)", R"("signedBalanceColumn":0)"}}, kDate, false},
+      {"code column as the description column", {{R"("descriptionColumn":2)", R"("descriptionColumn":1)"}}, kDate,
+       false},
+      {"a combined column with the code column", {{R"("combinedColumn":null)", R"("combinedColumn":4)"}}, kDate,
+       false},
+      {"a combined column alone",
+       {{R"("combinedColumn":null)", R"("combinedColumn":4)"},
+        {R"("codeColumn":1)", R"("codeColumn":null)"},
+        {R"("descriptionColumn":2)", R"("descriptionColumn":null)"}},
+       kDate, true},
+      {"a debit column without a credit column",
+       {{R"("signedBalanceColumn":3)", R"("signedBalanceColumn":null)"}, {R"("debitColumn":null)", R"("debitColumn":3)"}},
+       kDate, false},
+      {"debit and credit columns",
+       {{R"("signedBalanceColumn":3)", R"("signedBalanceColumn":null)"},
+        {R"("debitColumn":null)", R"("debitColumn":3)"},
+        {R"("creditColumn":null)", R"("creditColumn":4)"}},
+       kDate, true},
+      {"the header row on the first data row", {{R"("headerRow":1)", R"("headerRow":2)"}}, kDate, false},
+      {"the header row one above",
+       {{R"("headerRow":1)", R"("headerRow":4)"}, {R"("firstDataRow":2)", R"("firstDataRow":5)"}}, kDate, true},
+      {"no header row", {{R"("headerRow":1)", R"("headerRow":null)"}}, kDate, true},
+      {"the first data row 0", {{R"("headerRow":1)", R"("headerRow":null)"}, {R"("firstDataRow":2)", R"("firstDataRow":0)"}},
+       kDate, false},
+      {"a report date a day later", {{R"("reportDate":null)", R"("reportDate":"2024-03-01")"}}, kDate, true},
+      {"a report date a day earlier", {{R"("reportDate":null)", R"("reportDate":"2024-02-28")"}}, kDate, false},
+      {"29 February 2024", {{R"("reportDate":null)", R"("reportDate":"2024-02-29")"}}, kDate, true},
+      {"29 February 2023",
+       {{R"("reportDate":null)", R"("reportDate":"2023-02-29")"}, {R"("balanceDate":"2024-02-29")", R"("balanceDate":"2023-02-28")"}},
+       "2023-02-28", false},
+      {"1 March 2023",
+       {{R"("reportDate":null)", R"("reportDate":"2023-03-01")"}, {R"("balanceDate":"2024-02-29")", R"("balanceDate":"2023-02-28")"}},
+       "2023-02-28", true},
+      {"a report date in 1899",
+       {{R"("reportDate":null)", R"("reportDate":"1899-12-31")"}, {R"("balanceDate":"2024-02-29")", R"("balanceDate":"1899-12-31")"}},
+       "1899-12-31", false},
+      {"a report date in 2100", {{R"("reportDate":null)", R"("reportDate":"2100-12-31")"}}, kDate, true},
+      {"a report date in 2101", {{R"("reportDate":null)", R"("reportDate":"2101-01-01")"}}, kDate, false},
+      {"a report date without hyphens", {{R"("reportDate":null)", R"("reportDate":"20240301")"}}, kDate, false},
+      {"another balance date", {}, "2024-02-28", false},
+      {"not confirmed", {{R"("confirmed":true)", R"("confirmed":false)"}}, kDate, false},
+      {"no sheet name", {{R"("sheetName":"TB")", R"("sheetName":"")"}}, kDate, false},
+      {"the prior provider", {{R"("provider":"client")", R"("provider":"caseware")"}}, kDate, false},
+  };
+  for (const auto& c : cases) {
+    std::string json = kClientSelection;
+    for (const auto& [from, to] : c.edits) {
+      const std::size_t at = json.find(from);
+      ASSERT_NE(at, std::string::npos) << c.name << ": " << from;
+      json.replace(at, from.size(), to);
+    }
+    EXPECT_EQ(validate_import_selection(f::selection(json), "clientOpeningComparative", "client", c.expected_date),
+              c.valid)
+        << c.name;
+  }
 }
 
 TEST(SnapshotValidation, TheSelectionAndHeaderCells) {
@@ -253,6 +343,53 @@ TEST(SnapshotValidation, ARetainedCasewareSourceIsCheckedWhole) {
   EXPECT_TRUE(validate_review_draft(draft_of(s), kDate, "priorAuditedClosing", "audited", "caseware", true));
   s.selection_fingerprint = std::string(64, 'b');
   EXPECT_FALSE(valid_prior(s));
+
+  // The evidence must follow the rows one for one, in order.
+  const auto with = [&](const std::function<void(PriorSource&)>& change) {
+    PriorSource changed = s;
+    changed.selection_fingerprint = *record_fingerprint(caseware_fingerprint_input(changed.selection, context));
+    change(changed);
+    return valid_prior(changed);
+  };
+  EXPECT_TRUE(with([](PriorSource&) {}));
+  EXPECT_FALSE(with([](PriorSource& p) {
+    auto& rows = p.caseware_precision_context->retained_zero_evidence->rows;
+    std::swap(rows[1], rows[2]);
+  }));
+  EXPECT_FALSE(with([](PriorSource& p) { p.caseware_precision_context->retained_zero_evidence->rows.pop_back(); }));
+  // The version without its evidence, and a retained row without the version.
+  EXPECT_FALSE(with([](PriorSource& p) { p.caseware_precision_context->retained_zero_evidence.reset(); }));
+  EXPECT_FALSE(with([](PriorSource& p) {
+    p.caseware_precision_context->retained_zero_version.reset();
+    p.caseware_precision_context->retained_zero_evidence.reset();
+  }));
+}
+
+TEST(SnapshotValidation, TheRowCountLimit) {
+  PriorSource s = client_source();
+  const SourceRow spare = f::rows({client_account(4, "9000", "Note", "0", "excluded")})[0];
+  while (s.rows.size() < 100'000) {
+    SourceRow row = spare;
+    row.source_row_number = static_cast<std::uint32_t>(s.rows.size() + 2);
+    row.id = s.byte_fingerprint + ":TB:" + std::to_string(row.source_row_number);
+    for (SourceCell& cell : row.cells) cell.row_number = row.source_row_number;
+    s.rows.push_back(row);
+  }
+  EXPECT_TRUE(valid_client(s));
+  SourceRow last = s.rows.back();
+  last.source_row_number += 1;
+  last.id = s.byte_fingerprint + ":TB:" + std::to_string(last.source_row_number);
+  for (SourceCell& cell : last.cells) cell.row_number = last.source_row_number;
+  s.rows.push_back(last);
+  EXPECT_FALSE(valid_client(s));
+}
+
+TEST(SnapshotValidation, TheBindingOfAPriorSnapshot) {
+  PriorSource s = caseware_source();
+  s.byte_fingerprint = std::string(64, 'c');
+  s.selection_fingerprint = std::string(64, 'd');
+  s.source_revision = 3;
+  EXPECT_EQ(source_binding(s), "priorAuditedClosing:" + std::string(64, 'c') + ":" + std::string(64, 'd') + ":3");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ import {
   isWaiting,
   listAmount,
   pageCount,
+  profitControls,
+  reportingDates,
   rowPage,
   rowStatusLabel,
   summariseRows,
@@ -33,7 +35,7 @@ import {
 } from '@ledvik/ui-shared/opening-balance';
 import type { OpeningWorkbookService } from '../shell/serviceTypes';
 import type { ImportScreenProps } from './OpeningBalanceScreen';
-import type { StoredDraft, StoredSource } from './paperParts';
+import { pageDate, type StoredDraft, type StoredSource } from './paperParts';
 import { WorkbookRequests } from './workbookRequests';
 
 export const LEAVE_QUESTION = 'Leave this candidate? The accepted source stays saved.';
@@ -142,6 +144,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   const [book, setBook] = useState<OpeningWorkbook | null>(null);
   const [selection, setSelection] = useState<ImportSelection | null>(null);
   const [reasons, setReasons] = useState<string[]>([]);
+  const [recognised, setRecognised] = useState(false);
   const [candidate, setCandidate] = useState<Candidate | null>(fromDraft);
   const [dirty, setDirty] = useState(false);
   const [busy, setBusy] = useState(false);
@@ -175,6 +178,31 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [],
   );
+
+  // Another papers root, client, year end, side or required date starts the screen over from the saved draft.
+  const scope = [context.root, context.clientName, context.yearEnd, role, priorClosingDate].join('\u0000');
+  const shownScope = useRef(scope);
+  useEffect(() => {
+    if (shownScope.current === scope) return;
+    shownScope.current = scope;
+    gate.leave();
+    discardHeld();
+    setPicked(null);
+    setBook(null);
+    setSelection(null);
+    setReasons([]);
+    setRecognised(false);
+    setCandidate(fromDraft());
+    setDirty(false);
+    setBusy(false);
+    setMessage('');
+    setEditor(null);
+    setLeaving(false);
+    setPage(0);
+    setTabbed(savedDraft !== null);
+    setTab(null);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [scope]);
 
   async function review(forBook: OpeningWorkbook, forSelection: ImportSelection, basename: string) {
     const ticket = gate.startReview();
@@ -215,6 +243,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
       const chosenSelection = { ...choice.recognition.selection, confirmed: choice.confirmed || choice.recognition.selection.confirmed };
       setSelection(chosenSelection);
       setReasons(choice.recognition.reasons);
+      setRecognised(choice.recognition.status === 'recognized');
       setCandidate(null);
       setDirty(false);
       setTabbed(chosenSelection.confirmed);
@@ -238,6 +267,8 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   }
 
   const draft = candidate?.draft ?? null;
+  // Codes generated for accounts the source lists by name only, by row.
+  const nameCodes = new Map((draft?.selection.nameOnlyIdentity?.rows ?? []).map((r) => [r.sourceRowNumber, r.generatedCode]));
 
   function applyDraft(next: ReviewDraft) {
     setCandidate(offered(candidateFromDraft(next, nextRevision), acceptedSource));
@@ -316,9 +347,13 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
 
   const sheet = book && selection ? book.sheets.find((s) => s.sheetName === selection.sheetName) : undefined;
   const hiddenNote = sheet ? hiddenLayoutNote(sheet.visibility) : '';
+  // Dates the sheet reports, none of them the date the comparison needs.
+  const namedDates = sheet && selection && !draft && !recognised ? reportingDates(sheet, selection.headerRow, selection.reportDate) : [];
+  const datesAlert = namedDates.length > 0 && !namedDates.includes(priorClosingDate);
   const rows = candidate?.rows ?? [];
   const summary = useMemo(() => summariseRows(rows), [rows]);
   const controls = candidate && (draft || rows.length > 0) ? trialBalanceControls(rows, draft?.selection ?? selection ?? { confirmed: false }, candidate.issues) : null;
+  const profit = controls && draft?.casewarePrecisionContext ? profitControls(rows, draft.selection, candidate?.issues ?? []) : null;
   const tabs = TABS.filter((t) => !t.optional || rows.some(t.holds));
   const currentTab = tabbed ? (tab ?? (rows.some(TABS[1].holds) ? 'review' : 'accounts')) : null;
   const listed = currentTab ? rows.filter((TABS.find((t) => t.id === currentTab) ?? TABS[0]).holds) : rows;
@@ -344,6 +379,18 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
         <p key={r}>{r}</p>
       ))}
       {hiddenNote ? <p>{hiddenNote}</p> : null}
+      {datesAlert ? (
+        <div role="alert" aria-label="Check the reporting dates">
+          <h3>Check the reporting dates</h3>
+          <p>
+            This worksheet reports balances at {namedDates.map(pageDate).join(', ')}. The client&apos;s year end is {pageDate(context.yearEnd)}, so the comparison
+            needs balances at {pageDate(priorClosingDate)}.
+          </p>
+          <button type="button" onClick={leave}>
+            Check the client setup
+          </button>
+        </div>
+      ) : null}
       {book && book.sheets.length > 1 ? <p>Only the selected worksheet is included; sheets are never combined automatically.</p> : null}
 
       {selection && settingsOpen ? (
@@ -393,6 +440,8 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
             ))}
           </ul>
           {controls ? <p>{controls.text}</p> : null}
+          {profit?.reportedProfit ? <p>Reported profit / loss R {listAmount(profit.reportedProfit)} is kept out of the ledger sum.</p> : null}
+          {profit ? <p>{profit.text}</p> : null}
           <p>
             {summary.rows} rows: {summary.accepted} accounts, {summary.excluded} excluded, {summary.retainedZero} unclassified zero, {summary.unresolved} still needing
             review.
@@ -431,7 +480,10 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
               {shown.map((row) => (
                 <tr key={row.id} data-row={row.sourceRowNumber}>
                   <td>{row.sourceRowNumber}</td>
-                  <td>{row.accountCode ?? ''}</td>
+                  <td>
+                    {row.accountCode ?? ''}
+                    {row.accountCode !== null && nameCodes.get(row.sourceRowNumber) === row.accountCode ? ' derived from name (source code blank)' : ''}
+                  </td>
                   <td>{row.description}</td>
                   <td>{listAmount(row.amount)}</td>
                   <td>{rowStatusLabel(row)}</td>
