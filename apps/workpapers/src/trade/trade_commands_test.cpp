@@ -3,6 +3,8 @@
 #include "trade/trade_commands.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +20,9 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/platform/process/child_process.hpp"
+#include "ledvik/platform/testing/helper_process.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/program_kit/testing/scratch_home.hpp"
@@ -177,18 +182,47 @@ TEST(TradeStore, RefusesTheWindowKindDateAndClientBeforeTouchingAFile) {
   }
 }
 
-TEST(TradeStore, ALockHeldElsewhereRefusesAtOnce) {
+// Run in a child copy of this program by the test below: holds the
+// engagement locks of the folder named in the environment, says "locked" on
+// descriptor 3 and keeps them until its standard input ends.
+[[maybe_unused]] const bool lock_holder = platform::testing::register_helper_process(
+    "TradeLockHolder", "HoldsTheEngagementLocks", "LEDVIK_TRADE_LOCK_HOLDER_FOLDER", [](const char* folder) {
+      auto held = papers::open_engagement_locks(folder);
+      ASSERT_TRUE(platform::write_all(3, held ? "locked" : held.error()));
+      ::close(3);
+      char byte = 0;
+      while (::read(0, &byte, 1) > 0) {
+      }
+    });
+
+TEST(TradeStore, ALockHeldByAnotherProcessRefusesAtOnce) {
   TradeWindow window;
   ASSERT_TRUE(call("trade_save", save_args(paper_text(), std::nullopt)).ok);
   const std::string bytes = read_text(window.paper).value();
   const std::string token = core::source_sha256_hex(bytes).value();
-  {
-    auto held = papers::open_engagement_locks(window.folder);
-    ASSERT_TRUE(held) << held.error();
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(refusal(call("trade_save", save_args(paper_text("debtors", "x"), token))), papers::being_saved_message);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-  }
+
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  platform::ChildSpec spec;
+  spec.program = (platform::current_exe_dir().value() / "workpapers_app_tests").string();
+  spec.args = {"--gtest_filter=TradeLockHolder.HoldsTheEngagementLocks"};
+  spec.extra_environment = {{"LEDVIK_TRADE_LOCK_HOLDER_FOLDER", window.folder.string()}};
+  spec.stdin_mode = platform::ChildStdio::Pipe;
+  spec.extra_fds = {{3, report[1]}};
+  auto holder = platform::start_child(spec);
+  ::close(report[1]);
+  ASSERT_TRUE(holder) << holder.error();
+  const auto said = platform::read_until_end(report[0], 1000);
+  ::close(report[0]);
+  ASSERT_EQ(said.value_or(""), "locked");
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(refusal(call("trade_save", save_args(paper_text("debtors", "x"), token))), papers::being_saved_message);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "waited for the lock";
+  holder->close_stdin();
+  EXPECT_EQ(holder->wait_for(std::chrono::seconds(30)).value(), std::optional(0));
+
+  // The paper's own lock, held by another handle, refuses the same way.
   {
     auto held = papers::acquire_document_lock(window.paper, platform::LockMode::Exclusive);
     ASSERT_TRUE(held) << held.error();
