@@ -1,9 +1,12 @@
 #include "balance/balance_export.hpp"
 
 #include <string>
+#include <system_error>
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/text/unicode.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
+#include "ledvik/program_kit/file_names/save_choice.hpp"
 
 namespace ledvik::workpapers {
 
@@ -41,6 +44,55 @@ Result<void> write_balance_export(const std::filesystem::path& target, std::stri
     return fail(std::string(export_format_message));
   }
   return files::write_file_atomic(target, bytes);
+}
+
+namespace {
+
+bool replaced_in_stem(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || std::u32string_view(U"/\\:*?\"<>|").find(c) != std::u32string_view::npos;
+}
+
+}  // namespace
+
+Result<ExportName> export_file_name(std::string_view name, std::string_view default_stem) {
+  std::string format;
+  if (name.ends_with(".xlsx")) format = "xlsx";
+  else if (name.ends_with(".pdf")) format = "pdf";
+  else return fail(std::string(export_format_unsupported_message));
+  const std::string_view stem = name.substr(0, name.size() - format.size() - 1);
+  // A command's text is well-formed UTF-8; anything else keeps no stem.
+  const std::u32string characters = text::decode_utf8(stem).value_or(U"");
+  std::string safe;
+  for (std::size_t i = 0; i < characters.size() && i < export_stem_characters; ++i) {
+    text::append_utf8(safe, replaced_in_stem(characters[i]) ? U'_' : characters[i]);
+  }
+  std::string kept(text::trim_white_space(safe));
+  if (kept.empty()) kept = default_stem;
+  return ExportName{format, kept + "." + format};
+}
+
+Result<std::optional<std::filesystem::path>> export_working_paper(const ExportSettings& settings,
+                                                                  std::string_view name,
+                                                                  std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > settings.size_limit) return fail(std::string(export_too_large_message));
+  LEDVIK_TRY(ExportName proposed, export_file_name(name, settings.default_stem));
+  const program_kit::SaveFileDialog dialog{"Save the working paper", export_filter_name, proposed.format};
+  auto chosen = program_kit::choose_save_file(dialog, proposed.file_name,
+                                              {"EXPORT_LOCATION_REFUSED", std::string(export_local_file_message)});
+  if (!chosen) return fail(std::move(chosen).error().message);
+  if (!*chosen) return std::optional<std::filesystem::path>();
+  const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  LEDVIK_TRY_VOID(program_kit::on_blocking_pool_or(
+      [&] { return write_balance_export(**chosen, proposed.format, content); },
+      Result<void>(fail(std::string(export_worker_failed_message)))));
+  return std::move(chosen).value();
+}
+
+Result<void> reveal_exported_file(const std::filesystem::path& file, const platform::DesktopHandler& handler) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return fail(std::string(exported_file_missing_message));
+  if (!platform::open_folder(file.parent_path(), handler)) return fail(std::string(folder_not_opened_message));
+  return ok();
 }
 
 }  // namespace ledvik::workpapers

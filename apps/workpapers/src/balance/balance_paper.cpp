@@ -253,11 +253,7 @@ Result<std::optional<SavedBalancePaper>> verify_saved_paper(const fs::path& path
   return std::optional<SavedBalancePaper>(SavedBalancePaper{std::move(token), std::move(value).value()});
 }
 
-fs::path balance_paper_backup_path(const fs::path& path) {
-  fs::path backup = path;
-  backup += ".bak";
-  return backup;
-}
+fs::path balance_paper_backup_path(const fs::path& path) { return paper_backup_path(path); }
 
 Result<json::Value> read_balance_paper_backup(const fs::path& path, std::string_view kind, std::string_view client,
                                               std::string_view year_end) {

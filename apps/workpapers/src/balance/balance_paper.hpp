@@ -20,6 +20,7 @@
 
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
+#include "shared_files/paper_file.hpp"
 
 namespace ledvik::workpapers {
 
@@ -27,11 +28,9 @@ inline constexpr std::array<std::string_view, 5> balance_paper_kinds = {
     "loans-to-group", "loans-from-group", "financial-liabilities", "other-financial-assets", "prepayments"};
 inline constexpr std::string_view balance_paper_schema = "ledvik.balancePaper.v1";
 
-// A saved balance paper: its revision token and its value.
-struct SavedBalancePaper {
-  std::string token;
-  json::Value value;
-};
+// A saved balance paper: its revision token and its value, the record the
+// trade papers' commands also answer with.
+using SavedBalancePaper = SavedPaper;
 
 // Nothing when the value is a balance paper of this kind, client and year
 // end (its archived states included), else the first rule's sentence.

@@ -2,12 +2,14 @@
 
 #include <utility>
 
+#include "balance/balance_commands.hpp"
 #include "commands/command_table.hpp"
 #include "commands/ledger_commands.hpp"
 #include "commands/routing_commands.hpp"
 #include "file_papers/packets/packet_commands.hpp"
 #include "gl_analyser/commands/gl_analyser_commands.hpp"
 #include "tool_commands/tool_context.hpp"
+#include "trade/trade_commands.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/program_kit/command_error.hpp"
 #include "ledvik/program_kit/not_available.hpp"
@@ -70,6 +72,7 @@ bool dispatch_command(CommandCall& call) {
           return;
         }
         if (run_packet_command(entry->name, call)) return;
+        if (run_trade_command(entry->name, call) || run_balance_command(entry->name, call)) return;
         run_body(call);
       },
       [stopped] { stopped.reject_text(platform::step_stopped_message); });

@@ -101,6 +101,40 @@ struct MusSelection {
   std::optional<MusMinimumOne> minimum_one;
 };
 
+// The selection as the papers store it: every member written, `minimumOne`
+// only for the minimum-one draw; decimals at the scale the walk left them.
+constexpr auto record_schema(ledvik::records::For<MusHit>) {
+  namespace r = ledvik::records;
+  return r::schema<MusHit>("struct MusHit", r::Unknown::Ignore,
+                           r::required("intervalNumber", &MusHit::interval_number, r::u64),
+                           r::required("monetaryUnit", &MusHit::monetary_unit, r::decimal),
+                           r::required("unitId", &MusHit::unit_id, r::text),
+                           r::required("cumulativeAtUnit", &MusHit::cumulative_at_unit, r::decimal));
+}
+constexpr auto record_schema(ledvik::records::For<MusMinimumOne>) {
+  namespace r = ledvik::records;
+  using M = MusMinimumOne;
+  return r::schema<M>("struct MusMinimumOne", r::Unknown::Ignore, r::required("basis", &M::basis, r::text),
+                      r::required("populationAmount", &M::population_amount, r::decimal),
+                      r::required("samplingInterval", &M::sampling_interval, r::decimal),
+                      r::required("populationCents", &M::population_cents, r::u64),
+                      r::required("drawnCent", &M::drawn_cent, r::u64),
+                      r::required("unitId", &M::unit_id, r::text));
+}
+constexpr auto record_schema(ledvik::records::For<MusSelection>) {
+  namespace r = ledvik::records;
+  using S = MusSelection;
+  return r::schema<S>("struct MusSelection", r::Unknown::Ignore,
+                      r::required("engineVersion", &S::engine_version, r::text),
+                      r::required("randomStart", &S::random_start, r::decimal),
+                      r::required("samplingInterval", &S::sampling_interval, r::decimal),
+                      r::required("hits", &S::hits, r::list(r::record<MusHit>)),
+                      r::required("selectedUnitIds", &S::selected_unit_ids, r::list(r::text)),
+                      r::required("certainUnitIds", &S::certain_unit_ids, r::list(r::text)),
+                      r::required("populationAmount", &S::population_amount, r::decimal),
+                      r::optional("minimumOne", &S::minimum_one, r::record<MusMinimumOne>, r::Absent::Omit));
+}
+
 [[nodiscard]] Result<MusFactor, MusError> derive_mus_factor(const Decimal& specific_materiality,
                                                             std::span<const AssertionJudgement> judgements,
                                                             const RiskFactorPolicy& policy);

@@ -1,0 +1,96 @@
+#include "trade/trade_commands.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "balance/balance_export.hpp"
+#include "balance/retained_trial_balance.hpp"
+#include "commands/argument_records.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/papers/root/papers_root.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
+#include "trade/trade_paper.hpp"
+#include "trade/trade_sample.hpp"
+#include "trade/trade_store.hpp"
+
+namespace ledvik::workpapers {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using platform::CommandCall;
+
+// The window's kind checked and the client folder found, on the task.
+Result<fs::path> trade_folder(std::string_view kind, std::string_view client, std::string_view year) {
+  LEDVIK_TRY_VOID(check_trade_kind(kind));
+  return resolve_paper_folder(client, year);
+}
+
+Result<json::Value> trade_load(const PaperKindArguments& args) {
+  LEDVIK_TRY(fs::path folder, trade_folder(args.kind, args.client, args.year));
+  return on_worker(
+      [&]() -> Result<json::Value> {
+        LEDVIK_TRY(auto saved, read_trade_paper(trade_paper_path(folder, args.kind), args.kind, args.client, args.year));
+        return saved_paper_json(std::move(saved));
+      },
+      "Open worker failed.");
+}
+
+Result<json::Value> trade_save(const PaperSaveArguments& args) {
+  LEDVIK_TRY(fs::path folder, trade_folder(args.kind, args.client, args.year));
+  return on_worker(
+      [&]() -> Result<json::Value> {
+        LEDVIK_TRY(SavedPaper saved, save_trade_paper(folder, args.kind, args.client, args.year, args.paper, args.token));
+        return saved_paper_json(std::move(saved));
+      },
+      "Save worker failed.");
+}
+
+Result<json::Value> trade_adopt_tb(const PaperKindArguments& args) {
+  LEDVIK_TRY(fs::path folder, trade_folder(args.kind, args.client, args.year));
+  return on_worker([&] { return read_retained_trial_balance(folder, args.client, args.year); },
+                   "TB adoption worker failed.");
+}
+
+Result<json::Value> export_reply(const ExportSettings& settings, const ExportArguments& args) {
+  LEDVIK_TRY(std::optional<fs::path> written, export_working_paper(settings, args.name, args.bytes));
+  if (!written) return json::Value(nullptr);
+  return json::Value(papers::path_text(*written));
+}
+
+}  // namespace
+
+void answer_value(const CommandCall& call, const Result<json::Value>& reply) {
+  if (!reply) return void(call.responder.reject_text(reply.error()));
+  auto text = json::to_compact_text(*reply);
+  if (!text) return void(call.responder.reject_text(text.error()));
+  call.responder.resolve(std::move(text).value());
+}
+
+bool run_trade_command(std::string_view name, const CommandCall& call) {
+  if (name == "trade_load") run_with_arguments<PaperKindArguments>(call, trade_load);
+  else if (name == "trade_save") run_with_arguments<PaperSaveArguments>(call, trade_save);
+  else if (name == "trade_adopt_tb") run_with_arguments<PaperKindArguments>(call, trade_adopt_tb);
+  else if (name == "trade_sample") {
+    run_with_arguments<TradeSampleArguments>(call, [](const TradeSampleArguments& args) {
+      return on_worker([&] { return draw_trade_sample(args.request); }, "Sampling worker failed.");
+    });
+  } else if (name == "trade_export") {
+    run_with_arguments<ExportArguments>(call, [](const ExportArguments& args) { return export_reply(trade_export_settings, args); });
+  } else if (name == "balance_export") {
+    run_with_arguments<ExportArguments>(call, [](const ExportArguments& args) { return export_reply(balance_export_settings, args); });
+  } else if (name == "trade_reveal_folder") {
+    run_with_arguments<PathArguments>(call, [](const PathArguments& args) -> Result<json::Value> {
+      LEDVIK_TRY_VOID(reveal_exported_file(fs::path(args.path)));
+      return json::Value(nullptr);
+    });
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ledvik::workpapers

@@ -1,0 +1,457 @@
+// The trade paper's commands through the real dispatcher, in a scratch home
+// with its own papers root; dialogs answered by LEDVIK_DIALOG_SCRIPT.
+#include "trade/trade_commands.hpp"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <initializer_list>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "balance/balance_export.hpp"
+#include "commands/dispatch.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/platform/process/child_process.hpp"
+#include "ledvik/platform/testing/helper_process.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
+#include "ledvik/program_kit/testing/scratch_home.hpp"
+#include "shared_files/shared_files.hpp"
+#include "trade/trade_paper.hpp"
+#include "trade/trade_sample.hpp"
+#include "trade/trade_store.hpp"
+
+namespace ledvik::workpapers {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::ScopedVariable;
+using program_kit::test_support::Answer;
+using program_kit::test_support::byte_list;
+using program_kit::test_support::read_text;
+using program_kit::test_support::ScratchHome;
+using program_kit::test_support::write_text;
+
+Answer call(const std::string& name, const std::string& args) {
+  return program_kit::test_support::call_and_wait(dispatch_command, name, args);
+}
+std::string json_text(std::string_view text) { return json::to_compact_text(json::Value(std::string(text))).value(); }
+json::Value parse(std::string_view text) { return json::read_strict_json_value(text).value(); }
+// The member at the path of keys, or null (and a failure) when it is missing.
+const json::Value& member_at(const json::Value& v, std::initializer_list<std::string_view> path) {
+  static const json::Value missing;
+  const json::Value* at = &v;
+  for (std::string_view key : path) {
+    at = at->find(key);
+    if (at == nullptr) {
+      ADD_FAILURE() << "no " << key;
+      return missing;
+    }
+  }
+  return *at;
+}
+std::string text_at(const json::Value& v, std::initializer_list<std::string_view> path) {
+  const std::string* text = member_at(v, path).as_text();
+  return text != nullptr ? *text : "<not a text>";
+}
+std::uint64_t count_at(const json::Value& v, std::initializer_list<std::string_view> path) {
+  const std::uint64_t* count = member_at(v, path).as_unsigned();
+  return count != nullptr ? *count : ~std::uint64_t{0};
+}
+std::size_t size_at(const json::Value& v, std::initializer_list<std::string_view> path) {
+  const json::Array* array = member_at(v, path).as_array();
+  return array != nullptr ? array->size() : ~std::size_t{0};
+}
+Decimal decimal_at(const json::Value& v, std::initializer_list<std::string_view> path) {
+  return Decimal::parse(text_at(v, path)).value_or(Decimal(-1));
+}
+// A refusal's sentence.
+std::string refusal(const Answer& answer) {
+  EXPECT_TRUE(answer.handled);
+  EXPECT_FALSE(answer.ok) << answer.json;
+  auto value = json::read_strict_json_value(answer.json);
+  return value && value->is_text() ? *value->as_text() : answer.json;
+}
+
+std::string paper_text(std::string_view kind = "debtors", std::string_view note = "") {
+  return R"({"schema":"ledvik.tradePaper.v2","kind":")" + std::string(kind) +
+         R"(","client":"Acme Trading","yearEnd":"2025-02-28","scope":{"note":")" + std::string(note) +
+         R"("},"work":{},"lead":{},"liabilities":{"rows":[]},"history":[],)"
+         R"("comparison":{"prior":null,"assumptions":{},"reviews":{},"archives":[]}})";
+}
+
+std::string store_args(std::string_view kind, std::string_view client, std::string_view year) {
+  return R"({"kind":)" + json_text(kind) + R"(,"client":)" + json_text(client) + R"(,"year":)" + json_text(year) + "}";
+}
+std::string save_args(const std::string& paper, const std::optional<std::string>& token,
+                      std::string_view kind = "debtors", std::string_view client = "Acme Trading",
+                      std::string_view year = "2025-02-28") {
+  return R"({"kind":)" + json_text(kind) + R"(,"client":)" + json_text(client) + R"(,"year":)" + json_text(year) +
+         R"(,"paper":)" + paper + R"(,"token":)" + (token ? json_text(*token) : "null") + "}";
+}
+
+// A debtors window of the engagement Acme Trading, 2025-02-28.
+struct TradeWindow {
+  ScratchHome home{"workpapers-trade"};
+  ScopedVariable kind;
+  fs::path folder;
+  fs::path paper;
+  explicit TradeWindow(std::string window_kind = "debtors") : kind("LEDVIK_STATEMENT_KIND", window_kind) {
+    program_kit::test_support::set_env("LEDVIK_PAPERS_ROOT", home.papers().string());
+    folder = papers::engagement_folder(home.papers(), "Acme Trading", "2025-02-28").value();
+    paper = folder / "trade-debtors-paper.json";
+  }
+};
+
+std::string token_of(const Answer& saved) { return text_at(parse(saved.json), {"token"}); }
+
+TEST(TradeStore, SavesOverTheTokenItWasGivenAndKeepsTheEarlierBytes) {
+  TradeWindow window;
+  const Answer none = call("trade_load", store_args("debtors", "Acme Trading", "2025-02-28"));
+  ASSERT_TRUE(none.ok) << none.json;
+  EXPECT_EQ(none.json, "null");
+
+  const Answer first = call("trade_save", save_args(paper_text("debtors", "one"), std::nullopt));
+  ASSERT_TRUE(first.ok) << first.json;
+  const std::string first_bytes = read_text(window.paper).value();
+  EXPECT_EQ(first_bytes, write_json_indented(parse(paper_text("debtors", "one"))).value());
+  EXPECT_EQ(token_of(first), core::source_sha256_hex(first_bytes).value());
+  EXPECT_EQ(parse(first.json), parse(R"({"paper":)" + paper_text("debtors", "one") + R"(,"token":)" +
+                                     json_text(token_of(first)) + "}"));
+  EXPECT_EQ(call("trade_load", store_args("debtors", "Acme Trading", "2025-02-28")).json, first.json);
+
+  // Null over an existing file: the draft is refused, the file untouched.
+  EXPECT_EQ(refusal(call("trade_save", save_args(paper_text("debtors", "two"), std::nullopt))),
+            trade_changed_message);
+  EXPECT_EQ(refusal(call("trade_save", save_args(paper_text("debtors", "two"), std::string(64, 'a')))),
+            trade_changed_message);
+  EXPECT_EQ(read_text(window.paper), first_bytes);
+  EXPECT_FALSE(fs::exists(window.folder / "trade-debtors-paper.json.bak"));
+
+  const Answer second = call("trade_save", save_args(paper_text("debtors", "two"), token_of(first)));
+  ASSERT_TRUE(second.ok) << second.json;
+  EXPECT_EQ(read_text(window.folder / "trade-debtors-paper.json.bak"), first_bytes);
+  EXPECT_EQ(token_of(second), core::source_sha256_hex(read_text(window.paper).value()).value());
+  EXPECT_NE(token_of(second), token_of(first));
+
+  // A token after the file was deleted meanwhile.
+  fs::remove(window.paper);
+  EXPECT_EQ(refusal(call("trade_save", save_args(paper_text("debtors", "three"), token_of(second)))),
+            trade_changed_message);
+  EXPECT_FALSE(fs::exists(window.paper));
+}
+
+TEST(TradeStore, RefusesTheWindowKindDateAndClientBeforeTouchingAFile) {
+  struct Case {
+    const char* name;
+    std::string window;
+    std::string args;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"debtors in a creditors window", "creditors", store_args("debtors", "Acme Trading", "2025-02-28"),
+       other_paper_kind_message},
+      {"a balance window", "prepayments", store_args("debtors", "Acme Trading", "2025-02-28"),
+       other_paper_kind_message},
+      {"Debtors", "debtors", store_args("Debtors", "Acme Trading", "2025-02-28"), unsupported_trade_kind_message},
+      {"29 February 2025", "debtors", store_args("debtors", "Acme Trading", "2025-02-29"), year_end_message},
+      {"an unpadded month", "debtors", store_args("debtors", "Acme Trading", "2025-2-28"), year_end_message},
+      {"a client of spaces", "debtors", store_args("debtors", "   ", "2025-02-28"), client_name_message},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TradeWindow window(c.window);
+    for (const char* command : {"trade_load", "trade_adopt_tb"}) {
+      EXPECT_EQ(refusal(call(command, c.args)), c.message) << command;
+    }
+    auto save = parse(c.args);
+    save.as_object()->insert_or_assign("paper", parse(paper_text()));
+    save.as_object()->insert_or_assign("token", json::Value(nullptr));
+    EXPECT_EQ(refusal(call("trade_save", json::to_compact_text(save).value())), c.message);
+    EXPECT_FALSE(fs::exists(window.home.papers()));
+  }
+}
+
+// Run in a child copy of this program by the test below: holds the
+// engagement locks of the folder named in the environment, says "locked" on
+// descriptor 3 and keeps them until its standard input ends.
+[[maybe_unused]] const bool lock_holder = platform::testing::register_helper_process(
+    "TradeLockHolder", "HoldsTheEngagementLocks", "LEDVIK_TRADE_LOCK_HOLDER_FOLDER", [](const char* folder) {
+      auto held = papers::open_engagement_locks(folder);
+      ASSERT_TRUE(platform::write_all(3, held ? "locked" : held.error()));
+      ::close(3);
+      char byte = 0;
+      while (::read(0, &byte, 1) > 0) {
+      }
+    });
+
+TEST(TradeStore, ALockHeldByAnotherProcessRefusesAtOnce) {
+  TradeWindow window;
+  ASSERT_TRUE(call("trade_save", save_args(paper_text(), std::nullopt)).ok);
+  const std::string bytes = read_text(window.paper).value();
+  const std::string token = core::source_sha256_hex(bytes).value();
+
+  int report[2];
+  ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+  platform::ChildSpec spec;
+  spec.program = (platform::current_exe_dir().value() / "workpapers_app_tests").string();
+  spec.args = {"--gtest_filter=TradeLockHolder.HoldsTheEngagementLocks"};
+  spec.extra_environment = {{"LEDVIK_TRADE_LOCK_HOLDER_FOLDER", window.folder.string()}};
+  spec.stdin_mode = platform::ChildStdio::Pipe;
+  spec.extra_fds = {{3, report[1]}};
+  auto holder = platform::start_child(spec);
+  ::close(report[1]);
+  ASSERT_TRUE(holder) << holder.error();
+  const auto said = platform::read_until_end(report[0], 1000);
+  ::close(report[0]);
+  ASSERT_EQ(said.value_or(""), "locked");
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(refusal(call("trade_save", save_args(paper_text("debtors", "x"), token))), papers::being_saved_message);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << "waited for the lock";
+  holder->close_stdin();
+  EXPECT_EQ(holder->wait_for(std::chrono::seconds(30)).value(), std::optional(0));
+
+  // The paper's own lock, held by another handle, refuses the same way.
+  {
+    auto held = papers::acquire_document_lock(window.paper, platform::LockMode::Exclusive);
+    ASSERT_TRUE(held) << held.error();
+    EXPECT_EQ(refusal(call("trade_save", save_args(paper_text("debtors", "x"), token))), papers::being_saved_message);
+  }
+  EXPECT_EQ(read_text(window.paper), bytes);
+  EXPECT_FALSE(fs::exists(window.folder / "trade-debtors-paper.json.bak"));
+}
+
+TEST(TradeStore, AnUnreadableSavedPaperIsNeverOverwritten) {
+  TradeWindow window;
+  write_text(window.paper, "{damaged");
+  const std::string args = store_args("debtors", "Acme Trading", "2025-02-28");
+  EXPECT_EQ(refusal(call("trade_load", args)), trade_unreadable_message);
+  EXPECT_EQ(refusal(call("trade_save", save_args(paper_text(), std::nullopt))), trade_unreadable_message);
+  EXPECT_EQ(refusal(call("trade_save", save_args(paper_text(), core::source_sha256_hex("{damaged").value()))),
+            trade_unreadable_message);
+  // A paper the check refuses is refused before the file is looked at.
+  EXPECT_EQ(refusal(call("trade_save", save_args(paper_text("creditors"), std::nullopt))), trade_identity_message);
+  EXPECT_EQ(read_text(window.paper), "{damaged");
+  EXPECT_FALSE(fs::exists(window.folder / "trade-debtors-paper.json.bak"));
+}
+
+TEST(TradeStore, AdoptingTheTrialBalanceIsTheRetainedReading) {
+  TradeWindow window;
+  // Nothing retained for the engagement: an empty list, nothing written.
+  const Answer adopted = call("trade_adopt_tb", store_args("debtors", "Acme Trading", "2025-02-28"));
+  ASSERT_TRUE(adopted.ok) << adopted.json;
+  EXPECT_EQ(adopted.json, "[]");
+  EXPECT_FALSE(fs::exists(window.paper));
+}
+
+// ---- trade_sample -----------------------------------------------------------------------
+
+const std::string seed(64, 'a');
+
+std::string units_json(const std::vector<std::pair<std::string, std::string>>& units) {
+  std::string out = "[";
+  for (const auto& [id, amount] : units) {
+    out += (out.size() > 1 ? "," : "") + std::string(R"({"unitId":)") + json_text(id) + R"(,"amount":)" + amount + "}";
+  }
+  return out + "]";
+}
+std::string sample_args(const std::string& units, std::string_view materiality = "1320000",
+                        std::string_view the_seed = seed) {
+  return R"({"request":{"units":)" + units + R"(,"specificMateriality":)" + json_text(materiality) +
+         R"(,"judgements":[{"assertion":"existence_and_occurrence","rmm":"low","assuranceObtained":"none"},)"
+         R"({"assertion":"valuation_and_allocation","rmm":"low","assuranceObtained":"none"}],"seed":)" +
+         json_text(the_seed) + "}}";
+}
+std::string many_units(std::size_t count) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < count; ++i) {
+    out += (i ? "," : "") + std::string(R"({"unitId":"p)") + std::to_string(i) + R"(","amount":"1.00"})";
+  }
+  return out + "]";
+}
+
+TEST(TradeSample, RefusesTheRequestsItCannotDraw) {
+  TradeWindow window("prepayments");  // any window of the program
+  const std::vector<std::pair<std::string, std::string>> ok_units = {{"A", R"("10.00")"}};
+  struct Case {
+    const char* name;
+    std::string args;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"no units", sample_args("[]"), mus_population_size_message},
+      {"100,001 units", sample_args(many_units(100'001)), mus_population_size_message},
+      {"a repeated id", sample_args(units_json({{"A", R"("1.00")"}, {"A", R"("2.00")"}})), mus_units_message},
+      {"an empty id", sample_args(units_json({{"", R"("1.00")"}})), mus_units_message},
+      {"a unit of zero", sample_args(units_json({{"A", R"("0")"}})), mus_units_message},
+      {"a negative unit", sample_args(units_json({{"A", "-5"}})), mus_units_message},
+      {"three places of zeros", sample_args(units_json({{"A", R"("1.000")"}})), mus_units_message},
+      {"letters for materiality", sample_args(units_json(ok_units), "abc"), mus_materiality_message},
+      {"materiality of zero", sample_args(units_json(ok_units), "0"),
+       "Specific materiality for the section must be greater than zero."},
+      {"a bad seed", sample_args(units_json({{"A", R"("5000000.00")"}}), "1320000", "ABC"),
+       "Seed must be 64 lowercase hexadecimal characters."},
+      {"too many hits", sample_args(units_json({{"A", R"("1000000.00")"}}), "0.96"), mus_too_many_hits_message},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(refusal(call("trade_sample", c.args)), c.message);
+  }
+  const Answer full = call("trade_sample", sample_args(many_units(100'000), "1000"));
+  ASSERT_TRUE(full.ok) << full.json.substr(0, 300);
+  EXPECT_EQ(count_at(parse(full.json), {"plan", "sampleSize"}), 96u);  // 100,000 / (1,000 / 0.96)
+}
+
+TEST(TradeSample, DrawsThePlanAndSelectionOfTheEngine) {
+  TradeWindow window;
+  const std::string args =
+      sample_args(units_json({{"D1", R"("59000000.00")"}, {"D2", R"("774372.00")"}, {"D3", "0.57"}}));
+  const Answer drawn = call("trade_sample", args);
+  ASSERT_TRUE(drawn.ok) << drawn.json;
+  const json::Value v = parse(drawn.json);
+  EXPECT_EQ(decimal_at(v, {"plan", "overallRiskFactor"}), Decimal::parse("0.96").value());
+  EXPECT_EQ(decimal_at(v, {"plan", "samplingInterval"}), Decimal(1'375'000));
+  EXPECT_EQ(decimal_at(v, {"plan", "populationAmount"}), Decimal::parse("59774372.57").value());
+  EXPECT_EQ(count_at(v, {"plan", "sampleSize"}), 44u);
+  EXPECT_EQ(text_at(v, {"plan", "policyVersion"}), "qrm-2.78-1.74-0.96-v1");
+  // Hits run from the start by the interval while they stay within the population.
+  const Decimal start = decimal_at(v, {"selection", "randomStart"});
+  EXPECT_GE(start, Decimal(1));
+  EXPECT_LE(start, Decimal(1'375'000));
+  const std::size_t hits = start <= Decimal::parse("649372.57").value() ? 44 : 43;
+  EXPECT_EQ(size_at(v, {"selection", "hits"}), hits);
+  EXPECT_EQ(member_at(v, {"selection"}).find("minimumOne"), nullptr);
+  EXPECT_EQ(member_at(v, {"selection", "certainUnitIds"}), parse(R"(["D1"])"));
+  // The same request draws the same selection.
+  EXPECT_EQ(call("trade_sample", args).json, drawn.json);
+
+  const Answer small = call("trade_sample", sample_args(units_json({{"S1", R"("100.00")"}, {"S2", R"("250.50")"}})));
+  ASSERT_TRUE(small.ok) << small.json;
+  const json::Value one = parse(small.json);
+  EXPECT_EQ(size_at(one, {"selection", "hits"}), 1u);
+  EXPECT_EQ(decimal_at(one, {"selection", "randomStart"}), Decimal(0));
+  EXPECT_EQ(count_at(one, {"selection", "minimumOne", "populationCents"}), 35050u);
+  EXPECT_EQ(text_at(one, {"selection", "minimumOne", "basis"}), "probability proportional to value over integer cents");
+  EXPECT_EQ(size_at(one, {"selection", "selectedUnitIds"}), 1u);
+}
+
+// ---- trade_export and trade_reveal_folder -----------------------------------------------
+
+const std::string xlsx_bytes = std::string("PK\x03\x04", 4) + "workbook";
+const std::string pdf_bytes = "%PDF-1.7 letter";
+
+std::string export_args(std::string_view name, const std::string& bytes) {
+  return R"({"name":)" + json_text(name) + R"(,"bytes":)" + byte_list(bytes) + "}";
+}
+
+TEST(TradeExport, ProposesASafeNameAndWritesTheChosenFile) {
+  TradeWindow window;
+  const fs::path out = window.home.root() / "exports" / "debtors.xlsx";
+  fs::create_directories(out.parent_path());
+  window.home.script_dialogs("[" + json_text(out.string()) + "]");
+  const Answer written = call("trade_export", export_args("Acme: 2025/26.xlsx", xlsx_bytes));
+  ASSERT_TRUE(written.ok) << written.json;
+  EXPECT_EQ(written.json, json_text(out.string()));
+  EXPECT_EQ(read_text(out), xlsx_bytes);
+  const auto requests = window.home.dialog_requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(text_at(requests[0], {"defaultPath"}), "Acme_ 2025_26.xlsx");
+  EXPECT_EQ(member_at(requests[0], {"filters"}), parse(R"([{"extensions":["xlsx"],"name":"Working paper"}])"));
+
+  struct Name {
+    std::string_view given;
+    std::string_view proposed;  // empty: refused as unsupported
+  };
+  const Name names[] = {
+      {".pdf", "trade-working-paper.pdf"}, {"   .xlsx", "trade-working-paper.xlsx"},
+      {" \t.xlsx", "_.xlsx"},
+      {"a\x01|b.pdf", "a__b.pdf"},         {".PDF", ""},
+      {"paper.xls", ""},                   {"paper", ""},
+  };
+  for (const Name& n : names) {
+    SCOPED_TRACE(n.given);
+    auto proposed = export_file_name(n.given, trade_export_settings.default_stem);
+    if (n.proposed.empty()) EXPECT_EQ(proposed.error(), export_format_unsupported_message);
+    else EXPECT_EQ(proposed.value().file_name, n.proposed);
+  }
+  const std::string long_stem = std::string(149, 'x') + " y" + std::string(10, 'z');
+  EXPECT_EQ(export_file_name(long_stem + ".pdf", "d").value().file_name, std::string(149, 'x') + ".pdf");
+  EXPECT_EQ(export_file_name(".pdf", balance_export_settings.default_stem).value().file_name,
+            "balance-working-paper.pdf");
+}
+
+TEST(TradeExport, RefusesWithoutWritingAndCancelsWithNull) {
+  TradeWindow window;
+  const fs::path folder = window.home.root() / "exports";
+  fs::create_directories(folder);
+  struct Case {
+    const char* name;
+    std::string answer;  // the dialog's, as JSON; empty: no dialog expected
+    std::string args;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"an upper-case ending", "", export_args("paper.PDF", pdf_bytes), export_format_unsupported_message},
+      {"a csv chosen for xlsx", json_text((folder / "x.csv").string()), export_args("paper.xlsx", xlsx_bytes),
+       export_extension_message},
+      {"PDF bytes as xlsx", json_text((folder / "x.xlsx").string()), export_args("paper.xlsx", pdf_bytes),
+       export_format_message},
+      {"a relative answer", json_text("x.pdf"), export_args("paper.pdf", pdf_bytes), export_local_file_message},
+  };
+  // One script: each dialog shown takes the next answer.
+  std::string script = "[";
+  for (const Case& c : cases) {
+    if (!c.answer.empty()) script += c.answer + ",";
+  }
+  window.home.script_dialogs(script + "null]");
+  std::size_t shown = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(refusal(call("trade_export", c.args)), c.message);
+    if (!c.answer.empty()) ++shown;
+    EXPECT_EQ(window.home.dialog_requests().size(), shown);
+    EXPECT_TRUE(fs::is_empty(folder));
+  }
+  const Answer cancelled = call("trade_export", export_args("paper.pdf", pdf_bytes));
+  ASSERT_TRUE(cancelled.ok) << cancelled.json;
+  EXPECT_EQ(cancelled.json, "null");
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST(TradeExport, RevealsOnlyAnExportedFile) {
+  TradeWindow window;
+  const fs::path folder = window.home.root() / "exports";
+  fs::create_directories(folder);
+  const fs::path file = folder / "paper.pdf";
+  write_text(file, pdf_bytes);
+  fs::remove(file);
+  EXPECT_EQ(refusal(call("trade_reveal_folder", R"({"path":)" + json_text(file.string()) + "}")),
+            exported_file_missing_message);
+  EXPECT_EQ(refusal(call("trade_reveal_folder", R"({"path":)" + json_text(folder.string()) + "}")),
+            exported_file_missing_message);
+
+  // The desktop handler gets the file's folder alone.
+  write_text(file, pdf_bytes);
+  const fs::path opener = window.home.root() / "opener";
+  write_text(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+  fs::permissions(opener, fs::perms::owner_all);
+  ASSERT_TRUE(reveal_exported_file(file, {opener.string()}));
+  EXPECT_TRUE(platform::testing::eventually([&] { return read_text(opener.string() + ".args").has_value(); }));
+  EXPECT_EQ(read_text(opener.string() + ".args"), folder.string() + "\n");
+  EXPECT_EQ(reveal_exported_file(file, {(window.home.root() / "no-such-opener").string()}).error(),
+            folder_not_opened_message);
+}
+
+}  // namespace
+}  // namespace ledvik::workpapers

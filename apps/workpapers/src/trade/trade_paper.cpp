@@ -1,0 +1,185 @@
+#include "trade/trade_paper.hpp"
+
+#include <algorithm>
+#include <set>
+#include <span>
+#include <string>
+#include <system_error>
+
+#include "ledvik/core/decimal/decimal.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "shared_files/shared_files.hpp"
+
+namespace ledvik::workpapers {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Result<void> refuse(std::string_view message) { return fail(std::string(message)); }
+
+// The member, or none when `v` is none or not an object.
+const json::Value* member(const json::Value* v, std::string_view key) {
+  return v == nullptr ? nullptr : v->find(key);
+}
+// The member unless it is missing or null.
+const json::Value* present(const json::Value* v, std::string_view key) {
+  const json::Value* m = member(v, key);
+  return m == nullptr || m->is_null() ? nullptr : m;
+}
+bool is_object(const json::Value* v) { return v != nullptr && v->is_object(); }
+bool is_array(const json::Value* v) { return v != nullptr && v->is_array(); }
+bool text_equals(const json::Value* v, std::string_view expected) {
+  return v != nullptr && v->is_text() && *v->as_text() == expected;
+}
+std::span<const json::Value> elements(const json::Value* v) {
+  const json::Array* array = v == nullptr ? nullptr : v->as_array();
+  if (array == nullptr) return {};
+  return {array->data(), array->size()};
+}
+
+bool has_identity(const json::Value& paper, std::string_view kind, std::string_view client,
+                  std::string_view year_end) {
+  const json::Value* schema = paper.find("schema");
+  if (!paper.is_object() || !(text_equals(schema, trade_paper_schema_v1) || text_equals(schema, trade_paper_schema_v2))) {
+    return false;
+  }
+  return text_equals(paper.find("kind"), kind) && text_equals(paper.find("client"), client) &&
+         text_equals(paper.find("yearEnd"), year_end) && !text::trim_white_space(client).empty();
+}
+
+bool has_shape(const json::Value& paper) {
+  return is_object(paper.find("scope")) && is_object(paper.find("work")) && is_object(paper.find("lead")) &&
+         is_object(paper.find("liabilities")) && is_array(member(paper.find("liabilities"), "rows"));
+}
+
+// A TB amount: exact decimal text (plain or with an exponent) of at most two
+// places; `prior` may be blank.
+Result<void> check_tb_amount(const json::Value* v, bool blank_allowed) {
+  if (v == nullptr || !v->is_text()) return refuse(tb_amount_message);
+  const std::string& text = *v->as_text();
+  if (blank_allowed && text.empty()) return ok();
+  auto amount = Decimal::parse_with_exponent(text);
+  if (!amount) {
+    return refuse(amount.error() == DecimalError::TooPrecise ? tb_precision_message : tb_amount_message);
+  }
+  if (amount->scale() > 2) return refuse(tb_precision_message);
+  return ok();
+}
+
+Result<void> check_tb_lead(const json::Value* lead, std::string_view year_end) {
+  const json::Value* source = member(lead, "source");
+  const json::Value* lines = member(source, "lines");
+  if (!is_array(lines)) return refuse(tb_lines_message);
+  const json::Value* accounts = member(lead, "accounts");
+  if (!is_array(accounts)) return refuse(tb_accounts_message);
+
+  const json::Value* sign = member(lead, "sign");
+  const json::Value* selection = member(member(source, "evidence"), "selection");
+  const json::Value* fingerprint = member(source, "fingerprint");
+  const bool presented = (text_equals(sign, "1") || text_equals(sign, "-1")) && !elements(accounts).empty() &&
+                         text_equals(member(selection, "currentRole"), "closing") &&
+                         text_equals(member(selection, "currentDate"), year_end) && fingerprint != nullptr &&
+                         fingerprint->is_text() && !fingerprint->as_text()->empty();
+  if (!presented) return refuse(tb_source_message);
+
+  std::set<std::string, std::less<>> codes;
+  for (const json::Value& line : elements(lines)) {
+    const json::Value* code = line.find("accountCode");
+    if (code == nullptr || !code->is_text()) return refuse(tb_account_code_message);
+    if (!codes.insert(*code->as_text()).second) return refuse(tb_duplicate_code_message);
+    LEDVIK_TRY_VOID(check_tb_amount(line.find("current"), false));
+    LEDVIK_TRY_VOID(check_tb_amount(line.find("prior"), true));
+  }
+  std::set<std::string, std::less<>> selected;
+  for (const json::Value& account : elements(accounts)) {
+    if (!account.is_text()) return refuse(tb_selected_account_message);
+    if (!codes.contains(*account.as_text()) || !selected.insert(*account.as_text()).second) {
+      return refuse(tb_missing_or_duplicate_message);
+    }
+  }
+  return ok();
+}
+
+}  // namespace
+
+Result<void> check_retained_comparison(const json::Value* comparison, std::vector<const json::Value*>& sources) {
+  const bool complete = is_object(comparison) && comparison->find("prior") != nullptr &&
+                        is_object(comparison->find("assumptions")) && is_object(comparison->find("reviews")) &&
+                        is_array(comparison->find("archives"));
+  if (!complete) return refuse(comparison_incomplete_message);
+  if (const json::Value* prior = present(comparison, "prior")) sources.push_back(prior);
+  for (const json::Value& archive : elements(comparison->find("archives"))) {
+    if (!archive.is_object()) continue;
+    if (const json::Value* current = present(&archive, "current")) sources.push_back(current);
+    if (const json::Value* prior = present(&archive, "prior")) sources.push_back(prior);
+  }
+  return ok();
+}
+
+Result<void> verify_retained_ageing_source(const json::Value* source) {
+  const json::Value* bytes = member(source, "bytes");
+  if (!is_array(bytes)) return refuse(source_bytes_missing_message);
+  std::string content;
+  content.reserve(std::min<std::size_t>(elements(bytes).size(), retained_source_byte_limit + 1));
+  for (const json::Value& b : elements(bytes)) {
+    const std::uint64_t* u = b.as_unsigned();
+    if (u == nullptr || *u > 255) return refuse(source_bytes_missing_message);
+    if (content.size() <= retained_source_byte_limit) content.push_back(static_cast<char>(*u));
+  }
+  if (content.size() > retained_source_byte_limit) return refuse(source_damaged_message);
+  auto digest = core::source_sha256_hex(content);
+  if (!digest) return refuse(source_damaged_message);
+  const json::Value* report = member(source, "report");
+  const json::Value* report_digest = present(report, "source_sha256");
+  const bool intact = text_equals(member(source, "sha256"), *digest) && is_object(report) &&
+                      is_array(report->find("records")) &&
+                      (report_digest == nullptr || text_equals(report_digest, *digest));
+  if (!intact) return refuse(source_damaged_message);
+  return ok();
+}
+
+Result<void> validate_trade_paper(const json::Value& paper, std::string_view kind, std::string_view client,
+                                  std::string_view year_end) {
+  if (!has_identity(paper, kind, client, year_end)) return refuse(trade_identity_message);
+  if (!has_shape(paper)) return refuse(trade_incomplete_message);
+  if (paper.find("tbLead") != nullptr) LEDVIK_TRY_VOID(check_tb_lead(paper.find("tbLead"), year_end));
+  const json::Value* history = paper.find("history");
+  if (!is_array(history)) return refuse(history_missing_message);
+
+  // Retained sources in the order they are verified; a none is an empty
+  // place (a history entry without a source) that fails its verification.
+  std::vector<const json::Value*> sources;
+  for (const json::Value& entry : elements(history)) sources.push_back(member(&entry, "source"));
+  if (const json::Value* own = present(&paper, "source")) sources.push_back(own);
+
+  if (text_equals(paper.find("schema"), trade_paper_schema_v2)) {
+    LEDVIK_TRY_VOID(check_retained_comparison(paper.find("comparison"), sources));
+  }
+  for (const json::Value& entry : elements(history)) {
+    if (entry.is_object() && text_equals(entry.find("schema"), trade_paper_schema_v2)) {
+      LEDVIK_TRY_VOID(check_retained_comparison(entry.find("comparison"), sources));
+    }
+  }
+  for (const json::Value* source : sources) LEDVIK_TRY_VOID(verify_retained_ageing_source(source));
+  return ok();
+}
+
+Result<std::optional<SavedPaper>> read_trade_paper(const fs::path& path, std::string_view kind,
+                                                   std::string_view client, std::string_view year_end) {
+  std::error_code ec;
+  const bool exists = fs::exists(path, ec);
+  if (ec) return fail(std::string(trade_check_failed_message));
+  if (!exists) return std::optional<SavedPaper>();
+  LEDVIK_TRY(std::string bytes, read_file_capped(path, trade_paper_read_limit));
+  auto value = json::read_strict_json_value(bytes);
+  if (!value) return fail(std::string(trade_unreadable_message));
+  LEDVIK_TRY_VOID(validate_trade_paper(*value, kind, client, year_end));
+  auto token = core::source_sha256_hex(bytes);
+  if (!token) return fail(std::string(trade_check_failed_message));
+  return std::optional<SavedPaper>(SavedPaper{std::move(token).value(), std::move(value).value()});
+}
+
+}  // namespace ledvik::workpapers

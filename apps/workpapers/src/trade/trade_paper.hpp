@@ -1,0 +1,74 @@
+#pragma once
+// The native check of a trade debtors or creditors paper, before a save and
+// on every read of the saved file: the paper belongs to this window's kind,
+// client and year end, keeps the parts a save must never lose, has a
+// coherent trial-balance lead, and every retained age-analysis source inside
+// it (the paper's own, its history's and its comparisons') still holds the
+// bytes its digest names.
+//
+//   LEDVIK_TRY(std::optional<SavedPaper> saved, read_trade_paper(path, "debtors", client, year_end));
+//   if (!saved) ...                 // nothing saved for this kind yet
+//   LEDVIK_TRY_VOID(validate_trade_paper(draft, "debtors", client, year_end));
+//
+// Plain functions for the blocking pool: they take no lock and write
+// nothing. Every failure is the sentence the trade screens show.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "ledvik/core/json/value.hpp"
+#include "ledvik/core/result.hpp"
+#include "shared_files/paper_file.hpp"
+
+namespace ledvik::workpapers {
+
+inline constexpr std::uint64_t retained_source_byte_limit = 52'428'800;  // 50 MiB per retained source
+
+inline constexpr std::string_view trade_paper_schema_v1 = "ledvik.tradePaper.v1";
+inline constexpr std::string_view trade_paper_schema_v2 = "ledvik.tradePaper.v2";
+
+inline constexpr std::string_view trade_check_failed_message = "Cannot check saved paper.";
+inline constexpr std::string_view trade_unreadable_message =
+    "Saved paper is unreadable. It has been retained; inspect its .bak file before recovery.";
+inline constexpr std::string_view trade_identity_message = "Wrong paper kind, client, year or schema.";
+inline constexpr std::string_view trade_incomplete_message = "Incomplete trade paper; existing files were retained.";
+inline constexpr std::string_view tb_lines_message = "Invalid selected TB lines.";
+inline constexpr std::string_view tb_accounts_message = "Invalid selected TB accounts.";
+inline constexpr std::string_view tb_source_message = "Invalid selected TB source, date or sign presentation.";
+inline constexpr std::string_view tb_account_code_message = "Invalid TB account code.";
+inline constexpr std::string_view tb_duplicate_code_message = "Duplicate TB account code.";
+inline constexpr std::string_view tb_amount_message = "Invalid TB amount.";
+inline constexpr std::string_view tb_precision_message = "TB precision requires explicit review.";
+inline constexpr std::string_view tb_selected_account_message = "Invalid selected TB account.";
+inline constexpr std::string_view tb_missing_or_duplicate_message = "Missing or duplicate selected TB account.";
+inline constexpr std::string_view history_missing_message = "Missing archived source evidence.";
+inline constexpr std::string_view comparison_incomplete_message = "Incomplete retained comparison.";
+inline constexpr std::string_view source_bytes_missing_message = "Missing source bytes.";
+inline constexpr std::string_view source_damaged_message = "Retained source evidence is damaged.";
+
+// Nothing when there is no file at `path` (or "Cannot check saved paper."
+// when that cannot be told); else the file read (at most 512 MiB), parsed
+// strictly and validated, with the digest of the bytes read as its token.
+[[nodiscard]] Result<std::optional<SavedPaper>> read_trade_paper(const std::filesystem::path& path,
+                                                                 std::string_view kind, std::string_view client,
+                                                                 std::string_view year_end);
+
+// Accepted, or the first failing rule's sentence. `kind` is "debtors" or
+// "creditors"; the texts are compared byte for byte.
+[[nodiscard]] Result<void> validate_trade_paper(const json::Value& paper, std::string_view kind,
+                                                std::string_view client, std::string_view year_end);
+
+// One comparison object's shape; its retained readings (the prior, and each
+// archive's current and prior, where not null) are added to `sources`.
+[[nodiscard]] Result<void> check_retained_comparison(const json::Value* comparison,
+                                                     std::vector<const json::Value*>& sources);
+
+// One retained source: its bytes (an array of 0 to 255, at most 50 MiB)
+// hashing to its lower-case `sha256`, and its report's `records` array and
+// `source_sha256` (when given) agreeing. A null `source` has no bytes.
+[[nodiscard]] Result<void> verify_retained_ageing_source(const json::Value* source);
+
+}  // namespace ledvik::workpapers

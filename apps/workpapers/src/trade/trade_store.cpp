@@ -1,0 +1,64 @@
+#include "trade/trade_store.hpp"
+
+#include <algorithm>
+
+#include "balance/balance_paper.hpp"
+#include "engagement/engagement_file.hpp"
+#include "ledvik/core/date/date.hpp"
+#include "ledvik/core/text/unicode.hpp"
+#include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
+#include "ledvik/platform/folders/known_folders.hpp"
+#include "ledvik/program_kit/client_folder/client_folder.hpp"
+#include "routing/paper_kinds.hpp"
+#include "trade/trade_paper.hpp"
+
+namespace ledvik::workpapers {
+
+namespace fs = std::filesystem;
+
+Result<void> check_trade_kind(std::string_view kind) {
+  if (kind != "debtors" && kind != "creditors") return fail(std::string(unsupported_trade_kind_message));
+  if (trade_kind_from_env() != kind) return fail(std::string(other_paper_kind_message));
+  return ok();
+}
+
+Result<void> check_balance_window_kind(std::string_view kind) {
+  const bool known = std::ranges::find(balance_paper_kinds, kind) != balance_paper_kinds.end();
+  if (!known || balance_kind_from_env() != kind) return fail(std::string(other_paper_type_message));
+  return ok();
+}
+
+Result<fs::path> resolve_paper_folder(std::string_view client, std::string_view year_end) {
+  const auto day = parse_iso(year_end);
+  if (year_end.size() != 10 || !day || day->to_iso() != year_end) return fail(std::string(year_end_message));
+  LEDVIK_TRY_VOID(papers::validate_test_session_client(client, year_end));
+  if (text::trim_white_space(client).empty()) return fail(std::string(client_name_message));
+  const auto documents = platform::documents_folder();
+  if (!documents) return fail(std::string(documents_unavailable_message));
+  auto root = program_kit::resolve_client_papers_root(*documents, workpapers_home_variables);
+  if (!root) return fail(std::string(configure_papers_folder_message));
+  return papers::engagement_folder(*root, client, year_end);
+}
+
+fs::path trade_paper_path(const fs::path& folder, std::string_view kind) {
+  return folder / ("trade-" + std::string(kind) + "-paper.json");
+}
+
+Result<SavedPaper> save_trade_paper(const fs::path& folder, std::string_view kind, std::string_view client,
+                                    std::string_view year_end, const json::Value& paper,
+                                    const std::optional<std::string>& token) {
+  LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(folder));
+  const PaperFileRules rules{
+      .size_limit = trade_paper_size_limit,
+      .encode_failed = trade_encode_failed_message,
+      .too_large = trade_too_large_message,
+      .changed = trade_changed_message,
+      .read_back_missing = trade_read_back_message,
+      .check = [&](const json::Value& value) { return validate_trade_paper(value, kind, client, year_end); },
+      .read = [&](const fs::path& at) { return read_trade_paper(at, kind, client, year_end); },
+  };
+  return write_paper_with_backup(trade_paper_path(folder, kind), paper, token, rules);
+}
+
+}  // namespace ledvik::workpapers

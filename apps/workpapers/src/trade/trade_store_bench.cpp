@@ -1,0 +1,180 @@
+// Benchmark (one run, not a test): the trade paper save and the MUS draw
+// against the plain work they cannot avoid, in the same run.
+//
+//   save_trade_paper (first save, with its read-back) of a debtors paper
+//   holding one retained source of 52,428,800 bytes (50 MiB);
+//   baseline: one SHA-256 and one strict JSON read of the saved file alone.
+//   The 512 MiB encoded bound is checked on the same paper: a source of
+//   zero bytes (one digit each) and one of CSV text fit, one of binary
+//   bytes (0 to 255 in turn) does not, and one byte over 50 MiB is refused
+//   as damaged.
+//
+//   draw_trade_sample of 100,000 units (the request read, checked, planned
+//   and drawn); baseline: select_mus_with alone on the same plan and units.
+//
+//   build/bin/trade_store_bench
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/reader.hpp"
+#include "ledvik/sample_planning/mus/engine.hpp"
+#include "shared_files/shared_files.hpp"
+#include "trade/trade_paper.hpp"
+#include "trade/trade_sample.hpp"
+#include "trade/trade_store.hpp"
+
+namespace {
+
+using namespace ledvik;
+using namespace ledvik::workpapers;
+namespace fs = std::filesystem;
+namespace mus = sample_planning::mus;
+
+// The seconds one run of `work` takes; a failed run ends the benchmark.
+template <class Work>
+double seconds_of(Work work) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!work()) {
+    std::fprintf(stderr, "a run failed\n");
+    std::exit(1);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A debtors paper whose one retained source holds `content`.
+json::Value paper_with_source(const std::string& content) {
+  json::Array bytes;
+  bytes.reserve(content.size());
+  for (unsigned char c : content) bytes.push_back(json::Value(static_cast<std::uint64_t>(c)));
+  const std::string digest = core::source_sha256_hex(content).value();
+  json::Object source{{"bytes", std::move(bytes)},
+                      {"sha256", digest},
+                      {"fileName", "age-analysis.csv"},
+                      {"report", json::Object{{"records", json::Array{}}, {"source_sha256", digest}}}};
+  json::Object paper{{"schema", "ledvik.tradePaper.v2"}, {"kind", "debtors"}, {"client", "Acme Trading"},
+                     {"yearEnd", "2025-02-28"}, {"scope", json::Object{}}, {"work", json::Object{}},
+                     {"lead", json::Object{}}, {"liabilities", json::Object{{"rows", json::Array{}}}},
+                     {"history", json::Array{}},
+                     {"comparison", json::Object{{"prior", nullptr}, {"assumptions", json::Object{}},
+                                                 {"reviews", json::Object{}}, {"archives", json::Array{}}}}};
+  paper.emplace("source", std::move(source));
+  return json::Value(std::move(paper));
+}
+
+json::Array* source_bytes(json::Value& paper) {
+  return (*paper.as_object())["source"].as_object()->find("bytes")->second.as_array();
+}
+
+void save_bench(const fs::path& root) {
+  const fs::path folder = root / "engagements" / "Acme-Trading-2025-02-28";
+  fs::create_directories(folder);
+  json::Value paper = paper_with_source(std::string(retained_source_byte_limit, '\0'));
+
+  // One byte over the source bound: damaged, whatever else the paper holds.
+  source_bytes(paper)->push_back(json::Value(std::uint64_t{0}));
+  const auto over = validate_trade_paper(paper, "debtors", "Acme Trading", "2025-02-28");
+  std::printf("retained source of %llu bytes: %s\n",
+              static_cast<unsigned long long>(retained_source_byte_limit + 1),
+              over ? "ACCEPTED (wrong)" : over.error().c_str());
+  source_bytes(paper)->pop_back();
+
+  const std::size_t encoded = write_json_indented(paper).value().size();
+  const fs::path path = trade_paper_path(folder, "debtors");
+  const double save = seconds_of([&] {
+    auto saved = save_trade_paper(folder, "debtors", "Acme Trading", "2025-02-28", paper, std::nullopt);
+    if (!saved) std::fprintf(stderr, "%s\n", saved.error().c_str());
+    return bool(saved);
+  });
+  const double baseline = seconds_of([&] {
+    auto bytes = read_file_capped(path, trade_paper_read_limit);
+    return bytes && core::source_sha256_hex(*bytes) && json::read_strict_json_value(*bytes);
+  });
+  std::printf("trade paper of %zu encoded bytes (limit %llu), one source of %llu zero bytes\n", encoded,
+              static_cast<unsigned long long>(trade_paper_size_limit),
+              static_cast<unsigned long long>(retained_source_byte_limit));
+  std::printf("  read + SHA-256 + strict JSON read of the file (baseline): %.1f ms\n", baseline * 1000);
+  std::printf("  save_trade_paper, first save with read-back: %.1f ms (%.2f x baseline)\n", save * 1000,
+              save / baseline);
+
+  // The same source of text bytes: two or three digits each.
+  std::string text;
+  const std::string line = "Debtor 0001,2025-02-28,12500.00,0.00,0.00\r\n";
+  while (text.size() + line.size() <= retained_source_byte_limit) text += line;
+  text.resize(retained_source_byte_limit, ' ');
+  paper = paper_with_source(text);
+  const std::size_t text_encoded = write_json_indented(paper).value().size();
+  fs::remove(path);
+  auto refused = save_trade_paper(folder, "debtors", "Acme Trading", "2025-02-28", paper, std::nullopt);
+  std::printf("  the source as CSV text encodes to %zu bytes: %s\n", text_encoded,
+              refused ? "saved" : refused.error().c_str());
+
+  // And as a workbook's bytes would be: every value 0 to 255 in turn.
+  std::string binary(retained_source_byte_limit, '\0');
+  for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i % 256);
+  paper = paper_with_source(binary);
+  const std::size_t binary_encoded = write_json_indented(paper).value().size();
+  fs::remove(path);
+  auto binary_saved = save_trade_paper(folder, "debtors", "Acme Trading", "2025-02-28", paper, std::nullopt);
+  std::printf("  the source as binary bytes encodes to %zu bytes: %s\n", binary_encoded,
+              binary_saved ? "saved" : binary_saved.error().c_str());
+}
+
+void sample_bench() {
+  constexpr std::size_t count = 100'000;
+  std::vector<std::string> ids;
+  json::Array units;
+  std::vector<mus::MusUnit> engine_units;
+  for (std::size_t i = 0; i < count; ++i) ids.push_back("party-" + std::to_string(i));
+  Decimal total;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string amount = std::to_string(1000 + (i * 7919) % 90000) + "." + std::to_string(10 + i % 90);
+    units.push_back(json::Object{{"unitId", ids[i]}, {"amount", amount}});
+    const Decimal value = Decimal::parse(amount).value();
+    engine_units.push_back({ids[i], value});
+    total = total.checked_add(value).value();
+  }
+  const std::string seed(64, 'c');
+  json::Object request{{"units", std::move(units)},
+                       {"specificMateriality", "1320000"},
+                       {"judgements", json::Array{json::Object{{"assertion", "existence_and_occurrence"},
+                                                               {"rmm", "high"},
+                                                               {"assuranceObtained", "none"}}}},
+                       {"seed", seed}};
+  const json::Value value(std::move(request));
+  std::size_t hits = 0;
+  const double drawn = seconds_of([&] {
+    auto out = draw_trade_sample(value);
+    if (out) hits = out->find("selection")->find("hits")->as_array()->size();
+    return bool(out);
+  });
+  const mus::MusPlan plan = mus::plan_mus(Decimal(1'320'000), total,
+                                          std::vector<mus::AssertionJudgement>{{mus::Assertion::ExistenceAndOccurrence,
+                                                                                mus::RiskGrade::High,
+                                                                                mus::AssuranceLevel::None}},
+                                          mus::default_risk_factor_policy())
+                                .value();
+  const double alone = seconds_of([&] {
+    return bool(mus::select_mus_with(plan, engine_units, seed, mus::MusSelectionRule::MinimumOne));
+  });
+  std::printf("trade_sample of %zu units, %zu hits\n", count, hits);
+  std::printf("  select_mus_with alone (baseline): %.1f ms\n", alone * 1000);
+  std::printf("  draw_trade_sample (read, check, plan, draw, records): %.1f ms (%.2f x baseline)\n", drawn * 1000,
+              drawn / alone);
+}
+
+}  // namespace
+
+int main() {
+  const fs::path root = fs::temp_directory_path() / ("ledvik-trade-store-bench-" + std::to_string(::getpid()));
+  sample_bench();
+  save_bench(root);
+  fs::remove_all(root);
+  return 0;
+}
