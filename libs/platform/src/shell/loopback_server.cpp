@@ -24,6 +24,10 @@ namespace ledvik::platform {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a freshly accepted connection has for its first bytes before it
+// may be taken for an idle one when room must be made.
+constexpr std::chrono::milliseconds first_bytes_grace{250};
+
 std::size_t HttpHead::count(std::string_view name) const {
   std::size_t n = 0;
   for (const auto& h : headers) {
@@ -340,16 +344,22 @@ struct LoopbackServer::Impl {
   }
 
   // Closes one waiting connection: an answered one still draining, else the
-  // oldest that has sent nothing at all, else the oldest whose head is still
-  // unfinished (a trickle). Called after read_waiting, so a connection with
-  // a whole request is never among them. False when none waits.
+  // oldest that has sent nothing at all for a moment, else the oldest whose
+  // head is still unfinished (a trickle), else the oldest just opened. A
+  // connection only just accepted may not have had its first bytes arrive
+  // yet (a busy machine delays them): it is not judged silent before a
+  // crowd that has been idle or trickling for longer. Called after
+  // read_waiting, so a connection with a whole request is never among them.
+  // False when none waits.
   bool drop_one_waiting() {
-    for (const int rank : {0, 1, 2}) {
+    const Clock::time_point settled = Clock::now() - first_bytes_grace;
+    for (const int rank : {0, 1, 2, 3}) {
       for (auto& [id, c] : connections) {
         const bool draining = c.phase == Phase::Draining;
         const bool silent = c.phase == Phase::Head && c.in.empty();
         const bool trickling = c.phase == Phase::Head && !c.in.empty();
-        if ((rank == 0 && draining) || (rank == 1 && silent) || (rank == 2 && trickling)) {
+        if ((rank == 0 && draining) || (rank == 1 && silent && c.opened <= settled) || (rank == 2 && trickling) ||
+            (rank == 3 && silent)) {
           drop(id);
           return true;
         }

@@ -359,6 +359,33 @@ TEST(WindowServer, ThreeHundredIdleOrTricklingConnectionsLeaveThePageAnswered) {
   for (int fd : crowd) ::close(fd);
 }
 
+// A busy machine can deliver a call's bytes a moment after its connection
+// is accepted. With every waiting place taken by trickling heads, such a
+// call is not the one closed to make room: an older trickle goes instead.
+TEST(WindowServer, ACallWhoseBytesComeJustAfterItConnectsIsNotDroppedForOlderTrickles) {
+  ServerLimits limits;
+  limits.max_waiting = 8;
+  WindowServer server(limits);
+  std::vector<int> trickles;
+  for (int i = 0; i < 8; ++i) {
+    int fd = connect_to(server.port());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(send_all(fd, "GET / HT"));
+    trickles.push_back(fd);
+  }
+  std::this_thread::sleep_for(100ms);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    int fd = connect_to(server.port());
+    ASSERT_GE(fd, 0);
+    std::this_thread::sleep_for(50ms);  // accepted, nothing sent yet
+    ASSERT_TRUE(send_all(fd, server.call_head("Content-Length: 2\r\n\r\n{}")));
+    EXPECT_EQ(status_of(read_answer(fd, 2s)), 200);
+    ::close(fd);
+  }
+  for (int fd : trickles) ::close(fd);
+}
+
 // 1,000 authenticated calls opened at the same instant, beside 300
 // connections that say nothing: a connection whose whole request is already
 // in its socket buffer is read before anything is judged idle, so every call
