@@ -140,7 +140,11 @@ TEST_F(LibraryCommands, StatusWithoutAPointerWithOneAndWithAnUnusableCurrentFile
   EXPECT_EQ(a.json, *records::to_compact_text(ProcedureLibraryStatus{builtin, "Built into this app", {}, {}, false}));
 
   // The earlier firm default counts while it reads and no pointer exists.
-  write_text(data() / std::string(revenue.firm_library_file), "{}");
+  const fs::path firm_file = data() / std::string(revenue.firm_library_file);
+  fs::create_directories(firm_file);
+  EXPECT_FALSE(reply_of<ProcedureLibraryStatus>(status()).earlier_firm_default) << "a folder does not read";
+  fs::remove(firm_file);
+  write_text(firm_file, "{}");
   EXPECT_TRUE(reply_of<ProcedureLibraryStatus>(status()).earlier_firm_default);
 
   const InstallRecord small = install_small({fixture_procedure("agree-tb")});
@@ -249,6 +253,21 @@ TEST_F(LibraryCommands, PreviewSortsEveryProcedureAndRetiresInTheOrderInUse) {
   fs::remove(installed_library_path(data(), revenue, current.sha256));
   EXPECT_EQ(reply_of<LibraryPreview>(preview(picked("next.json", library_text(candidate, "Next")))).compared_with,
             builtin_library_summary(revenue));
+}
+
+TEST_F(LibraryCommands, APaperPreviewsAsTheFirmDefault) {
+  const std::string procedures = *records::codec_to_text(catalogue_procedure_list, {fixture_procedure("firm-own-check")},
+                                                         json::TextStyle::Compact);
+  const LibraryPreview p = reply_of<LibraryPreview>(call(
+      "preview_procedure_library", R"({"source":{"kind":"paper","procedures":)" + procedures +
+                                       R"(,"basis":{"framework":"ifrs","yearEnd":"2026-12-31"}}})"));
+  EXPECT_EQ(p.record.origin, LibraryOrigin::Paper);
+  EXPECT_EQ(p.record.file_name, std::nullopt);
+  EXPECT_EQ(p.record.title, "Firm default \u2014 Revenue Work Programme");
+  EXPECT_EQ(p.record.package_id, "firm-default-revenue");
+  EXPECT_EQ(p.record.declared_publisher, "This firm (saved from a paper)");
+  EXPECT_EQ(p.trust, "Unverified/local library");
+  EXPECT_EQ(change_ids(p.added), (std::vector<std::string>{"firm-own-check"}));
 }
 
 TEST_F(LibraryCommands, PreviewRefusalsAreWholeRecordsOrArgumentErrors) {
