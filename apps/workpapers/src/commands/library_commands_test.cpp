@@ -1,7 +1,10 @@
 // The procedure-library commands through the real dispatcher, in a scratch
 // data folder (APPDATA) with the save dialog scripted.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -359,6 +362,32 @@ TEST_F(LibraryCommands, AStoreThatCannotTakeTheFileKeepsThePointer) {
             refusal("The library could not be saved. The previously installed library is still in use."));
   EXPECT_EQ(read_text(pointer_file()), pointer_before);
   EXPECT_EQ(reply_of<ProcedureLibraryStatus>(status()).current, first);
+}
+
+TEST_F(LibraryCommands, AFailedPointerWriteKeepsTheOldPointer) {
+  const InstallRecord first = install_small({fixture_procedure("agree-tb")});
+  const std::string pointer_before = read_text(pointer_file());
+  const std::string text = library_text({fixture_procedure("cut-off")});
+  const std::string sha = sha_of(text);
+  write_text(installed_library_path(data(), revenue, sha), text);  // in the store already: not written again
+  const fs::path path = picked("next.json", text);
+
+  // While the install runs no file may grow past 16 bytes, so only the
+  // pointer's write fails.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const BridgeAnswer a = install(path, sha);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &before), 0);
+
+  EXPECT_EQ(a.json,
+            refusal("The library could not be installed. The previously installed library is still in use."));
+  EXPECT_EQ(read_text(pointer_file()), pointer_before);
+  EXPECT_EQ(reply_of<ProcedureLibraryStatus>(status()).current, first);
+  EXPECT_EQ(read_text(installed_library_path(data(), revenue, sha)), text);
 }
 
 TEST_F(LibraryCommands, ARollBackToAFileThatChangedIsRefused) {
