@@ -5,6 +5,7 @@
 #include "balance/balance_commands.hpp"
 #include "commands/command_table.hpp"
 #include "commands/ledger_commands.hpp"
+#include "commands/library_commands.hpp"
 #include "commands/routing_commands.hpp"
 #include "file_papers/packets/packet_commands.hpp"
 #include "gl_analyser/commands/gl_analyser_commands.hpp"
@@ -47,6 +48,12 @@ void run_body(const CommandCall& call) {
   if (name == "gl_analyser_traces") return gl_analyser_traces(call);
   if (name == "analyse_gl_entry") return analyse_gl_entry(call);
   if (name == "tool_context") return tool_context(call);
+  if (name == "procedure_library_status") return procedure_library_status_command(call);
+  if (name == "preview_procedure_library") return preview_procedure_library_command(call);
+  if (name == "install_procedure_library") return install_procedure_library_command(call);
+  if (name == "rollback_procedure_library") return rollback_procedure_library_command(call);
+  if (name == "plan_procedure_update") return plan_procedure_update_command(call);
+  if (name == "export_procedure_library") return export_procedure_library_command(call);
   answer_not_available(responder);
 }
 

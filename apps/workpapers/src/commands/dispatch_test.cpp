@@ -12,6 +12,7 @@
 
 #include "commands/command_table.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
+#include "ledvik/platform/testing/test_support.hpp"
 #include "routing/paper_kinds.hpp"
 
 namespace ledvik::workpapers {
@@ -23,6 +24,9 @@ using platform::Responder;
 
 constexpr std::string_view not_available_json =
     R"({"code":"NOT_AVAILABLE","message":"This step is not available in this version yet. Nothing was changed.","issues":[]})";
+
+constexpr std::string_view no_earlier_library_json =
+    R"({"code":"PROCEDURE_LIBRARY_REFUSED","message":"There is no earlier library to go back to."})";
 
 struct Dispatched {
   bool handled = false;
@@ -51,6 +55,9 @@ BridgeAnswer answer_of(std::string name, std::string args = "{}") {
 // The 94 names are the same in the table, the permission manifest, the
 // dispatcher and the page's generated command types.
 TEST(CommandTable, NinetyFourNamesEverywhere) {
+  // The library commands that need no arguments do their work: in a scratch data folder.
+  platform::testing::TempFolder data;
+  platform::testing::ScopedVariable appdata("APPDATA", data.path().string());
   const auto entries = workpapers_commands();
   ASSERT_EQ(entries.size(), workpapers_command_count);
   std::set<std::string> table_names;
@@ -75,7 +82,8 @@ TEST(CommandTable, NinetyFourNamesEverywhere) {
     ASSERT_EQ(d.answer.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     const BridgeAnswer a = d.answer.get();
     if (!a.ok) {
-      EXPECT_TRUE(a.json == not_available_json || a.json.starts_with("\"command " + name + " missing required key "))
+      EXPECT_TRUE(a.json == not_available_json || a.json.starts_with("\"command " + name + " missing required key ") ||
+                  (name == "rollback_procedure_library" && a.json == no_earlier_library_json))
           << a.json;
     }
   }
