@@ -21,7 +21,7 @@ const ChecklistRequirement& find(const std::vector<ChecklistRequirement>& list, 
 }
 
 std::string wording_hash_of(const ChecklistRequirement& r) {
-  return *core::source_sha256_hex(r.paragraph + "\n" + r.words);
+  return wording_hash(r.paragraph, r.words).value();
 }
 
 TEST(BuiltinChecklist, HoldsTheRequirementsInOrderWithDistinctIds) {
