@@ -7,7 +7,6 @@
 #include <regex>
 #include <set>
 
-#include "ledvik/core/fingerprint/fingerprint.hpp"
 
 namespace ledvik::workpapers::disclosure {
 namespace {
