@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+
 namespace ledvik::workpapers::disclosure {
 
 namespace {
@@ -47,6 +49,13 @@ const ScreenerTopic* find_screener_topic(std::string_view id) noexcept {
     if (topic.id == id) return &topic;
   }
   return nullptr;
+}
+
+Result<std::string> wording_hash(std::string_view paragraph, std::string_view words) {
+  std::string text;
+  text.reserve(paragraph.size() + 1 + words.size());
+  text.append(paragraph).append(1, '\n').append(words);
+  return core::source_sha256_hex(text);
 }
 
 }  // namespace ledvik::workpapers::disclosure

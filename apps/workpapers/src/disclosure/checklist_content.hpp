@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gl_analyser/record_enumerations/requirement_kinds.hpp"
+#include "ledvik/core/result.hpp"
 #include "paper/paper_records.hpp"
 
 namespace ledvik::workpapers::disclosure {
@@ -58,6 +59,11 @@ struct BuiltinChecklistRow {
 // made once per process (safely when two threads ask first at once); each
 // request copies them, so changing one list leaves every other intact.
 [[nodiscard]] std::vector<ChecklistRequirement> builtin_checklist_requirements();
+
+// The hash an answer records of the wording it answered: the lower-case
+// hexadecimal SHA-256 of the paragraph, one line feed and the words, both as
+// the checklist holds them. Fails only when the digest cannot run.
+[[nodiscard]] Result<std::string> wording_hash(std::string_view paragraph, std::string_view words);
 
 // The 32 topics, in the order the screen asks them.
 [[nodiscard]] std::span<const ScreenerTopic> screener_topics() noexcept;

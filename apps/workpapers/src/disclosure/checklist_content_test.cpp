@@ -7,7 +7,6 @@
 #include <regex>
 #include <set>
 
-#include "ledvik/core/fingerprint/fingerprint.hpp"
 
 namespace ledvik::workpapers::disclosure {
 namespace {
@@ -21,7 +20,7 @@ const ChecklistRequirement& find(const std::vector<ChecklistRequirement>& list, 
 }
 
 std::string wording_hash_of(const ChecklistRequirement& r) {
-  return *core::source_sha256_hex(r.paragraph + "\n" + r.words);
+  return wording_hash(r.paragraph, r.words).value();
 }
 
 TEST(BuiltinChecklist, HoldsTheRequirementsInOrderWithDistinctIds) {
