@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -23,6 +21,7 @@
 #include "backup/backup_test_support.hpp"
 #include "backup/suite_backup.hpp"
 #include "backup/zip_writer.hpp"
+#include "ledvik/platform/testing/system_call_filter.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 
 namespace ledvik::launcher {
@@ -443,16 +442,7 @@ constexpr std::uint32_t kRestoreSteps[] = {SYS_rename, SYS_renameat, SYS_renamea
 // In the child: a filter that hands each step to the tracer and lets every
 // other call run untraced.
 bool trace_restore_steps() {
-  std::vector<sock_filter> filter;
-  filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-  for (const std::uint32_t call : kRestoreSteps) {
-    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
-    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE));
-  }
-  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+  return platform::testing::filter_system_calls(std::span<const std::uint32_t>(kRestoreSteps), SECCOMP_RET_TRACE);
 }
 
 // What `traced_restore` gives when this system lets no process trace its child

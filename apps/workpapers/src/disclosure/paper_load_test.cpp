@@ -1,9 +1,7 @@
 #include "disclosure/paper_load.hpp"
 
 #include <gtest/gtest.h>
-#include <linux/filter.h>
 #include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include "disclosure/prior_year.hpp"
 #include "engagement/engagement_file.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/platform/testing/system_call_filter.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/scratch_home.hpp"
 
@@ -187,16 +186,8 @@ TEST(DisclosurePaperLoad, SetsADamagedPaperAsideWithoutLosingAnEarlierOne) {
 // In this process only: every rename and hard link fails, as on a folder
 // that cannot be written (root included).
 void refuse_renames_and_links() {
-  std::vector<sock_filter> filter;
-  filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-  for (const unsigned call : {SYS_rename, SYS_renameat, SYS_renameat2, SYS_link, SYS_linkat}) {
-    filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, call, 0, 1));
-    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EACCES));
-  }
-  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-  ASSERT_EQ(::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0), 0);
-  ASSERT_EQ(::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program), 0);
+  ASSERT_TRUE(platform::testing::filter_system_calls({SYS_rename, SYS_renameat, SYS_renameat2, SYS_link, SYS_linkat},
+                                                     SECCOMP_RET_ERRNO | EACCES));
 }
 
 TEST(DisclosurePaperLoad, LeavesAPaperItCannotUseAsItIs) {
