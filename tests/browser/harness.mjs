@@ -85,12 +85,21 @@ export const engagementOf = (clientName, yearEnd, materiality = { overall: '2500
 function writeBrowserWrapper(root, port) {
   const wrapper = join(root, `browser-${port}.sh`);
   const marker = join(root, `browser-${port}.started`);
+  // The browser's own messages, for a failure to say why it never listened.
+  const log = join(root, `browser-${port}.log`);
   writeFileSync(
     wrapper,
-    `#!/bin/sh\n: > '${marker}'\nexec '${findChromium()}' "$@" --remote-debugging-port=${port}\n`,
+    `#!/bin/sh\n: > '${marker}'\nexec '${findChromium()}' "$@" --remote-debugging-port=${port} 2>>'${log}'\n`,
   );
   chmodSync(wrapper, 0o755);
-  return { wrapper, marker };
+  return { wrapper, marker, log };
+}
+
+/** What a browser that never listened left behind: whether it started, and the end of what it said. */
+function browserReport({ marker, log }) {
+  if (!existsSync(marker)) return 'the program never started its browser';
+  const said = existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n').slice(-20).join('\n') : '';
+  return `the browser started; its last messages:\n${said || '(none)'}`;
 }
 
 function collect(stream) {
@@ -152,7 +161,8 @@ export function programAlone(program, folder) {
 export async function startProgram({ program = 'ledvik_ledger_tidy', env: extra = {}, dialogAnswers, isolation, programFolder = binDir } = {}) {
   const iso = isolation ?? isolatedEnvironment(extra);
   const port = await freePort();
-  const { wrapper } = writeBrowserWrapper(iso.root, port);
+  const browserFiles = writeBrowserWrapper(iso.root, port);
+  const { wrapper } = browserFiles;
   const env = { ...iso.env, ...extra, LEDVIK_BROWSER: wrapper };
   let dialogScript;
   if (dialogAnswers) {
@@ -181,7 +191,7 @@ export async function startProgram({ program = 'ledvik_ledger_tidy', env: extra 
   };
 
   try {
-    const browser = await connect(port, () => running, stderr);
+    const browser = await connect(port, () => running, stderr, () => browserReport(browserFiles));
     const page = await programPage(browser);
     return {
       browser,
@@ -216,7 +226,7 @@ const windowReadyMs = 120000;
 // How long one step on a program page waits for what it looks for.
 const programStepMs = 60000;
 
-async function connect(port, alive, stderr) {
+async function connect(port, alive, stderr, report) {
   const deadline = Date.now() + windowReadyMs;
   for (;;) {
     if (!alive()) throw new Error(`the program ended before its window opened:\n${stderr()}`);
@@ -226,7 +236,7 @@ async function connect(port, alive, stderr) {
     } catch {
       // not listening yet
     }
-    if (Date.now() > deadline) throw new Error('the browser did not open its debugging port');
+    if (Date.now() > deadline) throw new Error(`the browser did not open its debugging port (${report()})`);
     await sleep(100);
   }
 }
