@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { source } from '../comparison/testSources';
+import { mappingOf, manual, source } from '../comparison/testSources';
 import { newProcedurePaper, procedureSummaryText } from '../procedures/procedures';
 import { arithmeticIssues, openingPositionFingerprint } from '../journals/results';
 import type { SetupPaper } from '../records';
@@ -132,6 +132,47 @@ describe('buildOpeningBalanceExportModel', () => {
   it('adds the unaudited route to the findings', () => {
     const model = buildOpeningBalanceExportModel(paperOf({ priorAuditStatus: 'unaudited' }));
     expect(model.findings).toContain('Unaudited prior period: manual evidence route');
+  });
+});
+
+describe('the comparison section and mapped groups', () => {
+  it('leaves the client side pending and the groups empty for an audited-only paper', () => {
+    const model = buildOpeningBalanceExportModel(paperOf());
+    expect(model.comparison.clientSource).toBeNull();
+    expect(model.comparison.rows.map((r) => [r.code, r.auditedState, r.clientState, r.auditedRows])).toEqual([
+      ['1000', 'present', 'pending', '2'],
+      ['', 'present', 'pending', '3'],
+    ]);
+    expect(model.groups).toEqual([]);
+    expect(model.unmatched).toEqual([]);
+  });
+
+  it('fills groups from a mapping bound to both sources, and none from one bound to an earlier source', () => {
+    const prior = exportSource('p');
+    const client = exportSource('c');
+    const group = manual('g1', [prior.rows[0]!.id], [client.rows[0]!.id]);
+    const bound = mappingOf(prior as never, client as never, [group]);
+    const model = buildOpeningBalanceExportModel(paperOf({ clientSource: client, mapping: bound }));
+    expect(model.groups).toEqual([
+      { id: 'g1', kind: 'paired', priorRows: prior.rows[0]!.id, clientRows: client.rows[0]!.id, prior: '1500', client: '1500', difference: '0', note: 'Same account' },
+    ]);
+    expect(model.unmatched.map((u) => [u.side, u.row, u.description])).toEqual([
+      ['prior', 3, 'Sundry'],
+      ['client', 3, 'Sundry'],
+    ]);
+    expect(model.comparison.rows[0]).toMatchObject({ code: '1000', audited: '1500', client: '1500', difference: '0', clientState: 'present' });
+
+    const earlier = { ...client, sourceRevision: 2 };
+    const stale = buildOpeningBalanceExportModel(paperOf({ clientSource: earlier, mapping: bound }));
+    expect(stale.groups).toEqual([]);
+    expect(stale.unmatched).toEqual([]);
+  });
+
+  it('lists the rows the user decided while reading the files', () => {
+    const prior = exportSource('p');
+    prior.rows[1] = { ...prior.rows[1]!, disposition: 'excluded', cells: [{ columnNumber: 1, formatted: '  Total  ' }], corrections: [{ reason: 'a' }, { reason: 'Subtotal' }] };
+    const model = buildOpeningBalanceExportModel(paperOf({ priorSource: prior }));
+    expect(model.comparison.decisions).toEqual([{ side: 'Audited', row: 3, code: 'Total', outcome: 'Kept out of the balances', reason: 'Subtotal' }]);
   });
 });
 

@@ -3,11 +3,22 @@
 // from the review and closing sections' own calculations; this module only
 // selects, combines and words them.
 
-import { formatExactAmount, parseExactAmount, readExactAmount, sumExactAmounts } from '@ledvik/ui-shared/opening-balance';
-import { arithmeticIssues, openingPositionFingerprint } from '../journals/results';
+import {
+  evaluateMapping,
+  formatExactAmount,
+  isMappingCurrent,
+  parseExactAmount,
+  readExactAmount,
+  sumExactAmounts,
+  type MappingPaper,
+  type MappingSource,
+} from '@ledvik/ui-shared/opening-balance';
+import { comparisonStatusText, type ComparisonRow, type ComparisonSummary } from '../comparison/comparison';
+import { explanationLineLabel } from '../explanations/paper';
+import { arithmeticIssues, openingBalanceResults, openingPositionFingerprint, type OpeningBalanceResults } from '../journals/results';
 import { additionalCatalogueRow, newProcedurePaper, OPENING_PROCEDURES, procedurePaperStatus, procedureSummaryText } from '../procedures/procedures';
 import type { SetupPaper } from '../records';
-import type { ProcedurePaper, ProcedureResponse } from '../sections/records';
+import type { ExplanationDecision, ProcedurePaper, ProcedureResponse } from '../sections/records';
 
 export const EXPORT_SAVED_REVISION_REQUIRED = 'EXPORT_SAVED_REVISION_REQUIRED';
 
@@ -163,6 +174,71 @@ export interface ExportMovement {
   current: boolean;
 }
 
+export type SideState = 'present' | 'absent' | 'pending';
+
+export interface ExportComparisonRow {
+  code: string;
+  otherCode: string;
+  description: string;
+  audited: string | null;
+  client: string | null;
+  difference: string | null;
+  status: string;
+  allocated: string;
+  remaining: string | null;
+  auditedState: SideState;
+  clientState: SideState;
+  auditedRows: string;
+  clientRows: string;
+}
+
+export interface ExportDecision {
+  side: 'Audited' | 'Client';
+  row: number;
+  code: string;
+  outcome: string;
+  reason: string;
+}
+
+export interface ExportExplanation {
+  kind: 'Reclassification' | 'Prior-year adjustment';
+  reference: string;
+  note: string;
+  current: boolean;
+  lines: { code: string; description: string; debit: string; credit: string }[];
+}
+
+/** The account comparison, its explanations and the decisions made while reading the files. */
+export interface ExportComparison {
+  priorClosingDate: string;
+  auditedSource: string | null;
+  clientSource: string | null;
+  rows: ExportComparisonRow[];
+  summary: ComparisonSummary;
+  decisions: ExportDecision[];
+  explanations: ExportExplanation[];
+  explanationSummary: { confirmed: number; checkAgain: number; stillToExplain: number };
+}
+
+export interface ExportGroup {
+  id: string;
+  kind: string;
+  priorRows: string;
+  clientRows: string;
+  prior: string;
+  client: string;
+  difference: string;
+  note: string;
+}
+
+export interface ExportUnmatched {
+  side: 'prior' | 'client';
+  row: number;
+  code: string;
+  description: string;
+  amount: string;
+}
+
 /** The parts of the export model gathered straight from the paper, its procedure and its sources. */
 export interface OpeningBalanceExportModel {
   frozenRevision: number;
@@ -188,6 +264,10 @@ export interface OpeningBalanceExportModel {
   closingNote: string;
   manualProfit: unknown;
   movements: ExportMovement[];
+  results: OpeningBalanceResults;
+  comparison: ExportComparison;
+  groups: ExportGroup[];
+  unmatched: ExportUnmatched[];
 }
 
 const text = (value: unknown): string => (typeof value === 'string' ? value : '');
@@ -275,6 +355,134 @@ function provenanceOf(paper: SetupPaper, sources: readonly ExportSource[]): [str
   return out;
 }
 
+const OUTCOMES: Readonly<Record<string, string>> = {
+  accepted: 'Kept as an account',
+  excluded: 'Kept out of the balances',
+  retainedZero: 'Unclassified zero \u2014 membership unconfirmed',
+};
+
+const rowNumbers = (rows: readonly { sourceRowNumber: number }[]) => rows.map((r) => r.sourceRowNumber).join(', ');
+
+function sideState(amount: string | null, source: ExportSource | null | undefined): SideState {
+  if (amount !== null) return 'present';
+  return source ? 'absent' : 'pending';
+}
+
+function decisionsOf(paper: SetupPaper): ExportDecision[] {
+  const out: ExportDecision[] = [];
+  const sides: [ExportDecision['side'], unknown][] = [
+    ['Audited', paper.priorSource],
+    ['Client', paper.clientSource],
+  ];
+  for (const [side, stored] of sides) {
+    if (!stored) continue;
+    for (const row of (stored as ExportSource).rows) {
+      const corrections = row.corrections ?? [];
+      if (corrections.length === 0) continue;
+      const firstCell = (row.cells ?? []).map((cell) => cell.formatted.trim()).find((shown) => shown !== '');
+      out.push({
+        side,
+        row: row.sourceRowNumber,
+        code: row.accountCode ?? firstCell ?? '',
+        outcome: OUTCOMES[row.disposition] ?? 'Still open',
+        reason: corrections.at(-1)?.reason ?? '',
+      });
+    }
+  }
+  return out;
+}
+
+/** The comparison section of the working paper, from the opening results the journals section works out. */
+export function buildComparisonSection(paper: SetupPaper, results: OpeningBalanceResults = openingBalanceResults(paper)): ExportComparison {
+  const prior = paper.priorSource as ExportSource | null | undefined;
+  const client = paper.clientSource as ExportSource | null | undefined;
+  const { current, stale } = results.decisions;
+  const covering = new Map<string, { decision: ExplanationDecision; current: boolean }>();
+  for (const [list, isCurrent] of [
+    [current, true],
+    [stale, false],
+  ] as const) {
+    for (const decision of list) for (const member of decision.members) if (!covering.has(member.key)) covering.set(member.key, { decision, current: isCurrent });
+  }
+  const allocationOf = new Map(results.allocations.map((a) => [a.row.key, a]));
+  const rows = results.grid.rows.map((row: ComparisonRow): ExportComparisonRow => {
+    const allocation = allocationOf.get(row.key);
+    const cover = covering.get(row.key);
+    const status = cover
+      ? `${allocation?.status ?? ''} · ${explanationLineLabel(row, cover.decision, cover.current, results.rows)}`
+      : comparisonStatusText(row);
+    return {
+      code: row.code,
+      otherCode: row.otherCode ?? '',
+      description: row.description,
+      audited: row.audited,
+      client: row.client,
+      difference: allocation?.difference ?? null,
+      status,
+      allocated: allocation?.allocated ?? '0',
+      remaining: allocation?.remaining ?? null,
+      auditedState: sideState(row.audited, prior),
+      clientState: sideState(row.client, client),
+      auditedRows: rowNumbers(row.auditedRows),
+      clientRows: rowNumbers(row.clientRows),
+    };
+  });
+  const journalOf = new Map(results.journals.map((j) => [j.id, j]));
+  const explanations = [
+    ...current.map((d) => [d, true] as const),
+    ...stale.map((d) => [d, false] as const),
+  ].map(([decision, isCurrent]): ExportExplanation => ({
+    kind: decision.kind === 'reclassification' ? 'Reclassification' : 'Prior-year adjustment',
+    reference: decision.reference,
+    note: decision.note,
+    current: isCurrent,
+    lines: (journalOf.get(decision.id)?.lines ?? []).map((l) => ({ code: l.code, description: l.description, debit: l.debit, credit: l.credit })),
+  }));
+  return {
+    priorClosingDate: text(paper.priorClosingDate),
+    auditedSource: describeSourceEvidence(prior),
+    clientSource: describeSourceEvidence(client),
+    rows,
+    summary: results.grid.summary,
+    decisions: decisionsOf(paper),
+    explanations,
+    explanationSummary: {
+      confirmed: current.length,
+      checkAgain: stale.length,
+      stillToExplain: results.allocations.filter((a) => a.remaining !== '0').length,
+    },
+  };
+}
+
+function mappedGroups(paper: SetupPaper): { groups: ExportGroup[]; unmatched: ExportUnmatched[] } {
+  const prior = paper.priorSource as MappingSource | null | undefined;
+  const client = paper.clientSource as MappingSource | null | undefined;
+  const mapping = paper.mapping as MappingPaper | null | undefined;
+  if (!prior || !client || !mapping || !isMappingCurrent(mapping, prior, client)) return { groups: [], unmatched: [] };
+  const evaluation = evaluateMapping(prior, client, mapping);
+  const descriptions = new Map([...(prior as ExportSource).rows, ...(client as ExportSource).rows].map((r) => [r.id, r.description]));
+  const unmatchedRow = (side: ExportUnmatched['side']) => (row: (typeof evaluation.unmatchedPrior)[number]): ExportUnmatched => ({
+    side,
+    row: row.sourceRowNumber,
+    code: row.accountCode ?? '',
+    description: descriptions.get(row.id) ?? '',
+    amount: row.amount ?? '',
+  });
+  return {
+    groups: evaluation.groups.map((g) => ({
+      id: g.id,
+      kind: g.kind,
+      priorRows: g.priorRowIds.join(', '),
+      clientRows: g.clientRowIds.join(', '),
+      prior: g.priorTotal,
+      client: g.clientTotal,
+      difference: g.difference,
+      note: g.note,
+    })),
+    unmatched: [...evaluation.unmatchedPrior.map(unmatchedRow('prior')), ...evaluation.unmatchedClient.map(unmatchedRow('client'))],
+  };
+}
+
 /**
  * The export model of a saved paper. A paper never saved (revision below 1)
  * is refused with "EXPORT_SAVED_REVISION_REQUIRED" before anything is worked
@@ -321,6 +529,7 @@ export function buildOpeningBalanceExportModel(paper: SetupPaper): OpeningBalanc
   const closing = paper.closing as { note?: string; manualProfit?: unknown } | null | undefined;
   const movement = paper.movement as { decisions?: { groupIds: string[]; status: string; treatment?: string | null; note: string }[] } | null | undefined;
   const conclusion = procedure.conclusion;
+  const results = openingBalanceResults(paper);
   return {
     frozenRevision: revision,
     clientName: text(paper.clientName),
@@ -365,5 +574,8 @@ export function buildOpeningBalanceExportModel(paper: SetupPaper): OpeningBalanc
       note: d.note,
       current: false,
     })),
+    results,
+    comparison: buildComparisonSection(paper, results),
+    ...mappedGroups(paper),
   };
 }
