@@ -115,12 +115,12 @@ export class PaperSheet {
     }
   }
 
-  /** A body row whose money columns hold amount cells (the caller's values, already converted). */
-  row(values: readonly CellValue[], moneyColumns: readonly number[], style: 'body' | 'section' = 'body'): Row {
+  /** A row of values already converted; numbers in the given columns get the money format. */
+  row(values: readonly CellValue[], numberColumns: readonly number[], style: 'body' | 'section' = 'body'): Row {
     const row = this.sheet.addRow([...values]);
     if (style === 'body') styleBodyRow(row, this.columns);
     else styleTotalRow(row, this.columns);
-    for (const column of moneyColumns) this.markMoney(row, column);
+    for (const column of numberColumns) if (typeof row.getCell(column).value === 'number') row.getCell(column).numFmt = moneyFormat;
     return row;
   }
 
