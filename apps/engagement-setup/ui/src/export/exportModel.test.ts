@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { pair } from '../closing/testClosing';
 import { mappingOf, manual, source } from '../comparison/testSources';
 import { newProcedurePaper, procedureSummaryText } from '../procedures/procedures';
 import { arithmeticIssues, openingPositionFingerprint } from '../journals/results';
@@ -43,7 +44,7 @@ const withCells = (s: ExportSource, cells: (string | number)[], correctedRow = -
   rows: s.rows.map((row, i) => ({
     ...row,
     cells: [{ columnNumber: 3, formatted: String(cells[i]), ...(typeof cells[i] === 'number' ? { raw: cells[i] } : {}) }],
-    ...(i === correctedRow ? { corrections: [{ reason: 'Checked' }] } : {}),
+    ...(i === correctedRow ? { corrections: [{ reason: 'Checked', before: { issues: [] } }] } : {}),
   })),
 });
 
@@ -170,9 +171,33 @@ describe('the comparison section and mapped groups', () => {
 
   it('lists the rows the user decided while reading the files', () => {
     const prior = exportSource('p');
-    prior.rows[1] = { ...prior.rows[1]!, disposition: 'excluded', cells: [{ columnNumber: 1, formatted: '  Total  ' }], corrections: [{ reason: 'a' }, { reason: 'Subtotal' }] };
+    prior.rows[1] = { ...prior.rows[1]!, disposition: 'excluded', cells: [{ columnNumber: 1, formatted: '  Total  ' }], corrections: [{ reason: 'a', before: { issues: [] } }, { reason: 'Subtotal', before: { issues: [] } }] };
     const model = buildOpeningBalanceExportModel(paperOf({ priorSource: prior }));
     expect(model.comparison.decisions).toEqual([{ side: 'Audited', row: 3, code: 'Total', outcome: 'Kept out of the balances', reason: 'Subtotal' }]);
+  });
+});
+
+describe('the closing bridges', () => {
+  it('are empty with the unavailable observation until both sources, a mapping and a closing exist', () => {
+    const model = buildOpeningBalanceExportModel(paperOf());
+    expect(model).toMatchObject({ bridges: [], bridgeOffsets: [], bridgeOwners: [], reportOnly: [], afs: null, checks: [], nominal: [], residuals: [] });
+    expect(model.nominalObservation).toBe('Unavailable until both source bases are reviewed');
+  });
+
+  it('give both sides with their owners, the AFS input and the named checks', () => {
+    const { prior, client, mapping, closing } = pair();
+    const named = (s: typeof prior, name: string) => ({ ...s, basename: name, selection: { ...s.selection, sheetName: 'TB' } });
+    const model = buildOpeningBalanceExportModel(
+      paperOf({ priorSource: named(prior, 'p.xlsx'), clientSource: named(client, 'c.xlsx'), mapping, closing: { ...closing, note: 'Checked' } }),
+    );
+    expect(model.bridges.map((b) => b.side)).toEqual(['prior', 'client']);
+    expect(model.bridges[0]!.rawTotal).toBe(prior.acceptedTotal);
+    const retained = model.bridgeOwners.filter((o) => o.owner === 'R');
+    expect(retained.map((o) => o.side)).toEqual(['prior', 'client']);
+    expect(retained[0]!.reference).toBe(`TB / source revision 1 / ${closing.priorReview.actor} / ${closing.priorReview.reviewedOn}`);
+    expect(model.afs).toMatchObject({ units: closing.afs.units, polarity: closing.afs.polarity, reference: closing.afs.reference });
+    expect(model.checks.map((c) => c.name)).toEqual(['priorVsAfs', 'clientVsAfs', 'clientVsPrior']);
+    expect(model.closingNote).toBe('Checked');
   });
 });
 

@@ -14,11 +14,16 @@ import {
   type MappingSource,
 } from '@ledvik/ui-shared/opening-balance';
 import { comparisonStatusText, type ComparisonRow, type ComparisonSummary } from '../comparison/comparison';
+import { ACCOUNT_CLASS_LABELS, classificationEffect, classificationSummary, inferProfitClassification, type AccountClass, type BridgeSideView } from '../bridge/bridge';
+import { closingState, type ClosingBridge, type ClosingState } from '../closing/closingBasis';
+import type { SourceSnapshot } from '../comparison/sourceRecords';
 import { explanationLineLabel } from '../explanations/paper';
+import { movementGroupsOfState } from '../movements/candidates';
+import { movementBinding, movementReviewCurrent, openMovementGroups } from '../movements/review';
 import { arithmeticIssues, openingBalanceResults, openingPositionFingerprint, type OpeningBalanceResults } from '../journals/results';
 import { additionalCatalogueRow, newProcedurePaper, OPENING_PROCEDURES, procedurePaperStatus, procedureSummaryText } from '../procedures/procedures';
 import type { SetupPaper } from '../records';
-import type { ExplanationDecision, ProcedurePaper, ProcedureResponse } from '../sections/records';
+import type { ClosingPaper, ExplanationDecision, MovementPaper, ProcedurePaper, ProcedureResponse } from '../sections/records';
 
 export const EXPORT_SAVED_REVISION_REQUIRED = 'EXPORT_SAVED_REVISION_REQUIRED';
 
@@ -40,7 +45,7 @@ interface StoredRow {
   disposition: string;
   issues?: string[];
   cells?: StoredCell[];
-  corrections?: { reason?: string }[];
+  corrections?: { reason?: string; before?: unknown }[];
 }
 
 interface StoredHeading {
@@ -178,6 +183,7 @@ export type SideState = 'present' | 'absent' | 'pending';
 
 export interface ExportComparisonRow {
   code: string;
+  classification: string;
   otherCode: string;
   description: string;
   audited: string | null;
@@ -208,8 +214,34 @@ export interface ExportExplanation {
   lines: { code: string; description: string; debit: string; credit: string }[];
 }
 
+export interface ExportProfitCheck {
+  side: 'Audited' | 'Client';
+  period: string;
+  balanceSheet: string;
+  incomeStatement: string;
+  unknown: string;
+  ledgerTotal: string;
+  profit: string;
+  retainedIncome: string | null;
+  reportedProfit: string | null;
+  status: string;
+}
+
+export interface ExportBridgeLines {
+  lines: { label: string; audited: string | null; client: string | null }[];
+  difference: string | null;
+  retainedDifference: string | null;
+  profitDifference: string | null;
+  explained: string;
+  remainder: string | null;
+  status: string;
+  evidence: string[];
+}
+
 /** The account comparison, its explanations and the decisions made while reading the files. */
 export interface ExportComparison {
+  profitChecks: ExportProfitCheck[];
+  bridge: ExportBridgeLines | null;
   priorClosingDate: string;
   auditedSource: string | null;
   clientSource: string | null;
@@ -239,8 +271,78 @@ export interface ExportUnmatched {
   amount: string;
 }
 
+type BridgeSide = 'prior' | 'client';
+
+export interface ExportBridge {
+  side: BridgeSide;
+  status: string;
+  rawTotal: string;
+  retainedRaw: string | null;
+  remainingProfit: string | null;
+  remainingEquity: string | null;
+  equivalent: string | null;
+  transfer: string | null;
+  derivedTotal: string | null;
+  scope: string;
+  basis: string;
+  representation: string;
+  evidence: string;
+}
+
+export interface ExportBridgeOwner {
+  side: BridgeSide;
+  owner: 'R' | 'U' | 'E';
+  id: string;
+  row: number;
+  code: string;
+  amount: string;
+  evidence: string;
+  reference: string;
+}
+
+export interface ExportReportOnly {
+  side: BridgeSide;
+  amount: string;
+  period: string;
+  reference: string;
+  rationale: string;
+  assurance: string;
+  approved: boolean;
+}
+
+export interface ExportAfs {
+  amount: string | null;
+  units: string;
+  polarity: string;
+  precision: string;
+  period: string;
+  version: string;
+  reference: string;
+}
+
+export interface ExportResidual {
+  group: string;
+  prior: string;
+  client: string;
+  difference: string;
+  category: string;
+}
+
+/** The closing retained-earnings bridges of both sides, with their evidence and what remains after confirmed movements. */
+export interface ExportClosing {
+  bridges: ExportBridge[];
+  bridgeOffsets: { side: BridgeSide; row: string; offset: string }[];
+  bridgeOwners: ExportBridgeOwner[];
+  reportOnly: ExportReportOnly[];
+  afs: ExportAfs | null;
+  checks: { name: string; difference: string | null }[];
+  nominal: { id: string; prior: string; client: string; difference: string }[];
+  nominalObservation: string;
+  residuals: ExportResidual[];
+}
+
 /** The parts of the export model gathered straight from the paper, its procedure and its sources. */
-export interface OpeningBalanceExportModel {
+export interface OpeningBalanceExportModel extends ExportClosing {
   frozenRevision: number;
   clientName: string;
   yearEnd: string;
@@ -392,6 +494,36 @@ function decisionsOf(paper: SetupPaper): ExportDecision[] {
   return out;
 }
 
+function sideStateText(side: BridgeSideView): string {
+  if (side.saved) return `Confirmed by ${side.saved.actor} on ${side.saved.reviewedOn}`;
+  return side.bridge ? 'Inferred, not yet confirmed' : "Needs the auditor's answer";
+}
+
+function bridgeLines(results: OpeningBalanceResults): ExportBridgeLines | null {
+  const view = results.bridge;
+  if (!view) return null;
+  const { audited, client } = view;
+  const lines: ExportBridgeLines['lines'] = [
+    { label: 'Retained income shown', audited: audited.retained, client: client.retained },
+    { label: 'As reported in this file', audited: audited.sourceReported, client: client.sourceReported },
+  ];
+  if (classificationEffect(audited) !== null || classificationEffect(client) !== null) {
+    lines.push({ label: 'Classification effect', audited: classificationEffect(audited), client: classificationEffect(client) });
+    lines.push({ label: 'Figure used in this bridge', audited: audited.openProfit, client: client.openProfit });
+  }
+  lines.push({ label: 'Comparable opening retained income', audited: audited.comparable, client: client.comparable });
+  return {
+    lines,
+    difference: view.difference,
+    retainedDifference: view.retainedDifference,
+    profitDifference: view.profitDifference,
+    explained: results.eligibleEffect,
+    remainder: results.residual,
+    status: `Audited file: ${sideStateText(audited)} · Client file: ${sideStateText(client)}`,
+    evidence: [...audited.inference.evidence.map((line) => `Audited file: ${line}`), ...client.inference.evidence.map((line) => `Client file: ${line}`)],
+  };
+}
+
 /** The comparison section of the working paper, from the opening results the journals section works out. */
 export function buildComparisonSection(paper: SetupPaper, results: OpeningBalanceResults = openingBalanceResults(paper)): ExportComparison {
   const prior = paper.priorSource as ExportSource | null | undefined;
@@ -405,6 +537,40 @@ export function buildComparisonSection(paper: SetupPaper, results: OpeningBalanc
     for (const decision of list) for (const member of decision.members) if (!covering.has(member.key)) covering.set(member.key, { decision, current: isCurrent });
   }
   const allocationOf = new Map(results.allocations.map((a) => [a.row.key, a]));
+  // Each side's classification: the two-sided bridge's, or without it the side's own reading.
+  const closing = paper.closing as ClosingPaper | null | undefined;
+  const inferred = {
+    Audited: results.bridge?.audited.inference ?? (prior ? inferProfitClassification(prior as unknown as SourceSnapshot, { review: closing?.priorReview ?? null }) : null),
+    Client: results.bridge?.client.inference ?? (client ? inferProfitClassification(client as unknown as SourceSnapshot, { review: closing?.clientReview ?? null }) : null),
+  };
+  const classOf = (side: 'Audited' | 'Client', id: string): string =>
+    ACCOUNT_CLASS_LABELS[(inferred[side]?.classes.get(id) ?? 'unknown') as AccountClass];
+  const classification = (row: ComparisonRow) =>
+    [
+      ...row.auditedRows.map((r) => `Audited ${r.accountCode ?? ''}: ${classOf('Audited', r.id)}`),
+      ...row.clientRows.map((r) => `Client ${r.accountCode ?? ''}: ${classOf('Client', r.id)}`),
+    ].join('; ');
+  const profitChecks: ExportProfitCheck[] = [];
+  for (const [side, stored] of [
+    ['Audited', prior],
+    ['Client', client],
+  ] as const) {
+    const inference = inferred[side];
+    if (!stored || !inference) continue;
+    const summary = classificationSummary(stored as unknown as SourceSnapshot, inference);
+    profitChecks.push({
+      side,
+      period: stored.selection.balanceDate,
+      balanceSheet: summary.balanceSheet,
+      incomeStatement: summary.incomeStatement,
+      unknown: summary.unknown,
+      ledgerTotal: summary.ledgerTotal,
+      profit: summary.profit,
+      retainedIncome: summary.retainedIncome,
+      reportedProfit: summary.reportedProfit,
+      status: summary.status,
+    });
+  }
   const rows = results.grid.rows.map((row: ComparisonRow): ExportComparisonRow => {
     const allocation = allocationOf.get(row.key);
     const cover = covering.get(row.key);
@@ -413,6 +579,7 @@ export function buildComparisonSection(paper: SetupPaper, results: OpeningBalanc
       : comparisonStatusText(row);
     return {
       code: row.code,
+      classification: classification(row),
       otherCode: row.otherCode ?? '',
       description: row.description,
       audited: row.audited,
@@ -446,6 +613,8 @@ export function buildComparisonSection(paper: SetupPaper, results: OpeningBalanc
     summary: results.grid.summary,
     decisions: decisionsOf(paper),
     explanations,
+    profitChecks,
+    bridge: bridgeLines(results),
     explanationSummary: {
       confirmed: current.length,
       checkAgain: stale.length,
@@ -480,6 +649,105 @@ function mappedGroups(paper: SetupPaper): { groups: ExportGroup[]; unmatched: Ex
       note: g.note,
     })),
     unmatched: [...evaluation.unmatchedPrior.map(unmatchedRow('prior')), ...evaluation.unmatchedClient.map(unmatchedRow('client'))],
+  };
+}
+
+const NO_CLOSING: ExportClosing = {
+  bridges: [],
+  bridgeOffsets: [],
+  bridgeOwners: [],
+  reportOnly: [],
+  afs: null,
+  checks: [],
+  nominal: [],
+  nominalObservation: 'Unavailable until both source bases are reviewed',
+  residuals: [],
+};
+
+function bridgeParts(side: BridgeSide, bridge: ClosingBridge): Pick<ExportClosing, 'bridges' | 'bridgeOffsets' | 'bridgeOwners' | 'reportOnly'> {
+  const review = bridge.review;
+  const reference = `${bridge.source.selection.sheetName ?? ''} / source revision ${bridge.source.sourceRevision} / ${review.actor} / ${review.reviewedOn}`;
+  const owner = (mark: ExportBridgeOwner['owner'], row: ClosingBridge['rawRetainedRows'][number]): ExportBridgeOwner => {
+    const portion = review.profitPortions?.[row.id];
+    const evidence =
+      mark === 'E' ? (review.equityEvidence?.[row.id] ?? '') : mark === 'U' && portion ? `Remaining signed portion ${portion.amount}: ${portion.evidence}` : review.evidence;
+    return { side, owner: mark, id: row.id, row: row.sourceRowNumber, code: row.accountCode ?? '', amount: row.amount ?? '', evidence, reference };
+  };
+  const r = review.reportOnly;
+  return {
+    bridges: [
+      {
+        side,
+        status: bridge.status,
+        rawTotal: bridge.rawTotal,
+        retainedRaw: bridge.retainedRaw,
+        remainingProfit: bridge.remainingProfit,
+        remainingEquity: bridge.remainingEquity,
+        equivalent: bridge.equivalent,
+        transfer: bridge.transferMovement,
+        derivedTotal: bridge.derivedTotal,
+        scope: review.scope,
+        basis: review.basis,
+        representation: review.representation,
+        evidence: review.evidence,
+      },
+    ],
+    bridgeOffsets: bridge.movements.map((m) => ({ side, row: m.rowId, offset: m.offset })),
+    bridgeOwners: [
+      ...bridge.rawRetainedRows.map((row) => owner('R', row)),
+      ...bridge.rawProfitRows.map((row) => owner('U', row)),
+      ...bridge.rawEquityRows.map((row) => owner('E', row)),
+    ],
+    reportOnly: r
+      ? [{ side, amount: r.amount, period: r.period, reference: r.reference, rationale: r.rationale, assurance: r.assuranceStatus, approved: r.approved }]
+      : [],
+  };
+}
+
+/** The residual movement groups, and whether the paper's movement review is current for them. */
+function residualsOf(state: ClosingState, movement: MovementPaper | null): { residuals: ExportResidual[]; movementCurrent: boolean } {
+  if (!state.canSuggestMovements) return { residuals: [], movementCurrent: false };
+  const groups = movementGroupsOfState(state).groups;
+  const current = movement !== null && movementReviewCurrent(movement, movementBinding(state.key, groups));
+  const remaining = current && movement ? openMovementGroups(groups, movement) : groups;
+  return {
+    residuals: remaining.map((g) => ({ group: g.id, prior: g.priorDerived, client: g.clientDerived, difference: g.difference, category: g.category })),
+    movementCurrent: current,
+  };
+}
+
+function closingParts(paper: SetupPaper): { closing: ExportClosing; movementCurrent: boolean } {
+  const prior = paper.priorSource as SourceSnapshot | null | undefined;
+  const client = paper.clientSource as SourceSnapshot | null | undefined;
+  const mapping = paper.mapping as MappingPaper | null | undefined;
+  const closing = paper.closing as ClosingPaper | null | undefined;
+  if (!prior || !client || !mapping || !closing) return { closing: NO_CLOSING, movementCurrent: false };
+  const state = closingState(prior, client, mapping, closing);
+  const priorParts = bridgeParts('prior', state.priorBridge);
+  const clientParts = bridgeParts('client', state.clientBridge);
+  const comparison = state.comparison;
+  const { residuals, movementCurrent } = residualsOf(state, (paper.movement as MovementPaper | null | undefined) ?? null);
+  return {
+    closing: {
+      bridges: [...priorParts.bridges, ...clientParts.bridges],
+      bridgeOffsets: [...priorParts.bridgeOffsets, ...clientParts.bridgeOffsets],
+      bridgeOwners: [...priorParts.bridgeOwners, ...clientParts.bridgeOwners],
+      reportOnly: [...priorParts.reportOnly, ...clientParts.reportOnly],
+      afs: {
+        amount: comparison?.afsAmount ?? null,
+        units: closing.afs.units,
+        polarity: closing.afs.polarity,
+        precision: closing.afs.precision,
+        period: closing.afs.period,
+        version: closing.afs.version,
+        reference: closing.afs.reference,
+      },
+      checks: comparison ? Object.entries(comparison.checks).map(([name, difference]) => ({ name, difference })) : [],
+      nominal: (comparison?.nominalLines ?? []).map((n) => ({ id: n.id, prior: n.priorTotal, client: n.clientTotal, difference: n.difference })),
+      nominalObservation: comparison?.nominalObservation ?? NO_CLOSING.nominalObservation,
+      residuals,
+    },
+    movementCurrent,
   };
 }
 
@@ -530,6 +798,7 @@ export function buildOpeningBalanceExportModel(paper: SetupPaper): OpeningBalanc
   const movement = paper.movement as { decisions?: { groupIds: string[]; status: string; treatment?: string | null; note: string }[] } | null | undefined;
   const conclusion = procedure.conclusion;
   const results = openingBalanceResults(paper);
+  const { closing: closingSection, movementCurrent } = closingParts(paper);
   return {
     frozenRevision: revision,
     clientName: text(paper.clientName),
@@ -572,8 +841,9 @@ export function buildOpeningBalanceExportModel(paper: SetupPaper): OpeningBalanc
       status: d.status,
       treatment: d.treatment ?? '',
       note: d.note,
-      current: false,
+      current: movementCurrent,
     })),
+    ...closingSection,
     results,
     comparison: buildComparisonSection(paper, results),
     ...mappedGroups(paper),

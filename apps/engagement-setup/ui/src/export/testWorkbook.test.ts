@@ -84,7 +84,7 @@ describe('buildOpeningBalanceXlsx', () => {
     expect(fields.get('Saved revision')).toBe(7);
     let account: ExcelJS.Row | undefined;
     sheet.eachRow((row) => {
-      if (row.getCell(1).value === '1000') account = row;
+      if (row.getCell(1).value === '1000' && account === undefined) account = row;
     });
     expect(account!.getCell(2).value).toBe('\'=HYPERLINK("x")');
     expect(account!.getCell(3).value).toBe(-0.5);
@@ -108,6 +108,35 @@ describe('buildOpeningBalanceXlsx', () => {
       const sheet = (await readBack(fixturePaper(close))).getWorksheet('Opening balance test')!;
       expect(sheet.getRow(5).getCell(2).value).toBe(opening);
     }
+  });
+});
+
+describe('the comparison sheet by what the paper holds', () => {
+  const fieldsOf = (sheet: ExcelJS.Worksheet) => {
+    const out = new Map<string, ExcelJS.CellValue>();
+    sheet.eachRow((row) => out.set(String(row.getCell(1).value), row.getCell(2).value));
+    return out;
+  };
+
+  it('reads "Not imported" and offers no bridge for an audited-only paper', async () => {
+    const sheet = (await readBack({ ...fixturePaper(), clientSource: null, mapping: null })).getWorksheet('Opening balance test')!;
+    const fields = fieldsOf(sheet);
+    expect(fields.get('Client comparative balances')).toBe('Not imported');
+    expect(fields.get('Bridge')).toBe('Available once both files are imported');
+    expect(fields.has('Bridge status')).toBe(false);
+    let clientCell: ExcelJS.CellValue = null;
+    sheet.eachRow((row) => {
+      if (row.getCell(1).value === '1000' && clientCell === null) clientCell = row.getCell(4).value;
+    });
+    expect(clientCell).toBe('Not imported');
+  });
+
+  it('shows the bridge lines and their status once both files are in', async () => {
+    const fields = fieldsOf((await readBack(fixturePaper())).getWorksheet('Opening balance test')!);
+    expect(fields.has('Bridge')).toBe(false);
+    expect(String(fields.get('Bridge status'))).toMatch(/^Audited file: .* · Client file: /);
+    expect(fields.get('Audited classification checks')).toBe('2024-02-29');
+    expect(fields.get('Client classification checks')).toBe('2024-02-29');
   });
 });
 

@@ -4,8 +4,8 @@
 // the user exports.
 //
 // Still to come before the procedure screen offers the export: the
-// retained-earnings bridge and profit checks of the first sheet, the
-// detailed reconciliation sheet and the unclassified zero rows of the trace.
+// suggested (unconfirmed) explanations in the comparison's status texts and
+// counts, and the unclassified zero rows of the trace.
 
 import ExcelJS from 'exceljs';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
@@ -25,8 +25,6 @@ export function provenanceParts(value: string): string[] {
   return parts;
 }
 
-const CONCLUSION_STATE = (model: OpeningBalanceExportModel) => model.conclusionStatus;
-
 function comparisonSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportModel): PaperSheet {
   const sheet = new PaperSheet(book.addWorksheet(OPENING_BALANCE_EXPORT_SHEETS[0]), [18, 44, 21, 21, 21, 48], FOOTER);
   const c = model.comparison;
@@ -39,7 +37,7 @@ function comparisonSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportMode
     ['Audited closing balances', c.auditedSource ?? 'Not imported'],
     ['Client comparative balances', c.clientSource ?? 'Not imported'],
     ['Saved revision', model.frozenRevision],
-    ['Conclusion state', CONCLUSION_STATE(model)],
+    ['Conclusion state', model.conclusionStatus],
   ]);
   sheet.section('Account comparison · difference is audited minus client · credits in brackets');
   const headerRow = sheet.sheet.rowCount + 1;
@@ -107,6 +105,38 @@ function comparisonSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportMode
       [3, 4],
     );
   }
+  sheet.section('Closing retained earnings bridge');
+  const bridge = c.bridge;
+  if (bridge) {
+    sheet.table(['', 'Line', 'Audited file', 'Client file', '', ''], bridge.lines.map((l) => [null, l.label, l.audited, l.client]), [3, 4]);
+    sheet.fields([
+      ['Difference (audited \u2212 client)', amountDisplay(bridge.difference)],
+      ['Retained income accounts differ by', amountDisplay(bridge.retainedDifference)],
+      ['Income and expense balances differ by', amountDisplay(bridge.profitDifference)],
+      ['Explained by confirmed prior-year adjustments', amountDisplay(bridge.explained)],
+      ['Not yet explained (never posted to retained income)', amountDisplay(bridge.remainder)],
+      ['Bridge status', bridge.status],
+      ['How it was read', bridge.evidence.join('\n')],
+    ]);
+  } else {
+    sheet.fields([['Bridge', 'Available once both files are imported']]);
+  }
+  sheet.section('Profit and retained earnings');
+  for (const check of c.profitChecks) {
+    sheet.fields([
+      [`${check.side} classification checks`, check.period],
+      ['Balance sheet / income statement / unclassified', [check.balanceSheet, check.incomeStatement, check.unknown].map(amountDisplay).join(' / ')],
+      ['All balances', amountDisplay(check.ledgerTotal)],
+      ['Estimated profit / (loss)', amountDisplay(check.profit)],
+      ['Retained earnings per TB', check.retainedIncome === null ? 'Not identified' : amountDisplay(check.retainedIncome)],
+      ['Printed profit / (loss)', amountDisplay(check.reportedProfit)],
+      ['Profit check', check.status],
+    ]);
+  }
+  sheet.fields([
+    ['Classification evidence', 'Source sections, account types, matched accounts and saved auditor corrections. A zero total alone does not prove classification.'],
+  ]);
+  sheet.table(['Account', 'Classification', '', '', '', ''], c.rows.map((row) => [row.code, row.classification]));
   sheet.section('Decisions made while reading the files');
   if (c.decisions.length === 0) {
     sheet.fields([
@@ -128,8 +158,6 @@ function comparisonSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportMode
   return sheet;
 }
 
-const TECHNICAL = (model: OpeningBalanceExportModel) => model.technicalStatus;
-
 function reviewSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportModel): PaperSheet {
   const sheet = new PaperSheet(book.addWorksheet(OPENING_BALANCE_EXPORT_SHEETS[1]), [13, 38, 19, 21, 34, 33, 26, 30], FOOTER);
   sheet.title('Opening Balance Test · review');
@@ -144,7 +172,7 @@ function reviewSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportModel): 
     ['Objective', 'Document opening-balance evidence, reconciliation and auditor conclusions for the selected engagement.'],
     ['Method approval', model.methodApproval],
     ['Method version', model.methodVersion],
-    ['Technical state', TECHNICAL(model)],
+    ['Technical state', model.technicalStatus],
     ['Amount display', 'Amounts too large for an exact Excel numeric cell remain text with a cell note.'],
   ]);
   sheet.section('Procedure work and reviewer evidence');
@@ -233,6 +261,43 @@ function reconciliationSheet(book: ExcelJS.Workbook, model: OpeningBalanceExport
     [8],
   );
   sheet.fields(model.sources.filter((s) => s.measure !== undefined).map((s) => [`Selected balance measure · ${s.role}`, s.measure ?? null] as const));
+  const unavailable = (value: string | null) => (value === null ? 'unavailable' : value);
+  sheet.section('Both retained-earnings bridges · signed debit positive / credit negative');
+  sheet.table(
+    ['Side', 'Status', 'Raw control', 'Raw RE', 'Remaining P&L', 'Direct equity', 'RE equivalent', 'Transfer / derived control'],
+    model.bridges.map((b) => [b.side, b.status, b.rawTotal, b.retainedRaw, b.remainingProfit, b.remainingEquity, b.equivalent, `${unavailable(b.transfer)} / ${unavailable(b.derivedTotal)}`]),
+    [3, 4, 5, 6, 7],
+  );
+  sheet.table(
+    ['Side', 'Source scope', 'Closing basis', 'Representation', 'Basis evidence', '', '', ''],
+    model.bridges.map((b) => [b.side, b.scope, b.basis, b.representation, b.evidence]),
+  );
+  sheet.fields([['Closing review note', model.closingNote]]);
+  sheet.section('Selected bridge ownership and supporting evidence · see basis status above');
+  sheet.table(
+    ['Side', 'Owner R/U/E', 'Source row ID', 'Source row', 'Account code', 'Raw amount', 'Evidence', 'Source / review reference'],
+    model.bridgeOwners.map((o) => [o.side, o.owner, o.id, o.row, o.code, o.amount, o.evidence, o.reference]),
+    [6],
+  );
+  sheet.table(
+    ['Side', 'Report-only amount', 'Period', 'Reference', 'Rationale', 'Assurance', 'Auditor approval', 'Scope'],
+    model.reportOnly.map((r) => [r.side, r.amount, r.period, r.reference, r.rationale, r.assurance, r.approved ? 'Approved' : 'Unconfirmed', 'Limited; no ledger row or conservation claim']),
+    [2],
+  );
+  const manual = model.manualProfit as { amount: string; period: string; reference: string } | null;
+  if (manual) sheet.fields([['Manual AFS profit corroboration', [manual.amount, manual.period, manual.reference].join(' · ')]]);
+  sheet.section('Reversible source-row offsets and aggregate RE movement');
+  sheet.table(['Side', 'Source row ID', 'Offset', '', '', '', '', ''], model.bridgeOffsets.map((o) => [o.side, o.row, o.offset]), [3]);
+  sheet.section('Independent AFS retained earnings and three checks');
+  if (model.afs) {
+    const afs = model.afs;
+    sheet.row([textCell('AFS amount'), amountCell(afs.amount)], [2]);
+    sheet.fields([
+      ['AFS units / polarity / precision', [afs.units, afs.polarity, afs.precision].join(' / ')],
+      ['AFS period / version / reference', [afs.period, afs.version, afs.reference].join(' / ')],
+    ]);
+  }
+  sheet.table(['Check', 'Signed difference', '', '', '', '', '', ''], model.checks.map((k) => [k.name, k.difference]), [2]);
   sheet.section('Raw mapped groups · original differences remain visible');
   sheet.table(
     ['Group', 'Kind', 'Prior row IDs', 'Client row IDs', 'Prior raw', 'Client raw', 'Difference', 'Auditor mapping note'],
@@ -241,6 +306,20 @@ function reconciliationSheet(book: ExcelJS.Workbook, model: OpeningBalanceExport
   );
   sheet.section('Unmatched raw accounts, including zero balances');
   sheet.table(['Side', 'Source row', 'Code', 'Description', 'Amount', '', '', ''], model.unmatched.map((u) => [u.side, u.row, u.code, u.description, u.amount]), [5]);
+  sheet.section('Comparable nominal-detail differences');
+  sheet.fields([['Availability', model.nominalObservation]]);
+  sheet.table(['Group', 'Prior raw', 'Client raw', 'Difference', '', '', '', ''], model.nominal.map((n) => [n.id, n.prior, n.client, n.difference]), [2, 3, 4]);
+  sheet.section('Movement decisions · no posting or automatic error judgment');
+  sheet.table(
+    ['Observed groups', 'Auditor status', 'Treatment', 'Reason / evidence', '', '', '', ''],
+    model.movements.map((m) => [m.groups, m.current ? m.status : `${m.status} · stale`, m.treatment, m.note]),
+  );
+  sheet.section('Remaining residual groups after confirmed treatments only');
+  sheet.table(
+    ['Group', 'Prior derived', 'Client derived', 'Difference', 'Category', '', '', ''],
+    model.residuals.map((g) => [g.group, g.prior, g.client, g.difference, g.category]),
+    [2, 3, 4],
+  );
   sheet.fit();
   sheet.printTitles(1);
   return sheet;
