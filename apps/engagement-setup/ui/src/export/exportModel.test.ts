@@ -55,6 +55,12 @@ describe('buildOpeningBalanceExportModel', () => {
     }
   });
 
+  it('refuses a paper whose source holds unclassified zero rows rather than leave them out', () => {
+    const prior = exportSource('p');
+    prior.rows.push({ ...prior.rows[0]!, id: 'z', sourceRowNumber: 9, accountCode: null, amount: '0', disposition: 'retainedZero' });
+    expect(() => buildOpeningBalanceExportModel(paperOf({ priorSource: prior }))).toThrow('unclassified zero rows');
+  });
+
   it('uses the default procedure and its conclusion text when the paper has none', () => {
     const paper = paperOf();
     const model = buildOpeningBalanceExportModel(paper);

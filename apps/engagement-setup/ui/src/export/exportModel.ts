@@ -17,15 +17,20 @@ import { comparisonStatusText, type ComparisonRow, type ComparisonSummary } from
 import { ACCOUNT_CLASS_LABELS, classificationEffect, classificationSummary, inferProfitClassification, type AccountClass, type BridgeSideView } from '../bridge/bridge';
 import { closingState, type ClosingBridge, type ClosingState } from '../closing/closingBasis';
 import type { SourceSnapshot } from '../comparison/sourceRecords';
-import { explanationLineLabel } from '../explanations/paper';
+import { worksheetFacts } from '../comparison/worksheet';
+import { explanationLineLabel, explanationPaperCurrent } from '../explanations/paper';
+import { explanationSuggestions, type ExplanationSuggestion } from '../explanations/suggestions';
 import { movementGroupsOfState } from '../movements/candidates';
 import { movementBinding, movementReviewCurrent, openMovementGroups } from '../movements/review';
 import { arithmeticIssues, openingBalanceResults, openingPositionFingerprint, type OpeningBalanceResults } from '../journals/results';
 import { additionalCatalogueRow, newProcedurePaper, OPENING_PROCEDURES, procedurePaperStatus, procedureSummaryText } from '../procedures/procedures';
 import type { SetupPaper } from '../records';
-import type { ClosingPaper, ExplanationDecision, MovementPaper, ProcedurePaper, ProcedureResponse } from '../sections/records';
+import type { ClosingPaper, ExplanationDecision, ExplanationPaper, MovementPaper, ProcedurePaper, ProcedureResponse } from '../sections/records';
 
 export const EXPORT_SAVED_REVISION_REQUIRED = 'EXPORT_SAVED_REVISION_REQUIRED';
+/** Unclassified zero rows must appear in the trace; until they can, such a paper is not exported at all. */
+export const RETAINED_ZERO_EXPORT_UNAVAILABLE =
+  'This paper holds unclassified zero rows, which this version cannot export yet. Nothing was written.';
 
 // ---- The stored source, as far as the export reads it ------------------------------
 
@@ -249,7 +254,7 @@ export interface ExportComparison {
   summary: ComparisonSummary;
   decisions: ExportDecision[];
   explanations: ExportExplanation[];
-  explanationSummary: { confirmed: number; checkAgain: number; stillToExplain: number };
+  explanationSummary: { suggested: number; confirmed: number; checkAgain: number; stillToExplain: number };
 }
 
 export interface ExportGroup {
@@ -550,6 +555,24 @@ export function buildComparisonSection(paper: SetupPaper, results: OpeningBalanc
       ...row.auditedRows.map((r) => `Audited ${r.accountCode ?? ''}: ${classOf('Audited', r.id)}`),
       ...row.clientRows.map((r) => `Client ${r.accountCode ?? ''}: ${classOf('Client', r.id)}`),
     ].join('; ');
+  // Groupings the auditor has not confirmed, offered once both files are in.
+  let suggestions: ExplanationSuggestion[] = [];
+  if (prior && client && results.bridge) {
+    const priorSnapshot = prior as unknown as SourceSnapshot;
+    const clientSnapshot = client as unknown as SourceSnapshot;
+    const stored = (paper.explanation as ExplanationPaper | null | undefined) ?? null;
+    const explanation = explanationPaperCurrent(stored, priorSnapshot, clientSnapshot) ? stored : null;
+    const facts = worksheetFacts(priorSnapshot, clientSnapshot, (paper.mapping as MappingPaper | null | undefined) ?? null, closing ?? null, explanation);
+    suggestions = explanationSuggestions(facts.comparison.rows, explanation, facts.incomeKeys, facts.rowClasses);
+  }
+  const suggestionOf = new Map<string, ExplanationSuggestion>();
+  for (const s of suggestions) for (const key of s.keys) if (!suggestionOf.has(key)) suggestionOf.set(key, s);
+  const codeOf = new Map(results.grid.rows.map((row) => [row.key, row.code]));
+  const suggestedText = (row: ComparisonRow, s: ExplanationSuggestion) =>
+    `${comparisonStatusText(row)} · possible ${s.kind === 'reclassification' ? 'reclassification' : 'prior-year adjustment'} with ${s.keys
+      .filter((key) => key !== row.key)
+      .map((key) => codeOf.get(key) ?? key)
+      .join(', ')}, not confirmed`;
   const profitChecks: ExportProfitCheck[] = [];
   for (const [side, stored] of [
     ['Audited', prior],
@@ -574,9 +597,12 @@ export function buildComparisonSection(paper: SetupPaper, results: OpeningBalanc
   const rows = results.grid.rows.map((row: ComparisonRow): ExportComparisonRow => {
     const allocation = allocationOf.get(row.key);
     const cover = covering.get(row.key);
+    const suggestion = suggestionOf.get(row.key);
     const status = cover
       ? `${allocation?.status ?? ''} · ${explanationLineLabel(row, cover.decision, cover.current, results.rows)}`
-      : comparisonStatusText(row);
+      : suggestion
+        ? suggestedText(row, suggestion)
+        : comparisonStatusText(row);
     return {
       code: row.code,
       classification: classification(row),
@@ -616,6 +642,7 @@ export function buildComparisonSection(paper: SetupPaper, results: OpeningBalanc
     profitChecks,
     bridge: bridgeLines(results),
     explanationSummary: {
+      suggested: suggestions.length,
       confirmed: current.length,
       checkAgain: stale.length,
       stillToExplain: results.allocations.filter((a) => a.remaining !== '0').length,
@@ -759,6 +786,7 @@ function closingParts(paper: SetupPaper): { closing: ExportClosing; movementCurr
 export function buildOpeningBalanceExportModel(paper: SetupPaper): OpeningBalanceExportModel {
   const revision = typeof paper.revision === 'number' ? paper.revision : 0;
   if (!(revision >= 1)) throw new Error(EXPORT_SAVED_REVISION_REQUIRED);
+  if (sourcesOf(paper).some((source) => source.rows.some((row) => row.disposition === 'retainedZero'))) throw new Error(RETAINED_ZERO_EXPORT_UNAVAILABLE);
   const engagementType = text(paper.engagementType);
   const priorAuditStatus = text(paper.priorAuditStatus);
   const procedure = (paper.procedure as ProcedurePaper | null | undefined) ?? newProcedurePaper(engagementType, priorAuditStatus);

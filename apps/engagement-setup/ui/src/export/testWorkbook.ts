@@ -3,9 +3,8 @@
 // and the accepted source-row trace with its provenance. Loaded only when
 // the user exports.
 //
-// Still to come before the procedure screen offers the export: the
-// suggested (unconfirmed) explanations in the comparison's status texts and
-// counts, and the unclassified zero rows of the trace.
+// A source with unclassified zero rows is not exported yet: the trace of
+// those rows is still to come, and a working paper never leaves them out.
 
 import ExcelJS from 'exceljs';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
@@ -89,7 +88,7 @@ function comparisonSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportMode
     ['Only in the client file', `${s.clientOnly} accounts · ${amountDisplay(s.clientOnlyTotal)}`],
     ['Net difference (audited \u2212 client)', amountDisplay(s.netDifference)],
     ['Sum of the individual differences', amountDisplay(s.absoluteDifference)],
-    ['Explanations', `${e.confirmed} confirmed${e.checkAgain > 0 ? ` · ${e.checkAgain} to check again` : ''}`],
+    ['Explanations', `${e.confirmed} confirmed · ${e.suggested} suggested, not confirmed${e.checkAgain > 0 ? ` · ${e.checkAgain} to check again` : ''}`],
     ['Differences still to explain', `${e.stillToExplain} lines`],
   ]);
   sheet.section('Explained differences');

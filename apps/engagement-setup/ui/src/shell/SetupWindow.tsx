@@ -6,6 +6,7 @@ import { useMemo, useState } from 'react';
 import { BrandMark } from '@ledvik/ui-shared/brand';
 import { createCommands, openingWorkbookService } from '../commands';
 import { openingSetupService, SetupSession } from '../commands/setupService';
+import { openingExportService } from '../export/exportService';
 import { HomeScreen } from '../home/HomeScreen';
 import { JournalsScreen } from '../journals/JournalsScreen';
 import { ComparisonWorksheet } from '../comparison/ComparisonWorksheet';
@@ -28,6 +29,7 @@ export function SetupWindow() {
       explain: (props) => <ExplanationWorkspace {...props} />,
     };
   }, [commands]);
+  const exporter = useMemo(() => openingExportService(commands), [commands]);
   const [headerLinks, setHeaderLinks] = useState<HTMLElement | null>(null);
   return (
     <div className="setup-window">
@@ -40,7 +42,7 @@ export function SetupWindow() {
         <HomeScreen
           commands={commands}
           headerLinks={headerLinks}
-          openingBalance={(context, back) => <OpeningBalanceScreen context={context} setup={setup} onBack={back} screens={screens} />}
+          openingBalance={(context, back) => <OpeningBalanceScreen context={context} setup={setup} onBack={back} screens={screens} exporter={exporter} />}
         />
       </main>
     </div>

@@ -1,0 +1,47 @@
+// The procedure screen's export of the opening balance test working paper:
+// save the procedure when it changed on screen, build the workbook from the
+// paper as stored, and hand it to the export command with the revision it
+// was built from.
+
+import { procedureOf } from '../opening/paperParts';
+import { sameProcedurePaper } from '../procedures/procedures';
+import type { SetupPaper } from '../records';
+import type { ProcedurePaper } from '../sections/records';
+import { buildOpeningBalanceExportModel } from './exportModel';
+import { EXPORT_NEEDS_DESKTOP, suggestedWorkingPaperName, type ExportContext, type OpeningExportService } from './exportService';
+
+export const PROCEDURE_SAVE_FAILED = 'The procedure paper could not be saved; export was not started.';
+export const PAGE_CHANGES_UNSAVED = 'Save the changes elsewhere on this page before exporting. Nothing was written.';
+
+/** What the export reads of the page: its paper as held now, whether it holds unsaved changes, and its procedure save. */
+export interface ExportPage {
+  context: ExportContext;
+  current(): { paper: SetupPaper | null; dirty: boolean };
+  saveProcedure(procedure: ProcedurePaper): Promise<boolean>;
+}
+
+/** The workbook builder, loaded at the first export. */
+const loadBuilder = () => import('./testWorkbook');
+
+/**
+ * Exports the working paper for the procedure as shown on screen: the path
+ * written, or null when the user closed the dialog. Fails with the sentence
+ * the screen shows.
+ */
+export async function exportWorkingPaper(page: ExportPage, exporter: OpeningExportService, procedure: ProcedurePaper): Promise<string | null> {
+  const held = page.current();
+  if (!exporter.available || !held.paper) throw new Error(EXPORT_NEEDS_DESKTOP);
+  // The workbook shows the stored paper under its stored revision, so the page may hold nothing unsaved.
+  if (held.dirty) throw new Error(PAGE_CHANGES_UNSAVED);
+  let paper = held.paper;
+  if (!sameProcedurePaper(procedure, procedureOf(paper))) {
+    const saved = await page.saveProcedure(procedure);
+    const after = page.current();
+    if (!saved || !after.paper || after.dirty) throw new Error(PROCEDURE_SAVE_FAILED);
+    paper = after.paper;
+  }
+  const model = buildOpeningBalanceExportModel(paper);
+  const { buildOpeningBalanceXlsx } = await loadBuilder();
+  const bytes = await buildOpeningBalanceXlsx(model);
+  return exporter.saveXlsx(page.context, model.frozenRevision, bytes, suggestedWorkingPaperName(model.clientName, model.yearEnd));
+}
