@@ -21,7 +21,7 @@ export interface ExportPage {
 }
 
 /** The workbook builder, loaded at the first export. */
-const loadBuilder = () => import('./testWorkbook');
+const loadBuilder = () => import('./workingPaper');
 
 /**
  * Exports the working paper for the procedure as shown on screen: the path

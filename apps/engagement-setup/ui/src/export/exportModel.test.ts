@@ -3,8 +3,10 @@ import { pair } from '../closing/testClosing';
 import { mappingOf, manual, source } from '../comparison/testSources';
 import { newProcedurePaper, procedureSummaryText } from '../procedures/procedures';
 import { arithmeticIssues, openingPositionFingerprint } from '../journals/results';
-import type { SetupPaper } from '../records';
+import { savedPaper } from './testPapers';
 import { buildOpeningBalanceExportModel, describeSourceEvidence, sourceDisplayControl, type ExportSource } from './exportModel';
+
+const paperOf = (change: Partial<Record<string, unknown>> = {}) => savedPaper({ revision: 4, priorSource: exportSource('p'), ...change });
 
 const exportSource = (side: 'p' | 'c', extra: Record<string, unknown> = {}): ExportSource =>
   ({
@@ -16,28 +18,6 @@ const exportSource = (side: 'p' | 'c', extra: Record<string, unknown> = {}): Exp
     ...extra,
   }) as unknown as ExportSource;
 
-function paperOf(change: Partial<Record<string, unknown>> = {}): SetupPaper {
-  return {
-    schemaVersion: 3,
-    revision: 4,
-    clientName: 'Acme',
-    yearEnd: '2025-02-28',
-    priorClosingDate: '2024-02-29',
-    engagementType: 'recurring',
-    priorAuditStatus: 'audited',
-    comparativeBasis: 'priorAudited',
-    priorSource: exportSource('p'),
-    clientSource: null,
-    mapping: null,
-    explanation: null,
-    closing: null,
-    movement: null,
-    procedure: null,
-    journalReviews: {},
-    journalReviewHistory: [],
-    ...change,
-  };
-}
 
 const withCells = (s: ExportSource, cells: (string | number)[], correctedRow = -1): ExportSource => ({
   ...s,

@@ -3,7 +3,8 @@ import { describe, expect, it } from 'vitest';
 import { mappingOf, manual, source } from '../comparison/testSources';
 import type { SetupPaper } from '../records';
 import { buildOpeningBalanceExportModel, type ExportSource } from './exportModel';
-import { buildOpeningBalanceXlsx, OPENING_BALANCE_EXPORT_SHEETS, provenanceParts } from './testWorkbook';
+import { savedPaper } from './testPapers';
+import { buildOpeningBalanceXlsx, OPENING_BALANCE_EXPORT_SHEETS, provenanceParts } from './workingPaper';
 
 const side = (s: 'p' | 'c', description: string, amount: string): ExportSource =>
   ({
@@ -19,25 +20,8 @@ const side = (s: 'p' | 'c', description: string, amount: string): ExportSource =
 function fixturePaper(priorClosingDate = '2024-02-28'): SetupPaper {
   const prior = side('p', '=HYPERLINK("x")', '-0.5');
   const client = side('c', 'Bank', '90071992547409.92');
-  return {
-    schemaVersion: 3,
-    revision: 7,
-    clientName: 'Acme',
-    yearEnd: '2025-02-28',
-    priorClosingDate,
-    engagementType: 'recurring',
-    priorAuditStatus: 'audited',
-    comparativeBasis: 'priorAudited',
-    priorSource: prior,
-    clientSource: client,
-    mapping: mappingOf(prior as never, client as never, [manual('g1', [prior.rows[0]!.id], [client.rows[0]!.id])]),
-    explanation: null,
-    closing: null,
-    movement: null,
-    procedure: null,
-    journalReviews: {},
-    journalReviewHistory: [],
-  };
+  const mapping = mappingOf(prior as never, client as never, [manual('g1', [prior.rows[0]!.id], [client.rows[0]!.id])]);
+  return savedPaper({ revision: 7, priorClosingDate, priorSource: prior, clientSource: client, mapping });
 }
 
 async function readBack(paper: SetupPaper): Promise<ExcelJS.Workbook> {
