@@ -348,13 +348,19 @@ function sourceRowsSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportMode
   return sheet;
 }
 
-/** The working paper's bytes: properties, the sheets, print areas, finished as every suite workbook is. */
-export async function buildOpeningBalanceXlsx(model: OpeningBalanceExportModel): Promise<Uint8Array> {
+/** The working paper as a workbook: properties, the four sheets and their print areas. */
+export function buildOpeningBalanceBook(model: OpeningBalanceExportModel): ExcelJS.Workbook {
   const book = new ExcelJS.Workbook();
   book.creator = 'Ledvik Audit';
   book.subject = 'Opening balance working paper';
   book.title = 'Opening Balance Test';
   const sheets = [comparisonSheet(book, model), reviewSheet(book, model), reconciliationSheet(book, model), sourceRowsSheet(book, model)];
   for (const sheet of sheets) sheet.setPrintArea();
+  return book;
+}
+
+/** The working paper's bytes, finished as every suite workbook is. */
+export async function buildOpeningBalanceXlsx(model: OpeningBalanceExportModel): Promise<Uint8Array> {
+  const book = buildOpeningBalanceBook(model);
   return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
 }
