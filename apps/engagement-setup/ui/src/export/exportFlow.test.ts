@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { source } from '../comparison/testSources';
 import { newProcedurePaper } from '../procedures/procedures';
 import type { SetupPaper } from '../records';
-import { exportWorkingPaper, PAGE_CHANGES_UNSAVED, PROCEDURE_SAVE_FAILED, type ExportPage } from './exportFlow';
+import { exportExactComparison, exportWorkingPaper, PAGE_CHANGES_UNSAVED, PROCEDURE_SAVE_FAILED, type ExactExportPage, type ExportPage } from './exportFlow';
 import type { OpeningExportService } from './exportService';
 
 const procedure = newProcedurePaper('recurring', 'audited');
@@ -74,6 +74,41 @@ describe('exportWorkingPaper', () => {
   it('stops when the procedure save fails', async () => {
     const { page, exporter, calls } = world({ paper: paper({ procedure: null }), dirty: false });
     await expect(exportWorkingPaper(page, exporter, procedure)).rejects.toThrow(PROCEDURE_SAVE_FAILED);
+    expect(calls).toEqual([]);
+  });
+});
+
+describe('exportExactComparison', () => {
+  const exact = (held: { paper: SetupPaper | null; dirty: boolean }, saved: boolean, available = true) => {
+    const calls: unknown[][] = [];
+    const page: ExactExportPage = {
+      context: { root: '/r', clientName: 'Acme', yearEnd: '2025-02-28' },
+      current: () => (saved && held.paper ? { paper: { ...held.paper, revision: 9 }, dirty: false } : held),
+      save: async () => saved,
+    };
+    const exporter: OpeningExportService = {
+      available,
+      saveXlsx: async (...args) => {
+        calls.push(args);
+        return '/out/exact.xlsx';
+      },
+    };
+    return { run: () => exportExactComparison(page, exporter), calls };
+  };
+
+  it('exports the saved paper under its new revision', async () => {
+    const { run, calls } = exact({ paper: paper(), dirty: true }, true);
+    await expect(run()).resolves.toBe('/out/exact.xlsx');
+    expect(calls[0]![1]).toBe(9);
+  });
+
+  it.each([
+    ['a failed save', { paper: paper(), dirty: false }, true, false],
+    ['no paper', { paper: null, dirty: false }, true, true],
+    ['outside the desktop app', { paper: paper(), dirty: false }, false, true],
+  ])('does nothing after %s', async (_name, held, available, saved) => {
+    const { run, calls } = exact(held, saved, available);
+    await expect(run()).resolves.toBeUndefined();
     expect(calls).toEqual([]);
   });
 });

@@ -20,8 +20,37 @@ export interface ExportPage {
   saveProcedure(procedure: ProcedurePaper): Promise<boolean>;
 }
 
-/** The workbook builder, loaded at the first export. */
+/** The workbook builders, loaded at the first export. */
 const loadBuilder = () => import('./workingPaper');
+const loadExactBuilder = () => import('./precisionWorkbook');
+
+export const EXACT_EXPORTED = 'Exact source comparison exported. Fractional-cent journal conversion remains subject to review.';
+export const EXACT_EXPORT_FAILED = 'Precision export failed.';
+
+/** What the exact comparison's export reads of the page: its paper as held now and its save of that paper as it is. */
+export interface ExactExportPage {
+  context: ExportContext;
+  current(): { paper: SetupPaper | null; dirty: boolean };
+  save(): Promise<boolean>;
+}
+
+/**
+ * Saves the page's paper as it is and exports the exact source comparison
+ * built from the saved paper: the path written, null when the user closed
+ * the dialog, or undefined when nothing was started (outside the desktop
+ * app, without a paper, or when the save did not succeed and showed its own
+ * message).
+ */
+export async function exportExactComparison(page: ExactExportPage, exporter: OpeningExportService): Promise<string | null | undefined> {
+  if (!exporter.available || !page.current().paper) return undefined;
+  if (!(await page.save())) return undefined;
+  const after = page.current();
+  if (!after.paper || after.dirty) throw new Error(PAGE_CHANGES_UNSAVED);
+  const paper = after.paper;
+  const { buildPrecisionComparisonWorkbook } = await loadExactBuilder();
+  const bytes = await buildPrecisionComparisonWorkbook(paper);
+  return exporter.saveXlsx(page.context, Number(paper.revision), bytes, suggestedWorkingPaperName(String(paper.clientName ?? ''), String(paper.yearEnd ?? '')));
+}
 
 /**
  * Exports the working paper for the procedure as shown on screen: the path

@@ -20,7 +20,7 @@ import {
   setPriorClosingDate,
   setYearEndBox,
 } from './envelope';
-import { exportWorkingPaper } from '../export/exportFlow';
+import { EXACT_EXPORT_FAILED, EXACT_EXPORTED, exportExactComparison, exportWorkingPaper } from '../export/exportFlow';
 import type { OpeningExportService } from '../export/exportService';
 import { ExactComparisonPanel, SourceChip } from './SourcePanels';
 import { goOn, isGuarded, navigate as move, startNavigation, stay, type Moved, type PageView, type Target } from './navigation';
@@ -301,6 +301,19 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
         }
       : {}),
   };
+  const exportExact = async () => {
+    if (!exporter) return;
+    setNotice('');
+    try {
+      const path = await exportExactComparison(
+        { context, current: () => latestState.current, save: () => shapedSave((p) => ({ paper: p, message: '' })) },
+        exporter,
+      );
+      if (path) setNotice(EXACT_EXPORTED);
+    } catch (reason) {
+      setNotice(reason instanceof Error && reason.message !== '' ? reason.message : EXACT_EXPORT_FAILED);
+    }
+  };
   const saveAsShown = (message: string) => {
     setNotice('');
     return sessionRef.current?.save(message) ?? Promise.resolve(false);
@@ -563,7 +576,14 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
           ) : null}
 
           <div className="opening-page__stages">
-            <ExactComparisonPanel prior={prior} client={client} saving={saving} available={available} openImport={(side) => setOverlay(side)} />
+            <ExactComparisonPanel
+              prior={prior}
+              client={client}
+              saving={saving}
+              available={available}
+              openImport={(side) => setOverlay(side)}
+              onExport={exporter?.available ? () => void exportExact() : undefined}
+            />
             <div role="tablist" aria-label="Opening balance work" className="opening-tabs">
               {TABS.map((tab) => (
                 <button
