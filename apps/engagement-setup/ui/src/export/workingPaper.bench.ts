@@ -1,5 +1,6 @@
 // Building the opening balance test working paper for two sources of
-// 100,000 accepted rows each (the journals benchmark's paper), against its
+// 100,000 accepted rows each (the journals benchmark's paper; BENCH_ROWS
+// keeps only that many rows a side, mapped afresh by exact code), against its
 // baseline in the same run: the same writer and finishing step writing as
 // many plain text cells over as many rows on one sheet. Each runs exactly
 // once, the baseline first; the printed lines are the figures, with the
@@ -8,6 +9,8 @@
 import ExcelJS from 'exceljs';
 import { bench, describe } from 'vitest';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { proposeExactMapping } from '../comparison/mapping';
+import type { SourceSnapshot } from '../comparison/sourceRecords';
 import { benchPaper, ROWS } from '../journals/benchPaper';
 import type { SetupPaper } from '../records';
 import { buildOpeningBalanceExportModel } from './exportModel';
@@ -21,7 +24,26 @@ const named = (paper: SetupPaper): SetupPaper => {
   return { ...paper, revision: 3, priorSource: withName(paper.priorSource, 'Audited.xlsx'), clientSource: withName(paper.clientSource, 'Client.xlsx') };
 };
 
-const paper = named(benchPaper());
+const KEPT = Number(process.env.BENCH_ROWS ?? ROWS);
+
+/** The paper with only the first KEPT rows a side, its sections dropped and the sources mapped afresh. */
+function kept(paper: SetupPaper): SetupPaper {
+  if (KEPT >= ROWS) return paper;
+  const cut = (source: unknown) => {
+    const s = source as SourceSnapshot;
+    const rows = s.rows.slice(0, KEPT);
+    let cents = 0n;
+    for (const row of rows) cents += BigInt((row.amount ?? '0').replace('.', ''));
+    const sign = cents < 0n ? '-' : '';
+    const size = cents < 0n ? -cents : cents;
+    return { ...s, rows, acceptedTotal: `${sign}${size / 100n}.${String(size % 100n).padStart(2, '0')}` };
+  };
+  const prior = cut(paper.priorSource);
+  const client = cut(paper.clientSource);
+  return { ...paper, priorSource: prior, clientSource: client, mapping: proposeExactMapping(prior, client), explanation: null, closing: null, journalReviews: {} };
+}
+
+const paper = named(kept(benchPaper()));
 const model = buildOpeningBalanceExportModel(paper);
 const shape = (() => {
   const book = buildOpeningBalanceBook(model);
@@ -40,7 +62,7 @@ const first = (name: string) => !ran.has(name) && Boolean(ran.add(name));
 const once = { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0 };
 const peak = () => `${(process.resourceUsage().maxRSS / 1024).toFixed(0)} MiB peak resident`;
 
-describe(`${ROWS.toLocaleString('en')} accepted rows a side: ${shape.cells.toLocaleString('en')} cells on ${shape.rows.toLocaleString('en')} rows`, () => {
+describe(`${Math.min(KEPT, ROWS).toLocaleString('en')} accepted rows a side: ${shape.cells.toLocaleString('en')} cells on ${shape.rows.toLocaleString('en')} rows`, () => {
   bench(
     'baseline: as many plain cells with the same writer',
     async () => {
