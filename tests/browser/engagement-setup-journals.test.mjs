@@ -303,8 +303,7 @@ describe('the procedure review in the journals stage', () => {
       const review = await openProcedures(page);
       assert.equal(await reviewStatus(review), '0 of 26 responses confirmed for this result · Draft.');
       await review.getByText('Unsaved changes on screen.', { exact: true }).waitFor();
-      assert.equal(await review.getByRole('button', { name: 'Export saved working paper XLSX' }).isDisabled(), true);
-      await review.getByText('Exporting the working paper is not available in this version yet.').waitFor();
+      assert.equal(await review.getByRole('button', { name: 'Export saved working paper XLSX' }).isDisabled(), false);
       assert.equal(await responseOf(review, 'M27'), 'Computed summary');
       assert.equal(await responseOf(review, 'M13'), 'Not started');
 
@@ -437,7 +436,7 @@ describe('the procedure review in the journals stage', () => {
       await conclusion.getByRole('button', { name: 'Confirm documented exceptions' }).click();
       await review.getByText('Auditor conclusion confirmed for the current result. Save to keep it.', { exact: true }).waitFor();
       assert.equal(await conclusionLine(review), 'Confirmed with exceptions. This working-paper conclusion does not select an audit opinion.');
-      assert.equal(await review.getByRole('button', { name: 'Export saved working paper XLSX' }).isDisabled(), true);
+      assert.equal(await review.getByRole('button', { name: 'Export saved working paper XLSX' }).isDisabled(), false);
 
       await review.getByRole('button', { name: 'Save procedure paper' }).click();
       await review.getByText('Procedure paper saved.', { exact: true }).waitFor();
@@ -461,5 +460,38 @@ describe('the procedure review in the journals stage', () => {
       world.cleanup();
     }
   });
-});
 
+  it('exports the saved working paper where the dialog answers, saving the procedure first, and reports a cancel', async () => {
+    const world = papersRoot(journalsPaper());
+    const out = join(world.papers, 'exports', 'Acme working paper.xlsx');
+    const script = join(world.papers, 'dialogs.json');
+    writeFileSync(script, JSON.stringify([out, null]));
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_DIALOG_SCRIPT: script } });
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+      await page.getByRole('tab', { name: '4 Journals and results' }).click();
+      const review = await openProcedures(page);
+      const before = stored(world.paperFile).revision;
+      await review.getByRole('button', { name: 'Export saved working paper XLSX' }).click();
+      await review.getByText(`Working paper exported to ${out}.`).waitFor();
+      const bytes = readFileSync(out);
+      assert.deepEqual([...bytes.subarray(0, 4)], [0x50, 0x4b, 0x03, 0x04]);
+      // The procedure on screen was saved first and the workbook carries that revision.
+      const onDisk = stored(world.paperFile);
+      assert.equal(onDisk.revision, before + 1);
+      assert.equal(onDisk.procedure.methodVersion, 'opening-balance-method-proposed-v1');
+      const offered = JSON.parse(readFileSync(`${script}.log`, 'utf8').trim().split('\n')[0]);
+      assert.equal(offered.defaultPath, 'Acme 2025-02-28 Opening Balance.xlsx');
+      assert.equal(offered.title, 'Export Opening Balance working paper');
+
+      await review.getByRole('button', { name: 'Export saved working paper XLSX' }).click();
+      await review.getByText('Export cancelled; saved paper remains available.').waitFor();
+      assert.equal(stored(world.paperFile).revision, before + 1);
+      assert.deepEqual(readFileSync(out), bytes);
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+});

@@ -43,8 +43,8 @@ const stored = (file) => {
   }
 };
 
-async function openPage(papers) {
-  const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: papers } });
+async function openPage(papers, env = {}) {
+  const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: papers, ...env } });
   const { page } = app;
   await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
   await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
@@ -229,7 +229,7 @@ describe('the opening-balance page', () => {
         'Client source: 2 accounts; exact total 50.',
         'Workbook displayed account amounts total 50; display less exact 0. This is observed presentation, not a journal adjustment.',
       ]);
-      assert.equal(await exact.getByRole('button', { name: 'Export exact source comparison' }).isDisabled(), true);
+      assert.equal(await exact.getByRole('button', { name: 'Export exact source comparison' }).isDisabled(), false);
       await exact.getByRole('button', { name: 'Import audited source' }).click();
       const overlay = page.getByRole('dialog', { name: 'Import audited CaseWare TB' });
       await overlay.getByRole('button', { name: 'Close' }).click();
@@ -262,6 +262,29 @@ describe('the opening-balance page', () => {
       await page.getByRole('tab', { name: '1 Compare' }).click();
       await page.locator('[role="tab"][aria-selected="true"]', { hasText: '1 Compare' }).waitFor();
       assert.equal(JSON.parse(readFileSync(world.paperFile, 'utf8')).revision, 1);
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('saves the precise paper and exports its exact source comparison where the dialog answers', async () => {
+    const world = papersRoot();
+    copyFileSync(join(here, 'fixtures', 'opening-balance-both-sources.json'), world.paperFile);
+    const out = join(world.papers, 'exports', 'exact.xlsx');
+    const script = join(world.papers, 'dialogs.json');
+    writeFileSync(script, JSON.stringify([out]));
+    const before = stored(world.paperFile).revision;
+    const app = await openPage(world.papers, { LEDVIK_DIALOG_SCRIPT: script });
+    const { page } = app;
+    try {
+      const exact = page.getByRole('region', { name: 'Comparison at original precision' });
+      await exact.getByRole('button', { name: 'Export exact source comparison' }).click();
+      await page.getByText('Exact source comparison exported. Fractional-cent journal conversion remains subject to review.').waitFor();
+      assert.deepEqual([...readFileSync(out).subarray(0, 4)], [0x50, 0x4b, 0x03, 0x04]);
+      assert.equal(stored(world.paperFile).revision, before + 1);
+      const offered = JSON.parse(readFileSync(`${script}.log`, 'utf8').trim());
+      assert.equal(offered.defaultPath, 'Acme 2025-02-28 Opening Balance.xlsx');
     } finally {
       await app.stop();
       world.cleanup();

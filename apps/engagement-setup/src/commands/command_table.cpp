@@ -20,11 +20,6 @@ SetupCommand launch(std::string_view name) {
   return {command<LaunchArguments>(name, RunsOn::BlockingPool, "'launched'"), start_launch};
 }
 
-template <class Args>
-SetupCommand later(std::string_view name) {
-  return {command<Args>(name, RunsOn::BlockingPool, "unknown"), start_later_body<Args>};
-}
-
 }  // namespace
 
 std::span<const SetupCommand> setup_commands() {
@@ -76,7 +71,9 @@ std::span<const SetupCommand> setup_commands() {
        start_load_setup},
       {command<SaveSetupArguments>("save_opening_balance_setup", RunsOn::BlockingPool, "SetupPaper"),
        start_save_setup},
-      later<ExportWorkingPaperArguments>("export_opening_balance_working_paper"),
+      {command<ExportWorkingPaperArguments>("export_opening_balance_working_paper", RunsOn::BlockingPool,
+                                            "string | null"),
+       start_export_working_paper},
   };
   return table;
 }

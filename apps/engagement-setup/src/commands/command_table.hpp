@@ -7,9 +7,7 @@
 // Each entry names the command, its argument record, the page type of its
 // reply and the body that runs it. The launch commands, the availability
 // list and the papers-folder and engagement commands are built; so are the
-// opening-balance workbook and setup commands; the export's body is still to
-// come: it reads its arguments like the others and answers that the step is
-// not available yet.
+// opening-balance workbook, setup and working-paper export commands.
 
 #include <filesystem>
 #include <functional>

@@ -131,6 +131,13 @@ void start_save_setup(CommandCall& call, const ProgramFolder&) {
   });
 }
 
+void start_export_working_paper(CommandCall& call, const ProgramFolder&) {
+  start_blocking<ExportWorkingPaperArguments>(call, [](const ExportWorkingPaperArguments& args) {
+    return opening_balance::export_opening_balance_working_paper(args.root, args.client_name, args.year_end,
+                                                                 args.frozen_revision, args.bytes, args.suggested_name);
+  });
+}
+
 void start_launch(CommandCall& call, const ProgramFolder& folder) {
   const ToolRow& row = find_tool_row(call.name);
   start_task<LaunchArguments>(call, [&row, folder](const LaunchArguments& args, const Responder& responder) {

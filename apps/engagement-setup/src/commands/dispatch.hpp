@@ -11,7 +11,6 @@
 
 #include "commands/command_table.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
-#include "ledvik/program_kit/not_available.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
 
 namespace ledvik::engagement_setup {
@@ -59,14 +58,6 @@ void start_read_workbook(platform::CommandCall& call, const ProgramFolder& folde
 void start_discard_workbook(platform::CommandCall& call, const ProgramFolder& folder);
 void start_load_setup(platform::CommandCall& call, const ProgramFolder& folder);
 void start_save_setup(platform::CommandCall& call, const ProgramFolder& folder);
-
-// A command whose body is still to come: its arguments are read, then the
-// call is answered with the not-available sentence.
-template <class Args>
-void start_later_body(platform::CommandCall& call, const ProgramFolder&) {
-  start_task<Args>(call, [](const Args&, const platform::Responder& responder) {
-    responder.reject_text(program_kit::not_available_error().message);
-  });
-}
+void start_export_working_paper(platform::CommandCall& call, const ProgramFolder& folder);
 
 }  // namespace ledvik::engagement_setup

@@ -1,6 +1,6 @@
 // The set-up program's 39 commands through the window's gate and the real
 // dispatcher: exact names, the kit's argument texts, the bytes-payload
-// refusal, the bodies still to come, and the page's generated types.
+// refusal, and the page's generated types.
 
 #include "commands/dispatch.hpp"
 
@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 using testing::Answer;
 using testing::ScopedVariable;
 using testing::SetupFixture;
-
-const std::string not_available = "This step is not available in this version yet. Nothing was changed.";
 
 // The smallest arguments each command reads without refusal.
 std::string complete_arguments(std::string_view name) {
@@ -68,6 +66,7 @@ TEST_F(SetupFixture, EveryOneOfTheThirtyNineNamesAnswers) {
       {"read_opening_balance_workbook", {false, quoted("SETUP_ROOT_CHANGED")}},
       {"discard_opening_balance_workbook", {true, "null"}},
       {"load_opening_balance_setup", {false, quoted("SETUP_ROOT_CHANGED")}},
+      {"export_opening_balance_working_paper", {false, quoted("EXPORT_XLSX_INVALID")}},
       {"save_opening_balance_setup",
        {false, "\"invalid args `paper` for command `save_opening_balance_setup`: missing field `schemaVersion`"}},
   };
@@ -89,8 +88,7 @@ TEST_F(SetupFixture, EveryOneOfTheThirtyNineNamesAnswers) {
       EXPECT_TRUE(answer.ok);
       EXPECT_TRUE(answer.json.starts_with("[{\"command\":\"launch_ledger_tidy\",")) << answer.json;
     } else {
-      EXPECT_EQ(answer.ok, false);
-      EXPECT_EQ(answer.json, quoted(not_available));
+      ADD_FAILURE() << "no expected answer for " << name << ": " << answer.json;
     }
   }
   EXPECT_EQ(names.count("launch_ppe_wp"), 1u);

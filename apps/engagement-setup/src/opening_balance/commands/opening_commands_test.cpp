@@ -943,5 +943,195 @@ TEST(SelectedWorkbookStore, AFifoIsNeverWaitedFor) {
   EXPECT_EQ(kept.error(), "WORKBOOK_READ_FAILED");
 }
 
+
+// ---- The working-paper export ------------------------------------------------------
+
+class ExportCommands : public SetupCommands {
+ protected:
+  // The stored paper at `revision` (1 and up).
+  SetupPaper stored_at(std::uint64_t revision) const {
+    SetupPaper paper = saved(empty_paper());
+    while (paper.revision < revision) paper = saved(paper);
+    return paper;
+  }
+  static std::string byte_list(std::size_t size) {
+    std::string out = "[80,75,3,4";
+    out.reserve(size * 2 + 2);
+    for (std::size_t i = 4; i < size; ++i) out += ",0";
+    return out + "]";
+  }
+  // Exports through the bridge with the save dialog answering `answer`.
+  Answer export_with(const std::string& answer, std::uint64_t frozen, const std::string& bytes,
+                     const std::string& suggested) {
+    script_ = temp.path() / ("export-" + std::to_string(++exports_) + ".json");
+    platform::testing::write_text(script_, "[" + answer + "]");
+    platform::testing::ScopedVariable scripted("LEDVIK_DIALOG_SCRIPT", script_.string());
+    return call("export_opening_balance_working_paper",
+                setup_args() + R"(,"frozenRevision":)" + std::to_string(frozen) + R"(,"bytes":)" + bytes +
+                    R"(,"suggestedName":)" + quoted(suggested) + "}");
+  }
+  // The save dialog's requests of the last export, one JSON line each.
+  std::string dialog_log() const {
+    const fs::path log = script_.string() + ".log";
+    return fs::exists(log) ? platform::testing::read_text(log) : std::string();
+  }
+  fs::path out(const std::string& name) const { return temp.path() / "exports" / name; }
+  static std::string zip(const std::string& rest) { return std::string("PK\x03\x04", 4) + rest; }
+
+  fs::path script_;
+  int exports_ = 0;
+};
+
+TEST_F(ExportCommands, BytesAndNamesAreCheckedBeforeAnyDialog) {
+  stored_at(1);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string suggested;
+    std::string code;  // empty: written
+  };
+  const std::string small = "[80,75,3,4,1,2]";
+  std::string letters;  // 80 letters of three bytes each
+  for (int i = 0; i < 80; ++i) letters += "\u4E2D";
+  const Case cases[] = {
+      {"at the size limit", byte_list(export_size_limit), "limit.xlsx", ""},
+      {"one byte over", byte_list(export_size_limit + 1), "over.xlsx", "EXPORT_XLSX_INVALID"},
+      {"three bytes", "[80,75,3]", "three.xlsx", "EXPORT_XLSX_INVALID"},
+      {"no zip header", "[80,75,5,6,1]", "header.xlsx", "EXPORT_XLSX_INVALID"},
+      {"capital extension", small, "CAPS.XLSX", ""},
+      {"xls", small, "old.xls", "EXPORT_NAME_INVALID"},
+      {"no extension", small, "Opening Balance", "EXPORT_NAME_INVALID"},
+      {"empty name", small, "", "EXPORT_NAME_INVALID"},
+      {"eighty three-byte letters", small, letters + " 2025-02-28 Opening Balance.xlsx", "EXPORT_NAME_INVALID"},
+      {"180 bytes", small, letters.substr(0, 58 * 3) + "x.xlsx", ""},
+      {"181 bytes", small, letters.substr(0, 58 * 3) + "xy.xlsx", "EXPORT_NAME_INVALID"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path target = out(std::string(c.name) + ".xlsx");
+    const Answer answer = export_with(quoted(target.string()), 1, c.bytes, c.suggested);
+    if (c.code.empty()) {
+      EXPECT_EQ(answer.json, quoted(target.string()));
+      ASSERT_TRUE(fs::exists(target));
+      EXPECT_EQ(fs::file_size(target), c.bytes == small ? 6u : export_size_limit);
+    } else {
+      EXPECT_EQ(answer.json, quoted(c.code));
+      EXPECT_EQ(dialog_log(), "");
+      EXPECT_FALSE(fs::exists(target));
+    }
+  }
+}
+
+TEST_F(ExportCommands, TheDialogOffersTheCleanedNameAndItsAnswerIsChecked) {
+  stored_at(1);
+  const std::string bytes = "[80,75,3,4,9]";
+  const fs::path target = out("Acme.xlsx");
+  EXPECT_EQ(export_with(quoted(target.string()), 1, bytes, "Acme: Trading/2025 \u00C9t\u00E9 \u0663.xlsx").json,
+            quoted(target.string()));
+  EXPECT_EQ(dialog_log(),
+            "{\"defaultPath\":\"Acme_ Trading_2025 \u00C9t\u00E9 \u0663.xlsx\",\"filters\":[{\"extensions\":[\"xlsx\"],"
+            "\"name\":\"Excel working paper\"}],\"kind\":\"save\",\"title\":\"Export Opening Balance working paper\"}\n");
+  EXPECT_EQ(platform::testing::read_text(target), zip(std::string(1, '\x09')));
+
+  // The chosen path must end in .xlsx; a cancel writes nothing.
+  for (const char* name : {"notes.txt", "noext", ".xlsx"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(export_with(quoted(out(name).string()), 1, bytes, "OB.xlsx").json, quoted("EXPORT_NAME_INVALID"));
+    EXPECT_FALSE(fs::exists(out(name)));
+  }
+  EXPECT_EQ(export_with(quoted("exports/relative.xlsx"), 1, bytes, "OB.xlsx").json, quoted("EXPORT_WRITE_FAILED"));
+  EXPECT_EQ(export_with("null", 1, bytes, "OB.xlsx").json, "null");
+  EXPECT_NE(dialog_log(), "");
+
+  // A folder in the way of the file: the write fails and the folder stays.
+  fs::create_directories(out("taken.xlsx") / "inside");
+  EXPECT_EQ(export_with(quoted(out("taken.xlsx").string()), 1, bytes, "OB.xlsx").json, quoted("EXPORT_WRITE_FAILED"));
+  EXPECT_TRUE(fs::is_directory(out("taken.xlsx") / "inside"));
+
+  // Missing folders are made; an existing file is replaced whole.
+  const fs::path deep = temp.path() / "new" / "deeper" / "OB.xlsx";
+  EXPECT_EQ(export_with(quoted(deep.string()), 1, bytes, "OB.xlsx").json, quoted(deep.string()));
+  EXPECT_EQ(export_with(quoted(deep.string()), 1, "[80,75,3,4,7,7,7]", "OB.xlsx").json, quoted(deep.string()));
+  EXPECT_EQ(platform::testing::read_text(deep), zip("\x07\x07\x07"));
+  EXPECT_EQ(platform::testing::read_text(file()), on_disk(file()));  // the paper is untouched
+}
+
+TEST_F(ExportCommands, ThePreCheckRefusesBeforeTheDialog) {
+  const std::string bytes = "[80,75,3,4]";
+  const fs::path target = out("OB.xlsx");
+  EXPECT_EQ(export_with(quoted(target.string()), 0, bytes, "OB.xlsx").json, quoted("EXPORT_REVISION_STALE"));
+  EXPECT_EQ(dialog_log(), "");
+  stored_at(5);
+  const std::string before = on_disk(file());
+  for (std::uint64_t frozen : {4u, 6u}) {
+    EXPECT_EQ(export_with(quoted(target.string()), frozen, bytes, "OB.xlsx").json, quoted("EXPORT_REVISION_STALE"));
+    EXPECT_EQ(dialog_log(), "");
+  }
+  {
+    auto held = papers::open_engagement_locks(folder_);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(export_with(quoted(target.string()), 5, bytes, "OB.xlsx").json, quoted("SETUP_CONFLICT"));
+    EXPECT_EQ(dialog_log(), "");
+  }
+  const std::string other_root = R"({"root":"/srv/Elsewhere","clientName":"Acme","yearEnd":"2025-02-28",)"
+                                 R"("frozenRevision":5,"bytes":[80,75,3,4],"suggestedName":"OB.xlsx"})";
+  EXPECT_EQ(call("export_opening_balance_working_paper", other_root).json, quoted("SETUP_ROOT_CHANGED"));
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(on_disk(file()), before);
+  EXPECT_EQ(export_with(quoted(target.string()), 5, bytes, "OB.xlsx").json, quoted(target.string()));
+}
+
+// Work done while the dialog is open: the write's own check refuses it and
+// an existing file at the chosen path stays whole.
+TEST_F(ExportCommands, TheWriteChecksTheRevisionAgainUnderTheLocks) {
+  SetupPaper paper = stored_at(2);
+  const fs::path target = out("OB.xlsx");
+  platform::testing::write_text(target, "earlier export");
+  const std::vector<std::uint8_t> bytes = {0x50, 0x4B, 0x03, 0x04, 1};
+  auto answering = [&](std::function<void()> meanwhile) {
+    return [&, meanwhile](const platform::SaveDialogOptions&) -> Result<std::optional<fs::path>> {
+      meanwhile();
+      return std::optional<fs::path>(target);
+    };
+  };
+
+  auto saved_meanwhile = export_opening_balance_working_paper(papers.root(), "Acme", "2025-02-28", 2, bytes, "OB.xlsx",
+                                                              answering([&] { paper = saved(paper); }));
+  ASSERT_FALSE(saved_meanwhile);
+  EXPECT_EQ(saved_meanwhile.error(), "EXPORT_REVISION_STALE");
+  EXPECT_EQ(platform::testing::read_text(target), "earlier export");
+
+  std::optional<papers::HeldLocks> other;
+  auto locked_meanwhile = export_opening_balance_working_paper(
+      papers.root(), "Acme", "2025-02-28", 3, bytes, "OB.xlsx", answering([&] {
+        other = std::move(papers::open_engagement_locks(folder_)).value();
+      }));
+  ASSERT_FALSE(locked_meanwhile);
+  EXPECT_EQ(locked_meanwhile.error(), "SETUP_CONFLICT");
+  EXPECT_EQ(platform::testing::read_text(target), "earlier export");
+  other->release();
+
+  // The locks are free again after each road: a save and an export both pass.
+  paper = saved(paper);
+  auto written = export_opening_balance_working_paper(papers.root(), "Acme", "2025-02-28", 4, bytes, "OB.xlsx",
+                                                      answering([] {}));
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(*written, quoted(target.string()));
+  EXPECT_EQ(platform::testing::read_text(target), zip("\x01"));
+  EXPECT_TRUE(papers::open_engagement_locks(folder_));
+}
+
+TEST(ExportName, KeepsLettersDigitsAndFourMarks) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Acme: 2025/02", "Acme_ 2025_02"},
+      {"a-b_c.d e", "a-b_c.d e"},
+      {"\u00C5se \u0416\u0443\u043A \u4E2D\u6587 \u0661\u0662", "\u00C5se \u0416\u0443\u043A \u4E2D\u6587 \u0661\u0662"},
+      {"tab\there\\*?\"<>|", "tab_here_______"},
+      {"\u20AC\u00A0\u2014", "___"},
+      {std::string("bad\xFFutf", 7), "bad_utf"},
+  };
+  for (const auto& [given, cleaned] : cases) EXPECT_EQ(clean_export_name(given), cleaned) << given;
+}
+
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

@@ -165,7 +165,7 @@ export interface SetupCommandTable {
   };
   export_opening_balance_working_paper: {
     args: { root: string; clientName: string; yearEnd: string; frozenRevision: number; bytes: number[]; suggestedName: string };
-    reply: unknown;
+    reply: string | null;
   };
 }
 

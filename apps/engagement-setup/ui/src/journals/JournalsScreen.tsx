@@ -190,6 +190,7 @@ export function JournalsScreen({ paper, saving, actions, leaveRequest, onGoOn, o
           setupPaper={paper}
           saved={procedureOf(paper)}
           save={actions.saveProcedure}
+          exportPaper={actions.exportWorkingPaper}
           onBack={() => (unsaved ? setDialogOpen(true) : onGoOn())}
           leaveRequest={procedureLeave}
           onStay={onStay}

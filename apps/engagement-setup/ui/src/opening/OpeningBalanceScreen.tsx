@@ -21,6 +21,8 @@ import {
   setYearEndBox,
 } from './envelope';
 import { ModalDialog } from '../dialogs/ModalDialog';
+import { EXACT_EXPORT_FAILED, EXACT_EXPORTED, exportExactComparison, exportWorkingPaper } from '../export/exportFlow';
+import type { OpeningExportService } from '../export/exportService';
 import { ExactComparisonPanel, SourceChip } from './SourcePanels';
 import { goOn, isGuarded, navigate as move, startNavigation, stay, type Moved, type PageView, type Target } from './navigation';
 import { dayAfter, draftOf, pageDate, ROLE, sourceOf, type Side, type StoredDraft, type StoredSource } from './paperParts';
@@ -83,6 +85,8 @@ export interface PageSaveActions {
   saveMovementReview(movement: MovementPaper): Promise<boolean>;
   saveProcedure(procedure: ProcedurePaper): Promise<boolean>;
   saveJournalReviews(reviews: JournalReviews): Promise<boolean>;
+  /** Exports the working paper for the procedure on screen (path, or null when cancelled); absent outside the desktop app. */
+  exportWorkingPaper?: (procedure: ProcedurePaper) => Promise<string | null>;
 }
 
 /** What every hosted stage screen is given; a screen with pending work answers the leave request with go on or stay. */
@@ -148,6 +152,8 @@ interface Props {
   /** Returns to the audit tools. */
   onBack(): void;
   screens?: OpeningScreens;
+  /** Writes exported workbooks through the desktop app. */
+  exporter?: OpeningExportService;
 }
 
 const TABS: { id: string; number: string; name: string; view: PageView; views: PageView[] }[] = [
@@ -180,9 +186,11 @@ const COMPARATIVE_BASES: [string, string][] = [
 
 const idle: SetupState = { busy: false, saving: false, paper: null, dirty: false, error: '', status: '' };
 
-export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: Props) {
+export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exporter }: Props) {
   const sessionRef = useRef<PageSession | null>(null);
   const [state, setState] = useState<SetupState>(idle);
+  // The session's state as it last changed, for work that spans a save.
+  const latestState = useRef<SetupState>(idle);
   const [nav, setNav] = useState(startNavigation);
   const view = nav.view;
   const setView = (v: PageView) => setNav((n) => ({ ...n, view: v }));
@@ -196,7 +204,10 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: P
 
   const { root, clientName, yearEnd } = context;
   useEffect(() => {
-    const session = setup.openSession(setState);
+    const session = setup.openSession((next) => {
+      latestState.current = next;
+      setState(next);
+    });
     sessionRef.current = session;
     setNav((n) => ({ ...n, view: 'reconciliation', pending: null }));
     setOverlay(null);
@@ -276,6 +287,33 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: P
     saveMovementReview: (movement) => shapedSave((p) => movementIntoPaper(p, movement)),
     saveProcedure: (procedure) => shapedSave((p) => procedureIntoPaper(p, procedure)),
     saveJournalReviews: (reviews) => shapedSave((p) => journalReviewsIntoPaper(p, reviews)),
+    ...(exporter?.available
+      ? {
+          exportWorkingPaper: (procedure: ProcedurePaper) =>
+            exportWorkingPaper(
+              {
+                context,
+                current: () => latestState.current,
+                saveProcedure: (next) => shapedSave((p) => procedureIntoPaper(p, next)),
+              },
+              exporter,
+              procedure,
+            ),
+        }
+      : {}),
+  };
+  const exportExact = async () => {
+    if (!exporter) return;
+    setNotice('');
+    try {
+      const path = await exportExactComparison(
+        { context, current: () => latestState.current, save: () => shapedSave((p) => ({ paper: p, message: '' })) },
+        exporter,
+      );
+      if (path) setNotice(EXACT_EXPORTED);
+    } catch (reason) {
+      setNotice(reason instanceof Error && reason.message !== '' ? reason.message : EXACT_EXPORT_FAILED);
+    }
   };
   const saveAsShown = (message: string) => {
     setNotice('');
@@ -539,7 +577,14 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: P
           ) : null}
 
           <div className="opening-page__stages">
-            <ExactComparisonPanel prior={prior} client={client} saving={saving} available={available} openImport={(side) => setOverlay(side)} />
+            <ExactComparisonPanel
+              prior={prior}
+              client={client}
+              saving={saving}
+              available={available}
+              openImport={(side) => setOverlay(side)}
+              onExport={exporter?.available ? () => void exportExact() : undefined}
+            />
             <div role="tablist" aria-label="Opening balance work" className="opening-tabs">
               {TABS.map((tab) => (
                 <button

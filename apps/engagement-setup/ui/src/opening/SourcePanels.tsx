@@ -96,17 +96,22 @@ interface ExactProps {
   saving: boolean;
   available: boolean;
   openImport(side: Side): void;
+  /** Saves the paper and exports the exact comparison; absent outside the desktop app. */
+  onExport?: () => void;
 }
 
-export function ExactComparisonPanel({ prior, client, saving, available, openImport }: ExactProps) {
+export function ExactComparisonPanel({ prior, client, saving, available, openImport, onExport }: ExactProps) {
   if (prior?.precisionVersion === undefined && client?.precisionVersion === undefined) return null;
   const importReason = saving
     ? 'This engagement is saving. Import again when the save finishes.'
     : !available
       ? 'Import needs the desktop app. Open Opening balances from the engagement setup on this computer, then choose the file.'
       : '';
-  // The page has no exact export of its own yet, so the export stays off with the desktop reason.
-  const exportReason = saving ? 'This engagement is saving. Export when the save finishes.' : 'Export needs the desktop app. Open Opening balances from the engagement setup on this computer.';
+  const exportReason = saving
+    ? 'This engagement is saving. Export when the save finishes.'
+    : !available || !onExport
+      ? 'Export needs the desktop app. Open Opening balances from the engagement setup on this computer.'
+      : '';
   return (
     <section className="opening-panel" aria-label="Comparison at original precision">
       <h3>Comparison at original precision</h3>
@@ -125,12 +130,12 @@ export function ExactComparisonPanel({ prior, client, saving, available, openImp
         <button type="button" disabled={importReason !== ''} onClick={() => openImport('client')}>
           Import client source
         </button>
-        <button type="button" disabled>
+        <button type="button" disabled={exportReason !== ''} onClick={onExport}>
           Export exact source comparison
         </button>
       </div>
       {importReason ? <p className="opening-panel__reason">{importReason}</p> : null}
-      <p className="opening-panel__reason">{exportReason}</p>
+      {exportReason ? <p className="opening-panel__reason">{exportReason}</p> : null}
     </section>
   );
 }

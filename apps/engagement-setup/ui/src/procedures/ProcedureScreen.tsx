@@ -36,7 +36,7 @@ export interface ProcedureScreenProps {
   /** The saved procedure paper, or null. */
   saved: ProcedurePaper | null;
   save(paper: ProcedurePaper): Promise<boolean>;
-  /** Writes the working paper; the path written, or null when the user cancelled. Absent while exporting is not available. */
+  /** Writes the working paper; the path written, or null when the user cancelled. Absent outside the desktop app. */
   exportPaper?: (paper: ProcedurePaper) => Promise<string | null>;
   onBack(): void;
   /** Changes each time the host wants to leave. */
@@ -68,7 +68,6 @@ const RESPONSES: [string, string][] = [
 ];
 const SAVE_FAILED = 'Procedure paper could not be saved. Your responses remain on screen.';
 const EXPORT_FAILED = 'Working paper export failed. Saved work remains available.';
-const NO_EXPORT = 'Exporting the working paper is not available in this version yet.';
 
 const clock = new Intl.DateTimeFormat('en-ZA', { hour: '2-digit', minute: '2-digit', hour12: false });
 const timeText = (at: Date) => clock.format(at);
@@ -482,14 +481,15 @@ export function ProcedureScreen({ setupPaper, saved, save, exportPaper, onBack, 
         <button type="button" disabled={busy} onClick={() => void saveOnScreen()}>
           {busy ? 'Saving…' : 'Save procedure paper'}
         </button>
-        <button type="button" disabled={busy || !exportPaper} title={exportPaper ? undefined : NO_EXPORT} onClick={() => void exportOnScreen()}>
-          Export saved working paper XLSX
-        </button>
+        {exportPaper ? (
+          <button type="button" disabled={busy} onClick={() => void exportOnScreen()}>
+            Export saved working paper XLSX
+          </button>
+        ) : null}
         <button type="button" onClick={leave}>
           {backLabel}
         </button>
       </div>
-      {!exportPaper ? <p className="procedure-actions__reason">{NO_EXPORT}</p> : null}
       <p className="procedure-live" role="status" aria-live="polite" data-state={liveState}>
         {live}
       </p>

@@ -6,6 +6,7 @@ import { useMemo, useState } from 'react';
 import { BrandMark } from '@ledvik/ui-shared/brand';
 import { createCommands, openingWorkbookService } from '../commands';
 import { openingSetupService, SetupSession } from '../commands/setupService';
+import { openingExportService } from '../commands/exportService';
 import { HomeScreen } from '../home/HomeScreen';
 import { JournalsScreen } from '../journals/JournalsScreen';
 import { ComparisonWorksheet } from '../comparison/ComparisonWorksheet';
@@ -36,6 +37,7 @@ export function SetupWindow() {
       canSuggestMovements: paperAllowsMovements,
     };
   }, [commands]);
+  const exporter = useMemo(() => openingExportService(commands), [commands]);
   const [headerLinks, setHeaderLinks] = useState<HTMLElement | null>(null);
   return (
     <div className="setup-window">
@@ -48,7 +50,7 @@ export function SetupWindow() {
         <HomeScreen
           commands={commands}
           headerLinks={headerLinks}
-          openingBalance={(context, back) => <OpeningBalanceScreen context={context} setup={setup} onBack={back} screens={screens} />}
+          openingBalance={(context, back) => <OpeningBalanceScreen context={context} setup={setup} onBack={back} screens={screens} exporter={exporter} />}
         />
       </main>
     </div>
