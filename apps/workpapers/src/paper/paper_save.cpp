@@ -1,5 +1,9 @@
 #include "paper/paper_save.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <limits>
 #include <set>
 #include <utility>
@@ -53,8 +57,7 @@ Result<std::optional<StoredFile>, CommandError> read_stored_file(const fs::path&
 
 // The source checks on the incoming paper's stored value: the retention
 // check for a paper with a population, else no source evidence without one.
-Result<void, CommandError> check_source_evidence(const Paper& paper) {
-  const json::Value value = paper_to_value(paper);
+Result<void, CommandError> check_source_evidence(const Paper& paper, const json::Value& value) {
   if (paper.signed_source_population || paper.legacy_alignment_population) {
     if (auto refused = import::check_signed_source_retention(value)) return fail(signed_source_error(*refused));
     return ok();
@@ -90,6 +93,26 @@ Result<void, CommandError> check_retained_work(const Paper& stored, const Paper&
   return ok();
 }
 
+// Gives the stored file's content a second name `copy` (replacing what had
+// it): as a hard link to the same file where the file system allows, which
+// stays the old content because every save replaces the paper by a rename,
+// else as a written copy of `bytes`. The link goes to a temporary name first,
+// so `copy` is always the old backup or the new one, whole.
+bool keep_copy(const fs::path& paper_path, const fs::path& copy, std::string_view bytes) {
+  files::remove_stale_temporaries(copy);
+  for (std::uint64_t counter = 0; counter < 1000; ++counter) {
+    const fs::path temporary = files::temporary_path(copy, counter);
+    if (::link(paper_path.c_str(), temporary.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    if (::rename(temporary.c_str(), copy.c_str()) == 0) return true;
+    (void)::unlink(temporary.c_str());
+    return false;
+  }
+  return files::write_file_atomic(copy, bytes).has_value();
+}
+
 // Keeps the version being replaced: under a time-stamped set-aside name when
 // it fails the amount checks, else as `.bak` (a first save copies nothing).
 Result<void, CommandError> keep_previous(const fs::path& paper_path, const StatementKindDescriptor& kind,
@@ -103,7 +126,7 @@ Result<void, CommandError> keep_previous(const fs::path& paper_path, const State
   } else {
     return ok();
   }
-  if (!files::write_file_atomic(copy, stored->bytes)) return fail(paper_write_error());
+  if (!keep_copy(paper_path, copy, stored->bytes)) return fail(paper_write_error());
   return ok();
 }
 
@@ -135,7 +158,8 @@ Result<Paper, CommandError> save_statement_paper(const fs::path& papers_root, st
 
   LEDVIK_TRY_VOID(validate_ppe_sample_amounts(paper, kind));
   LEDVIK_TRY_VOID(check_expense_groups(paper, kind));
-  LEDVIK_TRY_VOID(check_source_evidence(paper));
+  json::Value value = paper_to_value(paper);
+  LEDVIK_TRY_VOID(check_source_evidence(paper, value));
 
   LEDVIK_TRY(std::optional<StoredFile> stored, read_stored_file(paper_path, kind));
   if (stored && stored->paper.signed_source_population && !paper.signed_source_population) {
@@ -153,7 +177,10 @@ Result<Paper, CommandError> save_statement_paper(const fs::path& papers_root, st
 
   LEDVIK_TRY_VOID(keep_previous(paper_path, kind, stored));
   paper.revision = expected + 1;
-  if (!files::write_json_atomic(paper_path, paper_document_value(paper))) return fail(paper_write_error());
+  value.as_object()->insert_or_assign("revision", json::Value(std::uint64_t{paper.revision}));
+  if (!files::write_json_atomic(paper_path, paper_document_value(paper, std::move(value)))) {
+    return fail(paper_write_error());
+  }
   return paper;
 }
 
