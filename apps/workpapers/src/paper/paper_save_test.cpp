@@ -213,6 +213,18 @@ TEST(SaveStatementPaper, TheRevisionNeverWrapsAround) {
   EXPECT_EQ(e.names(), (std::set<std::string>{"engagement.json", "revenue-paper.json"}));
 }
 
+TEST(SaveStatementPaper, ABackupThatCannotBeKeptRefusesTheSave) {
+  Engagement e;
+  ASSERT_EQ(e.save(paper_at(0)), "rev 1");
+  const std::string first = text_of(e.path());
+  fs::create_directories(e.backup() / "inside");  // a folder where the backup goes
+  EXPECT_EQ(e.save(paper_at(1)), write_failed);
+  EXPECT_EQ(text_of(e.path()), first);
+  EXPECT_TRUE(fs::is_directory(e.backup() / "inside"));
+  EXPECT_EQ(e.names(), (std::set<std::string>{"engagement.json", "revenue-paper.json", "revenue-paper.json.bak"}))
+      << "no temporary name left";
+}
+
 // ---- Incoming checks -----------------------------------------------------------
 
 SampleTransaction row(std::string id, std::string account) {
