@@ -24,8 +24,9 @@ std::optional<std::string_view> paper_document_schema(const Paper& paper) {
   return std::nullopt;
 }
 
-json::Value paper_document_value(const Paper& paper) {
-  json::Value bare = paper_to_value(paper);
+json::Value paper_document_value(const Paper& paper) { return paper_document_value(paper, paper_to_value(paper)); }
+
+json::Value paper_document_value(const Paper& paper, json::Value bare) {
   const auto schema = paper_document_schema(paper);
   if (!schema) return bare;
   json::Object wrapper;

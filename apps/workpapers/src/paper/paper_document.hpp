@@ -47,6 +47,8 @@ inline constexpr std::string_view signed_source_schema = "ledvik.statementPaper.
 [[nodiscard]] std::optional<std::string_view> paper_document_schema(const Paper& paper);
 // The whole stored document: the wrapper {paper, schema} or the bare paper.
 [[nodiscard]] json::Value paper_document_value(const Paper& paper);
+// The same around `bare`, the paper's stored value already made.
+[[nodiscard]] json::Value paper_document_value(const Paper& paper, json::Value bare);
 
 // The paper as a command argument, read through paper_from_value.
 struct PaperCodec {
