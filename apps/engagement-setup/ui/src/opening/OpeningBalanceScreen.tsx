@@ -125,6 +125,9 @@ export interface ImportScreenProps {
   saveReviewDraft(draft: StoredDraft): Promise<boolean>;
   close(): void;
   checkSetup(): void;
+  /** Whether the screen fills the window rather than overlaying the page. */
+  fullScreen: boolean;
+  setFullScreen(on: boolean): void;
 }
 
 /** The screens the page hosts; a stage without its screen shows that it is not available yet. */
@@ -188,6 +191,7 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: P
   const setView = (v: PageView) => setNav((n) => ({ ...n, view: v }));
   const [explainLines, setExplainLines] = useState<string[]>([]);
   const [overlay, setOverlay] = useState<Side | null>(null);
+  const [importFull, setImportFull] = useState(false);
   const [detailsOpen, setDetailsOpen] = useState(false);
   const [analyseIncome, setAnalyseIncome] = useState(false);
   const [closingAnswers, setClosingAnswers] = useState<Record<string, unknown>>({});
@@ -397,9 +401,19 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: P
   };
 
   const overlayRole = overlay === null ? '' : ROLE[overlay];
-  const overlayLabel = overlay === 'prior' ? 'Import audited CaseWare TB' : 'Import client opening balances';
-  const checkSetup = () => {
+  const overlayLabel = importFull
+    ? overlay === 'prior'
+      ? 'Prior audited trial balance'
+      : 'Client opening / comparative trial balance'
+    : overlay === 'prior'
+      ? 'Import audited CaseWare TB'
+      : 'Import client opening balances';
+  const closeImport = () => {
     setOverlay(null);
+    setImportFull(false);
+  };
+  const checkSetup = () => {
+    closeImport();
     setDetailsOpen(true);
     setNotice(CHECK_SETUP);
   };
@@ -563,8 +577,8 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: P
 
       {overlay !== null && paper ? (
         <div className="dialog-backdrop">
-          <div className="dialog opening-import" role="dialog" aria-modal="true" aria-label={overlayLabel}>
-            <h3>{overlayLabel}</h3>
+          <div className={importFull ? 'dialog opening-import opening-import--full' : 'dialog opening-import'} role="dialog" aria-modal="true" aria-label={overlayLabel}>
+            {importFull ? null : <h3>{overlayLabel}</h3>}
             {screens.importScreen ? (
               screens.importScreen({
                 role: overlayRole,
@@ -575,8 +589,10 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: P
                 alert: state.error,
                 acceptSource,
                 saveReviewDraft: actions.saveReviewDraft,
-                close: () => setOverlay(null),
+                close: closeImport,
                 checkSetup,
+                fullScreen: importFull,
+                setFullScreen: setImportFull,
               })
             ) : (
               <>
@@ -585,7 +601,7 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {} }: P
                   <button type="button" onClick={checkSetup}>
                     Check setup
                   </button>
-                  <button type="button" onClick={() => setOverlay(null)}>
+                  <button type="button" onClick={closeImport}>
                     Close
                   </button>
                 </div>
