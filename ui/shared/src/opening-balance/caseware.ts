@@ -253,7 +253,7 @@ class GroupProof {
   readonly groups: Group[];
   private readonly groupAt = new Map<number, number>();
   private readonly withCode = new Map<string, number[]>();
-  private readonly amounts: (bigint | null)[];
+  private readonly amountCache: (bigint | null | undefined)[] = [];
   private override = new Map<number, number[]>();
   private facts = new Map<number, Facts>();
   private reconciled = new Map<number, boolean>();
@@ -270,19 +270,26 @@ class GroupProof {
       this.groupAt.set(g.index, at);
       if (g.code !== undefined) this.withCode.set(g.code, [...(this.withCode.get(g.code) ?? []), at]);
     });
-    this.amounts = rows.map((r) => {
-      if (r.amount === null) return null;
-      try {
-        return parseExactAmount(r.amount);
-      } catch {
-        return null;
-      }
-    });
     for (const r of rows) {
       const dot = r.disposition === 'accepted' && r.accountCode ? r.accountCode.indexOf('.') : -1;
       if (dot >= 0) this.acceptedHeads.add(r.accountCode!.slice(0, dot));
     }
     this.displayMoves();
+  }
+
+  /** A row's stored amount in exact units, or null (read once). */
+  private amount(index: number): bigint | null {
+    let value = this.amountCache[index];
+    if (value === undefined) {
+      const text = this.rows[index].amount;
+      try {
+        value = text === null ? null : parseExactAmount(text);
+      } catch {
+        value = null;
+      }
+      this.amountCache[index] = value;
+    }
+    return value;
   }
 
   isGroupRow = (index: number) => this.groupAt.has(index);
@@ -305,9 +312,9 @@ class GroupProof {
     for (const k of this.members(at)) {
       const r = this.rows[k];
       if (isPending(r)) f.anyPending = true;
-      if (r.disposition !== 'accepted' || this.amounts[k] === null) continue;
+      if (r.disposition !== 'accepted' || this.amount(k) === null) continue;
       f.anyAccepted = true;
-      f.sum += this.amounts[k]!;
+      f.sum += this.amount(k)!;
       f.accepted.push(r);
     }
     this.facts.set(at, f);
@@ -321,7 +328,7 @@ class GroupProof {
     const f = this.memberFacts(at);
     const row = this.groups[at].index;
     const result =
-      f.anyAccepted && !f.anyPending && ((this.amounts[row] !== null && f.sum === this.amounts[row]) || displaySubtotalHolds(this.rows[row], f.accepted, this.selection));
+      f.anyAccepted && !f.anyPending && ((this.amount(row) !== null && f.sum === this.amount(row)) || displaySubtotalHolds(this.rows[row], f.accepted, this.selection));
     this.reconciled.set(at, result);
     return result;
   }
@@ -329,7 +336,7 @@ class GroupProof {
   /** Whether the line reconciles by its own amount (rather than by the subtotal it shows). */
   equalsLeaves(at: number): boolean {
     const f = this.memberFacts(at);
-    const amount = this.amounts[this.groups[at].index];
+    const amount = this.amount(this.groups[at].index);
     return this.reconciles(at) && amount !== null && f.sum === amount;
   }
 
@@ -338,7 +345,7 @@ class GroupProof {
     return -1;
   }
 
-  private sameAmount = (a: number, b: number) => this.amounts[a] !== null && this.amounts[b] !== null && this.amounts[a] === this.amounts[b];
+  private sameAmount = (a: number, b: number) => this.amount(a) !== null && this.amount(a) === this.amount(b);
 
   private blocksMove(e: Group, k: Group): boolean {
     if (!this.unique(k)) return true;
@@ -371,12 +378,12 @@ class GroupProof {
     });
     if (moved.size === 0) return;
     for (const [at, members] of moved) {
-      const amount = this.amounts[this.groups[at].index];
+      const amount = this.amount(this.groups[at].index);
       if (amount === null) return;
       let sum = 0n;
       for (const k of members) {
         if (isPending(this.rows[k])) return;
-        if (this.rows[k].disposition === 'accepted' && this.amounts[k] !== null) sum += this.amounts[k]!;
+        if (this.rows[k].disposition === 'accepted' && this.amount(k) !== null) sum += this.amount(k)!;
       }
       if (sum !== amount) return;
     }
@@ -628,6 +635,7 @@ function codeLetters(token: string): string | null {
  * whose leading capitals begin these letters.
  */
 function takeCapitalCodes<R extends CasewareRow>(rows: R[], selection: ImportSelection): R[] {
+  if (!rows.some((r) => r.splitCandidates?.length === 1 && r.issues.length === 1 && r.issues[0] === 'COMBINED_SPLIT_UNRESOLVED')) return rows;
   const letters = new Set<string>();
   for (const r of rows) {
     const cell = cellAt(r, selection.combinedColumn);
