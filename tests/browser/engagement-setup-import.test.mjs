@@ -318,4 +318,46 @@ describe('the import overlay', () => {
       world.cleanup();
     }
   });
+  it('opens the same reading full screen with its settings shown and returns to the overlay', async () => {
+    const world = papersRoot();
+    const file = writeWorkbook(join(world.papers, 'prior-tb.xlsx'), [{ name: 'TB', rows: [HEADER, ['1000', 'Cash', 100], ['2000', 'Loan', -100]] }]);
+    const app = await startProgram({ program: 'ledvik_engagement_setup', env: { LEDVIK_PAPERS_ROOT: world.papers }, dialogAnswers: [file] });
+    const { page } = app;
+    try {
+      await page.getByRole('button', { name: /^Open Opening Balance/ }).click();
+      await page.getByRole('heading', { name: 'Opening balances', level: 2 }).waitFor();
+      await page.getByRole('button', { name: 'Import audited source' }).click();
+      const overlay = page.getByRole('dialog', { name: 'Import audited CaseWare TB' });
+      await overlay.getByRole('button', { name: 'Choose workbook' }).click();
+      await overlay.getByText('Workbook: prior-tb.xlsx').waitFor();
+
+      await overlay.getByRole('button', { name: 'Open full screen' }).click();
+      const full = page.getByRole('dialog', { name: 'Prior audited trial balance' });
+      await full.getByRole('heading', { name: 'Prior audited trial balance', level: 2 }).waitFor();
+      await full.getByText('Opening Balance Test · prior source').waitFor();
+      // The picked workbook stays; the settings are shown without asking.
+      await full.getByText('Workbook: prior-tb.xlsx').waitFor();
+      assert.equal(await full.getByRole('button', { name: 'Show settings' }).count(), 0);
+      await setReading(full);
+      await full.getByRole('button', { name: 'Review selected source' }).click();
+      await full.locator('tr[data-row="3"]').getByText('Account ready').waitFor();
+      const box = await full.boundingBox();
+      const view = await page.evaluate(() => [document.documentElement.clientWidth, window.innerHeight]);
+      assert.deepEqual([Math.round(box.width), Math.round(box.height)], view);
+
+      // Escape returns to the overlay with the reviewed rows still there.
+      await page.keyboard.press('Escape');
+      await overlay.locator('tr[data-row="3"]').getByText('Account ready').waitFor();
+      assert.equal(await full.count(), 0);
+      assert.equal(await overlay.getByRole('heading', { name: 'Prior audited trial balance' }).count(), 0);
+      await overlay.getByRole('button', { name: 'Open full screen' }).click();
+      await full.getByRole('button', { name: 'Exit full screen' }).click();
+      await overlay.getByRole('button', { name: 'Accept source' }).click();
+      await page.getByText('Audited balances at 28 February 2023 added: 2 accounts from prior-tb.xlsx.', { exact: true }).waitFor();
+      await waitFor(() => stored(world.paperFile)?.priorSource, 'the source on disk');
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
 });

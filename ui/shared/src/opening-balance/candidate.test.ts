@@ -3,7 +3,7 @@ import { buildClientCandidate, buildPriorCandidate, fingerprintInput, rowId, typ
 import type { ImportSelection } from './selection';
 import { readOpeningWorkbook, type SourceRole } from './workbook';
 import { sealedFingerprint } from './seal';
-import { CASEWARE_ROWS, casewareSelection, casewareWorkbook, type FixtureRows } from './casewareFixture';
+import { CASEWARE_PROOFS, CASEWARE_ROWS, casewareSelection, casewareWorkbook, type FixtureRows } from './casewareFixture';
 import { row, workbookBytes } from './workbookFixture';
 
 const DATE = '2023-02-28';
@@ -279,5 +279,35 @@ describe('the candidate of the audited side', () => {
     expect(found.disposition).toBe(disposition);
     if (issue) expect(found.issues).toContain(issue);
     else expect(found.issues).toEqual([]);
+  });
+
+  it.each(CASEWARE_PROOFS.map((c) => [c.name, c] as const))('excludes %s and offers the source', async (_name, proof) => {
+    const workbook = await readOpeningWorkbook(casewareWorkbook(proof.rows, proof.bold), 'priorAuditedClosing');
+    const candidate = await buildPriorCandidate(workbook, casewareSelection(DATE), DATE, choices(), 1);
+    expect(candidate.issues).toEqual([]);
+    const groups = Object.fromEntries(candidate.rows.filter((r) => proof.bold.includes(r.sourceRowNumber)).map((r) => [r.sourceRowNumber, r.disposition === 'excluded' ? r.issues : [r.disposition, ...r.issues]]));
+    expect(groups).toEqual(proof.expect);
+    expect(candidate.rows.filter((r) => !proof.bold.includes(r.sourceRowNumber)).map((r) => [r.disposition, r.accountCode])).toEqual(
+      proof.rows.slice(3).filter((_r, i) => !proof.bold.includes(i + 4)).map((r) => ['accepted', String(r[0]).split(' ')[0]]),
+    );
+    expect(candidate.source).not.toBeNull();
+  });
+
+  it.each([
+    ['without another code of its letters', (rows: FixtureRows) => rows.map((r) => (r[0] === 'FA100 Equipment' ? ['1600 Equipment', 100, 0, 0, 100] : r))],
+    ['under a group without a dotted code', (rows: FixtureRows) => rows.filter((r) => r[0] !== '1.1 Fixed assets')],
+    [
+      'named a report word',
+      (rows: FixtureRows) => rows.map((r) => (r[0] === 'FAVEH Motor vehicles' ? ['PROFIT Motor vehicles', 50, 0, 0, 50] : r[0] === 'FA100 Equipment' ? ['PR100 Equipment', 100, 0, 0, 100] : r)),
+    ],
+  ])('only offers a code of capitals %s', async (_case, change) => {
+    const proof = CASEWARE_PROOFS.find((c) => c.name.startsWith('an account code of five capitals'))!;
+    const rows = change(proof.rows);
+    const bold = rows.map((r, i) => (/^\d+(\.\d+)* /.test(String(r[0])) && r[1] === null ? i + 1 : 0)).filter((n) => n > 0);
+    const workbook = await readOpeningWorkbook(casewareWorkbook(rows, bold), 'priorAuditedClosing');
+    const candidate = await buildPriorCandidate(workbook, casewareSelection(DATE), DATE, choices(), 1);
+    const vehicles = candidate.rows.find((r) => r.description === 'Motor vehicles' || String(r.cells[0]?.formatted).endsWith('Motor vehicles'))!;
+    expect(vehicles).toMatchObject({ disposition: 'unresolved', confidence: 'ambiguous' });
+    expect(vehicles.issues).toContain('COMBINED_SPLIT_UNRESOLVED');
   });
 });

@@ -63,3 +63,68 @@ export const casewareSelection = (balanceDate: string, patch: Partial<ImportSele
   confirmed: true,
   ...patch,
 });
+
+const HEAD: FixtureRows = [['Final Trial Balance - Acme'], ['Year end: February 28, 2023'], ['Account', 'Prelim', "Adj's", 'Reclass', 'Rep']];
+
+/** Report layouts whose group lines only the report's wider figures prove: rows (from row 4 on), bold rows, and what each group line becomes. */
+export const CASEWARE_PROOFS: { name: string; rows: FixtureRows; bold: number[]; expect: Record<number, string[]> }[] = [
+  {
+    // Group 1.3 printed inside group 2 counts under group 1, and then every group adds up.
+    name: 'a group printed under another depth-1 group',
+    rows: [...HEAD, ['1 Assets', null, null, null, 150], ['1000 Bank', 100, 0, 0, 100], ['2 Liabilities', null, null, null, -100], ['2000 Loan', -100, 0, 0, -100], ['1.3 Debtors', null, null, null, 50], ['1300 Debtors', 50, 0, 0, 50]],
+    bold: [4, 6, 8],
+    expect: { 4: ['CASEWARE_GROUP_CONTROL', 'CASEWARE_GROUP_LEAF_RECONCILED'], 6: ['CASEWARE_GROUP_CONTROL', 'CASEWARE_GROUP_LEAF_RECONCILED'], 8: ['CASEWARE_GROUP_CONTROL', 'CASEWARE_GROUP_LEAF_RECONCILED'] },
+  },
+  {
+    name: 'summary lines repeating the following and the preceding sibling section',
+    rows: [...HEAD, ['1 Assets', null, null, null, 100], ['1.1 Cash summary', null, null, null, 100], ['1.2 Cash', null, null, null, 100], ['1000 Bank', 100, 0, 0, 100], ['1.3 Cash repeated', null, null, null, 100]],
+    bold: [4, 5, 6, 8],
+    expect: {
+      4: ['CASEWARE_GROUP_CONTROL', 'CASEWARE_GROUP_LEAF_RECONCILED'],
+      5: ['CASEWARE_GROUP_FOLLOWING_SECTION_RECONCILED'],
+      6: ['CASEWARE_GROUP_CONTROL', 'CASEWARE_GROUP_LEAF_RECONCILED'],
+      8: ['CASEWARE_GROUP_PRECEDING_SECTION_RECONCILED'],
+    },
+  },
+  {
+    // Group 1 has no accounts; its line 1.1 repeats line 2.1 of the next section.
+    name: 'a line repeating the same line of the parallel section',
+    rows: [...HEAD, ['1 Gross', null, null, null, 100], ['1.1 Sales', null, null, null, 100], ['2 Net', null, null, null, 100], ['2.1 Sales', null, null, null, 100], ['4000 Sales', 100, 0, 0, 100]],
+    bold: [4, 5, 6, 7],
+    expect: {
+      4: ['CASEWARE_GROUP_FOLLOWING_SECTION_RECONCILED'],
+      5: ['CASEWARE_GROUP_WITHOUT_DETAIL', 'CASEWARE_GROUP_ADJACENT_SECTION_RECONCILED'],
+      6: ['CASEWARE_GROUP_CONTROL', 'CASEWARE_GROUP_CHILDREN_RECONCILED', 'CASEWARE_GROUP_LEAF_RECONCILED'],
+      7: ['CASEWARE_GROUP_CONTROL', 'CASEWARE_GROUP_LEAF_RECONCILED'],
+    },
+  },
+  {
+    // A nil line 1.3 beside two reconciled siblings, zero in both reported columns.
+    name: 'a nil group proved by its reconciled siblings',
+    rows: [
+      ['Final Trial Balance - Acme'],
+      ['Year end: February 28, 2023'],
+      ['Account', 'Prelim', "Adj's", 'Reclass', 'Rep', 'Rep 02/22'],
+      ['1 Assets', null, null, null, 150, 120],
+      ['1.1 Cash', null, null, null, 100, 80],
+      ['1000 Bank', 100, 0, 0, 100, 80],
+      ['1.2 Debtors', null, null, null, 50, 40],
+      ['1100 Debtors', 50, 0, 0, 50, 40],
+      ['1.3 Inventory', null, null, null, 0, 0],
+    ],
+    bold: [4, 5, 7, 9],
+    expect: {
+      4: ['CASEWARE_GROUP_CONTROL', 'CASEWARE_GROUP_CHILDREN_RECONCILED', 'CASEWARE_GROUP_LEAF_RECONCILED'],
+      5: ['CASEWARE_GROUP_CONTROL', 'CASEWARE_GROUP_LEAF_RECONCILED'],
+      7: ['CASEWARE_GROUP_CONTROL', 'CASEWARE_GROUP_LEAF_RECONCILED'],
+      9: ['CASEWARE_GROUP_EMPTY', 'CASEWARE_GROUP_EMPTY_HIERARCHY_PROVED'],
+    },
+  },
+  {
+    // FAVEH is taken as the code: it sits under a dotted group and FA100 begins with its letters.
+    name: 'an account code of five capitals vouched for by another code',
+    rows: [...HEAD, ['1 Assets', null, null, null, 150], ['1.1 Fixed assets', null, null, null, 150], ['FA100 Equipment', 100, 0, 0, 100], ['FAVEH Motor vehicles', 50, 0, 0, 50]],
+    bold: [4, 5],
+    expect: { 4: ['CASEWARE_GROUP_CONTROL', 'CASEWARE_GROUP_CHILDREN_RECONCILED', 'CASEWARE_GROUP_LEAF_RECONCILED'], 5: ['CASEWARE_GROUP_CONTROL', 'CASEWARE_GROUP_LEAF_RECONCILED'] },
+  },
+];

@@ -57,7 +57,7 @@ const sameState = (a: RowState, b: RowState) => JSON.stringify(a) === JSON.strin
  */
 function recheckReportGroups(draft: ReviewDraft, rows: CandidateRow[]): CandidateRow[] {
   if (!draft.casewarePrecisionContext) return rows;
-  const rechecked = classifyGroups(rows, draft.selection);
+  const rechecked = classifyGroups(rows, draft.selection, false, draft.casewarePrecisionContext.reportingColumns ?? []);
   const revision = largestRevision(rows) + 1;
   return rechecked.map((row, i) => {
     const before = stateOf(rows[i]);

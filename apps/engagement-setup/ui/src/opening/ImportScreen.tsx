@@ -155,6 +155,9 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   const [leaving, setLeaving] = useState(false);
   // Tabs of the row list: when the reading was recognised or a saved draft is shown.
   const [tabbed, setTabbed] = useState(savedDraft !== null);
+  // Whether the tabs come only from the saved draft, which the overlay alone shows so.
+  const [draftTabs, setDraftTabs] = useState(savedDraft !== null);
+  const full = props.fullScreen;
   const [tab, setTab] = useState<RowTab | null>(null);
 
   const requests = useRef<WorkbookRequests | null>(null);
@@ -200,6 +203,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
     setLeaving(false);
     setPage(0);
     setTabbed(savedDraft !== null);
+    setDraftTabs(savedDraft !== null);
     setTab(null);
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [scope]);
@@ -247,6 +251,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
       setCandidate(null);
       setDirty(false);
       setTabbed(chosenSelection.confirmed);
+      setDraftTabs(false);
       setTab(null);
       if (chosenSelection.confirmed) await review(workbook, chosenSelection, chosen.basename);
       else setSettingsOpen(true);
@@ -355,19 +360,34 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
   const controls = candidate && (draft || rows.length > 0) ? trialBalanceControls(rows, draft?.selection ?? selection ?? { confirmed: false }, candidate.issues) : null;
   const profit = controls && draft?.casewarePrecisionContext ? profitControls(rows, draft.selection, candidate?.issues ?? []) : null;
   const tabs = TABS.filter((t) => !t.optional || rows.some(t.holds));
-  const currentTab = tabbed ? (tab ?? (rows.some(TABS[1].holds) ? 'review' : 'accounts')) : null;
+  const currentTab = tabbed && !(full && draftTabs) ? (tab ?? (rows.some(TABS[1].holds) ? 'review' : 'accounts')) : null;
   const listed = currentTab ? rows.filter((TABS.find((t) => t.id === currentTab) ?? TABS[0]).holds) : rows;
   const pages = pageCount(listed);
   const shown = rowPage(listed, Math.min(page, pages - 1));
 
+  // Escape leaves the full screen for the overlay, keeping everything on it.
+  const { setFullScreen } = props;
+  useEffect(() => {
+    if (!full) return undefined;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape' && !leaving) setFullScreen(false);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [full, leaving, setFullScreen]);
+
   return (
     <div className="opening-import__screen">
       <p className="opening-import__kicker">Opening Balance Test · {prior ? 'prior' : 'client'} source</p>
+      {full ? <h2>{prior ? 'Prior audited trial balance' : 'Client opening / comparative trial balance'}</h2> : null}
       <div className="form-buttons">
+        <button type="button" onClick={() => setFullScreen(!full)}>
+          {full ? 'Exit full screen' : 'Open full screen'}
+        </button>
         <button type="button" disabled={!service.available} onClick={() => void pick()}>
           Choose workbook
         </button>
-        {selection ? (
+        {selection && !full ? (
           <button type="button" onClick={() => setSettingsOpen((open) => !open)}>
             {settingsOpen ? 'Hide settings' : 'Show settings'}
           </button>
@@ -393,7 +413,7 @@ export function ImportScreen(props: ImportScreenProps & { service: OpeningWorkbo
       ) : null}
       {book && book.sheets.length > 1 ? <p>Only the selected worksheet is included; sheets are never combined automatically.</p> : null}
 
-      {selection && settingsOpen ? (
+      {selection && (settingsOpen || full) ? (
         <fieldset className="opening-import__settings">
           <legend>Reading</legend>
           <label>

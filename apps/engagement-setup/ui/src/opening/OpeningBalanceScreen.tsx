@@ -129,6 +129,9 @@ export interface ImportScreenProps {
   saveReviewDraft(draft: StoredDraft): Promise<boolean>;
   close(): void;
   checkSetup(): void;
+  /** Whether the screen fills the window rather than overlaying the page. */
+  fullScreen: boolean;
+  setFullScreen(on: boolean): void;
 }
 
 /** The screens the page hosts; a stage without its screen shows that it is not available yet. */
@@ -196,6 +199,7 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
   const setView = (v: PageView) => setNav((n) => ({ ...n, view: v }));
   const [explainLines, setExplainLines] = useState<string[]>([]);
   const [overlay, setOverlay] = useState<Side | null>(null);
+  const [importFull, setImportFull] = useState(false);
   const [detailsOpen, setDetailsOpen] = useState(false);
   const [analyseIncome, setAnalyseIncome] = useState(false);
   const [closingAnswers, setClosingAnswers] = useState<Record<string, unknown>>({});
@@ -435,9 +439,19 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
   };
 
   const overlayRole = overlay === null ? '' : ROLE[overlay];
-  const overlayLabel = overlay === 'prior' ? 'Import audited CaseWare TB' : 'Import client opening balances';
-  const checkSetup = () => {
+  const overlayLabel = importFull
+    ? overlay === 'prior'
+      ? 'Prior audited trial balance'
+      : 'Client opening / comparative trial balance'
+    : overlay === 'prior'
+      ? 'Import audited CaseWare TB'
+      : 'Import client opening balances';
+  const closeImport = () => {
     setOverlay(null);
+    setImportFull(false);
+  };
+  const checkSetup = () => {
+    closeImport();
     setDetailsOpen(true);
     setNotice(CHECK_SETUP);
   };
@@ -608,8 +622,8 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
 
       {overlay !== null && paper ? (
         <div className="dialog-backdrop">
-          <div className="dialog opening-import" role="dialog" aria-modal="true" aria-label={overlayLabel}>
-            <h3>{overlayLabel}</h3>
+          <div className={importFull ? 'dialog opening-import opening-import--full' : 'dialog opening-import'} role="dialog" aria-modal="true" aria-label={overlayLabel}>
+            {importFull ? null : <h3>{overlayLabel}</h3>}
             {screens.importScreen ? (
               screens.importScreen({
                 role: overlayRole,
@@ -620,8 +634,10 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
                 alert: state.error,
                 acceptSource,
                 saveReviewDraft: actions.saveReviewDraft,
-                close: () => setOverlay(null),
+                close: closeImport,
                 checkSetup,
+                fullScreen: importFull,
+                setFullScreen: setImportFull,
               })
             ) : (
               <>
@@ -630,7 +646,7 @@ export function OpeningBalanceScreen({ context, setup, onBack, screens = {}, exp
                   <button type="button" onClick={checkSetup}>
                     Check setup
                   </button>
-                  <button type="button" onClick={() => setOverlay(null)}>
+                  <button type="button" onClick={closeImport}>
                     Close
                   </button>
                 </div>

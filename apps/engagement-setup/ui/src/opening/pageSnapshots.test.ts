@@ -15,7 +15,7 @@ import {
   type ReviewDraft,
   undoRowDecision,
 } from '@ledvik/ui-shared/opening-balance';
-import { CASEWARE_ROWS, casewareSelection, casewareWorkbook } from '../../../../../ui/shared/src/opening-balance/casewareFixture';
+import { CASEWARE_PROOFS, CASEWARE_ROWS, casewareSelection, casewareWorkbook } from '../../../../../ui/shared/src/opening-balance/casewareFixture';
 import { row, workbookBytes } from '../../../../../ui/shared/src/opening-balance/workbookFixture';
 
 const FILE = new URL('../../../src/opening_balance/source/fixtures/page_snapshots.json', import.meta.url);
@@ -207,6 +207,9 @@ const CASES: Case[] = [
     selection: client({ signedBalanceColumn: null, debitColumn: 3, creditColumn: 4 }),
     rows: [['Account', 'Description', 'Dr 28 Feb 2023', 'Cr 28 Feb 2023'], ['1000', 'Cash', 5, 0], [null, 'Bank', 7, 0]],
   },
+  ...CASEWARE_PROOFS.map(
+    (proof): Case => ({ name: `prior CaseWare report with ${proof.name}`, kind: 'source', selection: casewareSelection(DATE), rows: [], workbook: casewareWorkbook(proof.rows, proof.bold) }),
+  ),
 ];
 
 async function build(c: Case): Promise<unknown> {
