@@ -30,48 +30,57 @@ function indicesFirst(a: string, b: string): number {
 
 const shortEscapes: Readonly<Record<string, string>> = { '"': '\\"', '\\': '\\\\', '\b': '\\b', '\f': '\\f', '\n': '\\n', '\r': '\\r', '\t': '\\t' };
 
+const needsEscape = /["\\\u0000-\u001f]/;
+const escaped = /["\\\u0000-\u001f]/g;
+
 function quoted(text: string): string {
-  return `"${text.replace(/["\\\u0000-\u001f]/g, (c) => shortEscapes[c] ?? `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`)}"`;
+  if (!needsEscape.test(text)) return `"${text}"`;
+  return `"${text.replace(escaped, (c) => shortEscapes[c] ?? `\\u${c.charCodeAt(0).toString(16).padStart(4, '0')}`)}"`;
 }
 
-function write(value: unknown, compare: (a: string, b: string) => number, out: string[]): void {
-  if (value === null || value === undefined) {
-    out.push('null');
-  } else if (typeof value === 'string') {
-    out.push(quoted(value));
-  } else if (typeof value === 'number') {
-    out.push(Number.isFinite(value) ? String(value) : 'null');
-  } else if (typeof value === 'boolean') {
-    out.push(value ? 'true' : 'false');
-  } else if (typeof value === 'bigint') {
-    out.push(value.toString());
-  } else if (Array.isArray(value)) {
-    out.push('[');
-    value.forEach((item: unknown, i) => {
-      if (i > 0) out.push(',');
-      write(typeof item === 'function' || typeof item === 'symbol' ? null : item, compare, out);
-    });
-    out.push(']');
-  } else if (typeof value === 'object') {
-    const record = value as Record<string, unknown>;
-    const keys = Object.keys(record)
-      .filter((k) => record[k] !== undefined && typeof record[k] !== 'function' && typeof record[k] !== 'symbol')
-      .sort(compare);
-    out.push('{');
-    keys.forEach((k, i) => {
-      if (i > 0) out.push(',');
-      out.push(quoted(k), ':');
-      write(record[k], compare, out);
-    });
-    out.push('}');
-  } else {
-    out.push('null');
+/** Keys in order; `undefined` as the order sorts by UTF-16 code units, as the built-in sort does. */
+type Compare = ((a: string, b: string) => number) | undefined;
+
+const writable = (v: unknown): boolean => v !== undefined && typeof v !== 'function' && typeof v !== 'symbol';
+
+function write(value: unknown, compare: Compare): string {
+  if (value === null || value === undefined) return 'null';
+  switch (typeof value) {
+    case 'string':
+      return quoted(value);
+    case 'number':
+      return Number.isFinite(value) ? String(value) : 'null';
+    case 'boolean':
+      return value ? 'true' : 'false';
+    case 'bigint':
+      return value.toString();
+    case 'object':
+      break;
+    default:
+      return 'null';
   }
+  if (Array.isArray(value)) {
+    let out = '[';
+    for (let i = 0; i < value.length; i += 1) {
+      const item: unknown = value[i];
+      if (i > 0) out += ',';
+      out += write(typeof item === 'function' || typeof item === 'symbol' ? null : item, compare);
+    }
+    return `${out}]`;
+  }
+  const record = value as Record<string, unknown>;
+  let keys = Object.keys(record);
+  if (!keys.every((k) => writable(record[k]))) keys = keys.filter((k) => writable(record[k]));
+  keys.sort(compare);
+  let out = '{';
+  for (let i = 0; i < keys.length; i += 1) {
+    if (i > 0) out += ',';
+    out += `${quoted(keys[i]!)}:${write(record[keys[i]!], compare)}`;
+  }
+  return `${out}}`;
 }
 
 /** The canonical text of a value with its objects' keys in the given order; an absent member is left out, an absent list entry is null. */
 export function canonicalText(value: unknown, order: KeyOrder): string {
-  const out: string[] = [];
-  write(value, order === 'codeUnits' ? byCodeUnits : indicesFirst, out);
-  return out.join('');
+  return write(value, order === 'codeUnits' ? undefined : indicesFirst);
 }
