@@ -15,7 +15,8 @@
  */
 export type KeyOrder = 'codeUnits' | 'indicesFirst';
 
-const byCodeUnits = (a: string, b: string): number => (a < b ? -1 : a > b ? 1 : 0);
+/** Ascending by UTF-16 code units. */
+export const byCodeUnits = (a: string, b: string): number => (a < b ? -1 : a > b ? 1 : 0);
 
 const arrayIndex = /^(?:0|[1-9]\d*)$/;
 const isArrayIndex = (key: string): boolean => arrayIndex.test(key) && (key.length < 10 || (key.length === 10 && key <= '4294967294'));

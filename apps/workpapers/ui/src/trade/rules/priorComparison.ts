@@ -19,7 +19,7 @@ import { canonicalText } from '../../paper/canonicalText';
 import { centsText } from '../../paper/amounts';
 import type { AgeingReport, Assumptions, Opened, RetainedSource, Scope, TradePaper } from './document';
 import { archiveComparison, groupProcedureKeys, isObject, isRealDate, retainedSourceProblem } from './document';
-import { partyInTest } from './sampleSelection';
+import { partyInTest, type Refusable } from './sampleSelection';
 import { ageingSign, ageingTie, controlAmount, displayCurrency, isCurrencyCode, reportCurrencyConflicts } from './tieOut';
 import { exactCents } from './trialBalanceLines';
 
@@ -159,8 +159,6 @@ export interface ComparisonRequest {
   prior: RetainedSource;
   options: { kind: TradePaper['kind']; yearEnd: string; currentScope: Scope; assumptions: Assumptions };
 }
-
-export type Refusable<T> = { ok: true; value: T } | { ok: false; message: string };
 
 /** The request for the prior-year comparison, or the sentence that stops it. */
 export function comparisonRequest(paper: TradePaper): Refusable<ComparisonRequest> {

@@ -6,7 +6,7 @@
 // is no longer current, and a replaced selection is kept with the balances
 // on which work had already started.
 
-import { canonicalText } from '../../paper/canonicalText';
+import { byCodeUnits, canonicalText } from '../../paper/canonicalText';
 import { centsText } from '../../paper/amounts';
 import type { AgeingRecord, Opened, PartyWork, SelectionRecord, TradePaper } from './document';
 import { newPartyWork } from './document';
@@ -142,8 +142,6 @@ export function routeSummary(counts: Record<TestingRoute, number>): string {
 }
 
 // ---- The basis of a selection ------------------------------------------------------------
-
-const byCodeUnits = (a: string, b: string): number => (a < b ? -1 : a > b ? 1 : 0);
 
 /** The canonical text of the inputs a draw is made on. */
 export function selectionBasis(paper: TradePaper): string {
