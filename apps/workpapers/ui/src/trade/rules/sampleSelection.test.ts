@@ -181,14 +181,14 @@ describe('recording a selection', () => {
   it('records a named choice of the eligible ids given, once each, with the reason trimmed', () => {
     const chosen = recordNamedChoice(ready(mixed(), '1890.50'), ['account:A', 'account:C', 'account:A'], '  Largest unsampled ', now);
     expect(chosen.ok).toBe(true);
-    if (!chosen.ok) return;
-    expect(chosen.paper.selection).toMatchObject({
+    const chosenPaper = (chosen as Extract<typeof chosen, { ok: true }>).paper;
+    expect(chosenPaper.selection).toMatchObject({
       result: { plan: { method: 'named selection' }, selection: { selectedUnitIds: [] } },
       judgement: { ids: ['account:A'], reason: 'Largest unsampled' },
     });
-    expect(namedIds(chosen.paper)).toEqual(['account:A']);
-    expect(routeCounts(chosen.paper)['Judgement selected']).toBe(1);
-    expect(sampleDecided(chosen.paper)).toBe(true);
+    expect(namedIds(chosenPaper)).toEqual(['account:A']);
+    expect(routeCounts(chosenPaper)['Judgement selected']).toBe(1);
+    expect(sampleDecided(chosenPaper)).toBe(true);
   });
 
   it.each<[string, () => TradePaper, boolean]>([
