@@ -5,6 +5,7 @@
 #include "commands/command_table.hpp"
 #include "commands/ledger_commands.hpp"
 #include "commands/routing_commands.hpp"
+#include "commands/trial_balance_commands.hpp"
 #include "file_papers/packets/packet_commands.hpp"
 #include "gl_analyser/commands/gl_analyser_commands.hpp"
 #include "tool_commands/tool_context.hpp"
@@ -45,6 +46,10 @@ void run_body(const CommandCall& call) {
   if (name == "gl_analyser_traces") return gl_analyser_traces(call);
   if (name == "analyse_gl_entry") return analyse_gl_entry(call);
   if (name == "tool_context") return tool_context(call);
+  if (name == "inspect_trial_balance_measures") return inspect_trial_balance_measures_command(call);
+  if (name == "import_selected_trial_balance") return import_selected_trial_balance_command(call);
+  if (name == "import_trial_balance") return import_trial_balance_command(call);
+  if (name == "adopt_trial_balance_if_present") return adopt_trial_balance_if_present_command(call);
   answer_not_available(responder);
 }
 
