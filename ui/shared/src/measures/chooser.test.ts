@@ -16,7 +16,7 @@ import {
   type Inspection,
   type Measure,
   type Selection,
-} from './measures';
+} from './chooser';
 
 const measure = (id: string, column: number, over: Partial<Measure> = {}): Measure => ({
   id,
