@@ -1,25 +1,27 @@
+import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 import { chooseComparative, chooseCurrent, initialChoice, measureLabel, type Inspection, type Measure } from '@ledvik/ui-shared/measures';
-import { chooserOptionsFor, confirmedSelection, paperChoiceFacts, refusedComparativeText } from './measuresChooser';
+import { MeasuresChooser } from './MeasuresChooser';
+import { chooserOptionsFor, confirmedSelection, paperChoiceFacts, refusedComparativeText } from './measureChoice';
 
-const measure = (id: string, column: number, over: Partial<Measure> = {}): Measure => ({
-  id,
-  columns: [column],
-  role: 'closing',
-  asOf: null,
-  interval: null,
-  relativePrior: false,
-  headings: [{ row: 2, column, text: `Heading ${id}`, nativeDate: null }],
-  inferredParentScope: false,
-  conflicts: [],
-  ...over,
-});
+import { measure } from '@ledvik/ui-shared/measures/fixture';
 
 const inspection = (measures: Measure[], proposal: Inspection['proposal'] = null): Inspection => ({
   sourceFingerprint: 'a'.repeat(64),
   sheets: [{ sheetName: 'TB', headerRow: 2, codeColumn: 1, nameColumn: 2, nameColumnInferred: false, measures }],
   proposal,
 });
+
+const movementProposal = {
+  sourceFingerprint: 'a'.repeat(64),
+  sheetName: 'TB',
+  currentMeasureId: 'm1',
+  currentRole: 'movement',
+  currentDate: '2026-02-28',
+  periodStart: '2025-03-01',
+  priorMeasureId: null,
+  priorDate: null,
+};
 
 const statement = chooserOptionsFor('statement');
 const balance = chooserOptionsFor('balance');
@@ -31,17 +33,7 @@ describe('measures chooser on a statement paper', () => {
     expect(choice).toMatchObject({ sheetName: 'TB', currentMeasureId: 'm1', meaning: 'movement', periodStart: '2025-03-01' });
     expect(paperChoiceFacts(found, choice, '2026-02-28', statement, false).ready).toBe(false);
     expect(confirmedSelection(found, choice, '2026-02-28', statement, false)).toBeNull();
-    expect(confirmedSelection(found, choice, '2026-02-28', statement, true)).toEqual({
-      sourceFingerprint: 'a'.repeat(64),
-      sheetName: 'TB',
-      currentMeasureId: 'm1',
-      currentRole: 'movement',
-      currentDate: '2026-02-28',
-      periodStart: '2025-03-01',
-      priorMeasureId: null,
-      priorDate: null,
-      scopeConfirmed: true,
-    });
+    expect(confirmedSelection(found, choice, '2026-02-28', statement, true)).toEqual({ ...movementProposal, scopeConfirmed: true });
   });
 
   it('does not propose a measure relative to a prior period, and it blocks when chosen by hand', () => {
@@ -106,5 +98,32 @@ describe('measure texts', () => {
     });
     expect(measureLabel(pair)).toBe('AA / AB — Use debit as signed balance; exclude credit echo — Closing → 31 March 2026');
     expect(measureLabel(measure('s', 3))).toBe('C — Heading s');
+  });
+});
+
+describe('the measures chooser panel', () => {
+  const text = (html: string) => html.replace(/<[^>]+>/g, ' ').replace(/\s+/g, ' ');
+  it('opens with the proposal chosen and the confirmation still to tick on a statement paper', () => {
+    const found = inspection([measure('m1', 3, { role: 'movement', interval: ['2025-03-01', '2026-02-28'] })], movementProposal);
+    const html = renderToStaticMarkup(
+      <MeasuresChooser inspection={found} yearEnd="2026-02-28" purpose="statement" onConfirm={() => {}} onCancel={() => {}} />,
+    );
+    const shown = text(html);
+    expect(shown).toContain('Choose the trial-balance measures');
+    expect(shown).toContain('Choose the current and comparative amounts for this paper. Confirm their meaning and actual dates.');
+    expect(shown).toContain('Suggested columns and dates are prefilled.');
+    expect(shown).toContain('C1: Heading m1');
+    expect(shown).toContain('I confirm the selected meaning and periods');
+    expect(html).toMatch(/<button type="button" disabled="">Confirm and continue<\/button>/);
+  });
+
+  it('uses the reading button and the trade note on a trade paper', () => {
+    const found = inspection([measure('c', 3, { asOf: '2026-02-28' })]);
+    const shown = text(
+      renderToStaticMarkup(<MeasuresChooser inspection={found} yearEnd="2026-02-28" purpose="trade" onConfirm={() => {}} onCancel={() => {}} />),
+    );
+    expect(shown).toContain('Trade debtors and creditors use the closing balance at the year end');
+    expect(shown).toContain('Use this reading');
+    expect(shown).not.toContain('I confirm the selected meaning');
   });
 });
