@@ -9,6 +9,7 @@
 #include "ledvik/core/text/unicode.hpp"
 #include "ledvik/import/measures/measure_dating.hpp"
 #include "ledvik/import/measures/measure_selection.hpp"
+#include "ledvik/import/measures/sheet_evidence_writing.hpp"
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/trialbalance/cells_and_labels.hpp"
@@ -22,37 +23,6 @@ namespace {
 namespace sp = sample_planning;
 namespace pj = sample_planning::project;
 namespace wb = sample_planning::workbook;
-
-void optional_number(json::TextWriter& out, std::string_view key, const std::optional<std::uint32_t>& number) {
-  out.key(key);
-  if (number) {
-    out.unsigned_integer(*number);
-  } else {
-    out.null();
-  }
-}
-
-void write_sheet_preview(json::TextWriter& out, const import::SheetMeasureEvidence& sheet) {
-  out.begin_object();
-  out.key("version");
-  out.text(sheet.version);
-  out.key("sheetName");
-  out.text(sheet.sheet_name);
-  optional_number(out, "headerRow", sheet.header_row);
-  optional_number(out, "codeColumn", sheet.code_column);
-  optional_number(out, "nameColumn", sheet.name_column);
-  out.key("nameColumnInferred");
-  out.boolean(sheet.name_column_inferred);
-  if (sheet.identity_layout) {
-    out.key("identityLayout");
-    out.text(*sheet.identity_layout);
-  }
-  out.key("measures");
-  out.begin_array();
-  for (const auto& measure : sheet.measures) records::write_record(out, measure);
-  out.end_array();
-  out.end_object();
-}
 
 // ---- Trial-balance measures ------------------------------------------------------------
 
@@ -90,7 +60,7 @@ CommandAnswer inspect_measures(const PlannerCommand& command, DecodedArguments& 
     out.text(inspection.source_fingerprint);
     out.key("sheets");
     out.begin_array();
-    for (const auto& sheet : inspection.sheets) write_sheet_preview(out, sheet);
+    for (const auto& sheet : inspection.sheets) import::write_sheet_measure_evidence(out, sheet);
     out.end_array();
     if (proposal) {
       out.key("proposal");

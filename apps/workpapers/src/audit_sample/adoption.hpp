@@ -23,12 +23,12 @@
 #include "ledvik/core/expense_templates/expense_templates.hpp"
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
+#include "paper/paper_files.hpp"  // signed_source_unsupported_code
 #include "paper/paper_records.hpp"
 
 namespace ledvik::workpapers {
 
 inline constexpr std::string_view sample_read_failed_code = "SAMPLE_JSON_READ_FAILED";
-inline constexpr std::string_view signed_source_unsupported_code = "SIGNED_SOURCE_UNSUPPORTED";
 inline constexpr std::string_view expense_partial_sample_code = "EXPENSE_PARTIAL_SAMPLE";
 // The one sentence of every unreadable or unacceptable packet, shared with the
 // intake and adoption commands.

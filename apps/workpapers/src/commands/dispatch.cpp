@@ -7,6 +7,7 @@
 #include "commands/ledger_commands.hpp"
 #include "commands/library_commands.hpp"
 #include "commands/routing_commands.hpp"
+#include "commands/trial_balance_commands.hpp"
 #include "file_papers/packets/packet_commands.hpp"
 #include "gl_analyser/commands/gl_analyser_commands.hpp"
 #include "tool_commands/tool_context.hpp"
@@ -54,6 +55,10 @@ void run_body(const CommandCall& call) {
   if (name == "rollback_procedure_library") return rollback_procedure_library_command(call);
   if (name == "plan_procedure_update") return plan_procedure_update_command(call);
   if (name == "export_procedure_library") return export_procedure_library_command(call);
+  if (name == "inspect_trial_balance_measures") return inspect_trial_balance_measures_command(call);
+  if (name == "import_selected_trial_balance") return import_selected_trial_balance_command(call);
+  if (name == "import_trial_balance") return import_trial_balance_command(call);
+  if (name == "adopt_trial_balance_if_present") return adopt_trial_balance_if_present_command(call);
   answer_not_available(responder);
 }
 

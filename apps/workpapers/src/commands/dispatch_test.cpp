@@ -157,6 +157,27 @@ TEST(Dispatch, ArgumentsAreReadInOrderBeforeAnyBody) {
   }
 }
 
+TEST(Dispatch, TrialBalanceImportWithoutSelectionOrYearEndIsRefusedBeforeAnyWork) {
+  const std::string figures =
+      R"("path":"/no/such/folder/tb.xlsx","performanceMateriality":"0","movementPercent":"10","movementOfPmPercent":"10","accountCodes":[])";
+  const std::string required =
+      R"({"code":"TRIAL_BALANCE_SELECTION_REQUIRED","message":"Choose and confirm the trial-balance measures before importing."})";
+  for (const std::string& rest : {std::string(), std::string(R"(,"selection":{"sheetName":"TB"})"),
+                                  std::string(R"(,"selection":null,"yearEnd":"2025-02-28")")}) {
+    SCOPED_TRACE(rest);
+    const BridgeAnswer a = answer_of("import_trial_balance", "{" + figures + rest + "}");
+    EXPECT_FALSE(a.ok);
+    EXPECT_EQ(a.json, required);
+  }
+  // A figure that is not text is the decoder's refusal, naming the command and the key.
+  const BridgeAnswer typed = answer_of(
+      "import_selected_trial_balance",
+      R"({"path":"/x/tb.xlsx","performanceMateriality":7,"movementPercent":"10","movementOfPmPercent":"10","accountCodes":[],"selection":{},"yearEnd":"2025-02-28"})");
+  EXPECT_FALSE(typed.ok);
+  EXPECT_TRUE(typed.json.starts_with("\"invalid args `performanceMateriality` for command `import_selected_trial_balance`: "))
+      << typed.json;
+}
+
 TEST(Dispatch, ABytesPayloadRefusesTheFirstKey) {
   auto promise = std::make_shared<std::promise<BridgeAnswer>>();
   auto answer = promise->get_future();

@@ -20,7 +20,7 @@ import {
   type Meaning,
   type Measure,
   type Selection,
-} from './measures';
+} from '@ledvik/ui-shared/measures';
 import { errorLines } from '../workflow/errorLines';
 import { useTrialBalanceState, type PendingReading } from './trialBalanceState';
 import { useTrialBalanceFlow, yearEndOf } from './useTrialBalanceFlow';

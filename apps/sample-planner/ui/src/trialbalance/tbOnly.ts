@@ -3,7 +3,7 @@
 // section codes and PPE plan the save writes.
 
 import type { PpePlan, PpePlanAccount, PpeRole } from '../sections/sectionScope';
-import type { Selection } from './measures';
+import type { Selection } from '@ledvik/ui-shared/measures';
 
 export interface TbOnlyAccount {
   accountCode: string;

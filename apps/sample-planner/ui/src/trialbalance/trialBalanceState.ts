@@ -7,7 +7,7 @@
 import { useSyncExternalStore } from 'react';
 import type { Assessment } from './gate';
 import type { ComparisonReport } from './comparison';
-import type { Inspection, Selection } from './measures';
+import type { Inspection, Selection } from '@ledvik/ui-shared/measures';
 import type { TbOnlyAccount } from './tbOnly';
 
 export interface PendingReading {

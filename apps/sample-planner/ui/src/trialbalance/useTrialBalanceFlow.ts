@@ -9,7 +9,7 @@ import { usePlanner } from '../shell/plannerContext';
 import type { AuditProject, Engagement, JsonObject } from '../records';
 import { savedReconciliation, type ComparisonReport } from './comparison';
 import type { ExceptionInput } from './exception';
-import { acceptedProposal, readingReviewFor, readingSummary, type Inspection, type Selection } from './measures';
+import { acceptedProposal, readingReviewFor, readingSummary, type Inspection, type Selection } from '@ledvik/ui-shared/measures';
 import {
   codesWithReviewed,
   narrowedReview,

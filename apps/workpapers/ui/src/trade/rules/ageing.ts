@@ -9,7 +9,7 @@ import { canonicalDecimalText, groupedDecimalText } from '@ledvik/ui-shared/deci
 
 import { centsText } from '../../paper/amounts';
 import type { AgeingRecord, AgeingReport, ProcedureResponse, TradePaper } from './document';
-import { exactCents } from './trialBalanceLines';
+import { exactCents } from '../../paper/trialBalanceLines';
 
 export interface RecastBreak {
   where: string;

@@ -7,7 +7,7 @@
 import type { ProcedureResponse, TradePaper } from './document';
 import { groupProcedureKeys, isRealDate, leadKeys } from './document';
 import { controlAmount, leadAmountsUsed } from './tieOut';
-import { exactCents, isExactCent } from './trialBalanceLines';
+import { exactCents, isExactCent } from '../../paper/trialBalanceLines';
 
 // Members the opening does not type (further settlements, payment rows' texts) are read as
 // found: a member that is not a text is never taken as entered evidence nor as an amount.

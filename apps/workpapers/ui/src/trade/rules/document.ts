@@ -8,7 +8,7 @@
 import { calendarDay } from '@ledvik/ui-shared/dates';
 
 import { writeRecast } from './ageing';
-import { exactCents, isExactCent } from './trialBalanceLines';
+import { exactCents, isExactCent } from '../../paper/trialBalanceLines';
 import { isCurrencyCode, tradeLeadProblem } from './tieOut';
 
 export type TradeKind = 'debtors' | 'creditors';

@@ -20,7 +20,7 @@ import type {
   TrialBalanceLeadSource,
 } from './document';
 import { leadKeys } from './document';
-import { checkTrialBalanceLines, exactCents, inexactAmountText, isExactCent, isTotalRow } from './trialBalanceLines';
+import { checkTrialBalanceLines, exactCents, inexactAmountText, isExactCent, isTotalRow, reviewedClosingRefusal } from '../../paper/trialBalanceLines';
 
 const abs = (v: bigint): bigint => (v < 0n ? -v : v);
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
@@ -61,7 +61,7 @@ export const ageingSign = (paper: Pick<TradePaper, 'scope'>): bigint => (paper.s
 // ---- The trial-balance lead -------------------------------------------------------------
 
 const leadRefusal = 'Select valid, distinct TB accounts with exact closing amounts and an explicit sign presentation.';
-const closingRefusal = 'Use a reviewed closing trial balance for this year end.';
+const closingRefusal = reviewedClosingRefusal;
 
 /** Whether a lead's reading is a closing trial balance dated the year end. */
 export function isClosingReading(source: unknown, yearEnd: string): boolean {

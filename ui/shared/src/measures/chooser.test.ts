@@ -16,20 +16,9 @@ import {
   type Inspection,
   type Measure,
   type Selection,
-} from './measures';
+} from './chooser';
+import { measure } from './chooserFixture.test-support';
 
-const measure = (id: string, column: number, over: Partial<Measure> = {}): Measure => ({
-  id,
-  columns: [column],
-  role: 'closing',
-  asOf: null,
-  interval: null,
-  relativePrior: false,
-  headings: [{ row: 1, column, text: `Heading ${id}`, nativeDate: null }],
-  inferredParentScope: false,
-  conflicts: [],
-  ...over,
-});
 
 const current = measure('cur', 3, { asOf: '2024-06-30', headings: [{ row: 1, column: 3, text: 'Closing 30 Jun 2024' }] });
 const prior = measure('pri', 4, { asOf: '2023-06-30', headings: [{ row: 1, column: 4, text: ' Closing 30 Jun 2023 ' }] });

@@ -4,7 +4,7 @@
 // end, when it is ready, the selection it hands on, and the texts built from
 // a selection (measure labels, the reading summary, the evidence line).
 
-import { columnLetters as zeroBasedLetters } from '@ledvik/ui-shared/display';
+import { columnLetters as zeroBasedLetters } from '../display/display';
 
 export interface ObservedCell {
   row: number;
@@ -72,6 +72,19 @@ export interface MeasureChoice {
   priorDate: string;
 }
 
+/**
+ * What a paper lets the chooser offer: whether closing balances may be
+ * imported (a preliminary measure then counts as closing), and the meaning a
+ * measure of unsettled role starts with.
+ */
+export interface ChooserOptions {
+  allowClosing: boolean;
+  suggestedRole: Meaning;
+}
+
+/** The sample planner's chooser: closing balances allowed, nothing suggested. */
+export const plannerChooserOptions: ChooserOptions = { allowClosing: true, suggestedRole: '' };
+
 const emptyChoice: MeasureChoice = { sheetName: '', currentMeasureId: '', meaning: '', periodStart: '', priorMeasureId: '', priorDate: '' };
 
 /** "balance-sheet" for the purposes whose papers tie opening plus movement to the closing balance. */
@@ -101,28 +114,30 @@ const intervalOf = (m: Measure): [string, string] | null =>
   Array.isArray(m.interval) && m.interval.length === 2 ? [String(m.interval[0]), String(m.interval[1])] : null;
 
 /** A measure the chooser may preselect as the current year's. */
-export function eligibleCurrent(m: Measure, yearEnd: string): boolean {
+export function eligibleCurrent(m: Measure, yearEnd: string, options: ChooserOptions = plannerChooserOptions): boolean {
   if (hasConflicts(m) || m.relativePrior) return false;
   const interval = intervalOf(m);
   const dated = m.asOf === yearEnd || (interval !== null && interval[1] === yearEnd);
-  return dated && ['movement', 'closing', 'preliminary', 'reported'].includes(m.role);
+  const roles = options.allowClosing ? ['movement', 'closing', 'preliminary', 'reported'] : ['movement', 'closing', 'reported'];
+  return dated && roles.includes(m.role);
 }
 
 /** The meaning a measure's role implies: movement, closing, or none for an opening or unknown role. */
-export function meaningOfRole(role: MeasureRole): Meaning {
+export function meaningOfRole(role: MeasureRole, options: ChooserOptions = plannerChooserOptions): Meaning {
   if (role === 'movement') return 'movement';
-  if (role === 'closing' || role === 'preliminary' || role === 'reported') return 'closing';
-  return '';
+  if (role === 'closing' || role === 'reported') return 'closing';
+  if (role === 'preliminary' && options.allowClosing) return 'closing';
+  return options.suggestedRole;
 }
 
 /** What the chooser starts with, from the inspection alone. */
-export function initialChoice(inspection: Inspection, yearEnd: string): MeasureChoice {
+export function initialChoice(inspection: Inspection, yearEnd: string, options: ChooserOptions = plannerChooserOptions): MeasureChoice {
   const proposal = inspection.proposal ?? null;
   let sheet: SheetDescription | null = null;
   if (proposal) sheet = sheetNamed(inspection, proposal.sheetName);
   else if (inspection.sheets.length === 1) sheet = inspection.sheets[0]!;
   if (!sheet) return { ...emptyChoice, sheetName: proposal ? proposal.sheetName : '' };
-  const eligible = sheet.measures.filter((m) => eligibleCurrent(m, yearEnd));
+  const eligible = sheet.measures.filter((m) => eligibleCurrent(m, yearEnd, options));
   const current = proposal
     ? (eligible.find((m) => m.id === proposal.currentMeasureId) ?? null)
     : eligible.length === 1
@@ -144,12 +159,12 @@ export function chooseSheet(sheetName: string): MeasureChoice {
   return { ...emptyChoice, sheetName };
 }
 
-export function chooseCurrent(choice: MeasureChoice, measure: Measure | null): MeasureChoice {
+export function chooseCurrent(choice: MeasureChoice, measure: Measure | null, options: ChooserOptions = plannerChooserOptions): MeasureChoice {
   if (!measure) return { ...choice, currentMeasureId: '', meaning: '', periodStart: '' };
   return {
     ...choice,
     currentMeasureId: measure.id,
-    meaning: meaningOfRole(measure.role),
+    meaning: meaningOfRole(measure.role, options),
     periodStart: intervalOf(measure)?.[0] ?? '',
     ...(choice.priorMeasureId === measure.id ? { priorMeasureId: '', priorDate: '' } : {}),
   };
@@ -188,8 +203,18 @@ export interface ChoiceFacts {
   ready: boolean;
 }
 
-/** What the chooser derives from its state: the alerts and whether "Use this reading" may be pressed. */
-export function choiceFacts(inspection: Inspection, choice: MeasureChoice, yearEnd: string, review: ReadingReview): ChoiceFacts {
+/**
+ * What the chooser derives from its state: the alerts and whether it may be
+ * confirmed. `scopeConfirmed` is the confirmation box; a balance-sheet review
+ * needs none.
+ */
+export function choiceFacts(
+  inspection: Inspection,
+  choice: MeasureChoice,
+  yearEnd: string,
+  review: ReadingReview,
+  scopeConfirmed = true,
+): ChoiceFacts {
   const sheet = sheetNamed(inspection, choice.sheetName);
   const current = measureOf(sheet, choice.currentMeasureId);
   const prior = measureOf(sheet, choice.priorMeasureId);
@@ -212,6 +237,7 @@ export function choiceFacts(inspection: Inspection, choice: MeasureChoice, yearE
   const ready =
     current !== null &&
     choice.meaning !== '' &&
+    (scopeConfirmed || review === 'balance-sheet') &&
     sheet !== null &&
     sheet.codeColumn != null &&
     !conflict &&
