@@ -313,8 +313,7 @@ export function newBalancePaper(kind: BalanceKind, client: string, yearEnd: stri
 }
 
 export function newBalanceItem(id: string, accountCode: string, kind?: BalanceKind): BalanceItem {
-  const item = Object.fromEntries(itemTextFields.map((f) => [f, ''])) as unknown as BalanceItem;
-  item.id = id;
+  const item = Object.fromEntries([['id', id], ...itemTextFields.map((f) => [f, ''])]) as unknown as BalanceItem;
   item.accountCode = accountCode;
   item.reconcilingItems = [];
   item.confirmation = { generated: '', sent: '', returned: '', reviewed: '', differencesResolved: '', addressee: '', replyTo: '' };
@@ -323,8 +322,7 @@ export function newBalanceItem(id: string, accountCode: string, kind?: BalanceKi
     item.interest = '0';
     item.fees = '0';
   }
-  // The identity comes first in the saved document.
-  return { id, ...item };
+  return item;
 }
 
 // ---- The page's check of a returned paper -------------------------------------------

@@ -1,0 +1,106 @@
+// One listed item's figures and typed amounts: the book roll-forward, the
+// external support after reconciling items, how a typed amount is stored
+// under the trial-balance sign, and the bucket of a ledger line.
+
+import { interestWords } from '@ledvik/ui-shared/loan-model';
+
+import { centsText } from '../../paper/amounts';
+import { exactCents } from '../../trade/rules/trialBalanceLines';
+import { isPayableKind, type BalanceItem, type BalanceKind } from './document';
+
+export interface RollForwardFigures {
+  movementClosing: string | null;
+  bookDifference: string | null;
+  externalAdjusted: string | null;
+  externalDifference: string | null;
+}
+
+const sumCents = (texts: readonly string[]): bigint | null => {
+  let total = 0n;
+  for (const t of texts) {
+    const c = exactCents(t);
+    if (c === null) return null;
+    total += c;
+  }
+  return total;
+};
+
+const textOf = (c: bigint | null): string | null => (c === null ? null : centsText(c));
+
+/** The four figures of an item; null (unknown) when any amount they need is not an exact cent. */
+export function rollForwardFigures(item: BalanceItem): RollForwardFigures {
+  const moved = sumCents([item.opening, item.advances, item.repayments, item.interest, item.fees, item.otherMovement]);
+  const closing = exactCents(item.closing);
+  const external = sumCents([item.externalBalance, ...item.reconcilingItems.map((r) => r.amount)]);
+  return {
+    movementClosing: textOf(moved),
+    bookDifference: textOf(moved === null || closing === null ? null : closing - moved),
+    externalAdjusted: textOf(external),
+    externalDifference: textOf(external === null || closing === null ? null : closing - external),
+  };
+}
+
+export type RollForwardField = 'opening' | 'advances' | 'repayments' | 'interest' | 'fees' | 'otherMovement' | 'closing';
+
+/**
+ * A typed amount as an amount text: every character other than digits, "."
+ * and "-" dropped, a minus counted only in front, the digits before the
+ * first point and at most two after it kept (cut, not rounded).
+ */
+export function normaliseTypedAmount(typed: string): string {
+  const kept = typed.trim().replace(/[^0-9.-]/g, '');
+  const negative = kept.startsWith('-');
+  const body = kept.replace(/-/g, '');
+  const point = body.indexOf('.');
+  const whole = point < 0 ? body : body.slice(0, point);
+  const part = point < 0 ? '' : body.slice(point + 1).replace(/\./g, '').slice(0, 2);
+  if (whole === '' && part === '') return '';
+  const text = part === '' ? (whole === '' ? '0' : whole) : `${whole === '' ? '0' : whole}.${part}`;
+  return negative ? `-${text}` : text;
+}
+
+const negate = (text: string): string => (text === '' ? '' : text.startsWith('-') ? text.slice(1) : `-${text}`);
+const isCredit = (text: string): boolean => (exactCents(text) ?? 0n) < 0n;
+
+/** The text stored when a figure is typed into a roll-forward line that holds `current`. */
+export function storedRollForward(kind: BalanceKind, field: RollForwardField, typed: string, current: string): string {
+  const text = normaliseTypedAmount(typed);
+  if (text === '' || text.startsWith('-')) return text;
+  const keepSide = () => (isCredit(current) ? negate(text) : text);
+  if (isPayableKind(kind)) return keepSide();
+  if (field === 'repayments') return negate(text);
+  if (field === 'otherMovement') return keepSide();
+  return text;
+}
+
+/** Whether a line shows the stored figure's absolute value (or, on a payable kind, its negation) rather than the figure. */
+export function shownRollForward(kind: BalanceKind, field: RollForwardField, stored: string): string {
+  if (stored === '') return '';
+  if (isPayableKind(kind)) return negate(stored);
+  if (field === 'repayments' || field === 'otherMovement') return stored.replace(/^-/, '');
+  return stored;
+}
+
+export type LedgerBucket = 'advances' | 'repayments' | 'interest';
+
+const advanceWords = /\b(?:advances?|advanced|draw-?downs?|drawn)\b/;
+const repaymentWords = /\b(?:repayments?|repaid|pay-?downs?)\b/;
+const capitalWords = /\b(?:capital|principal)\b/;
+
+/** The bucket or buckets of one ledger line; more than one means the line needs the user's answer. */
+export function classifyLedgerLine(description: string, reference: string, date: string, increases: boolean): LedgerBucket[] {
+  const words = `${description} ${reference}`.toLowerCase();
+  const interest = interestWords(description, reference, date).length > 0;
+  const advance = advanceWords.test(words);
+  const repayment = repaymentWords.test(words);
+  const capital = capitalWords.test(words);
+  if (interest && (advance || repayment || capital)) {
+    const buckets: LedgerBucket[] = ['interest'];
+    if (repayment || (capital && !advance)) buckets.push('repayments');
+    if (advance || (capital && !repayment)) buckets.push('advances');
+    return buckets;
+  }
+  if (advance && repayment) return ['advances', 'repayments'];
+  if (interest) return ['interest'];
+  return [increases ? 'advances' : 'repayments'];
+}
