@@ -4,9 +4,9 @@
 
 import { interestWords } from '@ledvik/ui-shared/loan-model';
 
-import { centsText } from '../../paper/amounts';
+import { centsText, randFigure } from '../../paper/amounts';
 import { exactCents } from '../../trade/rules/trialBalanceLines';
-import { isPayableKind, type BalanceItem, type BalanceKind } from './document';
+import { isPayableKind, type BalanceItem, type BalanceKind, type MovementSuggestion } from './document';
 
 export interface RollForwardFigures {
   movementClosing: string | null;
@@ -73,12 +73,17 @@ export function storedRollForward(kind: BalanceKind, field: RollForwardField, ty
   return text;
 }
 
-/** Whether a line shows the stored figure's absolute value (or, on a payable kind, its negation) rather than the figure. */
+/**
+ * What a roll-forward field shows while it is edited, with commas between
+ * thousands: the amount owed on a payable kind (the stored figure negated),
+ * the size of a repayment or other movement elsewhere, else the figure.
+ */
 export function shownRollForward(kind: BalanceKind, field: RollForwardField, stored: string): string {
-  if (stored === '') return '';
-  if (isPayableKind(kind)) return negate(stored);
-  if (field === 'repayments' || field === 'otherMovement') return stored.replace(/^-/, '');
-  return stored;
+  const cents = exactCents(stored);
+  if (cents === null) return stored;
+  if (isPayableKind(kind)) return randFigure(-cents);
+  if (field === 'repayments' || field === 'otherMovement') return randFigure(cents < 0n ? -cents : cents);
+  return randFigure(cents);
 }
 
 export type LedgerBucket = 'advances' | 'repayments' | 'interest';
@@ -103,4 +108,26 @@ export function classifyLedgerLine(description: string, reference: string, date:
   if (advance && repayment) return ['advances', 'repayments'];
   if (interest) return ['interest'];
   return [increases ? 'advances' : 'repayments'];
+}
+
+/**
+ * The item after an edit, with its movement suggestion kept honest: a
+ * suggested line whose figure no longer equals the suggestion leaves it,
+ * a nil line no longer "0" leaves it, any such change empties the
+ * confirmation, and a suggestion with nothing left is removed.
+ */
+export function keepSuggestionHonest(item: BalanceItem): BalanceItem {
+  const s = item.movementSuggestion;
+  if (!s) return item;
+  const fields: MovementSuggestion['fields'] = {};
+  for (const key of ['advances', 'repayments', 'interest'] as const) {
+    const f = s.fields[key];
+    if (f !== undefined && item[key] === f.amount) fields[key] = f;
+  }
+  const setToNil = s.setToNil.filter((k) => item[k] === '0');
+  const changed = Object.keys(fields).length !== Object.keys(s.fields).length || setToNil.length !== s.setToNil.length;
+  if (!changed) return item;
+  const { movementSuggestion: _old, ...rest } = item;
+  if (Object.keys(fields).length === 0 && s.questions.length === 0 && setToNil.length === 0) return rest;
+  return { ...rest, movementSuggestion: { ...s, fields, setToNil, confirmedBy: '', confirmedAt: '' } };
 }
