@@ -2,6 +2,7 @@
 // external support after reconciling items, how a typed amount is stored
 // under the trial-balance sign, and the bucket of a ledger line.
 
+import { groupDigits } from '@ledvik/ui-shared/decimal';
 import { interestWords } from '@ledvik/ui-shared/loan-model';
 
 import { centsText, randFigure } from '../../paper/amounts';
@@ -130,4 +131,12 @@ export function keepSuggestionHonest(item: BalanceItem): BalanceItem {
   const { movementSuggestion: _old, ...rest } = item;
   if (Object.keys(fields).length === 0 && s.questions.length === 0 && setToNil.length === 0) return rest;
   return { ...rest, movementSuggestion: { ...s, fields, setToNil, confirmedBy: '', confirmedAt: '' } };
+}
+
+/** A rand amount as the balance pages show it: "R1,250.00", "(R1,250.00)"; null is "Unknown". */
+export function randAmount(cents: bigint | null): string {
+  if (cents === null) return 'Unknown';
+  const size = cents < 0n ? -cents : cents;
+  const body = `R${groupDigits((size / 100n).toString(), ',')}.${(size % 100n).toString().padStart(2, '0')}`;
+  return cents < 0n ? `(${body})` : body;
 }
