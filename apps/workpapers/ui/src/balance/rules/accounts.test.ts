@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 
-import { accountNote, materialAccounts, paperRangeKind, reconciliationRows } from './accounts';
+import { accountNote, ledgerColumns, materialAccounts, paperRangeKind, reconciliationRows, type ReconciliationRow } from './accounts';
 import type { BalancePaper } from './document';
 import { item, line, readyPaper, source } from './balanceFixture.test-support';
-import { buildMusRequest, recordSelection, recordStatisticalSelection } from './selection';
+import { addItem, buildMusRequest, listEachTickedAccount, recordSelection, recordStatisticalSelection, removeItem } from './selection';
 import { currentSelection } from './working';
 
 describe('account ranges', () => {
@@ -125,5 +125,50 @@ describe('the statistical selection', () => {
     for (const drawn of [['b'], [], ['c', 'c'], ['z']]) {
       expect(recordStatisticalSelection(p, ['b'], 'MUS', { selection: { selectedUnitIds: drawn } })).toEqual({ ok: false, message: 'Sampling result does not belong to the residual population.' });
     }
+  });
+});
+
+describe('the cleaned ledger beside the reconciliation', () => {
+  const row = (tb: string | null, prior: string | null, code = '7100/201'): ReconciliationRow => ({
+    code, name: '', tb, prior, listed: null, difference: null, movement: null, listedText: '', itemDifferenceText: '',
+  });
+  const gl = (accounts: [string, string][]) => ({ notice: '', source: 'cleaned-gl', accounts: accounts.map(([accountCode, ledgerMoved]) => ({ accountCode, ledgerMoved })) });
+  it.each([
+    ['a ledger not read', row('300', null), { notice: 'No ledger.', source: 'missing', accounts: [] }, ['Unknown', 'Not read', null, null]],
+    ['a moved figure that ties', row('300', '100'), gl([['7100 201', '200']]), ['100', '200', '300', '0']],
+    ['no postings and no movement', row('100', '100'), gl([]), ['100', 'No postings — no movement', '100', '0']],
+    ['no postings but a movement', row('300', '100'), gl([]), ['100', 'Missing from ledger', '100', '200']],
+    ['a blank comparative read as nil', row('200', null), gl([['71-00/201', '200']]), ['Opening blank on the trial balance — read as nil', '200', '200', '0']],
+    ['an unknown closing', row(null, '100'), gl([]), ['100', 'No postings in the cleaned ledger', null, null]],
+  ] as const)('%s', (_name, r, ledger, [priorText, movementText, expected, difference]) => {
+    expect(ledgerColumns(r, ledger)).toEqual({ priorText, movementText, expected, ledgerDifference: difference });
+  });
+});
+
+describe('listing actions', () => {
+  it('adds an item on the first account, its opening from an exact comparative only while it is the account’s first item', () => {
+    const empty = { ...readyPaper(), items: [] };
+    const first = addItem(empty, 'n1')!;
+    expect([first.items[0]!.accountCode, first.items[0]!.opening]).toEqual(['7100/201', '100']);
+    expect(addItem(first, 'n2')!.items[1]!.opening).toBe('');
+    expect(addItem({ ...empty, accounts: [] }, 'n3')).toBeNull();
+    expect(addItem({ ...readyPaper('prepayments'), items: [] }, 'n4')!.items[0]).toMatchObject({ interest: '0', fees: '0' });
+  });
+
+  it('lists each ticked account with an exact closing as an item', () => {
+    const p = { ...readyPaper(), source: source([line('7100/201', '300', '100', 'Sub A'), line('7100/202', '1.005', '', 'Sub B')]), accounts: ['7100/201', '7100/202'], items: [] };
+    let n = 0;
+    const listed = listEachTickedAccount(p, () => `id-${++n}`);
+    expect(listed.items.map((i) => [i.id, i.accountCode, i.counterparty, i.closing, i.opening])).toEqual([['id-1', '7100/201', 'Sub A', '300', '100']]);
+  });
+
+  it('removing an item archives the paper first and makes a full selection stale', () => {
+    const chosen = recordSelection(readyPaper(), 'full', [], 'All', '', 't1');
+    const p = chosen.ok ? chosen.paper : readyPaper();
+    const removed = removeItem({ ...p, items: p.items.map((i) => (i.id === 'b' ? { ...i, counterparty: '  ' } : i)) }, 'b', 't2');
+    expect(removed.items.map((i) => i.id)).toEqual(['a', 'c']);
+    expect(removed.history.map((h) => [h.at, h.reason, h.paper.items.length])).toEqual([['t2', 'Item without a name removed', 3]]);
+    expect(currentSelection(removed)).toBeNull();
+    expect(removeItem(p, 'a', 't3').history[0]!.reason).toBe('Item Party a removed');
   });
 });

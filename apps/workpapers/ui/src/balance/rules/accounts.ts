@@ -85,3 +85,42 @@ export function reconciliationRows(p: Pick<BalancePaper, 'accounts' | 'items' | 
     };
   });
 }
+
+// ---- The cleaned ledger beside the reconciliation -----------------------------------
+
+/** The engagement ledger's movements of the selected accounts, or a failure kept as a notice with source "missing". */
+export interface LedgerReconciliation {
+  notice: string;
+  source: string;
+  accounts: readonly { accountCode: string; ledgerMoved: string }[];
+}
+
+export interface LedgerColumns {
+  priorText: string;
+  movementText: string;
+  expected: string | null;
+  ledgerDifference: string | null;
+}
+
+/** Codes compare without "/", "-" and white space, in lower case; a code left empty compares as its trimmed upper-case form. */
+const ledgerCodeKey = (code: string): string => {
+  const key = code.replace(/[/\-\s]/g, '').toLowerCase();
+  return key === '' ? code.trim().toUpperCase() : key;
+};
+
+export function ledgerColumns(row: ReconciliationRow, ledger: LedgerReconciliation | null): LedgerColumns {
+  const fromLedger = ledger?.source === 'cleaned-gl';
+  const figure = fromLedger ? (ledger.accounts.find((a) => ledgerCodeKey(a.accountCode) === ledgerCodeKey(row.code))?.ledgerMoved ?? null) : null;
+  if (figure === null && !fromLedger) return { priorText: row.prior ?? 'Unknown', movementText: 'Not read', expected: null, ledgerDifference: null };
+  const priorText = row.prior ?? 'Opening blank on the trial balance — read as nil';
+  const closing = exactCents(row.tb);
+  const opening = row.prior === null ? 0n : exactCents(row.prior);
+  const moved = figure === null ? 0n : exactCents(figure);
+  if (closing === null || opening === null || moved === null) {
+    return { priorText, movementText: figure ?? 'No postings in the cleaned ledger', expected: null, ledgerDifference: null };
+  }
+  const expected = opening + moved;
+  const difference = closing - expected;
+  const movementText = figure ?? (difference === 0n ? 'No postings — no movement' : 'Missing from ledger');
+  return { priorText, movementText, expected: centsText(expected), ledgerDifference: centsText(difference) };
+}

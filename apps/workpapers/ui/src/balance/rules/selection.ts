@@ -1,11 +1,61 @@
-// Recording a selection inside a balance paper: all listed items, a
+// The listing of a balance paper and the selection inside it: adding,
+// starting and removing items, then recording all listed items, a
 // targeted choice, or directed items plus a monetary-unit sample of the
 // rest drawn by the native sampling command.
 
 import { centsText } from '../../paper/amounts';
-import { exactCents } from '../../trade/rules/trialBalanceLines';
-import type { BalancePaper, SelectionMethod, SelectionRecord } from './document';
+import { exactCents, isExactCent } from '../../trade/rules/trialBalanceLines';
+import { newBalanceItem, type BalancePaper, type SelectionMethod, type SelectionRecord } from './document';
 import { archiveToHistory, paperContextBasis, readinessIssues } from './working';
+
+// ---- Listing actions ----------------------------------------------------------------
+
+export const listedFromTrialBalance = 'One item per ticked account was started from the trial balance. Check each name and fill in its movements.';
+export const itemRemovedText = 'Item removed. A snapshot of it stays in the retained history.';
+
+const exactComparative = (p: Pick<BalancePaper, 'source'>, code: string): string | null => {
+  const prior = p.source?.lines.find((l) => l.accountCode === code)?.prior;
+  return prior !== undefined && isExactCent(prior) ? prior : null;
+};
+
+/** A new item on the first selected account, its opening taken from an exact comparative when no other item uses the account; null without a selected account. */
+export function addItem(p: BalancePaper, id: string): BalancePaper | null {
+  const code = p.accounts[0];
+  if (code === undefined) return null;
+  const item = newBalanceItem(id, code, p.kind);
+  const comparative = exactComparative(p, code);
+  if (comparative !== null && !p.items.some((i) => i.accountCode === code)) item.opening = comparative;
+  return { ...p, items: [...p.items, item] };
+}
+
+/** One item per selected account whose closing is an exact cent, named and valued from its trial-balance line. */
+export function listEachTickedAccount(p: BalancePaper, newId: () => string): BalancePaper {
+  const items = p.accounts.flatMap((code) => {
+    const line = p.source?.lines.find((l) => l.accountCode === code);
+    if (!line || !isExactCent(line.current)) return [];
+    const item = newBalanceItem(newId(), code, p.kind);
+    item.counterparty = line.accountName;
+    item.closing = line.current;
+    item.opening = exactComparative(p, code) ?? '';
+    return [item];
+  });
+  return { ...p, items: [...p.items, ...items] };
+}
+
+/** The question asked before an item is removed. */
+export const removeQuestion = (name: string): string =>
+  `Remove ${name}? A snapshot of the paper as it stands stays in the retained history, and a selection that used this item must be recorded again.`;
+
+/** The paper without the item, the paper as it stood archived first. */
+export function removeItem(p: BalancePaper, id: string, at?: string): BalancePaper {
+  const item = p.items.find((i) => i.id === id);
+  if (!item) return p;
+  const name = item.counterparty.trim() === '' ? 'without a name' : item.counterparty.trim();
+  const archived = archiveToHistory(p, `Item ${name} removed`, at);
+  return { ...archived, items: archived.items.filter((i) => i.id !== id) };
+}
+
+// ---- Selection ----------------------------------------------------------------------
 
 export type Recorded = { ok: true; paper: BalancePaper } | { ok: false; message: string };
 
