@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { item } from './balanceFixture.test-support';
-import { classifyLedgerLine, keepSuggestionHonest, normaliseTypedAmount, rollForwardFigures, shownRollForward, storedRollForward } from './items';
+import { classifyLedgerLine, keepSuggestionHonest, normaliseTypedAmount, rollForwardFigures, shownRollForward, storedRollForward, suggestMovementsFromLedger } from './items';
 
 describe('the bucket of a ledger line', () => {
   it.each([
@@ -89,5 +89,47 @@ describe('keeping a suggestion honest', () => {
 
   it('a nil line no longer zero leaves the suggestion', () => {
     expect(keepSuggestionHonest({ ...suggested, fees: '5' }).movementSuggestion?.setToNil).toEqual([]);
+  });
+});
+
+describe('movements suggested from the ledger', () => {
+  const ledger = (rows: string[][]) => ({
+    label: 'the cleaned general ledger', origin: 'engagement-gl' as const, fileName: 'gl.json', rawText: '', fingerprint: 'a', bytes: [],
+    grid: { sheetName: 'GL', rows: [['Date', 'Account', 'Description', 'Reference', 'Debit', 'Credit'], ...rows] },
+  });
+  const gl = ledger([
+    ['2024-04-01', '7100/201', 'Loan advance', 'J1', '10000.00', ''],
+    ['2024-09-30', '7100/201', 'Repayment received', 'J2', '', '2500.00'],
+    ['2025-02-28', '7100/201', 'Interest and capital repayment', 'J3', '', '900.00'],
+    ['2024-05-01', '7200/100', 'Other account', 'J4', '5.00', ''],
+  ]);
+
+  it('fills the blank lines, blocks the ones a line cannot tell apart and asks about it', () => {
+    const s = suggestMovementsFromLedger(item('a', '7100/201', ''), gl, '7100/201', 'loans-to-group');
+    expect(s?.patch).toEqual({ advances: '10000', fees: '0', otherMovement: '0' });
+    expect(s?.suggestion.fields.advances?.lines).toEqual([{ date: '2024-04-01', reference: 'J1', description: 'Loan advance', amount: '10000' }]);
+    expect(s?.suggestion.setToNil).toEqual(['fees', 'otherMovement']);
+    expect(s?.suggestion.questions).toEqual(['28/02/2025 Interest and capital repayment, (R900.00), could be interest or repayments. Interest and Repayments were left blank.']);
+    expect(s?.notice).toBe(
+      'Blank movement lines were filled from the general ledger. Advances R10,000.00. Set to R0.00 because the general ledger has no movement on that line: Fees, Other movement. Interest wording stays in Interest, not in principal. ' +
+        '28/02/2025 Interest and capital repayment, (R900.00), could be interest or repayments. Interest and Repayments were left blank. These figures are a suggestion until you confirm them.',
+    );
+  });
+
+  it('leaves typed lines alone and gives nothing for an unreadable ledger', () => {
+    const typed = item('a', '7100/201', '', { advances: '1', repayments: '2', interest: '3', fees: '4', otherMovement: '5' });
+    const s = suggestMovementsFromLedger(typed, gl, '7100/201', 'loans-to-group');
+    expect(s?.patch).toEqual({});
+    const noAmounts = { ...gl, grid: { sheetName: 'GL', rows: [['Date', 'Account', 'Description'], ['2024-04-01', '7100/201', 'Loan advance']] } };
+    expect(suggestMovementsFromLedger(item('a', '7100/201', ''), noAmounts, '7100/201', 'loans-to-group')).toBeNull();
+    const noAccounts = { ...gl, grid: { sheetName: 'GL', rows: gl.grid.rows.map((r) => r.filter((_, n) => n !== 1)) } };
+    expect(suggestMovementsFromLedger(item('a', '7100/201', ''), noAccounts, '7100/201', 'loans-to-group')).toBeNull();
+    expect(suggestMovementsFromLedger(item('a', '7100/201', ''), null, '7100/201', 'loans-to-group')).toBeNull();
+  });
+
+  it('reads a drawdown repaid as blocking advances and repayments', () => {
+    const s = suggestMovementsFromLedger(item('a', '7100/201', ''), ledger([['2024-04-01', '7100/201', 'Drawdown repaid', 'J9', '', '100.00']]), '7100/201', 'loans-to-group');
+    expect(Object.keys(s?.patch ?? {})).toEqual(['interest', 'fees', 'otherMovement']);
+    expect(s?.suggestion.questions[0]).toContain('could be advances or repayments. Advances and Repayments were left blank.');
   });
 });

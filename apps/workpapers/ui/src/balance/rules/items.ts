@@ -3,11 +3,11 @@
 // under the trial-balance sign, and the bucket of a ledger line.
 
 import { groupDigits } from '@ledvik/ui-shared/decimal';
-import { interestWords } from '@ledvik/ui-shared/loan-model';
+import { interestWords, normaliseHeading, parseCellDate, parseRandAmount, proposeMappings } from '@ledvik/ui-shared/loan-model';
 
 import { centsText, randFigure } from '../../paper/amounts';
 import { exactCents } from '../../trade/rules/trialBalanceLines';
-import { isPayableKind, type BalanceItem, type BalanceKind, type MovementSuggestion } from './document';
+import { isPayableKind, type BalanceItem, type BalanceKind, type MovementSuggestion, type NilField, type PaperLedger, type SuggestionLine } from './document';
 
 export interface RollForwardFigures {
   movementClosing: string | null;
@@ -139,4 +139,125 @@ export function randAmount(cents: bigint | null): string {
   const size = cents < 0n ? -cents : cents;
   const body = `R${groupDigits((size / 100n).toString(), ',')}.${(size % 100n).toString().padStart(2, '0')}`;
   return cents < 0n ? `(${body})` : body;
+}
+
+// ---- The ledger behind an item's movements ------------------------------------------
+
+export interface AccountLedgerLine {
+  date: string;
+  description: string;
+  reference: string;
+  cents: bigint;
+  increases: boolean;
+}
+
+/** The heading row and the rows of one account of a paper ledger grid, by its "Account" column; null without one. */
+export function accountLinesOnly(grid: { sheetName: string; rows: string[][] }, code: string): { sheetName: string; rows: string[][] } | null {
+  const [heading, ...rows] = grid.rows;
+  const column = heading?.findIndex((cell) => normaliseHeading(cell) === 'account') ?? -1;
+  if (heading === undefined || column < 0) return null;
+  return { sheetName: grid.sheetName, rows: [heading, ...rows.filter((r) => (r[column] ?? '').trim() === code.trim())] };
+}
+
+const cellCents = (cell: string | undefined): bigint | null => {
+  if (cell === undefined || cell.trim() === '') return null;
+  try {
+    return parseRandAmount(cell);
+  } catch {
+    return null;
+  }
+};
+
+/** The dated, signed lines of one account in the paper's ledger; null when the ledger cannot be read as dated amounts. */
+export function accountLedgerLines(ledger: PaperLedger | null | undefined, code: string, kind: BalanceKind): AccountLedgerLine[] | null {
+  if (!ledger) return null;
+  const grid = accountLinesOnly(ledger.grid, code);
+  if (grid === null) return null;
+  const payable = isPayableKind(kind);
+  const proposal = proposeMappings(grid, payable ? 'payable' : 'receivable');
+  const only = proposal.mappings.length === 1 ? proposal.mappings[0]! : null;
+  const plainDebitCredit = only !== null && only.amountInterpretation === 'debit-credit' && (only.currency === null || only.currency === 'ZAR');
+  if (proposal.mappings.length === 0 || (proposal.ambiguous && !plainDebitCredit)) return null;
+  const m = proposal.mappings[proposal.recommendedIndex ?? 0]!;
+  const cell = (row: string[], column: number | null) => (column === null ? '' : (row[column] ?? ''));
+  const lines: AccountLedgerLine[] = [];
+  for (const row of grid.rows.slice(m.headerRowIndex + 1)) {
+    const date = parseCellDate(cell(row, m.dateColumn));
+    if (date === null) continue;
+    let cents: bigint | null;
+    if (m.amountInterpretation === 'debit-credit') {
+      const debit = cellCents(cell(row, m.debitColumn));
+      const credit = cellCents(cell(row, m.creditColumn));
+      cents = debit === null && credit === null ? null : (debit ?? 0n) - (credit ?? 0n);
+    } else {
+      const amount = cellCents(cell(row, m.amountColumn));
+      cents = amount === null ? null : m.amountInterpretation === 'positive-is-debit' ? amount : -amount;
+    }
+    if (cents === null || cents === 0n) continue;
+    lines.push({ date, description: cell(row, m.descriptionColumn), reference: cell(row, m.referenceColumn), cents, increases: payable ? cents < 0n : cents > 0n });
+  }
+  return lines;
+}
+
+const bucketLabels: Readonly<Record<LedgerBucket, string>> = { advances: 'Advances', repayments: 'Repayments', interest: 'Interest' };
+const listWords = (words: string[], last: string): string =>
+  words.length <= 2 ? words.join(` ${last} `) : `${words.slice(0, -1).join(', ')}, ${words.at(-1)!}`;
+const slashDate = (iso: string): string => `${iso.slice(8, 10)}/${iso.slice(5, 7)}/${iso.slice(0, 4)}`;
+
+export interface SuggestedMovements {
+  patch: Partial<Pick<BalanceItem, 'advances' | 'repayments' | 'interest' | 'fees' | 'otherMovement'>>;
+  suggestion: MovementSuggestion;
+  notice: string;
+}
+
+/** The blank movement lines of an item filled from its account's ledger lines, as a suggestion to confirm; null when there is nothing to suggest. */
+export function suggestMovementsFromLedger(item: BalanceItem, ledger: PaperLedger | null | undefined, code: string, kind: BalanceKind): SuggestedMovements | null {
+  const lines = accountLedgerLines(ledger, code, kind);
+  if (lines === null) return null;
+  const totals: Record<LedgerBucket, bigint> = { advances: 0n, repayments: 0n, interest: 0n };
+  const kept: Record<LedgerBucket, SuggestionLine[]> = { advances: [], repayments: [], interest: [] };
+  const blocked = new Set<LedgerBucket>();
+  const questions: string[] = [];
+  for (const l of lines) {
+    const buckets = classifyLedgerLine(l.description, l.reference, l.date, l.increases);
+    if (buckets.length === 1) {
+      totals[buckets[0]!] += l.cents;
+      kept[buckets[0]!].push({ date: l.date, reference: l.reference, description: l.description, amount: centsText(l.cents) });
+      continue;
+    }
+    buckets.forEach((b) => blocked.add(b));
+    const name = l.description.trim() || l.reference.trim() || 'This line';
+    const labels = buckets.map((b) => bucketLabels[b]);
+    questions.push(
+      `${slashDate(l.date)} ${name}, ${randAmount(l.cents)}, could be ${listWords(buckets, 'or')}. ${listWords(labels, 'and')} ${labels.length === 1 ? 'was' : 'were'} left blank.`,
+    );
+  }
+  const patch: SuggestedMovements['patch'] = {};
+  const fields: MovementSuggestion['fields'] = {};
+  const filled: string[] = [];
+  const zeroed: string[] = [];
+  for (const b of ['advances', 'repayments', 'interest'] as const) {
+    if (item[b] !== '' || blocked.has(b)) continue;
+    const amount = centsText(totals[b]);
+    patch[b] = amount;
+    fields[b] = { amount, lines: kept[b] };
+    if (totals[b] === 0n) zeroed.push(bucketLabels[b]);
+    else filled.push(`${bucketLabels[b]} ${randAmount(b === 'repayments' && totals[b] < 0n ? -totals[b] : totals[b])}`);
+  }
+  const setToNil: NilField[] = [];
+  for (const [f, label] of [['fees', 'Fees'], ['otherMovement', 'Other movement']] as const) {
+    if (item[f] !== '') continue;
+    patch[f] = '0';
+    setToNil.push(f);
+    zeroed.push(label);
+  }
+  if (filled.length === 0 && zeroed.length === 0 && questions.length === 0) return null;
+  const parts: string[] = [];
+  const any = filled.length > 0 || zeroed.length > 0;
+  if (any) parts.push('Blank movement lines were filled from the general ledger.');
+  if (filled.length > 0) parts.push(`${filled.join(', ')}.`);
+  if (zeroed.length > 0) parts.push(`Set to R0.00 because the general ledger has no movement on that line: ${zeroed.join(', ')}.`);
+  if (any) parts.push('Interest wording stays in Interest, not in principal.');
+  parts.push(...questions, 'These figures are a suggestion until you confirm them.');
+  return { patch, suggestion: { fields, setToNil, questions, confirmedBy: '', confirmedAt: '' }, notice: parts.join(' ') };
 }

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import type { BalanceItem, BalancePaper } from './document';
 import { item, line, readyPaper, source } from './balanceFixture.test-support';
-import { allocatePrepaymentService, chooseMethodDetail, currentPortion, horizonOf, prepaymentJourney } from './prepayment';
+import { allocatePrepaymentService, chooseMethodDetail, currentPortion, horizonOf, prepaymentJourney, prepaymentLedgerTotals } from './prepayment';
 
 const yearEnd = '2025-02-28';
 const daily = (cost: string, extra: Partial<BalanceItem> = {}): BalanceItem =>
@@ -129,5 +129,20 @@ describe('the prepayment journey', () => {
     const j = prepaymentJourney(paper(), i, null);
     expect(j.state === 'ready' && j.lines.at(-1)).toMatchObject({ amount: '0', mark: 'Agrees' });
     expect(j.state === 'ready' && j.lines.find((l) => l.label === 'Current portion')).toMatchObject({ detail: 'Nothing remains, so there is no current or non-current portion.', mark: 'Agrees' });
+  });
+});
+
+describe('the ledger totals of a prepaid account', () => {
+  it('keeps interest wording out of the additions and reductions', () => {
+    const rows = [
+      ['Date', 'Account', 'Description', 'Reference', 'Debit', 'Credit'],
+      ['2024-07-01', '8100', 'Annual licence', 'INV-1', '12000.00', ''],
+      ['2025-02-28', '8100', 'Release to expense', 'J7', '', '7989.04'],
+      ['2025-02-28', '8100', 'Interest on deposit', 'J8', '15.00', ''],
+      ['2025-02-28', '8200', 'Elsewhere', 'J9', '1.00', ''],
+    ];
+    const p: BalancePaper = { ...readyPaper('prepayments'), ledger: { label: 'the cleaned general ledger', origin: 'engagement-gl', fileName: 'gl', rawText: '', fingerprint: 'a', bytes: [], grid: { sheetName: 'GL', rows } } };
+    expect(prepaymentLedgerTotals(p, daily('12000'))).toEqual({ advances: '12000', repayments: '-7989.04', interest: '15' });
+    expect(prepaymentLedgerTotals({ ...p, ledger: null }, daily('12000'))).toBeNull();
   });
 });

@@ -3,11 +3,12 @@
 // journey from the trial balance to the remaining benefit.
 
 import { calendarDay, isoOf } from '@ledvik/ui-shared/dates';
+import { interestWords } from '@ledvik/ui-shared/loan-model';
 
 import { exactCents } from '../../trade/rules/trialBalanceLines';
 import { centsText } from '../../paper/amounts';
 import type { BalanceItem, BalancePaper } from './document';
-import { randAmount } from './items';
+import { accountLedgerLines, randAmount } from './items';
 
 /** Whole days since 1970-01-01 (UTC) of a real date; null otherwise. */
 export function dayNumber(iso: string): number | null {
@@ -235,4 +236,17 @@ function expiryLine(item: BalanceItem, last: number | null, yearEnd: number, rem
   return remaining === 0n
     ? journeyLine('Expiry', `Nothing remains at the year end. The service period runs to ${end}.${note}`, 0n, late ? 'Check' : 'Agrees')
     : journeyLine('Expiry', `The service runs to ${end}, after the year end. Confirm the benefit is still there.${note}`, remaining, late ? 'Difference' : 'Check');
+}
+
+/** The account's ledger lines summed by the simple rule: interest wording to interest, increases to advances, the rest to repayments; null when the ledger cannot be read. */
+export function prepaymentLedgerTotals(p: BalancePaper, item: BalanceItem): LedgerTotals | null {
+  const lines = accountLedgerLines(p.ledger, item.accountCode, 'prepayments');
+  if (lines === null) return null;
+  const sums = { advances: 0n, repayments: 0n, interest: 0n };
+  for (const l of lines) {
+    if (interestWords(l.description, l.reference, l.date).length > 0) sums.interest += l.cents;
+    else if (l.increases) sums.advances += l.cents;
+    else sums.repayments += l.cents;
+  }
+  return { advances: centsText(sums.advances), repayments: centsText(sums.repayments), interest: centsText(sums.interest) };
 }
