@@ -3,6 +3,7 @@
 // under the trial-balance sign, and the bucket of a ledger line.
 
 import { groupDigits } from '@ledvik/ui-shared/decimal';
+import { dateText } from '@ledvik/ui-shared/display';
 import { interestWords, normaliseHeading, parseCellDate, parseRandAmount, proposeMappings } from '@ledvik/ui-shared/loan-model';
 
 import { centsText, randFigure } from '../../paper/amounts';
@@ -202,7 +203,6 @@ export function accountLedgerLines(ledger: PaperLedger | null | undefined, code:
 const bucketLabels: Readonly<Record<LedgerBucket, string>> = { advances: 'Advances', repayments: 'Repayments', interest: 'Interest' };
 const listWords = (words: string[], last: string): string =>
   words.length <= 2 ? words.join(` ${last} `) : `${words.slice(0, -1).join(', ')}, ${words.at(-1)!}`;
-const slashDate = (iso: string): string => `${iso.slice(8, 10)}/${iso.slice(5, 7)}/${iso.slice(0, 4)}`;
 
 export interface SuggestedMovements {
   patch: Partial<Pick<BalanceItem, 'advances' | 'repayments' | 'interest' | 'fees' | 'otherMovement'>>;
@@ -229,7 +229,7 @@ export function suggestMovementsFromLedger(item: BalanceItem, ledger: PaperLedge
     const name = l.description.trim() || l.reference.trim() || 'This line';
     const labels = buckets.map((b) => bucketLabels[b]);
     questions.push(
-      `${slashDate(l.date)} ${name}, ${randAmount(l.cents)}, could be ${listWords(buckets, 'or')}. ${listWords(labels, 'and')} ${labels.length === 1 ? 'was' : 'were'} left blank.`,
+      `${dateText(l.date)} ${name}, ${randAmount(l.cents)}, could be ${listWords(buckets, 'or')}. ${listWords(labels, 'and')} ${labels.length === 1 ? 'was' : 'were'} left blank.`,
     );
   }
   const patch: SuggestedMovements['patch'] = {};

@@ -3,6 +3,7 @@
 // journey from the trial balance to the remaining benefit.
 
 import { calendarDay, isoOf } from '@ledvik/ui-shared/dates';
+import { dateText } from '@ledvik/ui-shared/display';
 import { interestWords } from '@ledvik/ui-shared/loan-model';
 
 import { exactCents } from '../../trade/rules/trialBalanceLines';
@@ -127,7 +128,6 @@ const journeyLine = (label: string, detail: string, amount: bigint | null, mark:
   label, detail, amount: amount === null ? null : centsText(amount), mark, tint: tints[mark],
 });
 const zeroMark = (c: bigint | null): JourneyMark => (c === null ? 'Check' : c === 0n ? 'Agrees' : 'Difference');
-const slashDate = (iso: string): string => `${iso.slice(8, 10)}/${iso.slice(5, 7)}/${iso.slice(0, 4)}`;
 const minus = (a: bigint | null, b: bigint | null): bigint | null => (a === null || b === null ? null : a - b);
 
 export const chooseMethodDetail = 'Choose how the service is used. Equal days across the period, or the dates the service is delivered. Nothing is assumed.';
@@ -179,7 +179,7 @@ export function prepaymentJourney(p: BalancePaper, item: BalanceItem, ledger: Le
     journeyLine(
       'Service period',
       first !== null && last !== null
-        ? `${slashDate(item.serviceStart)} to ${slashDate(item.serviceEnd)}. ${daysBetween(first, last)} days. First and last day included.`
+        ? `${dateText(item.serviceStart)} to ${dateText(item.serviceEnd)}. ${daysBetween(first, last)} days. First and last day included.`
         : 'Needs the first and last service day. Both days are included.',
       null,
       'Check',
@@ -209,14 +209,14 @@ export function prepaymentJourney(p: BalancePaper, item: BalanceItem, ledger: Le
   const edge = dayNumber(horizon);
   let currentDetail =
     'Used from the day after the year end through ' +
-    `${slashDate(horizon)}, or to the end of the service if that is sooner. The other portion is what is left, so the two add back to the remaining benefit.`;
+    `${dateText(horizon)}, or to the end of the service if that is sooner. The other portion is what is left, so the two add back to the remaining benefit.`;
   if (remaining === 0n) currentDetail = 'Nothing remains, so there is no current or non-current portion.';
   else if (last !== null && edge !== null && last > end && last <= edge && current === remaining) {
-    currentDetail = `The service ends on ${slashDate(item.serviceEnd)}, within twelve months after the year end, so the whole remaining benefit is current.`;
+    currentDetail = `The service ends on ${dateText(item.serviceEnd)}, within twelve months after the year end, so the whole remaining benefit is current.`;
   }
   const portionMark: JourneyMark = remaining === 0n ? 'Agrees' : 'Check';
   lines.push(journeyLine('Current portion', currentDetail, current, portionMark));
-  lines.push(journeyLine('Non-current portion', `Used after ${slashDate(horizon)}.`, nonCurrent, portionMark));
+  lines.push(journeyLine('Non-current portion', `Used after ${dateText(horizon)}.`, nonCurrent, portionMark));
   const addBack = current + nonCurrent - remaining;
   lines.push(journeyLine('Current plus non-current less remaining', 'The two portions add back to the remaining benefit.', addBack, addBack === 0n ? 'Agrees' : 'Difference'));
   lines.push(expiryLine(item, last, end, remaining));
@@ -227,7 +227,7 @@ function expiryLine(item: BalanceItem, last: number | null, yearEnd: number, rem
   if (last === null) return journeyLine('Expiry', 'Needs the last service day before expiry can be checked.', null, 'Check');
   const late = (item.prepayment?.allocations ?? []).some((d) => d.date > item.serviceEnd && dayNumber(d.date) !== null);
   const note = late ? ' A delivery is dated after the last service day.' : '';
-  const end = slashDate(item.serviceEnd);
+  const end = dateText(item.serviceEnd);
   if (last <= yearEnd) {
     return remaining === 0n
       ? journeyLine('Expiry', `The service ended on ${end}, on or before the year end. The whole cost is released to expense.${note}`, 0n, late ? 'Check' : 'Agrees')
