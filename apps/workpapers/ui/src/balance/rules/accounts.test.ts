@@ -149,10 +149,19 @@ describe('listing actions', () => {
   it('adds an item on the first account, its opening from an exact comparative only while it is the account’s first item', () => {
     const empty = { ...readyPaper(), items: [] };
     const first = addItem(empty, 'n1')!;
-    expect([first.items[0]!.accountCode, first.items[0]!.opening]).toEqual(['7100/201', '100']);
-    expect(addItem(first, 'n2')!.items[1]!.opening).toBe('');
+    expect([first.paper.items[0]!.accountCode, first.paper.items[0]!.opening, first.notice]).toEqual(['7100/201', '100', '']);
+    expect(addItem(first.paper, 'n2')!.paper.items[1]!.opening).toBe('');
     expect(addItem({ ...empty, accounts: [] }, 'n3')).toBeNull();
-    expect(addItem({ ...readyPaper('prepayments'), items: [] }, 'n4')!.items[0]).toMatchObject({ interest: '0', fees: '0' });
+    expect(addItem({ ...readyPaper('prepayments'), items: [] }, 'n4')!.paper.items[0]).toMatchObject({ interest: '0', fees: '0' });
+  });
+
+  it('suggests the first item’s movements from the paper’s ledger', () => {
+    const rows = [['Date', 'Account', 'Description', 'Reference', 'Debit', 'Credit'], ['2024-04-01', '7100/201', 'Loan advance', 'J1', '200.00', '']];
+    const p = { ...readyPaper(), items: [], ledger: { label: 'the cleaned general ledger', origin: 'engagement-gl' as const, fileName: 'gl', rawText: '', fingerprint: 'a', bytes: [], grid: { sheetName: 'GL', rows } } };
+    const added = addItem(p, 'n1')!;
+    expect(added.paper.items[0]).toMatchObject({ opening: '100', advances: '200', repayments: '0', interest: '0', fees: '0', otherMovement: '0' });
+    expect(added.paper.items[0]!.movementSuggestion?.confirmedBy).toBe('');
+    expect(added.notice).toMatch(/^Blank movement lines were filled from the general ledger\. Advances R200\.00\./);
   });
 
   it('lists each ticked account with an exact closing as an item', () => {

@@ -6,6 +6,7 @@
 import { centsText } from '../../paper/amounts';
 import { exactCents, isExactCent } from '../../trade/rules/trialBalanceLines';
 import { newBalanceItem, type BalancePaper, type SelectionMethod, type SelectionRecord } from './document';
+import { suggestMovementsFromLedger } from './items';
 import { archiveToHistory, paperContextBasis, readinessIssues } from './working';
 
 // ---- Listing actions ----------------------------------------------------------------
@@ -18,14 +19,25 @@ const exactComparative = (p: Pick<BalancePaper, 'source'>, code: string): string
   return prior !== undefined && isExactCent(prior) ? prior : null;
 };
 
-/** A new item on the first selected account, its opening taken from an exact comparative when no other item uses the account; null without a selected account. */
-export function addItem(p: BalancePaper, id: string): BalancePaper | null {
+/**
+ * A new item on the first selected account; null without one. When no other
+ * item uses the account, its opening is the account's exact comparative and,
+ * with a ledger on the paper, its blank movements are suggested from it.
+ */
+export function addItem(p: BalancePaper, id: string): { paper: BalancePaper; notice: string } | null {
   const code = p.accounts[0];
   if (code === undefined) return null;
-  const item = newBalanceItem(id, code, p.kind);
-  const comparative = exactComparative(p, code);
-  if (comparative !== null && !p.items.some((i) => i.accountCode === code)) item.opening = comparative;
-  return { ...p, items: [...p.items, item] };
+  let item = newBalanceItem(id, code, p.kind);
+  let notice = '';
+  if (!p.items.some((i) => i.accountCode === code)) {
+    item.opening = exactComparative(p, code) ?? '';
+    const suggested = p.ledger ? suggestMovementsFromLedger(item, p.ledger, code, p.kind) : null;
+    if (suggested) {
+      item = { ...item, ...suggested.patch, movementSuggestion: suggested.suggestion };
+      notice = suggested.notice;
+    }
+  }
+  return { paper: { ...p, items: [...p.items, item] }, notice };
 }
 
 /** One item per selected account whose closing is an exact cent, named and valued from its trial-balance line. */

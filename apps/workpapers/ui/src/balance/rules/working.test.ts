@@ -4,8 +4,8 @@ import type { BalancePaper } from './document';
 import { clone, item, readyPaper } from './balanceFixture.test-support';
 import { recordSelection } from './selection';
 import {
-  archiveToHistory, balanceProcedures, canonicalJson, currentSelection, editionIssue, guardStaleness, itemSignoffBasis, readinessIssues,
-  reviewBasis, reviewPoints, selectionBasis, smeEditions, staleReason,
+  archiveToHistory, balanceProcedures, canonicalJson, chooseResponseStatus, currentSelection, editionIssue, editResponseText, guardStaleness, itemSignoffBasis,
+  itemSignoffText, readinessIssues, recordItemSignoff, recordReview, reviewBasis, reviewPoints, selectionBasis, smeEditions, staleReason,
 } from './working';
 
 const selected = (p: BalancePaper = readyPaper(), method: 'full' | 'targeted' = 'full', ids: string[] = []): BalancePaper => {
@@ -177,5 +177,31 @@ describe('review points', () => {
   it('asks for the selection when none is current, and lists no item then', () => {
     const points = reviewPoints(clone(readyPaper()));
     expect(points).toEqual(['Selection is missing or stale.', 'Document completeness work beyond the selected accounts.']);
+  });
+});
+
+describe('responses, sign-offs and the review', () => {
+  it('a chosen status rests on the selection and a text edit empties it; a sign-off reads current until an edit', () => {
+    const p = selected();
+    const r = chooseResponseStatus(p, { work: 'w', result: 'r', evidence: 'e', status: 'not-started', basis: '' }, 'completed');
+    expect(r.basis).toBe(selectionBasis(p));
+    expect(editResponseText(r, 'work', 'more').basis).toBe('');
+    const signed = recordItemSignoff(p, 'a');
+    expect(itemSignoffText(signed, signed.items[0]!)).toBe('Sign-off relates to current inputs.');
+    const edited = { ...signed, items: signed.items.map((i) => (i.id === 'a' ? { ...i, conclusion: 'changed' } : i)) };
+    expect(itemSignoffText(edited, edited.items[0]!)).toBe('Item sign-off missing or stale.');
+  });
+
+  it('records the review only without review points, archiving the paper first', () => {
+    const refused = recordReview({ ...selected(), reviewer: 'R', conclusion: 'C' });
+    expect(refused.ok).toBe(false);
+    const one = selected({ ...readyPaper(), items: [item('a', '7100/201', '300', { opening: '300', advances: '0', repayments: '0', interest: '0', fees: '0', otherMovement: '0', conclusion: 'Fair', signoff: 'T' })] });
+    const full = (q: BalancePaper) => ({ work: 'w', result: 'r', evidence: 'e', status: 'completed' as const, basis: selectionBasis(q) });
+    const answered = { ...one, reviewer: 'R', conclusion: 'C', completeness: full(one), items: one.items.map((i) => ({ ...i, responses: Object.fromEntries(balanceProcedures(one).map((x) => [x.id, full(one)])) })) };
+    const ready = recordItemSignoff(answered, 'a');
+    expect(reviewPoints(ready)).toEqual([]);
+    const done = recordReview(ready, 't9');
+    expect(done.ok && [done.paper.history.at(-1)!.reason, done.paper.reviewedBasis === reviewBasis(done.paper)]).toEqual(['Reviewer sign-off', true]);
+    expect(recordReview({ ...ready, reviewer: ' ' }).ok).toBe(false);
   });
 });

@@ -291,3 +291,33 @@ export function reviewPoints(p: BalancePaper): string[] {
   if (!responseDone(p.completeness, selBasis)) points.push('Document completeness work beyond the selected accounts.');
   return points;
 }
+
+// ---- Responses, sign-offs and the review --------------------------------------------
+
+/** A response with a status chosen: it rests on the current selection basis. */
+export const chooseResponseStatus = (p: BalancePaper, r: BalanceProcedureResponse, status: BalanceProcedureResponse['status']): BalanceProcedureResponse => ({
+  ...r, status, basis: selectionBasis(p),
+});
+
+/** A response with its work, result or evidence edited: its status no longer rests on anything. */
+export const editResponseText = (r: BalanceProcedureResponse, field: 'work' | 'result' | 'evidence', text: string): BalanceProcedureResponse => ({
+  ...r, [field]: text, basis: '',
+});
+
+/** The item signed off on the paper as it stands. */
+export const recordItemSignoff = (p: BalancePaper, id: string): BalancePaper => ({
+  ...p, items: p.items.map((i) => (i.id === id ? { ...i, signoffBasis: itemSignoffBasis(p, i) } : i)),
+});
+
+export const itemSignoffText = (p: BalancePaper, item: BalanceItem): string =>
+  item.signoffBasis !== '' && item.signoffBasis === itemSignoffBasis(p, item) ? 'Sign-off relates to current inputs.' : 'Item sign-off missing or stale.';
+
+export type Reviewed = { ok: true; paper: BalancePaper } | { ok: false; points: string[] };
+
+/** The review recorded: only without review points and with a reviewer and a conclusion; the paper before it is archived. */
+export function recordReview(p: BalancePaper, at: string = new Date().toISOString()): Reviewed {
+  const points = reviewPoints(p);
+  if (points.length > 0 || blank(p.reviewer) || blank(p.conclusion)) return { ok: false, points };
+  const archived = archiveToHistory(p, 'Reviewer sign-off', at);
+  return { ok: true, paper: { ...archived, reviewedBasis: reviewBasis(archived) } };
+}
