@@ -33,7 +33,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// An age analysis of `limit` bytes at most, within the reader's cell budget:
+// An age analysis of `limit` bytes at most (about 50 MiB), within the reader's cell budget:
 // one customer a row of ten cells, each row's buckets adding to its total,
 // and the printed grand total.
 std::string csv_text(std::size_t limit) {
@@ -41,9 +41,9 @@ std::string csv_text(std::size_t limit) {
       "Age analysis as at 31 March 2026\n"
       "Customer,Current,30 Days,60 Days,90 Days,120 Days,150 Days,180 Days,210 Days,Total\n";
   long long cents = 0;
-  for (int row = 1;; ++row) {
+  for (int row = 1; row <= 395'000; ++row) {  // about 3,950,000 cells
     const std::string line = "Customer " + std::to_string(1'000'000 + row) +
-                             " Trading and Supplies (Pty) Ltd,1000.00,200.00,30.00,4.00,0.50,0.25,0.10,0.05,1234.90\n";
+                             " Trading and Supplies (Pty) Ltd Johannesburg North Branch,1000.00,200.00,30.00,4.00,0.50,0.25,0.10,0.05,1234.90\n";
     if (text.size() + line.size() + 64 > limit) break;
     text += line;
     cents += 123'490;

@@ -159,12 +159,15 @@ TEST_F(ReaderRuns, TheChildGetsTheRequestButNotTheLoaderVariables) {
   ScopedVariable kept("LEDVIK_READER_TEST_KEPT", "kept");
   const fs::path reader = stand_in(
       programs_.path(),
-      "request=$(cat)\nprintf '{\"reader_build\":\"%s\",\"env\":\"%s|%s|%s\",\"request\":%s}' " + fp() +
-          " \"${LD_PRELOAD-absent}\" \"${LD_LIBRARY_PATH-absent}\" \"$LEDVIK_READER_TEST_KEPT\" \"$request\"");
+      "request=$(cat)\nin=$(readlink /proc/$$/fd/0)\nout=$(readlink /proc/$$/fd/1)\n"
+      "folder=\"$(stat -c %a \"$(dirname \"$in\")\") $(basename \"$in\") $(basename \"$out\")\"\n"
+      "printf '{\"reader_build\":\"%s\",\"env\":\"%s|%s|%s\",\"folder\":\"%s\",\"request\":%s}' " + fp() +
+          " \"${LD_PRELOAD-absent}\" \"${LD_LIBRARY_PATH-absent}\" \"$LEDVIK_READER_TEST_KEPT\" \"$folder\" \"$request\"");
   auto result = run_ageing_reader(parse(R"({"path":"/a b.csv"})"), reader);
   ASSERT_TRUE(result) << result.error();
   EXPECT_EQ(compact(at(*result, "env")), json_text("absent|absent|kept"));
   EXPECT_EQ(compact(at(*result, "request")), R"({"path":"/a b.csv"})");
+  EXPECT_EQ(compact(at(*result, "folder")), json_text("700 request.json result.json"));
   EXPECT_TRUE(temp_is_empty());
 }
 
