@@ -13,6 +13,10 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/process/child_process.hpp"
 
+namespace ledvik::generated {
+std::string_view ageing_reader_build_digest();  // the generated fingerprint source
+}
+
 namespace ledvik::ageing {
 namespace {
 
@@ -278,7 +282,10 @@ TEST_F(Exchange, TheExecutableAnswersOneRequest) {
   const Value reading = parse(read.output);
   EXPECT_TRUE(at(reading, "review_reasons").is_array());
   EXPECT_TRUE(at(reading, "warning_reasons").is_array());
-  EXPECT_EQ(at(reading, "reader_build"), Value("(absent)"));
+  const std::string build(generated::ageing_reader_build_digest());
+  EXPECT_EQ(build.size(), 64u);
+  EXPECT_EQ(build.find_first_not_of("0123456789abcdef"), std::string::npos) << build;
+  EXPECT_EQ(at(reading, "reader_build"), Value(build));
 
   const Run review = run_reader(read_request_for(write("odd.csv", "hello,world\n1,2\n")));
   EXPECT_EQ(review.status, 0);
@@ -292,8 +299,9 @@ TEST_F(Exchange, TheExecutableAnswersOneRequest) {
   const Run unknown = run_reader(R"({"operation": "print"})");
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.output,
-            R"({"error":"Unsupported desktop reader operation","reader_build":null,"status":"review_required"})"
-            "\n");
+            R"({"error":"Unsupported desktop reader operation","reader_build":")" + build +
+                R"(","status":"review_required"})"
+                "\n");
 
   const Run broken = run_reader(R"({"operation": "compare", "operation": "read"})");
   EXPECT_EQ(broken.status, 2);

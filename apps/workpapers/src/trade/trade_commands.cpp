@@ -78,6 +78,8 @@ bool run_trade_command(std::string_view name, const CommandCall& call) {
     run_with_arguments<TradeSampleArguments>(call, [](const TradeSampleArguments& args) {
       return on_worker([&] { return draw_trade_sample(args.request); }, "Sampling worker failed.");
     });
+  } else if (run_ageing_command(name, call)) {
+    return true;
   } else if (name == "trade_export") {
     run_with_arguments<ExportArguments>(call, [](const ExportArguments& args) { return export_reply(trade_export_settings, args); });
   } else if (name == "balance_export") {

@@ -5,6 +5,10 @@
 //   trade_sample                the monetary-unit draw of a residual population
 //   trade_export                bytes the page built, saved where the user chooses
 //   trade_reveal_folder         the folder of an exported file, opened
+//   trade_import_ageing         an age analysis read by the reader into a retained reading
+//   trade_compare               two retained readings compared by the reader
+//   trade_import_ageing         an age analysis read by the reader into a retained reading
+//   trade_compare               two retained readings compared by the reader
 // and `balance_export`, the same export with the balance papers' settings.
 // Every failure is answered as its sentence alone.
 
@@ -40,5 +44,8 @@ Result<json::Value> on_worker(Work work, std::string_view stopped) {
 
 // True when `name` is one of the commands above (and it has been answered).
 bool run_trade_command(std::string_view name, const platform::CommandCall& call);
+
+// The same for the two that run the age-analysis reader (ageing_import.cpp).
+bool run_ageing_command(std::string_view name, const platform::CommandCall& call);
 
 }  // namespace ledvik::workpapers

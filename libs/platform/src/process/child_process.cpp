@@ -307,7 +307,9 @@ ledvik::Result<ChildProcess> start_child_process(const ChildSpec& spec, bool det
       const bool overridden =
           std::any_of(spec.extra_environment.begin(), spec.extra_environment.end(),
                       [&](const auto& extra) { return extra.first == name; });
-      if (!overridden) environment_texts.emplace_back(text);
+      const bool removed = std::find(spec.removed_environment.begin(), spec.removed_environment.end(),
+                                     name) != spec.removed_environment.end();
+      if (!overridden && !removed) environment_texts.emplace_back(text);
     }
   }
   for (const auto& extra : spec.extra_environment) {
@@ -328,9 +330,16 @@ ledvik::Result<ChildProcess> start_child_process(const ChildSpec& spec, bool det
   ChildProcess child;
   std::vector<std::pair<int, int>> mapping;  // {target in the child, source here}
   int null_fd = -1;
-  const auto stream = [&](int target, ChildStdio mode, bool child_reads,
-                          int& parent_end) -> ledvik::Result<void> {
+  const auto stream = [&](int target, ChildStdio mode, bool child_reads, int& parent_end,
+                          int file) -> ledvik::Result<void> {
     if (mode == ChildStdio::Inherit) return ledvik::ok();
+    if (mode == ChildStdio::File) {
+      if (file < 0 || ::fcntl(file, F_GETFD) < 0) {
+        return ledvik::fail(what + "the file for stream " + std::to_string(target) + " is not open");
+      }
+      mapping.emplace_back(target, file);
+      return ledvik::ok();
+    }
     if (mode == ChildStdio::Null) {
       if (null_fd < 0) {
         null_fd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -350,9 +359,9 @@ ledvik::Result<ChildProcess> start_child_process(const ChildSpec& spec, bool det
     return ledvik::ok();
   };
   int stdin_end = -1, stdout_end = -1, stderr_end = -1;
-  LEDVIK_TRY_VOID(stream(0, spec.stdin_mode, true, stdin_end));
-  LEDVIK_TRY_VOID(stream(1, spec.stdout_mode, false, stdout_end));
-  LEDVIK_TRY_VOID(stream(2, spec.stderr_mode, false, stderr_end));
+  LEDVIK_TRY_VOID(stream(0, spec.stdin_mode, true, stdin_end, spec.stdin_file));
+  LEDVIK_TRY_VOID(stream(1, spec.stdout_mode, false, stdout_end, spec.stdout_file));
+  LEDVIK_TRY_VOID(stream(2, spec.stderr_mode, false, stderr_end, spec.stderr_file));
   mapping.insert(mapping.end(), spec.extra_fds.begin(), spec.extra_fds.end());
   int spare_base = 3;
   for (const auto& entry : mapping) spare_base = std::max(spare_base, entry.first + 1);

@@ -80,6 +80,40 @@ TEST(ChildProcess, WorkingFolderAndPassedDescriptors) {
   ::close(report[0]);
 }
 
+TEST(ChildProcess, FileStreamsAndRemovedVariables) {
+  TempFolder folder;
+  const auto in_path = folder.path() / "in.txt";
+  const auto out_path = folder.path() / "out.txt";
+  { std::ofstream(in_path) << "from the file\n"; }
+  const int in = ::open(in_path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(out, 0);
+  ScopedVariable kept("LEDVIK_PLATFORM_TEST_KEPT", "kept");
+  ScopedVariable dropped("LEDVIK_PLATFORM_TEST_DROPPED", "dropped");
+  ChildSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {"-c", "cat; echo \"[$LEDVIK_PLATFORM_TEST_KEPT][${LEDVIK_PLATFORM_TEST_DROPPED-unset}]\""};
+  spec.removed_environment = {"LEDVIK_PLATFORM_TEST_DROPPED"};
+  spec.stdin_mode = ChildStdio::File;
+  spec.stdin_file = in;
+  spec.stdout_mode = ChildStdio::File;
+  spec.stdout_file = out;
+  auto child = start_child(spec);
+  ASSERT_TRUE(child) << child.error();
+  EXPECT_EQ(child->wait_for(std::nullopt).value(), std::optional<int>(0));
+  ::close(in);
+  ::close(out);
+  std::stringstream written;
+  written << std::ifstream(out_path).rdbuf();
+  EXPECT_EQ(written.str(), "from the file\n[kept][unset]\n");
+
+  spec.stdin_file = -1;  // a File stream needs an open descriptor
+  auto refused = start_child(spec);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().find("is not open"), std::string::npos) << refused.error();
+}
+
 TEST(ChildProcess, StandardInputPipeEndsWhenClosed) {
   ChildSpec spec;
   spec.program = "cat";

@@ -26,16 +26,21 @@
 
 namespace ledvik::platform {
 
-enum class ChildStdio { Null, Inherit, Pipe };
+// `File`: the stream is a file this process opened, given by its descriptor
+// in the spec (`stdin_file` and so on); the child gets its own copy of it and
+// the caller keeps and closes its descriptor.
+enum class ChildStdio { Null, Inherit, Pipe, File };
 
 struct ChildSpec {
   std::string program;              // absolute path, or a bare name looked up on PATH
   std::vector<std::string> args;    // argv[1..]; never passed through a shell
   bool inherit_environment = true;  // copy this process's environment...
   std::vector<std::pair<std::string, std::string>> extra_environment;  // ...plus/overriding these
+  std::vector<std::string> removed_environment;  // ...minus these names (inherited ones only)
   std::optional<std::string> working_directory;
   ChildStdio stdin_mode = ChildStdio::Null, stdout_mode = ChildStdio::Null,
              stderr_mode = ChildStdio::Null;
+  int stdin_file = -1, stdout_file = -1, stderr_file = -1;  // the descriptors of File streams
   std::vector<std::pair<int, int>> extra_fds;  // {fd number in the child, parent's fd to dup there}
   bool new_process_group = false;
 };

@@ -1,0 +1,197 @@
+#include "trade/ageing_import.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "ledvik/core/fingerprint/fingerprint.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/core/records/record.hpp"
+#include "ledvik/platform/process/child_process.hpp"
+#include "commands/argument_records.hpp"
+#include "ledvik/program_kit/blocking/blocking_pool.hpp"
+#include "shared_files/shared_files.hpp"
+#include "trade/trade_commands.hpp"
+#include "trade/trade_paper.hpp"
+#include "trade/trade_requests.hpp"
+
+namespace ledvik::workpapers {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view unsupported_type_message =
+    "Use XLSX, XLS, CSV, TSV, delimited TXT or ruled TXT/PRN. PDF and unruled print reports are not supported.";
+
+bool is_list(const json::Value& object, std::string_view key) {
+  const json::Value* member = object.find(key);
+  return member != nullptr && member->is_array();
+}
+
+bool text_is(const json::Value* value, std::string_view expected) {
+  const std::string* text = value != nullptr ? value->as_text() : nullptr;
+  return text != nullptr && *text == expected;
+}
+
+// The path's extension with its ASCII letters lowered, without the dot.
+std::string lowered_extension(const fs::path& path) {
+  std::string extension = path.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return extension;
+}
+
+bool supported_extension(std::string_view extension) {
+  for (std::string_view allowed : {"xlsx", "xls", "csv", "tsv", "txt", "prn"}) {
+    if (extension == allowed) return true;
+  }
+  return false;
+}
+
+std::string file_name_of(const fs::path& path) {
+  const std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == "..") return "ageing";
+  return name;
+}
+
+Result<void> retain_copy(const fs::path& copy, std::string_view bytes) {
+  const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return fail("Could not retain input for the reader.");
+  const bool written = static_cast<bool>(platform::write_all(fd, bytes));
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) return fail("Could not retain input for the reader.");
+  return ok();
+}
+
+void append_byte_list(std::string& out, std::string_view bytes) {
+  out.reserve(out.size() + bytes.size() * 4 + 2);
+  out.push_back('[');
+  bool first = true;
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (!first) out.push_back(',');
+    first = false;
+    if (b >= 100) out.push_back(static_cast<char>('0' + b / 100));
+    if (b >= 10) out.push_back(static_cast<char>('0' + b / 10 % 10));
+    out.push_back(static_cast<char>('0' + b % 10));
+  }
+  out.push_back(']');
+}
+
+// A verified reading's `sha256`.
+std::string digest_of(const json::Value& reading) {
+  const json::Value* digest = reading.find("sha256");
+  const std::string* text = digest != nullptr ? digest->as_text() : nullptr;
+  return text != nullptr ? *text : std::string();
+}
+
+Result<fs::path> reader_in(const fs::path& program_folder) { return locate_ageing_reader(program_folder); }
+
+}  // namespace
+
+Result<std::string> import_ageing(const fs::path& program_folder, std::string_view path_text,
+                                  const json::Value& options_value, const ReaderRunLimits& limits) {
+  LEDVIK_TRY(fs::path reader, reader_in(program_folder));
+  LEDVIK_TRY(ReaderOptions options, records::read_record_from_value<ReaderOptions>(options_value));
+  if (options.threshold_days < 1 || options.threshold_days > 36'500) {
+    return fail("Enter a long-outstanding threshold between 1 and 36500 days.");
+  }
+  const fs::path path(path_text);
+  const std::string extension = lowered_extension(path);
+  if (!supported_extension(extension)) return fail(std::string(unsupported_type_message));
+  LEDVIK_TRY(std::string bytes, read_file_capped(path, age_analysis_read_limit));
+
+  LEDVIK_TRY(PrivateFolder folder, PrivateFolder::create());
+  const fs::path copy = folder.path() / ("source." + extension);
+  LEDVIK_TRY_VOID(retain_copy(copy, bytes));
+
+  // The request as the reader expects it: the options' keys in their record order.
+  LEDVIK_TRY(std::string options_text, records::to_compact_text(options));
+  LEDVIK_TRY(std::string path_json, json::to_compact_text(json::Value(copy.string())));
+  const std::string request = R"({"path":)" + path_json + R"(,"options":)" + options_text + "}";
+  LEDVIK_TRY(json::Value report, run_ageing_reader_text(request, reader, limits));
+  const bool supported = report.is_object() && is_list(report, "records") && is_list(report, "issues") &&
+                         (text_is(report.find("status"), "review_required") ||
+                          text_is(report.find("status"), "reconciled"));
+  if (!supported) return fail(std::string(unsupported_reader_response_message));
+
+  LEDVIK_TRY(std::string digest, core::source_sha256_hex(bytes));
+  LEDVIK_TRY(std::string name_json, json::to_compact_text(json::Value(file_name_of(path))));
+  LEDVIK_TRY(std::string report_json, json::to_compact_text(report));
+  std::string reply = R"({"bytes":)";
+  append_byte_list(reply, bytes);
+  reply += R"(,"name":)" + name_json + R"(,"options":)" + options_text + R"(,"report":)" + report_json +
+           R"(,"sha256":")" + digest + R"("})";
+  return reply;
+}
+
+Result<json::Value> compare_ageing(const fs::path& program_folder, const json::Value& current,
+                                   const json::Value& prior, const json::Value& options,
+                                   const ReaderRunLimits& limits) {
+  LEDVIK_TRY(fs::path reader, reader_in(program_folder));
+  LEDVIK_TRY_VOID(verify_retained_ageing_source(&current));
+  LEDVIK_TRY_VOID(verify_retained_ageing_source(&prior));
+  // Verified: each is an object with a text `sha256` and an object `report`.
+  const auto side = [](const json::Value& reading) {
+    const json::Value* report = reading.find("report");
+    json::Value copy = report != nullptr ? *report : json::Value(json::Object{});
+    if (json::Object* members = copy.as_object()) members->insert_or_assign("source_sha256", digest_of(reading));
+    return copy;
+  };
+  json::Object request;
+  request.insert_or_assign("operation", json::Value("compare"));
+  request.insert_or_assign("current", side(current));
+  request.insert_or_assign("prior", side(prior));
+  request.insert_or_assign("options", options);
+  LEDVIK_TRY(json::Value answer, run_ageing_reader(json::Value(std::move(request)), reader, limits));
+
+  const json::Value* comparison = answer.find("comparison");
+  const json::Value* version = comparison != nullptr ? comparison->find("schema_version") : nullptr;
+  const bool version_one = version != nullptr && ((version->as_unsigned() != nullptr && *version->as_unsigned() == 1) ||
+                                                  (version->as_signed() != nullptr && *version->as_signed() == 1));
+  const bool matches = comparison != nullptr && comparison->is_object() && version_one &&
+                       is_list(*comparison, "accounts") && is_list(*comparison, "unresolved_current") &&
+                       is_list(*comparison, "unresolved_prior") && is_list(*comparison, "issues") &&
+                       text_is(comparison->find("current_source_sha256"), digest_of(current)) &&
+                       text_is(comparison->find("prior_source_sha256"), digest_of(prior));
+  if (!matches) return fail(std::string(comparison_mismatch_message));
+  return *comparison;
+}
+
+bool run_ageing_command(std::string_view name, const platform::CommandCall& call) {
+  if (name == "trade_import_ageing") {
+    // The reply is written as text directly: a 50 MiB file's byte list is never held as values.
+    auto args = program_kit::read_arguments<TradeImportAgeingArguments>(call);
+    if (!args) {
+      call.responder.reject_text(args.error().text);
+      return true;
+    }
+    auto reply = program_kit::on_blocking_pool_or(
+        [&]() -> Result<std::string> {
+          LEDVIK_TRY(fs::path folder, program_folder());
+          return import_ageing(folder, args->path, args->options);
+        },
+        Result<std::string>(fail("Ageing reader worker failed.")));
+    if (!reply) call.responder.reject_text(reply.error());
+    else call.responder.resolve(std::move(reply).value());
+    return true;
+  }
+  if (name == "trade_compare") {
+    run_with_arguments<TradeCompareArguments>(call, [](const TradeCompareArguments& args) {
+      return on_worker(
+          [&]() -> Result<json::Value> {
+            LEDVIK_TRY(fs::path folder, program_folder());
+            return compare_ageing(folder, args.current, args.prior, args.options);
+          },
+          "Comparison worker failed.");
+    });
+    return true;
+  }
+  return false;
+}
+
+}  // namespace ledvik::workpapers
