@@ -4,7 +4,7 @@
 // selected account.
 
 import { centsText } from '../../paper/amounts';
-import { exactCents, isExactCent } from '../../trade/rules/trialBalanceLines';
+import { exactCents, isExactCent } from '../../paper/trialBalanceLines';
 import { balanceKindTitles, type BalanceKind, type BalancePaper, type TrialBalanceLine } from './document';
 
 const rangeKinds: Readonly<Record<string, BalanceKind>> = { '71': 'loans-to-group', '91': 'loans-from-group', '92': 'financial-liabilities' };

@@ -7,7 +7,7 @@ import { dateText } from '@ledvik/ui-shared/display';
 import { interestWords, normaliseHeading, parseCellDate, parseRandAmount, proposeMappings } from '@ledvik/ui-shared/loan-model';
 
 import { centsText, randFigure } from '../../paper/amounts';
-import { exactCents } from '../../trade/rules/trialBalanceLines';
+import { exactCents } from '../../paper/trialBalanceLines';
 import { isPayableKind, type BalanceItem, type BalanceKind, type MovementSuggestion, type NilField, type PaperLedger, type SuggestionLine } from './document';
 
 export interface RollForwardFigures {

@@ -6,7 +6,7 @@ import { calendarDay, isoOf } from '@ledvik/ui-shared/dates';
 import { dateText } from '@ledvik/ui-shared/display';
 import { interestWords } from '@ledvik/ui-shared/loan-model';
 
-import { exactCents } from '../../trade/rules/trialBalanceLines';
+import { exactCents } from '../../paper/trialBalanceLines';
 import { centsText } from '../../paper/amounts';
 import type { BalanceItem, BalancePaper } from './document';
 import { accountLedgerLines, randAmount } from './items';

@@ -4,7 +4,7 @@
 // rest drawn by the native sampling command.
 
 import { centsText } from '../../paper/amounts';
-import { exactCents, isExactCent } from '../../trade/rules/trialBalanceLines';
+import { exactCents, isExactCent } from '../../paper/trialBalanceLines';
 import { newBalanceItem, type BalancePaper, type SelectionMethod, type SelectionRecord } from './document';
 import { suggestMovementsFromLedger } from './items';
 import { archiveToHistory, paperContextBasis, readinessIssues } from './working';

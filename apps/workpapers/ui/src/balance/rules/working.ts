@@ -6,7 +6,8 @@
 
 import { calendarDay } from '@ledvik/ui-shared/dates';
 
-import { inexactAmountText, isExactCent } from '../../trade/rules/trialBalanceLines';
+import { canonicalText } from '../../paper/canonicalText';
+import { inexactAmountText, isExactCent } from '../../paper/trialBalanceLines';
 import { reconciliationRows } from './accounts';
 import type { BalanceItem, BalancePaper, BalanceProcedureResponse, HistoryEntry, SelectionRecord } from './document';
 import { rollForwardFigures } from './items';
@@ -14,29 +15,8 @@ import { allocatePrepaymentService } from './prepayment';
 
 // ---- Canonical JSON -----------------------------------------------------------------
 
-const arrayIndex = /^(?:0|[1-9]\d*)$/;
-
-function orderedKeys(value: object): string[] {
-  const keys = Object.keys(value).filter((k) => (value as Record<string, unknown>)[k] !== undefined);
-  const indices = keys.filter((k) => arrayIndex.test(k)).sort((a, b) => (BigInt(a) < BigInt(b) ? -1 : BigInt(a) > BigInt(b) ? 1 : 0));
-  const others = keys.filter((k) => !arrayIndex.test(k)).sort();
-  return [...indices, ...others];
-}
-
-/**
- * Compact JSON with the keys of every object reordered: array-index keys
- * first in numeric order, then the others by UTF-16 code units. Arrays keep
- * their order; an absent entry of a list is null, an absent key left out.
- */
-export function canonicalJson(value: unknown): string {
-  if (value === null || value === undefined) return 'null';
-  if (Array.isArray(value)) return `[${value.map(canonicalJson).join(',')}]`;
-  if (typeof value === 'object') {
-    const v = value as Record<string, unknown>;
-    return `{${orderedKeys(v).map((k) => `${JSON.stringify(k)}:${canonicalJson(v[k])}`).join(',')}}`;
-  }
-  return JSON.stringify(value);
-}
+/** The paper's canonical text of a value: array-index keys first in numeric order, then the others by UTF-16 code units. */
+export const canonicalJson = (value: unknown): string => canonicalText(value, 'indicesFirst');
 
 // ---- Bases --------------------------------------------------------------------------
 

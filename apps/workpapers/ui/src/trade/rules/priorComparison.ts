@@ -21,7 +21,7 @@ import type { AgeingReport, Assumptions, Opened, RetainedSource, Scope, TradePap
 import { archiveComparison, groupProcedureKeys, isObject, isRealDate, retainedSourceProblem } from './document';
 import { partyInTest, type Refusable } from './sampleSelection';
 import { ageingSign, ageingTie, controlAmount, displayCurrency, isCurrencyCode, reportCurrencyConflicts } from './tieOut';
-import { exactCents } from './trialBalanceLines';
+import { exactCents } from '../../paper/trialBalanceLines';
 
 export type ComparisonStage = 'Lead' | 'Ageing & scope' | 'Prior-year comparison';
 export interface ComparisonBlocker {

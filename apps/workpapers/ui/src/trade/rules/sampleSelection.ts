@@ -11,7 +11,7 @@ import { centsText } from '../../paper/amounts';
 import type { AgeingRecord, Opened, PartyWork, SelectionRecord, TradePaper } from './document';
 import { newPartyWork } from './document';
 import { ageingSign, ageingTie, controlAmount, currencyAgrees, currencyOfRecords, paperCurrency } from './tieOut';
-import { exactCents } from './trialBalanceLines';
+import { exactCents } from '../../paper/trialBalanceLines';
 
 export const reviewMarks = [
   'Identity / amount review',

@@ -21,6 +21,7 @@ import type {
 } from './document';
 import { leadKeys } from './document';
 import { checkTrialBalanceLines, exactCents, inexactAmountText, isExactCent, isTotalRow, reviewedClosingRefusal } from '../../paper/trialBalanceLines';
+import { canonicalText } from '../../paper/canonicalText';
 
 const abs = (v: bigint): bigint => (v < 0n ? -v : v);
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
@@ -398,7 +399,7 @@ export interface LeadChange {
   message?: string;
 }
 
-const sameJson = (a: unknown, b: unknown): boolean => JSON.stringify(a) === JSON.stringify(b);
+const sameJson = (a: unknown, b: unknown): boolean => canonicalText(a, 'codeUnits') === canonicalText(b, 'codeUnits');
 
 /**
  * The paper after the card's source or chosen accounts change: the draft
