@@ -62,6 +62,8 @@ function reportingPeriod(heading: string, reportDate: string | null): string | n
 
 interface Columns {
   reported: number[];
+  /** The year and month each reported column states, beside `reported`. */
+  periods: string[];
   amount: number[];
   kept: number[];
   annotation: number[];
@@ -69,7 +71,7 @@ interface Columns {
 
 /** The strict reading of a CaseWare reporting header, or null. */
 function headerColumns(headerCells: readonly SourceCell[], s: ImportSelection): Columns | null {
-  const columns: Columns = { reported: [], amount: [], kept: [], annotation: [] };
+  const columns: Columns = { reported: [], periods: [], amount: [], kept: [], annotation: [] };
   let account: number | null = null;
   let prelim = false;
   let balancePeriod = false;
@@ -88,6 +90,7 @@ function headerColumns(headerCells: readonly SourceCell[], s: ImportSelection): 
       if (periods.has(period)) return null;
       periods.add(period);
       columns.reported.push(cell.columnNumber);
+      columns.periods.push(period);
       columns.amount.push(cell.columnNumber);
       if (cell.columnNumber === s.signedBalanceColumn && period === s.balanceDate.slice(0, 7)) balancePeriod = true;
     } else if (['prelim', "adj's", 'reclass', 'amount chg', '%chg'].includes(heading)) {
@@ -124,16 +127,20 @@ function retainable(row: ZeroRow, s: ImportSelection, amountColumns: readonly nu
 /**
  * The rows that may be kept as unclassified zero rows, when the header and
  * every row follow the strict report layout the native check reads; the
- * reported columns come with them. Null when the layout does not hold.
+ * reported columns and the period each states come with them. Null when the layout does not hold.
  */
-export function retainableRows(headerCells: readonly SourceCell[], rows: readonly ZeroRow[], s: ImportSelection): { rows: Set<number>; reported: number[] } | null {
+export function retainableRows(
+  headerCells: readonly SourceCell[],
+  rows: readonly ZeroRow[],
+  s: ImportSelection,
+): { rows: Set<number>; reported: number[]; periods: string[] } | null {
   if (s.headerRow === null || s.combinedColumn === null || s.signedBalanceColumn === null || s.debitColumn !== null || s.creditColumn !== null) return null;
   if (headerCells.length === 0 || !addressesHold(headerCells, s.headerRow)) return null;
   const columns = headerColumns(headerCells, s);
   if (!columns) return null;
   const found = new Set(rows.filter((r) => retainable(r, s, columns.amount)).map((r) => r.sourceRowNumber));
   // Nothing to retain needs no reading of the rest of the sheet.
-  if (found.size === 0) return { rows: found, reported: columns.reported };
+  if (found.size === 0) return { rows: found, reported: columns.reported, periods: columns.periods };
   for (const row of rows) {
     for (const cell of row.cells) {
       if (columns.annotation.includes(cell.columnNumber) && (cell.formula || cell.cellType === 'e' || (cell.raw !== undefined && typeof cell.raw !== 'string'))) return null;
@@ -141,7 +148,7 @@ export function retainableRows(headerCells: readonly SourceCell[], rows: readonl
     }
     if (!addressesHold(row.cells, row.sourceRowNumber)) return null;
   }
-  return { rows: found, reported: columns.reported };
+  return { rows: found, reported: columns.reported, periods: columns.periods };
 }
 
 /** The evidence pinning the header cells and every row's cells. */

@@ -3,8 +3,8 @@ import { pair } from '../closing/testClosing';
 import { mappingOf, manual, source } from '../comparison/testSources';
 import { newProcedurePaper, procedureSummaryText } from '../procedures/procedures';
 import { arithmeticIssues, openingPositionFingerprint } from '../journals/results';
-import { savedPaper } from './testPapers';
-import { buildOpeningBalanceExportModel, describeSourceEvidence, sourceDisplayControl, type ExportSource } from './exportModel';
+import { retainedZeroSource, savedPaper } from './testPapers';
+import { buildOpeningBalanceExportModel, describeSourceEvidence, retainedZeroExportRows, sourceDisplayControl, type ExportSource } from './exportModel';
 
 const paperOf = (change: Partial<Record<string, unknown>> = {}) => savedPaper({ revision: 4, priorSource: exportSource('p'), ...change });
 
@@ -17,6 +17,8 @@ const exportSource = (side: 'p' | 'c', extra: Record<string, unknown> = {}): Exp
     basename: side === 'p' ? 'Audited TB.xlsx' : 'Client TB.xlsx',
     ...extra,
   }) as unknown as ExportSource;
+
+const zeroRow = (s: ExportSource) => s.rows.find((r) => r.disposition === 'retainedZero')!;
 
 
 const withCells = (s: ExportSource, cells: (string | number)[], correctedRow = -1): ExportSource => ({
@@ -35,10 +37,39 @@ describe('buildOpeningBalanceExportModel', () => {
     }
   });
 
-  it('refuses a paper whose source holds unclassified zero rows rather than leave them out', () => {
-    const prior = exportSource('p');
-    prior.rows.push({ ...prior.rows[0]!, id: 'z', sourceRowNumber: 9, accountCode: null, amount: '0', disposition: 'retainedZero' });
-    expect(() => buildOpeningBalanceExportModel(paperOf({ priorSource: prior }))).toThrow('unclassified zero rows');
+  it('traces each unclassified zero row by its reported column, and has no such field without them', async () => {
+    const prior = await retainedZeroSource();
+    const model = buildOpeningBalanceExportModel(paperOf({ priorClosingDate: '2023-02-28', priorSource: prior, clientSource: exportSource('c') }));
+    expect(model.retainedZeroRows).toEqual([
+      {
+        side: 'priorAuditedClosing',
+        row: 10,
+        label: '1.3 Other reserves',
+        period: '2023-02',
+        heading: 'Rep',
+        headerAddress: 'E3',
+        cellAddress: 'E10',
+        raw: '0.00',
+        disposition: 'Unclassified zero row',
+        reason: 'Every reported balance is explicitly zero. Membership is unconfirmed; no automatic matching or journal authority.',
+      },
+    ]);
+    // The zero row is evidence, not an account: it stays out of the accepted rows.
+    expect(model.rawRows.some((r) => r.row === 10 && r.side === 'priorAuditedClosing')).toBe(false);
+    expect('retainedZeroRows' in buildOpeningBalanceExportModel(paperOf({ priorSource: exportSource('p') }))).toBe(false);
+  });
+
+  it.each([
+    ['the context no longer states retained-zero version 1', (s: ExportSource) => ((s.casewarePrecisionContext as Record<string, unknown>).retainedZeroVersion = 2)],
+    ['there is no context at all', (s: ExportSource) => (s.casewarePrecisionContext = null)],
+    ['the reported heading is not one the report layout knows', (s: ExportSource) => (s.headerCells[4]!.formatted = 'Total')],
+    ['a reported cell of the row is not an explicit zero', (s: ExportSource) => Object.assign(zeroRow(s).cells!.find((c) => c.columnNumber === 5)!, { raw: '0.01', formatted: '0.01' })],
+    ['the row caption is no longer bold', (s: ExportSource) => delete (zeroRow(s).cells![0] as { bold?: boolean }).bold],
+  ])('fails with RETAINED_ZERO_EVIDENCE_INVALID when %s', async (_, spoil) => {
+    const prior = await retainedZeroSource();
+    spoil(prior);
+    expect(() => retainedZeroExportRows(prior)).toThrow('RETAINED_ZERO_EVIDENCE_INVALID');
+    expect(() => buildOpeningBalanceExportModel(paperOf({ priorClosingDate: '2023-02-28', priorSource: prior }))).toThrow('RETAINED_ZERO_EVIDENCE_INVALID');
   });
 
   it('uses the default procedure and its conclusion text when the paper has none', () => {

@@ -9,9 +9,12 @@ import {
   isMappingCurrent,
   parseExactAmount,
   readExactAmount,
+  retainableRows,
   sumExactAmounts,
+  type ImportSelection,
   type MappingPaper,
   type MappingSource,
+  type SourceCell,
 } from '@ledvik/ui-shared/opening-balance';
 import { comparisonStatusText, type ComparisonRow, type ComparisonSummary } from '../comparison/comparison';
 import { ACCOUNT_CLASS_LABELS, classificationEffect, classificationSummary, inferProfitClassification, type AccountClass, type BridgeSideView } from '../bridge/bridge';
@@ -28,9 +31,7 @@ import type { SetupPaper } from '../records';
 import type { ClosingPaper, ExplanationDecision, ExplanationPaper, MovementPaper, ProcedurePaper, ProcedureResponse } from '../sections/records';
 
 export const EXPORT_SAVED_REVISION_REQUIRED = 'EXPORT_SAVED_REVISION_REQUIRED';
-/** Unclassified zero rows must appear in the trace; until they can, such a paper is not exported at all. */
-export const RETAINED_ZERO_EXPORT_UNAVAILABLE =
-  'This paper holds unclassified zero rows, which this version cannot export yet. Nothing was written.';
+export const RETAINED_ZERO_EVIDENCE_INVALID = 'RETAINED_ZERO_EVIDENCE_INVALID';
 
 // ---- The stored source, as far as the export reads it ------------------------------
 
@@ -88,6 +89,76 @@ const sourcesOf = (paper: SetupPaper): ExportSource[] =>
   [paper.priorSource, paper.clientSource].filter((s): s is ExportSource => s !== null && s !== undefined);
 
 const isPrecise = (source: ExportSource) => source.precisionVersion !== undefined && source.precisionVersion !== null && source.precisionVersion !== 0;
+
+// ---- Unclassified zero rows ------------------------------------------------------
+
+/** One reported balance of a retained zero row, as the working paper traces it. */
+export interface ExportRetainedZeroRow {
+  side: string;
+  row: number;
+  label: string;
+  period: string;
+  heading: string;
+  headerAddress: string;
+  cellAddress: string;
+  raw: string;
+  disposition: 'Unclassified zero row';
+  reason: string;
+}
+
+const RETAINED_ZERO_REASON = 'Every reported balance is explicitly zero. Membership is unconfirmed; no automatic matching or journal authority.';
+
+/**
+ * The retained zero rows of a source, one entry per reported balance column.
+ * The columns are recognised again from the stored header and selection, and
+ * every retained row must still pass the retained-zero row test; evidence
+ * that no longer holds fails with "RETAINED_ZERO_EVIDENCE_INVALID" rather
+ * than leave a row out or show it half.
+ */
+export function retainedZeroExportRows(source: ExportSource): ExportRetainedZeroRow[] {
+  const retained = source.rows.filter((row) => row.disposition === 'retainedZero');
+  if (retained.length === 0) return [];
+  const context = source.casewarePrecisionContext as { retainedZeroVersion?: unknown } | null | undefined;
+  if (context === null || typeof context !== 'object' || context.retainedZeroVersion !== 1) throw new Error(RETAINED_ZERO_EVIDENCE_INVALID);
+  const headerCells = source.headerCells as unknown as SourceCell[];
+  const rows = source.rows.map((row) => ({
+    id: row.id,
+    sourceRowNumber: row.sourceRowNumber,
+    cells: (row.cells ?? []) as unknown as SourceCell[],
+    issues: row.issues ?? [],
+    disposition: row.disposition,
+  }));
+  const selection = source.selection as unknown as ImportSelection;
+  const found = retainableRows(headerCells, rows, selection);
+  if (!found || retained.some((row) => !found.rows.has(row.sourceRowNumber))) throw new Error(RETAINED_ZERO_EVIDENCE_INVALID);
+  const columns = found.reported.map((column, i) => {
+    const header = headerCells.find((c) => c.columnNumber === column);
+    if (!header) throw new Error(RETAINED_ZERO_EVIDENCE_INVALID);
+    return { column, period: found.periods[i]!, heading: header.formatted, headerAddress: header.address };
+  });
+  const out: ExportRetainedZeroRow[] = [];
+  for (const row of retained) {
+    const cells = (row.cells ?? []) as unknown as SourceCell[];
+    const label = cells.find((c) => c.columnNumber === selection.combinedColumn);
+    for (const column of columns) {
+      const cell = cells.find((c) => c.columnNumber === column.column);
+      if (!label || !cell || cell.raw === undefined) throw new Error(RETAINED_ZERO_EVIDENCE_INVALID);
+      out.push({
+        side: source.role,
+        row: row.sourceRowNumber,
+        label: String(label.raw ?? ''),
+        period: column.period,
+        heading: column.heading,
+        headerAddress: column.headerAddress,
+        cellAddress: cell.address,
+        raw: String(cell.raw),
+        disposition: 'Unclassified zero row',
+        reason: RETAINED_ZERO_REASON,
+      });
+    }
+  }
+  return out;
+}
 
 // ---- Source descriptions ---------------------------------------------------------
 
@@ -367,6 +438,8 @@ export interface OpeningBalanceExportModel extends ExportClosing {
   procedures: ExportProcedure[];
   sources: ExportSourceLine[];
   rawRows: ExportRawRow[];
+  /** Present only when a source retains unclassified zero rows: those of both sources. */
+  retainedZeroRows?: ExportRetainedZeroRow[];
   provenance: [string, string][];
   closingNote: string;
   manualProfit: unknown;
@@ -786,7 +859,6 @@ function closingParts(paper: SetupPaper): { closing: ExportClosing; movementCurr
 export function buildOpeningBalanceExportModel(paper: SetupPaper): OpeningBalanceExportModel {
   const revision = typeof paper.revision === 'number' ? paper.revision : 0;
   if (!(revision >= 1)) throw new Error(EXPORT_SAVED_REVISION_REQUIRED);
-  if (sourcesOf(paper).some((source) => source.rows.some((row) => row.disposition === 'retainedZero'))) throw new Error(RETAINED_ZERO_EXPORT_UNAVAILABLE);
   const engagementType = text(paper.engagementType);
   const priorAuditStatus = text(paper.priorAuditStatus);
   const procedure = (paper.procedure as ProcedurePaper | null | undefined) ?? newProcedurePaper(engagementType, priorAuditStatus);
@@ -811,6 +883,10 @@ export function buildOpeningBalanceExportModel(paper: SetupPaper): OpeningBalanc
       });
     }
   }
+
+  const retainedZeroRows = sources.some((source) => source.rows.some((row) => row.disposition === 'retainedZero'))
+    ? sources.flatMap(retainedZeroExportRows)
+    : undefined;
 
   const openFindings = [...findings.arithmeticIssues];
   if (findings.unmatchedCount > 0) openFindings.push(`${findings.unmatchedCount} unmatched raw account(s), including any zero-balance rows`);
@@ -861,6 +937,7 @@ export function buildOpeningBalanceExportModel(paper: SetupPaper): OpeningBalanc
       };
     }),
     rawRows,
+    ...(retainedZeroRows !== undefined ? { retainedZeroRows } : {}),
     provenance: provenanceOf(paper, sources),
     closingNote: closing?.note ?? '',
     manualProfit: closing?.manualProfit ?? null,

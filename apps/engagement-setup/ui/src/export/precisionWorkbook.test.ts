@@ -4,7 +4,7 @@ import { mappingOf, manual, source } from '../comparison/testSources';
 import type { SetupPaper } from '../records';
 import type { ExportSource } from './exportModel';
 import { buildPrecisionComparisonWorkbook } from './precisionWorkbook';
-import { savedPaper } from './testPapers';
+import { retainedZeroSource, savedPaper } from './testPapers';
 
 const precise = (side: 'p' | 'c', rows: [string | null, string, string][], acceptedTotal: string): ExportSource =>
   ({ ...source(side, rows), basename: `${side}.xlsx`, precisionVersion: 1, acceptedTotal }) as unknown as ExportSource;
@@ -48,10 +48,40 @@ describe('buildPrecisionComparisonWorkbook', () => {
     expect(book['Exact source evidence']![4]!.slice(0, 6)).toEqual(['clientOpeningComparative', '3', '2100', "'=Loan", "'-5", 'accepted']);
   });
 
-  it('has no comparison sheet with one source, and refuses unclassified zero rows', async () => {
+  it('has no comparison sheet with one source', async () => {
     const prior = precise('p', [['1000', 'Bank', '1']], '1');
     expect(Object.keys(await sheets(savedPaper({ priorSource: prior })))).toEqual(['Precision review', 'Exact source evidence']);
-    prior.rows.push({ ...prior.rows[0]!, id: 'z', disposition: 'retainedZero', amount: '0', accountCode: null });
-    await expect(buildPrecisionComparisonWorkbook(savedPaper({ priorSource: prior }))).rejects.toThrow('unclassified zero rows');
+  });
+
+  it("lists a source's unclassified zero rows after its rows, with the retained source contract", async () => {
+    const prior = await retainedZeroSource();
+    const evidence = (await sheets(savedPaper({ priorClosingDate: '2023-02-28', priorSource: prior })))['Exact source evidence']!;
+    const start = 1 + prior.rows.length;
+    expect(evidence[start - 1]![0]).toBe('priorAuditedClosing');
+    expect(evidence.slice(start, start + 3)).toEqual([
+      ['Unclassified zero rows \u2014 membership unconfirmed'],
+      ['Role', 'Physical row', 'Literal source label', 'Reported period', 'Header address and text', 'Cell address', 'Explicit raw zero', 'Disposition', 'Reason'],
+      [
+        'priorAuditedClosing',
+        '10',
+        '1.3 Other reserves',
+        '2023-02',
+        'E3: Rep',
+        'E10',
+        '0.00',
+        'Unclassified zero row',
+        'Every reported balance is explicitly zero. Membership is unconfirmed; no automatic matching or journal authority.',
+      ],
+    ]);
+    const contract = evidence[start + 3]!;
+    expect(contract[0]).toBe('Retained source contract');
+    expect(JSON.parse(contract[1] as string)).toEqual({ casewarePrecisionContext: prior.casewarePrecisionContext, headerCells: prior.headerCells });
+    expect(evidence).toHaveLength(start + 4);
+  });
+
+  it('stops on retained zero evidence that no longer holds', async () => {
+    const prior = await retainedZeroSource();
+    prior.casewarePrecisionContext = null;
+    await expect(buildPrecisionComparisonWorkbook(savedPaper({ priorClosingDate: '2023-02-28', priorSource: prior }))).rejects.toThrow('RETAINED_ZERO_EVIDENCE_INVALID');
   });
 });

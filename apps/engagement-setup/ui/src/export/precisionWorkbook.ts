@@ -8,7 +8,7 @@ import ExcelJS from 'exceljs';
 import { evaluateMapping, proposeExactMapping, type MappingSource } from '@ledvik/ui-shared/opening-balance';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
 import type { SetupPaper } from '../records';
-import { RETAINED_ZERO_EXPORT_UNAVAILABLE, sourceDisplayControl, type ExportSource } from './exportModel';
+import { retainedZeroExportRows, sourceDisplayControl, type ExportSource } from './exportModel';
 import { textCell } from './workbookBlocks';
 
 const plainRow = (sheet: ExcelJS.Worksheet, values: readonly unknown[]) => sheet.addRow(values.map((value) => textCell(value)));
@@ -16,7 +16,8 @@ const plainRow = (sheet: ExcelJS.Worksheet, values: readonly unknown[]) => sheet
 /** The exact source comparison's bytes, from the saved paper. */
 export async function buildPrecisionComparisonWorkbook(paper: SetupPaper): Promise<Uint8Array> {
   const sources = [paper.priorSource, paper.clientSource].filter((s): s is ExportSource => s !== null && s !== undefined);
-  if (sources.some((source) => source.rows.some((row) => row.disposition === 'retainedZero'))) throw new Error(RETAINED_ZERO_EXPORT_UNAVAILABLE);
+  // Inconsistent evidence stops the workbook before any of it is built.
+  const retained = sources.map(retainedZeroExportRows);
   const book = new ExcelJS.Workbook();
   const review = book.addWorksheet('Precision review');
   const evidence = book.addWorksheet('Exact source evidence');
@@ -24,7 +25,7 @@ export async function buildPrecisionComparisonWorkbook(paper: SetupPaper): Promi
   plainRow(review, ['Boundary', 'No journal conversion, balancing entry, retained-earnings treatment or final conclusion has been applied.']);
   plainRow(review, ['Saved revision', paper.revision]);
   plainRow(evidence, ['Role', 'Physical row', 'Code', 'Description', 'Exact amount', 'Disposition', 'Issues', 'Original cells', 'Review history']);
-  for (const source of sources) {
+  for (const [index, source] of sources.entries()) {
     const precision = source.precisionVersion !== undefined && source.precisionVersion !== null ? source.precisionVersion : 'legacy cents';
     plainRow(review, [source.role, source.acceptedTotal, precision, source.byteFingerprint, source.selectionFingerprint, source.sourceRevision]);
     const control = sourceDisplayControl(source);
@@ -47,6 +48,15 @@ export async function buildPrecisionComparisonWorkbook(paper: SetupPaper): Promi
         JSON.stringify(row.cells ?? []),
         JSON.stringify(row.corrections ?? []),
       ]);
+    }
+    const zeroRows = retained[index]!;
+    if (zeroRows.length > 0) {
+      plainRow(evidence, ['Unclassified zero rows \u2014 membership unconfirmed']);
+      plainRow(evidence, ['Role', 'Physical row', 'Literal source label', 'Reported period', 'Header address and text', 'Cell address', 'Explicit raw zero', 'Disposition', 'Reason']);
+      for (const z of zeroRows) {
+        plainRow(evidence, [z.side, z.row, z.label, z.period, `${z.headerAddress}: ${z.heading}`, z.cellAddress, z.raw, z.disposition, z.reason]);
+      }
+      plainRow(evidence, ['Retained source contract', JSON.stringify({ casewarePrecisionContext: source.casewarePrecisionContext, headerCells: source.headerCells })]);
     }
   }
   const prior = paper.priorSource as MappingSource | null | undefined;

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { mappingOf, manual, source } from '../comparison/testSources';
 import type { SetupPaper } from '../records';
 import { buildOpeningBalanceExportModel, type ExportSource } from './exportModel';
-import { savedPaper } from './testPapers';
+import { retainedZeroSource, savedPaper } from './testPapers';
 import { buildOpeningBalanceXlsx, OPENING_BALANCE_EXPORT_SHEETS, provenanceParts } from './workingPaper';
 
 const side = (s: 'p' | 'c', description: string, amount: string): ExportSource =>
@@ -121,6 +121,39 @@ describe('the comparison sheet by what the paper holds', () => {
     expect(String(fields.get('Bridge status'))).toMatch(/^Audited file: .* · Client file: /);
     expect(fields.get('Audited classification checks')).toBe('2024-02-29');
     expect(fields.get('Client classification checks')).toBe('2024-02-29');
+  });
+});
+
+describe('the source-row trace of unclassified zero rows', () => {
+  const valuesOf = (sheet: ExcelJS.Worksheet) => {
+    const out: unknown[][] = [];
+    sheet.eachRow((row) => out.push((row.values as unknown[]).slice(1)));
+    return out;
+  };
+
+  it('lists them between the accepted rows and the provenance, and only when a source retains some', async () => {
+    const prior = await retainedZeroSource();
+    const paper = savedPaper({ revision: 3, priorClosingDate: '2023-02-28', yearEnd: '2024-02-29', priorSource: prior });
+    const rows = valuesOf((await readBack(paper)).getWorksheet('Source rows')!);
+    const first = (label: string) => rows.findIndex((r) => r[0] === label);
+    const section = first('Unclassified zero rows · membership unconfirmed');
+    expect(section).toBeGreaterThan(first('priorAuditedClosing'));
+    expect(rows[section + 3]![0]).toBe('Saved provenance and explicit unknowns · original source cells retained');
+    expect(rows.slice(section + 1, section + 3)).toEqual([
+      ['Source / physical row', 'Literal source label', 'Reported period / header', 'Original cell / explicit zero', 'Disposition and reason'],
+      [
+        'priorAuditedClosing · row 10',
+        '1.3 Other reserves',
+        '2023-02 · E3: Rep',
+        'E10: 0.00',
+        'Unclassified zero row. Every reported balance is explicitly zero. Membership is unconfirmed; no automatic matching or journal authority.',
+      ],
+    ]);
+    // The zero row is not among the accepted rows above the section.
+    expect(rows.slice(0, section).some((r) => r[1] === 10)).toBe(false);
+
+    const plain = valuesOf((await readBack(fixturePaper())).getWorksheet('Source rows')!);
+    expect(plain.some((r) => r[0] === 'Unclassified zero rows · membership unconfirmed')).toBe(false);
   });
 });
 

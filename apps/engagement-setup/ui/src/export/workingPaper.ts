@@ -2,9 +2,6 @@
 // export model: the comparison with its explanations, the procedure review
 // and the accepted source-row trace with its provenance. Loaded only when
 // the user exports.
-//
-// A source with unclassified zero rows is not exported yet: the trace of
-// those rows is still to come, and a working paper never leaves them out.
 
 import ExcelJS from 'exceljs';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
@@ -339,6 +336,19 @@ function sourceRowsSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportMode
     [5],
   );
   sheet.printTitles(1, 2);
+  if (model.retainedZeroRows !== undefined) {
+    sheet.section('Unclassified zero rows · membership unconfirmed');
+    sheet.table(
+      ['Source / physical row', 'Literal source label', 'Reported period / header', 'Original cell / explicit zero', 'Disposition and reason'],
+      model.retainedZeroRows.map((z) => [
+        `${z.side} · row ${z.row}`,
+        z.label,
+        `${z.period} · ${z.headerAddress}: ${z.heading}`,
+        `${z.cellAddress}: ${z.raw}`,
+        `${z.disposition}. ${z.reason}`,
+      ]),
+    );
+  }
   sheet.section('Saved provenance and explicit unknowns · original source cells retained');
   for (const [label, value] of model.provenance) {
     const parts = provenanceParts(value);
