@@ -4,6 +4,7 @@ import { newProcedurePaper } from '../procedures/procedures';
 import type { SetupPaper } from '../records';
 import { exportExactComparison, exportWorkingPaper, PAGE_CHANGES_UNSAVED, PROCEDURE_SAVE_FAILED, type ExactExportPage, type ExportPage } from './exportFlow';
 import type { OpeningExportService } from './exportService';
+import { retainedZeroSource } from './testPapers';
 
 const procedure = newProcedurePaper('recurring', 'audited');
 const paper = (change: Partial<SetupPaper> = {}): SetupPaper => ({
@@ -69,6 +70,18 @@ describe('exportWorkingPaper', () => {
     const { page, exporter, calls } = world(held);
     await expect(exportWorkingPaper(page, exporter, procedure)).rejects.toThrow(message);
     expect(calls).toEqual([]);
+  });
+
+  it('exports a paper with unclassified zero rows, and writes nothing once their evidence no longer holds', async () => {
+    const retained = (await retainedZeroSource()) as unknown as SetupPaper['priorSource'];
+    const good = world({ paper: paper({ priorClosingDate: '2023-02-28', priorSource: retained }), dirty: false });
+    await expect(exportWorkingPaper(good.page, good.exporter, procedure)).resolves.toBe('/out/a.xlsx');
+    expect(good.calls).toHaveLength(1);
+
+    const spoiled = { ...(retained as object), casewarePrecisionContext: null } as unknown as SetupPaper['priorSource'];
+    const bad = world({ paper: paper({ priorClosingDate: '2023-02-28', priorSource: spoiled }), dirty: false });
+    await expect(exportWorkingPaper(bad.page, bad.exporter, procedure)).rejects.toThrow('RETAINED_ZERO_EVIDENCE_INVALID');
+    expect(bad.calls).toEqual([]);
   });
 
   it('stops when the procedure save fails', async () => {
