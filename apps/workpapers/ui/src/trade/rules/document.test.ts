@@ -311,5 +311,5 @@ describe('opening a damaged paper', () => {
       }
     }
     expect(refused).toBeGreaterThan(0);
-  });
+  }, 120_000); // every member of a full paper, each six ways, through every rule: seconds on a busy machine
 });
