@@ -95,19 +95,21 @@ describe('reading the two workbooks', () => {
 describe('mapping the prior rows to the current rows', () => {
   const pick = (a: ReimportedAccount) => [a.id.replace(/^(prior|current):.*:TB:(\d+)$/, '$1:row$2'), a.code, a.name, a.current, a.prior];
 
-  it('pairs unique codes, then lists the unmatched prior rows, then the unmatched current rows', async () => {
+  it('pairs unique codes, then lists the unmatched prior rows, then the unmatched current rows, and no report total', async () => {
     const current = client(CLIENT_HEAD, [
       ['1000', 'Bank current account', 150.25, null],
       ['3000', 'Loan', null, 40],
       ['3000', 'Loan second line', null, 10],
       ['4000', 'New account', 0.75, null],
       ['2000', 'Capital', null, 101],
+      [null, 'Total', 151, 151],
     ]);
     const audited = prior(EXACT_HEAD, [
       ['1000', 'Bank', 100, null],
       ['3000', 'Loan', null, 50],
       ['5000', 'Closed account', 1, null],
       ['2000', 'Capital', null, 51],
+      [null, 'Total', 101, 101],
     ]);
     const accounts = await reimportTrialBalance(current, audited, YE, PYE);
     expect(accounts.map(pick)).toEqual([
