@@ -100,7 +100,8 @@ async function readInRole(engine: Engine, workbook: ReimportWorkbook, plan: Role
   for (const sheet of book.sheets) {
     const recognition =
       plan.role === 'clientOpeningComparative' ? engine.proposeClientSelection(sheet, balanceDate) : engine.recognizeCasewareSheet(sheet, balanceDate);
-    const catalogue = engine.measureCatalogue(sheet);
+    // The recognition carries the engine's column catalogue of the sheet.
+    const catalogue = recognition.catalogue;
     const headerRow = catalogue.headerRow;
     const header = headerCellsOf(sheet, headerRow);
     const texts = header.map((c) => c.formatted.trim()).filter((t) => t !== '');
