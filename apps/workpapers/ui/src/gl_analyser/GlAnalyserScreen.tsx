@@ -355,7 +355,7 @@ export function GlAnalyserScreen({ api, writeClipboard }: { api: GlAnalyserApi; 
   const periodDates = [opening?.periodFrom, opening?.periodTo].filter((text): text is string => !!text).map(displayDate);
 
   return (
-    <main className="gl-analyser">
+    <main className="gl-analyser" data-family="tool">
       <h1>GL Analyser</h1>
       <p>Look up a posting, see the other side, and see whether it was reversed. A reversed pair is shown here. It does not change a sample.</p>
       {busy && opening === null && (
