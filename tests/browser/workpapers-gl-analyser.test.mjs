@@ -131,4 +131,65 @@ describe('GL analyser window', () => {
       await app.stop();
     }
   });
+
+  it('opens an account in the drawer, lands on a source row, pins an unusual source and removes a vanished pin', async () => {
+    const folder = join(world.papers, 'engagements', 'Beta-2026-03-31');
+    mkdirSync(folder, { recursive: true });
+    const ledger = [
+      posting('6000', 'Repairs', '10.00', '2026-03-02', 'AP-1', 'Nails', { sourceType: 'AP' }),
+      posting('6000', 'Repairs', '20.00', '2026-03-03', 'AP-2', 'Paint', { sourceType: 'AP' }),
+      posting('6000', 'Repairs', '30.00', '2026-03-04', 'AP-3', 'Glue', { sourceType: 'AP' }),
+      posting('6000', 'Repairs', '45.00', '2026-03-05', 'JV-9', 'Odd repair', { sourceType: 'CB' }),
+    ];
+    const file = join(folder, 'cleaned-gl.interchange.json');
+    writeFileSync(file, JSON.stringify({ version: 'ledvik-gl-interchange-v2-dates', records: ledger }));
+    const launch = { LEDVIK_STATEMENT_KIND: 'gl-analyser', LEDVIK_ENGAGEMENT_CLIENT: 'Beta', LEDVIK_ENGAGEMENT_YEAR_END: '2026-03-31' };
+
+    let app = await startProgram({ program, env: launch, isolation: world.iso });
+    try {
+      const { page } = app;
+      await page.getByRole('tab', { name: 'Accounts' }).click();
+      await page.locator('table:has(caption:text("Accounts in this ledger")) tbody tr', { hasText: '6000 Repairs' }).click();
+      await page.getByRole('heading', { name: '6000 Repairs' }).waitFor();
+      await page.locator('tr[data-posting]', { hasText: 'Paint' }).click();
+      const drawer = page.getByRole('dialog');
+      await drawer.getByText('Paint').first().waitFor();
+      await drawer.getByRole('button', { name: 'Back' }).click();
+      assert.equal(await page.getByRole('dialog').count(), 0);
+
+      // The source-row link opens the account on that posting.
+      await page.getByRole('button', { name: 'All accounts' }).click();
+      await page.getByRole('tab', { name: 'Find' }).click();
+      await page.getByLabel('Search').fill('JV-9');
+      await page.getByLabel('Search').press('Enter');
+      await page.getByRole('table', { name: 'Results' }).locator('tbody tr').first().click();
+      const card = page.getByRole('region', { name: 'This posting' });
+      await card.getByText('Source CB is unusual for this account (usual: AP).').waitFor();
+      await card.getByLabel('Note for the trace').fill('Check');
+      await card.getByRole('button', { name: 'Pin this posting' }).click();
+      await page.getByText('Pinned. It is on Pinned traces, and it can go to Excel from there.').waitFor();
+      await card.getByRole('button', { name: /^Source row \d+ on / }).click();
+      await page.locator('tr[data-posting].focused', { hasText: 'Odd repair' }).waitFor();
+
+      await page.getByRole('tab', { name: 'Pinned traces' }).click();
+      await page.getByText('Check — Source CB is unusual for this account (usual: AP).').waitFor();
+    } finally {
+      await app.stop();
+    }
+
+    // The pinned posting leaves the ledger; its pin can still be removed.
+    writeFileSync(file, JSON.stringify({ version: 'ledvik-gl-interchange-v2-dates', records: ledger.slice(0, 3) }));
+    app = await startProgram({ program, env: launch, isolation: world.iso });
+    try {
+      const { page } = app;
+      await page.getByRole('tab', { name: 'Pinned traces' }).click();
+      const row = page.locator('table:has(caption:text("Pinned postings")) tbody tr');
+      await row.first().waitFor();
+      assert.equal(await row.count(), 1);
+      await row.first().getByRole('button', { name: 'Remove' }).click();
+      await page.getByText('Nothing is pinned yet. Open a posting and pin it.').waitFor();
+    } finally {
+      await app.stop();
+    }
+  });
 });
