@@ -22,6 +22,10 @@ const records = [
   posting('4000', 'Sales', '-100.00', '2026-03-09', 'INV-2', 'Second sale'),
   posting('6000', 'Repairs', '250.00', '2026-03-15', 'JV-7', 'Roof repair'),
   posting('1000', 'Bank', '-250.00', '2026-03-15', 'JV-7', 'Roof repair'),
+  // Sixty small postings: more than one page of results.
+  ...Array.from({ length: 60 }, (_, at) =>
+    posting(at % 2 === 0 ? '6100' : '1000', at % 2 === 0 ? 'Bank charges' : 'Bank', at % 2 === 0 ? '7.00' : '-7.00', '2026-03-20', `BC-${Math.floor(at / 2)}`, 'Bank charge'),
+  ),
 ];
 
 function scratch() {
@@ -89,6 +93,18 @@ describe('GL analyser window', () => {
       await page.getByRole('tab', { name: 'Find' }).click();
       await page.getByRole('button', { name: 'Search', exact: true }).click();
       await page.getByText('Type an amount, a reference, words from the description, an account or a date.').waitFor();
+
+      // Previous and Next follow page × page size against the total.
+      await page.getByLabel('Search').fill('7.00');
+      await page.getByLabel('Search').press('Enter');
+      await page.locator('caption', { hasText: '60 postings, page 1' }).waitFor();
+      assert.ok(await page.getByRole('button', { name: 'Previous' }).isDisabled());
+      await page.getByRole('button', { name: 'Next' }).click();
+      await page.locator('caption', { hasText: '60 postings, page 2' }).waitFor();
+      assert.equal(await page.getByRole('table', { name: 'Results' }).locator('tbody tr').count(), 10);
+      assert.ok(await page.getByRole('button', { name: 'Next' }).isDisabled());
+      await page.getByRole('button', { name: 'Previous' }).click();
+      await page.locator('caption', { hasText: '60 postings, page 1' }).waitFor();
 
       await page.getByLabel('Search').fill('100.00');
       await page.getByLabel('Search').press('Enter');
