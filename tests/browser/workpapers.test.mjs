@@ -9,7 +9,8 @@ import assert from 'node:assert/strict';
 import { runToExit, startProgram } from './harness.mjs';
 
 const program = 'ledvik_workpapers';
-const placeholderHeading = 'main.wp-placeholder h1';
+// The routed screen's heading: the placeholder's, or a mounted screen's own.
+const placeholderHeading = 'main h1';
 
 /** Starts the program for `value` (undefined: the variable unset) and waits for the routed page. */
 async function openPaper(value, extra = {}) {
@@ -34,7 +35,7 @@ async function titlesOf(app) {
   return app.page.evaluate(() => ({
     window: window.__windowTitle,
     document: document.title,
-    heading: document.querySelector('main.wp-placeholder h1').textContent,
+    heading: document.querySelector('main h1').textContent,
   }));
 }
 
@@ -128,7 +129,7 @@ describe('workpapers routing', () => {
         const { page } = app;
         assert.equal(await page.title(), title, value);
         assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
-        assert.equal(await page.locator('main.wp-placeholder').getAttribute('data-family'), family, value);
+        assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
         await page.getByText('Acme Trading (Pty) Ltd · year end 2025-02-28').waitFor();
         const kind = await app.invoke('statement_kind', {});
         assert.deepEqual(kind, { ok: true, value }, value);

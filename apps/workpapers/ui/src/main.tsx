@@ -7,6 +7,7 @@ import { createRoot } from 'react-dom/client';
 import '@ledvik/ui-shared/theme.css';
 import './styles/workpapers.css';
 import { createPaperApi, createRoutingCalls } from './commands';
+import { createGlAnalyserApi } from './commandsGlAnalyser';
 import { choosePaper, identityUnverifiedText } from './routing/paperRoute';
 import { PaperWindow } from './shell/PaperWindow';
 
@@ -38,6 +39,7 @@ async function route(element: HTMLElement) {
         statementKind={paper.family === 'statement' ? paper.kind : 'revenue'}
         api={api}
         calls={calls}
+        glApi={paper.family === 'tool' && paper.route === 'gl-analyser' ? createGlAnalyserApi() : undefined}
       />
     </StrictMode>,
   );

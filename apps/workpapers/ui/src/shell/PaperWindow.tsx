@@ -6,6 +6,8 @@ import { useEffect, useRef, useState } from 'react';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
 import { installCloseGuard } from '@ledvik/ui-shared/close';
 import type { PaperApi, RoutingCalls } from '../commands';
+import type { GlAnalyserApi } from '../gl_analyser/glApi';
+import { GlAnalyserScreen } from '../gl_analyser/GlAnalyserScreen';
 import { statementTitle, type PaperRoute, type StatementKindName } from '../routing/paperRoute';
 import { PaperPlaceholder } from '../screens/PaperPlaceholder';
 import { ClosePrompt } from './ClosePrompt';
@@ -20,9 +22,11 @@ interface Props {
   statementKind: StatementKindName;
   api: PaperApi;
   calls: RoutingCalls;
+  /** The GL analyser's commands, for a window routed to it. */
+  glApi?: GlAnalyserApi;
 }
 
-export function PaperWindow({ paper, statementKind, api, calls }: Props) {
+export function PaperWindow({ paper, statementKind, api, calls, glApi }: Props) {
   const running = useRef(false);
   const [closeHeld, setCloseHeld] = useState(false);
 
@@ -40,12 +44,16 @@ export function PaperWindow({ paper, statementKind, api, calls }: Props) {
         toolName="Ledvik Workpapers"
         texts={{ heading: crashHeading, text: crashText, consoleLabel: `${statementTitle(statementKind)} stopped unexpectedly.` }}
       >
-        <PaperPlaceholder
-          paper={paper}
-          api={api}
-          readLaunchEngagement={calls.tradeKind}
-          onRunning={(now) => (running.current = now)}
-        />
+        {paper.family === 'tool' && paper.route === 'gl-analyser' && glApi ? (
+          <GlAnalyserScreen api={glApi} />
+        ) : (
+          <PaperPlaceholder
+            paper={paper}
+            api={api}
+            readLaunchEngagement={calls.tradeKind}
+            onRunning={(now) => (running.current = now)}
+          />
+        )}
       </CrashGuard>
       {closeHeld && (
         <ClosePrompt

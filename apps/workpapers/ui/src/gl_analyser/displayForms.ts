@@ -1,0 +1,104 @@
+// The GL analyser's own display forms for dates, amounts and counts.
+
+const isoDate = /^(\d{4})-(\d{2})-(\d{2})$/;
+const isoDateTime = /^\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}/;
+
+function twoDigits(value: number): string {
+  return String(value).padStart(2, '0');
+}
+
+/** "YYYY-MM-DD" as DD/MM/YYYY; an ISO date and time as its local calendar date; anything else as it is. */
+export function displayDate(text: string | null | undefined): string {
+  const value = text ?? '';
+  const match = isoDate.exec(value);
+  if (match) return `${match[3]}/${match[2]}/${match[1]}`;
+  if (isoDateTime.test(value)) {
+    const when = new Date(value);
+    if (!Number.isNaN(when.getTime())) {
+      return `${twoDigits(when.getDate())}/${twoDigits(when.getMonth() + 1)}/${when.getFullYear()}`;
+    }
+  }
+  return value;
+}
+
+/** Today's local date as DD/MM/YYYY. */
+export function todayDisplay(now: Date = new Date()): string {
+  return `${twoDigits(now.getDate())}/${twoDigits(now.getMonth() + 1)}/${now.getFullYear()}`;
+}
+
+/** A whole number with a comma between every three digits. */
+export function groupDigits(whole: string): string {
+  return whole.replace(/\B(?=(\d{3})+(?!\d))/g, ',');
+}
+
+/** A count with its thousands commas. */
+export function displayCount(count: number): string {
+  return groupDigits(String(Math.trunc(count)));
+}
+
+/** "1 posting", "2 postings". */
+export function postingCount(count: number): string {
+  return `${displayCount(count)} posting${count === 1 ? '' : 's'}`;
+}
+
+interface Figure {
+  negative: boolean;
+  text: string; // grouped whole part and two decimals
+}
+
+// The figure of an amount text (digits, point and minus kept), exact, or null when nothing usable is left.
+function figure(text: string): Figure | null {
+  const kept = text.replace(/[^0-9.-]/g, '');
+  const match = /^(-?)(\d*)(?:\.(\d*))?$/.exec(kept);
+  if (!match || (match[2] === '' && (match[3] ?? '') === '')) return null;
+  let whole = match[2]!.replace(/^0+(?=\d)/, '') || '0';
+  let fraction = match[3] ?? '';
+  if (fraction.length > 2) {
+    // Round half away from zero on the digits, never through a binary number.
+    const cents = BigInt(whole + fraction.slice(0, 2)) + (fraction[2]! >= '5' ? 1n : 0n);
+    const padded = cents.toString().padStart(3, '0');
+    whole = padded.slice(0, -2);
+    fraction = padded.slice(-2);
+  }
+  fraction = fraction.padEnd(2, '0');
+  const zero = /^0+$/.test(whole + fraction);
+  return { negative: match[1] === '-' && !zero, text: `${groupDigits(whole)}.${fraction}` };
+}
+
+/** An amount with thousands commas and two decimals, a negative in round brackets; unusable text as it came. */
+export function displayAmount(text: string | null | undefined): string {
+  const value = text ?? '';
+  const found = figure(value);
+  if (!found) return value;
+  return found.negative ? `(${found.text})` : found.text;
+}
+
+/** A ledger total: the amount form with "R" in front (inside the brackets); empty shows "—". */
+export function displayTotal(text: string | null | undefined): string {
+  const value = text ?? '';
+  if (value.trim() === '') return '—';
+  const found = figure(value);
+  if (!found) return value;
+  return found.negative ? `(R${found.text})` : `R${found.text}`;
+}
+
+/** A year end as typed: DD/MM/YYYY becomes YYYY-MM-DD; anything else is only trimmed. */
+export function yearEndFromEntry(text: string): string {
+  const value = text.trim();
+  const match = /^(\d{2})\/(\d{2})\/(\d{4})$/.exec(value);
+  return match ? `${match[3]}-${match[2]}-${match[1]}` : value;
+}
+
+const rungLabels: Readonly<Record<string, string>> = {
+  A: 'Named on the ledger',
+  B: 'Same reference, same date, and it balances',
+  C: 'Same reference, and it balances across the dates',
+  D: 'Same reference. Part of the other side is not in this ledger',
+  E: 'Possible only: the same amount on the same date. Not chosen',
+  F: 'No other side in this ledger',
+};
+
+/** The label of an other-side rung; any other rung as it is. */
+export function rungLabel(rung: string): string {
+  return Object.prototype.hasOwnProperty.call(rungLabels, rung) ? rungLabels[rung]! : rung;
+}
