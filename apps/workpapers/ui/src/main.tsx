@@ -7,7 +7,7 @@ import { createRoot } from 'react-dom/client';
 import '@ledvik/ui-shared/theme.css';
 import './styles/workpapers.css';
 import { createPaperApi, createRoutingCalls } from './commands';
-import { createGlAnalyserApi } from './commandsGlAnalyser';
+import { createGlAnalyserApi } from './commands/glAnalyser';
 import { choosePaper, identityUnverifiedText } from './routing/paperRoute';
 import { PaperWindow } from './shell/PaperWindow';
 

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { createGlAnalyserApi, needsInstalledApp } from './commandsGlAnalyser';
+import { createGlAnalyserApi, needsInstalledApp } from './glAnalyser';
 
 const at = { clientName: 'Acme', yearEnd: '2025-02-28' };
 const holder = globalThis as { __LEDVIK_GL_DATA__?: unknown };

@@ -5,9 +5,9 @@
 
 import { commandCaller } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
-import { callCommand, toCommandError } from './commands';
-import type { GlAnalyserApi, SearchResult } from './gl_analyser/glApi';
-import type { Trace } from './gl_analyser/glTypes';
+import { callCommand, toCommandError } from '../commands';
+import type { GlAnalyserApi, SearchResult } from '../gl_analyser/glApi';
+import type { Trace } from '../gl_analyser/glTypes';
 
 export const needsInstalledApp = 'This step needs the installed Ledvik app.';
 const blankQueryNotice = 'Type an amount, a reference, words, an account or dates.';
