@@ -1,6 +1,6 @@
 // Benchmark (one run, not a test) of one answer set through the disclosure
 // command frame (load the paper, change one answer, save, build the whole
-// view) under a local checklist of 2,500 requirements of about 1.5 MB,
+// view and its reply text) under a local checklist of 2,500 requirements of about 1.5 MB,
 // against two strict JSON reads of the same checklist bytes, measured in the
 // same run after one unmeasured frame call.
 //
@@ -65,6 +65,7 @@ int main() {
   if (!workpapers::change_disclosure_paper(root, local, "Acme", "2025-12-31", answer_all)) return 1;
   const auto frame_start = Clock::now();
   auto view = workpapers::change_disclosure_paper(root, local, "Acme", "2025-12-31", set_answer);
+  const std::size_t reply_bytes = view ? records::to_compact_text(*view).value_or("").size() : 0;
   const double frame_ms = milliseconds_since(frame_start);
   if (!view) {
     std::fprintf(stderr, "%s\n", view.error().c_str());
@@ -91,7 +92,7 @@ int main() {
     std::printf("  of which save_paper_and_view: %.2f ms\n", milliseconds_since(t));
   }
   std::printf("checklist %zu bytes, 2500 requirements\n", bytes.size());
-  std::printf("frame (load, set one answer, save, view): %.2f ms\n", frame_ms);
+  std::printf("frame (load, set one answer, save, view, %zu-byte reply): %.2f ms\n", reply_bytes, frame_ms);
   std::printf("baseline (two strict reads of the checklist bytes): %.2f ms\n", reads_ms);
   std::printf("ratio: %.2f\n", frame_ms / reads_ms);
   fs::remove_all(root);
