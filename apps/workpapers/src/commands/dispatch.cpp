@@ -10,6 +10,7 @@
 #include "commands/trial_balance_commands.hpp"
 #include "file_papers/packets/packet_commands.hpp"
 #include "gl_analyser/commands/gl_analyser_commands.hpp"
+#include "tool_commands/disclosure_commands.hpp"
 #include "tool_commands/tool_context.hpp"
 #include "trade/trade_commands.hpp"
 #include "ledvik/platform/runtime/task_runtime.hpp"
@@ -84,6 +85,7 @@ bool dispatch_command(CommandCall& call) {
           return;
         }
         if (run_packet_command(entry->name, call)) return;
+        if (run_disclosure_command(entry->name, call)) return;
         if (run_trade_command(entry->name, call) || run_balance_command(entry->name, call)) return;
         run_body(call);
       },

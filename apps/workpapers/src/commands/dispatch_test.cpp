@@ -25,6 +25,7 @@ using platform::Responder;
 constexpr std::string_view not_available_json =
     R"({"code":"NOT_AVAILABLE","message":"This step is not available in this version yet. Nothing was changed.","issues":[]})";
 
+constexpr std::string_view builtin_in_use_json = R"("The built-in checklist is already in use. Nothing was changed.")";
 constexpr std::string_view no_earlier_library_json =
     R"({"code":"PROCEDURE_LIBRARY_REFUSED","message":"There is no earlier library to go back to."})";
 
@@ -83,7 +84,8 @@ TEST(CommandTable, NinetyFourNamesEverywhere) {
     const BridgeAnswer a = d.answer.get();
     if (!a.ok) {
       EXPECT_TRUE(a.json == not_available_json || a.json.starts_with("\"command " + name + " missing required key ") ||
-                  (name == "rollback_procedure_library" && a.json == no_earlier_library_json))
+                  (name == "rollback_procedure_library" && a.json == no_earlier_library_json) ||
+                  (name == "disclosure_rollback_library" && a.json == builtin_in_use_json))
           << a.json;
     }
   }
@@ -119,6 +121,8 @@ TEST(Dispatch, OnlyExactNamesAreCommands) {
 }
 
 TEST(Dispatch, ArgumentsAreReadInOrderBeforeAnyBody) {
+  platform::testing::TempFolder data;
+  platform::testing::ScopedVariable appdata("APPDATA", data.path().string());
   struct Case {
     std::string name;
     std::string args;
@@ -140,7 +144,7 @@ TEST(Dispatch, ArgumentsAreReadInOrderBeforeAnyBody) {
       {"balance_restore", R"({"kind":"prepayments","client":"Acme","year":"2025-02-28","backupToken":"x"})",
        std::string(not_available_json)},
       {"export_revenue_working_paper", R"({"bytes":[1,2,256],"suggestedName":"x"})", ""},
-      {"disclosure_rollback_library", "{}", std::string(not_available_json)},
+      {"disclosure_rollback_library", "{}", std::string(builtin_in_use_json)},
       {"seeded_procedures", "{}", std::string(not_available_json)},
   };
   for (const Case& c : cases) {
