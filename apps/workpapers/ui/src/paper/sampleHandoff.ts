@@ -157,7 +157,7 @@ export function isSameLine(a: SampleTransaction, b: SampleTransaction): boolean 
 }
 
 /** Lines by id and by population item, so a line meets only the lines that could be it. */
-class LineIndex {
+export class LineIndex {
   private readonly byKey = new Map<string, number[]>();
   constructor(readonly lines: readonly SampleTransaction[]) {
     lines.forEach((line, i) => {
