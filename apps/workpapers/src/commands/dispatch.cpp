@@ -7,6 +7,7 @@
 #include "commands/ledger_commands.hpp"
 #include "commands/library_commands.hpp"
 #include "commands/routing_commands.hpp"
+#include "commands/sample_commands.hpp"
 #include "commands/trial_balance_commands.hpp"
 #include "file_papers/packets/packet_commands.hpp"
 #include "gl_analyser/commands/gl_analyser_commands.hpp"
@@ -60,6 +61,7 @@ void run_body(const CommandCall& call) {
   if (name == "import_selected_trial_balance") return import_selected_trial_balance_command(call);
   if (name == "import_trial_balance") return import_trial_balance_command(call);
   if (name == "adopt_trial_balance_if_present") return adopt_trial_balance_if_present_command(call);
+  if (name == "import_sample_template") return import_sample_template_command(call);
   answer_not_available(responder);
 }
 

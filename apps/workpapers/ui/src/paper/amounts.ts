@@ -620,7 +620,8 @@ export interface ReconciliationFigures extends PopulationAmounts {
 
 const reconFigure = (text: string): bigint | null => amountCents(text.trim());
 
-function evidenceTotals(evidence: readonly PlannerAccountEvidence[]): PopulationAmounts {
+/** The four population amounts of the evidence: debits summed, credits summed and negated; null where a figure does not read. */
+export function evidenceTotals(evidence: readonly PlannerAccountEvidence[]): PopulationAmounts {
   const sum = (pick: (e: PlannerAccountEvidence) => string) => sumAll(evidence.map((e) => reconFigure(pick(e))));
   const negate = (v: bigint | null) => (v === null ? null : -v);
   return {
