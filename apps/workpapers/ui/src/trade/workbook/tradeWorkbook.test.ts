@@ -124,6 +124,7 @@ describe('trade paper workbook', () => {
       'Left for the sample — Every balance is already in a review group.',
       'Sample selection — No sample has been drawn.',
       'Procedure responses — No procedure response has been recorded.',
+      'Comparison — No prior age analysis was imported.',
       `Unrecorded liabilities — ${debtorsNoSearch}`,
     ]);
     const lead = book.getWorksheet('Lead')!;
@@ -199,5 +200,60 @@ describe('trade paper workbook', () => {
   it('writes a recorded time in day, short month and year with seconds and zone, and flags any other text', () => {
     expect(preparedTime('2025-03-01T08:09:10Z', 'UTC')).toBe('1 Mar 2025, 08:09:10 UTC');
     for (const bad of ['', '2025-03-01', '2025-03-01T08:09:10', 'yesterday']) expect(preparedTime(bad)).toBe(timeNeedsReview);
+  });
+});
+
+describe('comparison sheets in the trade workbook', () => {
+  const withPrior = (change: (p: TradePaper) => void = () => {}) =>
+    paper('debtors', (p) => {
+      p.source = source(report([partyRow({}, '100.00', { account_id: 'D1', name: 'Alpha' })], { net_total: '100.00' }));
+      p.comparison.prior = source(report([partyRow({}, '40.00', { account_id: 'D1', name: 'Alpha' })], { net_total: '40.00' }), 'b'.repeat(64));
+      change(p);
+    });
+
+  it('a prior file without a prepared result exports the totals and leaves the summary sheets out', async () => {
+    const book = await readBack(withPrior());
+    const sheet = book.getWorksheet('Prior-year comparison')!;
+    expect(sheet.properties.tabColor?.argb).toBe(tabColours.comparison);
+    const rows = rowsOf(sheet);
+    expect(rows.slice(0, 4).map((r) => [r[1], r[2], r[3] ?? r[4] ?? r[5]])).toEqual([
+      ['Prior total', 'The prior file total.', 40],
+      ['Current total', "This year's file total.", 100],
+      ['Movement', 'Current total less prior total.', 60],
+      [null, 'The line-by-line comparison has not been prepared.', null],
+    ]);
+    const leftOut = coverValue(book.getWorksheet('Cover')!, 'Left out').split('\n');
+    for (const name of ['Comparison summary', 'Comparison review', 'Comparison']) expect(leftOut).toContain(`${name} — The comparison has not been prepared.`);
+    expect(leftOut).toContain('Matched balances — This comparison has no matched balances.');
+    expect(leftOut).toContain('Earlier comparisons — No comparison has been replaced.');
+  });
+
+  it('a 200-character finding is one part of four lines, and archives fill the archive sheet', async () => {
+    const finding = 'f'.repeat(200);
+    const book = await readBack(
+      withPrior((p) => {
+        p.comparison.prepared = {
+          basis: 'old',
+          preparedAt: '2025-03-01T08:00:00Z',
+          currentScope: p.scope,
+          result: { accounts: [{ account_id: 'D1', match_status: 'exact_code_match', movement: '60.00', current: { name: 'Alpha', total: '100.00' }, prior: { name: 'Alpha', total: '40.00' } }] },
+        };
+        p.comparison.reviews['account:D1'] = {
+          identity: 'unreviewed',
+          identityEvidence: '',
+          response: { status: 'in_progress', evidence: '', finding },
+        };
+        p.comparison.archives = [
+          { ...structuredClone(p.comparison), archives: [], current: p.source, currentScope: p.scope, archivedAt: '2025-03-02T09:00:00Z', reason: 'Prior year was prepared differently' },
+        ];
+      }),
+    );
+    const review = rowsOf(book.getWorksheet('Comparison review')!).filter((r) => r[1] === 'Finding / unresolved matter');
+    expect(review).toHaveLength(1);
+    expect(review[0]![2]).toBe(1);
+    expect(String(review[0]![3]).split('\n')).toEqual(['f'.repeat(65), 'f'.repeat(65), 'f'.repeat(65), 'f'.repeat(5)]);
+    const archives = rowsOf(book.getWorksheet('Comparison archives')!);
+    expect(archives).toHaveLength(1);
+    expect(archives[0]!.slice(0, 3)).toEqual(['1', '2025-03-02T09:00:00Z', 'Prior year was prepared differently']);
   });
 });

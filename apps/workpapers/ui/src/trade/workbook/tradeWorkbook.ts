@@ -13,6 +13,7 @@ import { fitRowHeights, palette, safeText, styleHeaderRow } from '@ledvik/ui-sha
 import { AmountRegister, isExactDecimal, limitedSentence, writeAmountCell, type AmountUnit } from '../../paper/amountCells';
 import { centsText } from '../../paper/amounts';
 import { exactCents } from '../../paper/trialBalanceLines';
+import { comparisonSheets as priorYearSheets } from '../comparison/comparisonSheets';
 import { ageingBuckets, bucketShare, recastAgeing } from '../rules/ageing';
 import { checkTradePaperComplete } from '../rules/completion';
 import { leadKeys, leadProcedureTexts, type AgeingReport, type ProcedureResponse, type RetainedSource, type TradePaper } from '../rules/document';
@@ -660,10 +661,9 @@ export const coverNote =
 /** A sheet the workbook may hold: its plan, or the reason it is left out. */
 export type PlannedSheet = { name: string; plan: SheetPlan } | { name: string; reason: string };
 
-/** The comparison sheets, or the reasons they are left out; the comparison export supplies them. */
+/** The comparison sheets, or the reasons they are left out. */
 export type ComparisonSheets = (paper: TradePaper, ctx: { register: AmountRegister; currency: AmountUnit }) => PlannedSheet[];
 
-const noComparisonSheets: ComparisonSheets = () => [];
 
 /** The conditional sheets in their order, each planned or with its reason. */
 function conditionalSheets(ctx: Context): (() => PlannedSheet)[] {
@@ -705,7 +705,7 @@ function conditionalSheets(ctx: Context): (() => PlannedSheet)[] {
 }
 
 /** The workbook's bytes, or the refusal to show; nothing is built when the paper is refused. */
-export async function buildTradeWorkbook(paper: TradePaper, comparisonSheets: ComparisonSheets = noComparisonSheets): Promise<WorkbookBuild> {
+export async function buildTradeWorkbook(paper: TradePaper, comparisonSheets: ComparisonSheets = priorYearSheets): Promise<WorkbookBuild> {
   const refusal = workbookRefusal(paper);
   if (refusal !== null) return { ok: false, message: refusal };
 
