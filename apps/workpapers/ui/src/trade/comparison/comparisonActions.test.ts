@@ -94,3 +94,18 @@ describe('the prior-year comparison stage', () => {
     expect(accepted.paper.comparison.prior?.sha256).toBe(digest('b'));
   });
 });
+
+describe('the comparison stage as drawn', () => {
+  it('shows the heading, both sources, every group section and the archive list', async () => {
+    const { renderToStaticMarkup } = await import('react-dom/server');
+    const { createElement } = await import('react');
+    const { ComparisonStage, stageHeading } = await import('./ComparisonStage');
+    const ticked = setPreparedDifferently(await show(tied(), operations()), true, now).paper;
+    const html = renderToStaticMarkup(createElement(ComparisonStage, { paper: ticked, onChange: () => {}, operations: operations() }));
+    expect(html).toContain(`<h2>${stageHeading}</h2>`);
+    expect(html).toContain('Prior source: ageing.xlsx · 2024-02-29 · ZAR');
+    for (const g of ['New', 'Gone', 'Big movements', 'Sign flips']) expect(html).toContain(`Record ${g} as performed`);
+    expect(html).toContain('Say how the prior year was prepared differently.');
+    expect(html).toContain('1 archived comparisons and their responses');
+  });
+});
