@@ -1,0 +1,184 @@
+// The "Prior-year comparison" stage the trade window places: the sources,
+// the import options, the prepared-differently tick, the totals, one section
+// per group procedure and the archives. It changes the paper only through
+// the stage actions, and prepares the comparison itself when shown.
+
+import { useEffect, useRef, useState } from 'react';
+
+import { groupProcedureKeys, type TradePaper } from '../rules/document';
+import { comparisonBlocker, comparisonCurrent, comparisonRows, comparisonTotals, groupTexts, type ComparisonGroup } from '../rules/priorComparison';
+import { preparedTime } from '../workbook/tradeWorkbook';
+import { importPriorSource, noPriorOptions, prepareOnShowing, recordGroupPerformed, setPreparedDifferently, type PriorImportOptions, type StageOperations } from './comparisonActions';
+
+export interface ComparisonStageProps {
+  paper: TradePaper;
+  onChange(paper: TradePaper): void;
+  operations: StageOperations;
+}
+
+export const stageHeading = 'Prior-year ageing comparison';
+export const stageIntro =
+  'New and absent refer only to these supplied reports, not a new relationship or settlement. Current-year selection and testing stay separate.';
+
+function SourceLine({ label, source, none }: { label: string; source: TradePaper['source']; none: string }) {
+  if (source === null) return <p>{`${label}: ${none}`}</p>;
+  const r = source.report;
+  return (
+    <p>
+      {`${label}: ${source.name} · ${typeof r.as_of === 'string' ? r.as_of : 'No date'} · ${typeof r.currency === 'string' ? r.currency : 'No currency named'}`}
+    </p>
+  );
+}
+
+function GroupSection({ paper, group, onChange, say }: { paper: TradePaper; group: ComparisonGroup; onChange(p: TradePaper): void; say(m: string): void }) {
+  const response = paper.comparison.groupProcedures[group].response;
+  const [evidence, setEvidence] = useState(response.evidence);
+  const [conclusion, setConclusion] = useState(response.finding);
+  const members = comparisonRows(paper, false).filter((r) => r.lookAt.includes(group));
+  return (
+    <section aria-label={group}>
+      <h3>{group}</h3>
+      <p>{groupTexts[group].explanation}</p>
+      <p>{`Testing procedure. ${groupTexts[group].procedure}`}</p>
+      {members.length === 0 ? <p>None in this comparison.</p> : (
+        <ul>
+          {members.map((r) => (
+            <li key={r.id}>{`${r.code} ${r.name} · ${r.inCurrentTest ? 'Already in this year’s test' : 'Not in this year’s test'}`}</li>
+          ))}
+        </ul>
+      )}
+      <label>
+        {`What was tested for ${group}`}
+        <textarea value={evidence} onChange={(e) => setEvidence(e.target.value)} />
+      </label>
+      <label>
+        {`Conclusion for ${group}`}
+        <textarea value={conclusion} onChange={(e) => setConclusion(e.target.value)} />
+      </label>
+      <button
+        type="button"
+        onClick={() => {
+          const out = recordGroupPerformed(paper, group, evidence, conclusion);
+          say(out.message);
+          if (!out.error) onChange(out.paper);
+        }}
+      >
+        {`Record ${group} as performed`}
+      </button>
+      <p>{response.status === 'completed' ? 'Performed. The conclusion is on this procedure.' : 'Not performed yet.'}</p>
+    </section>
+  );
+}
+
+export function ComparisonStage({ paper, onChange, operations }: ComparisonStageProps) {
+  const [message, setMessage] = useState('');
+  const [busy, setBusy] = useState('');
+  const [options, setOptions] = useState<PriorImportOptions>(noPriorOptions);
+  const latest = useRef(paper);
+  latest.current = paper;
+
+  useEffect(() => {
+    let live = true;
+    if (paper.source === null || paper.comparison.prior === null || comparisonBlocker(paper) !== null || comparisonCurrent(paper)) return;
+    setBusy('Preparing the comparison…');
+    void prepareOnShowing(paper, operations, () => latest.current).then((out) => {
+      if (!live) return;
+      setBusy('');
+      if (out.error) setMessage(out.message);
+      if (out.paper !== latest.current) onChange(out.paper);
+    });
+    return () => {
+      live = false;
+    };
+  }, [paper, operations, onChange]);
+
+  const blocker = comparisonBlocker(paper);
+  const totals = comparisonTotals(paper);
+  const prepared = paper.comparison.prepared;
+  const assumptions = paper.comparison.assumptions;
+  const archives = paper.comparison.archives;
+
+  return (
+    <section aria-label="Prior-year comparison">
+      <h2>{stageHeading}</h2>
+      <p>{stageIntro}</p>
+      {busy !== '' && <p role="status">{busy}</p>}
+      {message !== '' && <p role="alert">{message}</p>}
+      <h3>Comparison sources and assumptions</h3>
+      <SourceLine label="Current source" source={paper.source} none="Import this year's age analysis first." />
+      <SourceLine label="Prior source" source={paper.comparison.prior} none="No prior ageing imported" />
+      <fieldset>
+        <legend>Prior-source import options — reviewed facts only</legend>
+        <label>
+          Prior confirmed as-at
+          <input type="date" value={options.asOf} onChange={(e) => setOptions({ ...options, asOf: e.target.value })} />
+        </label>
+        <label>
+          <input type="checkbox" checked={options.reconfirmed} onChange={(e) => setOptions({ ...options, reconfirmed: e.target.checked })} />
+          I reconfirm prior date and scale overrides for the next source.
+        </label>
+        <button
+          type="button"
+          onClick={() => {
+            setBusy('Reading the age analysis…');
+            void importPriorSource(paper, options, operations).then((out) => {
+              setBusy('');
+              setMessage(out.message);
+              setOptions(noPriorOptions);
+              if (out.paper !== paper) onChange(out.paper);
+            });
+          }}
+        >
+          Import or replace last year's age analysis
+        </button>
+      </fieldset>
+      <label>
+        <input
+          type="checkbox"
+          checked={assumptions.preparedDifferently}
+          onChange={(e) => {
+            const out = setPreparedDifferently(paper, e.target.checked, operations.now());
+            if (out.message !== '') setMessage(out.message);
+            onChange(out.paper);
+          }}
+        />
+        Prior year was prepared differently
+      </label>
+      {blocker !== null && <p role="alert">{blocker.sentence}</p>}
+      {prepared !== null && !comparisonCurrent(paper) && (
+        <p>The retained comparison is out of date. Its responses stay on file. Prepare again to archive them and compare the files now on this paper.</p>
+      )}
+      {prepared !== null && comparisonCurrent(paper) && <p>{`Comparison prepared for review · ${preparedTime(prepared.preparedAt)}`}</p>}
+      {totals !== null && (
+        <dl>
+          <dt>Prior total</dt>
+          <dd>{totals.prior}</dd>
+          <dt>Current total</dt>
+          <dd>{totals.current}</dd>
+          <dt>Movement</dt>
+          <dd>{totals.movement}</dd>
+        </dl>
+      )}
+      {groupProcedureKeys.map((g) => (
+        <GroupSection key={g} paper={paper} group={g} onChange={onChange} say={setMessage} />
+      ))}
+      <h3>How to interpret these comparison candidates</h3>
+      <p>
+        Presence or absence is not proof of a new relationship, settlement or a closed account. Exact-code matches remain identity candidates; names never merge
+        accounts. Unresolved source entries are listed separately and are not extra balances to add to the population. Comparison responses never change
+        related-party designations or current-year testing.
+      </p>
+      {archives.length > 0 && (
+        <section aria-label="Archives">
+          <h3>{`${archives.length} archived comparisons and their responses`}</h3>
+          <p>Archives retain both sources and original responses. They do not become current-year testing evidence automatically.</p>
+          <ul>
+            {archives.map((a, i) => (
+              <li key={i}>{`${preparedTime(a.archivedAt)} — ${a.reason}. ${a.current?.name ?? 'No current file'} and ${a.prior?.name ?? 'no prior file'}.`}</li>
+            ))}
+          </ul>
+        </section>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,111 @@
+import { describe, expect, it, vi } from 'vitest';
+
+import type { TradePaper } from '../rules/document';
+import { comparisonCurrent, setPriorSource } from '../rules/priorComparison';
+import { digest, paper, partyRow, report, source } from '../rules/tradeFixture.test-support';
+import {
+  importPriorSource,
+  inputsChanged,
+  noPriorOptions,
+  prepareOnShowing,
+  reconfirmOverrides,
+  recordGroupPerformed,
+  setPreparedDifferently,
+  type StageOperations,
+} from './comparisonActions';
+
+const now = '2025-04-01T08:00:00.000Z';
+const reading = (asOf: string, total: string) =>
+  report([partyRow({}, total, { account_id: 'A', name: 'Acme' })], { side: 'receivables', as_of: asOf, currency: 'ZAR', net_total: total });
+const prior = () => source(reading('2024-02-29', '100'), digest('b'));
+
+function tied(): TradePaper {
+  const p = paper('debtors', (q) => {
+    q.source = source(reading('2025-02-28', '150'));
+    q.scope = { ...q.scope, control: '150', reconciling: '0', ageingSign: '1', currency: 'ZAR', description: 'Debtors', evidence: 'TB' };
+    q.material = '1000';
+  });
+  const set = setPriorSource(p, prior(), now);
+  if (!set.ok) throw new Error(set.message);
+  return set.paper;
+}
+
+const result = {
+  schema_version: 1,
+  status: 'reconciled',
+  accounts: [{ account_id: 'A', current: { name: 'Acme', total: '150' }, prior: { name: 'Acme', total: '100' }, match_status: 'exact_code_match', movement: '50', flags: [] }],
+  issues: [],
+  unresolved_current: [],
+  unresolved_prior: [],
+  current_source_sha256: digest('a'),
+  prior_source_sha256: digest('b'),
+};
+
+const operations = (): StageOperations & { compare: ReturnType<typeof vi.fn>; importPrior: ReturnType<typeof vi.fn> } => ({
+  importPrior: vi.fn(async () => prior()),
+  compare: vi.fn(async () => structuredClone(result)),
+  now: () => now,
+});
+
+/** Shows the stage until it settles, as each showing after a refresh shows it again. */
+async function show(p: TradePaper, ops: StageOperations): Promise<TradePaper> {
+  let current = p;
+  for (let i = 0; i < 3; i += 1) current = (await prepareOnShowing(current, ops)).paper;
+  return current;
+}
+
+describe('the prior-year comparison stage', () => {
+  it('refuses to record Gone as performed with a blank conclusion and keeps its status', () => {
+    const p = tied();
+    const refused = recordGroupPerformed(p, 'Gone', 'Agreed to the prior file', '  ');
+    expect(refused.message).toBe('Write what was tested and the conclusion for Gone before recording it as performed.');
+    expect(refused.paper.comparison.groupProcedures.Gone.response.status).toBe('not_started');
+    const done = recordGroupPerformed(p, 'Gone', 'Agreed to the prior file', 'No exception');
+    expect(done.message).toBe("Gone recorded as performed. This year's test is unchanged.");
+    expect(done.paper.comparison.groupProcedures.Gone.response).toEqual({ status: 'completed', evidence: 'Agreed to the prior file', finding: 'No exception' });
+  });
+
+  it('changing the prepared-differently tick after a prepared comparison archives it, and the next showing prepares again', async () => {
+    const ops = operations();
+    const prepared = await show(tied(), ops);
+    expect(comparisonCurrent(prepared)).toBe(true);
+    expect(ops.compare).toHaveBeenCalledTimes(1);
+
+    const ticked = setPreparedDifferently(prepared, true, now);
+    const withNote = { ...ticked.paper, comparison: { ...ticked.paper.comparison, assumptions: { ...ticked.paper.comparison.assumptions, preparedDifferentlyNote: 'New ledger' } } };
+    expect(ticked.message).toBe(inputsChanged);
+    expect(ticked.paper.comparison.prepared).toBeNull();
+    expect(ticked.paper.comparison.archives.at(-1)?.reason).toBe('Comparison assumptions changed');
+
+    const again = await show(withNote, ops);
+    expect(ops.compare).toHaveBeenCalledTimes(2);
+    expect(comparisonCurrent(again)).toBe(true);
+  });
+
+  it('an override without the reconfirmation tick refuses the prior import before it runs', async () => {
+    const ops = operations();
+    for (const options of [{ ...noPriorOptions, asOf: '2024-02-29' }, { ...noPriorOptions, scale: '1000' as const }, { ...noPriorOptions, dateOrder: 'dmy' as const }]) {
+      const out = await importPriorSource(tied(), options, ops);
+      expect(out.message).toBe(reconfirmOverrides);
+    }
+    expect(ops.importPrior).not.toHaveBeenCalled();
+    const accepted = await importPriorSource(tied(), { ...noPriorOptions, scale: '1000', reconfirmed: true }, ops);
+    expect(ops.importPrior).toHaveBeenCalledWith({ sheet: '', dateOrder: 'strict', threshold: 90, facts: { currency: 'ZAR', scale: 1000 } });
+    expect(accepted.paper.comparison.prior?.sha256).toBe(digest('b'));
+  });
+});
+
+describe('the comparison stage as drawn', () => {
+  it('shows the heading, both sources, every group section and the archive list', async () => {
+    const { renderToStaticMarkup } = await import('react-dom/server');
+    const { createElement } = await import('react');
+    const { ComparisonStage, stageHeading } = await import('./ComparisonStage');
+    const ticked = setPreparedDifferently(await show(tied(), operations()), true, now).paper;
+    const html = renderToStaticMarkup(createElement(ComparisonStage, { paper: ticked, onChange: () => {}, operations: operations() }));
+    expect(html).toContain(`<h2>${stageHeading}</h2>`);
+    expect(html).toContain('Prior source: ageing.xlsx · 2024-02-29 · ZAR');
+    for (const g of ['New', 'Gone', 'Big movements', 'Sign flips']) expect(html).toContain(`Record ${g} as performed`);
+    expect(html).toContain('Say how the prior year was prepared differently.');
+    expect(html).toContain('1 archived comparisons and their responses');
+  });
+});

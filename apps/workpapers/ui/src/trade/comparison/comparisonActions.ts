@@ -1,0 +1,93 @@
+// What the "Prior-year comparison" stage does to the paper: importing last
+// year's age analysis under reviewed overrides, changing the "prepared
+// differently" assumption, preparing the comparison when the stage is shown,
+// and recording a group procedure as performed. Each change goes through the
+// comparison rules; the window supplies the import and compare operations.
+
+import type { RetainedSource, TradePaper } from '../rules/document';
+import type { ComparisonGroup, ComparisonRequest } from '../rules/priorComparison';
+import { acceptComparison, changeAssumptions, comparisonBasis, comparisonBlocker, comparisonCurrent, comparisonRequest, refreshAssumptions, setPriorSource } from '../rules/priorComparison';
+
+export type Outcome = { paper: TradePaper; message: string; error?: boolean };
+
+export interface PriorImportOptions {
+  sheet: string;
+  dateOrder: 'strict' | 'dmy' | 'mdy';
+  asOf: string;
+  scale: '' | '1' | '1000' | '1000000';
+  reconfirmed: boolean;
+}
+
+export const noPriorOptions: PriorImportOptions = { sheet: '', dateOrder: 'strict', asOf: '', scale: '', reconfirmed: false };
+
+export const reconfirmOverrides = 'Reconfirm prior-source date and scale overrides for the next file.';
+export const priorCancelled = 'Prior import cancelled. Sources and comparison responses are unchanged.';
+export const priorRetained =
+  "Prior source retained. This year's sign, currency and control are used, and the prior total is the prior file total. Previous comparison responses, if any, were archived.";
+export const inputsChanged = 'Comparison inputs changed. Previous comparison responses were archived; current-year testing is unchanged.';
+
+/** The window's operations the stage calls. */
+export interface StageOperations {
+  /** Runs the ageing import for the prior file; null when the user cancelled the file dialog. */
+  importPrior(request: { sheet: string; dateOrder: string; threshold: number; facts: Record<string, unknown> }): Promise<RetainedSource | null>;
+  /** Runs the comparison of the two retained sources. */
+  compare(request: ComparisonRequest): Promise<unknown>;
+  now(): string;
+}
+
+const hasOverride = (o: PriorImportOptions): boolean => o.asOf !== '' || o.scale !== '' || o.dateOrder !== 'strict';
+
+/** Imports last year's analysis; an override without the reconfirmation tick refuses before anything runs. */
+export async function importPriorSource(paper: TradePaper, options: PriorImportOptions, ops: StageOperations): Promise<Outcome> {
+  if (hasOverride(options) && !options.reconfirmed) return { paper, message: reconfirmOverrides, error: true };
+  const facts: Record<string, unknown> = {};
+  if (/^[A-Z]{3}$/.test(paper.scope.currency)) facts.currency = paper.scope.currency;
+  if (options.asOf !== '') facts.as_of = options.asOf;
+  if (options.scale !== '') facts.scale = Number(options.scale);
+  const prior = await ops.importPrior({ sheet: options.sheet, dateOrder: options.dateOrder, threshold: paper.longDays, facts });
+  if (prior === null) return { paper, message: priorCancelled };
+  const set = setPriorSource(paper, prior, ops.now());
+  if (!set.ok) return { paper, message: set.message, error: true };
+  return { paper: set.paper, message: priorRetained };
+}
+
+/** The "Prior year was prepared differently" tick; a prepared result is archived with the message. */
+export function setPreparedDifferently(paper: TradePaper, ticked: boolean, now: string): Outcome {
+  const hadResult = paper.comparison.prepared !== null;
+  const next = changeAssumptions(paper, { preparedDifferently: ticked }, now);
+  return { paper: next, message: hadResult && next !== paper ? inputsChanged : '' };
+}
+
+/**
+ * When the stage is shown with both sources and no blocker: the assumptions
+ * refreshed, and when that changed nothing and the comparison is not current,
+ * the comparison run and accepted unless its basis changed meanwhile.
+ */
+export async function prepareOnShowing(paper: TradePaper, ops: StageOperations, latest: () => TradePaper = () => paper): Promise<Outcome> {
+  if (paper.source === null || paper.comparison.prior === null || comparisonBlocker(paper) !== null) return { paper, message: '' };
+  const refreshed = refreshAssumptions(paper, ops.now());
+  if (refreshed !== paper) return { paper: refreshed, message: '' };
+  if (comparisonCurrent(paper)) return { paper, message: '' };
+  const request = comparisonRequest(paper);
+  if (!request.ok) return { paper, message: request.message, error: true };
+  const basis = comparisonBasis(paper);
+  let result: unknown;
+  try {
+    result = await ops.compare(request.value);
+  } catch (e) {
+    return { paper, message: e instanceof Error ? e.message : String(e), error: true };
+  }
+  const now = latest();
+  if (comparisonBasis(now) !== basis) return { paper: now, message: '' };
+  const accepted = acceptComparison(now, result, ops.now());
+  return accepted.ok ? { paper: accepted.paper, message: '' } : { paper: now, message: accepted.message, error: true };
+}
+
+/** Records a group procedure as performed; blank evidence or conclusion refuses and the status stays. */
+export function recordGroupPerformed(paper: TradePaper, group: ComparisonGroup, evidence: string, conclusion: string): Outcome {
+  if (evidence.trim() === '' || conclusion.trim() === '') {
+    return { paper, message: `Write what was tested and the conclusion for ${group} before recording it as performed.`, error: true };
+  }
+  const groupProcedures = { ...paper.comparison.groupProcedures, [group]: { response: { status: 'completed' as const, evidence, finding: conclusion } } };
+  return { paper: { ...paper, comparison: { ...paper.comparison, groupProcedures } }, message: `${group} recorded as performed. This year's test is unchanged.` };
+}
