@@ -4,10 +4,11 @@
 
 import { groupDigits } from '@ledvik/ui-shared/decimal';
 import { dateText } from '@ledvik/ui-shared/display';
-import { interestWords, normaliseHeading, parseCellDate, parseRandAmount, proposeMappings } from '@ledvik/ui-shared/loan-model';
+import { interestWords, parseCellDate, parseRandAmount, proposeMappings } from '@ledvik/ui-shared/loan-model';
 
 import { centsText, randFigure } from '../../paper/amounts';
 import { exactCents } from '../../paper/trialBalanceLines';
+import { accountLinesOnly } from './loan';
 import { isPayableKind, type BalanceItem, type BalanceKind, type MovementSuggestion, type NilField, type PaperLedger, type SuggestionLine } from './document';
 
 export interface RollForwardFigures {
@@ -150,14 +151,6 @@ export interface AccountLedgerLine {
   reference: string;
   cents: bigint;
   increases: boolean;
-}
-
-/** The heading row and the rows of one account of a paper ledger grid, by its "Account" column; null without one. */
-export function accountLinesOnly(grid: { sheetName: string; rows: string[][] }, code: string): { sheetName: string; rows: string[][] } | null {
-  const [heading, ...rows] = grid.rows;
-  const column = heading?.findIndex((cell) => normaliseHeading(cell) === 'account') ?? -1;
-  if (heading === undefined || column < 0) return null;
-  return { sheetName: grid.sheetName, rows: [heading, ...rows.filter((r) => (r[column] ?? '').trim() === code.trim())] };
 }
 
 const cellCents = (cell: string | undefined): bigint | null => {
