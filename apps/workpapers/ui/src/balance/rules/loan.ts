@@ -41,9 +41,10 @@ export function soleComparative(paper: BalancePaper, item: BalanceItem): bigint 
   return line === undefined ? null : exactCents(line.prior);
 }
 
-const centsAmount = (cents: bigint): string => {
+/** Cents as an amount text with two decimals: -150 is "-1.50". */
+export const twoDecimals = (cents: bigint): string => {
   const size = cents < 0n ? -cents : cents;
-  return `${size / 100n}.${(size % 100n).toString().padStart(2, '0')}`;
+  return `${cents < 0n ? '-' : ''}${size / 100n}.${(size % 100n).toString().padStart(2, '0')}`;
 };
 
 /** The calculation a loan item starts with, before the user gives its rate and terms. */
@@ -56,7 +57,7 @@ export function newLoanWork(paper: BalancePaper, item: BalanceItem): LoanWork {
   const comparative = soleComparative(paper, item);
   if (comparative !== null) {
     try {
-      draft.verifiedBalance = centsAmount(comparative);
+      draft.verifiedBalance = twoDecimals(comparative < 0n ? -comparative : comparative);
       draft.verifiedDate = addDays(parseIsoDate(paper.periodStart), -1);
       draft.rateEffectiveDate = paper.periodStart;
     } catch {
