@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { line, readyPaper, source } from './balanceFixture.test-support';
+import { line, paperLedger, readyPaper, source } from './balanceFixture.test-support';
 import {
   calculationPrecheck, closingAccruedInterest, dailyMonthlyGap, discardedRunMessage, interestForTheYear, isSettlement, loanNameOf,
   principalMovementsInYear, resultLabel, runContractualCalculation, staleResultLabel,
@@ -95,7 +95,7 @@ describe('interest charged, settled and compared', () => {
       ['9100', '2024-11-30', 'Interest paid - Loan B', 'B3', '', '700.00'],
       ['9100', '2025-03-31', 'Interest paid - Loan A', 'B4', '', '900.00'],
     ];
-    const ledger = { label: 'GL', origin: 'engagement-gl' as const, fileName: 'gl.csv', rawText: '', fingerprint: '', bytes: [], grid: { sheetName: 'GL', rows } };
+    const ledger = paperLedger(rows);
     const p = { ...paper, ledger };
     const withSrc = { ...it, loan: { ...it.loan!, imports: [src] } };
     expect(closingAccruedInterest(p, withSrc)).toEqual({ state: 'ready', charged: 500_000n, paid: 300_000n, accrued: 200_000n, settlements: 1, detail: 'Interest charged R5,000.00 less interest settled R3,000.00.' });
