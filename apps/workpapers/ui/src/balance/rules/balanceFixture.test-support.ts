@@ -50,3 +50,8 @@ export const loanWork = () => ({
 });
 
 export const clone = <T>(v: T): T => JSON.parse(JSON.stringify(v)) as T;
+
+/** A paper ledger holding the given grid rows. */
+export const paperLedger = (rows: string[][]): NonNullable<BalancePaper['ledger']> => ({
+  label: 'GL', origin: 'engagement-gl', fileName: 'gl.csv', rawText: '', fingerprint: '', bytes: [], grid: { sheetName: 'GL', rows },
+});

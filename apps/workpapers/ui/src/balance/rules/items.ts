@@ -4,10 +4,11 @@
 
 import { groupDigits } from '@ledvik/ui-shared/decimal';
 import { dateText } from '@ledvik/ui-shared/display';
-import { interestWords, normaliseHeading, parseCellDate, parseRandAmount, proposeMappings } from '@ledvik/ui-shared/loan-model';
+import { interestWords, parseCellDate, parseRandAmount, proposeMappings } from '@ledvik/ui-shared/loan-model';
 
 import { centsText, randFigure } from '../../paper/amounts';
 import { exactCents } from '../../paper/trialBalanceLines';
+import { accountLinesOnly } from './loan';
 import { isPayableKind, type BalanceItem, type BalanceKind, type MovementSuggestion, type NilField, type PaperLedger, type SuggestionLine } from './document';
 
 export interface RollForwardFigures {
@@ -152,14 +153,6 @@ export interface AccountLedgerLine {
   increases: boolean;
 }
 
-/** The heading row and the rows of one account of a paper ledger grid, by its "Account" column; null without one. */
-export function accountLinesOnly(grid: { sheetName: string; rows: string[][] }, code: string): { sheetName: string; rows: string[][] } | null {
-  const [heading, ...rows] = grid.rows;
-  const column = heading?.findIndex((cell) => normaliseHeading(cell) === 'account') ?? -1;
-  if (heading === undefined || column < 0) return null;
-  return { sheetName: grid.sheetName, rows: [heading, ...rows.filter((r) => (r[column] ?? '').trim() === code.trim())] };
-}
-
 const cellCents = (cell: string | undefined): bigint | null => {
   if (cell === undefined || cell.trim() === '') return null;
   try {
@@ -169,35 +162,52 @@ const cellCents = (cell: string | undefined): bigint | null => {
   }
 };
 
-/** The dated, signed lines of one account in the paper's ledger; null when the ledger cannot be read as dated amounts. */
-export function accountLedgerLines(ledger: PaperLedger | null | undefined, code: string, kind: BalanceKind): AccountLedgerLine[] | null {
-  if (!ledger) return null;
-  const grid = accountLinesOnly(ledger.grid, code);
-  if (grid === null) return null;
-  const payable = isPayableKind(kind);
+/** One dated line of a ledger grid with its debit and credit as read (null where a cell holds no rand amount). */
+export interface GridLedgerLine extends AccountLedgerLine {
+  debit: bigint | null;
+  credit: bigint | null;
+  /** The amount column's figure when the mapping has no debit and credit columns. */
+  amount: bigint | null;
+  /** The row's index in the grid. */
+  row: number;
+}
+
+/** The dated lines of a ledger grid read with the engine's mapping for a direction; null when the grid cannot be read as dated amounts. */
+export function ledgerGridLines(grid: { sheetName: string; rows: string[][] }, payable: boolean): GridLedgerLine[] | null {
   const proposal = proposeMappings(grid, payable ? 'payable' : 'receivable');
   const only = proposal.mappings.length === 1 ? proposal.mappings[0]! : null;
   const plainDebitCredit = only !== null && only.amountInterpretation === 'debit-credit' && (only.currency === null || only.currency === 'ZAR');
   if (proposal.mappings.length === 0 || (proposal.ambiguous && !plainDebitCredit)) return null;
   const m = proposal.mappings[proposal.recommendedIndex ?? 0]!;
   const cell = (row: string[], column: number | null) => (column === null ? '' : (row[column] ?? ''));
-  const lines: AccountLedgerLine[] = [];
-  for (const row of grid.rows.slice(m.headerRowIndex + 1)) {
+  const lines: GridLedgerLine[] = [];
+  grid.rows.forEach((row, index) => {
+    if (index <= m.headerRowIndex) return;
     const date = parseCellDate(cell(row, m.dateColumn));
-    if (date === null) continue;
+    if (date === null) return;
     let cents: bigint | null;
+    let debit: bigint | null = null;
+    let credit: bigint | null = null;
+    let amount: bigint | null = null;
     if (m.amountInterpretation === 'debit-credit') {
-      const debit = cellCents(cell(row, m.debitColumn));
-      const credit = cellCents(cell(row, m.creditColumn));
+      debit = cellCents(cell(row, m.debitColumn));
+      credit = cellCents(cell(row, m.creditColumn));
       cents = debit === null && credit === null ? null : (debit ?? 0n) - (credit ?? 0n);
     } else {
-      const amount = cellCents(cell(row, m.amountColumn));
+      amount = cellCents(cell(row, m.amountColumn));
       cents = amount === null ? null : m.amountInterpretation === 'positive-is-debit' ? amount : -amount;
     }
-    if (cents === null || cents === 0n) continue;
-    lines.push({ date, description: cell(row, m.descriptionColumn), reference: cell(row, m.referenceColumn), cents, increases: payable ? cents < 0n : cents > 0n });
-  }
+    if (cents === null || cents === 0n) return;
+    lines.push({ date, description: cell(row, m.descriptionColumn), reference: cell(row, m.referenceColumn), cents, increases: payable ? cents < 0n : cents > 0n, debit, credit, amount, row: index });
+  });
   return lines;
+}
+
+/** The dated, signed lines of one account in the paper's ledger; null when the ledger cannot be read as dated amounts. */
+export function accountLedgerLines(ledger: PaperLedger | null | undefined, code: string, kind: BalanceKind): AccountLedgerLine[] | null {
+  if (!ledger) return null;
+  const grid = accountLinesOnly(ledger.grid, code);
+  return grid === null ? null : ledgerGridLines(grid, isPayableKind(kind));
 }
 
 const bucketLabels: Readonly<Record<LedgerBucket, string>> = { advances: 'Advances', repayments: 'Repayments', interest: 'Interest' };
