@@ -4,6 +4,7 @@
 
 #include "balance/balance_commands.hpp"
 #include "commands/command_table.hpp"
+#include "commands/engagement_commands.hpp"
 #include "commands/ledger_commands.hpp"
 #include "commands/paper_commands.hpp"
 #include "commands/library_commands.hpp"
@@ -85,7 +86,7 @@ bool dispatch_command(CommandCall& call) {
           return;
         }
         if (run_packet_command(entry->name, call)) return;
-        if (run_paper_command(entry->name, call)) return;
+        if (run_paper_command(entry->name, call) || run_engagement_command(entry->name, call)) return;
         if (run_trade_command(entry->name, call) || run_balance_command(entry->name, call)) return;
         run_body(call);
       },
