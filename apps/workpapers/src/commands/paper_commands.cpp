@@ -14,6 +14,10 @@
 #include "ledvik/program_kit/arguments.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
 #include "lib/command_failures.hpp"
+#include "library/builtin_libraries.hpp"
+#include "library/library_status.hpp"
+#include "library/procedure_basis.hpp"
+#include "library/procedure_catalogue.hpp"
 #include "paper/paper_document.hpp"
 #include "paper/paper_files.hpp"
 #include "paper/paper_save.hpp"
@@ -131,7 +135,40 @@ void save_paper_command(const platform::CommandCall& call) {
   answer_paper(call, *saved);
 }
 
+void new_paper_command(const platform::CommandCall& call) {
+  auto args = program_kit::read_arguments<NewPaperArguments>(call);
+  if (!args) return void(call.responder.reject_text(args.error().text));
+  auto basis = records::read_record_from_value<BasisRequest>(args->basis);
+  if (!basis) {
+    return void(call.responder.reject_text(program_kit::invalid_argument_text(call.name, "basis", basis.error())));
+  }
+  auto data_folder = program_data_folder();
+  if (!data_folder) return reject(call, data_folder.error());
+  const StatementKindDescriptor kind = current_paper_kind();
+  auto paper = program_kit::on_blocking_pool<Paper>(
+      [&] { return new_statement_paper(*data_folder, kind, *basis, today_utc_date()); }, background_worker_failed());
+  if (!paper) return reject(call, paper.error());
+  answer_paper(call, *paper);
+}
+
 }  // namespace
+
+Result<Paper, CommandError> new_statement_paper(const fs::path& data_folder, const StatementKindDescriptor& kind,
+                                                const BasisRequest& basis, const std::string& today) {
+  ActiveProcedureLibrary active = active_procedure_library(data_folder, kind);
+  LEDVIK_TRY(Paper paper, default_paper(kind));
+  LEDVIK_TRY_VOID(validate_procedure_basis(basis));
+  BasisSelection selection = select_procedures_for_basis(active.library.catalogue.procedures, basis);
+  paper.procedures.clear();
+  for (const CatalogueProcedure& procedure : selection.procedures) {
+    paper.procedures.push_back(catalogue_procedure_to_paper_procedure(procedure));
+  }
+  std::vector<BasisChange> history{
+      BasisChange{today, basis_change_summary(BasisOccasion::NewPaper, std::nullopt, basis, active.record)}};
+  paper.procedure_basis = procedure_basis_for_library(basis, active.record, active.problem,
+                                                      std::move(selection.pending), std::move(history));
+  return paper;
+}
 
 bool reconciliation_needs_review(const Paper& paper, const fs::path& papers_root, std::string_view client_name,
                                  std::string_view year_end, const fs::path& folder,
@@ -212,6 +249,10 @@ bool run_paper_command(std::string_view name, const platform::CommandCall& call)
   }
   if (name == "save_paper") {
     save_paper_command(call);
+    return true;
+  }
+  if (name == "new_paper") {
+    new_paper_command(call);
     return true;
   }
   return false;

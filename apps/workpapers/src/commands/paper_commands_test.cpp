@@ -14,6 +14,7 @@
 #include "paper/paper_document.hpp"
 #include "paper/paper_files.hpp"
 #include "paper/paper_save.hpp"
+#include "library/installed_library.hpp"
 #include "ledvik/core/json/writer.hpp"
 
 namespace ledvik::workpapers {
@@ -204,6 +205,65 @@ TEST(SavePaperCommand, StoresThenRefusesTheStaleRevisionAndLoadsWhatWasStored) {
   const platform::BridgeAnswer none = answer_of("load_paper", R"({"clientName":"Other","yearEnd":"2026-02-28"})");
   ASSERT_TRUE(none.ok) << none.json;
   EXPECT_EQ(none.json, "null");
+}
+
+}  // namespace
+}  // namespace ledvik::workpapers
+
+namespace ledvik::workpapers {
+namespace {
+
+BasisRequest sme_basis() {
+  BasisRequest basis;
+  basis.framework = ReportingFramework::IfrsForSmes;
+  basis.year_end = "2026-02-28";
+  return basis;
+}
+
+TEST(NewPaper, StartsFromTheBuiltInLibraryWithOneHistoryEntry) {
+  ScratchHome home{"workpapers"};
+  const fs::path data = home.app_data() / "data";
+  auto paper = new_statement_paper(data, revenue, sme_basis(), "2026-03-01");
+  ASSERT_TRUE(paper) << paper.error().message;
+  EXPECT_EQ(paper->revision, 0u);
+  ASSERT_TRUE(paper->procedure_basis.has_value());
+  const ProcedureBasis& basis = *paper->procedure_basis;
+  ASSERT_EQ(basis.history.size(), 1u);
+  EXPECT_EQ(basis.history[0].on, "2026-03-01");
+  EXPECT_EQ(basis.history[0].summary,
+            "Paper started for IFRS for SMEs, edition not yet confirmed from Revenue occurrence work program 2026.9.2");
+  EXPECT_EQ(basis.library_trust, "Built into this app");
+  EXPECT_EQ(basis.library_problem, std::nullopt);
+  EXPECT_FALSE(paper->procedures.empty());
+  for (const PaperProcedure& procedure : paper->procedures) {
+    EXPECT_FALSE(procedure.ticked) << procedure.id;
+    EXPECT_FALSE(procedure.custom) << procedure.id;
+  }
+  EXPECT_FALSE(fs::exists(data)) << "nothing is written";
+}
+
+TEST(NewPaper, AnUnusableInstalledLibraryGivesItsProblemAndTheBuiltInProcedures) {
+  ScratchHome home{"workpapers"};
+  const fs::path data = home.app_data() / "data";
+  auto built_in = new_statement_paper(data, revenue, sme_basis(), "2026-03-01");
+  ASSERT_TRUE(built_in);
+  write_text(installed_record_path(data, revenue), "{\"schema\": ");
+  auto paper = new_statement_paper(data, revenue, sme_basis(), "2026-03-01");
+  ASSERT_TRUE(paper) << paper.error().message;
+  ASSERT_TRUE(paper->procedure_basis && paper->procedure_basis->library_problem);
+  EXPECT_TRUE(paper->procedure_basis->library_problem->starts_with(
+      "The record of the installed procedure library cannot be read."))
+      << *paper->procedure_basis->library_problem;
+  EXPECT_EQ(paper->procedures, built_in->procedures);
+}
+
+TEST(NewPaper, ARefusedBasisIsItsError) {
+  ScratchHome home{"workpapers"};
+  BasisRequest basis = sme_basis();
+  basis.year_end = "2026-02-30";
+  auto paper = new_statement_paper(home.app_data(), revenue, basis, "2026-03-01");
+  ASSERT_FALSE(paper);
+  EXPECT_EQ(paper.error().code, "PROCEDURE_BASIS_REFUSED");
 }
 
 }  // namespace
