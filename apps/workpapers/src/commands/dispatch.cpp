@@ -75,7 +75,8 @@ bool dispatch_command(CommandCall& call) {
   if (entry->runs == program_kit::RunsOn::WindowThread) {
     if (name == "statement_kind") call.responder.resolve(statement_kind_answer());
     else if (name == "trade_kind") call.responder.resolve(trade_kind_answer());
-    else answer_not_available(call.responder);  // seeded_procedures
+    else if (name == "seeded_procedures") seeded_procedures(call.responder);
+    else answer_not_available(call.responder);
     return true;
   }
 

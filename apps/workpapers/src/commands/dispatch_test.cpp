@@ -141,7 +141,6 @@ TEST(Dispatch, ArgumentsAreReadInOrderBeforeAnyBody) {
        std::string(not_available_json)},
       {"export_revenue_working_paper", R"({"bytes":[1,2,256],"suggestedName":"x"})", ""},
       {"disclosure_rollback_library", "{}", std::string(not_available_json)},
-      {"seeded_procedures", "{}", std::string(not_available_json)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + c.args);

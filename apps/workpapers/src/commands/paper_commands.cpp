@@ -153,6 +153,14 @@ void new_paper_command(const platform::CommandCall& call) {
 
 }  // namespace
 
+void seeded_procedures(const platform::Responder& responder) {
+  auto library = load_builtin_procedure_library(current_paper_kind());
+  if (!library) return void(responder.reject(program_kit::code_message_json(library.error())));
+  auto text = records::to_compact_text(library->catalogue);
+  if (!text) return void(responder.reject(program_kit::code_message_json(background_worker_failed())));
+  responder.resolve(std::move(text).value());
+}
+
 Result<Paper, CommandError> new_statement_paper(const fs::path& data_folder, const StatementKindDescriptor& kind,
                                                 const BasisRequest& basis, const std::string& today) {
   ActiveProcedureLibrary active = active_procedure_library(data_folder, kind);

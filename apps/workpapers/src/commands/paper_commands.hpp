@@ -5,6 +5,7 @@
 //                when either changed), or null when there is none
 //   save_paper   the edited paper stored with a backup; a stale one refused
 //   new_paper    the first paper of an engagement from the procedure library in use
+//   seeded_procedures  the built-in procedure catalogue of the window's kind, at once
 
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,9 @@ namespace ledvik::workpapers {
 
 // Runs the command when it is one of these; false otherwise.
 bool run_paper_command(std::string_view name, const platform::CommandCall& call);
+
+// seeded_procedures, answered on the thread that received the call.
+void seeded_procedures(const platform::Responder& responder);
 
 // Whether a paper whose reconciliation was not made by the planner or by hand
 // needs review: its trial-balance accounts are all covered by the shared

@@ -14,6 +14,7 @@
 #include "paper/paper_document.hpp"
 #include "paper/paper_files.hpp"
 #include "paper/paper_save.hpp"
+#include "library/builtin_libraries.hpp"
 #include "library/installed_library.hpp"
 #include "ledvik/core/json/writer.hpp"
 
@@ -255,6 +256,15 @@ TEST(NewPaper, AnUnusableInstalledLibraryGivesItsProblemAndTheBuiltInProcedures)
       "The record of the installed procedure library cannot be read."))
       << *paper->procedure_basis->library_problem;
   EXPECT_EQ(paper->procedures, built_in->procedures);
+}
+
+TEST(SeededProcedures, AnswersTheBuiltInCatalogueAtOnce) {
+  const platform::BridgeAnswer seeded = answer_of("seeded_procedures", "{}");
+  ASSERT_TRUE(seeded.ok) << seeded.json;
+  auto library = load_builtin_procedure_library(revenue);
+  ASSERT_TRUE(library);
+  EXPECT_EQ(seeded.json, *records::to_compact_text(library->catalogue));
+  EXPECT_TRUE(seeded.json.starts_with(R"({"schema":")")) << seeded.json.substr(0, 40);
 }
 
 TEST(NewPaper, ARefusedBasisIsItsError) {
