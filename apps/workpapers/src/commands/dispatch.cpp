@@ -8,6 +8,7 @@
 #include "commands/ledger_commands.hpp"
 #include "commands/paper_commands.hpp"
 #include "commands/paper_recovery_commands.hpp"
+#include "commands/preparer_commands.hpp"
 #include "commands/papers_root_commands.hpp"
 #include "commands/library_commands.hpp"
 #include "commands/routing_commands.hpp"
@@ -90,7 +91,8 @@ bool dispatch_command(CommandCall& call) {
         }
         if (run_packet_command(entry->name, call)) return;
         if (run_paper_command(entry->name, call) || run_engagement_command(entry->name, call) ||
-            run_papers_root_command(entry->name, call) || run_paper_recovery_command(entry->name, call)) {
+            run_papers_root_command(entry->name, call) || run_paper_recovery_command(entry->name, call) ||
+            run_preparer_command(entry->name, call)) {
           return;
         }
         if (run_trade_command(entry->name, call) || run_balance_command(entry->name, call)) return;
