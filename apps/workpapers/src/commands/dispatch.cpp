@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "balance/balance_commands.hpp"
+#include "commands/backup_commands.hpp"
 #include "commands/command_table.hpp"
 #include "commands/engagement_commands.hpp"
 #include "commands/ledger_commands.hpp"
@@ -92,7 +93,7 @@ bool dispatch_command(CommandCall& call) {
         if (run_packet_command(entry->name, call)) return;
         if (run_paper_command(entry->name, call) || run_engagement_command(entry->name, call) ||
             run_papers_root_command(entry->name, call) || run_paper_recovery_command(entry->name, call) ||
-            run_preparer_command(entry->name, call)) {
+            run_preparer_command(entry->name, call) || run_backup_command(entry->name, call)) {
           return;
         }
         if (run_trade_command(entry->name, call) || run_balance_command(entry->name, call)) return;
