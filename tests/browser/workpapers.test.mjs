@@ -149,13 +149,10 @@ describe('workpapers routing', () => {
         ok: false,
         error: 'command save_paper missing required key clientName',
       });
+      // A paper that does not read is refused as an argument, before any file is looked at.
       assert.deepEqual(await app.invoke('save_paper', { clientName: 'Acme', yearEnd: '2025-02-28', paper: {} }), {
         ok: false,
-        error: {
-          code: 'NOT_AVAILABLE',
-          message: 'This step is not available in this version yet. Nothing was changed.',
-          issues: [],
-        },
+        error: 'invalid args `paper` for command `save_paper`: missing field `reference`',
       });
       for (const name of ['Save_paper', 'save_paper ', 'save-paper', 'open_audit_engagement_file']) {
         assert.deepEqual(await app.invoke(name, {}), { ok: false, error: `Command ${name} not found` }, name);

@@ -3,8 +3,14 @@
 #include <utility>
 
 #include "balance/balance_commands.hpp"
+#include "commands/backup_commands.hpp"
 #include "commands/command_table.hpp"
+#include "commands/engagement_commands.hpp"
 #include "commands/ledger_commands.hpp"
+#include "commands/paper_commands.hpp"
+#include "commands/paper_recovery_commands.hpp"
+#include "commands/preparer_commands.hpp"
+#include "commands/papers_root_commands.hpp"
 #include "commands/library_commands.hpp"
 #include "commands/routing_commands.hpp"
 #include "commands/sample_commands.hpp"
@@ -75,7 +81,8 @@ bool dispatch_command(CommandCall& call) {
   if (entry->runs == program_kit::RunsOn::WindowThread) {
     if (name == "statement_kind") call.responder.resolve(statement_kind_answer());
     else if (name == "trade_kind") call.responder.resolve(trade_kind_answer());
-    else answer_not_available(call.responder);  // seeded_procedures
+    else if (name == "seeded_procedures") seeded_procedures(call.responder);
+    else answer_not_available(call.responder);
     return true;
   }
 
@@ -88,6 +95,11 @@ bool dispatch_command(CommandCall& call) {
         }
         if (run_packet_command(entry->name, call)) return;
         if (run_disclosure_command(entry->name, call)) return;
+        if (run_paper_command(entry->name, call) || run_engagement_command(entry->name, call) ||
+            run_papers_root_command(entry->name, call) || run_paper_recovery_command(entry->name, call) ||
+            run_preparer_command(entry->name, call) || run_backup_command(entry->name, call)) {
+          return;
+        }
         if (run_trade_command(entry->name, call) || run_balance_command(entry->name, call)) return;
         run_body(call);
       },

@@ -138,14 +138,13 @@ TEST(Dispatch, ArgumentsAreReadInOrderBeforeAnyBody) {
       {"load_paper", R"({"clientName":7,"yearEnd":"2025"})",
        "\"invalid args `clientName` for command `load_paper`: invalid type: integer `7`, expected a string at line 1 column 15\""},
       {"load_paper", R"({"clientName":"A","clientName":"B","yearEnd":"2025"})", ""},
-      {"save_paper", R"({"clientName":"Acme","yearEnd":"2025-02-28","paper":{}})", std::string(not_available_json)},
+      {"save_paper", R"({"clientName":"Acme","yearEnd":"2025-02-28","paper":{}})", ""},
       {"balance_recovery", R"({"kind":"prepayments","client":"Acme","year":"2025-02-28"})",
        std::string(not_available_json)},
       {"balance_restore", R"({"kind":"prepayments","client":"Acme","year":"2025-02-28","backupToken":"x"})",
        std::string(not_available_json)},
       {"export_revenue_working_paper", R"({"bytes":[1,2,256],"suggestedName":"x"})", ""},
       {"disclosure_rollback_library", "{}", std::string(builtin_in_use_json)},
-      {"seeded_procedures", "{}", std::string(not_available_json)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + c.args);

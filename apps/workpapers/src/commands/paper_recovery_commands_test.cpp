@@ -1,0 +1,151 @@
+#include "commands/paper_recovery_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "ledvik/core/json/writer.hpp"
+#include "ledvik/program_kit/testing/scratch_home.hpp"
+#include "paper/paper_document.hpp"
+#include "paper/paper_save.hpp"
+
+namespace ledvik::workpapers {
+namespace {
+
+namespace fs = std::filesystem;
+using program_kit::test_support::read_text;
+using program_kit::test_support::ScratchHome;
+using program_kit::test_support::write_text;
+
+constexpr std::string_view client = "Acme Trading";
+constexpr std::string_view year_end = "2026-02-28";
+const StatementKindDescriptor revenue = statement_kind_descriptor(StatementKind::revenue);
+
+struct Folder {
+  ScratchHome home{"workpapers"};
+  fs::path root = home.papers();
+  fs::path folder = root / "engagements" / "Acme-Trading-2026-02-28";
+  fs::path paper = folder / revenue.paper_file;
+  fs::path backup = backup_paper_path(paper, revenue);
+  fs::path corrupt = corrupt_paper_path(paper, revenue);
+  Folder() {
+    write_text(folder / "engagement.json",
+               R"({"clientName":"Acme Trading","yearEnd":"2026-02-28","framework":"ifrs","accountingSystem":"sage",)"
+               R"("materiality":{"overall":"1","performance":"1","clearlyTrivial":"1","workingPaperRef":"1"},)"
+               R"("preparer":{"initials":"AB","fullName":"Anna Botha"},"preparedOn":"2026-03-01","revision":1})");
+  }
+  // Two saves: revision 2 on disk, revision 1 in the backup, with one credit and one ticked procedure.
+  void two_saves() const {
+    Paper p;
+    p.reference = "700";
+    p.credits.push_back(SampleTransaction{});
+    p.credits.back().id = "c1";
+    PaperProcedure ticked;
+    ticked.id = "p1";
+    ticked.ticked = true;
+    p.procedures.push_back(ticked);
+    ASSERT_TRUE(save_statement_paper(root, client, year_end, p, revenue));
+    p.revision = 1;
+    ASSERT_TRUE(save_statement_paper(root, client, year_end, p, revenue));
+  }
+  [[nodiscard]] std::set<std::string> names() const {
+    std::set<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) out.insert(entry.path().filename().string());
+    return out;
+  }
+  [[nodiscard]] std::string restore() const {
+    auto r = restore_paper_from_backup(root, client, year_end, revenue);
+    return r ? "rev " + std::to_string(r->revision) : r.error().code;
+  }
+  [[nodiscard]] std::string start_new() const {
+    auto r = start_new_paper_after_damage(root, client, year_end, revenue);
+    return r ? "started" : r.error().code;
+  }
+};
+
+TEST(PaperRecoveryStatus, DamagedFileAndBackupSummary) {
+  {
+    Folder f;
+    f.two_saves();
+    const PaperRecoveryStatus status = paper_recovery_status(f.folder, revenue);
+    EXPECT_EQ(status.paper_file, "revenue-paper.json");
+    EXPECT_EQ(status.damaged_file, std::nullopt) << "a readable paper";
+    ASSERT_TRUE(status.backup.has_value());
+    EXPECT_EQ(status.backup->file, "revenue-paper.json.bak");
+    EXPECT_EQ(status.backup->revision, 1u);
+    EXPECT_EQ(status.backup->credits, 1u);
+    EXPECT_EQ(status.backup->ticked_procedures, 1u);
+    ASSERT_TRUE(status.backup->saved_at.has_value());
+    EXPECT_EQ(status.backup->saved_at->size(), 20u) << *status.backup->saved_at;
+    EXPECT_EQ(status.backup->saved_at->back(), 'Z');
+    EXPECT_EQ(f.restore(), "PAPER_NOT_DAMAGED");
+    EXPECT_EQ(f.start_new(), "PAPER_NOT_DAMAGED");
+  }
+  {
+    Folder f;
+    f.two_saves();
+    write_text(f.paper, "");
+    EXPECT_EQ(paper_recovery_status(f.folder, revenue).damaged_file, "revenue-paper.json") << "zero bytes";
+    fs::rename(f.paper, f.corrupt);
+    EXPECT_EQ(paper_recovery_status(f.folder, revenue).damaged_file, "revenue-paper.json.corrupt") << "moved";
+  }
+  {
+    Folder f;
+    f.two_saves();
+    write_text(f.paper, "{broken");
+    // A backup whose differences are not amounts is no backup.
+    auto stored = read_stored_paper(f.backup, revenue);
+    ASSERT_TRUE(stored && stored->has_value());
+    Paper bad = **stored;
+    bad.credits[0].difference = "abc";
+    write_text(f.backup, *json::to_pretty_text(paper_document_value(bad)));
+    EXPECT_EQ(paper_recovery_status(f.folder, revenue).backup, std::nullopt);
+    const std::set<std::string> before = f.names();
+    EXPECT_EQ(f.restore(), "PAPER_BACKUP_UNAVAILABLE");
+    EXPECT_EQ(f.names(), before);
+  }
+}
+
+TEST(PaperRecovery, RestoreKeepsTheDamagedFileUnderADatedName) {
+  Folder f;
+  f.two_saves();
+  const std::string backup_bytes = read_text(f.backup).value_or("");
+  write_text(f.paper, "{broken");
+  write_text(f.corrupt, "an older damaged file");
+  EXPECT_EQ(f.restore(), "rev 1");
+  EXPECT_EQ(read_text(f.backup).value_or(""), backup_bytes) << "the backup is left as it was";
+  auto restored = read_stored_paper(f.paper, revenue);
+  ASSERT_TRUE(restored && restored->has_value());
+  EXPECT_EQ((*restored)->revision, 1u);
+  // The older damaged file and the new one both kept, under two dated names.
+  int dated = 0;
+  for (const std::string& name : f.names()) {
+    if (name.starts_with("revenue-paper.json.corrupt-")) ++dated;
+  }
+  EXPECT_EQ(dated, 2);
+  EXPECT_FALSE(fs::exists(f.corrupt));
+}
+
+TEST(PaperRecovery, StartingANewPaperKeepsBothFilesUnderDatedNames) {
+  Folder f;
+  f.two_saves();
+  write_text(f.paper, "{broken");
+  EXPECT_EQ(f.start_new(), "started");
+  EXPECT_FALSE(fs::exists(f.paper));
+  EXPECT_FALSE(fs::exists(f.corrupt));
+  EXPECT_FALSE(fs::exists(f.backup));
+  int bak = 0;
+  int corrupt = 0;
+  for (const std::string& name : f.names()) {
+    if (name.starts_with("revenue-paper.json.bak-")) ++bak;
+    if (name.starts_with("revenue-paper.json.corrupt-")) ++corrupt;
+  }
+  EXPECT_EQ(bak, 1);
+  EXPECT_EQ(corrupt, 1);
+  EXPECT_EQ(f.restore(), "PAPER_NOT_DAMAGED") << "no paper and no damaged file";
+}
+
+}  // namespace
+}  // namespace ledvik::workpapers
