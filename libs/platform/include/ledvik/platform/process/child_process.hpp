@@ -27,7 +27,7 @@
 namespace ledvik::platform {
 
 // `File`: the stream is a file this process opened, given by its descriptor
-// in the spec (`stdin_file` and so on); the child gets its own copy of it and
+// in the `ChildSpec` (`stdin_file` and so on); the child gets its own copy of it and
 // the caller keeps and closes its descriptor.
 enum class ChildStdio { Null, Inherit, Pipe, File };
 
