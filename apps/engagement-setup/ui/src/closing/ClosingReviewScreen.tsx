@@ -16,7 +16,7 @@ import type { SourceRow, SourceSnapshot } from '../comparison/sourceRecords';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
 import { closingOf, mappingOf } from '../opening/paperParts';
 import { closingIntoPaper } from '../opening/saveActions';
-import { ModalDialog } from '../dialogs/ModalDialog';
+import { LeaveDialog } from '../dialogs/LeaveDialog';
 import type { BasisReview, ClosingPaper } from '../sections/records';
 import { canonicalAfsAmount, closingBridgeOf, closingIssueMessage, closingState, type ClosingBridge, type ClosingState } from './closingBasis';
 import {
@@ -546,45 +546,25 @@ export function ClosingReviewScreen(props: StageScreenProps) {
         </div>
       </fieldset>
       {dialog ? (
-        <ModalDialog
+        <LeaveDialog
           label="Unsaved closing-basis review"
-          onEscape={() => {
+          body={<p>Your closing-basis changes are not saved.</p>}
+          saveLabel="Save and return"
+          discardLabel="Discard and return"
+          stayLabel="Continue review"
+          busy={saving}
+          onSave={async () => {
+            if (await save()) onGoOn();
+          }}
+          onDiscard={() => {
+            setDialog(false);
+            onGoOn();
+          }}
+          onStay={() => {
             setDialog(false);
             onStay();
           }}
-        >
-          <h3>Unsaved closing-basis review</h3>
-          <p>Your closing-basis changes are not saved.</p>
-          <div className="form-buttons">
-            <button
-              type="button"
-              disabled={saving}
-              onClick={async () => {
-                if (await save()) onGoOn();
-              }}
-            >
-              Save and return
-            </button>
-            <button
-              type="button"
-              onClick={() => {
-                setDialog(false);
-                onGoOn();
-              }}
-            >
-              Discard and return
-            </button>
-            <button
-              type="button"
-              onClick={() => {
-                setDialog(false);
-                onStay();
-              }}
-            >
-              Continue review
-            </button>
-          </div>
-        </ModalDialog>
+        />
       ) : null}
     </section>
   );

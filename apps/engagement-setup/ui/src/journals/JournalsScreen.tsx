@@ -8,7 +8,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { reportAmount } from '@ledvik/ui-shared/opening-balance';
 import type { SourceRow, SourceSnapshot } from '../comparison/sourceRecords';
-import { ModalDialog } from '../dialogs/ModalDialog';
+import { LeaveDialog } from '../dialogs/LeaveDialog';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
 import { journalReviewsOf, procedureOf, sourceOf } from '../opening/paperParts';
 import { newProcedurePaper, procedurePaperStatus } from '../procedures/procedures';
@@ -201,46 +201,26 @@ export function JournalsScreen({ paper, saving, actions, leaveRequest, onGoOn, o
 
       <div ref={setDialogHost} />
       {dialogOpen ? (
-        <ModalDialog
+        <LeaveDialog
           label="Unsaved journal review"
-          onEscape={() => {
+          body={<p>Your journal review has unsaved changes.</p>}
+          saveLabel="Save and continue"
+          discardLabel="Cancel pending changes"
+          stayLabel="Continue editing"
+          busy={busy}
+          focusStay
+          onSave={async () => {
+            if (await saveReviews()) settledThenLeave();
+          }}
+          onDiscard={() => {
+            setWorking(saved);
+            settledThenLeave();
+          }}
+          onStay={() => {
             setDialogOpen(false);
             onStay();
           }}
-        >
-          <h3>Unsaved journal review</h3>
-          <p>Your journal review has unsaved changes.</p>
-          <div className="form-buttons">
-            <button
-              type="button"
-              disabled={busy}
-              onClick={async () => {
-                if (await saveReviews()) settledThenLeave();
-              }}
-            >
-              Save and continue
-            </button>
-            <button
-              type="button"
-              onClick={() => {
-                setWorking(saved);
-                settledThenLeave();
-              }}
-            >
-              Cancel pending changes
-            </button>
-            <button
-              type="button"
-              data-initial-focus
-              onClick={() => {
-                setDialogOpen(false);
-                onStay();
-              }}
-            >
-              Continue editing
-            </button>
-          </div>
-        </ModalDialog>
+        />
       ) : null}
     </section>
   );

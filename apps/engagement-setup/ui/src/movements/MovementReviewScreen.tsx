@@ -7,7 +7,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { StageScreenProps } from '../opening/OpeningBalanceScreen';
 import { movementOf } from '../opening/paperParts';
-import { ModalDialog } from '../dialogs/ModalDialog';
+import { LeaveDialog } from '../dialogs/LeaveDialog';
 import type { MovementPaper } from '../sections/records';
 import { AUDITOR_PREFIX, movementJournal, selectObservedGroups, type MovementCandidate } from './candidates';
 import { movementBasis, movementDirty, movementView, nonzeroOpen, groupRows, startingReview, TABLE_LIMIT } from './movementScreen';
@@ -306,44 +306,26 @@ export function MovementReviewScreen(props: StageScreenProps) {
         </button>
       </div>
       {dialog ? (
-        <ModalDialog
+        <LeaveDialog
           label="Unsaved movement review"
-          onEscape={() => {
+          heading={false}
+          body={<p>Your movement decisions are not saved.</p>}
+          saveLabel="Save and return"
+          discardLabel="Discard and return"
+          stayLabel="Continue review"
+          busy={saving}
+          onSave={async () => {
+            if (await save()) onGoOn();
+          }}
+          onDiscard={() => {
+            setDialog(false);
+            onGoOn();
+          }}
+          onStay={() => {
             setDialog(false);
             onStay();
           }}
-        >
-          <p>Your movement decisions are not saved.</p>
-          <div className="form-buttons">
-            <button
-              type="button"
-              disabled={saving}
-              onClick={async () => {
-                if (await save()) onGoOn();
-              }}
-            >
-              Save and return
-            </button>
-            <button
-              type="button"
-              onClick={() => {
-                setDialog(false);
-                onGoOn();
-              }}
-            >
-              Discard and return
-            </button>
-            <button
-              type="button"
-              onClick={() => {
-                setDialog(false);
-                onStay();
-              }}
-            >
-              Continue review
-            </button>
-          </div>
-        </ModalDialog>
+        />
       ) : null}
     </section>
   );

@@ -7,7 +7,7 @@
 import { useEffect, useId, useMemo, useRef, useState, type ReactElement, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { DateField } from '@ledvik/ui-shared/dates/field';
-import { ModalDialog } from '../dialogs/ModalDialog';
+import { LeaveDialog } from '../dialogs/LeaveDialog';
 import { arithmeticIssues, openingPositionFingerprint } from '../journals/results';
 import type { SetupPaper } from '../records';
 import type { ProcedurePaper, ProcedureResponse } from '../sections/records';
@@ -495,47 +495,31 @@ export function ProcedureScreen({ setupPaper, saved, save, exportPaper, onBack, 
       </p>
 
       {dialogOpen ? place(
-        <ModalDialog
+        <LeaveDialog
           label="Unsaved procedure paper"
-          onEscape={() => {
+          body={
+            <>
+              <p>Your procedure changes are not saved.</p>
+              {error ? <p role="alert">{error}</p> : null}
+            </>
+          }
+          saveLabel="Save and return"
+          discardLabel="Discard and return"
+          stayLabel="Continue review"
+          busy={busy}
+          focusStay
+          onSave={async () => {
+            if (await saveOnScreen()) onBack();
+          }}
+          onDiscard={() => {
+            setDialogOpen(false);
+            onBack();
+          }}
+          onStay={() => {
             setDialogOpen(false);
             onStay();
           }}
-        >
-          <h3>Unsaved procedure paper</h3>
-          <p>Your procedure changes are not saved.</p>
-          {error ? <p role="alert">{error}</p> : null}
-          <div className="form-buttons">
-            <button
-              type="button"
-              disabled={busy}
-              onClick={async () => {
-                if (await saveOnScreen()) onBack();
-              }}
-            >
-              Save and return
-            </button>
-            <button
-              type="button"
-              onClick={() => {
-                setDialogOpen(false);
-                onBack();
-              }}
-            >
-              Discard and return
-            </button>
-            <button
-              type="button"
-              data-initial-focus
-              onClick={() => {
-                setDialogOpen(false);
-                onStay();
-              }}
-            >
-              Continue review
-            </button>
-          </div>
-        </ModalDialog>,
+        />,
       ) : null}
     </section>
   );
