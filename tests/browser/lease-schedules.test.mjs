@@ -202,6 +202,26 @@ describe('the launcher beside it', () => {
         }
       }
       for (let i = 0; i < 150 && leasePids().length > 0; i += 1) await sleep(100);
+      // Its browser may still be closing over its profile in that home: end
+      // it too and wait, so the home is not removed while it writes.
+      const leaseBrowserPids = () =>
+        readdirSync('/proc').filter((entry) => {
+          if (!/^\d+$/.test(entry) || Number(entry) === process.pid) return false;
+          try {
+            const line = readFileSync(`/proc/${entry}/cmdline`, 'utf8');
+            return line.includes(launcher.isolation.root) && line.includes('ledvik-lease-schedules');
+          } catch {
+            return false;
+          }
+        });
+      for (const pid of leaseBrowserPids()) {
+        try {
+          process.kill(Number(pid), 'SIGTERM');
+        } catch {
+          // gone meanwhile
+        }
+      }
+      for (let i = 0; i < 150 && leaseBrowserPids().length > 0; i += 1) await sleep(100);
       await launcher.stop();
       rmSync(folder, { recursive: true, force: true });
     }
