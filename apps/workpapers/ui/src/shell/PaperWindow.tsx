@@ -10,7 +10,12 @@ import type { GlAnalyserApi } from '../gl_analyser/glApi';
 import { GlAnalyserScreen } from '../gl_analyser/GlAnalyserScreen';
 import { statementTitle, type PaperRoute, type StatementKindName } from '../routing/paperRoute';
 import { PaperPlaceholder } from '../screens/PaperPlaceholder';
+import { statementKindTable } from '../paper/kinds';
+import { StatementPaperScreen } from '../statement/StatementPaperScreen';
 import { ClosePrompt } from './ClosePrompt';
+
+export const unsavedCloseReason = 'This paper has changes that are not saved yet. Closing now loses them.';
+const runningCloseReason = 'A step is still running. Closing now stops it before it finishes.';
 
 export const crashHeading = 'This paper stopped unexpectedly.';
 export const crashText =
@@ -28,11 +33,13 @@ interface Props {
 
 export function PaperWindow({ paper, statementKind, api, calls, glApi }: Props) {
   const running = useRef(false);
+  // Set while the statement paper holds changes a close would lose.
+  const unsaved = useRef(false);
   const [closeHeld, setCloseHeld] = useState(false);
 
   useEffect(() => {
     const guard = installCloseGuard({
-      holdsWork: () => running.current,
+      holdsWork: () => running.current || unsaved.current,
       onCloseRequested: () => setCloseHeld(true),
     });
     return () => guard.dispose();
@@ -46,6 +53,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi }: Props) 
       >
         {paper.family === 'tool' && paper.route === 'gl-analyser' && glApi ? (
           <GlAnalyserScreen api={glApi} />
+        ) : paper.family === 'statement' ? (
+          <StatementPaperScreen api={api} kind={statementKindTable[statementKind]} onHoldsWork={(holds) => (unsaved.current = holds)} />
         ) : (
           <PaperPlaceholder
             paper={paper}
@@ -57,7 +66,7 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi }: Props) 
       </CrashGuard>
       {closeHeld && (
         <ClosePrompt
-          reason="A step is still running. Closing now stops it before it finishes."
+          reason={unsaved.current ? unsavedCloseReason : runningCloseReason}
           onKeepWorking={() => setCloseHeld(false)}
         />
       )}

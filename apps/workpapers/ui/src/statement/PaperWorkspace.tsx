@@ -1,0 +1,280 @@
+// The statement paper at work: the header, the stages rail, the status line
+// and the stage's page, with expense-group navigation on a grouped
+// operating-expenses paper. Every change goes through the page save to the
+// engagement's one save queue; the guards keep the user from changing page
+// or group over an open amount edit or invalid saved amounts, and `leaving`
+// answers whether the window may change client or close the paper.
+
+import { useEffect, useImperativeHandle, useRef, useState, type Ref } from 'react';
+import type { StatementKindTexts } from '../paper/kinds';
+import { AuditGridPage } from '../paper/pages/AuditGridPage';
+import { ConclusionPage } from '../paper/pages/ConclusionPage';
+import { usePendingEdits, type PageEngagement } from '../paper/pages/pageProps';
+import { PpeDepreciationPage, PpeReconStage, PpeRegisterPage, type PpeFileCalls } from '../paper/pages/PpePages';
+import { ReconciliationPage } from '../paper/pages/ReconciliationPage';
+import { SamplePage } from '../paper/pages/SamplePage';
+import { ProceduresPage } from '../paper/procedures/ProceduresPage';
+import { paperSaveRefusal } from '../paper/ppe';
+import type { Paper } from '../paper/records';
+import type { PaperApi } from '../paperApi';
+import { LostWorkPanel } from './LostWorkPanel';
+import type { Engagement } from './opening';
+import { groupChangeRefusal, pageChangeRefusal, PaperSaveQueue, type SaveState } from './saving';
+import { firstStage, groupEntry, groupStrip, overviewText, stagesFor, withGroupPaper, type StageId } from './stages';
+import { SystemPage } from './SystemPage';
+
+export const amountEditRefusal = 'Finish or undo the amount edit, and correct any remaining saved amounts, before changing client.';
+export const unsavedRefusal = 'This paper has unsaved changes. Retry saving before changing client.';
+
+/** What the window asks of the paper before it changes client or closes the paper. */
+export interface WorkspaceHandle {
+  /** Null when the paper may be left (everything stored), else the sentence refusing it. */
+  leaving(): Promise<string | null>;
+  /** Whether closing the window now would lose work. */
+  holdsWork(): boolean;
+  /** Stops the queue: nothing more is sent or reported. */
+  dispose(): void;
+}
+
+interface Props {
+  api: PaperApi;
+  kind: StatementKindTexts;
+  engagement: Engagement;
+  paper: Paper;
+  initials: string;
+  pickedUp: string | null;
+  /** Disabled while the window switches client. */
+  papersDisabled: boolean;
+  onPapers: () => void;
+  handle: Ref<WorkspaceHandle>;
+  /** Told whenever the paper starts or stops holding work a close would lose. */
+  onHoldsWork: (holds: boolean) => void;
+}
+
+const unavailableFiles = (): Promise<never> => Promise.reject(new Error('Asset list files cannot be read or saved in this window yet.'));
+
+export function PaperWorkspace({ api, kind, engagement, paper: opened, initials, pickedUp, papersDisabled, onPapers, handle, onHoldsWork }: Props) {
+  const [paper, setPaper] = useState<Paper>(opened);
+  const paperRef = useRef(opened);
+  const [state, setState] = useState<SaveState>('saved');
+  const [message, setMessage] = useState<string | null>(null);
+  const invalid = useRef(paperSaveRefusal(opened) !== null);
+  const { pending, report } = usePendingEdits();
+  const pendingRef = useRef(pending);
+  pendingRef.current = pending;
+  const [stage, setStage] = useState<StageId>(firstStage(opened));
+  const [groupId, setGroupId] = useState<string | null>(null);
+
+  const queue = useRef<PaperSaveQueue | null>(null);
+  if (queue.current === null) {
+    const { clientName, yearEnd } = engagement;
+    queue.current = new PaperSaveQueue((p) => api.savePaper(clientName, yearEnd, p), {
+      saved: (answer, latest) => {
+        // Only the answer to the newest change replaces the page's paper;
+        // otherwise (or while saved amounts are invalid) the page keeps what
+        // the user has and takes the new revision.
+        const next = invalid.current || !latest ? { ...paperRef.current, revision: answer.revision } : answer;
+        paperRef.current = next;
+        setPaper(next);
+      },
+      error: (text) => setMessage(text),
+      state: (now) => setState(now === 'saved' && invalid.current ? 'failed' : now),
+    });
+  }
+  useEffect(() => () => queue.current?.dispose(), []);
+
+  const holds = state !== 'saved' || pending.size > 0;
+  useEffect(() => onHoldsWork(holds), [holds]);
+
+  useImperativeHandle(handle, () => ({
+    async leaving() {
+      if (pendingRef.current.size > 0 || invalid.current) return amountEditRefusal;
+      return (await queue.current!.idle()) ? null : unsavedRefusal;
+    },
+    holdsWork: () => holds,
+    dispose: () => queue.current?.dispose(),
+  }));
+
+  const pageSave = (next: Paper) => {
+    paperRef.current = next;
+    setPaper(next);
+    const refusal = paperSaveRefusal(next);
+    invalid.current = refusal !== null;
+    if (refusal !== null) {
+      setState('failed');
+      setMessage(refusal);
+      return;
+    }
+    if (api.available) queue.current!.persist(next);
+  };
+
+  const changeStage = (to: StageId) => {
+    if (pending.size > 0 || (kind.id !== 'ppe' && invalid.current)) {
+      setMessage(pageChangeRefusal);
+      return;
+    }
+    setStage(to);
+    window.scrollTo?.(0, 0);
+  };
+  const changeGroup = (to: string | null) => {
+    if (pending.size > 0 || invalid.current) {
+      setMessage(groupChangeRefusal);
+      return;
+    }
+    setGroupId(to);
+    setStage(to === null ? 'recon' : 'procedures');
+    window.scrollTo?.(0, 0);
+  };
+
+  const groups = paper.expenseGroups ?? [];
+  const groupIndex = groupId === null ? -1 : groups.findIndex((g) => g.groupId === groupId);
+  const group = groupIndex >= 0 ? groups[groupIndex]! : null;
+  const shown = group ? group.paper : paper;
+  const onChange = group
+    ? (changed: Paper) => {
+        const outcome = withGroupPaper(paperRef.current, group.groupId, group.paper, changed);
+        if (!outcome.ok) setMessage(outcome.message);
+        else pageSave(outcome.paper);
+      }
+    : pageSave;
+  const stages = stagesFor(kind.id, paper, group !== null);
+  const current = stages.some((s) => s.id === stage) ? stage : stages[0]!.id;
+
+  const pageEngagement: PageEngagement = {
+    clientName: engagement.clientName,
+    yearEnd: engagement.yearEnd,
+    performanceMateriality: engagement.materiality.performance,
+  };
+  const props = { paper: shown, engagement: pageEngagement, kind, onChange };
+  const onPending = (field: string, now: boolean) => report(field, now);
+  const files: PpeFileCalls = {
+    pickWorkbook: unavailableFiles,
+    saveWorkbook: unavailableFiles,
+    confirm: async (sentences) => window.confirm(sentences.join('\n\n')),
+  };
+
+  const page = () => {
+    switch (current) {
+      case 'procedures':
+        return <ProceduresPage {...props} exportProcedures={(list) => api.exportProcedureLibrary(list)} />;
+      case 'recon':
+        return kind.id === 'ppe' ? <PpeReconStage {...props} onPending={onPending} pending={pending} /> : <ReconciliationPage {...props} />;
+      case 'credits':
+      case 'debits':
+      case 'cutoff':
+        return <SamplePage {...props} schedule={current} onPendingChange={(now) => report(`sample-${current}`, now)} />;
+      case 'system':
+        return <SystemPage {...props} />;
+      case 'depreciation':
+        return <PpeDepreciationPage {...props} onPending={onPending} pending={pending} />;
+      case 'register':
+        return <PpeRegisterPage {...props} onPending={onPending} pending={pending} files={files} />;
+      case 'grid':
+        return kind.id === 'operatingExpenses' && groups.length > 0 && group === null ? (
+          <ConclusionPage {...props} />
+        ) : (
+          <AuditGridPage {...props} />
+        );
+      case 'signoff':
+        return <ConclusionPage {...props} />;
+    }
+  };
+
+  const statusText = pending.size > 0 ? 'Amount edit not saved' : state === 'saving' ? 'Saving…' : state === 'failed' ? 'Unsaved changes' : 'Saved';
+  const strip = group ? groupStrip(groups, groupIndex) : null;
+
+  return (
+    <div className="wp-paper">
+      <header className="wp-paper-header">
+        <p className="wp-product">{kind.productName}</p>
+        <p className="wp-engagement">
+          {engagement.clientName} · {engagement.yearEnd}
+        </p>
+        <button type="button" disabled>
+          Export Excel
+        </button>
+        <button type="button" disabled={papersDisabled} onClick={onPapers}>
+          Papers
+        </button>
+        <LostWorkPanel api={api} paperFile={kind.paperFile} client={engagement} />
+        <span className="wp-initials">{initials}</span>
+      </header>
+      <p className="wp-status-line" role="status" data-state={pending.size > 0 ? 'editing' : state}>
+        {statusText}
+        {pending.size === 0 && state === 'failed' && (
+          <button
+            type="button"
+            onClick={() => {
+              setMessage(null);
+              pageSave(paperRef.current);
+            }}
+          >
+            Retry save
+          </button>
+        )}
+      </p>
+      {message !== null && (
+        <p className="wp-message" role="alert">
+          {message}
+        </p>
+      )}
+      {pickedUp !== null && <p className="wp-note">{pickedUp}</p>}
+      {paper.plannerUpdateNotice !== '' && <p className="wp-notice">{paper.plannerUpdateNotice}</p>}
+      {strip && group && (
+        <section className="wp-group-strip" aria-label="Expense group">
+          <p>
+            <strong>{strip.heading}</strong> {strip.state} · {strip.progress}
+          </p>
+          <button type="button" onClick={() => changeGroup(null)}>
+            Expense overview
+          </button>
+          {strip.previous !== null && (
+            <button type="button" onClick={() => changeGroup(groups[groupIndex - 1]!.groupId)}>
+              {strip.previous}
+            </button>
+          )}
+          <button type="button" onClick={() => changeGroup(groups[groupIndex + 1]?.groupId ?? null)}>
+            {strip.next}
+          </button>
+        </section>
+      )}
+      <nav className="wp-rail" aria-label="Paper stages">
+        <ol>
+          {stages.map((s, i) => (
+            <li key={s.id}>
+              {s.id === current ? (
+                <span aria-current="step">
+                  {i + 1} {s.label}
+                </span>
+              ) : (
+                <button type="button" onClick={() => changeStage(s.id)}>
+                  {i + 1} {s.label}
+                </button>
+              )}
+            </li>
+          ))}
+        </ol>
+      </nav>
+      {kind.id === 'operatingExpenses' && groups.length > 0 && group === null && (
+        <section className="wp-groups" aria-label="Test each group">
+          <h2>Test each group</h2>
+          <p>{overviewText(groups)}</p>
+          <ul>
+            {groups.map((g, i) => {
+              const entry = groupEntry(groups, i);
+              return (
+                <li key={g.groupId}>
+                  <span>{entry.position}</span> <strong>{entry.name}</strong> <span>{entry.counts}</span> <span>{entry.state}</span>
+                  <button type="button" onClick={() => changeGroup(g.groupId)}>
+                    {entry.action}
+                  </button>
+                </li>
+              );
+            })}
+          </ul>
+        </section>
+      )}
+      {page()}
+    </div>
+  );
+}
