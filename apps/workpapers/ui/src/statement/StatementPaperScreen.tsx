@@ -11,12 +11,12 @@ import type { StatementKindTexts } from '../paper/kinds';
 import type { PaperApi } from '../paperApi';
 import { WorkpapersBusyMark } from '../shell/BusyMark';
 import { ChooserScreen } from './ChooserScreen';
+import { clientSwitch } from './clientSwitch';
 import { LostWorkPanel } from './LostWorkPanel';
 import { pickedUpNote, type Opened, type Preparer } from './opening';
 import { PaperWorkspace, type WorkspaceHandle } from './PaperWorkspace';
 
 export const openingLabel = 'Opening the working paper';
-export const adoptionFailedText = 'The launcher client could not be opened.';
 export const watchEveryMs = 6000;
 
 interface LaunchStatus {
@@ -55,7 +55,6 @@ export function StatementPaperScreen({ api, kind, onHoldsWork, reload = () => wi
   const [skipLaunch, setSkipLaunch] = useState(false);
   const [problem, setProblem] = useState<string | null>(null);
   const [switching, setSwitching] = useState(false);
-  const switchingRef = useRef(false);
   const workspace = useRef<WorkspaceHandle>(null);
 
   useEffect(() => {
@@ -92,34 +91,21 @@ export function StatementPaperScreen({ api, kind, onHoldsWork, reload = () => wi
   /** Null when the open paper (if any) is stored and may be left. */
   const leaving = async (): Promise<string | null> => (workspace.current ? workspace.current.leaving() : null);
 
-  const switchClient = async () => {
-    if (switchingRef.current || !moved) return;
-    switchingRef.current = true;
-    setSwitching(true);
-    let reloading = false;
-    try {
-      const refusal = await leaving();
-      if (refusal !== null) {
-        setProblem(refusal);
-        return;
-      }
-      try {
-        await api.adoptLauncherClient(moved);
-        reloading = true;
-        reload();
-      } catch {
-        setProblem(adoptionFailedText);
-      }
-    } finally {
-      if (!reloading) {
-        switchingRef.current = false;
-        setSwitching(false);
-      }
-    }
+  const switcher = useRef(
+    clientSwitch<SwitchedClient>({
+      leaving: () => leaving(),
+      adopt: (client) => api.adoptLauncherClient(client),
+      reload: () => reload(),
+      onProblem: setProblem,
+      onSwitching: setSwitching,
+    }),
+  );
+  const switchClient = () => {
+    if (moved) void switcher.current.request(moved);
   };
 
   const backToPapers = async () => {
-    if (switchingRef.current) return;
+    if (switcher.current.running) return;
     const refusal = await leaving();
     if (refusal !== null) {
       setProblem(refusal);
@@ -143,7 +129,7 @@ export function StatementPaperScreen({ api, kind, onHoldsWork, reload = () => wi
   return (
     <div className="wp-statement">
       {moved && (
-        <ClientSwitchBanner client={moved} switching={switching} busy={false} onStay={() => setMoved(null)} onSwitch={() => void switchClient()} />
+        <ClientSwitchBanner client={moved} switching={switching} busy={false} onStay={() => setMoved(null)} onSwitch={switchClient} />
       )}
       {problem !== null && (
         <div className="wp-problem" role="alert">

@@ -149,7 +149,7 @@ function receiptItem(item: ReceiptItem | null, one: string, many: string): strin
 
 /** The time zone's short name at that moment, from the platform (for example "SAST"). */
 function zoneName(moment: Date, timeZone?: string): string {
-  const part = new Intl.DateTimeFormat('en-GB', { timeZone, timeZoneName: 'short' })
+  const part = new Intl.DateTimeFormat(undefined, { timeZone, timeZoneName: 'short' })
     .formatToParts(moment)
     .find((p) => p.type === 'timeZoneName');
   return part?.value ?? '';
