@@ -65,11 +65,14 @@ export function PaperWorkspace({ api, kind, engagement, paper: opened, initials,
   const [stage, setStage] = useState<StageId>(firstStage(opened));
   const [groupId, setGroupId] = useState<string | null>(null);
 
+  // One queue per engagement: made when the page opens on it, disposed when
+  // it leaves; reports of a queue that is no longer the page's are dropped.
   const queue = useRef<PaperSaveQueue | null>(null);
-  if (queue.current === null) {
+  useEffect(() => {
     const { clientName, yearEnd } = engagement;
-    queue.current = new PaperSaveQueue((p) => api.savePaper(clientName, yearEnd, p), {
+    const own: PaperSaveQueue = new PaperSaveQueue((p) => api.savePaper(clientName, yearEnd, p), {
       saved: (answer, latest) => {
+        if (queue.current !== own) return;
         // Only the answer to the newest change replaces the page's paper;
         // otherwise (or while saved amounts are invalid) the page keeps what
         // the user has and takes the new revision.
@@ -77,19 +80,25 @@ export function PaperWorkspace({ api, kind, engagement, paper: opened, initials,
         paperRef.current = next;
         setPaper(next);
       },
-      error: (text) => setMessage(text),
-      state: (now) => setState(now === 'saved' && invalid.current ? 'failed' : now),
+      error: (text) => queue.current === own && setMessage(text),
+      state: (now) => queue.current === own && setState(now === 'saved' && invalid.current ? 'failed' : now),
     });
-  }
-  useEffect(() => () => queue.current?.dispose(), []);
+    queue.current = own;
+    return () => {
+      own.dispose();
+      if (queue.current === own) queue.current = null;
+    };
+  }, [engagement.clientName, engagement.yearEnd]);
 
   const holds = state !== 'saved' || pending.size > 0;
-  useEffect(() => onHoldsWork(holds), [holds]);
+  useEffect(() => {
+    onHoldsWork(holds);
+  }, [holds]);
 
   useImperativeHandle(handle, () => ({
     async leaving() {
       if (pendingRef.current.size > 0 || invalid.current) return amountEditRefusal;
-      return (await queue.current!.idle()) ? null : unsavedRefusal;
+      return queue.current === null || (await queue.current.idle()) ? null : unsavedRefusal;
     },
     holdsWork: () => holds,
     dispose: () => queue.current?.dispose(),
@@ -105,7 +114,7 @@ export function PaperWorkspace({ api, kind, engagement, paper: opened, initials,
       setMessage(refusal);
       return;
     }
-    if (api.available) queue.current!.persist(next);
+    if (api.available) queue.current?.persist(next);
   };
 
   const changeStage = (to: StageId) => {
