@@ -22,6 +22,8 @@ import type { Engagement } from './opening';
 import { groupChangeRefusal, pageChangeRefusal, PaperSaveQueue, type SaveState } from './saving';
 import { firstStage, groupEntry, groupStrip, overviewText, stagesFor, withGroupPaper, type StageId } from './stages';
 import { SystemPage } from './SystemPage';
+import { adoptionFailedText, adoptionInputs, applyAdoption, paperAccountCodes, wantsAdoption, type TrialBalanceAdoption } from './trialBalance';
+import { TrialBalancePanel } from './TrialBalancePanel';
 
 export const amountEditRefusal = 'Finish or undo the amount edit, and correct any remaining saved amounts, before changing client.';
 export const unsavedRefusal = 'This paper has unsaved changes. Retry saving before changing client.';
@@ -89,6 +91,42 @@ export function PaperWorkspace({ api, kind, engagement, paper: opened, initials,
       if (queue.current === own) queue.current = null;
     };
   }, [engagement.clientName, engagement.yearEnd]);
+
+  // The frozen trial balance is asked for until an answer is taken or a
+  // failure shown; only the latest call counts.
+  const adoption = useRef<{ done: boolean; generation: number }>({ done: false, generation: 0 });
+  const adoptionKey = wantsAdoption(paper) ? adoptionInputs(paper, engagement.clientName, engagement.yearEnd, engagement.materiality.performance) : null;
+  useEffect(() => {
+    if (adoptionKey === null || adoption.current.done || !api.available) return;
+    const generation = ++adoption.current.generation;
+    const now = paperRef.current;
+    const current = () => generation === adoption.current.generation && !adoption.current.done;
+    api
+      .adoptTrialBalanceIfPresent(
+        engagement.clientName,
+        engagement.yearEnd,
+        engagement.materiality.performance,
+        now.movementPercent,
+        now.movementOfPmPercent,
+        paperAccountCodes(now),
+      )
+      .then(
+        (answer) => {
+          if (!current()) return;
+          const outcome = applyAdoption(paperRef.current, answer as TrialBalanceAdoption);
+          if (outcome.kind === 'dropped') return;
+          adoption.current.done = true;
+          if (outcome.kind === 'adopted') pageSave(outcome.paper);
+          else if (outcome.message !== null) setMessage(outcome.message);
+        },
+        (error: unknown) => {
+          if (!current()) return;
+          adoption.current.done = true;
+          const said = typeof error === 'object' && error !== null ? (error as { message?: unknown }).message : undefined;
+          setMessage(typeof said === 'string' && said !== '' ? said : adoptionFailedText);
+        },
+      );
+  }, [adoptionKey]);
 
   const holds = state !== 'saved' || pending.size > 0;
   useEffect(() => {
@@ -167,7 +205,22 @@ export function PaperWorkspace({ api, kind, engagement, paper: opened, initials,
       case 'procedures':
         return <ProceduresPage {...props} exportProcedures={(list) => api.exportProcedureLibrary(list)} />;
       case 'recon':
-        return kind.id === 'ppe' ? <PpeReconStage {...props} onPending={onPending} pending={pending} /> : <ReconciliationPage {...props} />;
+        return (
+          <>
+            {group === null && (
+              <TrialBalancePanel
+                api={api}
+                kind={kind}
+                engagement={engagement}
+                paper={paper}
+                latest={() => paperRef.current}
+                onPaper={pageSave}
+                onProblem={setMessage}
+              />
+            )}
+            {kind.id === 'ppe' ? <PpeReconStage {...props} onPending={onPending} pending={pending} /> : <ReconciliationPage {...props} />}
+          </>
+        );
       case 'credits':
       case 'debits':
       case 'cutoff':
