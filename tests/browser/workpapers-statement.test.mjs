@@ -153,10 +153,22 @@ describe('the statement paper window', () => {
       await page.getByRole('button', { name: 'Lost your work?' }).click();
       await page.getByText(`This client's folder: ${folder}`).waitFor();
 
-      // The Engagement Setup moves to another client: the notice shows within the watch's 6 seconds.
-      writeFileSync(join(world.papers, 'current-client.json'), JSON.stringify({ clientName: 'Beta Stores', yearEnd: '2025-06-30' }));
+      // The Engagement Setup moves to another client: the notice shows within the watch's 6 seconds,
+      // a later client replaces it, and "Stay on this one" hides it until another.
+      const current = join(world.papers, 'current-client.json');
       const notice = page.getByRole('region', { name: 'Current client changed' });
-      await notice.getByText('The Engagement Setup is now on Beta Stores 2025-06-30. This window is still on the one you opened.').waitFor({ timeout: 9000 });
+      const noticeOf = (client, yearEnd) =>
+        notice.getByText(`The Engagement Setup is now on ${client} ${yearEnd}. This window is still on the one you opened.`);
+      writeFileSync(current, JSON.stringify({ clientName: 'Delta', yearEnd: '2025-03-31' }));
+      await noticeOf('Delta', '2025-03-31').waitFor({ timeout: 9000 });
+      writeFileSync(current, JSON.stringify({ clientName: 'Echo', yearEnd: '2025-04-30' }));
+      await noticeOf('Echo', '2025-04-30').waitFor({ timeout: 9000 });
+      await notice.getByRole('button', { name: 'Stay on this one' }).click();
+      assert.equal(await notice.count(), 0);
+      await sleep(6500);
+      assert.equal(await notice.count(), 0);
+      writeFileSync(current, JSON.stringify({ clientName: 'Beta Stores', yearEnd: '2025-06-30' }));
+      await noticeOf('Beta Stores', '2025-06-30').waitFor({ timeout: 9000 });
       await notice.getByRole('button', { name: 'Switch this window' }).click();
       await page.getByRole('heading', { name: 'Hello, ready for some assurance?' }).waitFor();
       await toDetails(page);
