@@ -4,7 +4,9 @@
 // goes to the recovery screen and is restored; the Engagement Setup moving to
 // another client shows the notice and "Switch this window" reopens on it;
 // closing over unsaved work asks first. The PPE window shows its own rail,
-// and a trial balance is imported by hand through the measures chooser.
+// a trial balance is imported by hand through the measures chooser, and a
+// paper with an invalid saved difference opens for repair and holds the
+// window on its client.
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -273,6 +275,52 @@ describe('the statement paper window', () => {
       );
       assert.equal(saved.recon.leadSheetTotal, '-1500.50');
       assert.equal(saved.manualTrialBalanceEvidence.selection.sheetName, 'TB');
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('opens a paper with an invalid saved difference for repair, and will not change client over it', async () => {
+    const world = scratchRoot();
+    const app = await startProgram({
+      program,
+      env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_STATEMENT_KIND: 'revenue', LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
+    });
+    const { page } = app;
+    try {
+      await noWaitingSample(page);
+      await toDetails(page);
+      await createByHand(page);
+      await statusLine(page).getByText('Saved').waitFor();
+      const paperFile = join(world.papers, 'engagements', 'Acme-2025-02-28', 'revenue-paper.json');
+      const stored = JSON.parse(readFileSync(paperFile, 'utf8'));
+      stored.credits = [
+        {
+          id: 'c1', side: 'credit', material: true, date: '2025-01-31', entryType: 'material', description: 'Sale',
+          reference: 'INV-1', amount: '100', account: '4000', ticks: [], noteRef: '', difference: '12,5',
+        },
+      ];
+      writeFileSync(paperFile, JSON.stringify(stored));
+
+      await page.getByRole('button', { name: 'Papers' }).click();
+      await page.getByRole('button', { name: 'Acme · 2025-02-28' }).click();
+      await page.getByRole('heading', { name: 'This paper has amounts to correct' }).waitFor();
+      await page.getByText('Acme · 2025-02-28: the saved rows and work have been kept. Correct the incomplete amounts, or explicitly restore the last good save.').waitFor();
+      await page.getByRole('button', { name: 'Open saved paper to correct amounts' }).click();
+      await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
+
+      // A change is not sent while the saved difference is invalid.
+      await page.getByLabel('Apply ISA 240 (Revised) on this paper').click();
+      await page.getByText('Correct the remaining saved amounts before saving. Your changes stay on this page.').waitFor();
+      await statusLine(page).getByText('Unsaved changes').waitFor();
+      assert.equal(JSON.parse(readFileSync(paperFile, 'utf8')).applyIsa240Revised, stored.applyIsa240Revised);
+
+      writeFileSync(join(world.papers, 'current-client.json'), JSON.stringify({ clientName: 'Beta', yearEnd: '2025-06-30' }));
+      const notice = page.getByRole('region', { name: 'Current client changed' });
+      await notice.getByRole('button', { name: 'Switch this window' }).click({ timeout: 9000 });
+      await page.getByText('Finish or undo the amount edit, and correct any remaining saved amounts, before changing client.').waitFor();
+      await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
     } finally {
       await app.stop();
       world.cleanup();
