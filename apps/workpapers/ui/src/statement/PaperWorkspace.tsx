@@ -218,7 +218,11 @@ export function PaperWorkspace({ api, kind, engagement, paper: opened, initials,
                 onProblem={setMessage}
               />
             )}
-            {kind.id === 'ppe' ? <PpeReconStage {...props} onPending={onPending} pending={pending} /> : <ReconciliationPage {...props} />}
+            {kind.id === 'ppe' ? (
+              <PpeReconStage {...props} onPending={onPending} pending={pending} />
+            ) : (
+              <ReconciliationPage {...props} onPending={onPending} />
+            )}
           </>
         );
       case 'credits':
