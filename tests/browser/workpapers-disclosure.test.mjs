@@ -1,0 +1,163 @@
+// The disclosure checklist window of the workpapers program in Chromium,
+// over a scratch papers root and data folder with scripted save dialogs:
+// the file question, the basis form, the framework conflict, the firm
+// checklist's preview, install and roll-back, the exports read back, and the
+// answers, screeners, findings and sign-off of the paper commands.
+
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import ExcelJS from 'exceljs';
+import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+
+const program = 'ledvik_workpapers';
+const kind = { LEDVIK_STATEMENT_KIND: 'disclosure-checklist' };
+
+function scratch() {
+  const iso = isolatedEnvironment();
+  const papers = join(iso.root, 'papers');
+  mkdirSync(join(papers, 'engagements'), { recursive: true });
+  Object.assign(iso.env, { LEDVIK_PAPERS_ROOT: papers });
+  const folder = (client, yearEnd) => join(papers, 'engagements', `${client}-${yearEnd}`);
+  const paperFile = (client, yearEnd) => join(folder(client, yearEnd), 'disclosure-checklist-paper.json');
+  return { iso, papers, folder, paperFile };
+}
+
+const launch = (clientName, yearEnd) => ({ ...kind, LEDVIK_ENGAGEMENT_CLIENT: clientName, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd });
+
+async function sheetRows(path, name) {
+  const book = new ExcelJS.Workbook();
+  await book.xlsx.readFile(path);
+  const sheet = book.getWorksheet(name);
+  assert.ok(sheet, `${name} is in ${path}`);
+  const rows = [];
+  sheet.eachRow((row) => rows.push(Array.from(row.values).slice(1).map((v) => v ?? '')));
+  return { book, rows };
+}
+
+const firmChecklist = JSON.stringify({
+  schema: 'ledvik.disclosureChecklist.v1',
+  items: [{ id: 'firm-1', section: 'Cash flows', paragraph: 'IAS 7, paragraph 10', words: 'Show the cash flows by activity.', kind: 'All' }],
+});
+
+describe('disclosure checklist window', () => {
+  let world;
+  before(() => {
+    world = scratch();
+  });
+  after(() => world?.iso.cleanup());
+
+  it('asks which file without an engagement and opens the typed year end written year first', async () => {
+    const app = await startProgram({ program, env: kind, isolation: world.iso });
+    try {
+      const { page } = app;
+      assert.equal(await page.title(), 'Disclosure Checklist WP');
+      await page.getByRole('heading', { name: 'Which file?' }).waitFor();
+      await page.getByLabel('Client').fill('  Acme ');
+      await page.getByLabel('Year end').fill('28/02/2025');
+      await page.getByRole('button', { name: 'Open the checklist' }).click();
+      await page.getByText('Acme · year end 28/02/2025').waitFor();
+      assert.equal(await page.getByRole('heading', { name: 'Which file?' }).count(), 0);
+      const saved = JSON.parse(readFileSync(world.paperFile('Acme', '2025-02-28'), 'utf8'));
+      assert.equal(saved.yearEnd, '2025-02-28');
+      assert.equal(saved.clientName, 'Acme');
+
+      // A new IFRS for SMEs paper asks the period start and the edition.
+      await page.getByRole('heading', { name: 'Before the rows can be chosen' }).waitFor();
+      await page.getByText('When does this financial period begin?').waitFor();
+      const use = page.getByRole('button', { name: 'Use these answers' });
+      assert.ok(await use.isDisabled());
+      await page.getByLabel('Period starts').fill('01/03/2024');
+      assert.ok(await use.isDisabled(), 'still needs an edition');
+      await page.getByRole('radio', { name: '2015 edition', exact: true }).check();
+      assert.ok(await use.isEnabled());
+      await page.getByLabel('Period starts').fill('1 March 2024');
+      assert.ok(await use.isDisabled(), 'a date that does not normalise');
+      await page.getByLabel('Period starts').fill('2024-03-01');
+      assert.ok(await use.isEnabled());
+      await page.getByText('Conclusion — still a draft').waitFor();
+      await page.getByRole('button', { name: 'Sign as draft preparer' }).waitFor();
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('keeps the saved checklist until the next reply, and switches to the engagement framework', async () => {
+    // The paper is made before the engagement names its framework, so the two disagree.
+    const first = await startProgram({ program, env: launch('Birch', '2025-06-30'), isolation: world.iso });
+    try {
+      await first.page.getByText('Birch · year end 30/06/2025').waitFor();
+    } finally {
+      await first.stop();
+    }
+    writeFileSync(join(world.folder('Birch', '2025-06-30'), 'engagement.json'), JSON.stringify(engagementOf('Birch', '2025-06-30')));
+    const firm = join(world.iso.root, 'firm-checklist.json');
+    writeFileSync(firm, firmChecklist);
+
+    const app = await startProgram({ program, env: launch('Birch', '2025-06-30'), isolation: world.iso });
+    try {
+      const { page } = app;
+      const conflict = page.getByRole('alertdialog', { name: 'The saved checklist and the engagement disagree' });
+      await conflict.waitFor();
+      await conflict.getByText('This saved checklist is IFRS for SMEs. The engagement is full IFRS.', { exact: false }).waitFor();
+      await conflict.getByRole('button', { name: 'Keep the saved checklist' }).click();
+      assert.equal(await conflict.count(), 0);
+
+      // Preview, install and roll back a firm checklist; each reply reopens the checklist.
+      await page.getByText('Firm checklist').click();
+      const install = page.getByRole('button', { name: 'Install this checklist' });
+      assert.ok(await install.isDisabled());
+      await page.getByLabel('Checklist file').setInputFiles(firm);
+      await page.getByText(/^Unverified local checklist, 1 requirements, fingerprint [0-9a-f]{12}\. Nothing has been installed\.$/).waitFor();
+      await install.click();
+      await page.getByText('Unverified local checklist installed, 1 requirements. The earlier checklist can be put back.').waitFor();
+      await page.getByRole('note').filter({ hasText: /^Unverified local checklist, fingerprint [0-9a-f]{12}\.$/ }).waitFor();
+      // The reopened view shows the conflict again.
+      await conflict.waitFor();
+      await install.click();
+      await page.getByRole('alert').filter({ hasText: 'That checklist is already installed. Nothing changed.' }).waitFor();
+
+      await page.getByRole('button', { name: 'Put the built-in checklist back' }).click();
+      await page.getByText('The built-in checklist is in use again.').waitFor();
+      await page.getByRole('note').waitFor({ state: 'detached' });
+      await page.getByRole('button', { name: 'Put the built-in checklist back' }).click();
+      await page.getByRole('alert').filter({ hasText: 'The built-in checklist is already in use. Nothing was changed.' }).waitFor();
+
+      await conflict.getByRole('button', { name: 'Switch to the engagement’s framework' }).click();
+      await conflict.waitFor({ state: 'detached' });
+      await page.getByText(/^Full IFRS · /).waitFor();
+      const saved = JSON.parse(readFileSync(world.paperFile('Birch', '2025-06-30'), 'utf8'));
+      assert.equal(saved.framework, 'ifrs');
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('saves both workbooks through the save dialog and they read back', async () => {
+    const full = join(world.iso.root, 'checklist.xlsx');
+    const findings = join(world.iso.root, 'findings.xlsx');
+    const app = await startProgram({ program, env: launch('Acme', '2025-02-28'), isolation: world.iso, dialogAnswers: [full, findings, null] });
+    try {
+      const { page } = app;
+      await page.getByText('Acme · year end 28/02/2025').waitFor();
+      await page.getByRole('button', { name: 'Export to Excel' }).click();
+      await page.getByText(`Saved ${full}`).waitFor();
+      await page.getByRole('button', { name: 'Export findings for the issues list' }).click();
+      await page.getByText(`Saved ${findings}`).waitFor();
+      await page.getByRole('button', { name: 'Export to Excel' }).click();
+      await page.getByText('The export was cancelled.').waitFor();
+
+      assert.ok(existsSync(full) && existsSync(findings));
+      const { book, rows } = await sheetRows(full, 'Checklist');
+      assert.deepEqual(book.worksheets.map((s) => s.name), ['Cover', 'Checklist', 'Hidden sections', 'Findings', 'ISA 450', 'Issues list']);
+      assert.deepEqual(rows[0], ['Section', 'Paragraph', 'Requirement', 'Answer', 'AFS note or page', 'Reason or comment', 'Counts']);
+      assert.equal(book.getWorksheet('Checklist').headerFooter.oddHeader, '&LAcme&CDisclosure Checklist WP&RYear end 28/02/2025');
+      const issues = await sheetRows(findings, 'Issues list');
+      assert.deepEqual(issues.book.worksheets.map((s) => s.name), ['Cover', 'ISA 450', 'Issues list']);
+      assert.deepEqual(issues.rows[1].slice(0, 4), ['Acme', '28/02/2025', '', 'No issue from this checklist.']);
+    } finally {
+      await app.stop();
+    }
+  });
+});
