@@ -252,14 +252,15 @@ export function DisclosureScreen({ api }: { api: DisclosureApi }) {
           {view.questions.length > 0 && (
             <BasisForm view={view} busy={busy} onApply={(basis) => void apply((file) => api.setBasis(file, basis))} />
           )}
-          {view.carriedFrom && (
-            <section className="dc-prior">
+          <section className="dc-prior">
+            {view.carriedFrom && (
               <p>{`Last year’s answers are here from ${displayDate(view.carriedFrom)}. They do not count until each one is confirmed.`}</p>
-              <button type="button" onClick={() => void apply((file) => api.setPrior(file, !view.bringPrior))}>
-                {view.bringPrior ? 'Do not bring last year’s answers' : 'Bring last year’s answers'}
-              </button>
-            </section>
-          )}
+            )}
+            {/* Shown without carried answers too: dropping them clears the date, and bringing them back must stay possible. */}
+            <button type="button" onClick={() => void apply((file) => api.setPrior(file, !view.bringPrior))}>
+              {view.bringPrior ? 'Do not bring last year’s answers' : 'Bring last year’s answers'}
+            </button>
+          </section>
           {view.screeners.length > 0 && <ScreenerTable view={view} onAnswer={answerScreener} />}
           {view.sections.length > 0 && (
             <section className="dc-requirements" aria-labelledby="dc-requirements-heading">
