@@ -9,7 +9,8 @@ import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
-import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+import { buildUi, engagementOf, isolatedEnvironment, launchChromium, serveFolder, startProgram } from './harness.mjs';
+import { rmSync } from 'node:fs';
 
 const program = 'ledvik_workpapers';
 const kind = { LEDVIK_STATEMENT_KIND: 'disclosure-checklist' };
@@ -158,6 +159,93 @@ describe('disclosure checklist window', () => {
       assert.deepEqual(issues.rows[1].slice(0, 4), ['Acme', '28/02/2025', '', 'No issue from this checklist.']);
     } finally {
       await app.stop();
+    }
+  });
+});
+
+// The page alone in Chromium, without the shell: preview mode answers from its data in memory.
+const item = (id, words) => ({ id, words, paragraph: 'IAS 1 p10', answer: null, noteReference: '', changed: false, countsAsAnswered: false });
+const previewView = {
+  banner: '',
+  frameworkConflict: { saved: 'ifrsForSmes', engagement: 'ifrs', words: 'This saved checklist is IFRS for SMEs. The engagement is full IFRS.' },
+  localLibrary: false, clientName: 'Preview Co', yearEnd: '2026-06-30', periodStart: '2025-07-01', framework: 'ifrsForSmes',
+  smeEdition: '2025', earlyAdoption: false, presentation: null, presentationEarly: false, bringPrior: true, indexReference: '',
+  questions: [],
+  screeners: [{ id: 'inventories', question: 'Does the entity hold inventory?', section: 'Inventories', answer: true }],
+  sections: [
+    { name: 'Accounting policies', items: [item('ap-1', 'The basis of measurement is disclosed.')] },
+    { name: 'Inventories', items: [item('inv-1', 'The cost formula is disclosed.')] },
+  ],
+  hidden: [], findings: [],
+  conclusion: { draft: true, words: 'This conclusion is a draft. 2 requirements that apply are still unanswered.', unanswered: 2, complied: 0, notComplied: 0, notApplicable: 0 },
+  preparerName: '', preparerSignedAt: null, reviewerName: '', reviewerSignedAt: null, carriedFrom: null,
+};
+
+describe('disclosure checklist page in preview mode', () => {
+  let built;
+  let server;
+  let browser;
+  before(async () => {
+    built = await buildUi('apps/workpapers/ui');
+    server = await serveFolder(built);
+    browser = await launchChromium();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+    if (built) rmSync(built, { recursive: true, force: true });
+  });
+
+  it('runs every action on the data in memory with its canned replies', async () => {
+    const context = await browser.newContext();
+    await context.addInitScript((view) => {
+      window.__LEDVIK_DISCLOSURE_DATA__ = { context: { clientName: 'Preview Co', yearEnd: '2026-06-30', framework: 'ifrs' }, view };
+    }, previewView);
+    const page = await context.newPage();
+    try {
+      await page.goto(`${server.origin}/?tool=disclosure-checklist`);
+      await page.getByText('Preview Co · year end 30/06/2026 · period starts 01/07/2025').waitFor();
+
+      const conflict = page.getByRole('alertdialog', { name: 'The saved checklist and the engagement disagree' });
+      await conflict.getByRole('button', { name: 'Keep the saved checklist' }).click();
+      assert.equal(await conflict.count(), 0);
+
+      // No to the shown section's screener moves to the next and hides it.
+      await page.getByRole('button', { name: 'Section' }).click();
+      await page.getByRole('option', { name: 'Inventories' }).click();
+      await page.getByRole('heading', { name: 'The cost formula is disclosed.' }).waitFor();
+      await page.getByRole('group', { name: 'Does the entity hold inventory?' }).getByRole('button', { name: 'No' }).click();
+      await page.getByText('Inventories — Does the entity hold inventory? — No').waitFor();
+      await page.getByRole('heading', { name: 'The basis of measurement is disclosed.' }).waitFor();
+      // The reply of the next change shows the conflict again.
+      await conflict.waitFor();
+
+      const first = page.locator('article.dc-item').first();
+      await first.getByRole('button', { name: 'Not applicable' }).click();
+      await first.getByRole('button', { name: 'Save not applicable' }).click();
+      await page.getByRole('alert').filter({ hasText: 'Not applicable needs a reason. Materiality, if that is the reason, is written here.' }).waitFor();
+      assert.equal(await first.getByText(/^Recorded as/).count(), 0, 'a refused answer is not shown as recorded');
+      await first.getByRole('button', { name: 'Not complied' }).click();
+      await page.getByText('The checklist is answered. 1 requirement was not complied with. They are listed for the summary of misstatements.').first().waitFor();
+      await first.getByText('This is a finding for the summary of misstatements.').waitFor();
+      await page.getByRole('heading', { name: 'Conclusion', exact: true }).waitFor();
+
+      await page.getByLabel('Preparer', { exact: true }).fill('Pat Preparer');
+      await page.getByRole('button', { name: 'Sign as preparer' }).click();
+      await page.getByText('Pat Preparer · signed 30/10/2026').waitFor();
+
+      await page.getByRole('button', { name: 'Export to Excel' }).click();
+      await page.getByText('Saved Disclosure checklist.xlsx').waitFor();
+
+      await page.getByText('Firm checklist').click();
+      await page.getByLabel('Checklist file').setInputFiles({ name: 'firm.json', mimeType: 'application/json', buffer: Buffer.from('{}') });
+      await page.getByText('Unverified local checklist, 1 requirement, fingerprint abcdef123456. Nothing has been installed.').waitFor();
+      await page.getByRole('button', { name: 'Install this checklist' }).click();
+      await page.getByText('Unverified local checklist installed, 1 requirement. The earlier checklist can be put back.').waitFor();
+      await page.getByRole('button', { name: 'Put the built-in checklist back' }).click();
+      await page.getByText('The built-in checklist is in use again.').waitFor();
+    } finally {
+      await context.close();
     }
   });
 });
