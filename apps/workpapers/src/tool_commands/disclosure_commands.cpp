@@ -18,6 +18,7 @@
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/program_kit/command_table.hpp"
 #include "lib/command_failures.hpp"
+#include "tool_commands/disclosure_answers.hpp"
 
 namespace ledvik::workpapers {
 
@@ -202,7 +203,7 @@ bool run_disclosure_command(std::string_view name, const CommandCall& call) {
   } else if (name == "disclosure_rollback_library") {
     rollback_command(call);
   } else {
-    return false;
+    return run_disclosure_answer_command(name, call);
   }
   return true;
 }
