@@ -135,6 +135,101 @@ describe('disclosure checklist window', () => {
     }
   });
 
+  it('answers the basis, screeners, not applicable, a finding and the sign-off, and keeps them over a reopen', async () => {
+    const app = await startProgram({ program, env: launch('Acme', '2025-02-28'), isolation: world.iso });
+    const sent = [];
+    let holdScreener = false;
+    try {
+      const { page } = app;
+      page.on('request', (request) => {
+        const body = request.postData() ?? '';
+        const name = /"name":"([a-z_]+)"/.exec(body)?.[1];
+        if (name) sent.push(name);
+      });
+      // A screener answer's reply is held back, so the screen is seen before it.
+      await page.route('**/*', async (route) => {
+        const body = route.request().postData() ?? '';
+        if (holdScreener && body.includes('"disclosure_set_screener"')) await new Promise((done) => setTimeout(done, 1500));
+        await route.continue();
+      });
+      await page.getByText('Acme · year end 28/02/2025').waitFor();
+
+      // The basis form's answers choose the rows.
+      await page.getByLabel('Period starts').fill('01/03/2024');
+      await page.getByRole('radio', { name: '2015 edition', exact: true }).check();
+      await page.getByRole('button', { name: 'Use these answers' }).click();
+      await page.getByRole('heading', { name: 'Before the rows can be chosen' }).waitFor({ state: 'detached' });
+      await page.getByText('Acme · year end 28/02/2025 · period starts 01/03/2024').waitFor();
+      await page.getByText('IFRS for SMEs · 2015 edition', { exact: true }).waitFor();
+
+      // Yes to a screener selects its section; no to the selected section moves on and hides it before the reply.
+      const screeners = page.getByRole('table', { name: 'Screening questions' });
+      const inventory = screeners.getByRole('group', { name: 'Does the entity hold inventory?' });
+      await inventory.getByRole('button', { name: 'Yes' }).click();
+      const picker = page.getByRole('button', { name: 'Section' });
+      await picker.filter({ hasText: 'Inventories' }).waitFor();
+      await screeners.getByText('+ Inventories added').waitFor();
+      let screenerReplied = false;
+      page.on('requestfinished', (request) => {
+        if ((request.postData() ?? '').includes('"disclosure_set_screener"')) screenerReplied = true;
+      });
+      holdScreener = true;
+      await inventory.getByRole('button', { name: 'No' }).click();
+      await page.getByRole('heading', { name: 'Hidden sections' }).waitFor({ timeout: 1000 });
+      await page.getByText('Inventories — Does the entity hold inventory? — No').waitFor({ timeout: 1000 });
+      assert.notEqual((await picker.textContent()).trim(), 'Inventories');
+      assert.equal(screenerReplied, false, 'the screen changed before the reply');
+      await screeners.getByText('− Inventories hidden').waitFor();
+      holdScreener = false;
+      while (!screenerReplied) await new Promise((done) => setTimeout(done, 50));
+      await page.getByText('Inventories — Does the entity hold inventory? — No').waitFor();
+
+      // Not applicable sends nothing until it is saved; a blank reason is refused.
+      const item = page.locator('article.dc-item').first();
+      const answersBefore = sent.filter((name) => name === 'disclosure_set_answer').length;
+      await item.getByRole('button', { name: 'Not applicable' }).click();
+      await item.getByLabel('Why it does not apply').waitFor();
+      assert.equal(sent.filter((name) => name === 'disclosure_set_answer').length, answersBefore);
+      await item.getByRole('button', { name: 'Save not applicable' }).click();
+      await page.getByRole('alert').filter({ hasText: 'Not applicable needs a reason. Materiality, if that is the reason, is written here.' }).waitFor();
+      await item.getByLabel('Why it does not apply').fill('Immaterial: below clearly trivial');
+      await item.getByRole('button', { name: 'Save not applicable' }).click();
+      await item.getByText('Recorded as Not applicable.').waitFor();
+      assert.equal(await page.getByRole('alert').count(), 0);
+
+      // A not-complied answer is a finding; its correction and who cleared it are kept.
+      const second = page.locator('article.dc-item').nth(1);
+      await second.getByRole('button', { name: 'Not complied' }).click();
+      await second.getByText('This is a finding for the summary of misstatements.').waitFor();
+      await page.getByRole('heading', { name: 'Findings for the summary of misstatements' }).waitFor();
+      await second.getByLabel('Proposed correction').fill('Add the missing note');
+      await second.getByLabel('Cleared by').click();
+      await second.getByLabel('Cleared by').fill('C. Dee');
+      await second.getByLabel('AFS note or page').click();
+
+      // The preparer signs as a draft, and the signed date shows.
+      await page.getByLabel('Preparer', { exact: true }).fill('Ann Bee');
+      await page.getByRole('button', { name: 'Sign as draft preparer' }).click();
+      await page.getByText(/^Ann Bee · signed \d{2}\/\d{2}\/\d{4}$/).waitFor();
+    } finally {
+      await app.stop();
+    }
+
+    const again = await startProgram({ program, env: launch('Acme', '2025-02-28'), isolation: world.iso });
+    try {
+      const { page } = again;
+      await page.getByText('Acme · year end 28/02/2025 · period starts 01/03/2024').waitFor();
+      const finding = page.locator('article.dc-item', { has: page.getByText('This is a finding for the summary of misstatements.') });
+      await finding.waitFor();
+      assert.equal(await finding.getByLabel('Proposed correction').inputValue(), 'Add the missing note');
+      assert.equal(await finding.getByLabel('Cleared by').inputValue(), 'C. Dee');
+      await page.getByText('Inventories — Does the entity hold inventory? — No').waitFor();
+      await page.getByText(/^Ann Bee · signed \d{2}\/\d{2}\/\d{4}$/).waitFor();
+    } finally {
+      await again.stop();
+    }
+  });
+
   it('saves both workbooks through the save dialog and they read back', async () => {
     const full = join(world.iso.root, 'checklist.xlsx');
     const findings = join(world.iso.root, 'findings.xlsx');
@@ -154,9 +249,16 @@ describe('disclosure checklist window', () => {
       assert.deepEqual(book.worksheets.map((s) => s.name), ['Cover', 'Checklist', 'Hidden sections', 'Findings', 'ISA 450', 'Issues list']);
       assert.deepEqual(rows[0], ['Section', 'Paragraph', 'Requirement', 'Answer', 'AFS note or page', 'Reason or comment', 'Counts']);
       assert.equal(book.getWorksheet('Checklist').headerFooter.oddHeader, '&LAcme&CDisclosure Checklist WP&RYear end 28/02/2025');
+      // The answers of the journey above: the not-applicable reason, the hidden section and the finding.
+      assert.ok(rows.some((row) => row[3] === 'Not applicable' && row[5] === 'Immaterial: below clearly trivial' && row[6] === 'Yes'));
+      const hidden = await sheetRows(full, 'Hidden sections');
+      assert.deepEqual(hidden.rows.slice(1), [['Inventories', 'Does the entity hold inventory?', 'No']]);
+      const words = (await page.locator('.dc-findings p').first().textContent()).trim();
       const issues = await sheetRows(findings, 'Issues list');
       assert.deepEqual(issues.book.worksheets.map((s) => s.name), ['Cover', 'ISA 450', 'Issues list']);
-      assert.deepEqual(issues.rows[1].slice(0, 4), ['Acme', '28/02/2025', '', 'No issue from this checklist.']);
+      assert.deepEqual(issues.rows.slice(1), [['Acme', '28/02/2025', '', words, 'Add the missing note', 'Open — C. Dee', 'C. Dee']]);
+      const isa450 = await sheetRows(findings, 'ISA 450');
+      assert.equal(isa450.rows[1][5], 'Yes — omitted or wrong disclosure is a misstatement');
     } finally {
       await app.stop();
     }
