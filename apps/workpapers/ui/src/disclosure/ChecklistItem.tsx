@@ -86,12 +86,7 @@ export function ChecklistItem({ item, finding, actions }: Props) {
             placeholder="Write the reason. Materiality goes here when that is the reason."
             onChange={setReason}
           />
-          <button
-            type="button"
-            onClick={() => {
-              void answer('notApplicable', reason).then(() => undefined);
-            }}
-          >
+          <button type="button" onClick={() => void answer('notApplicable', reason)}>
             Save not applicable
           </button>
         </div>
