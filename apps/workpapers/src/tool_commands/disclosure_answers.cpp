@@ -1,6 +1,7 @@
 #include "tool_commands/disclosure_answers.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -25,12 +26,18 @@ namespace {
 
 std::string trimmed(std::string_view text) { return std::string(text::trim_white_space(text)); }
 
-// The first requirement of the checklist in use with exactly this id.
-Result<disclosure::ChecklistRequirement> find_requirement(const LocalChecklist& local, std::string_view id) {
-  LEDVIK_TRY(std::vector<disclosure::ChecklistRequirement> checklist, disclosure::load_checklist_requirements(local));
-  const auto found = std::ranges::find(checklist, id, &disclosure::ChecklistRequirement::id);
-  if (found == checklist.end()) return fail(std::string(requirement_not_on_checklist_message));
-  return std::move(*found);
+// The first requirement of the checklist in use with exactly this id, and its wording hash.
+struct FoundRequirement {
+  disclosure::ChecklistRequirement requirement;
+  std::string wording_hash;
+};
+
+Result<FoundRequirement> find_requirement(const LocalChecklist& local, std::string_view id) {
+  LEDVIK_TRY(std::shared_ptr<const disclosure::ChecklistInUse> checklist, disclosure::checklist_in_use(local));
+  const auto& requirements = checklist->requirements;
+  const auto found = std::ranges::find(requirements, id, &disclosure::ChecklistRequirement::id);
+  if (found == requirements.end()) return fail(std::string(requirement_not_on_checklist_message));
+  return FoundRequirement{*found, checklist->wording_hashes[static_cast<std::size_t>(found - requirements.begin())]};
 }
 
 // Reads the call's arguments as `Args`; the refusal is answered here.
@@ -84,18 +91,22 @@ DisclosureChange set_disclosure_screener(DisclosureScreenerArguments args) {
 
 DisclosureChange set_disclosure_answer(DisclosureAnswerArguments args) {
   return [args = std::move(args)](DisclosurePaper& paper, const LocalChecklist& local) -> Result<bool> {
-    LEDVIK_TRY(disclosure::ChecklistRequirement requirement, find_requirement(local, args.item_id));
+    LEDVIK_TRY(FoundRequirement found, find_requirement(local, args.item_id));
     const std::string reason = trimmed(args.reason);
     if (args.compliance == Compliance::NotApplicable && reason.empty()) {
       return fail(std::string(not_applicable_needs_reason_message));
     }
-    LEDVIK_TRY(std::string hash, disclosure::wording_hash(requirement.paragraph, requirement.words));
+    // The checklist's hash is empty only where the digest could not run: make it again.
+    std::string hash = std::move(found.wording_hash);
+    if (hash.empty()) {
+      LEDVIK_TRY(hash, disclosure::wording_hash(found.requirement.paragraph, found.requirement.words));
+    }
     const std::string comment = trimmed(args.comment);
     paper.answers[args.item_id] = disclosure::Answer{args.compliance, reason, comment, true, false, std::move(hash)};
     auto& findings = paper.findings;
     if (args.compliance == Compliance::NotComplied) {
       if (std::ranges::find(findings, args.item_id, &disclosure::Finding::item_id) == findings.end()) {
-        findings.push_back({args.item_id, std::move(requirement.paragraph), std::move(requirement.words), comment,
+        findings.push_back({args.item_id, std::move(found.requirement.paragraph), std::move(found.requirement.words), comment,
                             "", false, ""});
       }
     } else {

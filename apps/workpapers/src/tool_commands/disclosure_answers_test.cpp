@@ -18,8 +18,10 @@
 #include "disclosure/checklist_records.hpp"
 #include "disclosure/checklist_view.hpp"
 #include "engagement/engagement_file.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/program_kit/testing/scratch_home.hpp"
+#include "lib/command_failures.hpp"
 
 namespace ledvik::platform {
 inline void PrintTo(const BridgeAnswer& answer, std::ostream* out) {
@@ -80,8 +82,8 @@ struct Desk {
     return reading.paper.value_or(d::Paper{});
   }
   // The reply every change answers: the view of the paper as saved.
-  BridgeAnswer view_of_saved() const {
-    auto view = d::build_checklist_view(home.papers(), paper(), std::nullopt);
+  BridgeAnswer view_of_saved(const std::optional<std::string_view>& local = std::nullopt) const {
+    auto view = d::build_checklist_view(home.papers(), paper(), local);
     EXPECT_TRUE(view) << view.error();
     return {true, records::to_compact_text(*view).value()};
   }
@@ -333,6 +335,38 @@ TEST(DisclosureAnswer, ConfirmsCarriedAnswersAndKeepsACarriedFinding) {
     EXPECT_EQ(desk.paper().answers.at(r->id).wording_hash, hash_of(*r));
     EXPECT_EQ(reply.json.find(R"("id":")" + r->id + "\""), std::string::npos);
   }
+}
+
+TEST(DisclosureAnswer, AnswersTheLocalChecklistInUseAndStopsWhenItNoLongerReads) {
+  Desk desk;
+  const fs::path base = program_data_folder().value();
+  const auto install = [&](std::string_view kind) {
+    const std::string bytes = R"({"schema":"ledvik.disclosureChecklist.v1","items":[{"id":"x1","section":"Cash flows",)"
+                              R"("paragraph":"IAS 7.10","words":"Show cash flows.","kind":")" + std::string(kind) + "\"}]}";
+    EXPECT_TRUE(install_disclosure_checklist(base, bytes, core::source_sha256_hex(bytes).value()));
+    return bytes;
+  };
+  const std::string local = install("All");
+  BridgeAnswer reply = desk.send("disclosure_set_answer", answer_args("x1", "notComplied", "", "Missing"));
+  EXPECT_EQ(reply, desk.view_of_saved(local));
+  d::Paper paper = desk.paper();
+  EXPECT_EQ(paper.answers.at("x1").wording_hash, d::wording_hash("IAS 7.10", "Show cash flows.").value());
+  EXPECT_EQ(paper.findings, (std::vector<d::Finding>{{"x1", "IAS 7.10", "Show cash flows.", "Missing", "", false, ""}}));
+  EXPECT_EQ(desk.send("disclosure_set_answer", answer_args(first_of(RequirementKind::All).id, "complied", "", "")),
+            refusal(requirement_not_on_checklist_message));
+
+  // A checklist in use that no longer reads: answer and note refuse before
+  // any change; the finding's change is saved before the view fails.
+  install("Mystery");
+  const BridgeAnswer unreadable = refusal("A requirement uses an unknown kind (Mystery). Nothing was installed.");
+  const std::string saved = desk.bytes();
+  EXPECT_EQ(desk.send("disclosure_set_answer", answer_args("x1", "complied", "", "")), unreadable);
+  EXPECT_EQ(desk.send("disclosure_set_note", R"("itemId":"x1","note":"Note 9")"), unreadable);
+  EXPECT_EQ(desk.bytes(), saved);
+  EXPECT_EQ(desk.send("disclosure_set_finding",
+                      R"("itemId":"x1","proposedCorrection":"Add it","clientCorrected":false,"clearedBy":"")"),
+            unreadable);
+  EXPECT_EQ(desk.paper().findings.at(0).proposed_correction, "Add it");
 }
 
 TEST(DisclosureNotesAndFindings, TrimsRemovesAndRefuses) {

@@ -142,8 +142,8 @@ DisclosureChange adopt_engagement_framework(const fs::path& papers_root) {
       paper.presentation_early = false;
     }
     // A checklist that cannot be read keeps the old findings; the view then reports it.
-    if (auto checklist = disclosure::load_checklist_requirements(local)) {
-      paper.findings = disclosure::derive_findings(paper, *checklist);
+    if (auto checklist = disclosure::checklist_in_use(local)) {
+      paper.findings = disclosure::derive_findings(paper, **checklist);
     }
     return true;
   };
