@@ -1,6 +1,7 @@
 // A labelled multi-line text field that grows with its text.
 
 import { useLayoutEffect, useRef, type FocusEvent } from 'react';
+import './text-area-field.css';
 
 interface Props {
   id: string;

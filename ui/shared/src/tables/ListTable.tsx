@@ -3,6 +3,7 @@
 // scrolls sideways when the table is wider than the page.
 
 import type { ReactNode } from 'react';
+import './list-table.css';
 
 export interface ListColumn {
   id: string;
