@@ -15,6 +15,7 @@
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
 #include "ledvik/sample_planning/workbook/source_workbook.hpp"
+#include "paper/file_paper.hpp"
 #include "shared_files/shared_files.hpp"
 
 namespace ledvik::workpapers {
@@ -235,6 +236,7 @@ Result<FilePaperTrialBalance> file_paper_trial_balance(const fs::path& root, std
 Result<FilePaperSharedState> file_paper_shared_state(const fs::path& root, std::string_view client_name,
                                                      std::string_view year_end,
                                                      const std::optional<std::string>& route) {
+  if (text::is_blank(client_name) || text::is_blank(year_end)) return fail(std::string(file_paper_no_client_message));
   LEDVIK_TRY(SharedReading shared, shared_reading(root, client_name, year_end));
   const fs::path folder = shared.file.parent_path();
   FilePaperSharedState state;

@@ -132,7 +132,9 @@ constexpr auto record_schema(records::For<FilePaperSharedState>) {
                                                                      std::string_view client_name,
                                                                      std::string_view year_end);
 
-// `route` is the window's tool route; only "cash-and-bank" reads the cash sample.
+// `route` is the window's tool route; only "cash-and-bank" reads the cash
+// sample. A blank client or year end reads nothing and fails with the
+// file papers' no-client sentence.
 [[nodiscard]] Result<FilePaperSharedState> file_paper_shared_state(const std::filesystem::path& root,
                                                                    std::string_view client_name,
                                                                    std::string_view year_end,

@@ -118,6 +118,9 @@ TEST(FilePaperTrialBalance, WithoutLinesItSaysWhy) {
     EXPECT_EQ(blank.json,
               R"({"available":false,"lines":[],"source":"",)"
               R"("reason":"Open this paper on a client to use the trial balance already on the file."})");
+    Answer state = call("file_paper_shared_state");
+    EXPECT_FALSE(state.ok);
+    EXPECT_EQ(state.json, R"("Open this paper from the Engagement Setup on a client.")");
   }
   Launched papers;
   EXPECT_EQ(text_of(reply(call("file_paper_trial_balance")), "reason"),
