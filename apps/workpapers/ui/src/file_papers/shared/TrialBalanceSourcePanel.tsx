@@ -1,13 +1,13 @@
 // The trial-balance source panel of a file paper: where its trial balance was
 // read from, the warnings of the last change, reading the client's file
-// again, and the replace flow through the Planner trial-balance reader with
+// again (`readTrialBalance`), and the replace flow through the Planner trial-balance reader with
 // the opening-balance engine as the fallback drawer for a paper that offers it.
 
 import { useState } from 'react';
 
 import type { Inspection, Selection } from '@ledvik/ui-shared/measures';
 import { MeasuresChooser } from '../../paper/MeasuresChooser';
-import { failureText, type FilePaperAccount, type SharedFilePaperApi } from './filePaperApi';
+import { failureText, noTrialBalanceReason, type FilePaperAccount, type SharedFilePaperApi } from './filePaperApi';
 import { priorYearEndOf, reimportTrialBalance, type ReimportWorkbook } from './reimport';
 import { importReplacement, pickAndInspect, replaceIntro, sourcePanelText } from './trialBalanceReplace';
 
@@ -17,19 +17,22 @@ export const notReimportedText = 'The trial balance was not reimported.';
 export const mappedText = (n: number): string =>
   `Mapped ${n} accounts from the client trial balance and the prior trial balance.`;
 
-type ReplaceCalls = Pick<SharedFilePaperApi, 'pickWorkbook' | 'inspectTrialBalance' | 'importSelectedTrialBalance' | 'storeTrialBalance'>;
+type PanelCalls = Pick<
+  SharedFilePaperApi,
+  'readTrialBalance' | 'pickWorkbook' | 'inspectTrialBalance' | 'importSelectedTrialBalance' | 'storeTrialBalance'
+>;
 
 interface Props {
-  api: ReplaceCalls;
+  api: PanelCalls;
   yearEnd: string;
   /** The shared state's note, when there is one. */
   note: string | null;
   provenance: string | null;
   warnings?: readonly string[];
-  /** Reads the client's trial balance again; the button is hidden without it. */
-  onReadAgain?: () => void;
-  /** The accounts a replacement gives, with where they came from. */
-  onReplaced: (accounts: FilePaperAccount[], provenance: Exclude<TrialBalanceProvenance, 'engagementTrialBalance' | 'missing'>) => void;
+  /** Whether "Use the file on this client again" shows (a paper may hide it once it holds the lines read in this window). */
+  offersReadAgain?: boolean;
+  /** The accounts a reading or a replacement gives, with where they came from. */
+  onReplaced: (accounts: FilePaperAccount[], provenance: Exclude<TrialBalanceProvenance, 'missing'>) => void;
   /** Whether this paper takes the opening-balance engine's re-import. */
   offersReimport?: boolean;
   /** Marks a step running (a label) or done (null). */
@@ -42,7 +45,17 @@ async function readWhole(file: File): Promise<ReimportWorkbook> {
   return { name: file.name, bytes: new Uint8Array(await file.arrayBuffer()) };
 }
 
-export function TrialBalanceSourcePanel({ api, yearEnd, note, provenance, warnings = [], onReadAgain, onReplaced, offersReimport = false, onBusy }: Props) {
+export function TrialBalanceSourcePanel({
+  api,
+  yearEnd,
+  note,
+  provenance,
+  warnings = [],
+  offersReadAgain = true,
+  onReplaced,
+  offersReimport = false,
+  onBusy,
+}: Props) {
   const [flow, setFlow] = useState<Flow>({ step: 'closed' });
   const [status, setStatus] = useState('');
   const [running, setRunning] = useState(false);
@@ -59,6 +72,21 @@ export function TrialBalanceSourcePanel({ api, yearEnd, note, provenance, warnin
       onBusy?.(null);
     }
   };
+
+  const readAgain = () =>
+    run('Reading the trial balance', async () => {
+      try {
+        const read = await api.readTrialBalance();
+        if (!read.available) {
+          setStatus(read.reason);
+          return;
+        }
+        setStatus('');
+        onReplaced(read.accounts, 'engagementTrialBalance');
+      } catch (failure) {
+        setStatus(failureText(failure, noTrialBalanceReason));
+      }
+    });
 
   const mapWorkbook = () =>
     run('Reading the trial balance', async () => {
@@ -106,8 +134,8 @@ export function TrialBalanceSourcePanel({ api, yearEnd, note, provenance, warnin
         </ul>
       )}
       <div className="file-paper-tb-actions">
-        {onReadAgain && (
-          <button type="button" disabled={running} onClick={onReadAgain}>
+        {offersReadAgain && (
+          <button type="button" disabled={running} onClick={() => void readAgain()}>
             Use the file on this client again
           </button>
         )}

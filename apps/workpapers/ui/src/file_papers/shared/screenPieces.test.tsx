@@ -2,6 +2,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
 
 import { AccountPicker } from './AccountPicker';
+import { FilePaperFrame } from './FilePaperFrame';
 import { ActionFooter } from './ActionFooter';
 import { ReviewPointPanel } from './ReviewPointPanel';
 import { StepBar, openItemsHint } from './StepBar';
@@ -66,13 +67,27 @@ describe('the screen pieces', () => {
   });
 
   it('the source panel shows the note and hides reading again when the paper says so', () => {
-    const api = { pickWorkbook: async () => null, inspectTrialBalance: async () => null, importSelectedTrialBalance: async () => null, storeTrialBalance: async () => null };
+    const api = {
+      readTrialBalance: async () => ({ available: false, accounts: [], source: 'missing', reason: '' }),
+      pickWorkbook: async () => null,
+      inspectTrialBalance: async () => null,
+      importSelectedTrialBalance: async () => null,
+      storeTrialBalance: async () => null,
+    };
     const html = renderToStaticMarkup(
-      <TrialBalanceSourcePanel api={api} yearEnd="2026-02-28" note={null} provenance="importedPlanner" warnings={['Row 4 has no code.']} onReplaced={noop} />,
+      <TrialBalanceSourcePanel
+        api={api}
+        yearEnd="2026-02-28"
+        note={null}
+        provenance="importedPlanner"
+        warnings={['Row 4 has no code.']}
+        offersReadAgain={false}
+        onReplaced={noop}
+      />,
     );
     expect(text(html)).toBe('Trial balance Read from the Planner trial-balance import on this paper. Row 4 has no code. Replace');
     const again = renderToStaticMarkup(
-      <TrialBalanceSourcePanel api={api} yearEnd="2026-02-28" note="Trial balance read from x." provenance="" onReadAgain={noop} onReplaced={noop} />,
+      <TrialBalanceSourcePanel api={api} yearEnd="2026-02-28" note="Trial balance read from x." provenance="" onReplaced={noop} />,
     );
     expect(text(again)).toBe('Trial balance Trial balance read from x. Use the file on this client again Replace');
   });
@@ -92,6 +107,17 @@ describe('the screen pieces', () => {
 });
 
 describe('opening a file paper window', () => {
+  it('the frame shows the alert in place of the paper', () => {
+    const html = renderToStaticMarkup(
+      <FilePaperFrame busy={null} alert="Open this paper from the Engagement Setup on a client.">
+        <p>paper</p>
+      </FilePaperFrame>,
+    );
+    expect(text(html)).toBe('Open this paper from the Engagement Setup on a client.');
+    expect(html).toContain('role="alert"');
+    expect(text(renderToStaticMarkup(<FilePaperFrame busy={null} alert={null}><p>paper</p></FilePaperFrame>))).toBe('paper');
+  });
+
   const shared = { trialBalanceAvailable: true, note: 'n' } as FilePaperSharedState;
   const store = (open: () => Promise<unknown>): FilePaperStore => ({ open: open as never, save: async (p) => p });
 
