@@ -7,6 +7,7 @@ import type { ReactNode } from 'react';
 import { BusyOverlay } from '@ledvik/ui-shared/busy';
 import { busyLines } from '@ledvik/ui-shared/busy/lines';
 import { WorkpapersBusyMark } from '../../shell/BusyMark';
+import './filePapers.css';
 
 interface Props {
   busy: string | null;

@@ -69,11 +69,12 @@ export interface FilePaperWindow<P> {
 
 /** Opens the paper once when the window starts. */
 export function useFilePaperWindow<P>(setup: FilePaperWindowSetup<P>): FilePaperWindow<P> {
-  const demo = isDemoAddress() && setup.demo !== undefined;
+  const [demoStart] = useState(() => (isDemoAddress() && setup.demo !== undefined ? setup.demo() : null));
+  const demo = demoStart !== null;
   const [busy, setBusy] = useState<string | null>(demo ? null : openingBusyText(setup.label));
   const [alert, setAlert] = useState<string | null>(null);
-  const [opening, setOpening] = useState<FilePaperOpening<P> | null>(() => (demo ? setup.demo!().opening : null));
-  const [paper, setPaper] = useState<P | null>(() => (demo ? setup.demo!().paper : null));
+  const [opening, setOpening] = useState<FilePaperOpening<P> | null>(demoStart?.opening ?? null);
+  const [paper, setPaper] = useState<P | null>(demoStart?.paper ?? null);
   const [shared, setShared] = useState<FilePaperSharedState | null>(null);
 
   useEffect(() => {
