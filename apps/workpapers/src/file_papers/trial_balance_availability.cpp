@@ -90,27 +90,26 @@ std::optional<std::vector<TypedRow>> typed_rows(const wb::SourceSheet& sheet, co
     }
   }
   if (type_column == 0) return std::nullopt;
+  // Every row with a code, its type possibly blank: a combined column is split
+  // over all its codes at once, as the reading split it.
   std::vector<TypedRow> rows;
   for (const wb::SheetRow& row : sheet.rows) {
     if (row.original_row_number <= evidence.header_row) continue;
     const wb::SheetCell* code = cell_at(row, evidence.code_column);
+    if (code == nullptr || text::is_blank(code->text)) continue;
     const wb::SheetCell* type = cell_at(row, type_column);
-    if (code == nullptr || text::is_blank(code->text) || type == nullptr || text::is_blank(type->text)) continue;
-    rows.push_back({std::string(text::trim_white_space(code->text)), std::string(text::trim_white_space(type->text))});
+    rows.push_back({std::string(text::trim_white_space(code->text)),
+                    type == nullptr ? std::string() : std::string(text::trim_white_space(type->text))});
   }
   if (evidence.identity_layout == "combined") {
     std::vector<std::string> cells;
     cells.reserve(rows.size());
     for (const TypedRow& row : rows) cells.push_back(row.code);
     auto split = import::resolve_combined_accounts(cells);
-    if (!split) return std::nullopt;
-    std::vector<TypedRow> kept;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const std::string_view code = text::trim_white_space((*split)[i].code);
-      if (!code.empty()) kept.push_back({std::string(code), std::move(rows[i].type)});
-    }
-    rows = std::move(kept);
+    if (!split || split->size() != rows.size()) return std::nullopt;
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].code = std::string(text::trim_white_space((*split)[i].code));
   }
+  std::erase_if(rows, [](const TypedRow& row) { return row.code.empty() || row.type.empty(); });
   return rows;
 }
 

@@ -221,7 +221,8 @@ TEST(FilePaperTrialBalance, CombinedCodeCellsAreSplitForTheirCode) {
   write_workbook(book, {{"x"},
                         {"Account", "", "Closing", "Account type"},
                         {"8400 Bank current", "", "n:10", "Bank"},
-                        {"9000 Loan", "", "n:5", "Liability"}});
+                        {"9000 Loan", "", "n:5", "Liability"},
+                        {"9100 Sundry", "", "n:5", ""}});
   papers.put("trial-balance.v1.json",
              reading_packet(book, R"({"accountCode":"8400","accountName":"Bank current","balance":"10"})", true));
   EXPECT_EQ(member_json(reply(call("file_paper_trial_balance")), "accountTypes"),
