@@ -15,6 +15,7 @@
 #include "commands/routing_commands.hpp"
 #include "commands/sample_commands.hpp"
 #include "commands/trial_balance_commands.hpp"
+#include "file_papers/file_paper_commands.hpp"
 #include "file_papers/packets/packet_commands.hpp"
 #include "gl_analyser/commands/gl_analyser_commands.hpp"
 #include "tool_commands/disclosure_commands.hpp"
@@ -93,7 +94,7 @@ bool dispatch_command(CommandCall& call) {
           call.responder.reject_text(read.error());
           return;
         }
-        if (run_packet_command(entry->name, call)) return;
+        if (run_packet_command(entry->name, call) || run_file_paper_command(entry->name, call)) return;
         if (run_disclosure_command(entry->name, call)) return;
         if (run_paper_command(entry->name, call) || run_engagement_command(entry->name, call) ||
             run_papers_root_command(entry->name, call) || run_paper_recovery_command(entry->name, call) ||
