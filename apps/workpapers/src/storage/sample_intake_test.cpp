@@ -14,6 +14,11 @@
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/import/sample_packets/legacy_sample_packet.hpp"
+#include "ledvik/import/sample_workbook/sample_workbook_read_back.hpp"
+#include "ledvik/sample_planning/testing/handoff_fixtures.hpp"  // the packet editors
+#include "ledvik/sample_planning/testing/projects.hpp"  // the small xlsx workbooks
+#include "ledvik/import/testing/legacy_sample_fixture.hpp"
 #include "routing/paper_kinds.hpp"
 #include "trial_balance/handoff/handoff.hpp"
 
@@ -227,6 +232,96 @@ TEST(AdoptSampleFromPath, KeepsAStoredPacketsSourceProof) {
       ASSERT_FALSE(reply);
       EXPECT_EQ(code_and_message(reply.error()), c.expected);
       EXPECT_EQ(documents_under(desk.root), before);
+    }
+  }
+}
+
+// A sample with source proof picked by its workbook is read back against
+// it; picked by its JSON, or without proof, it is not.
+// The legacy fixture's packet as the planner writes it for this client.
+std::string legacy_packet_text(const import::testing::LegacyLedgerFile& ledger) {
+  namespace srv = sample_planning::shared_reading_verification;
+  json::Value legacy = ledger.packet();
+  srv::testing::object_of(legacy).insert_or_assign("destination", "revenue");
+  json::Value& book = srv::testing::object_of(srv::testing::array_of(srv::testing::object_of(legacy)["sides"])[0])["workbook"];
+  srv::testing::object_of(book).insert_or_assign(
+      "project", json::Object{{"entityName", "Acme (Pty) Ltd"}, {"financialYearEnd", "2025-02-28"}, {"projectId", "p1"}});
+  return json::to_compact_text(legacy).value();
+}
+
+TEST(AdoptSampleFromPath, ReadsBackTheWorkbookOfASampleWithSourceProof) {
+  using sample_planning::ledger_reading::testing::TestSheet;
+  Desk desk;
+  const import::testing::LegacyLedgerFile ledger(desk.base / "ledgers" / "ledger.xls");
+  const std::string legacy_text = legacy_packet_text(ledger);
+  const json::Value legacy = json::read_strict_json_value(legacy_text).value();
+  const auto book = sample_planning::ledger_reading::testing::xlsx_workbook(
+      {TestSheet{"Selected Items", "", {{"Selected item ID", "Amount"}, {"S1", "n:5"}}, {}}});
+  const std::string book_bytes(reinterpret_cast<const char*>(book.data()), book.size());
+  const auto read_back = import::read_back_sample_workbook(book, legacy);
+  ASSERT_FALSE(read_back) << "the workbook carries no evidence sheets";
+
+  struct Case {
+    const char* name;
+    std::string packet;
+    std::string pick;  // "selection.xlsx" or "selection.json"
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {"a legacy sample picked by its workbook", legacy_text, "selection.xlsx",
+       "SIGNED_SOURCE_INVALID|" + read_back.error()},
+      {"a legacy sample picked by its JSON", legacy_text, "selection.json", ""},
+      {"a plain sample picked by its workbook", packet_text(), "selection.xlsx", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desk here;
+    here.pick("selection.json", c.packet);
+    const fs::path workbook = here.pick("selection.xlsx", book_bytes);
+    auto reply = adopt_sample_from_path(here.base / "picked" / c.pick, here.context);
+    if (c.expected.empty()) {
+      ASSERT_TRUE(reply) << code_and_message(reply.error());
+      EXPECT_EQ(reply->legacy_alignment_population.has_value(), c.packet == legacy_text);
+      EXPECT_TRUE(fs::exists(here.stored));
+    } else {
+      ASSERT_FALSE(reply);
+      EXPECT_EQ(code_and_message(reply.error()), c.expected);
+      EXPECT_FALSE(fs::exists(here.root)) << "refused before the engagement folder";
+    }
+  }
+}
+
+// A stored legacy sample is replaced only by one bound to the same
+// complete original source.
+TEST(AdoptSampleFromPath, AStoredLegacySampleKeepsItsBinding) {
+  Desk desk;
+  const import::testing::LegacyLedgerFile ledger(desk.base / "ledgers" / "ledger.xls");
+  const import::testing::LegacyLedgerFile copy(desk.base / "ledgers" / "copy.xls");  // the same bytes elsewhere
+  struct Case {
+    const char* name;
+    std::string picked;
+    std::string expected;  // empty: adopted and stored
+  };
+  const std::vector<Case> cases{
+      {"the same legacy binding", legacy_packet_text(ledger), ""},
+      {"a packet without proof", packet_text(), "SIGNED_SOURCE_INVALID|A legacy sample cannot discard its source proof."},
+      {"the ledger's copy elsewhere", legacy_packet_text(copy),
+       "SIGNED_SOURCE_INVALID|Legacy sample replacement changed its complete original source binding."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Desk here;
+    fs::create_directories(here.folder);
+    write_text(here.stored, sorted_pretty(legacy_packet_text(ledger)));
+    const auto before = documents_under(here.root);
+    auto reply = adopt_sample_from_path(here.pick("selection.json", c.picked), here.context);
+    if (c.expected.empty()) {
+      ASSERT_TRUE(reply) << code_and_message(reply.error());
+      EXPECT_EQ(read_text(here.stored), sorted_pretty(c.picked));
+    } else {
+      ASSERT_FALSE(reply);
+      EXPECT_EQ(code_and_message(reply.error()), c.expected);
+      EXPECT_EQ(documents_under(here.root), before);
     }
   }
 }
