@@ -16,7 +16,7 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
-#include "ledvik/import/testing/legacy_sample_fixture.hpp"
+#include "ledvik/import/testing/legacy_test_sheets.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/program_kit/testing/scratch_home.hpp"
 #include "paper/expense_groups.hpp"

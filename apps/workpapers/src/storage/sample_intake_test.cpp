@@ -18,7 +18,7 @@
 #include "ledvik/import/sample_workbook/sample_workbook_read_back.hpp"
 #include "ledvik/sample_planning/testing/handoff_fixtures.hpp"  // the packet editors
 #include "ledvik/sample_planning/testing/projects.hpp"  // the small xlsx workbooks
-#include "ledvik/import/testing/legacy_sample_fixture.hpp"
+#include "ledvik/import/testing/legacy_test_sheets.hpp"
 #include "routing/paper_kinds.hpp"
 #include "trial_balance/handoff/handoff.hpp"
 

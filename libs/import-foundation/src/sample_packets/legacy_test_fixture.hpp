@@ -2,7 +2,7 @@
 // Test helpers: the sample legacy ledger in a scratch folder of its own, its
 // proved population and a one-sided legacy sample packet drawn from it.
 
-#include "ledvik/import/testing/legacy_sample_fixture.hpp"
+#include "ledvik/import/testing/legacy_test_sheets.hpp"
 #include "sample_packets/signed_test_fixture.hpp"
 
 namespace ledvik::import::testing {
