@@ -69,6 +69,8 @@ void run_body(const CommandCall& call) {
   if (name == "import_trial_balance") return import_trial_balance_command(call);
   if (name == "adopt_trial_balance_if_present") return adopt_trial_balance_if_present_command(call);
   if (name == "import_sample_template") return import_sample_template_command(call);
+  if (name == "adopt_audit_sample") return adopt_audit_sample_command(call);
+  if (name == "adopt_audit_sample_if_present") return adopt_audit_sample_if_present_command(call);
   answer_not_available(responder);
 }
 
