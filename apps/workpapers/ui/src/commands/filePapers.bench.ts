@@ -5,10 +5,11 @@
 // search cut to the ticked and preferred lines) each run exactly once, the
 // baseline first (the bench runner's repeats return at once; the printed lines
 // are the figures).
-// Run with `npx vitest bench --run apps/workpapers/ui/src/file_papers/shared/sharedPieces.bench.ts`.
+// Run with `npx vitest bench --run apps/workpapers/ui/src/commands/filePapers.bench.ts`.
 import { bench, describe } from 'vitest';
-import { pickerRows, type PickerLine } from './accountPicker';
-import { createFilePaperApis, toPaperAccounts, type FilePaperTrialBalanceLine } from './filePaperApi';
+import { pickerRows, type PickerLine } from '../file_papers/shared/accountPicker';
+import { createFilePaperApis } from './filePapers';
+import { toPaperAccounts, type FilePaperTrialBalanceLine } from '../file_papers/shared/filePaperApi';
 
 const LINES = 100_000;
 const lines: FilePaperTrialBalanceLine[] = Array.from({ length: LINES }, (_, i) => ({

@@ -2,8 +2,9 @@ import { describe, expect, it } from 'vitest';
 
 import type { LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { Selection } from '@ledvik/ui-shared/measures';
-import { createFilePaperApis, noTrialBalanceReason, withAccountTypes, type FilePaperTrialBalanceLine } from './filePaperApi';
-import { ledgerUnreadableNotice, noCodesNotice, notInLedgerNotice, notReadHereNotice, tieToLedger, type LedgerTieCalls } from './ledgerTie';
+import { createFilePaperApis } from './filePapers';
+import { noTrialBalanceReason, withAccountTypes, type FilePaperTrialBalanceLine } from '../file_papers/shared/filePaperApi';
+import { ledgerUnreadableNotice, noCodesNotice, notInLedgerNotice, notReadHereNotice, tieToLedger, type LedgerTieCalls } from '../file_papers/shared/ledgerTie';
 import {
   importFailed,
   importReplacement,
@@ -13,7 +14,7 @@ import {
   noWorkbookChosen,
   pickAndInspect,
   sourcePanelText,
-} from './trialBalanceReplace';
+} from '../file_papers/shared/trialBalanceReplace';
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
