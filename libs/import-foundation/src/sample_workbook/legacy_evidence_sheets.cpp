@@ -109,11 +109,16 @@ bool value_cell_matches(const workbook::Cell& cell, const json::Value& value, bo
 }
 
 Result<json::Value> read_legacy_evidence_sheet(const workbook::Workbook& book) {
-  const workbook::Sheet* sheet = book.find_sheet(legacy_evidence_sheet_name);
+  return read_legacy_evidence_sheet(book, legacy_evidence_sheet_name, legacy_sample_schema);
+}
+
+Result<json::Value> read_legacy_evidence_sheet(const workbook::Workbook& book, std::string_view sheet_name,
+                                               std::string_view schema) {
+  const workbook::Sheet* sheet = book.find_sheet(sheet_name);
   if (sheet == nullptr) return refuse("Legacy Excel evidence sheet is missing.");
   const SheetRows rows(*sheet);
   if (rows.row_count() == 0) return refuse("Legacy Excel evidence is empty.");
-  if (rows.column_count() != 1 || rows.text(0, 0) != legacy_sample_schema) {
+  if (rows.column_count() != 1 || rows.text(0, 0) != schema) {
     return refuse("Legacy Excel evidence has an unsupported schema.");
   }
   std::string joined;
