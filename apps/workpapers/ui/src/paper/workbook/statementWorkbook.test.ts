@@ -205,6 +205,37 @@ describe('the statement workbook', () => {
     expect(Object.keys(parts).filter((name) => /^xl\/media\/.+\.png$/.test(name)).length).toBe(2); // the logo and mark 1, once each
   });
 
+  it('shows a planner reconciliation exception on the Cover and its record on the Recon sheet', async () => {
+    const paper = emptyPaper({
+      plannerReconciliation: [{
+        sourceFile: 'C:\\papers\\tb.xlsx', sheetName: 'TB', actor: 'Ann Bee', reconciledAt: '2025-03-01T08:00:00Z',
+        exception: {
+          acceptedBy: 'Ana Auditor', acceptedAt: '2025-03-02T08:00:00Z', clearlyTrivial: '50.00', netResidual: '0.003', absoluteGuard: '0.003',
+          signConvention: 'A difference is the trial balance less what the ledger moved.', investigation: 'Compared line by line.', cause: '',
+          residuals: [{ accountCode: '1200', trialBalance: '3055.02', ledgerMovement: '3055.017', difference: '0.003' }],
+        },
+      }],
+    });
+    const book = await readBack(await built(paper));
+    const facts = (name: string): Map<string, unknown> => {
+      const out = new Map<string, unknown>();
+      book.getWorksheet(name)!.eachRow((row) => {
+        const label = row.getCell(1).value;
+        if (typeof label === 'string' && !out.has(label)) out.set(label, row.getCell(name === 'Cover' ? 2 : 3).value);
+      });
+      return out;
+    };
+    expect(facts('Cover').get('Reconciliation exception')).toBe(
+      'Sampling proceeded with a user-documented GL-to-TB reconciliation exception. The sources did not agree exactly. See the reconciliation exception record. The record is on the Recon sheet.',
+    );
+    const recon = facts('Recon');
+    expect([recon.get('Source workbook'), recon.get('Worksheet'), recon.get('Prepared by')]).toEqual(['tb.xlsx', 'TB', 'Ann Bee']);
+    expect(recon.get('Accounts and differences')).toBe('1200: trial balance 3055.02, ledger 3055.017, difference 0.003');
+    expect(recon.get('Signed net difference')).toBe('0.003'); // three decimals stay text
+    expect(recon.get('Clearly-trivial threshold at acceptance')).toBe(50);
+    expect(recon.get('Cause, if established')).toBe('Not established');
+  });
+
   it('proposes the file name from the engagement', () => {
     expect(statementWorkbookName(engagement, revenue)).toBe('Acme 2025-02-28 Workpapers.xlsx');
     expect(statementWorkbookName({ clientName: '  ', yearEnd: '' }, revenue)).toBe('Client year-end Workpapers.xlsx');

@@ -15,7 +15,8 @@ import { brandMarkPng } from '@ledvik/ui-shared/workbook/brand-mark';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
 import { fitRowHeights, palette, safeText, setUpSheet, styleBodyRow, styleHeaderRow } from '@ledvik/ui-shared/workbook';
 
-import { amountCents, analyticalReview, centsText, comparisonRows, comparisonTotals, differencesExportRefusal, openingReadAsNilNote, outcomeLabel, readSignedEntry, reconciliationFigures, reconProcedures } from '../amounts';
+import { accountKey, amountCents, analyticalReview, centsText, displayCents, comparisonRows, comparisonTotals, differencesExportRefusal, openingReadAsNilNote, outcomeLabel, readSignedEntry, reconciliationFigures, reconProcedures } from '../amounts';
+import { completenessStatement, confirmationLabels, confirmationState, populationProcedureId, readingDescription } from '../completeness';
 import type { StatementKindTexts } from '../kinds';
 import { ppeExportRefusal } from '../ppe';
 import { basisLabel, expenseProgrammeSummary, libraryLabel, procedureStatus, publisherLabel } from '../procedureRules';
@@ -378,38 +379,71 @@ function reconSheet(context: Context): void {
     );
   }
 
-  const records = paper.plannerReconciliation ?? [];
+  const records = (paper.plannerReconciliation ?? []).map((r) => (typeof r === 'object' && r !== null ? (r as Record<string, unknown>) : {}));
+  const statement = completenessStatement(paper, rows);
   if (records.length > 0) {
     sectionHeading(sheet, 'Saved reconciliation sources', 6);
     const facts: [string, BlockValue][] = [];
+    const reading = paper.trialBalanceProvenance?.readings[0];
+    if (reading) facts.push(['Accepted trial-balance reading', readingDescription(reading)]);
     if (!isBlank(paper.trialBalanceUnavailableReason ?? '')) facts.push(['Trial-balance review', paper.trialBalanceUnavailableReason!]);
-    for (const record of records) {
-      const r = (record ?? {}) as Record<string, unknown>;
+    const measure = paper.reconSource === 'manual' ? paper.manualTrialBalanceEvidence?.selection : undefined;
+    if (measure) facts.push(['Selected trial-balance measure', [measure.sheetName, measure.currentMeasureId, measure.currentRole].filter((t) => typeof t === 'string' && t !== '').join(' · ')]);
+    for (const r of records) {
       facts.push(
-        ['Source workbook', textOf(r['sourcePath']).split(/[\\/]/).pop() ?? ''],
-        ['Worksheet', textOf(r['worksheet'] ?? r['sheetName'])],
+        ['Source workbook', textOf(r['sourceFile']).split(/[\\/]/).pop() ?? ''],
+        ['Worksheet', textOf(r['sheetName'])],
         ['Reconciled at', textOf(r['reconciledAt'])],
-        ['Prepared by', textOf(r['preparedBy'])],
+        ['Prepared by', textOf(r['actor'])],
       );
     }
     factList(sheet, facts);
-    for (const record of records) {
-      const exception = exceptionOf(record);
+    for (const r of records) {
+      const exception = exceptionOf(r);
       if (exception === null) continue;
+      const residuals = Array.isArray(exception['residuals']) ? (exception['residuals'] as Record<string, unknown>[]) : [];
+      const byKey = new Map(rows.map((row) => [accountKey(row.accountCode), row] as const));
+      const accountsText = residuals
+        .map((residual) => {
+          const code = textOf(residual['accountCode']);
+          const row = byKey.get(accountKey(code));
+          const shown = (own: unknown, v: bigint | null | undefined) =>
+            typeof own === 'string' ? own : v === null || v === undefined ? 'missing' : displayCents(v);
+          const openingOwn = residual['opening'];
+          const known = typeof openingOwn === 'string' || (row?.opening !== undefined && row.opening !== null);
+          const opening = known ? `, opening ${shown(openingOwn, row?.opening)}` : '';
+          return `${code}: trial balance ${shown(residual['trialBalance'], row?.trialBalance)}${opening}, ledger ${shown(residual['ledgerMovement'], row?.ledgerMoved)}, difference ${textOf(residual['difference'])}`;
+        })
+        .join('; ');
       sectionHeading(sheet, 'Reconciliation exception record', 6);
       factList(sheet, [
         ['Notice', exceptionSentence],
         ['Accepted by (recorded name, not a verified identity)', textOf(exception['acceptedBy'])],
         ['Accepted at', textOf(exception['acceptedAt'])],
-        ['Clearly-trivial threshold at acceptance', textOf(exception['clearlyTrivial'])],
-        ['What was investigated', textOf(exception['investigated'])],
+        ['Clearly-trivial threshold at acceptance', money(textOf(exception['clearlyTrivial']))],
+        ['Absolute unresolved differences', exception['absoluteGuard'] !== undefined ? money(textOf(exception['absoluteGuard'])) : cents(statement.absolute)],
+        ['Signed net difference', exception['netResidual'] !== undefined ? money(textOf(exception['netResidual'])) : cents(statement.net)],
+        ['Sign convention', textOf(exception['signConvention'])],
+        ['Accounts and differences', accountsText],
+        ['What was investigated', textOf(exception['investigation'])],
         ['Cause, if established', isBlank(textOf(exception['cause'])) ? 'Not established' : textOf(exception['cause'])],
-        ['What remains unknown', textOf(exception['unknown'])],
+        ['What remains unknown', textOf(exception['unresolved'])],
         ['Supporting evidence reference', textOf(exception['evidenceReference'])],
         ['Why the population remains suitable', textOf(exception['suitability'])],
         ['Policy version', textOf(exception['policyVersion'])],
       ]);
     }
+  }
+
+  const population = paper.procedures.find((p) => p.id === populationProcedureId && p.applicable);
+  if (population) {
+    sectionHeading(sheet, `Procedure ${population.number} — population completeness and accuracy`, 6);
+    factList(sheet, [
+      ['System evidence', `${statement.label}. ${statement.text}`],
+      ['Sources and scope', statement.references.join('; ')],
+      ['Auditor response', isBlank(population.response) ? 'No response written' : population.response],
+      ['Auditor confirmation', confirmationLabels[confirmationState(population, statement.fingerprint)]],
+    ]);
   }
 
   sectionHeading(sheet, 'Reconciling items', 6);
@@ -646,6 +680,7 @@ function proceduresSheet(context: Context): void {
     if (opex) entries.push(['Expense program', expenseProgrammeSummary(paper.expenseProgram)]);
     labelList(sheet, entries, 12);
   }
+  const fingerprint = completenessStatement(paper, comparisonRows({ paper, basis: kind.reconciliationBasis })).fingerprint;
   sectionHeading(sheet, 'Procedures on this paper', 12);
   if (paper.procedures.length === 0) note(sheet, 'No procedures on this paper', 12);
   else {
@@ -654,7 +689,10 @@ function proceduresSheet(context: Context): void {
       ['Applicable', 'No.', 'Procedure', 'Source', 'Where it is done', 'Answer mode', 'Done', 'Response', 'N/A reason', 'Custom', 'Completeness', 'Wording status'],
       paper.procedures.map((p) => {
         const status = procedureStatus(p, paper);
-        const done = p.answerMode === 'perTransaction' ? 'On each transaction' : opex ? status.completion : p.ticked;
+        const done =
+          p.answerMode === 'perTransaction' ? 'On each transaction'
+          : p.id === populationProcedureId ? confirmationLabels[confirmationState(p, fingerprint)]
+          : opex ? status.completion : p.ticked;
         return [
           opex ? status.applicability : p.applicable, p.number, p.wording, withIsa240(p.source, paper.applyIsa240Revised), pageLabel(kind, p.destination),
           answerModes[p.answerMode] ?? p.answerMode, done, p.response, p.naReason, p.custom, p.completeness,
