@@ -12,7 +12,7 @@
 #include <string>
 
 #include "commands/working_paper_export.hpp"
-#include "commands/working_paper_fixture.hpp"
+#include "commands/working_paper_fixtures.hpp"
 #include "ledvik/import/sniff/container_sniff.hpp"
 #include "routing/paper_kinds.hpp"
 

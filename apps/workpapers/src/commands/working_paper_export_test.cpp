@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "commands/dispatch.hpp"
-#include "commands/working_paper_fixture.hpp"
+#include "commands/working_paper_fixtures.hpp"
 #include "ledvik/core/evidence/legacy_population.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
