@@ -145,6 +145,7 @@ TEST(WorkingPaperExport, SelectedCellsMatchTheirSavedFieldsAsValues) {
   worksheet_write_string(sheet, 0, 1, "'=A1", nullptr);
   worksheet_write_string(sheet, 0, 2, "=A1", nullptr);
   worksheet_write_number(sheet, 0, 3, 1500.01, nullptr);
+  worksheet_write_string(sheet, 0, 5, "' -Refund", nullptr);
   ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
   const Bytes bytes = file_bytes(path);
   auto read = import::workbook::read_workbook(bytes, import::SourceLimits{});
@@ -160,6 +161,7 @@ TEST(WorkingPaperExport, SelectedCellsMatchTheirSavedFieldsAsValues) {
       {0, "Amount", "1500.00", false}, {0, "Amount", "1500.1", true}, {3, "Amount", "1500.01", false},
       {1, "Ref", "=A1", false},        {2, "Ref", "=A1", false},      {1, "Ref", "'=A1x", true},
       {4, "Ref", "", true},  // no cell at all
+      {5, "Description", " -Refund", false}, {5, "Description", "' -Refund", false}, {5, "Description", "-Refund", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.heading + " " + c.saved);

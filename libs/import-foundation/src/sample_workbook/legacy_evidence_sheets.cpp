@@ -103,8 +103,11 @@ bool value_cell_matches(const workbook::Cell& cell, const json::Value& value, bo
     return a && b && *a == *b;
   }
   if (shown == expected) return true;
-  return !expected.empty() &&
-         (expected.front() == '+' || expected.front() == '-' || expected.front() == '=' || expected.front() == '@') &&
+  // The writers' formula guard: an apostrophe before a text that begins,
+  // after any white space, with +, -, = or @.
+  const std::size_t first = expected.find_first_not_of(" \t\r\n");
+  return first != std::string::npos &&
+         (expected[first] == '+' || expected[first] == '-' || expected[first] == '=' || expected[first] == '@') &&
          shown == "'" + expected;
 }
 

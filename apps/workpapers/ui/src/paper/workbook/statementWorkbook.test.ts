@@ -181,7 +181,7 @@ describe('the statement workbook', () => {
     credits.eachRow((row, n) => {
       if (header === 0 && row.getCell(7).value === 'Selection method') header = n;
     });
-    expect(header).toBeGreaterThan(0);
+    expect(header).toBe(2); // rows 1 and 2 repeat on every page
     expect(credits.getRow(header).values).toEqual([undefined, 'Date', 'Description', 'Ref', 'Amount', 'Account', 'Material', 'Selection method', 'Note', 'Difference', '1']);
     const [a, b, c] = [1, 2, 3].map((k) => credits.getRow(header + k));
     expect(a!.getCell(1).value).toBe('2025-02-30');

@@ -549,7 +549,7 @@ function sampleSheet(context: Context, side: (typeof sampleSides)[number]): void
   title.value = `${side.name} sample`;
   title.font = { bold: true, size: 11, color: { argb: palette.text } };
   sheet.mergeCells(1, 1, 1, columns);
-  sheet.addRow([]);
+  // The table's header is row 2: rows 1 and 2 repeat on every printed page.
   const lines = paper[side.lines];
   if (lines.length === 0) {
     note(sheet, side.none, columns);

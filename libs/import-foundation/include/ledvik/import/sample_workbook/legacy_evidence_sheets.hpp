@@ -55,7 +55,7 @@ inline constexpr std::size_t max_legacy_evidence_text_bytes = 67'108'864;  // jo
 [[nodiscard]] bool date_cell_matches(const workbook::Cell& cell, const json::Value& value);
 // A number or text cell: equal in value as exact decimals (numeric), or
 // equal in display text, a leading apostrophe allowed before a text that
-// begins with +, -, = or @.
+// begins (after any white space) with +, -, = or @.
 [[nodiscard]] bool value_cell_matches(const workbook::Cell& cell, const json::Value& value, bool numeric);
 
 // The text a packet value is expected to show: a JSON text as it is, any
