@@ -841,7 +841,8 @@ export async function buildStatementWorkbook(engagement: WorkbookEngagement, pap
   }
   // The evidence is the paper as saved, never the shown copy.
   if (paper.legacyAlignmentPopulation !== undefined) addLegacySheets(book, paper);
-  const written = new Uint8Array(await book.xlsx.writeBuffer());
+  // Stored, not deflated: the finishing step deflates every part once.
+  const written = new Uint8Array(await book.xlsx.writeBuffer({ zip: { compression: 'STORE' } }));
   return { ok: true, bytes: finishWorkbookPackage(written) };
 }
 
