@@ -5,7 +5,7 @@
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, readFileSync, renameSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { build } from 'vite';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
@@ -116,6 +116,12 @@ describe('statement paper Excel export', () => {
         error: { code: 'LEGACY_SOURCE_INVALID', message: 'Legacy paper Excel differs from the saved paper evidence.' },
       });
       assert.ok(existsSync(plainPath) && existsSync(legacyPath));
+
+      // A source moved after sampling: the page shows the command's own sentence and nothing is saved.
+      renameSync(ledger, `${ledger}.moved`);
+      const moved = await app.page.evaluate(([p, e]) => window.__statementExport.exportPaper(p, e), [legacyPaper(ledger), engagement]);
+      assert.deepEqual(moved, { kind: 'refused', message: 'Legacy original source is unavailable.' });
+      assert.equal(app.dialogRequests().length, 4, 'two exports and two re-checks asked; the refused ones did not');
 
       // Every tick mark decodes with the browser's own PNG reader.
       const decoded = await app.page.evaluate(() => window.__statementExport.decodeMarks());
