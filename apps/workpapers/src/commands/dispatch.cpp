@@ -16,6 +16,7 @@
 #include "commands/sample_commands.hpp"
 #include "commands/trial_balance_commands.hpp"
 #include "file_papers/file_paper_commands.hpp"
+#include "commands/working_paper_export.hpp"
 #include "file_papers/packets/packet_commands.hpp"
 #include "gl_analyser/commands/gl_analyser_commands.hpp"
 #include "tool_commands/disclosure_commands.hpp"
@@ -64,6 +65,7 @@ void run_body(const CommandCall& call) {
   if (name == "rollback_procedure_library") return rollback_procedure_library_command(call);
   if (name == "plan_procedure_update") return plan_procedure_update_command(call);
   if (name == "export_procedure_library") return export_procedure_library_command(call);
+  if (name == "export_revenue_working_paper") return export_revenue_working_paper_command(call);
   if (name == "inspect_trial_balance_measures") return inspect_trial_balance_measures_command(call);
   if (name == "import_selected_trial_balance") return import_selected_trial_balance_command(call);
   if (name == "import_trial_balance") return import_trial_balance_command(call);
