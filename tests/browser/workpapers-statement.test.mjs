@@ -4,9 +4,9 @@
 // goes to the recovery screen and is restored; the Engagement Setup moving to
 // another client shows the notice and "Switch this window" reopens on it;
 // closing over unsaved work asks first. The PPE window shows its own rail,
-// a trial balance is imported by hand through the measures chooser, and a
-// paper with an invalid saved difference opens for repair and holds the
-// window on its client.
+// a trial balance is imported by hand through the measures chooser and the
+// paper exported, and a paper with an invalid saved difference opens for
+// repair and holds the window on its client.
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -67,20 +67,6 @@ function commandNameOf(route) {
   }
 }
 
-/**
- * Answers the sample adoption with no sample waiting, as the command does for
- * an engagement folder without a planner packet (the scratch root has none).
- */
-async function noWaitingSample(page) {
-  await page.route(
-    (url) => url.pathname === '/__ledvik/invoke',
-    async (route) => {
-      if (commandNameOf(route) !== 'adopt_audit_sample_if_present') return route.fallback();
-      await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value: null }) });
-    },
-  );
-}
-
 describe('the statement paper window', () => {
   it('creates, edits, reopens, recovers and switches client', async () => {
     const world = scratchRoot();
@@ -98,7 +84,6 @@ describe('the statement paper window', () => {
     });
     const { page } = app;
     try {
-      await noWaitingSample(page);
       // A launched window starts at the welcome with the client filled, and opens nothing by itself.
       await page.getByRole('heading', { name: 'Hello, ready for some assurance?' }).waitFor();
       assert.equal(existsSync(folder), false);
@@ -247,7 +232,7 @@ describe('the statement paper window', () => {
     const app = await startProgram({
       program,
       env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_STATEMENT_KIND: 'revenue', LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
-      dialogAnswers: [book],
+      dialogAnswers: [book, join(world.papers, 'out', 'Acme.xlsx')],
     });
     const { page } = app;
     try {
@@ -275,6 +260,11 @@ describe('the statement paper window', () => {
       );
       assert.equal(saved.recon.leadSheetTotal, '-1500.50');
       assert.equal(saved.manualTrialBalanceEvidence.selection.sheetName, 'TB');
+
+      // The header's export saves the working paper where the save dialog says.
+      await page.getByRole('button', { name: 'Export Excel' }).click();
+      await page.getByText(/^Exported to .*Acme\.xlsx at \d\d:\d\d\.$/).waitFor();
+      assert.equal(readFileSync(join(world.papers, 'out', 'Acme.xlsx')).subarray(0, 2).toString(), 'PK');
     } finally {
       await app.stop();
       world.cleanup();
@@ -289,7 +279,6 @@ describe('the statement paper window', () => {
     });
     const { page } = app;
     try {
-      await noWaitingSample(page);
       await toDetails(page);
       await createByHand(page);
       await statusLine(page).getByText('Saved').waitFor();

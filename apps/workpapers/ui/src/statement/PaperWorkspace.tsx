@@ -22,6 +22,7 @@ import type { Engagement } from './opening';
 import { groupChangeRefusal, pageChangeRefusal, PaperSaveQueue, type SaveState } from './saving';
 import { firstStage, groupEntry, groupStrip, overviewText, stagesFor, withGroupPaper, type StageId } from './stages';
 import { SystemPage } from './SystemPage';
+import { exportStatementWorkbook } from '../paper/workbook/exportStatementWorkbook';
 import { adoptionFailedText, adoptionInputs, applyAdoption, paperAccountCodes, wantsAdoption, type TrialBalanceAdoption } from './trialBalance';
 import { TrialBalancePanel } from './TrialBalancePanel';
 
@@ -142,6 +143,27 @@ export function PaperWorkspace({ api, kind, engagement, paper: opened, initials,
     dispose: () => queue.current?.dispose(),
   }));
 
+  const [exporting, setExporting] = useState(false);
+  const exportExcel = async () => {
+    if (exporting) return;
+    setExporting(true);
+    try {
+      // The export waits for the queue: it refuses while a change is not stored.
+      const caughtUp = queue.current === null || (await queue.current.idle());
+      const outcome = await exportStatementWorkbook({
+        paper: paperRef.current,
+        engagement,
+        kind,
+        api,
+        hasPendingAmountEdit: () => pendingRef.current.size > 0,
+        saveQueueCaughtUp: () => caughtUp,
+      });
+      if (outcome.message !== null) setMessage(outcome.message);
+    } finally {
+      setExporting(false);
+    }
+  };
+
   const pageSave = (next: Paper) => {
     paperRef.current = next;
     setPaper(next);
@@ -256,7 +278,7 @@ export function PaperWorkspace({ api, kind, engagement, paper: opened, initials,
         <p className="wp-engagement">
           {engagement.clientName} · {engagement.yearEnd}
         </p>
-        <button type="button" disabled>
+        <button type="button" disabled={exporting} onClick={() => void exportExcel()}>
           Export Excel
         </button>
         <button type="button" disabled={papersDisabled} onClick={onPapers}>
