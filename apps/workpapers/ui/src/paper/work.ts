@@ -6,6 +6,7 @@
 // Excel export use these alike; amounts are exact cents.
 
 import type { StatementKindName } from '../routing/paperRoute';
+import type { StatementKindTexts } from './kinds';
 import { amountCents, comparisonTotals, displayCents, isValidDifference, accountKey, type ComparisonRow, type ComparisonTotals } from './amounts';
 import type { TickMarkName } from './tickMarks';
 import { tickMarkNames } from './tickMarks';
@@ -552,4 +553,27 @@ export function expenseGroupSummary(
   });
   const complete = rows.every((r) => owners.get(r.key) === 1) && out.every((g) => g.rows.length === g.group.accountCodes.length);
   return { groups: out, complete };
+}
+
+// ---- The system description ------------------------------------------------------
+
+/** The description for the file: each answer under its question, then each answered system procedure; empty when nothing is written. */
+export function systemDescription(paper: Pick<Paper, 'system' | 'procedures'>, kind: Pick<StatementKindTexts, 'system'>): string {
+  const entries: string[] = [];
+  const answers: [string, string][] = [
+    [kind.system.who, paper.system.whoResponsible],
+    [kind.system.streams, paper.system.whatTheySell],
+    [kind.system.recognition, paper.system.recognition],
+    [kind.system.controls, paper.system.controls],
+  ];
+  for (const [question, answer] of answers) if (!isBlank(answer)) entries.push(`${question}\n${answer}`);
+  for (const p of systemProcedures(paper)) {
+    if (!isBlank(p.response)) entries.push(`${p.number}. ${p.wording}\n${p.response}`);
+  }
+  return entries.join('\n\n');
+}
+
+/** The applicable procedures done on the system page. */
+export function systemProcedures(paper: Pick<Paper, 'procedures'>): PaperProcedure[] {
+  return paper.procedures.filter((p) => p.destination === 'system' && p.applicable);
 }

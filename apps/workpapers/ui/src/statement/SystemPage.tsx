@@ -5,7 +5,8 @@ import { useEffect, useState } from 'react';
 import { copyOutcome } from '@ledvik/ui-shared/crash/diagnostics';
 import type { PageProps } from '../paper/pages/pageProps';
 import type { SystemAnswers } from '../paper/records';
-import { systemDescription, systemEmptyHint, systemLede, systemProcedures } from './stages';
+import { systemDescription, systemProcedures } from '../paper/work';
+import { systemEmptyHint, systemLede } from './stages';
 
 interface Props extends PageProps {
   /** Copies a text to the clipboard, with the kit's fallback; resolves whether it was copied. */

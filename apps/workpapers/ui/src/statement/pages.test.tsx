@@ -18,7 +18,8 @@ import type { PaperApi } from '../paperApi';
 import { ChooserScreen } from './ChooserScreen';
 import { folderLines, lostWorkPoints } from './lostWork';
 import { RecoveryScreen } from './RecoveryScreen';
-import { groupEntry, groupStrip, overviewText, stagesFor, systemDescription, withGroupPaper } from './stages';
+import { systemDescription } from '../paper/work';
+import { groupEntry, groupStrip, overviewText, stagesFor, withGroupPaper } from './stages';
 import { SystemPage } from './SystemPage';
 
 const text = (html: string) => html.replace(/<[^>]+>/g, ' ').replace(/&#x27;/g, "'").replace(/\s+/g, ' ').trim();

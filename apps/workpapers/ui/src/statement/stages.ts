@@ -3,9 +3,8 @@
 
 import { countText } from '@ledvik/ui-shared/display';
 import type { StatementKindName } from '../routing/paperRoute';
-import type { StatementKindTexts } from '../paper/kinds';
 import type { ExpensePaperGroup, Paper } from '../paper/records';
-import { isConditional, paperStatus, type PaperStatus } from '../paper/work';
+import { paperStatus, type PaperStatus } from '../paper/work';
 import { groupChangedText } from './saving';
 
 export type StageId =
@@ -60,27 +59,6 @@ export function firstStage(paper: Pick<Paper, 'expenseGroups'>): StageId {
 
 export const systemLede = 'Answer the questions. The description at the bottom is built from those answers for the file — nothing is invented.';
 export const systemEmptyHint = 'Write in the boxes above. This description appears here once something is written.';
-
-/** The description for the file: each answer under its question, then each answered system procedure; empty when nothing is written. */
-export function systemDescription(paper: Pick<Paper, 'system' | 'procedures' | 'expenseProgram'>, kind: StatementKindTexts): string {
-  const entries: string[] = [];
-  const answers: [string, string][] = [
-    [kind.system.who, paper.system.whoResponsible],
-    [kind.system.streams, paper.system.whatTheySell],
-    [kind.system.recognition, paper.system.recognition],
-    [kind.system.controls, paper.system.controls],
-  ];
-  for (const [question, answer] of answers) if (answer.trim() !== '') entries.push(`${question}\n${answer}`);
-  for (const p of systemProcedures(paper)) {
-    if (p.response.trim() !== '') entries.push(`${p.number}. ${p.wording}\n${p.response}`);
-  }
-  return entries.join('\n\n');
-}
-
-/** The applicable procedures done on the system page. */
-export function systemProcedures(paper: Pick<Paper, 'procedures' | 'expenseProgram'>) {
-  return paper.procedures.filter((p) => p.destination === 'system' && p.applicable && !isConditional(p, paper));
-}
 
 // ---- Expense groups -----------------------------------------------------------------
 

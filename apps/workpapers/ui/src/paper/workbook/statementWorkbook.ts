@@ -22,7 +22,8 @@ import { ppeExportRefusal } from '../ppe';
 import { basisLabel, expenseProgrammeSummary, libraryLabel, procedureStatus, publisherLabel } from '../procedureRules';
 import type { Paper, PaperProcedure, PlannerRunProvenance, SampleTransaction } from '../records';
 import type { TickMarkName } from '../tickMarks';
-import { bandDescription, draftWarning, entryTypeLabel, expenseGroupSummary, extrapolationTexts, isBlank, paperTickMarks, sampleTotals, testingStatus, tickLegend, unansweredProcedures } from '../work';
+import { bandDescription, draftWarning, entryTypeLabel, expenseGroupSummary, extrapolationTexts, isBlank, paperTickMarks, sampleTotals, systemDescription, systemProcedures, testingStatus, tickLegend, unansweredProcedures } from '../work';
+import { displayedSource } from '../procedures/procedureEditing';
 import { addLegacySheets, legacyEvidenceRefusal } from './legacySheets';
 import { dateValue, factList, labelList, longText, money, note, sectionHeading, selectionMethodCell, table, writeValue, type BlockValue } from './sheetBlocks';
 import { tickMarkPng } from './tickPictures';
@@ -652,8 +653,6 @@ function pageLabel(kind: StatementKindTexts, destination: PaperProcedure['destin
   return labels[destination] ?? destination;
 }
 
-const withIsa240 = (source: string, revised: boolean): string => (revised ? source.replace(/ISA 240(?! \(Revised\))/g, 'ISA 240 (Revised)') : source);
-
 function proceduresSheet(context: Context): void {
   const { paper, kind } = context;
   const sheet = addSheet(context, 'Procedures', [12, 10, 48, 22, 22, 20, 20, 36, 28, 12, 14, 24]);
@@ -694,7 +693,7 @@ function proceduresSheet(context: Context): void {
           : p.id === populationProcedureId ? confirmationLabels[confirmationState(p, fingerprint)]
           : opex ? status.completion : p.ticked;
         return [
-          opex ? status.applicability : p.applicable, p.number, p.wording, withIsa240(p.source, paper.applyIsa240Revised), pageLabel(kind, p.destination),
+          opex ? status.applicability : p.applicable, p.number, p.wording, displayedSource(p.source, paper.applyIsa240Revised), pageLabel(kind, p.destination),
           answerModes[p.answerMode] ?? p.answerMode, done, p.response, p.naReason, p.custom, p.completeness,
           p.contentStatus === 'proposed' ? 'Proposed — pending methodology review' : p.custom ? 'Written on this paper' : 'As issued in the library',
         ];
@@ -745,16 +744,13 @@ function systemSheet(context: Context): void {
     sectionHeading(sheet, question, 4);
     longText(sheet, answer, 4);
   }
-  const procedures = applicable(paper, 'system');
+  const procedures = systemProcedures(paper);
   sectionHeading(sheet, 'System procedures', 4);
   table(sheet, ['No.', 'Procedure', 'Response'], procedures.map((p) => [p.number, p.wording, p.response]));
-  const entries = [
-    ...answers.map(([q, a]) => `${q}\n${a}`),
-    ...procedures.filter((p) => !isBlank(p.response)).map((p) => `${p.number}. ${p.wording}\n${p.response}`),
-  ];
+  const description = systemDescription(paper, kind);
   sectionHeading(sheet, 'Description for the file', 4);
-  if (entries.length === 0) note(sheet, 'No system description yet', 4);
-  else longText(sheet, entries.join('\n\n'), 4);
+  if (description === '') note(sheet, 'No system description yet', 4);
+  else longText(sheet, description, 4);
 }
 
 function expenseProgramSheet(context: Context): void {
