@@ -11,6 +11,9 @@ import { runToExit, startProgram } from './harness.mjs';
 const program = 'ledvik_workpapers';
 // The routed screen's heading: the placeholder's, or a mounted screen's own.
 const placeholderHeading = 'main h1';
+// A statement paper's window opens on its chooser's welcome.
+const welcomeHeading = 'Hello, ready for some assurance?';
+const statementTitles = new Set(['Workpapers', 'Cost of Sales WP', 'Other Income WP', 'Investment Income WP', 'Operating Gains WP', 'Finance Cost WP', 'Operating Expenses WP', 'PPE WP']);
 
 /** Starts the program for `value` (undefined: the variable unset) and waits for the routed page. */
 async function openPaper(value, extra = {}) {
@@ -71,7 +74,8 @@ describe('workpapers start-up', () => {
       const app = await openPaper(c.value);
       try {
         const titles = await titlesOf(app);
-        assert.deepEqual(titles, { window: c.window, document: c.document, heading: c.document }, label);
+        const heading = statementTitles.has(c.document) ? welcomeHeading : c.document;
+        assert.deepEqual(titles, { window: c.window, document: c.document, heading }, label);
         // Read later by the routing commands, the variable gives no second line.
         await app.invoke('statement_kind', {});
         assert.equal(app.stderr(), c.stderr, label);
@@ -128,9 +132,14 @@ describe('workpapers routing', () => {
       try {
         const { page } = app;
         assert.equal(await page.title(), title, value);
-        assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
-        assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
-        await page.getByText('Acme Trading (Pty) Ltd · year end 2025-02-28').waitFor();
+        if (family === 'statement') {
+          // A statement window opens on its chooser's welcome.
+          assert.equal(await page.locator(placeholderHeading).textContent(), welcomeHeading, value);
+        } else {
+          assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
+          assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
+          await page.getByText('Acme Trading (Pty) Ltd · year end 2025-02-28').waitFor();
+        }
         const kind = await app.invoke('statement_kind', {});
         assert.deepEqual(kind, { ok: true, value }, value);
       } finally {
@@ -208,7 +217,7 @@ describe('workpapers page shell', () => {
   });
 
   it('holds the close while a step runs, tells the page, and closes when the page says so', async () => {
-    const app = await openPaper(undefined);
+    const app = await openPaper('debtors');
     const { page } = app;
     try {
       // The placeholder's reading of the launch hand-off is held open: a step is running.
@@ -245,7 +254,7 @@ describe('workpapers page shell', () => {
     const app = await openPaper('ppe');
     const { page } = app;
     try {
-      await page.getByText('This paper’s screen is not available in this version yet. Nothing has been changed.').waitFor();
+      await page.getByRole('heading', { name: welcomeHeading }).waitFor();
       let dialogs = 0;
       page.on('dialog', (dialog) => {
         dialogs += 1;

@@ -22,6 +22,8 @@ import type { Engagement } from './opening';
 import { groupChangeRefusal, pageChangeRefusal, PaperSaveQueue, type SaveState } from './saving';
 import { firstStage, groupEntry, groupStrip, overviewText, stagesFor, withGroupPaper, type StageId } from './stages';
 import { SystemPage } from './SystemPage';
+import { adoptionFailedText, adoptionInputs, applyAdoption, paperAccountCodes, wantsAdoption, type TrialBalanceAdoption } from './trialBalance';
+import { TrialBalancePanel } from './TrialBalancePanel';
 
 export const amountEditRefusal = 'Finish or undo the amount edit, and correct any remaining saved amounts, before changing client.';
 export const unsavedRefusal = 'This paper has unsaved changes. Retry saving before changing client.';
@@ -67,11 +69,14 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
   const [stage, setStage] = useState<StageId>(firstStage(opened));
   const [groupId, setGroupId] = useState<string | null>(null);
 
+  // One queue per engagement: made when the page opens on it, disposed when
+  // it leaves; reports of a queue that is no longer the page's are dropped.
   const queue = useRef<PaperSaveQueue | null>(null);
-  if (queue.current === null) {
+  useEffect(() => {
     const { clientName, yearEnd } = engagement;
-    queue.current = new PaperSaveQueue((p) => api.savePaper(clientName, yearEnd, p), {
+    const own: PaperSaveQueue = new PaperSaveQueue((p) => api.savePaper(clientName, yearEnd, p), {
       saved: (answer, latest) => {
+        if (queue.current !== own) return;
         // Only the answer to the newest change replaces the page's paper;
         // otherwise (or while saved amounts are invalid) the page keeps what
         // the user has and takes the new revision.
@@ -79,19 +84,61 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
         paperRef.current = next;
         setPaper(next);
       },
-      error: (text) => setMessage(text),
-      state: (now) => setState(now === 'saved' && invalid.current ? 'failed' : now),
+      error: (text) => queue.current === own && setMessage(text),
+      state: (now) => queue.current === own && setState(now === 'saved' && invalid.current ? 'failed' : now),
     });
-  }
-  useEffect(() => () => queue.current?.dispose(), []);
+    queue.current = own;
+    return () => {
+      own.dispose();
+      if (queue.current === own) queue.current = null;
+    };
+  }, [engagement.clientName, engagement.yearEnd]);
+
+  // The frozen trial balance is asked for until an answer is taken or a
+  // failure shown; only the latest call counts.
+  const adoption = useRef<{ done: boolean; generation: number }>({ done: false, generation: 0 });
+  const adoptionKey = wantsAdoption(paper) ? adoptionInputs(paper, engagement.clientName, engagement.yearEnd, engagement.materiality.performance) : null;
+  useEffect(() => {
+    if (adoptionKey === null || adoption.current.done || !api.available) return;
+    const generation = ++adoption.current.generation;
+    const now = paperRef.current;
+    const current = () => generation === adoption.current.generation && !adoption.current.done;
+    api
+      .adoptTrialBalanceIfPresent(
+        engagement.clientName,
+        engagement.yearEnd,
+        engagement.materiality.performance,
+        now.movementPercent,
+        now.movementOfPmPercent,
+        paperAccountCodes(now),
+      )
+      .then(
+        (answer) => {
+          if (!current()) return;
+          const outcome = applyAdoption(paperRef.current, answer as TrialBalanceAdoption);
+          if (outcome.kind === 'dropped') return;
+          adoption.current.done = true;
+          if (outcome.kind === 'adopted') pageSave(outcome.paper);
+          else if (outcome.message !== null) setMessage(outcome.message);
+        },
+        (error: unknown) => {
+          if (!current()) return;
+          adoption.current.done = true;
+          const said = typeof error === 'object' && error !== null ? (error as { message?: unknown }).message : undefined;
+          setMessage(typeof said === 'string' && said !== '' ? said : adoptionFailedText);
+        },
+      );
+  }, [adoptionKey]);
 
   const holds = state !== 'saved' || pending.size > 0;
-  useEffect(() => onHoldsWork(holds), [holds]);
+  useEffect(() => {
+    onHoldsWork(holds);
+  }, [holds]);
 
   useImperativeHandle(handle, () => ({
     async leaving() {
       if (pendingRef.current.size > 0 || invalid.current) return amountEditRefusal;
-      return (await queue.current!.idle()) ? null : unsavedRefusal;
+      return queue.current === null || (await queue.current.idle()) ? null : unsavedRefusal;
     },
     holdsWork: () => holds,
     dispose: () => queue.current?.dispose(),
@@ -107,7 +154,7 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
       setMessage(refusal);
       return;
     }
-    if (api.available) queue.current!.persist(next);
+    if (api.available) queue.current?.persist(next);
   };
 
   const changeStage = (to: StageId) => {
@@ -166,7 +213,22 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
           />
         );
       case 'recon':
-        return kind.id === 'ppe' ? <PpeReconStage {...props} onPending={onPending} pending={pending} /> : <ReconciliationPage {...props} />;
+        return (
+          <>
+            {group === null && (
+              <TrialBalancePanel
+                api={api}
+                kind={kind}
+                engagement={engagement}
+                paper={paper}
+                latest={() => paperRef.current}
+                onPaper={pageSave}
+                onProblem={setMessage}
+              />
+            )}
+            {kind.id === 'ppe' ? <PpeReconStage {...props} onPending={onPending} pending={pending} /> : <ReconciliationPage {...props} />}
+          </>
+        );
       case 'credits':
       case 'debits':
       case 'cutoff':

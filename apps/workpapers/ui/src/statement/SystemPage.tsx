@@ -18,7 +18,9 @@ const pageCopy = async (text: string): Promise<boolean> =>
 export function SystemPage({ paper, kind, onChange, copy = pageCopy }: Props) {
   const description = systemDescription(paper, kind);
   const [copied, setCopied] = useState<string | null>(null);
-  useEffect(() => setCopied(null), [description]);
+  useEffect(() => {
+    setCopied(null);
+  }, [description]);
 
   const answer = (key: keyof SystemAnswers, label: string) => (
     <label key={key}>

@@ -1,0 +1,229 @@
+// The statement paper window through the real program: an engagement is
+// created in a scratch papers root and its paper edited (revision 1, then 2
+// with the earlier save kept as .bak); a reload reopens it; a damaged paper
+// goes to the recovery screen and is restored; the Engagement Setup moving to
+// another client shows the notice and "Switch this window" reopens on it;
+// closing over unsaved work asks first. The PPE window shows its own rail.
+
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { startProgram } from './harness.mjs';
+
+const program = 'ledvik_workpapers';
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(check, what, ms = 20000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    try {
+      if (check()) return;
+    } catch {
+      // not there yet
+    }
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+function scratchRoot() {
+  const root = mkdtempSync(join(tmpdir(), 'ledvik-statement-'));
+  const papers = join(root, 'Ledvik');
+  mkdirSync(papers, { recursive: true });
+  return { papers, cleanup: () => rmSync(root, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 }) };
+}
+
+/** The chooser's details step from the welcome, filled by hand. */
+async function toDetails(page) {
+  await page.getByRole('button', { name: "Let's begin" }).click();
+  await page.getByRole('button', { name: 'New engagement' }).click();
+  await page.getByRole('button', { name: 'No, I will import a template' }).click();
+  await page.getByRole('heading', { name: 'Who is this paper for?' }).waitFor();
+}
+
+/** Fills the details step by hand and creates the paper. */
+async function createByHand(page, { overall = 'R 250 000', performance = '187 500' } = {}) {
+  await page.getByLabel('Overall materiality').fill(overall);
+  await page.getByLabel('Performance materiality').fill(performance);
+  await page.getByLabel('Your initials').fill('AB');
+  await page.getByLabel('Your name').fill('Ann Bee');
+  await page.getByRole('button', { name: 'Create this paper' }).click();
+}
+
+const statusLine = (page) => page.locator('.wp-status-line');
+
+/** The name of the command a bridge request carries, or null. */
+function commandNameOf(route) {
+  try {
+    return JSON.parse(route.request().postData() ?? '').name ?? null;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Answers the sample adoption with no sample waiting, as the command does for
+ * an engagement folder without a planner packet (the scratch root has none).
+ */
+async function noWaitingSample(page) {
+  await page.route(
+    (url) => url.pathname === '/__ledvik/invoke',
+    async (route) => {
+      if (commandNameOf(route) !== 'adopt_audit_sample_if_present') return route.fallback();
+      await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value: null }) });
+    },
+  );
+}
+
+describe('the statement paper window', () => {
+  it('creates, edits, reopens, recovers and switches client', async () => {
+    const world = scratchRoot();
+    const folder = join(world.papers, 'engagements', 'Acme-Trading-2025-02-28');
+    const paperFile = join(folder, 'revenue-paper.json');
+    writeFileSync(join(world.papers, 'current-client.json'), JSON.stringify({ clientName: 'Acme Trading', yearEnd: '2025-02-28' }));
+    const app = await startProgram({
+      program,
+      env: {
+        LEDVIK_PAPERS_ROOT: world.papers,
+        LEDVIK_STATEMENT_KIND: 'revenue',
+        LEDVIK_ENGAGEMENT_CLIENT: 'Acme Trading',
+        LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28',
+      },
+    });
+    const { page } = app;
+    try {
+      await noWaitingSample(page);
+      // A launched window starts at the welcome with the client filled, and opens nothing by itself.
+      await page.getByRole('heading', { name: 'Hello, ready for some assurance?' }).waitFor();
+      assert.equal(existsSync(folder), false);
+      await toDetails(page);
+      assert.equal(await page.getByLabel('Client').inputValue(), 'Acme Trading');
+      assert.equal(await page.getByLabel('Year end', { exact: true }).inputValue(), '28/02/2025');
+      await createByHand(page);
+
+      // The paper opens on its procedures page, stored at revision 1.
+      await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
+      await page.getByText('Acme Trading · 2025-02-28').waitFor();
+      await statusLine(page).getByText('Saved').waitFor();
+      const first = JSON.parse(readFileSync(paperFile, 'utf8'));
+      assert.equal(first.revision, 1);
+      assert.equal(existsSync(`${paperFile}.bak`), false);
+      const engagement = JSON.parse(readFileSync(join(folder, 'engagement.json'), 'utf8'));
+      assert.deepEqual(
+        [engagement.materiality.overall, engagement.materiality.performance, engagement.materiality.clearlyTrivial],
+        ['250000', '187500', '0'],
+      );
+
+      // An edit is saved at revision 2, the first save kept beside it.
+      const revised = first.applyIsa240Revised;
+      await page.getByLabel('Apply ISA 240 (Revised) on this paper').click();
+      await waitFor(() => JSON.parse(readFileSync(paperFile, 'utf8')).revision === 2, 'the second save');
+      await statusLine(page).getByText('Saved').waitFor();
+      assert.equal(JSON.parse(readFileSync(paperFile, 'utf8')).applyIsa240Revised, !revised);
+      assert.equal(JSON.parse(readFileSync(`${paperFile}.bak`, 'utf8')).revision, 1);
+
+      // The rail moves between stages; the system page starts empty.
+      await page.getByRole('navigation', { name: 'Paper stages' }).getByRole('button', { name: '6 System' }).click();
+      await page.getByText('Write in the boxes above. This description appears here once something is written.').waitFor();
+      assert.equal(await page.getByRole('button', { name: 'Copy this description' }).isDisabled(), true);
+
+      // A reload reopens the chooser; the listed engagement opens the saved paper.
+      await page.reload();
+      await page.getByRole('button', { name: "Let's begin" }).click();
+      await page.getByRole('button', { name: 'Continue an existing one' }).click();
+      await page.getByRole('button', { name: 'Acme Trading · 2025-02-28' }).click();
+      await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
+      assert.equal(await page.getByLabel('Apply ISA 240 (Revised) on this paper').isChecked(), !revised);
+
+      // A damaged paper goes to recovery, and the last good save is restored.
+      await page.getByRole('button', { name: 'Papers' }).click();
+      await page.getByRole('heading', { name: 'Which paper should we open?' }).waitFor();
+      assert.equal(await page.getByRole('button', { name: 'Back' }).count(), 0);
+      writeFileSync(paperFile, '{"reference": ');
+      await page.getByRole('button', { name: 'Acme Trading · 2025-02-28' }).click();
+      await page.getByRole('heading', { name: 'This paper could not be read' }).waitFor();
+      await page.getByText('The last good save can be restored.').waitFor();
+      await page.getByRole('button', { name: 'Restore the last good save' }).click();
+      await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
+      assert.equal(JSON.parse(readFileSync(paperFile, 'utf8')).revision, 1);
+
+      // "Lost your work?" reads this client's folder.
+      await page.getByRole('button', { name: 'Lost your work?' }).click();
+      await page.getByText(`This client's folder: ${folder}`).waitFor();
+
+      // The Engagement Setup moves to another client: the notice shows within the watch's 6 seconds,
+      // a later client replaces it, and "Stay on this one" hides it until another.
+      const current = join(world.papers, 'current-client.json');
+      const notice = page.getByRole('region', { name: 'Current client changed' });
+      const noticeOf = (client, yearEnd) =>
+        notice.getByText(`The Engagement Setup is now on ${client} ${yearEnd}. This window is still on the one you opened.`);
+      writeFileSync(current, JSON.stringify({ clientName: 'Delta', yearEnd: '2025-03-31' }));
+      await noticeOf('Delta', '2025-03-31').waitFor({ timeout: 9000 });
+      writeFileSync(current, JSON.stringify({ clientName: 'Echo', yearEnd: '2025-04-30' }));
+      await noticeOf('Echo', '2025-04-30').waitFor({ timeout: 9000 });
+      await notice.getByRole('button', { name: 'Stay on this one' }).click();
+      assert.equal(await notice.count(), 0);
+      await sleep(6500);
+      assert.equal(await notice.count(), 0);
+      writeFileSync(current, JSON.stringify({ clientName: 'Beta Stores', yearEnd: '2025-06-30' }));
+      await noticeOf('Beta Stores', '2025-06-30').waitFor({ timeout: 9000 });
+      await notice.getByRole('button', { name: 'Switch this window' }).click();
+      await page.getByRole('heading', { name: 'Hello, ready for some assurance?' }).waitFor();
+      await toDetails(page);
+      assert.equal(await page.getByLabel('Client').inputValue(), 'Beta Stores');
+      assert.equal(await page.getByRole('region', { name: 'Current client changed' }).count(), 0);
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('asks before closing over unsaved work, and shows the PPE rail', async () => {
+    const world = scratchRoot();
+    const app = await startProgram({
+      program,
+      env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_STATEMENT_KIND: 'ppe', LEDVIK_ENGAGEMENT_CLIENT: 'Gamma', LEDVIK_ENGAGEMENT_YEAR_END: '2024-02-29' },
+    });
+    const { page } = app;
+    try {
+      await toDetails(page);
+      await createByHand(page);
+      const rail = page.getByRole('navigation', { name: 'Paper stages' });
+      await rail.getByText('1 Procedures').waitFor();
+      assert.deepEqual(
+        (await rail.locator('li').allTextContents()).map((t) => t.trim()),
+        ['1 Procedures', '2 Recon', '3 Acquisitions', '4 Disposals', '5 Depreciation', '6 Kick the tyres', '7 Audit grid', '8 Conclusion'],
+      );
+      await statusLine(page).getByText('Saved').waitFor();
+
+      // A save that does not come back leaves the paper unsaved: closing asks first.
+      await page.route(
+        (url) => url.pathname === '/__ledvik/invoke',
+        async (route) => {
+          if (commandNameOf(route) !== 'save_paper') return route.fallback();
+          await new Promise(() => {});
+        },
+      );
+      await page.getByLabel('Apply ISA 240 (Revised) on this paper').click();
+      await statusLine(page).getByText('Saving…').waitFor();
+      const held = new Promise((resolve) =>
+        page.once('dialog', async (dialog) => {
+          const type = dialog.type();
+          await dialog.dismiss();
+          resolve(type);
+        }),
+      );
+      await page.close({ runBeforeUnload: true });
+      assert.equal(await held, 'beforeunload');
+      await page.getByRole('alertdialog', { name: 'Close this window?' }).waitFor();
+      await page.getByText('This paper has changes that are not saved yet. Closing now loses them.').waitFor();
+      await page.getByRole('button', { name: 'Close window' }).click();
+      assert.equal(await app.exited, 0);
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+});
