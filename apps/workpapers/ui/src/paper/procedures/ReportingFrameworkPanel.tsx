@@ -112,9 +112,11 @@ export function FrameworkPanelView({ panel, state, paper, framework, kind }: Vie
           <button type="button" className="primary" disabled={state.busy} onClick={() => panel.preview()}>
             Preview the procedures
           </button>
-          <button type="button" onClick={() => panel.cancel()}>
-            Cancel
-          </button>
+          {state.mode !== null && (
+            <button type="button" onClick={() => panel.cancel()}>
+              Cancel
+            </button>
+          )}
         </div>
       </fieldset>
     </form>
@@ -147,7 +149,8 @@ export function FrameworkPanelView({ panel, state, paper, framework, kind }: Vie
           {n}
         </p>
       ))}
-      {mode === null && plan === null && (
+      {/* The questions a basis waits for open the form by themselves; the framework can still be changed. */}
+      {state.mode === null && plan === null && (
         <button type="button" onClick={() => panel.open(paper.procedureBasis ? 'change' : 'review')}>
           {paper.procedureBasis ? 'Change framework or edition' : "Review procedures for this paper's framework"}
         </button>

@@ -245,7 +245,8 @@ describe('the reporting framework panel', () => {
     expect(shown).toContain('This paper needs the date this financial period begins. Nothing is chosen for you');
     expect(shown).toContain('Date this financial period begins');
     expect(shown).not.toContain('IFRS Accounting Standards');
-    expect(shown).not.toContain('Change framework or edition');
+    expect(shown).toContain('Change framework or edition');
+    expect(shown).not.toContain('Cancel');
   });
 
   it('drops the reply of a preview cancelled while it ran', async () => {
