@@ -3,7 +3,10 @@
 // with the earlier save kept as .bak); a reload reopens it; a damaged paper
 // goes to the recovery screen and is restored; the Engagement Setup moving to
 // another client shows the notice and "Switch this window" reopens on it;
-// closing over unsaved work asks first. The PPE window shows its own rail.
+// closing over unsaved work asks first. The PPE window shows its own rail,
+// a trial balance is imported by hand through the measures chooser, and a
+// paper with an invalid saved difference opens for repair and holds the
+// window on its client.
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -11,6 +14,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startProgram } from './harness.mjs';
+import { writeWorkbook } from './planner-files.mjs';
 
 const program = 'ledvik_workpapers';
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -221,6 +225,102 @@ describe('the statement paper window', () => {
       await page.getByText('This paper has changes that are not saved yet. Closing now loses them.').waitFor();
       await page.getByRole('button', { name: 'Close window' }).click();
       assert.equal(await app.exited, 0);
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('imports a trial balance by hand through the measures chooser', async () => {
+    const world = scratchRoot();
+    const book = writeWorkbook(join(world.papers, 'tb.xlsx'), [
+      {
+        name: 'TB',
+        rows: [
+          ['Trial balance for the year ended 28 February 2025'],
+          ['Code', 'Account name', 'YTD movement 28 Feb 2025', 'YTD movement 29 Feb 2024'],
+          ['4000', 'Sales', -1200.5, -1000],
+          ['4100', 'Other sales', -300, -250],
+        ],
+      },
+    ]);
+    const app = await startProgram({
+      program,
+      env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_STATEMENT_KIND: 'revenue', LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
+      dialogAnswers: [book],
+    });
+    const { page } = app;
+    try {
+      await toDetails(page);
+      await createByHand(page);
+      await page.getByRole('navigation', { name: 'Paper stages' }).getByRole('button', { name: '2 Recon' }).click();
+      await page.getByText('Choose the current and comparative measures and confirm their accounting meaning and dates. Only the accounts on this paper are kept.').waitFor();
+      await page.getByRole('button', { name: 'Import revenue trial balance' }).click();
+      const chooser = page.getByRole('dialog', { name: 'Choose the trial-balance measures' });
+      await chooser.waitFor();
+      // The proposal names the sheet and the two movement columns; the period's start and the scope are the user's.
+      await chooser.getByLabel('Movement period starts').fill('2024-03-01');
+      await chooser.getByRole('checkbox').check();
+      await chooser.getByRole('button', { name: 'Confirm and continue' }).click();
+      await page.getByText('Import again to replace these figures with explicitly selected source measures.').waitFor();
+      const paperFile = join(world.papers, 'engagements', 'Acme-2025-02-28', 'revenue-paper.json');
+      await waitFor(() => JSON.parse(readFileSync(paperFile, 'utf8')).reconSource === 'manual', 'the imported trial balance to be saved');
+      const saved = JSON.parse(readFileSync(paperFile, 'utf8'));
+      assert.deepEqual(
+        saved.trialBalance.map((l) => [l.accountCode, l.current]),
+        [
+          ['4000', '-1200.5'],
+          ['4100', '-300'],
+        ],
+      );
+      assert.equal(saved.recon.leadSheetTotal, '-1500.50');
+      assert.equal(saved.manualTrialBalanceEvidence.selection.sheetName, 'TB');
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('opens a paper with an invalid saved difference for repair, and will not change client over it', async () => {
+    const world = scratchRoot();
+    const app = await startProgram({
+      program,
+      env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_STATEMENT_KIND: 'revenue', LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
+    });
+    const { page } = app;
+    try {
+      await noWaitingSample(page);
+      await toDetails(page);
+      await createByHand(page);
+      await statusLine(page).getByText('Saved').waitFor();
+      const paperFile = join(world.papers, 'engagements', 'Acme-2025-02-28', 'revenue-paper.json');
+      const stored = JSON.parse(readFileSync(paperFile, 'utf8'));
+      stored.credits = [
+        {
+          id: 'c1', side: 'credit', material: true, date: '2025-01-31', entryType: 'material', description: 'Sale',
+          reference: 'INV-1', amount: '100', account: '4000', ticks: [], noteRef: '', difference: '12,5',
+        },
+      ];
+      writeFileSync(paperFile, JSON.stringify(stored));
+
+      await page.getByRole('button', { name: 'Papers' }).click();
+      await page.getByRole('button', { name: 'Acme · 2025-02-28' }).click();
+      await page.getByRole('heading', { name: 'This paper has amounts to correct' }).waitFor();
+      await page.getByText('Acme · 2025-02-28: the saved rows and work have been kept. Correct the incomplete amounts, or explicitly restore the last good save.').waitFor();
+      await page.getByRole('button', { name: 'Open saved paper to correct amounts' }).click();
+      await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
+
+      // A change is not sent while the saved difference is invalid.
+      await page.getByLabel('Apply ISA 240 (Revised) on this paper').click();
+      await page.getByText('Correct the remaining saved amounts before saving. Your changes stay on this page.').waitFor();
+      await statusLine(page).getByText('Unsaved changes').waitFor();
+      assert.equal(JSON.parse(readFileSync(paperFile, 'utf8')).applyIsa240Revised, stored.applyIsa240Revised);
+
+      writeFileSync(join(world.papers, 'current-client.json'), JSON.stringify({ clientName: 'Beta', yearEnd: '2025-06-30' }));
+      const notice = page.getByRole('region', { name: 'Current client changed' });
+      await notice.getByRole('button', { name: 'Switch this window' }).click({ timeout: 9000 });
+      await page.getByText('Finish or undo the amount edit, and correct any remaining saved amounts, before changing client.').waitFor();
+      await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
     } finally {
       await app.stop();
       world.cleanup();

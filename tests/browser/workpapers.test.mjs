@@ -138,7 +138,9 @@ describe('workpapers routing', () => {
         } else {
           assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
           assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
-          await page.getByText('Acme Trading (Pty) Ltd · year end 2025-02-28').waitFor();
+          // The disclosure checklist writes its dates day first.
+          const yearEnd = value === 'disclosure-checklist' ? '28/02/2025' : '2025-02-28';
+          await page.getByText(`Acme Trading (Pty) Ltd · year end ${yearEnd}`).waitFor();
         }
         const kind = await app.invoke('statement_kind', {});
         assert.deepEqual(kind, { ok: true, value }, value);

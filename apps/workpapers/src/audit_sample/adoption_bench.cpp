@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audit_sample/adoption.hpp"
+#include "audit_sample/testing/large_packet.hpp"
 #include "ledvik/core/json/reader.hpp"
 
 namespace {
@@ -20,27 +21,6 @@ using namespace ledvik;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kItemsPerSide = 50000;
-
-std::string side_text(const std::string& name, int first) {
-  std::string text = R"({"side":")" + name + R"(","workbook":{"project":{"projectId":"revenue-project",)"
-                     R"("entityName":"Acme (Pty) Ltd","financialYearEnd":"2025-02-28","reviewer":"CD"},)"
-                     R"("selectionMemo":{"runId":"run-)" + name + R"(","seed":"0f1e2d3c","method":"mus",)"
-                     R"("musDerivation":{"samplingInterval":"2500.00"},"materiality":"50000",)"
-                     R"("performanceMateriality":"37500"},"plainSummary":{"preparer":"AB"},)"
-                     R"("completeness":{"accounts":[{"accountCode":"4000","materialDebits":"0",)"
-                     R"("materialCredits":"1250000.00","nonMaterialDebits":"0","nonMaterialCredits":"0",)"
-                     R"("trialBalance":"-1250000.00","outcome":"agrees"}],"recon":{"agrees":true}},)"
-                     R"("selectedItems":[)";
-  for (int i = 0; i < kItemsPerSide; ++i) {
-    if (i != 0) text += ',';
-    const std::string n = std::to_string(first + i);
-    text += R"({"selectedItemId":"S)" + n + R"(","populationItemId":"P)" + n +
-            R"(","selectionMethod":"monetary_unit","amount":")" + std::to_string(1000 + i) +
-            R"(.50","transactionDate":"2025-02-14","account":"4000","reference":"INV)" + n +
-            R"(","description":"Invoice )" + n + R"( to customer"})";
-  }
-  return text + "]}}";
-}
 
 template <class Work>
 double median_seconds(Work work) {
@@ -60,8 +40,7 @@ double median_seconds(Work work) {
 }  // namespace
 
 int main() {
-  const std::string text = R"({"schema":"ledvik.auditSample.v1","destination":"revenue","accountCodes":["4000"],)"
-                           R"("sides":[)" + side_text("Debits", 0) + "," + side_text("Credits", kItemsPerSide) + "]}";
+  const std::string text = workpapers::testing::large_packet_text(kItemsPerSide);
   auto check = workpapers::adopt_planner_sample(text, false, "revenue");
   if (!check || check->debits.size() + check->credits.size() != 2 * kItemsPerSide) {
     std::fprintf(stderr, "the packet was not adopted whole\n");

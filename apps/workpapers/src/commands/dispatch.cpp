@@ -15,6 +15,8 @@
 #include "commands/routing_commands.hpp"
 #include "commands/sample_commands.hpp"
 #include "commands/trial_balance_commands.hpp"
+#include "file_papers/file_paper_commands.hpp"
+#include "commands/working_paper_export.hpp"
 #include "file_papers/packets/packet_commands.hpp"
 #include "gl_analyser/commands/gl_analyser_commands.hpp"
 #include "tool_commands/disclosure_commands.hpp"
@@ -63,11 +65,14 @@ void run_body(const CommandCall& call) {
   if (name == "rollback_procedure_library") return rollback_procedure_library_command(call);
   if (name == "plan_procedure_update") return plan_procedure_update_command(call);
   if (name == "export_procedure_library") return export_procedure_library_command(call);
+  if (name == "export_revenue_working_paper") return export_revenue_working_paper_command(call);
   if (name == "inspect_trial_balance_measures") return inspect_trial_balance_measures_command(call);
   if (name == "import_selected_trial_balance") return import_selected_trial_balance_command(call);
   if (name == "import_trial_balance") return import_trial_balance_command(call);
   if (name == "adopt_trial_balance_if_present") return adopt_trial_balance_if_present_command(call);
   if (name == "import_sample_template") return import_sample_template_command(call);
+  if (name == "adopt_audit_sample") return adopt_audit_sample_command(call);
+  if (name == "adopt_audit_sample_if_present") return adopt_audit_sample_if_present_command(call);
   answer_not_available(responder);
 }
 
@@ -93,7 +98,7 @@ bool dispatch_command(CommandCall& call) {
           call.responder.reject_text(read.error());
           return;
         }
-        if (run_packet_command(entry->name, call)) return;
+        if (run_packet_command(entry->name, call) || run_file_paper_command(entry->name, call)) return;
         if (run_disclosure_command(entry->name, call)) return;
         if (run_paper_command(entry->name, call) || run_engagement_command(entry->name, call) ||
             run_papers_root_command(entry->name, call) || run_paper_recovery_command(entry->name, call) ||

@@ -26,6 +26,8 @@ constexpr std::string_view not_available_json =
     R"({"code":"NOT_AVAILABLE","message":"This step is not available in this version yet. Nothing was changed.","issues":[]})";
 
 constexpr std::string_view builtin_in_use_json = R"("The built-in checklist is already in use. Nothing was changed.")";
+// A file paper opened outside a client.
+constexpr std::string_view no_client_json = R"("Open this paper from the Engagement Setup on a client.")";
 constexpr std::string_view no_earlier_library_json =
     R"({"code":"PROCEDURE_LIBRARY_REFUSED","message":"There is no earlier library to go back to."})";
 
@@ -85,7 +87,8 @@ TEST(CommandTable, NinetyFourNamesEverywhere) {
     if (!a.ok) {
       EXPECT_TRUE(a.json == not_available_json || a.json.starts_with("\"command " + name + " missing required key ") ||
                   (name == "rollback_procedure_library" && a.json == no_earlier_library_json) ||
-                  (name == "disclosure_rollback_library" && a.json == builtin_in_use_json))
+                  (name == "disclosure_rollback_library" && a.json == builtin_in_use_json) ||
+                  a.json == no_client_json)
           << a.json;
     }
   }

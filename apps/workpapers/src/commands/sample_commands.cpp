@@ -10,9 +10,56 @@
 #include "lib/command_failures.hpp"
 #include "paper/paper_document.hpp"
 #include "paper/paper_kinds.hpp"
+#include "paper/records/paper_context.hpp"
 #include "sample_template/sample_template.hpp"
+#include "storage/sample_intake.hpp"
 
 namespace ledvik::workpapers {
+
+namespace {
+
+void reject(const platform::CommandCall& call, const CommandError& error) {
+  call.responder.reject(program_kit::code_message_json(error));
+}
+
+// The folders and kind an adoption command captures before its work.
+Result<HandoffContext, CommandError> handoff_context() {
+  LEDVIK_TRY(std::filesystem::path data, program_data_folder());
+  LEDVIK_TRY(std::filesystem::path documents, user_documents_folder());
+  return HandoffContext{std::move(documents), std::move(data), current_paper_kind()};
+}
+
+void answer_context(const platform::CommandCall& call, const std::optional<PaperContext>& context) {
+  if (!context) return void(call.responder.resolve("null"));
+  auto text = paper_context_text(*context);
+  if (!text) return reject(call, background_worker_failed());
+  call.responder.resolve(std::move(text).value());
+}
+
+}  // namespace
+
+void adopt_audit_sample_command(const platform::CommandCall& call) {
+  auto args = program_kit::read_arguments<PathArguments>(call);
+  if (!args) return void(call.responder.reject_text(args.error().text));
+  auto context = handoff_context();
+  if (!context) return reject(call, context.error());
+  auto reply = program_kit::on_blocking_pool<PaperContext>(
+      [&] { return adopt_sample_from_path(args->path, *context); }, background_worker_failed());
+  if (!reply) return reject(call, reply.error());
+  answer_context(call, *reply);
+}
+
+void adopt_audit_sample_if_present_command(const platform::CommandCall& call) {
+  auto args = program_kit::read_arguments<ClientYearArguments>(call);
+  if (!args) return void(call.responder.reject_text(args.error().text));
+  auto context = handoff_context();
+  if (!context) return reject(call, context.error());
+  auto reply = program_kit::on_blocking_pool<std::optional<PaperContext>>(
+      [&] { return adopt_sample_if_present(args->client_name, args->year_end, *context); },
+      background_worker_failed());
+  if (!reply) return reject(call, reply.error());
+  answer_context(call, *reply);
+}
 
 void import_sample_template_command(const platform::CommandCall& call) {
   auto args = program_kit::read_arguments<PathArguments>(call);

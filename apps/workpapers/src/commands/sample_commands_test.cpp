@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/sample_planning/testing/projects.hpp"  // the small xlsx workbooks
+#include "engagement/engagement.hpp"
 #include "routing/paper_kinds.hpp"
 
 namespace ledvik::workpapers {
@@ -65,6 +67,68 @@ TEST(SampleCommands, ImportSampleTemplateThroughTheBridge) {
             R"({"code":"WORKBOOK_READ_FAILED","message":"That workbook is a Sample Planner export, not a Revenue )"
             R"(sample template. Open the JSON packet beside the sample (Save to Ledvik Folder), or import a )"
             R"(Credits/Debits/Cut-off workbook."})");
+}
+
+// The adoption commands through the bridge: the picked packet is on disk in
+// its engagement folder before the answer; the engagement folder's packet
+// is found again once the engagement is there; refusals are whole records.
+TEST(SampleCommands, AdoptAuditSampleThroughTheBridge) {
+  platform::testing::TempFolder home;
+  const std::filesystem::path base = std::filesystem::canonical(home.path());
+  platform::testing::ScopedVariable papers("LEDVIK_PAPERS_ROOT", (base / "papers").string());
+  platform::testing::ScopedVariable appdata("APPDATA", (base / "appdata").string());
+  platform::testing::ScopedVariable profile("USERPROFILE", (base / "profile").string());
+  set_current_statement_kind(StatementKind::revenue);
+  const std::filesystem::path folder = base / "papers" / "engagements" / "Acme-(Pty)-Ltd-2025-02-28";
+  std::filesystem::create_directories(base / "picked");
+  platform::testing::write_text(
+      base / "picked" / "selection.json",
+      R"({"schema":"ledvik.auditSample.v1","destination":"revenue","sides":[{"side":"Credits","workbook":)"
+      R"({"project":{"entityName":"Acme (Pty) Ltd","financialYearEnd":"2025-02-28","projectId":"p1"},)"
+      R"("selectedItems":[{"selectedItemId":"S1","account":"4100","amount":"5"}]}}]})");
+
+  platform::testing::write_text(base / "picked" / "alone.XLSX", "PK");
+  const platform::BridgeAnswer adopted =
+      call("adopt_audit_sample", R"({"path":")" + (base / "picked" / "alone.XLSX").string() + R"("})");
+  EXPECT_FALSE(adopted.ok);
+  EXPECT_EQ(adopted.json,
+            R"({"code":"SAMPLE_JSON_READ_FAILED","message":"That file is not a Sample Planner packet. Open the )"
+            R"(JSON written beside the sample workbook."})");
+
+  const platform::BridgeAnswer picked =
+      call("adopt_audit_sample", R"({"path":")" + (base / "picked" / "selection.json").string() + R"("})");
+  ASSERT_TRUE(picked.ok) << picked.json;
+  EXPECT_TRUE(std::filesystem::exists(folder / "audit-sample.v1.json"));
+  EXPECT_EQ(picked.json.find(R"({"clientName":"Acme (Pty) Ltd","yearEnd":"2025-02-28","overallMateriality":)"), 0U)
+      << picked.json;
+  for (const char* absent : {"\"expenseGroups\"", "\"accountEvidence\"", "\"plannerReconciliation\"",
+                             "\"sampleProvenance\"", "\"ppe\""}) {
+    EXPECT_EQ(picked.json.find(absent), std::string::npos) << absent;
+  }
+  EXPECT_NE(picked.json.find(R"("trialBalance":[],"trialBalanceUnavailableReason":)"), std::string::npos);
+  EXPECT_NE(picked.json.find(R"("existingEngagement":null,"receipt":{"sample":{"fileName":"audit-sample.v1.json",)"
+                             R"("rows":1},"journals":null,"trialBalance":null,"takenAt":")"),
+            std::string::npos)
+      << picked.json;
+
+  const std::string client = R"({"clientName":"Acme (Pty) Ltd","yearEnd":"2025-02-28"})";
+  const platform::BridgeAnswer no_engagement = call("adopt_audit_sample_if_present", client);
+  EXPECT_FALSE(no_engagement.ok);
+  EXPECT_EQ(no_engagement.json,
+            R"({"code":"ENGAGEMENT_DECODE_FAILED","message":"No saved paper was found for this client and year end )"
+            R"(on this machine. Check the name and date match the paper you saved."})");
+
+  Engagement engagement;
+  engagement.client_name = "Acme (Pty) Ltd";
+  engagement.year_end = "2025-02-28";
+  platform::testing::write_text(folder / "engagement.json", records::to_compact_text(engagement).value());
+  const platform::BridgeAnswer present = call("adopt_audit_sample_if_present", client);
+  ASSERT_TRUE(present.ok) << present.json;
+  EXPECT_NE(present.json.find(R"("existingEngagement":{"clientName":"Acme (Pty) Ltd")"), std::string::npos);
+  const platform::BridgeAnswer other =
+      call("adopt_audit_sample_if_present", R"({"clientName":"Other","yearEnd":"2025-02-28"})");
+  ASSERT_TRUE(other.ok) << other.json;
+  EXPECT_EQ(other.json, "null");
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 #include "disclosure/checklist_view.hpp"
 
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
 #include "disclosure/citations.hpp"
 #include "disclosure/local_checklist.hpp"
 #include "engagement/client_engagement.hpp"
-#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/text/unicode.hpp"
 #include "library/procedure_basis.hpp"
 
@@ -38,13 +38,6 @@ std::string_view question_words(std::string_view id) {
            "after 1 January 2027. Using it earlier is early application.";
   }
   return "An answer is still needed before the checklist can be chosen.";
-}
-
-// The hash of a requirement's wording; the hash of text cannot fail short of
-// memory, and an empty hash then simply matches no answer.
-std::string hash_of(const ChecklistRequirement& requirement) {
-  auto hash = wording_hash(requirement.paragraph, requirement.words);
-  return hash ? std::move(hash).value() : std::string();
 }
 
 // Whether a screened requirement's screener is answered yes; true without a screener.
@@ -128,14 +121,15 @@ std::optional<ReportingFramework> engagement_framework(const std::filesystem::pa
   return (*engagement)->framework;
 }
 
-std::vector<ViewFinding> derive_findings(const Paper& paper, const std::vector<ChecklistRequirement>& checklist) {
+std::vector<ViewFinding> derive_findings(const Paper& paper, const ChecklistInUse& checklist) {
   const BasisRequest basis = paper_basis(paper);
   std::vector<ViewFinding> findings;
-  for (const ChecklistRequirement& requirement : checklist) {
+  for (std::size_t i = 0; i < checklist.requirements.size(); ++i) {
+    const ChecklistRequirement& requirement = checklist.requirements[i];
     if (!requirement_outcome(requirement, basis).applies || !screened_in(paper, requirement)) continue;
     const Answer* answer = answer_for(paper, requirement.id);
     if (answer == nullptr || answer->compliance != Compliance::NotComplied) continue;
-    if (!counts_as_answered(*answer, hash_of(requirement))) continue;
+    if (!counts_as_answered(*answer, checklist.wording_hashes[i])) continue;
     ViewFinding finding;
     finding.item_id = requirement.id;
     finding.paragraph = short_citation(requirement.paragraph, paper.sme_edition);
@@ -158,32 +152,30 @@ Result<ChecklistView> build_checklist_view(const std::filesystem::path& papers_r
                                            const std::optional<std::string_view>& local_checklist) {
   const std::optional<ReportingFramework> engagement =
       engagement_framework(papers_root, paper.client_name, paper.year_end);
-  LEDVIK_TRY(std::vector<ChecklistRequirement> checklist, load_checklist_requirements(local_checklist));
+  LEDVIK_TRY(std::shared_ptr<const ChecklistInUse> in_use, checklist_in_use(local_checklist));
+  const std::vector<ChecklistRequirement>& checklist = in_use->requirements;
 
   ChecklistView view;
   view.local_library = local_checklist.has_value();
-  if (local_checklist) {
-    LEDVIK_TRY(std::string sha256, core::source_sha256_hex(*local_checklist));
-    view.banner = "Unverified local checklist, fingerprint " + sha256.substr(0, 12) + ".";
-  }
+  if (local_checklist) view.banner = "Unverified local checklist, fingerprint " + in_use->sha256.substr(0, 12) + ".";
   if (engagement && *engagement != paper.framework) {
     view.framework_conflict = FrameworkConflict{paper.framework, *engagement, conflict_words(paper.framework, *engagement)};
   }
 
   const BasisRequest basis = paper_basis(paper);
   std::set<std::string, std::less<>> open_questions;
-  std::vector<const ChecklistRequirement*> applicable;
-  for (const ChecklistRequirement& requirement : checklist) {
-    RequirementOutcome outcome = requirement_outcome(requirement, basis);
+  std::vector<std::size_t> applicable;  // positions in the checklist
+  for (std::size_t i = 0; i < checklist.size(); ++i) {
+    RequirementOutcome outcome = requirement_outcome(checklist[i], basis);
     for (PendingAnswer question : outcome.needs) open_questions.emplace(question_id(question));
-    if (outcome.applies) applicable.push_back(&requirement);
+    if (outcome.applies) applicable.push_back(i);
   }
 
   if (!applicable.empty()) {
     for (const ScreenerTopic& topic : screener_topics()) {
       bool named = false;
-      for (const ChecklistRequirement* requirement : applicable) {
-        if (requirement->screener && *requirement->screener == topic.id) {
+      for (std::size_t i : applicable) {
+        if (checklist[i].screener && *checklist[i].screener == topic.id) {
           named = true;
           break;
         }
@@ -202,7 +194,8 @@ Result<ChecklistView> build_checklist_view(const std::filesystem::path& papers_r
 
   std::map<std::string, std::vector<ViewItem>, std::less<>> sections;
   ChecklistConclusion counts;
-  for (const ChecklistRequirement* requirement : applicable) {
+  for (std::size_t i : applicable) {
+    const ChecklistRequirement* requirement = &checklist[i];
     const std::string shown_section = section_label(requirement->section, paper.framework);
     if (requirement->screener) {
       const auto found = paper.screener.find(*requirement->screener);
@@ -223,7 +216,7 @@ Result<ChecklistView> build_checklist_view(const std::filesystem::path& papers_r
     item.id = requirement->id;
     item.words = requirement->words;
     item.paragraph = short_citation(requirement->paragraph, paper.sme_edition);
-    const std::string hash = hash_of(*requirement);
+    const std::string& hash = in_use->wording_hashes[i];
     if (const Answer* answer = answer_for(paper, requirement->id)) {
       item.answer = *answer;
       item.changed = answer->wording_hash != hash;
@@ -245,7 +238,7 @@ Result<ChecklistView> build_checklist_view(const std::filesystem::path& papers_r
   }
   for (auto& [name, items] : sections) view.sections.push_back(ViewSection{name, std::move(items)});
 
-  view.findings = derive_findings(paper, checklist);
+  view.findings = derive_findings(paper, *in_use);
   view.conclusion = conclude(counts, !open_questions.empty());
   for (const std::string& id : open_questions) view.questions.push_back(BasisQuestion{id, std::string(question_words(id))});
 

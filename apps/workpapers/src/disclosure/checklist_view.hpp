@@ -18,6 +18,7 @@
 #include "disclosure/checklist_content.hpp"
 #include "disclosure/checklist_paper.hpp"
 #include "disclosure/checklist_records.hpp"
+#include "disclosure/local_checklist.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/core/result.hpp"
 #include "library/procedure_catalogue.hpp"
@@ -191,8 +192,7 @@ struct RequirementOutcome {
 
 // The not-complied answers that count, in checklist order, with the stored
 // finding's correction, flag and clearing carried over.
-[[nodiscard]] std::vector<ViewFinding> derive_findings(const Paper& paper,
-                                                       const std::vector<ChecklistRequirement>& checklist);
+[[nodiscard]] std::vector<ViewFinding> derive_findings(const Paper& paper, const ChecklistInUse& checklist);
 
 [[nodiscard]] Result<ChecklistView> build_checklist_view(const std::filesystem::path& papers_root,
                                                          const Paper& paper,

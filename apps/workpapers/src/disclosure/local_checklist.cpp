@@ -1,8 +1,10 @@
 #include "disclosure/local_checklist.hpp"
 
 #include <array>
+#include <mutex>
 #include <utility>
 
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/unicode.hpp"
 
@@ -55,6 +57,32 @@ Result<json::Value> parse_checklist(std::string_view bytes) {
   return value;
 }
 
+// The requirements with their wording hashes; whether every hash could be made.
+std::pair<std::shared_ptr<ChecklistInUse>, bool> with_hashes(std::vector<ChecklistRequirement> requirements) {
+  auto in_use = std::make_shared<ChecklistInUse>();
+  in_use->requirements = std::move(requirements);
+  in_use->wording_hashes.reserve(in_use->requirements.size());
+  bool all = true;
+  for (const ChecklistRequirement& requirement : in_use->requirements) {
+    auto hash = wording_hash(requirement.paragraph, requirement.words);
+    all = all && hash.has_value();
+    in_use->wording_hashes.push_back(hash ? std::move(hash).value() : std::string());
+  }
+  return {std::move(in_use), all};
+}
+
+// The last local checklist read, by its exact bytes.
+struct KeptChecklist {
+  std::mutex lock;
+  std::string bytes;
+  std::shared_ptr<const ChecklistInUse> in_use;
+};
+
+KeptChecklist& kept_checklist() {
+  static KeptChecklist kept;
+  return kept;
+}
+
 }  // namespace
 
 Result<std::size_t> validate_disclosure_checklist_file(std::string_view bytes) {
@@ -97,6 +125,31 @@ Result<std::vector<ChecklistRequirement>> load_checklist_requirements(const std:
     list.push_back(std::move(requirement));
   }
   return list;
+}
+
+Result<std::shared_ptr<const ChecklistInUse>> checklist_in_use(const std::optional<std::string_view>& bytes) {
+  if (!bytes) {
+    static const std::pair<std::shared_ptr<ChecklistInUse>, bool> builtin =
+        with_hashes(builtin_checklist_requirements());
+    if (builtin.second) return std::shared_ptr<const ChecklistInUse>(builtin.first);
+    return std::shared_ptr<const ChecklistInUse>(with_hashes(builtin_checklist_requirements()).first);
+  }
+  KeptChecklist& kept = kept_checklist();
+  {
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept.in_use && kept.bytes == *bytes) return kept.in_use;
+  }
+  LEDVIK_TRY(std::vector<ChecklistRequirement> requirements, load_checklist_requirements(bytes));
+  LEDVIK_TRY(std::string sha256, core::source_sha256_hex(*bytes));
+  auto [in_use, all_hashed] = with_hashes(std::move(requirements));
+  in_use->sha256 = std::move(sha256);
+  std::shared_ptr<const ChecklistInUse> made = std::move(in_use);
+  if (all_hashed) {
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    kept.bytes.assign(bytes->begin(), bytes->end());
+    kept.in_use = made;
+  }
+  return made;
 }
 
 }  // namespace ledvik::workpapers::disclosure

@@ -8,6 +8,7 @@
 //
 //   LEDVIK_TRY(std::size_t count, validate_disclosure_checklist_file(bytes));  // the preview's and install's check
 //   LEDVIK_TRY(std::vector<ChecklistRequirement> list, load_checklist_requirements(bytes));  // nothing: built in
+//   LEDVIK_TRY(std::shared_ptr<const ChecklistInUse> in_use, checklist_in_use(bytes));  // with its hashes
 //
 // At most 1,500,000 bytes and 1 to 2,500 items; other keys are ignored at
 // both levels; ids are kept as written and not checked for repeats. A
@@ -15,6 +16,7 @@
 // suite. Every refusal ends "Nothing was installed."; nothing here writes.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +45,22 @@ inline constexpr std::size_t max_checklist_items = 2'500;
 // The checklist in use: the built-in requirements for none, otherwise the
 // file's requirements in order, or the first refusal (no partial list).
 [[nodiscard]] Result<std::vector<ChecklistRequirement>> load_checklist_requirements(
+    const std::optional<std::string_view>& bytes);
+
+// The checklist in use with what each command computes from it: every
+// requirement's wording hash (empty where the digest could not run, which
+// then matches no answer) and, for a local checklist, the SHA-256 of its
+// bytes. The built-in one is made once per process; the last local one read
+// is kept while the bytes handed in are the same bytes, so a command reads
+// and hashes a large checklist once, not on every call. A refusal is
+// load_checklist_requirements' (or the digest's) and is not kept.
+struct ChecklistInUse {
+  std::vector<ChecklistRequirement> requirements;
+  std::vector<std::string> wording_hashes;  // one per requirement, in order
+  std::string sha256;                       // empty for the built-in checklist
+};
+
+[[nodiscard]] Result<std::shared_ptr<const ChecklistInUse>> checklist_in_use(
     const std::optional<std::string_view>& bytes);
 
 }  // namespace ledvik::workpapers::disclosure

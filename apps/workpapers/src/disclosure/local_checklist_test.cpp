@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "disclosure/checklist_content.hpp"
+#include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 
 namespace ledvik::workpapers::disclosure {
@@ -139,6 +141,49 @@ TEST(LocalChecklistLoad, WithoutBytesGivesTheBuiltInChecklist) {
   auto list = load_checklist_requirements(std::nullopt);
   ASSERT_TRUE(list);
   EXPECT_EQ(*list, builtin_checklist_requirements());
+}
+
+TEST(ChecklistInUse, FollowsTheBytesHandedIn) {
+  const auto in_use = [](const std::optional<std::string_view>& bytes) {
+    auto read = checklist_in_use(bytes);
+    EXPECT_TRUE(read) << read.error();
+    return read ? *read : nullptr;
+  };
+  const auto builtin = in_use(std::nullopt);
+  ASSERT_TRUE(builtin);
+  EXPECT_EQ(builtin->requirements, builtin_checklist_requirements());
+  ASSERT_EQ(builtin->wording_hashes.size(), builtin->requirements.size());
+  EXPECT_EQ(builtin->wording_hashes[0],
+            wording_hash(builtin->requirements[0].paragraph, builtin->requirements[0].words).value());
+  EXPECT_EQ(builtin->sha256, "");
+
+  // Two files of one length that differ in one byte of the words: each read as it is.
+  const std::string a = checklist(std::string(item_text));
+  std::string b = a;
+  b.replace(b.find("disclosed."), 10, "disclosed!");
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string* bytes : std::vector<const std::string*>{&a, &b}) {
+      const auto read = in_use(std::string_view(*bytes));
+      ASSERT_TRUE(read);
+      ASSERT_EQ(read->requirements, load_checklist_requirements(std::string_view(*bytes)).value());
+      EXPECT_EQ(read->wording_hashes,
+                std::vector<std::string>{wording_hash("IAS 2", read->requirements[0].words).value()});
+      EXPECT_EQ(read->sha256, core::source_sha256_hex(*bytes).value());
+    }
+  }
+  EXPECT_NE(in_use(std::string_view(a))->requirements[0].words, in_use(std::string_view(b))->requirements[0].words);
+  // The same bytes again, from another buffer: the one kept.
+  const std::string again = b;
+  EXPECT_EQ(in_use(std::string_view(again)), in_use(std::string_view(b)));
+
+  // A refusal is not kept: the same bytes refuse again, the good ones still read.
+  const std::string bad = checklist(R"({"id":"a","section":"s","paragraph":"p","words":"w","kind":"IFRS"})");
+  for (int round = 0; round < 2; ++round) {
+    auto refused = checklist_in_use(std::string_view(bad));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "A requirement uses an unknown kind (IFRS). Nothing was installed.");
+  }
+  EXPECT_EQ(in_use(std::string_view(b))->requirements[0].words, "Inventories are disclosed!");
 }
 
 TEST(LocalChecklistItem, NamesTheUnknownKindAsWritten) {

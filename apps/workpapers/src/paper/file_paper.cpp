@@ -54,7 +54,7 @@ std::string materiality_amount_text(const Decimal& amount) {
 Result<FilePaperOpening> open_file_paper(const fs::path& papers_root, std::string_view client_name,
                                          std::string_view year_end, const FilePaperKind& kind) {
   if (text::is_blank(client_name) || text::is_blank(year_end)) {
-    return fail(std::string("Open this paper from the Engagement Setup on a client."));
+    return fail(std::string(file_paper_no_client_message));
   }
   auto engagement = read_client_engagement(papers_root, client_name, year_end);
   if (!engagement) return fail(std::string("The engagement could not be read."));

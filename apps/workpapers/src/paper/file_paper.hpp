@@ -48,6 +48,10 @@ inline constexpr FilePaperKind analytical_review_paper{"analytical-review-paper.
 inline constexpr std::array<FilePaperKind, 4> file_paper_kinds = {cash_and_bank_paper, capital_and_reserves_paper,
                                                                   borrowings_and_loans_paper, analytical_review_paper};
 
+// The refusal of a window started without a client or year end.
+inline constexpr std::string_view file_paper_no_client_message =
+    "Open this paper from the Engagement Setup on a client.";
+
 // The most bytes of a saved file paper read.
 inline constexpr std::uint64_t file_paper_read_limit = 2'000'000;
 

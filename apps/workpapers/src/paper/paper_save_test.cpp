@@ -16,7 +16,6 @@
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
-#include "ledvik/import/legacy/biff4_reader.hpp"
 #include "ledvik/import/testing/legacy_test_sheets.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/program_kit/testing/scratch_home.hpp"
@@ -318,21 +317,7 @@ TEST(SaveStatementPaper, RemovedGroupsMustMoveToHistory) {
 
 // ---- Legacy source proof ---------------------------------------------------------
 
-// The sample legacy ledger on disk and its proved population.
-struct LegacyLedger {
-  fs::path path;
-  core::LegacyPopulation population;
-  explicit LegacyLedger(fs::path where) : path(std::move(where)) {
-    const auto bytes = import::testing::biff4_sheet(import::testing::sample_ledger_cells());
-    fs::create_directories(path.parent_path());
-    write_text(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    population.version = 1;
-    population.source_path = path.string();
-    population.source_identity.native_fingerprint = core::native_source_fingerprint(bytes);
-    population.source_identity.source_digest.hex = core::source_sha256_hex(bytes).value();
-    population.proof = import::prove_raw_biff4_source(bytes).value();
-  }
-};
+using LegacyLedger = import::testing::LegacyLedgerFile;
 
 TEST(SaveStatementPaper, ALegacyProofIsRevenueOnlyAndNeverReplaced) {
   Engagement e;

@@ -18,6 +18,7 @@
 #include "ledvik/platform/runtime/task_runtime.hpp"
 #include "ledvik/program_kit/command_table.hpp"
 #include "lib/command_failures.hpp"
+#include "tool_commands/disclosure_answers.hpp"
 
 namespace ledvik::workpapers {
 
@@ -141,8 +142,8 @@ DisclosureChange adopt_engagement_framework(const fs::path& papers_root) {
       paper.presentation_early = false;
     }
     // A checklist that cannot be read keeps the old findings; the view then reports it.
-    if (auto checklist = disclosure::load_checklist_requirements(local)) {
-      paper.findings = disclosure::derive_findings(paper, *checklist);
+    if (auto checklist = disclosure::checklist_in_use(local)) {
+      paper.findings = disclosure::derive_findings(paper, **checklist);
     }
     return true;
   };
@@ -202,7 +203,7 @@ bool run_disclosure_command(std::string_view name, const CommandCall& call) {
   } else if (name == "disclosure_rollback_library") {
     rollback_command(call);
   } else {
-    return false;
+    return run_disclosure_answer_command(name, call);
   }
   return true;
 }

@@ -7,6 +7,7 @@ import { createRoot } from 'react-dom/client';
 import '@ledvik/ui-shared/theme.css';
 import './styles/workpapers.css';
 import { createPaperApi, createRoutingCalls } from './commands';
+import { createDisclosureApi } from './commands/disclosure';
 import { createGlAnalyserApi } from './commands/glAnalyser';
 import { choosePaper, identityUnverifiedText } from './routing/paperRoute';
 import { PaperWindow } from './shell/PaperWindow';
@@ -40,6 +41,7 @@ async function route(element: HTMLElement) {
         api={api}
         calls={calls}
         glApi={paper.family === 'tool' && paper.route === 'gl-analyser' ? createGlAnalyserApi() : undefined}
+        disclosureApi={paper.family === 'tool' && paper.route === 'disclosure-checklist' ? createDisclosureApi() : undefined}
       />
     </StrictMode>,
   );

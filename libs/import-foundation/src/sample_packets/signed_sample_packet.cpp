@@ -211,29 +211,29 @@ Result<std::optional<core::SignedPopulation>> check_signed_sample_packet(const j
 }
 
 Result<void> check_sample_replacement(const std::filesystem::path& stored_packet, const json::Value& packet) {
-  // The legacy stage.
-  if (const std::optional<std::string> text = read_stored_text(stored_packet)) {
-    auto existing = json::read_strict_json_value(*text);
-    if (existing) {
-      if (!core::refuse_legacy_alignment_artifacts(*existing)) {
-        LEDVIK_TRY_VOID(same_binding(*existing, packet, check_legacy_sample_packet,
-                                     "Existing legacy sample is unsupported.",
-                                     "A legacy sample cannot discard its source proof.",
-                                     "Legacy sample replacement changed its complete original source binding.",
-                                     static_cast<core::LegacyPopulation*>(nullptr)));
-      }
-    } else {
-      for (const std::string_view marker : {"legacyAlignmentPopulation", "legacyAlignmentAccountScope",
-                                            "sourceLegacyOccurrence", "legacy-alignment"}) {
-        if (text->find(marker) != std::string::npos) return fail(existing.error());
-      }
-    }
-  }
-
-  // The signed stage reads the file again.
+  // The stored file is read and parsed once for both stages: the caller
+  // holds the folder's lock, so a second read would find the same bytes.
   const std::optional<std::string> text = read_stored_text(stored_packet);
   if (!text) return ok();
   auto existing = json::read_strict_json_value(*text);
+
+  // The legacy stage.
+  if (existing) {
+    if (!core::refuse_legacy_alignment_artifacts(*existing)) {
+      LEDVIK_TRY_VOID(same_binding(*existing, packet, check_legacy_sample_packet,
+                                   "Existing legacy sample is unsupported.",
+                                   "A legacy sample cannot discard its source proof.",
+                                   "Legacy sample replacement changed its complete original source binding.",
+                                   static_cast<core::LegacyPopulation*>(nullptr)));
+    }
+  } else {
+    for (const std::string_view marker : {"legacyAlignmentPopulation", "legacyAlignmentAccountScope",
+                                          "sourceLegacyOccurrence", "legacy-alignment"}) {
+      if (text->find(marker) != std::string::npos) return fail(existing.error());
+    }
+  }
+
+  // The signed stage.
   if (!existing) {
     if (core::read_signed_source_boundary(*text) ||
         existing.error().find("Duplicate JSON object key") != std::string::npos) {

@@ -103,17 +103,25 @@ bool value_cell_matches(const workbook::Cell& cell, const json::Value& value, bo
     return a && b && *a == *b;
   }
   if (shown == expected) return true;
-  return !expected.empty() &&
-         (expected.front() == '+' || expected.front() == '-' || expected.front() == '=' || expected.front() == '@') &&
+  // The writers' formula guard: an apostrophe before a text that begins,
+  // after any white space, with +, -, = or @.
+  const std::size_t first = expected.find_first_not_of(" \t\r\n");
+  return first != std::string::npos &&
+         (expected[first] == '+' || expected[first] == '-' || expected[first] == '=' || expected[first] == '@') &&
          shown == "'" + expected;
 }
 
 Result<json::Value> read_legacy_evidence_sheet(const workbook::Workbook& book) {
-  const workbook::Sheet* sheet = book.find_sheet(legacy_evidence_sheet_name);
+  return read_legacy_evidence_sheet(book, legacy_evidence_sheet_name, legacy_sample_schema);
+}
+
+Result<json::Value> read_legacy_evidence_sheet(const workbook::Workbook& book, std::string_view sheet_name,
+                                               std::string_view schema) {
+  const workbook::Sheet* sheet = book.find_sheet(sheet_name);
   if (sheet == nullptr) return refuse("Legacy Excel evidence sheet is missing.");
   const SheetRows rows(*sheet);
   if (rows.row_count() == 0) return refuse("Legacy Excel evidence is empty.");
-  if (rows.column_count() != 1 || rows.text(0, 0) != legacy_sample_schema) {
+  if (rows.column_count() != 1 || rows.text(0, 0) != schema) {
     return refuse("Legacy Excel evidence has an unsupported schema.");
   }
   std::string joined;

@@ -73,3 +73,29 @@ export function dateText(text: string): string {
   const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
   return m ? `${m[3]}/${m[2]}/${m[1]}` : '';
 }
+
+const isoDate = /^(\d{4})-(\d{2})-(\d{2})$/;
+const isoDateTime = /^\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}/;
+
+function twoDigits(value: number): string {
+  return String(value).padStart(2, '0');
+}
+
+/** A date as DD/MM/YYYY: "YYYY-MM-DD" rearranged, a date and time as its local date; any other text unchanged. */
+export function displayDate(text: string | null | undefined): string {
+  const value = text ?? '';
+  const match = isoDate.exec(value);
+  if (match) return `${match[3]}/${match[2]}/${match[1]}`;
+  if (isoDateTime.test(value)) {
+    const when = new Date(value);
+    if (!Number.isNaN(when.getTime())) {
+      return `${twoDigits(when.getDate())}/${twoDigits(when.getMonth() + 1)}/${when.getFullYear()}`;
+    }
+  }
+  return value;
+}
+
+/** Today's local date as DD/MM/YYYY. */
+export function todayDisplayDate(now: Date = new Date()): string {
+  return `${twoDigits(now.getDate())}/${twoDigits(now.getMonth() + 1)}/${now.getFullYear()}`;
+}

@@ -5,44 +5,17 @@
 #include <utility>
 
 #include "commands/argument_records.hpp"
+#include "file_papers/file_paper_launch.hpp"
 #include "file_papers/packets/borrowings_handoff.hpp"
 #include "file_papers/packets/shared_packets.hpp"
 #include "file_papers/packets/trial_balance_packet.hpp"
 #include "ledvik/core/json/writer.hpp"
-#include "ledvik/papers/handoff/launch_handoff.hpp"
-#include "lib/command_failures.hpp"
 
 namespace ledvik::workpapers {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// What every packet command starts from.
-struct Launch {
-  fs::path root;
-  std::string client;
-  std::string year_end;
-};
-
-Result<Launch> launch() {
-  auto root = require_papers_root();
-  if (!root) return fail(std::move(root).error().message);
-  return Launch{std::move(*root), core::launch_engagement_client().value_or(""),
-                core::launch_engagement_year_end().value_or("")};
-}
-
-// The work's JSON answer, or its message; the pool's own failure if the worker stops.
-template <class Work>
-void answer(const platform::CommandCall& call, Work work) {
-  auto result = program_kit::on_blocking_pool_or(std::move(work),
-                                                 Result<std::string>(fail(background_worker_failed().message)));
-  if (result) {
-    call.responder.resolve(std::move(*result));
-  } else {
-    call.responder.reject_text(result.error());
-  }
-}
 
 template <class Packet>
 Result<json::Value> packet_value(const json::Value& argument, std::string_view noun) {
@@ -52,7 +25,7 @@ Result<json::Value> packet_value(const json::Value& argument, std::string_view n
 }
 
 Result<std::string> store_bank(const json::Value& argument, bool recon) {
-  LEDVIK_TRY(Launch at, launch());
+  LEDVIK_TRY(FilePaperLaunch at, file_paper_launch());
   auto value = recon ? packet_value<SharedBankReconPacket>(argument, "bank recon")
                      : packet_value<SharedBankActivityPacket>(argument, "bank activity");
   if (!value) return fail(std::move(value).error());
@@ -64,7 +37,7 @@ Result<std::string> store_bank(const json::Value& argument, bool recon) {
 }
 
 Result<std::string> store_trial_balance(const json::Value& argument) {
-  LEDVIK_TRY(Launch at, launch());
+  LEDVIK_TRY(FilePaperLaunch at, file_paper_launch());
   auto packet = records::read_record_from_value<SharedTrialBalancePacket>(argument);
   if (!packet) return fail("The trial-balance packet could not be written: " + packet.error());
   LEDVIK_TRY(fs::path path, store_trial_balance_packet(at.root, at.client, at.year_end, *packet));
@@ -73,14 +46,14 @@ Result<std::string> store_trial_balance(const json::Value& argument) {
 }
 
 Result<std::string> save_borrowings(const json::Value& argument) {
-  LEDVIK_TRY(Launch at, launch());
+  LEDVIK_TRY(FilePaperLaunch at, file_paper_launch());
   LEDVIK_TRY(fs::path path, save_borrowings_handoff(at.root, at.client, at.year_end, argument));
   (void)path;
   return std::string("null");
 }
 
 Result<std::string> open_borrowings() {
-  LEDVIK_TRY(Launch at, launch());
+  LEDVIK_TRY(FilePaperLaunch at, file_paper_launch());
   LEDVIK_TRY(json::Value stored, open_borrowings_handoff(at.root, at.client, at.year_end));
   auto text = json::to_compact_text(stored);
   if (!text) return fail(std::string(borrowings_handoff_unreadable));
@@ -93,7 +66,7 @@ bool run_packet_command(std::string_view name, const platform::CommandCall& call
   const bool packet_command = name == "file_paper_store_trial_balance" || name == "file_paper_store_bank_recon" ||
                               name == "file_paper_store_bank_activity" || name == "borrowings_handoff_save";
   if (name == "borrowings_handoff_open") {
-    answer(call, [] { return open_borrowings(); });
+    answer_on_blocking_pool(call, [] { return open_borrowings(); });
     return true;
   }
   if (!packet_command) return false;
@@ -104,12 +77,12 @@ bool run_packet_command(std::string_view name, const platform::CommandCall& call
   }
   const json::Value packet = std::move(args->packet);
   if (name == "file_paper_store_trial_balance") {
-    answer(call, [&] { return store_trial_balance(packet); });
+    answer_on_blocking_pool(call, [&] { return store_trial_balance(packet); });
   } else if (name == "borrowings_handoff_save") {
-    answer(call, [&] { return save_borrowings(packet); });
+    answer_on_blocking_pool(call, [&] { return save_borrowings(packet); });
   } else {
     const bool recon = name == "file_paper_store_bank_recon";
-    answer(call, [&] { return store_bank(packet, recon); });
+    answer_on_blocking_pool(call, [&] { return store_bank(packet, recon); });
   }
   return true;
 }

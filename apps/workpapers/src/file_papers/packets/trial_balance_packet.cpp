@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t packet_limit = 512ull * 1024 * 1024;
-
 std::string unreadable(std::string_view error) {
   return "The trial-balance packet could not be read: " + std::string(error);
 }
@@ -43,7 +41,7 @@ Result<std::optional<SharedTrialBalancePacket>> read_trial_balance_packet_file(c
   const fs::path path = folder / trial_balance_packet_file;
   std::error_code missing;
   if (!fs::exists(fs::symlink_status(path, missing))) return std::optional<SharedTrialBalancePacket>{};
-  auto text = platform::read_regular_file(path, packet_limit);
+  auto text = platform::read_regular_file(path, trial_balance_packet_read_limit);
   if (!text) return fail(unreadable(text.error().message));
   auto value = json::read_strict_json_value(*text);
   if (!value) return fail(unreadable(value.error()));

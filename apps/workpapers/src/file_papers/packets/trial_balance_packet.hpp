@@ -24,6 +24,8 @@ namespace ledvik::workpapers {
 
 inline constexpr std::string_view trial_balance_packet_file = "trial-balance.v1.json";
 inline constexpr std::string_view trial_balance_v1_schema = "ledvik.trialBalance.v1";
+// The most bytes of `trial-balance.v1.json` read.
+inline constexpr std::uint64_t trial_balance_packet_read_limit = 512ull * 1024 * 1024;
 
 struct SharedTrialBalancePacket {
   std::string schema;

@@ -1,30 +1,6 @@
 // The GL analyser's own display forms for dates, amounts and counts.
 
-const isoDate = /^(\d{4})-(\d{2})-(\d{2})$/;
-const isoDateTime = /^\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}/;
-
-function twoDigits(value: number): string {
-  return String(value).padStart(2, '0');
-}
-
-/** "YYYY-MM-DD" as DD/MM/YYYY; an ISO date and time as its local calendar date; anything else as it is. */
-export function displayDate(text: string | null | undefined): string {
-  const value = text ?? '';
-  const match = isoDate.exec(value);
-  if (match) return `${match[3]}/${match[2]}/${match[1]}`;
-  if (isoDateTime.test(value)) {
-    const when = new Date(value);
-    if (!Number.isNaN(when.getTime())) {
-      return `${twoDigits(when.getDate())}/${twoDigits(when.getMonth() + 1)}/${when.getFullYear()}`;
-    }
-  }
-  return value;
-}
-
-/** Today's local date as DD/MM/YYYY. */
-export function todayDisplay(now: Date = new Date()): string {
-  return `${twoDigits(now.getDate())}/${twoDigits(now.getMonth() + 1)}/${now.getFullYear()}`;
-}
+export { displayDate, todayDisplayDate as todayDisplay } from '@ledvik/ui-shared/display';
 
 /** A whole number with a comma between every three digits. */
 export function groupDigits(whole: string): string {

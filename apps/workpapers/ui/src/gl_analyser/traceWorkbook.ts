@@ -3,10 +3,10 @@
 //
 //   const bytes = await build_trace_workbook(opening, rows, preparer, client, yearEnd);
 
-import type { Workbook, Worksheet } from 'exceljs';
 import { addCoverSheet } from '@ledvik/ui-shared/workbook/cover';
 import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
 import { exactAmount, safeText } from '@ledvik/ui-shared/workbook';
+import { addListSheet, setCoverPage } from '../shared/workbook/listSheet';
 import { displayDate, todayDisplay } from './displayForms';
 import type { LedgerOpening, TraceEntry } from './glTypes';
 import { note_with_source } from './journalRisk';
@@ -21,9 +21,7 @@ export function traceWorkbookName(clientName: string): string {
 
 const headers = ['Date', 'Account', 'Reference', 'Description', 'Debit', 'Credit', 'Source', 'Other side', 'Reversal', 'Note', 'Preparer', 'Pin still matches'];
 const widths = [14, 28, 18, 36, 14, 14, 42, 36, 36, 36, 18, 32];
-const wrapped = new Set(['Description', 'Source', 'Other side', 'Reversal', 'Note', 'Pin still matches']);
-const headerFill = 'FF1BA47E';
-const bodyColour = 'FF1C2B2A';
+const wrapped = ['Description', 'Source', 'Other side', 'Reversal', 'Note', 'Pin still matches'].map((name) => headers.indexOf(name) + 1);
 const numberFormat = '#,##0.00';
 
 /** The period on the cover: the dates present joined by " to ", else the opening's notice. */
@@ -39,25 +37,6 @@ export function traceAmountCell(text: string | null | undefined): number | strin
   const bare = trimmed.replace(/^(?:lcy|r)\s*/i, '').replace(/,/g, '');
   const value = exactAmount(bare);
   return typeof value === 'number' ? value : safeText(trimmed);
-}
-
-// Header and footer codes take an ampersand doubled.
-function codeText(text: string): string {
-  return text.replace(/&/g, '&&');
-}
-
-function setHeaderAndFooter(sheet: Worksheet, clientName: string, yearEnd: string): void {
-  const header = `&L${codeText(clientName)}&C${codeText(traceWorkbookTitle)}&RYear end ${codeText(displayDate(yearEnd))}`;
-  const footer = '&CPage &P of &N';
-  sheet.headerFooter = {
-    ...sheet.headerFooter,
-    oddHeader: header,
-    evenHeader: header,
-    firstHeader: header,
-    oddFooter: footer,
-    evenFooter: footer,
-    firstFooter: footer,
-  };
 }
 
 function rowValues(entry: TraceEntry, yearEnd: string): (string | number | null)[] {
@@ -80,39 +59,6 @@ function rowValues(entry: TraceEntry, yearEnd: string): (string | number | null)
     entry.trace.preparer,
     entry.notice,
   ];
-}
-
-function addTraceSheet(book: Workbook, rows: readonly TraceEntry[], clientName: string, yearEnd: string): void {
-  const sheet = book.addWorksheet(traceSheetName, { views: [{ state: 'frozen', ySplit: 1 }] });
-  sheet.columns = widths.map((width) => ({ width }));
-  const header = sheet.addRow(headers);
-  header.height = 22;
-  header.eachCell((cell) => {
-    cell.font = { name: 'Calibri', size: 11, bold: true, color: { argb: 'FFFFFFFF' } };
-    cell.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: headerFill } };
-    cell.alignment = { vertical: 'middle', wrapText: true };
-  });
-  for (const entry of rows) {
-    const values = rowValues(entry, yearEnd).map((value) => (typeof value === 'string' ? safeText(value) : value));
-    const row = sheet.addRow(values);
-    values.forEach((value, index) => {
-      const cell = row.getCell(index + 1);
-      cell.font = { name: 'Calibri', size: 11, color: { argb: bodyColour } };
-      cell.alignment = { vertical: 'top', wrapText: wrapped.has(headers[index]!) };
-      if (typeof value === 'number') cell.numFmt = numberFormat;
-    });
-  }
-  sheet.pageSetup = {
-    ...sheet.pageSetup,
-    orientation: 'landscape',
-    paperSize: 9,
-    fitToPage: true,
-    fitToWidth: 1,
-    fitToHeight: 0,
-    horizontalCentered: true,
-    printTitlesRow: '1:1',
-  };
-  setHeaderAndFooter(sheet, clientName, yearEnd);
 }
 
 /** The workbook's bytes: the cover and the sheet of pinned traces, finished like every workbook of the suite. */
@@ -144,8 +90,12 @@ export async function build_trace_workbook(
     sections: [{ heading: 'Engagement', rows: engagement }],
     note: 'Pinned traces are evidence on this paper. They do not change a sample.',
   });
-  cover.pageSetup = { ...cover.pageSetup, orientation: 'landscape', fitToPage: true, fitToWidth: 1, fitToHeight: 1 };
-  setHeaderAndFooter(cover, clientName, yearEnd);
-  addTraceSheet(book, rows, clientName, yearEnd);
+  const heading = { clientName, title: traceWorkbookTitle, yearEnd };
+  setCoverPage(cover, heading);
+  addListSheet(
+    book,
+    { name: traceSheetName, headers, widths, wrap: wrapped, rows: rows.map((entry) => rowValues(entry, yearEnd)), numberFormat },
+    heading,
+  );
   return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
 }

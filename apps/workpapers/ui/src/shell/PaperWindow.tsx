@@ -6,6 +6,8 @@ import { useEffect, useRef, useState } from 'react';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
 import { installCloseGuard } from '@ledvik/ui-shared/close';
 import type { PaperApi, RoutingCalls } from '../commands';
+import type { DisclosureApi } from '../disclosure/disclosureApi';
+import { DisclosureScreen } from '../disclosure/DisclosureScreen';
 import type { GlAnalyserApi } from '../gl_analyser/glApi';
 import { GlAnalyserScreen } from '../gl_analyser/GlAnalyserScreen';
 import { statementTitle, type PaperRoute, type StatementKindName } from '../routing/paperRoute';
@@ -29,9 +31,11 @@ interface Props {
   calls: RoutingCalls;
   /** The GL analyser's commands, for a window routed to it. */
   glApi?: GlAnalyserApi;
+  /** The disclosure checklist's commands, for a window routed to it. */
+  disclosureApi?: DisclosureApi;
 }
 
-export function PaperWindow({ paper, statementKind, api, calls, glApi }: Props) {
+export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosureApi }: Props) {
   const running = useRef(false);
   // Set while the statement paper holds changes a close would lose.
   const unsaved = useRef(false);
@@ -53,6 +57,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi }: Props) 
       >
         {paper.family === 'tool' && paper.route === 'gl-analyser' && glApi ? (
           <GlAnalyserScreen api={glApi} />
+        ) : paper.family === 'tool' && paper.route === 'disclosure-checklist' && disclosureApi ? (
+          <DisclosureScreen api={disclosureApi} />
         ) : paper.family === 'statement' ? (
           <StatementPaperScreen api={api} kind={statementKindTable[statementKind]} onHoldsWork={(holds) => (unsaved.current = holds)} />
         ) : (

@@ -226,7 +226,11 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
                 onProblem={setMessage}
               />
             )}
-            {kind.id === 'ppe' ? <PpeReconStage {...props} onPending={onPending} pending={pending} /> : <ReconciliationPage {...props} />}
+            {kind.id === 'ppe' ? (
+              <PpeReconStage {...props} onPending={onPending} pending={pending} />
+            ) : (
+              <ReconciliationPage {...props} onPending={onPending} />
+            )}
           </>
         );
       case 'credits':

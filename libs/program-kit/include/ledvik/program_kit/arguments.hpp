@@ -116,7 +116,8 @@ class ArgumentReader {
   std::optional<std::optional<typename Codec::type>> optional(std::string_view key, const Codec& codec) {
     json::Value* v = look_up(key, true);
     if (!ok()) return std::nullopt;
-    if (v == nullptr || v->is_null()) return std::optional<typename Codec::type>();
+    // Made in place: a moved empty inner value trips a false uninitialised warning for small types.
+    if (v == nullptr || v->is_null()) return std::optional<std::optional<typename Codec::type>>(std::in_place);
     auto r = read_value(codec, *v);
     if (!r) {
       if constexpr (std::is_base_of_v<PathCodec, Codec>) note_path_refusal(*v);

@@ -129,7 +129,12 @@ function replaceProcedure(paper: Paper, next: PaperProcedure): Paper {
   return { ...paper, procedures: paper.procedures.map((p) => (p.id === next.id ? next : p)) };
 }
 
-export function ReconciliationPage({ paper, engagement, kind, onChange }: PageProps) {
+interface Props extends PageProps {
+  /** Told whenever one of the page's amount edits starts or stops being pending. */
+  onPending?: (field: string, pending: boolean) => void;
+}
+
+export function ReconciliationPage({ paper, engagement, kind, onChange, onPending }: Props) {
   const basis = kind.reconciliationBasis;
   const rows = useMemo(() => comparisonRows({ paper, basis }), [paper, basis]);
   const figures = reconciliationFigures(paper, rows, basis);
@@ -248,7 +253,10 @@ export function ReconciliationPage({ paper, engagement, kind, onChange }: PagePr
             <PaperAmountField
               label={`Reconciling item ${i + 1}`}
               value={item.amount}
-              onPending={(now) => report(item.id, now)}
+              onPending={(now) => {
+                report(item.id, now);
+                onPending?.(`recon-${item.id}`, now);
+              }}
               onStore={(amount) => setRecon({ ...paper.recon, items: paper.recon.items.map((x) => (x.id === item.id ? { ...x, amount } : x)) })}
             />
             <button

@@ -31,7 +31,13 @@ inline constexpr std::string_view legacy_readable_sheet_name = "Legacy Source Ev
 inline constexpr std::size_t max_legacy_evidence_cell_units = 30'000;      // UTF-16 code units
 inline constexpr std::size_t max_legacy_evidence_text_bytes = 67'108'864;  // joined UTF-8
 
+// The JSON value of "_ledvik_legacy_source" headed by the sample schema.
 [[nodiscard]] Result<json::Value> read_legacy_evidence_sheet(const workbook::Workbook& book);
+// The JSON value of the named evidence sheet, whose first cell must read
+// exactly `schema` (an exported working paper heads its sheets with the
+// paper's own schema).
+[[nodiscard]] Result<json::Value> read_legacy_evidence_sheet(const workbook::Workbook& book,
+                                                             std::string_view sheet_name, std::string_view schema);
 [[nodiscard]] Result<void> check_legacy_source_sheet(const workbook::Workbook& book,
                                                      const core::LegacyPopulation& population);
 [[nodiscard]] Result<void> verify_legacy_sample_workbook(std::span<const std::uint8_t> bytes,
@@ -49,7 +55,7 @@ inline constexpr std::size_t max_legacy_evidence_text_bytes = 67'108'864;  // jo
 [[nodiscard]] bool date_cell_matches(const workbook::Cell& cell, const json::Value& value);
 // A number or text cell: equal in value as exact decimals (numeric), or
 // equal in display text, a leading apostrophe allowed before a text that
-// begins with +, -, = or @.
+// begins (after any white space) with +, -, = or @.
 [[nodiscard]] bool value_cell_matches(const workbook::Cell& cell, const json::Value& value, bool numeric);
 
 // The text a packet value is expected to show: a JSON text as it is, any
