@@ -2,6 +2,7 @@
 // paper's procedures follow, and the form that changes it, always through a
 // preview of every procedure change before "Apply to this paper".
 
+import { useEffect } from 'react';
 import type { StatementKindTexts } from '../kinds';
 import { basisLabel, editionChoices, frameworkLabel, libraryLabel, questionList } from '../procedureRules';
 import type { Paper, PresentationStandard } from '../records';
@@ -32,6 +33,9 @@ interface Props {
 
 export function ReportingFrameworkPanel({ calls, host, kind }: Props) {
   const [panel, state] = usePanel<FrameworkPanelState, FrameworkPanel>(host, (h) => new FrameworkPanel(calls, h, kind));
+  const basis = host.paper().procedureBasis;
+  const framework = host.engagement().framework;
+  useEffect(() => panel.follow(), [panel, basis, framework]);
   return <FrameworkPanelView panel={panel} state={state} paper={host.paper()} framework={host.engagement().framework} kind={kind} />;
 }
 

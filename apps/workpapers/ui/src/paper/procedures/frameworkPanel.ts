@@ -169,6 +169,16 @@ export class FrameworkPanel extends PanelStore<FrameworkPanelState> {
     this.set({ mode, values: initialFormValues(this.host.paper(), this.host.engagement()), problem: null, plan: null, busy: false });
   }
 
+  /**
+   * The paper's basis or the engagement's framework moved on (a library
+   * update, a saved engagement): a form the user has not opened starts again
+   * from them.
+   */
+  follow(): void {
+    if (this.state.mode !== null || this.state.plan !== null) return;
+    this.set({ values: initialFormValues(this.host.paper(), this.host.engagement()), problem: null });
+  }
+
   edit(values: FrameworkFormValues): void {
     this.set({ values });
   }

@@ -249,6 +249,19 @@ describe('the reporting framework panel', () => {
     expect(shown).not.toContain('Cancel');
   });
 
+  it('starts an unopened form again from a basis that moved on', () => {
+    const { host } = fakeHost(emptyPaper({ procedureBasis: basis({ pending: ['smeEdition'], smeEdition: undefined }) }));
+    const panel = new FrameworkPanel(fakeCalls(), host, statementKindTable.revenue);
+    expect(panel.state.values.edition).toBe('');
+    host.onPaper(emptyPaper({ procedureBasis: basis({ smeEdition: '2025', earlyAdoption: true }) }));
+    panel.follow();
+    expect(panel.state.values.edition).toBe('2025-early');
+    panel.open('change');
+    panel.edit({ ...panel.state.values, edition: '2015' });
+    panel.follow();
+    expect(panel.state.values.edition).toBe('2015');
+  });
+
   it('drops the reply of a preview cancelled while it ran', async () => {
     const paper = emptyPaper({ procedureBasis: basis() });
     const answer = deferred<unknown>();
