@@ -10,7 +10,7 @@ import {
   libraryLabel,
   pendingNotice,
   procedureStatus,
-  proposedPeriodStart,
+  defaultPeriodStart,
   publisherLabel,
   type ExpenseTemplate,
 } from './procedureRules';
@@ -120,7 +120,7 @@ describe('procedure update plan', () => {
     const after = applyProcedurePlan(before, {
       procedures: [procedure('changed', { wording: 'New wording' }), procedure('kept'), procedure('new')],
       basis: planBasis,
-      changed: ['changed'],
+      staledIds: ['changed'],
       superseded: [procedure('gone')],
       reason: 'Basis changed',
     });
@@ -152,16 +152,17 @@ describe('basis labels and dates', () => {
   });
 
   it('proposes the period start and the editions it allows', () => {
-    const cases: [string, string | null][] = [
+    const cases: [string, string][] = [
       ['2026-02-28', '2025-03-01'],
       ['2026-06-15', '2025-06-16'],
       ['2025-12-31', '2025-01-01'],
       ['2024-02-29', '2023-03-01'],
       ['2025-06-30', '2024-07-01'],
-      ['2025-02-30', null],
-      ['2025-6-30', null],
+      ['2025-02-30', ''],
+      ['2025-6-30', ''],
+      ['x', ''],
     ];
-    for (const [yearEnd, start] of cases) expect(proposedPeriodStart(yearEnd), yearEnd).toBe(start);
+    for (const [yearEnd, start] of cases) expect(defaultPeriodStart(yearEnd), yearEnd).toBe(start);
     expect(editionChoices('2027-01-01').map((c) => c.label)).toEqual(['2025 edition (required for periods beginning on or after 1 January 2027)']);
     expect(editionChoices('2026-12-31').map((c) => [c.edition, c.earlyAdoption, c.label])).toEqual([
       ['2015', false, '2015 edition'],

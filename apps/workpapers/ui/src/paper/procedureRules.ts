@@ -11,7 +11,9 @@ import type {
   Paper,
   PaperProcedure,
   PendingAnswer,
+  PresentationStandard,
   ProcedureBasis,
+  ReportingFramework,
   RetiredProcedure,
   SampleTransaction,
   SmeEdition,
@@ -167,13 +169,33 @@ export function expenseProgrammeSummary(program: ExpenseProgram | undefined): st
 
 // ---- Procedure update plans -------------------------------------------------------
 
+/** A line of a procedure change list. */
+export interface ProcedureChangeLine {
+  id: string;
+  number: string;
+  wording: string;
+  appliesTo: string;
+  proposed: boolean;
+}
+
+/** The plan `plan_procedure_update` answers for a paper and a basis. */
 export interface ProcedurePlan {
-  procedures: readonly PaperProcedure[];
-  basis: ProcedureBasis;
-  /** Identifiers whose wording changed: they start unanswered, their ticks go. */
-  changed: readonly string[];
-  superseded: readonly PaperProcedure[];
   reason: string;
+  pending: PendingAnswer[];
+  added: ProcedureChangeLine[];
+  modified: ProcedureChangeLine[];
+  renumbered: ProcedureChangeLine[];
+  retired: ProcedureChangeLine[];
+  unchanged: number;
+  /** What the plan says of the procedures the user added: a count, or a text; 0 or "" when none. */
+  customKept: number | string;
+  procedures: PaperProcedure[];
+  /** Ids whose earlier answers no longer count: they start unanswered and their ticks go. */
+  staledIds: string[];
+  /** The procedures leaving the paper. */
+  superseded: PaperProcedure[];
+  /** The paper's new basis; its history ends with this change. */
+  basis: ProcedureBasis;
 }
 
 /** The sample lines that carry a procedure's tick, as "Credits: <reference>", ... */
@@ -183,8 +205,9 @@ export function tickedOn(paper: Pick<Paper, 'credits' | 'debits' | 'cutoff'>, pr
   return [...label('Credits', paper.credits), ...label('Debits', paper.debits), ...label('Cut-off', paper.cutoff)];
 }
 
-export function applyProcedurePlan(paper: Paper, plan: ProcedurePlan): Paper {
-  const changed = new Set(plan.changed);
+/** The plan applied to the paper: the only way a plan changes a paper. */
+export function applyProcedurePlan(paper: Paper, plan: Pick<ProcedurePlan, 'procedures' | 'staledIds' | 'superseded' | 'basis' | 'reason'>): Paper {
+  const changed = new Set(plan.staledIds);
   const held = new Map(paper.procedures.filter((p) => !p.custom).map((p) => [p.id, p]));
   const fromPlan = plan.procedures
     .filter((p) => !p.custom)
@@ -216,27 +239,50 @@ export function applyProcedurePlan(paper: Paper, plan: ProcedurePlan): Paper {
 
 // ---- Labels -----------------------------------------------------------------------
 
-const pendingLabels: Record<PendingAnswer, string> = {
+export const frameworkLabels: Record<ReportingFramework, string> = {
+  ifrsForSmes: 'IFRS for SMEs',
+  ifrs: 'IFRS Accounting Standards',
+};
+
+/** A framework's label; an unknown framework reads as it is stored. */
+export function frameworkLabel(framework: string): string {
+  return (frameworkLabels as Record<string, string>)[framework] ?? framework;
+}
+
+export const editionLabels: Record<SmeEdition, string> = { '2015': '2015 edition', '2025': '2025 edition' };
+
+export const questionLabels: Record<PendingAnswer, string> = {
   periodStart: 'the date this financial period begins',
   smeEdition: 'which IFRS for SMEs edition applies',
   presentation: 'whether full IFRS presentation follows IAS 1 or IFRS 18',
 };
 
+/** The questions' labels joined with " and ". */
+export function questionList(pending: readonly PendingAnswer[]): string {
+  return pending.map((p) => questionLabels[p]).join(' and ');
+}
+
+/** Periods beginning on or after this date use the 2025 edition and may use IFRS 18 without applying it early. */
+export const thresholdDate = '2027-01-01';
+export const proposedMarker = 'Proposed wording — pending methodology review';
+
 /** The notice while framework-specific procedures wait for answers; none when nothing waits. */
 export function pendingNotice(basis: ProcedureBasis | undefined): string | null {
   if (!basis || basis.pending.length === 0) return null;
-  const items = basis.pending.map((p) => pendingLabels[p]).join(' and ');
-  return `Some framework-specific procedures are not on this paper yet. Answer ${items} on the Procedures page.`;
+  return `Some framework-specific procedures are not on this paper yet. Answer ${questionList(basis.pending)} on the Procedures page.`;
 }
 
+/** The basis summary: "IFRS for SMEs, 2025 edition (applied early)", "IFRS Accounting Standards", ... */
 export function basisLabel(basis: Pick<ProcedureBasis, 'framework' | 'smeEdition' | 'earlyAdoption'>): string {
-  if (basis.framework === 'ifrs') return 'IFRS Accounting Standards';
-  if (basis.smeEdition === undefined) return 'IFRS for SMEs, edition not yet confirmed';
-  return `IFRS for SMEs, ${basis.smeEdition} edition${basis.earlyAdoption ? ' (applied early)' : ''}`;
+  const framework = frameworkLabel(basis.framework);
+  if (basis.framework !== 'ifrsForSmes') return framework;
+  if (basis.smeEdition === undefined) return `${framework}, edition not yet confirmed`;
+  return `${framework}, ${editionLabels[basis.smeEdition]}${basis.earlyAdoption ? ' (applied early)' : ''}`;
 }
 
-export function libraryLabel(record: InstallRecord): string {
-  return record.packageVersion !== undefined ? `${record.title} ${record.packageVersion}` : record.title;
+/** A library's name: its title, and its package version when it has one. */
+export function libraryLabel(record: Pick<InstallRecord, 'title' | 'packageVersion'>): string {
+  return record.packageVersion !== undefined && record.packageVersion !== '' ? `${record.title} ${record.packageVersion}` : record.title;
 }
 
 export function publisherLabel(record: InstallRecord): string {
@@ -244,32 +290,45 @@ export function publisherLabel(record: InstallRecord): string {
   return record.declaredPublisher !== undefined ? `${record.declaredPublisher} (not verified)` : 'None declared';
 }
 
-export interface EditionChoice { edition: SmeEdition; earlyAdoption: boolean; label: string }
+// ---- Period start, editions and the basis sent --------------------------------------
 
-/** The editions a period beginning on `periodStart` ("YYYY-MM-DD") may use. */
+export interface EditionChoice { key: string; edition: SmeEdition; earlyAdoption: boolean; label: string }
+
+const isoDate = /^\d{4}-\d{2}-\d{2}$/;
+
+/** A choice's key: the edition, and "-early" when it is applied early. */
+export function editionKey(choice: Pick<EditionChoice, 'edition' | 'earlyAdoption'>): string {
+  return choice.earlyAdoption ? `${choice.edition}-early` : choice.edition;
+}
+
+/** The editions a period beginning on `periodStart` ("YYYY-MM-DD") may use; none for any other text. */
 export function editionChoices(periodStart: string): EditionChoice[] {
-  if (periodStart >= '2027-01-01') {
-    return [{ edition: '2025', earlyAdoption: false, label: '2025 edition (required for periods beginning on or after 1 January 2027)' }];
+  if (!isoDate.test(periodStart)) return [];
+  const choice = (edition: SmeEdition, earlyAdoption: boolean, label: string): EditionChoice => ({
+    key: editionKey({ edition, earlyAdoption }),
+    edition,
+    earlyAdoption,
+    label,
+  });
+  if (periodStart >= thresholdDate) {
+    return [choice('2025', false, '2025 edition (required for periods beginning on or after 1 January 2027)')];
   }
-  return [
-    { edition: '2015', earlyAdoption: false, label: '2015 edition' },
-    { edition: '2025', earlyAdoption: true, label: '2025 edition, applied early' },
-  ];
+  return [choice('2015', false, '2015 edition'), choice('2025', true, '2025 edition, applied early')];
 }
 
 const daysIn = (year: number, month: number): number => new Date(Date.UTC(year, month, 0)).getUTCDate();
 const pad = (n: number, width: number): string => String(n).padStart(width, '0');
 
 /**
- * The period start proposed for a year end: the day after the same date a
- * year earlier, or, for a year end on its month's last day, the first day of
- * the next month a year earlier. Null for a text that is not a date.
+ * The period start offered for a year end, in UTC: the day after the same
+ * date a year earlier, or, for a year end on its month's last day, the first
+ * day of the next month a year earlier. Empty for a text that is not a date.
  */
-export function proposedPeriodStart(yearEnd: string): string | null {
+export function defaultPeriodStart(yearEnd: string): string {
   const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(yearEnd);
-  if (!m) return null;
+  if (!m) return '';
   const [year, month, day] = [Number(m[1]), Number(m[2]), Number(m[3])];
-  if (month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) return null;
+  if (month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) return '';
   const prior = year - 1;
   if (day === daysIn(year, month)) {
     return month === 12 ? `${pad(year, 4)}-01-01` : `${pad(prior, 4)}-${pad(month + 1, 2)}-01`;
@@ -277,4 +336,47 @@ export function proposedPeriodStart(yearEnd: string): string | null {
   // The day after the same date a year earlier (never past that month's end).
   const next = new Date(Date.UTC(prior, month - 1, Math.min(day, daysIn(prior, month)) + 1));
   return `${pad(next.getUTCFullYear(), 4)}-${pad(next.getUTCMonth() + 1, 2)}-${pad(next.getUTCDate(), 2)}`;
+}
+
+/** The reporting basis a procedure plan or a firm default is asked for. */
+export interface BasisRequest {
+  framework: ReportingFramework | string;
+  yearEnd: string;
+  periodStart: string | null;
+  smeEdition: SmeEdition | null;
+  earlyAdoption: boolean;
+  presentation?: PresentationStandard;
+  presentationEarly?: boolean;
+}
+
+/**
+ * The basis a paper stands on for its engagement: the paper's own basis while
+ * it is for the engagement's framework, else the engagement's framework with
+ * nothing yet chosen.
+ */
+export function basisForEngagement(
+  paper: Pick<Paper, 'procedureBasis'>,
+  engagement: { framework: string; yearEnd: string },
+): BasisRequest {
+  const basis = paper.procedureBasis;
+  if (!basis || basis.framework !== engagement.framework) {
+    return { framework: engagement.framework, yearEnd: engagement.yearEnd, periodStart: null, smeEdition: null, earlyAdoption: false };
+  }
+  const request: BasisRequest = {
+    framework: basis.framework,
+    yearEnd: engagement.yearEnd,
+    periodStart: basis.periodStart ?? null,
+    smeEdition: basis.smeEdition ?? null,
+    earlyAdoption: basis.earlyAdoption,
+  };
+  if (basis.presentation !== undefined) {
+    request.presentation = basis.presentation;
+    request.presentationEarly = basis.presentationEarly ?? false;
+  }
+  return request;
+}
+
+/** The paper's procedures as a procedure library lists them, in order. */
+export function proceduresAsLibrary(paper: Pick<Paper, 'procedures'>): CatalogueProcedure[] {
+  return paper.procedures.map(paperToCatalogueProcedure);
 }

@@ -56,8 +56,10 @@ interface Props {
 
 const unavailableFiles = (): Promise<never> => Promise.reject(new Error('Asset list files cannot be read or saved in this window yet.'));
 
-export function PaperWorkspace({ api, kind, engagement, paper: opened, initials, pickedUp, papersDisabled, onPapers, handle, onHoldsWork }: Props) {
+export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper: opened, initials, pickedUp, papersDisabled, onPapers, handle, onHoldsWork }: Props) {
   const [paper, setPaper] = useState<Paper>(opened);
+  // The procedures page may save the engagement with a new framework.
+  const [engagement, setEngagement] = useState<Engagement>(openedEngagement);
   const paperRef = useRef(opened);
   const [state, setState] = useState<SaveState>('saved');
   const [message, setMessage] = useState<string | null>(null);
@@ -225,7 +227,13 @@ export function PaperWorkspace({ api, kind, engagement, paper: opened, initials,
   const page = () => {
     switch (current) {
       case 'procedures':
-        return <ProceduresPage {...props} exportProcedures={(list) => api.exportProcedureLibrary(list)} />;
+        return (
+          <ProceduresPage
+            {...props}
+            exportProcedures={(list) => api.exportProcedureLibrary(list)}
+            panels={{ calls: api, engagement, onEngagement: setEngagement }}
+          />
+        );
       case 'recon':
         return (
           <>

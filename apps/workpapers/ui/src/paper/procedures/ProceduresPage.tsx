@@ -1,11 +1,13 @@
 // The paper's first page: its work programme. The user chooses which
 // procedures apply, says why the others do not, writes, edits and deletes
 // procedures, turns the revised fraud standard on and exports the list as a
-// procedure library. Every change is a new paper handed to `onChange`. The
-// procedure basis and library panels sit in `panels`, above the list.
+// procedure library. Every change is a new paper handed to `onChange`. Given
+// the panels' commands, the page also hosts the reporting framework panel
+// (above the list) and the procedure library panel (below it).
 
-import { useState, type ReactNode } from 'react';
-import { paperToCatalogueProcedure, expenseProgrammeSummary, procedureStatus } from '../procedureRules';
+import { useEffect, useRef, useState } from 'react';
+import type { Engagement } from '../../statement/opening';
+import { expenseProgrammeSummary, proceduresAsLibrary, procedureStatus } from '../procedureRules';
 import type { PageProps } from '../pages/pageProps';
 import type { PaperProcedure } from '../records';
 import { isConditional } from '../work';
@@ -25,12 +27,20 @@ import {
   withDestination,
   type ProcedureDraft,
 } from './procedureEditing';
+import type { PanelHost, ProcedurePanelCalls } from './panelCalls';
+import { ProcedureLibraryPanel } from './ProcedureLibraryPanel';
+import { ReportingFrameworkPanel } from './ReportingFrameworkPanel';
 
 interface Props extends PageProps {
   /** Sends the procedures in library form to be saved where the user chooses. */
   exportProcedures: (procedures: unknown) => Promise<unknown>;
-  /** The procedure basis and library panels of the page. */
-  panels?: ReactNode;
+  /** The reporting framework and library panels' commands and the engagement they work on; without them no panel shows. */
+  panels?: {
+    calls: ProcedurePanelCalls;
+    engagement: Engagement;
+    /** Hands over the engagement a panel saved. */
+    onEngagement: (engagement: Engagement) => void;
+  };
 }
 
 export const proceduresEyebrow = "Let's talk about your procedures";
@@ -50,12 +60,20 @@ const messageOf = (error: unknown): string => {
 export function ProceduresPage({ paper, engagement, kind, onChange, exportProcedures, panels }: Props) {
   const [editing, setEditing] = useState<{ id: string | null; draft: ProcedureDraft } | null>(null);
   const [editorProblem, setEditorProblem] = useState<string | null>(null);
-  const [exportProblem, setExportProblem] = useState<string | null>(null);
+  const [problem, setProblem] = useState<string | null>(null);
+  const wording = useRef<HTMLTextAreaElement>(null);
+  // Counts editor openings, so each one puts the focus on the wording.
+  const [openings, setOpenings] = useState(0);
   const expenses = kind.id === 'operatingExpenses';
+
+  useEffect(() => {
+    if (openings > 0) wording.current?.focus();
+  }, [openings]);
 
   const open = (id: string | null, draft: ProcedureDraft) => {
     setEditing({ id, draft });
     setEditorProblem(null);
+    setOpenings((n) => n + 1);
   };
   const setDraft = (draft: ProcedureDraft) => setEditing((was) => (was ? { ...was, draft } : was));
   const save = () => {
@@ -63,6 +81,7 @@ export function ProceduresPage({ paper, engagement, kind, onChange, exportProced
     const saved = saveDraft(paper, editing.draft, editing.id);
     if (!saved.ok) {
       setEditorProblem(saved.message);
+      wording.current?.focus();
       return;
     }
     setEditing(null);
@@ -73,9 +92,19 @@ export function ProceduresPage({ paper, engagement, kind, onChange, exportProced
     onChange(deleteProcedure(paper, id));
   };
   const exportList = () => {
-    setExportProblem(null);
-    exportProcedures(paper.procedures.map(paperToCatalogueProcedure)).catch((error: unknown) => setExportProblem(messageOf(error)));
+    setProblem(null);
+    exportProcedures(proceduresAsLibrary(paper)).catch((error: unknown) => setProblem(messageOf(error)));
   };
+
+  const host: PanelHost | null = panels
+    ? {
+        paper: () => paper,
+        engagement: () => panels.engagement,
+        onPaper: onChange,
+        onEngagement: panels.onEngagement,
+        onProblem: setProblem,
+      }
+    : null;
 
   const row = (p: PaperProcedure) => {
     const conditional = expenses && isConditional(p, paper);
@@ -83,16 +112,13 @@ export function ProceduresPage({ paper, engagement, kind, onChange, exportProced
     return (
       <tr key={p.id} data-procedure={p.id}>
         <td>
-          {conditional ? (
-            <span>{status.applicability}</span>
-          ) : (
-            <input
-              type="checkbox"
-              aria-label={`Applicable: ${p.number} ${p.wording}`}
-              checked={p.applicable}
-              onChange={() => onChange(toggleApplicable(paper, p.id))}
-            />
-          )}
+          <input
+            type="checkbox"
+            aria-label={`Applicable: ${p.number}`}
+            checked={conditional ? status.applies : p.applicable}
+            disabled={conditional}
+            onChange={() => onChange(toggleApplicable(paper, p.id))}
+          />
         </td>
         <td>{p.number}</td>
         <td>
@@ -100,12 +126,12 @@ export function ProceduresPage({ paper, engagement, kind, onChange, exportProced
           {p.contentStatus === 'proposed' && <p className="wp-muted">Proposed wording — pending methodology review</p>}
           {conditional && (
             <p className="wp-muted">
-              {status.applicability} · {status.completion} · Retained historical response: {p.response.trim() === '' ? 'None' : p.response}
+              {status.applicability}. {status.completion}. Retained historical response: {p.response.trim() === '' ? 'None' : p.response}
             </p>
           )}
           {!p.applicable && !conditional && (
             <textarea
-              aria-label={`Why ${p.number} is not applicable`}
+              aria-label={`Not applicable reason for ${p.number}`}
               placeholder="Why this is not applicable"
               value={p.naReason}
               onChange={(e) => onChange(setNaReason(paper, p.id, e.target.value))}
@@ -116,10 +142,10 @@ export function ProceduresPage({ paper, engagement, kind, onChange, exportProced
         <td>{destinationLabel(p.destination, kind.id)}</td>
         <td>
           <button type="button" onClick={() => open(p.id, draftOf(p))}>
-            Edit
+            Edit<span className="wp-assistive"> procedure {p.number}</span>
           </button>
           <button type="button" onClick={() => remove(p.id)}>
-            Delete
+            Delete<span className="wp-assistive"> procedure {p.number}</span>
           </button>
         </td>
       </tr>
@@ -138,21 +164,7 @@ export function ProceduresPage({ paper, engagement, kind, onChange, exportProced
       </label>
       {paper.applyIsa240Revised && <p className="wp-hint">{kind.isa240Hint}</p>}
       {expenses && <p className="wp-summary">{expenseProgrammeSummary(paper.expenseProgram)}</p>}
-      {panels}
-      <h3>Procedures on this paper</h3>
-      <table className="wp-table" aria-label="Procedures on this paper">
-        <thead>
-          <tr>
-            <th>Applicable</th>
-            <th>No.</th>
-            <th>Procedure</th>
-            <th>Source</th>
-            <th>Where it is done</th>
-            <th>Actions</th>
-          </tr>
-        </thead>
-        <tbody>{paper.procedures.map(row)}</tbody>
-      </table>
+      {panels && host && <ReportingFrameworkPanel calls={panels.calls} host={host} kind={kind} />}
       <div className="wp-actions">
         <button type="button" onClick={() => open(null, newDraft(paper))}>
           Add a procedure
@@ -161,21 +173,39 @@ export function ProceduresPage({ paper, engagement, kind, onChange, exportProced
           Export this list
         </button>
       </div>
-      {exportProblem !== null && <p role="alert">{exportProblem}</p>}
+      {problem !== null && (
+        <p role="alert" className="wp-problem">
+          {problem}
+        </p>
+      )}
       {editing && (
         <section className="wp-editor" aria-label="Procedure editor">
+          <h3>{editing.id === null ? 'Add a procedure' : 'Edit this procedure'}</h3>
           <label>
-            No.
-            <input value={editing.draft.number} onChange={(e) => setDraft({ ...editing.draft, number: e.target.value })} />
+            Number
+            <input spellCheck={false} value={editing.draft.number} onChange={(e) => setDraft({ ...editing.draft, number: e.target.value })} />
           </label>
           <label>
-            Procedure
-            <textarea value={editing.draft.wording} onChange={(e) => setDraft({ ...editing.draft, wording: e.target.value })} />
+            ISA reference
+            <input spellCheck value={editing.draft.source} onChange={(e) => setDraft({ ...editing.draft, source: e.target.value })} />
           </label>
           <label>
-            Source
-            <input value={editing.draft.source} onChange={(e) => setDraft({ ...editing.draft, source: e.target.value })} />
+            Procedure wording
+            <textarea
+              ref={wording}
+              rows={3}
+              spellCheck
+              aria-invalid={editorProblem !== null}
+              aria-describedby={editorProblem !== null ? 'wp-procedure-wording-problem' : undefined}
+              value={editing.draft.wording}
+              onChange={(e) => setDraft({ ...editing.draft, wording: e.target.value })}
+            />
           </label>
+          {editorProblem !== null && (
+            <p role="alert" id="wp-procedure-wording-problem">
+              {editorProblem}
+            </p>
+          )}
           <label>
             Where it is done
             <select
@@ -202,7 +232,6 @@ export function ProceduresPage({ paper, engagement, kind, onChange, exportProced
               ))}
             </select>
           </label>
-          {editorProblem !== null && <p role="alert">{editorProblem}</p>}
           <div className="wp-actions">
             <button type="button" className="primary" onClick={save}>
               Save procedure
@@ -213,6 +242,21 @@ export function ProceduresPage({ paper, engagement, kind, onChange, exportProced
           </div>
         </section>
       )}
+      <table className="wp-table" aria-label="Procedures on this paper">
+        <caption>Procedures on this paper</caption>
+        <thead>
+          <tr>
+            <th>Applicable</th>
+            <th>No.</th>
+            <th>Procedure</th>
+            <th>Source</th>
+            <th>Where it is done</th>
+            <th>Actions</th>
+          </tr>
+        </thead>
+        <tbody>{paper.procedures.map(row)}</tbody>
+      </table>
+      {panels && host && <ProcedureLibraryPanel calls={panels.calls} host={host} />}
     </section>
   );
 }
