@@ -11,6 +11,9 @@ import { GlAnalyserScreen } from '../gl_analyser/GlAnalyserScreen';
 import { statementTitle, type PaperRoute, type StatementKindName } from '../routing/paperRoute';
 import { PaperPlaceholder } from '../screens/PaperPlaceholder';
 import { ClosePrompt } from './ClosePrompt';
+import { createBalanceApi } from '../balance/balanceApi/balanceApi';
+import { createTradeApi } from '../trade/window/tradeApi';
+import { TradeWindow } from '../trade/window/TradeWindow';
 
 export const crashHeading = 'This paper stopped unexpectedly.';
 export const crashText =
@@ -29,6 +32,8 @@ interface Props {
 export function PaperWindow({ paper, statementKind, api, calls, glApi }: Props) {
   const running = useRef(false);
   const [closeHeld, setCloseHeld] = useState(false);
+  const [tradeApi] = useState(() => createTradeApi());
+  const [balanceApi] = useState(() => createBalanceApi());
 
   useEffect(() => {
     const guard = installCloseGuard({
@@ -46,6 +51,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi }: Props) 
       >
         {paper.family === 'tool' && paper.route === 'gl-analyser' && glApi ? (
           <GlAnalyserScreen api={glApi} />
+        ) : paper.family === 'trade' ? (
+          <TradeWindow kind={paper.kind} api={tradeApi} balanceApi={balanceApi} />
         ) : (
           <PaperPlaceholder
             paper={paper}

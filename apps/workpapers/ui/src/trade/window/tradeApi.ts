@@ -59,7 +59,7 @@ export interface TradeApi {
   exportFile(name: string, bytes: Uint8Array): Promise<string | null>;
   revealFolder(path: string): Promise<void>;
   /** One file of the payments dialog: its name and bytes, or null when cancelled. */
-  pickPayments(): Promise<{ name: string; bytes: Uint8Array } | null>;
+  pickPayments(kind: TradeKind, client: string, yearEnd: string): Promise<{ name: string; bytes: Uint8Array } | null>;
 }
 
 const textOrNull = (v: unknown): string | null => (typeof v === 'string' ? v : null);
@@ -110,11 +110,9 @@ export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge(
     revealFolder: async (path) => {
       await call('trade_reveal_folder', { path });
     },
-    pickPayments: async () => {
-      const path = await open([{ name: 'Payments CSV', extensions: ['csv'] }], 'Choose the post-year-end payments CSV');
-      if (path === null) return null;
-      const answer = await call<Record<string, unknown>>('read_payments_file', { path });
-      return { name: String(answer.name), bytes: Uint8Array.from(answer.bytes as number[]) };
+    pickPayments: async (kind, client, yearEnd) => {
+      const answer = await call<{ name: string; bytes: number[] } | null>('trade_pick_payments', { kind, client, year: yearEnd });
+      return answer === null ? null : { name: answer.name, bytes: Uint8Array.from(answer.bytes) };
     },
   };
 }
