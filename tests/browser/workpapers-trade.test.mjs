@@ -22,7 +22,7 @@ function world() {
   writeFileSync(join(folder, 'engagement.json'), JSON.stringify(engagementOf(client, yearEnd)));
   const files = join(iso.root, 'files');
   mkdirSync(files, { recursive: true });
-  return { iso, papers, folder, files, script: join(iso.root, 'dialogs.json') };
+  return { iso, papers, folder, files, script: null };
 }
 
 /** A small debtors age analysis the reader reads as reconciled, in rand, as at the year end. */
@@ -46,19 +46,19 @@ async function debtorsWorkbook(path, { currency = true, rows } = {}) {
 }
 
 async function openWindow(w, kind = 'debtors', extra = {}) {
-  writeFileSync(w.script, '[]');
   const app = await startProgram({
     program,
     isolation: w.iso,
+    dialogAnswers: [],
     env: {
       LEDVIK_PAPERS_ROOT: w.papers,
       LEDVIK_STATEMENT_KIND: kind,
       LEDVIK_ENGAGEMENT_CLIENT: client,
       LEDVIK_ENGAGEMENT_YEAR_END: yearEnd,
-      LEDVIK_DIALOG_SCRIPT: w.script,
       ...extra,
     },
   });
+  w.script = app.env.LEDVIK_DIALOG_SCRIPT;
   return app;
 }
 
@@ -72,6 +72,40 @@ async function openPaper(page) {
   await page.getByRole('button', { name: 'Open or start paper' }).click();
   await page.getByRole('navigation', { name: 'Stages' }).waitFor();
 }
+
+/** A closing trial-balance reading of the year end, as the engagement retains one. */
+const retainedTb = (name, fingerprint, debtorsAmount = '306250') => ({
+  name,
+  fingerprint,
+  origin: 'engagement-tb',
+  evidence: { selection: { currentRole: 'closing', currentDate: yearEnd } },
+  provenance: {},
+  lines: [
+    { accountCode: '1100', accountName: 'Trade debtors control', current: debtorsAmount, prior: '250000', comment: '', significant: false },
+    { accountCode: '1110', accountName: 'Trade debtors other', current: '0', prior: '', comment: '', significant: false },
+    { accountCode: '2100', accountName: 'Trade creditors control', current: '-5000', prior: '-4000', comment: '', significant: false },
+  ],
+});
+
+/** Answers `name` from the page with `value` instead of the program (what the test cannot stage on disk). */
+async function answerCommand(page, name, value) {
+  await page.route(
+    (url) => url.pathname === '/__ledvik/invoke',
+    async (route) => {
+      let asked = null;
+      try {
+        asked = JSON.parse(route.request().postData() ?? '').name ?? null;
+      } catch {
+        asked = null;
+      }
+      if (asked !== name) return route.continue();
+      await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
+    },
+  );
+}
+
+const stageButton = (page, name) => page.getByRole('navigation', { name: 'Stages' }).getByRole('button', { name, exact: true });
+const openDialogs = (app) => app.dialogRequests().filter((r) => r.kind === 'open');
 
 describe('the trade window', () => {
   it('opens a new debtors paper with the thresholds, saves with read-back and guards the close', async () => {
@@ -108,6 +142,66 @@ describe('the trade window', () => {
       assert.equal(await prompt.getByRole('button', { name: 'Save and close' }).isDisabled(), false);
       await prompt.getByRole('button', { name: 'Keep this paper open' }).click();
       assert.equal(await prompt.count(), 0);
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
+  it("takes the trial-balance lead, imports and ties this year's ageing, and guards the import options", async () => {
+    const w = world();
+    await debtorsWorkbook(join(w.files, 'debtors.xlsx'));
+    const app = await openWindow(w);
+    const { page } = app;
+    try {
+      // Two retained closing trial balances are offered, not chosen.
+      await answerCommand(page, 'trade_adopt_tb', [retainedTb('Final TB.xlsx', 'aaaa1111bbbb'), retainedTb('Final TB.xlsx', 'cccc2222dddd')]);
+      await openPaper(page);
+      await page.getByText('More than one closing trial balance is on this engagement. Choose which one to use, then search for the accounts.').waitFor();
+      await page.getByRole('button', { name: 'Use Final TB.xlsx · cccc2222' }).click();
+      await page.getByText('Trial balance is in · Final TB.xlsx. 3 accounts are held with this paper.').waitFor();
+      await page.getByLabel('Search the trial balance').fill('debtors');
+      await page.getByLabel('1100 · Trade debtors control').check();
+      await page.getByText('Trial balance debit of R306,250.00, so R306,250.00 owed by customers.').waitFor();
+
+      await stageButton(page, "This year's analysis").click();
+      // The control follows the trial balance: it cannot be typed.
+      await page.getByLabel('Control', { exact: true }).getByText('Control 306,250.00').waitFor();
+      assert.equal(await page.getByRole('textbox', { name: 'Control', exact: true }).count(), 0);
+
+      // A confirmed scale without the reconfirmation tick stops before the file dialog.
+      await page.getByText('Optional source confirmations — supply only facts you have reviewed').click();
+      await page.getByLabel('Confirmed printed scale').selectOption({ label: 'Thousands' });
+      await page.getByText('I reconfirm these date and scale overrides for the next source I choose.').waitFor();
+      await page.getByRole('button', { name: 'Import the age analysis' }).click();
+      await alertLine(page).getByText('Reconfirm the date and scale overrides for the next source before importing.').waitFor();
+      assert.equal(openDialogs(app).length, 0);
+      await page.getByLabel('Confirmed printed scale').selectOption({ label: 'Not confirmed' });
+
+      answers(w, [join(w.files, 'debtors.xlsx')]);
+      await page.getByRole('button', { name: 'Import the age analysis' }).click();
+      await status(page).getByText("Unsaved changes. This year's analysis is in · 5 balances · 0 marked completed").waitFor()
+      assert.deepEqual(openDialogs(app)[0].filters, [{ name: 'Ageing analysis', extensions: ['xlsx', 'xls', 'csv', 'tsv', 'txt', 'prn'] }]);
+      await page.getByText('1 material · 1 negative · 1 long outstanding · 0 related · 2 remaining').waitFor();
+      const balances = page.getByRole('table', { name: 'Balances' });
+      assert.equal(await balances.locator('tr[data-mark="Material"]').textContent(), 'C002 · Beta TradersMaterial300,000.00');
+      assert.equal(await balances.locator('tr[data-mark="Negative"]').textContent(), 'C004 · Delta CoNegative(250.00)');
+      await page.getByRole('columnheader', { name: 'Amount · ZAR' }).waitFor();
+      await page.getByText("The grand total agrees to the file's Total row: Yes").waitFor();
+      await page.getByText('2 remaining balances go through the random sample.').waitFor();
+      await page.getByText('debtors.xlsx · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
+
+      // The tie: reconciled with nothing recorded, then recorded as nothing outstanding.
+      const tie = page.getByRole('region', { name: 'Reconcile the age analysis to the control' });
+      await tie.getByRole('button', { name: 'Record that nothing else is outstanding' }).click();
+      assert.equal(await tie.getByLabel('Reconciling items').inputValue(), '0.00');
+      await tie.getByText('Amounts in ZAR. The ageing plus the reconciling items should equal the control. Nothing is added to force them to agree.').waitFor();
+      await tie.getByLabel('I reviewed and confirmed this scope and reconciliation.').check();
+      await tie.getByText('Scope is confirmed.').waitFor();
+      await tie.getByLabel('Reconciling items').fill('10');
+      await tie.getByText('Scope is not confirmed yet.').waitFor();
+      assert.equal(await tie.getByLabel('I reviewed and confirmed this scope and reconciliation.').isChecked(), false);
+      await tie.getByText('Difference still open').waitFor();
     } finally {
       await app.stop();
       w.iso.cleanup();

@@ -6,6 +6,7 @@
 import { commandCaller, type CommandCaller } from '@ledvik/ui-shared/commands/call';
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { WorkpapersCommandTableName } from '../../generated/commandTable';
+import { sentenceKeepingBridge } from '../../commands/sentences';
 
 /** A saved engagement as the list names it. */
 export interface EngagementChoice {
@@ -46,7 +47,7 @@ export function engagementChoices(answer: unknown): EngagementChoice[] {
 }
 
 export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridge()): BalanceApi {
-  const caller: CommandCaller = commandCaller(bridge);
+  const caller: CommandCaller = commandCaller(sentenceKeepingBridge(bridge));
   const call = <T = unknown>(name: WorkpapersCommandTableName, args: Record<string, unknown> = {}) => caller<T>(name, args);
   return {
     available: bridge !== undefined,

@@ -45,7 +45,7 @@ export function readerOptions(o: AgeingImportOptions, longDays: number) {
   if (o.side !== '') reviewed.side = o.side;
   if (o.basis !== '') reviewed.age_basis = o.basis;
   if (o.scale !== '') reviewed.scale = Number(o.scale);
-  return { ok: true as const, value: { sheet: o.sheet === '' ? null : o.sheet, thresholdDays: longDays, dateOrder: o.dateOrder, reviewed } };
+  return { ok: true as const, value: { sheet: o.sheet, thresholdDays: longDays, dateOrder: o.dateOrder, reviewed } };
 }
 
 /** The marks a party shows, and the one its row is coloured by. */

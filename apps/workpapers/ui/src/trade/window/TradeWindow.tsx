@@ -184,8 +184,8 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
 
   // ---- Editing ------------------------------------------------------------------------------
 
+  // Stage controls are disabled while an operation runs; an operation's own results come through here too.
   const edit = (next: TradePaper) => {
-    if (busyRef.current) return;
     setPaper(withReportCurrency(next));
     setUnsaved(true);
   };
@@ -350,7 +350,7 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
 
   const comparisonOperations: StageOperations = {
     importPrior: async ({ sheet, dateOrder, threshold, facts }) =>
-      api.importAgeing({ sheet: sheet === '' ? null : sheet, thresholdDays: threshold, dateOrder, reviewed: facts }),
+      api.importAgeing({ sheet, thresholdDays: threshold, dateOrder, reviewed: facts }),
     compare: (request) => api.compare(request),
     now: () => new Date().toISOString(),
   };

@@ -6,6 +6,7 @@ import { commandCaller, type CommandCaller } from '@ledvik/ui-shared/commands/ca
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import { isProblem } from '@ledvik/ui-shared/failure';
 import type { WorkpapersCommandTableName } from '../../generated/commandTable';
+import { sentenceKeepingBridge } from '../../commands/sentences';
 import { openTradePaper, type RetainedSource, type TradeKind, type TradePaper, type TrialBalanceLeadSource } from '../rules/document';
 
 export const previewText = 'This step needs the installed Ledvik app. A browser preview cannot read the files on this computer.';
@@ -39,7 +40,7 @@ export interface LaunchContext {
 }
 
 export interface ReaderOptions {
-  sheet: string | null;
+  sheet: string;
   thresholdDays: number;
   dateOrder: string;
   reviewed: Record<string, unknown>;
@@ -73,7 +74,7 @@ function checked(kind: TradeKind, client: string, yearEnd: string, answer: unkno
 }
 
 export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge()): TradeApi {
-  const caller: CommandCaller = commandCaller(bridge);
+  const caller: CommandCaller = commandCaller(sentenceKeepingBridge(bridge));
   const call = <T = unknown>(name: WorkpapersCommandTableName, args: Record<string, unknown> = {}) => caller<T>(name, args);
   const open = async (filters: { name: string; extensions: string[] }[], title: string): Promise<string | null> => {
     if (!bridge) throw new Error(previewText);
