@@ -180,7 +180,7 @@ describe('the trade window', () => {
 
       answers(w, [join(w.files, 'debtors.xlsx')]);
       await page.getByRole('button', { name: 'Import the age analysis' }).click();
-      await status(page).getByText("Unsaved changes. This year's analysis is in · 5 balances · 0 marked completed").waitFor()
+      await status(page).getByText("Unsaved changes. This year's analysis is in · 5 balances · 0 marked completed").waitFor();
       assert.deepEqual(openDialogs(app)[0].filters, [{ name: 'Ageing analysis', extensions: ['xlsx', 'xls', 'csv', 'tsv', 'txt', 'prn'] }]);
       await page.getByText('1 material · 1 negative · 1 long outstanding · 0 related · 2 remaining').waitFor();
       const balances = page.getByRole('table', { name: 'Balances' });
