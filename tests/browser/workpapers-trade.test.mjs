@@ -62,9 +62,23 @@ async function openWindow(w, kind = 'debtors', extra = {}) {
   return app;
 }
 
-const answers = (w, list) => writeFileSync(w.script, JSON.stringify(list));
+/** Adds the next dialog answers: the script is read afresh for each dialog and its answers are used in order. */
+const answers = (w, list) => {
+  w.given = [...(w.given ?? []), ...list];
+  writeFileSync(w.script, JSON.stringify(w.given));
+};
 const status = (page) => page.locator('.tp-status');
 const alertLine = (page) => page.locator('.tp-alert');
+
+/** Waits for the status line to read `text`; a timeout names what the status and the alert line said. */
+async function statusReads(page, text) {
+  try {
+    await status(page).getByText(text).waitFor({ timeout: 30000 });
+  } catch (error) {
+    const said = `${await status(page).textContent()} / ${(await alertLine(page).allTextContents()).join(' | ')}`;
+    throw new Error(`${error.message}\nstatus and alert: ${said}`);
+  }
+}
 
 async function openPaper(page) {
   await page.getByLabel('Client name').and(page.locator(`[value="${client}"]`)).waitFor();
@@ -106,6 +120,23 @@ async function answerCommand(page, name, value) {
 
 const stageButton = (page, name) => page.getByRole('navigation', { name: 'Stages' }).getByRole('button', { name, exact: true });
 const openDialogs = (app) => app.dialogRequests().filter((r) => r.kind === 'open');
+
+/** Opens a debtors paper on one retained trial balance, imports the ageing and confirms the tie and scope. */
+async function tiedPaper(app, w) {
+  const { page } = app;
+  await answerCommand(page, 'trade_adopt_tb', [retainedTb('Final TB.xlsx', 'aaaa1111bbbb')]);
+  await openPaper(page);
+  await page.getByText('The closing trial balance on this engagement is used. Search for the customer accounts. The rest of the trial balance stays with the paper and is not listed here.').waitFor();
+  await page.getByLabel('Search the trial balance').fill('1100');
+  await page.getByLabel('1100 · Trade debtors control').check();
+  await stageButton(page, "This year's analysis").click();
+  answers(w, [join(w.files, 'debtors.xlsx')]);
+  await page.getByRole('button', { name: 'Import the age analysis' }).click();
+  await page.getByText('debtors.xlsx · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
+  const tie = page.getByRole('region', { name: 'Reconcile the age analysis to the control' });
+  await tie.getByRole('button', { name: 'Record that nothing else is outstanding' }).click();
+  await tie.getByLabel('I reviewed and confirmed this scope and reconciliation.').check();
+}
 
 describe('the trade window', () => {
   it('opens a new debtors paper with the thresholds, saves with read-back and guards the close', async () => {
@@ -202,6 +233,99 @@ describe('the trade window', () => {
       await tie.getByText('Scope is not confirmed yet.').waitFor();
       assert.equal(await tie.getByLabel('I reviewed and confirmed this scope and reconciliation.').isChecked(), false);
       await tie.getByText('Difference still open').waitFor();
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
+  it('walks the selection to a draw, keeps a replaced draw, confirms and works a balance to its letter', async () => {
+    const w = world();
+    await debtorsWorkbook(join(w.files, 'debtors.xlsx'));
+    const app = await openWindow(w);
+    const { page } = app;
+    try {
+      await tiedPaper(app, w);
+      await stageButton(page, 'Selection').click();
+      const walk = page.getByRole('region', { name: 'Selection walk' });
+      await walk.getByRole('heading', { name: 'Material balances' }).waitFor();
+      assert.equal(await walk.getByLabel('Materiality', { exact: true }).inputValue(), 'R250,000.00');
+      await walk.getByRole('button', { name: 'Confirm these balances' }).click();
+      await walk.getByRole('heading', { name: 'Negative balances' }).waitFor();
+      await walk.getByRole('button', { name: 'Confirm these balances' }).click();
+      await walk.getByRole('button', { name: 'Confirm these balances' }).click();
+      await walk.getByRole('heading', { name: 'Related parties' }).waitFor();
+      assert.equal(await walk.getByRole('button', { name: 'Material balances · Saved' }).count(), 1);
+
+      // A related party without a reason stops the step.
+      await walk.getByLabel('Related C001').check();
+      await walk.getByRole('button', { name: 'Confirm related parties' }).click();
+      await walk.getByText('A related party needs a reason.').waitFor();
+      await walk.getByLabel('Reason C001').fill('Owned by the director');
+      await walk.getByRole('button', { name: 'Confirm related parties' }).click();
+      await walk.getByRole('heading', { name: 'Sample what is left' }).waitFor();
+
+      // The draw waits for the judgements and the seed.
+      await walk.getByText('Select assertions and assess RMM and assurance explicitly.').waitFor();
+      assert.equal(await walk.getByRole('button', { name: 'Draw the random sample' }).isDisabled(), true);
+      await walk.getByText('Assertion judgements').click();
+      await walk.getByLabel('Existence / occurrence', { exact: true }).check();
+      await walk.getByLabel('RMM · Existence / occurrence').selectOption('high');
+      await walk.getByLabel('Assurance already obtained · Existence / occurrence').selectOption('none');
+      await walk.getByText('No seed yet.').waitFor();
+      await walk.getByRole('button', { name: 'Generate seed' }).click();
+      await walk.getByText('Seed is ready.').waitFor();
+      await walk.getByRole('button', { name: 'Draw the random sample' }).click();
+      await walk.getByText(/^\d+ currently selected. Selection does not complete any procedure.$/).waitFor();
+
+      // A new specific materiality makes the draw stale; a new draw keeps the old one.
+      await walk.getByLabel('Specific materiality').fill('3000');
+      await walk.getByText('The saved selection is stale; review the changed inputs and select again.').waitFor();
+      await walk.getByRole('button', { name: 'Continue' }).click();
+      await walk.getByText('Choose a random draw or name the remaining balances, and write why.').waitFor();
+      await walk.getByRole('button', { name: 'Generate seed' }).click();
+      await walk.getByRole('button', { name: 'Draw the random sample' }).click();
+      await walk.getByText(/^\d+ currently selected. Selection does not complete any procedure.$/).waitFor();
+      assert.equal(await walk.getByText('The saved selection is stale; review the changed inputs and select again.').count(), 0);
+      await walk.getByText('Earlier draws kept in the audit record · 1').click();
+      await walk.getByText(/^Seed [0-9a-f]{64} selected .*; replaced .*\. No work had started on its balances\.$/).waitFor();
+      await walk.getByRole('button', { name: 'Continue' }).click();
+      await walk.getByRole('heading', { name: 'Confirm the sample' }).waitFor();
+      await walk.getByRole('heading', { name: 'Material · 1' }).waitFor();
+      await walk.getByRole('button', { name: 'Confirm the sample' }).click();
+
+      // Testing opens on the first balance in the test.
+      await page.getByText('Balance 1 of', { exact: false }).waitFor();
+      await page.getByRole('heading', { name: 'C001 · Alpha Stores' }).waitFor();
+      await page.getByText('Enter who the letter goes to, where it is sent, and where the reply comes back.').waitFor();
+      await page.getByLabel('Confirmation addressee').fill('The accountant, Alpha Stores');
+      await page.getByLabel('Delivery address').fill('1 Long Street, Cape Town');
+      await page.getByLabel('Auditor reply address').fill('audit@example.com');
+      const pdf = join(w.files, 'alpha.pdf');
+      answers(w, [pdf]);
+      await page.getByRole('button', { name: 'Prepare confirmation PDF' }).click();
+      await statusReads(page, /^Confirmation PDF exported and drafting record saved/);
+      await page.getByText(/^Draft prepared: .+\. Sending and receipt are recorded separately; this app sends nothing\.$/).waitFor();
+      assert.equal(readFileSync(pdf).subarray(0, 5).toString(), '%PDF-');
+      const saved = JSON.parse(readFileSync(join(w.folder, 'trade-debtors-paper.json'), 'utf8'));
+      assert.match(saved.work['account:C001'].confirmation.draftedAt, /^\d{4}-\d\d-\d\dT/);
+      assert.equal(saved.selection.confirmed, true);
+
+      // The summary and the conclusion wait until every tested balance is answered.
+      await page.getByLabel('Procedure status').last().selectOption('in_progress');
+      await page.getByRole('button', { name: 'Back to the sample' }).click();
+      await page.getByRole('heading', { name: 'The sample', exact: true }).waitFor();
+      assert.equal(await page.getByRole('heading', { name: 'Sample summary' }).count(), 0);
+      const inTest = await page.getByRole('region', { name: 'The sample' }).getByRole('button', { name: /^Test / }).all();
+      const codes = [];
+      for (const b of inTest) codes.push((await b.getAttribute('aria-label')).slice(5));
+      for (const code of codes) {
+        await page.getByRole('region', { name: 'The sample' }).getByRole('button', { name: `Test ${code}` }).click();
+        await page.getByLabel('Procedure status').last().selectOption('not_applicable');
+        await page.getByRole('button', { name: 'Back to the sample' }).click();
+      }
+      await page.getByRole('heading', { name: 'Sample summary' }).waitFor();
+      await page.getByText(/^Sample total [\d,.]+\. Received —\. Still open —\.$/).waitFor();
     } finally {
       await app.stop();
       w.iso.cleanup();

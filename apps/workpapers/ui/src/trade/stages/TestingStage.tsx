@@ -5,14 +5,14 @@ import { brandMarkPng128 } from '@ledvik/ui-shared/workbook/brand-mark';
 
 import { centsText } from '../../paper/amounts';
 import { exactCents } from '../../paper/trialBalanceLines';
-import { checkConfirmationReady, prepareConfirmation, shownReason } from '../letters/confirmationLetter';
+import { checkConfirmationReady, notKnown, prepareConfirmation, shownReason } from '../letters/confirmationLetter';
 import { leadProcedureTexts, newPartyWork, type PartyWork, type ProcedureResponse, type TradePaper } from '../rules/document';
 import { routeCounts, routeWords, testingRoutes } from '../rules/sampleSelection';
 import { displayCurrency, formatAmount, settledAmount, settledShare, statementDifference, stillOpen } from '../rules/tieOut';
 import { preparedTime } from '../workbook/tradeWorkbook';
 import type { WindowOperations } from '../window/windowParts';
 import { Legend } from './AgeingStage';
-import { AmountInput, Choice, ResponseControls, TextArea, TextField, statusOptions } from './controls';
+import { AmountInput, Choice, ResponseControls, TextArea, TextField, Tick, statusOptions } from './controls';
 import { displayGroups, inTestRoutes, PartyTable, routedParties, type RoutedParty } from './PartyTable';
 
 interface Props {
@@ -204,7 +204,13 @@ function PartyView({ paper, ops, party, setParty }: Props & { party: string }) {
             <summary>Confirmation preparation</summary>
             <p>Write who the letter goes to, and where the reply should come back. Preparing the PDF does not send it.</p>
             <TextField label="Confirmation addressee" value={work.confirmation.addressee} onChange={(addressee) => setConfirmation({ addressee })} />
+            <Tick
+              label="I do not know who to address it to"
+              checked={work.confirmation.addressee === notKnown}
+              onChange={(on) => setConfirmation({ addressee: on ? notKnown : '' })}
+            />
             <TextArea label="Delivery address" value={work.confirmation.address} onChange={(address) => setConfirmation({ address })} />
+            <Tick label="I do not know the address" checked={work.confirmation.address === notKnown} onChange={(on) => setConfirmation({ address: on ? notKnown : '' })} />
             <TextArea label="Auditor reply address" value={work.confirmation.replyTo} onChange={(replyTo) => setConfirmation({ replyTo })} />
             {blocker !== '' && <p>{shownReason(blocker)}</p>}
             <button type="button" onClick={prepare}>
