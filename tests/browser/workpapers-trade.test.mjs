@@ -26,10 +26,10 @@ function world() {
 }
 
 /** A small debtors age analysis the reader reads as reconciled, in rand, as at the year end. */
-async function debtorsWorkbook(path, { currency = true, rows } = {}) {
+async function debtorsWorkbook(path, { currency = true, rows, asAt = '28 February 2025' } = {}) {
   const book = new ExcelJS.Workbook();
   const sheet = book.addWorksheet('Debtors');
-  sheet.addRow(['Debtors age analysis as at 28 February 2025']);
+  sheet.addRow([`Debtors age analysis as at ${asAt}`]);
   if (currency) sheet.addRow(['Currency: ZAR']);
   sheet.addRow(['Account', 'Customer', 'Current', '31-60 days', '61-90 days', '91-120 days', 'Over 120 days', 'Total']);
   const parties = rows ?? [
@@ -326,6 +326,124 @@ describe('the trade window', () => {
       }
       await page.getByRole('heading', { name: 'Sample summary' }).waitFor();
       await page.getByText(/^Sample total [\d,.]+\. Received —\. Still open —\.$/).waitFor();
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
+  it('prepares the prior-year comparison at once, exports Excel, and recovers from a save another window overtook', async () => {
+    const w = world();
+    await debtorsWorkbook(join(w.files, 'debtors.xlsx'));
+    await debtorsWorkbook(join(w.files, 'prior.xlsx'), {
+      asAt: '29 February 2024',
+      rows: [
+        ['C001', 'Alpha Stores', 900, 0, 0, 0, 0, 900],
+        ['C002', 'Beta Traders', 200000, 0, 0, 0, 0, 200000],
+        ['C009', 'Omega Gone', 700, 0, 0, 0, 0, 700],
+      ],
+    });
+    // A stand-in desktop handler records the folder "Open folder" asks for.
+    const bin = join(w.iso.root, 'bin');
+    mkdirSync(bin);
+    const opened = join(w.iso.root, 'opened.txt');
+    writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opened}'\n`, { mode: 0o755 });
+    const app = await openWindow(w, 'debtors', { PATH: `${bin}:${process.env.PATH}` });
+    const { page } = app;
+    try {
+      await tiedPaper(app, w);
+      await stageButton(page, 'Prior-year comparison').click();
+      answers(w, [join(w.files, 'prior.xlsx')]);
+      await page.getByRole('button', { name: "Import or replace last year's age analysis" }).click();
+      await page.getByText(/^Comparison prepared for review · /).waitFor();
+      const gone = page.getByRole('region', { name: 'Gone' });
+      await gone.getByText('C009 Omega Gone · Not in this year’s test').waitFor();
+      await gone.getByLabel('What was tested for Gone').fill('Traced to the bank');
+      await gone.getByRole('button', { name: 'Record Gone as performed' }).click();
+      await page.getByText('Write what was tested and the conclusion for Gone before recording it as performed.').waitFor();
+      assert.equal(await gone.getByText('Not performed yet.').count(), 1);
+
+      // Export Excel saves first, then offers the folder.
+      const xlsx = join(w.files, 'acme.xlsx');
+      answers(w, [xlsx]);
+      await page.getByRole('button', { name: 'Export Excel' }).click();
+      await statusReads(page, `Excel export saved to ${xlsx} · 5 balances · 0 marked completed`);
+      const saveDialog = app.dialogRequests().find((r) => r.kind === 'save');
+      assert.match(JSON.stringify(saveDialog), /Acme Trading-2025-02-28-trade-debtors\.xlsx/);
+      assert.equal(readFileSync(xlsx).subarray(0, 2).toString(), 'PK');
+      assert.ok(existsSync(join(w.folder, 'trade-debtors-paper.json')));
+      await page.getByRole('button', { name: 'Open folder' }).click();
+      for (let i = 0; i < 100 && !existsSync(opened); i += 1) await new Promise((r) => setTimeout(r, 50));
+      assert.equal(readFileSync(opened, 'utf8').trim(), w.files);
+
+      // Another window saves first: this save is refused, the draft stays and the recovery panel explains.
+      const onDisk = await app.invoke('trade_load', { kind: 'debtors', client, year: yearEnd });
+      assert.equal(onDisk.ok, true);
+      const other = await app.invoke('trade_save', {
+        kind: 'debtors',
+        client,
+        year: yearEnd,
+        paper: { ...onDisk.value.paper, reference: 'OTHER WINDOW' },
+        token: onDisk.value.token,
+      });
+      assert.equal(other.ok, true, JSON.stringify(other));
+      await stageButton(page, 'Lead').click();
+      await page.getByLabel('Working-paper reference').fill('D100');
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await statusReads(page, /^Unsaved changes/);
+      assert.equal(await alertLine(page).textContent(), 'This paper changed in another window. Reopen before saving; your draft remains here.');
+      const panel = page.getByRole('region', { name: 'Save recovery' });
+      await panel.getByText('A failed save may already have written the file. Check its saved version before retrying. Your responses remain in this window.').waitFor();
+      assert.equal(await page.getByLabel('Working-paper reference').inputValue(), 'D100');
+      await panel.getByRole('button', { name: 'Check saved version' }).click();
+      await panel
+        .getByText(
+          'The saved paper differs from the attempted save. Your local responses are retained; nothing was overwritten or reopened. Export an unsaved recovery copy and reconcile the versions before replacing either one.',
+        )
+        .waitFor();
+      assert.equal(JSON.parse(readFileSync(join(w.folder, 'trade-debtors-paper.json'), 'utf8')).reference, 'OTHER WINDOW');
+      assert.match(await status(page).textContent(), /^Unsaved changes/);
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
+  it('shows the busy close prompt while the reader runs', async () => {
+    const w = world();
+    const app = await openWindow(w);
+    const { page } = app;
+    try {
+      await answerCommand(page, 'trade_adopt_tb', []);
+      await page.route(
+        (url) => url.pathname === '/__ledvik/invoke',
+        async (route) => {
+          let asked = null;
+          try {
+            asked = JSON.parse(route.request().postData() ?? '').name ?? null;
+          } catch {
+            asked = null;
+          }
+          if (asked !== 'trade_import_ageing') return route.fallback();
+          await new Promise(() => {}); // the reader never answers
+        },
+      );
+      await openPaper(page);
+      await stageButton(page, "This year's analysis").click();
+      answers(w, [join(w.files, 'any.xlsx')]);
+      await page.getByRole('button', { name: 'Import the age analysis' }).click();
+      await page.locator('.tp-overlay').getByText('Reading the age analysis…').waitFor();
+      page.once('dialog', (dialog) => void dialog.dismiss());
+      await page.close({ runBeforeUnload: true });
+      const prompt = page.getByRole('alertdialog', { name: 'Save this paper before closing?' });
+      await prompt
+        .getByText(
+          'An operation is still running. Saving stays unavailable until it finishes. Discard closes without waiting, and your unsaved edits stay only in this window until it closes.',
+        )
+        .waitFor();
+      assert.equal(await prompt.getByRole('button', { name: 'Save and close' }).isDisabled(), true);
+      await prompt.getByRole('button', { name: 'Discard unsaved changes' }).click();
+      assert.equal(await app.exited, 0);
     } finally {
       await app.stop();
       w.iso.cleanup();

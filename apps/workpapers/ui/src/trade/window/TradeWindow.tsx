@@ -110,7 +110,11 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
     setError('');
     const mine = generation.current;
     runner.run<void>({
-      call: work,
+      // The runner passes on only coded records; every failure keeps its words this way.
+      call: () =>
+        work().catch((failure: unknown) => {
+          throw { code: 'TRADE_STEP_FAILED', message: failureText(failure) };
+        }),
       busyLabel: label,
       stillWanted: () => generation.current === mine,
       onAnswer: () => {},
