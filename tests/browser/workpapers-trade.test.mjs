@@ -449,4 +449,113 @@ describe('the trade window', () => {
       w.iso.cleanup();
     }
   });
+
+  it('asks for the currency when neither the file nor the paper names one, and confirms an empty residual group without a draw', async () => {
+    const w = world();
+    await debtorsWorkbook(join(w.files, 'plain.xlsx'), {
+      currency: false,
+      rows: [
+        ['C001', 'Alpha Stores', 300000, 0, 0, 0, 0, 300000],
+        ['C002', 'Beta Traders', -100, 0, 0, 0, 0, -100],
+      ],
+    });
+    const app = await openWindow(w);
+    const { page } = app;
+    try {
+      await answerCommand(page, 'trade_adopt_tb', []);
+      await openPaper(page);
+      await stageButton(page, "This year's analysis").click();
+      answers(w, [join(w.files, 'plain.xlsx')]);
+      await page.getByRole('button', { name: 'Import the age analysis' }).click();
+      const dialog = page.getByRole('dialog', { name: 'The list can wait a moment' });
+      await dialog.getByText('Still needed: a currency.').waitFor();
+      await dialog.getByText('The age analysis did not name a currency.').waitFor();
+      assert.deepEqual(await dialog.locator('button[aria-pressed]').allTextContents(), ['ZAR', 'USD', 'EUR', 'GBP']);
+      assert.equal(await dialog.getByRole('button', { name: 'Carry on' }).isDisabled(), true);
+      await dialog.getByRole('button', { name: 'ZAR' }).click();
+      await dialog.getByText('The currency is in. Carry on when it looks right.').waitFor();
+      await dialog.getByRole('button', { name: 'Carry on' }).click();
+      assert.equal(await dialog.count(), 0);
+      await page.getByRole('columnheader', { name: 'Amount · ZAR' }).waitFor();
+
+      await stageButton(page, 'Selection').click();
+      const walk = page.getByRole('region', { name: 'Selection walk' });
+      await walk.getByRole('button', { name: 'Confirm these balances' }).click();
+      await walk.getByRole('button', { name: 'Confirm these balances' }).click();
+      await walk.getByText('None of these balances.').waitFor();
+      await walk.getByRole('button', { name: 'Continue' }).click();
+      await walk.getByRole('button', { name: 'Confirm related parties' }).click();
+      await walk.getByText('Nothing is left for a random draw or a named choice.').waitFor();
+      await walk.getByRole('button', { name: 'Continue' }).click();
+      await walk.getByRole('heading', { name: 'Confirm the sample' }).waitFor();
+      await walk.getByRole('button', { name: 'Confirm the sample' }).click();
+      await page.getByRole('heading', { name: 'C001 · Alpha Stores' }).waitFor();
+      await page.getByText('Balance 1 of 2').waitFor();
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
+  it("imports a creditors paper's post-year-end payments by the file's rules", async () => {
+    const w = world();
+    const csv = (name, text) => {
+      writeFileSync(join(w.files, name), text);
+      return join(w.files, name);
+    };
+    const lower = csv('lower.csv', 'date,supplier,amount,reference\n2025-03-05,Kappa,100.00,P1\n');
+    const repeated = csv('repeated.csv', 'Date,Supplier,Amount,Reference\n2025-03-05,Kappa,100.00,P1\n\n2025-03-06,Mu,50,P1\n');
+    const onYearEnd = csv('year-end.csv', 'Date,Supplier,Amount,Reference\n2025-02-28,Kappa,100.00,P1\n');
+    const good = csv('payments.csv', 'Date,Supplier,Amount,Reference\n2025-03-05,Kappa,100.00,P1\n2025-04-30,Mu,0.01,=P2\n');
+    const app = await openWindow(w, 'creditors');
+    const { page } = app;
+    try {
+      await answerCommand(page, 'trade_adopt_tb', []);
+      await page.getByRole('heading', { name: 'Trade creditors' }).waitFor();
+      await openPaper(page);
+      await stageButton(page, 'Unrecorded liabilities').click();
+      await page.getByText('Search payments after year end for suppliers that were not recorded.').waitFor();
+      const importButton = page.getByRole('button', { name: 'Import post-year-end payments CSV' });
+      answers(w, [lower]);
+      await importButton.click();
+      await alertLine(page).getByText('Choose a post-year-end search window before importing.').waitFor();
+      await page.getByLabel('Search start').fill('2025-03-01');
+      await page.getByLabel('Search end').fill('2025-04-30');
+
+      const refusals = [
+        [lower, 'Use the exact CSV headings: Date,Supplier,Amount,Reference.'],
+        [repeated, 'Review payment row 3: date, supplier, positive exact amount and unique reference are required. Nothing was imported.'],
+        [onYearEnd, 'Review payment row 2: date, supplier, positive exact amount and unique reference are required. Nothing was imported.'],
+      ];
+      for (const [file, message] of refusals) {
+        answers(w, [file]);
+        await importButton.click();
+        await alertLine(page).getByText(message).waitFor();
+        assert.equal(await page.locator('[data-payment]').count(), 0);
+      }
+      answers(w, [good]);
+      await importButton.click();
+      await page.locator('[data-payment]').nth(1).waitFor();
+      assert.equal(await importButton.isDisabled(), true);
+      await page.getByText('Formula-like text remains inert. payments.csv').waitFor();
+      const titles = () => page.locator('[data-payment] summary').allTextContents();
+      assert.deepEqual(await titles(), [
+        '2025-03-05 · Kappa · 100.00 · Below threshold or threshold unresolved · Not started',
+        '2025-04-30 · Mu · 0.01 · Below threshold or threshold unresolved · Not started',
+      ]);
+      await page.getByLabel('Payments search threshold (inclusive)').fill('0');
+      assert.deepEqual(await titles(), [
+        '2025-03-05 · Kappa · 100.00 · At or above the threshold · Not started',
+        '2025-04-30 · Mu · 0.01 · At or above the threshold · Not started',
+      ]);
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await statusReads(page, /^Saved and read back/);
+      const saved = JSON.parse(readFileSync(join(w.folder, 'trade-creditors-paper.json'), 'utf8'));
+      assert.deepEqual(saved.liabilities.rows.map((r) => [r.id, r.reference]), [['payment:2', 'P1'], ['payment:3', '=P2']]);
+      assert.equal(Buffer.from(saved.liabilities.sourceBytes).toString(), readFileSync(good, 'utf8'));
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
 });
