@@ -61,7 +61,8 @@ describe('workpapers start-up', () => {
     { value: 'other_income', window: 'Ledvik Workpapers', document: 'Workpapers', stderr: unknownLine('other_income') },
     { value: 'OPERATING-GAINS', window: 'Ledvik Workpapers', document: 'Workpapers', stderr: unknownLine('OPERATING-GAINS') },
     { value: 'gl-analyser', window: 'GL Analyser', document: 'GL Analyser', stderr: '' },
-    { value: 'debtors', window: 'Ledvik Trade Debtors WP', document: 'Trade debtors WP', stderr: '' },
+    // The trade window's own heading names the paper without the WP suffix.
+    { value: 'debtors', window: 'Ledvik Trade Debtors WP', document: 'Trade debtors WP', heading: 'Trade debtors', stderr: '' },
     { value: 'loans-from-group', window: 'Loans from Group Companies', document: 'Loans from Group Companies', stderr: '' },
   ];
 
@@ -71,7 +72,7 @@ describe('workpapers start-up', () => {
       const app = await openPaper(c.value);
       try {
         const titles = await titlesOf(app);
-        assert.deepEqual(titles, { window: c.window, document: c.document, heading: c.document }, label);
+        assert.deepEqual(titles, { window: c.window, document: c.document, heading: c.heading ?? c.document }, label);
         // Read later by the routing commands, the variable gives no second line.
         await app.invoke('statement_kind', {});
         assert.equal(app.stderr(), c.stderr, label);
@@ -128,9 +129,17 @@ describe('workpapers routing', () => {
       try {
         const { page } = app;
         assert.equal(await page.title(), title, value);
-        assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
         assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
-        await page.getByText('Acme Trading (Pty) Ltd · year end 2025-02-28').waitFor();
+        if (family === 'trade') {
+          // The trade window's opening card holds the launch engagement in its fields.
+          assert.equal(await page.locator(placeholderHeading).textContent(), title.replace(/ WP$/, ''), value);
+          await page.getByText('This paper opens on the engagement that launched it.').waitFor();
+          assert.equal(await page.getByLabel('Client name').inputValue(), 'Acme Trading (Pty) Ltd', value);
+          assert.equal(await page.getByLabel('Year end').inputValue(), '2025-02-28', value);
+        } else {
+          assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
+          await page.getByText('Acme Trading (Pty) Ltd · year end 2025-02-28').waitFor();
+        }
         const kind = await app.invoke('statement_kind', {});
         assert.deepEqual(kind, { ok: true, value }, value);
       } finally {
@@ -139,7 +148,7 @@ describe('workpapers routing', () => {
     });
   });
 
-  it('answers the routing commands and gates the 94 names', async () => {
+  it('answers the routing commands and gates the 95 names', async () => {
     const app = await openPaper('debtors', { LEDVIK_ENGAGEMENT_CLIENT: ' Acme ' });
     try {
       assert.deepEqual(await app.invoke('tool_route', {}), { ok: true, value: null });
@@ -175,7 +184,8 @@ function commandNameOf(route) {
 
 describe('workpapers page shell', () => {
   it('replaces the paper with the crash section when drawing fails, and keeps it', async () => {
-    const app = await openPaper('debtors');
+    // A paper whose screen is still the placeholder, which draws the launch hand-off as it comes.
+    const app = await openPaper('prepayments');
     const { page } = app;
     try {
       const errors = [];

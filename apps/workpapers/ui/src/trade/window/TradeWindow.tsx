@@ -367,7 +367,7 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
   if (paper === null) {
     const onLaunch = launch !== null && client === launch.clientName && yearEnd === launch.yearEnd;
     return (
-      <main className="tp-window" aria-busy={busy}>
+      <main className="tp-window" data-family="trade" aria-busy={busy}>
         <p className="wp-eyebrow">LEDVIK AUDIT / BALANCE WORKING PAPERS</p>
         <h1>{kindTitle(kind)}</h1>
         <p>Open the paper, choose the trial-balance account, complete the days, import this year's analysis, then make the sample and work the procedures.</p>
@@ -421,7 +421,7 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
   const current = paper;
 
   return (
-    <main className="tp-window" aria-busy={busy}>
+    <main className="tp-window" data-family="trade" aria-busy={busy}>
       <header className="tp-header">
         <p className="wp-eyebrow">{`LEDVIK AUDIT / ${current.client} / ${current.yearEnd}`}</p>
         <h1>{kindTitle(kind)}</h1>
