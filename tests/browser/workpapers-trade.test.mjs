@@ -356,6 +356,9 @@ describe('the trade window', () => {
       answers(w, [join(w.files, 'prior.xlsx')]);
       await page.getByRole('button', { name: "Import or replace last year's age analysis" }).click();
       await page.getByText(/^Comparison prepared for review · /).waitFor();
+      const checks = page.getByRole('region', { name: 'File checks and reader findings' });
+      await checks.getByText(/^This year: [0-9a-f]{64}$/).waitFor();
+      await checks.getByText(/^Prior year: [0-9a-f]{64}$/).waitFor();
       const gone = page.getByRole('region', { name: 'Gone' });
       await gone.getByText('C009 Omega Gone · Not in this year’s test').waitFor();
       await gone.getByLabel('What was tested for Gone').fill('Traced to the bank');

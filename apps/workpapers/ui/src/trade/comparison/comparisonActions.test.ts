@@ -84,7 +84,7 @@ describe('the prior-year comparison stage', () => {
 
   it('an override without the reconfirmation tick refuses the prior import before it runs', async () => {
     const ops = operations();
-    for (const options of [{ ...noPriorOptions, asOf: '2024-02-29' }, { ...noPriorOptions, scale: '1000' as const }, { ...noPriorOptions, dateOrder: 'dmy' as const }]) {
+    for (const options of [{ ...noPriorOptions, asOf: '2024-02-29' }, { ...noPriorOptions, scale: '1000' as const }, { ...noPriorOptions, dateOrder: 'DMY' as const }]) {
       const out = await importPriorSource(tied(), options, ops);
       expect(out.message).toBe(reconfirmOverrides);
     }

@@ -12,7 +12,7 @@ export type Outcome = { paper: TradePaper; message: string; error?: boolean };
 
 export interface PriorImportOptions {
   sheet: string;
-  dateOrder: 'strict' | 'dmy' | 'mdy';
+  dateOrder: 'strict' | 'DMY' | 'MDY';
   asOf: string;
   scale: '' | '1' | '1000' | '1000000';
   reconfirmed: boolean;
