@@ -21,6 +21,9 @@ import {
   trialBalanceSourceForCard,
   tradeDays,
 } from '../rules/tieOut';
+import type { Inspection } from '@ledvik/ui-shared/measures';
+import { MeasuresChooser } from '../../paper/MeasuresChooser';
+import { reviewedImportSource, type SelectedTrialBalanceAnswer } from '../../paper/trialBalanceLines';
 import type { WindowOperations } from '../window/windowParts';
 import { digitsOnly } from './amountInput';
 import { AmountInput, Choice, ResponseControls, TextField, statusWords } from './controls';
@@ -36,10 +39,9 @@ function TrialBalanceCard({ paper, ops }: Props) {
   const [query, setQuery] = useState('');
   const [note, setNote] = useState('');
   const asked = useRef(false);
+  const [review, setReview] = useState<{ path: string; inspection: Inspection } | null>(null);
   const source = paper.tbDraft?.source ?? paper.tbLead?.source ?? null;
   const chosen = paper.tbDraft?.accounts ?? paper.tbLead?.accounts ?? [];
-  const who = paper.kind === 'debtors' ? 'customer' : 'supplier';
-
   const use = (next: TrialBalanceLeadSource, removedNote: boolean) => {
     const taken = trialBalanceSourceForCard(next);
     if (!taken.ok) {
@@ -69,6 +71,23 @@ function TrialBalanceCard({ paper, ops }: Props) {
     const changed = setTrialBalanceLead(ops.paper(), source, accounts);
     ops.edit(changed.paper);
     if (changed.message !== undefined) ops.setError(changed.message);
+  };
+
+  const reimport = () =>
+    ops.run('Reading the trial balance', async () => {
+      const picked = await ops.balanceApi.pickTb(paper.yearEnd);
+      if (picked !== null) setReview({ path: picked.path, inspection: picked.measures as Inspection });
+    });
+
+  const confirmReading = (selection: unknown) => {
+    const chosen = review;
+    setReview(null);
+    if (chosen === null) return;
+    ops.run('Importing the trial balance', async () => {
+      const answer = (await ops.balanceApi.importTb(chosen.path, selection, paper.yearEnd)) as SelectedTrialBalanceAnswer;
+      asked.current = true;
+      use(reviewedImportSource(chosen.path, answer) as unknown as TrialBalanceLeadSource, true);
+    });
   };
 
   const search = source === null ? null : searchTrialBalance(source.lines, query, paper.kind);
@@ -171,8 +190,13 @@ function TrialBalanceCard({ paper, ops }: Props) {
           Return to explicit manual control
         </button>
       )}
+      <button type="button" onClick={reimport}>
+        Re-import trial balance
+      </button>
+      {review !== null && (
+        <MeasuresChooser inspection={review.inspection} yearEnd={paper.yearEnd} purpose="trade" onConfirm={confirmReading} onCancel={() => setReview(null)} />
+      )}
       <p>{cardTieLine(paper)}</p>
-      <p className="wp-note">{`Choose the ${who} accounts from the engagement's closing trial balance.`}</p>
     </section>
   );
 }
