@@ -174,7 +174,9 @@ function Balances({ paper }: { paper: TradePaper }) {
 
 function ImportCard({ paper, ops }: Props) {
   const [options, setOptionsState] = useState<AgeingImportOptions>(noImportOptions);
-  const setOption = (patch: Partial<AgeingImportOptions>) => setOptionsState((o) => ({ ...o, ...patch, reconfirmed: 'reconfirmed' in patch ? !!patch.reconfirmed : false }));
+  // Changing a confirmation clears the reconfirmation tick; the sheet is not a confirmation.
+  const setOption = (patch: Partial<AgeingImportOptions>) =>
+    setOptionsState((o) => ({ ...o, ...patch, reconfirmed: 'reconfirmed' in patch ? !!patch.reconfirmed : 'sheet' in patch ? o.reconfirmed : false }));
   const source = paper.source;
   const report = source?.report;
 
