@@ -404,6 +404,12 @@ describe('the trade window', () => {
           'The saved paper differs from the attempted save. Your local responses are retained; nothing was overwritten or reopened. Export an unsaved recovery copy and reconcile the versions before replacing either one.',
         )
         .waitFor();
+      const copy = join(w.files, 'recovery.xlsx');
+      answers(w, [copy]);
+      await panel.getByRole('button', { name: 'Export unsaved recovery copy' }).click();
+      await statusReads(page, /^Unsaved changes\. Unsaved recovery copy exported\. The managed paper was not changed; reconcile the versions before replacing either one · /);
+      assert.match(JSON.stringify(app.dialogRequests().filter((r) => r.kind === 'save').at(-1)), /Acme Trading-2025-02-28-trade-debtors-UNSAVED-RECOVERY\.xlsx/);
+      assert.equal(readFileSync(copy).subarray(0, 2).toString(), 'PK');
       assert.equal(JSON.parse(readFileSync(join(w.folder, 'trade-debtors-paper.json'), 'utf8')).reference, 'OTHER WINDOW');
       assert.match(await status(page).textContent(), /^Unsaved changes/);
     } finally {
