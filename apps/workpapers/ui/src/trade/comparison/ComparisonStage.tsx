@@ -8,7 +8,7 @@ import { useEffect, useRef, useState } from 'react';
 import { groupProcedureKeys, type TradePaper } from '../rules/document';
 import { comparisonBlocker, comparisonCurrent, comparisonRows, comparisonTotals, groupTexts, type ComparisonGroup } from '../rules/priorComparison';
 import { preparedTime } from '../workbook/tradeWorkbook';
-import { importPriorSource, noPriorOptions, prepareOnShowing, recordGroupPerformed, setPreparedDifferently, type PriorImportOptions, type StageOperations } from './comparisonActions';
+import { importPriorSource, noPriorOptions, prepareComparison, prepareOnShowing, recordGroupPerformed, setPreparedDifferently, type PriorImportOptions, type StageOperations } from './comparisonActions';
 
 export interface ComparisonStageProps {
   paper: TradePaper;
@@ -224,6 +224,20 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo }: Compari
       {prepared !== null && !comparisonCurrent(paper) && (
         <p>The retained comparison is out of date. Its responses stay on file. Prepare again to archive them and compare the files now on this paper.</p>
       )}
+      <button
+        type="button"
+        disabled={blocker !== null || busy !== ''}
+        onClick={() => {
+          setBusy('Preparing the comparison…');
+          void prepareComparison(paper, operations).then((out) => {
+            setBusy('');
+            setMessage(out.message);
+            if (out.paper !== latest.current) onChange(out.paper);
+          });
+        }}
+      >
+        {prepared === null ? 'Prepare comparison' : 'Prepare comparison again'}
+      </button>
       {prepared !== null && comparisonCurrent(paper) && <p>{`Comparison prepared for review · ${preparedTime(prepared.preparedAt)}`}</p>}
       {totals !== null && (
         <dl>
