@@ -64,7 +64,8 @@ describe('workpapers start-up', () => {
     { value: 'other_income', window: 'Ledvik Workpapers', document: 'Workpapers', stderr: unknownLine('other_income') },
     { value: 'OPERATING-GAINS', window: 'Ledvik Workpapers', document: 'Workpapers', stderr: unknownLine('OPERATING-GAINS') },
     { value: 'gl-analyser', window: 'GL Analyser', document: 'GL Analyser', stderr: '' },
-    { value: 'debtors', window: 'Ledvik Trade Debtors WP', document: 'Trade debtors WP', stderr: '' },
+    // The trade window's own heading names the paper without the WP suffix.
+    { value: 'debtors', window: 'Ledvik Trade Debtors WP', document: 'Trade debtors WP', heading: 'Trade debtors', stderr: '' },
     { value: 'loans-from-group', window: 'Loans from Group Companies', document: 'Loans from Group Companies', stderr: '' },
   ];
 
@@ -74,7 +75,7 @@ describe('workpapers start-up', () => {
       const app = await openPaper(c.value);
       try {
         const titles = await titlesOf(app);
-        const heading = statementTitles.has(c.document) ? welcomeHeading : c.document;
+        const heading = statementTitles.has(c.document) ? welcomeHeading : (c.heading ?? c.document);
         assert.deepEqual(titles, { window: c.window, document: c.document, heading }, label);
         // Read later by the routing commands, the variable gives no second line.
         await app.invoke('statement_kind', {});
@@ -135,6 +136,13 @@ describe('workpapers routing', () => {
         if (family === 'statement') {
           // A statement window opens on its chooser's welcome.
           assert.equal(await page.locator(placeholderHeading).textContent(), welcomeHeading, value);
+        } else if (family === 'trade') {
+          assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
+          // The trade window's opening card holds the launch engagement in its fields.
+          assert.equal(await page.locator(placeholderHeading).textContent(), title.replace(/ WP$/, ''), value);
+          await page.getByText('This paper opens on the engagement that launched it.').waitFor();
+          assert.equal(await page.getByLabel('Client name').inputValue(), 'Acme Trading (Pty) Ltd', value);
+          assert.equal(await page.getByLabel('Year end').inputValue(), '2025-02-28', value);
         } else {
           assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
           assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
@@ -150,7 +158,7 @@ describe('workpapers routing', () => {
     });
   });
 
-  it('answers the routing commands and gates the 94 names', async () => {
+  it('answers the routing commands and gates the 95 names', async () => {
     const app = await openPaper('debtors', { LEDVIK_ENGAGEMENT_CLIENT: ' Acme ' });
     try {
       assert.deepEqual(await app.invoke('tool_route', {}), { ok: true, value: null });
@@ -186,7 +194,8 @@ function commandNameOf(route) {
 
 describe('workpapers page shell', () => {
   it('replaces the paper with the crash section when drawing fails, and keeps it', async () => {
-    const app = await openPaper('debtors');
+    // A paper whose screen is still the placeholder, which draws the launch hand-off as it comes.
+    const app = await openPaper('prepayments');
     const { page } = app;
     try {
       const errors = [];

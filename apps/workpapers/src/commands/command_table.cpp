@@ -98,6 +98,7 @@ const std::vector<Row>& rows() {
       row<ExportArguments>("trade_export", task, "unknown"),
       row<TradeImportAgeingArguments>("trade_import_ageing", task, "unknown"),
       row<PaperKindArguments>("trade_load", task, "unknown"),
+      row<PaperKindArguments>("trade_pick_payments", task, "unknown"),
       row<PathArguments>("trade_reveal_folder", task, "unknown"),
       row<TradeSampleArguments>("trade_sample", task, "unknown"),
       row<PaperSaveArguments>("trade_save", task, "unknown"),

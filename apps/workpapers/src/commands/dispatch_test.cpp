@@ -55,9 +55,9 @@ BridgeAnswer answer_of(std::string name, std::string args = "{}") {
   return d.answer.get();
 }
 
-// The 94 names are the same in the table, the permission manifest, the
+// The 95 names are the same in the table, the permission manifest, the
 // dispatcher and the page's generated command types.
-TEST(CommandTable, NinetyFourNamesEverywhere) {
+TEST(CommandTable, NinetyFiveNamesEverywhere) {
   // The library commands that need no arguments do their work: in a scratch data folder.
   platform::testing::TempFolder data;
   platform::testing::ScopedVariable appdata("APPDATA", data.path().string());
@@ -65,7 +65,7 @@ TEST(CommandTable, NinetyFourNamesEverywhere) {
   ASSERT_EQ(entries.size(), workpapers_command_count);
   std::set<std::string> table_names;
   for (const auto& e : entries) table_names.emplace(e.name);
-  EXPECT_EQ(table_names.size(), 94u);
+  EXPECT_EQ(table_names.size(), 95u);
 
   std::set<std::string> manifest_names;
   for (const auto& p : program_kit::permission_table(entries)) {

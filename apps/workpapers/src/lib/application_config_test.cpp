@@ -32,11 +32,11 @@ TEST(ApplicationConfig, HoldsTheProgramsFixedValues) {
   ASSERT_NE(config.assets, nullptr);
 }
 
-// 52 permissions of one command each and five groups, 57 in all, granting
-// the 94 commands to the main window alone.
-TEST(ApplicationConfig, FiftySevenPermissionsGrantTheNinetyFourCommands) {
+// 53 permissions of one command each and five groups, 58 in all, granting
+// the 95 commands to the main window alone.
+TEST(ApplicationConfig, FiftyEightPermissionsGrantTheNinetyFiveCommands) {
   const auto config = build_application_config();
-  ASSERT_EQ(config.permissions.size(), 57u);
+  ASSERT_EQ(config.permissions.size(), 58u);
   const std::map<std::string, std::size_t> groups = {
       {"allow-disclosure-checklist", 13}, {"allow-file-paper", 15}, {"allow-gl-analyser", 9},
       {"allow-import-trial-balance", 3},  {"allow-tool-route", 2},
@@ -52,7 +52,7 @@ TEST(ApplicationConfig, FiftySevenPermissionsGrantTheNinetyFourCommands) {
       ++single;
     }
   }
-  EXPECT_EQ(single, 52u);
+  EXPECT_EQ(single, 53u);
 
   platform::CommandGate gate(config.permissions, config.capability, "main");
   using platform::GateVerdict;

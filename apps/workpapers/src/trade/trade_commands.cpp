@@ -11,6 +11,7 @@
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/papers/root/papers_root.hpp"
 #include "ledvik/program_kit/blocking/blocking_pool.hpp"
+#include "trade/payments_file.hpp"
 #include "trade/trade_paper.hpp"
 #include "trade/trade_sample.hpp"
 #include "trade/trade_store.hpp"
@@ -84,6 +85,12 @@ bool run_trade_command(std::string_view name, const CommandCall& call) {
     run_with_arguments<ExportArguments>(call, [](const ExportArguments& args) { return export_reply(trade_export_settings, args); });
   } else if (name == "balance_export") {
     run_with_arguments<ExportArguments>(call, [](const ExportArguments& args) { return export_reply(balance_export_settings, args); });
+  } else if (name == "trade_pick_payments") {
+    run_with_arguments<PaperKindArguments>(call, [](const PaperKindArguments& args) -> Result<json::Value> {
+      LEDVIK_TRY(fs::path folder, trade_folder(args.kind, args.client, args.year));
+      (void)folder;
+      return pick_payments_file();
+    });
   } else if (name == "trade_reveal_folder") {
     run_with_arguments<PathArguments>(call, [](const PathArguments& args) -> Result<json::Value> {
       LEDVIK_TRY_VOID(reveal_exported_file(fs::path(args.path)));

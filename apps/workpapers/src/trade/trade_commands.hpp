@@ -5,6 +5,7 @@
 //   trade_sample                the monetary-unit draw of a residual population
 //   trade_export                bytes the page built, saved where the user chooses
 //   trade_reveal_folder         the folder of an exported file, opened
+//   trade_pick_payments         the payments CSV the user picks, as its name and bytes
 //   trade_import_ageing         an age analysis read by the reader into a retained reading
 //   trade_compare               two retained readings compared by the reader
 //   trade_import_ageing         an age analysis read by the reader into a retained reading

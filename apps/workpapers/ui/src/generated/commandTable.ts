@@ -212,6 +212,10 @@ export interface WorkpapersCommandTable {
     args: { kind: string; client: string; year: string };
     reply: unknown;
   };
+  trade_pick_payments: {
+    args: { kind: string; client: string; year: string };
+    reply: unknown;
+  };
   trade_reveal_folder: {
     args: { path: string };
     reply: unknown;
@@ -438,6 +442,7 @@ export const WorkpapersCommandTableNames: readonly WorkpapersCommandTableName[] 
   'trade_export',
   'trade_import_ageing',
   'trade_load',
+  'trade_pick_payments',
   'trade_reveal_folder',
   'trade_sample',
   'trade_save',

@@ -15,6 +15,9 @@ import { PaperPlaceholder } from '../screens/PaperPlaceholder';
 import { statementKindTable } from '../paper/kinds';
 import { StatementPaperScreen } from '../statement/StatementPaperScreen';
 import { ClosePrompt } from './ClosePrompt';
+import { createBalanceApi } from '../balance/balanceApi/balanceApi';
+import { createTradeApi } from '../trade/window/tradeApi';
+import { TradeWindow } from '../trade/window/TradeWindow';
 
 export const unsavedCloseReason = 'This paper has changes that are not saved yet. Closing now loses them.';
 const runningCloseReason = 'A step is still running. Closing now stops it before it finishes.';
@@ -40,6 +43,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosur
   // Set while the statement paper holds changes a close would lose.
   const unsaved = useRef(false);
   const [closeHeld, setCloseHeld] = useState(false);
+  const [tradeApi] = useState(() => createTradeApi());
+  const [balanceApi] = useState(() => createBalanceApi());
 
   useEffect(() => {
     const guard = installCloseGuard({
@@ -61,6 +66,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosur
           <DisclosureScreen api={disclosureApi} />
         ) : paper.family === 'statement' ? (
           <StatementPaperScreen api={api} kind={statementKindTable[statementKind]} onHoldsWork={(holds) => (unsaved.current = holds)} />
+        ) : paper.family === 'trade' ? (
+          <TradeWindow kind={paper.kind} api={tradeApi} balanceApi={balanceApi} />
         ) : (
           <PaperPlaceholder
             paper={paper}

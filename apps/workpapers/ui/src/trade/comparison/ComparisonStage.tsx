@@ -8,12 +8,47 @@ import { useEffect, useRef, useState } from 'react';
 import { groupProcedureKeys, type TradePaper } from '../rules/document';
 import { comparisonBlocker, comparisonCurrent, comparisonRows, comparisonTotals, groupTexts, type ComparisonGroup } from '../rules/priorComparison';
 import { preparedTime } from '../workbook/tradeWorkbook';
-import { importPriorSource, noPriorOptions, prepareOnShowing, recordGroupPerformed, setPreparedDifferently, type PriorImportOptions, type StageOperations } from './comparisonActions';
+import { importPriorSource, noPriorOptions, prepareComparison, prepareOnShowing, recordGroupPerformed, setPreparedDifferently, type PriorImportOptions, type StageOperations } from './comparisonActions';
 
 export interface ComparisonStageProps {
   paper: TradePaper;
   onChange(paper: TradePaper): void;
   operations: StageOperations;
+  /** Moves the window to the stage where a blocker is put right. */
+  onGoTo?(stage: 'Lead' | 'Ageing & scope'): void;
+}
+
+/** A reader finding in words: a text with its underscores as spaces, a record by its message or code and its plain members. */
+export function findingWords(finding: unknown): string {
+  const spaced = (t: string) => t.replace(/_/g, ' ');
+  if (typeof finding === 'string') return spaced(finding);
+  if (typeof finding !== 'object' || finding === null || Array.isArray(finding)) return 'Finding needs review';
+  const f = finding as Record<string, unknown>;
+  const message = typeof f.message === 'string' ? f.message.trim() : '';
+  if (message !== '') return message;
+  const head = spaced(typeof f.code === 'string' && f.code !== '' ? f.code : 'Finding');
+  const members = Object.entries(f)
+    .filter(([k, v]) => k !== 'code' && k !== 'message' && ((typeof v === 'string' && v !== '') || typeof v === 'number' || typeof v === 'boolean'))
+    .map(([k, v]) => `${spaced(k)} ${String(v)}`);
+  return members.length === 0 ? head : `${head}. ${members.join('; ')}`;
+}
+
+function FileChecks({ label, source, none }: { label: string; source: TradePaper['source']; none: string }) {
+  const findings = source === null ? [] : [...source.report.issues, ...source.report.warnings];
+  return (
+    <div>
+      <p>{`${label}: ${source === null ? 'No file check yet.' : source.sha256}`}</p>
+      {findings.length === 0 ? (
+        <p>{none}</p>
+      ) : (
+        <ul>
+          {findings.map((f, i) => (
+            <li key={i}>{findingWords(f)}</li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
 }
 
 export const stageHeading = 'Prior-year ageing comparison';
@@ -70,7 +105,7 @@ function GroupSection({ paper, group, onChange, say }: { paper: TradePaper; grou
   );
 }
 
-export function ComparisonStage({ paper, onChange, operations }: ComparisonStageProps) {
+export function ComparisonStage({ paper, onChange, operations, onGoTo }: ComparisonStageProps) {
   const [message, setMessage] = useState('');
   const [busy, setBusy] = useState('');
   const [options, setOptions] = useState<PriorImportOptions>(noPriorOptions);
@@ -110,8 +145,29 @@ export function ComparisonStage({ paper, onChange, operations }: ComparisonStage
       <fieldset>
         <legend>Prior-source import options — reviewed facts only</legend>
         <label>
+          Prior worksheet
+          <input value={options.sheet} onChange={(e) => setOptions({ ...options, sheet: e.target.value })} />
+        </label>
+        <label>
+          Prior date order
+          <select value={options.dateOrder} onChange={(e) => setOptions({ ...options, dateOrder: e.target.value as PriorImportOptions['dateOrder'] })}>
+            <option value="strict">Use a date only when the file proves it</option>
+            <option value="DMY">DMY — reviewed</option>
+            <option value="MDY">MDY — reviewed</option>
+          </select>
+        </label>
+        <label>
           Prior confirmed as-at
           <input type="date" value={options.asOf} onChange={(e) => setOptions({ ...options, asOf: e.target.value })} />
+        </label>
+        <label>
+          Prior confirmed printed scale
+          <select value={options.scale} onChange={(e) => setOptions({ ...options, scale: e.target.value as PriorImportOptions['scale'] })}>
+            <option value="">No override</option>
+            <option value="1">Units</option>
+            <option value="1000">Thousands</option>
+            <option value="1000000">Millions</option>
+          </select>
         </label>
         <label>
           <input type="checkbox" checked={options.reconfirmed} onChange={(e) => setOptions({ ...options, reconfirmed: e.target.checked })} />
@@ -144,10 +200,44 @@ export function ComparisonStage({ paper, onChange, operations }: ComparisonStage
         />
         Prior year was prepared differently
       </label>
-      {blocker !== null && <p role="alert">{blocker.sentence}</p>}
+      <section aria-label="File checks and reader findings">
+        <h3>File checks and reader findings</h3>
+        <FileChecks label="This year" source={paper.source} none="No reader findings on this year's file." />
+        <FileChecks label="Prior year" source={paper.comparison.prior} none="No reader findings on the prior file." />
+      </section>
+      {blocker !== null && (
+        <div>
+          <p role="alert">{blocker.sentence}</p>
+          {blocker.stage === 'Lead' && onGoTo && (
+            <button type="button" onClick={() => onGoTo('Lead')}>
+              Go to the trial balance
+            </button>
+          )}
+          {blocker.stage === 'Ageing & scope' && onGoTo && (
+            <button type="button" onClick={() => onGoTo('Ageing & scope')}>
+              Go to this year's analysis
+            </button>
+          )}
+          {blocker.stage === 'Prior-year comparison' && <button type="button">Stay on this comparison</button>}
+        </div>
+      )}
       {prepared !== null && !comparisonCurrent(paper) && (
         <p>The retained comparison is out of date. Its responses stay on file. Prepare again to archive them and compare the files now on this paper.</p>
       )}
+      <button
+        type="button"
+        disabled={blocker !== null || busy !== ''}
+        onClick={() => {
+          setBusy('Preparing the comparison…');
+          void prepareComparison(paper, operations).then((out) => {
+            setBusy('');
+            setMessage(out.message);
+            if (out.paper !== latest.current) onChange(out.paper);
+          });
+        }}
+      >
+        {prepared === null ? 'Prepare comparison' : 'Prepare comparison again'}
+      </button>
       {prepared !== null && comparisonCurrent(paper) && <p>{`Comparison prepared for review · ${preparedTime(prepared.preparedAt)}`}</p>}
       {totals !== null && (
         <dl>

@@ -7,6 +7,8 @@ import {
   importPriorSource,
   inputsChanged,
   noPriorOptions,
+  prepareComparison,
+  preparedAgain,
   prepareOnShowing,
   reconfirmOverrides,
   recordGroupPerformed,
@@ -84,7 +86,7 @@ describe('the prior-year comparison stage', () => {
 
   it('an override without the reconfirmation tick refuses the prior import before it runs', async () => {
     const ops = operations();
-    for (const options of [{ ...noPriorOptions, asOf: '2024-02-29' }, { ...noPriorOptions, scale: '1000' as const }, { ...noPriorOptions, dateOrder: 'dmy' as const }]) {
+    for (const options of [{ ...noPriorOptions, asOf: '2024-02-29' }, { ...noPriorOptions, scale: '1000' as const }, { ...noPriorOptions, dateOrder: 'DMY' as const }]) {
       const out = await importPriorSource(tied(), options, ops);
       expect(out.message).toBe(reconfirmOverrides);
     }
@@ -92,6 +94,30 @@ describe('the prior-year comparison stage', () => {
     const accepted = await importPriorSource(tied(), { ...noPriorOptions, scale: '1000', reconfirmed: true }, ops);
     expect(ops.importPrior).toHaveBeenCalledWith({ sheet: '', dateOrder: 'strict', threshold: 90, facts: { currency: 'ZAR', scale: 1000 } });
     expect(accepted.paper.comparison.prior?.sha256).toBe(digest('b'));
+  });
+});
+
+describe('preparing the comparison by hand', () => {
+  it('takes the material as the movement threshold, prepares, and says when earlier responses were archived', async () => {
+    const ops = operations();
+    const first = await prepareComparison({ ...tied(), material: '500' }, ops);
+    expect(first).toMatchObject({ message: '' });
+    expect(first.error).toBeUndefined();
+    expect(first.paper.comparison.assumptions.movementThreshold).toBe('500');
+    expect(comparisonCurrent(first.paper)).toBe(true);
+    const again = await prepareComparison(first.paper, ops);
+    expect(again.message).toBe(preparedAgain);
+    expect(again.paper.comparison.archives.at(-1)?.reason).toBe('Comparison prepared again');
+    expect(ops.compare).toHaveBeenCalledTimes(2);
+  });
+
+  it('is refused with the blocker and asks nothing of the reader', async () => {
+    const ops = operations();
+    const unconfirmed = { ...tied(), scope: { ...tied().scope, control: '999' } };
+    const out = await prepareComparison(unconfirmed, ops);
+    expect(out.error).toBe(true);
+    expect(out.message).toBe('The age analysis does not yet equal the trial-balance control. Finish that on the first page.');
+    expect(ops.compare).not.toHaveBeenCalled();
   });
 });
 

@@ -7,12 +7,13 @@
 import type { RetainedSource, TradePaper } from '../rules/document';
 import type { ComparisonGroup, ComparisonRequest } from '../rules/priorComparison';
 import { acceptComparison, changeAssumptions, comparisonBasis, comparisonBlocker, comparisonCurrent, comparisonRequest, refreshAssumptions, setPriorSource } from '../rules/priorComparison';
+import { exactCents } from '../../paper/trialBalanceLines';
 
 export type Outcome = { paper: TradePaper; message: string; error?: boolean };
 
 export interface PriorImportOptions {
   sheet: string;
-  dateOrder: 'strict' | 'dmy' | 'mdy';
+  dateOrder: 'strict' | 'DMY' | 'MDY';
   asOf: string;
   scale: '' | '1' | '1000' | '1000000';
   reconfirmed: boolean;
@@ -90,4 +91,32 @@ export function recordGroupPerformed(paper: TradePaper, group: ComparisonGroup, 
   }
   const groupProcedures = { ...paper.comparison.groupProcedures, [group]: { response: { status: 'completed' as const, evidence, finding: conclusion } } };
   return { paper: { ...paper, comparison: { ...paper.comparison, groupProcedures } }, message: `${group} recorded as performed. This year's test is unchanged.` };
+}
+
+export const preparedAgain = 'Earlier comparison responses were archived; current-year work and selection are unchanged.';
+
+/**
+ * "Prepare comparison": the movement threshold first set to the paper's
+ * material when that is an amount of zero or more and differs, then the
+ * comparison run and accepted; refused with the blocker's sentence.
+ */
+export async function prepareComparison(paper: TradePaper, ops: StageOperations): Promise<Outcome> {
+  const blocker = comparisonBlocker(paper);
+  if (blocker !== null) return { paper, message: blocker.sentence, error: true };
+  const hadResult = paper.comparison.prepared !== null;
+  let next = paper;
+  if ((exactCents(paper.material) ?? -1n) >= 0n && paper.material !== paper.comparison.assumptions.movementThreshold) {
+    next = changeAssumptions(next, { movementThreshold: paper.material }, ops.now());
+  }
+  const request = comparisonRequest(next);
+  if (!request.ok) return { paper, message: request.message, error: true };
+  let result: unknown;
+  try {
+    result = await ops.compare(request.value);
+  } catch (e) {
+    return { paper: next, message: e instanceof Error ? e.message : String((e as { message?: unknown })?.message ?? e), error: true };
+  }
+  const accepted = acceptComparison(next, result, ops.now());
+  if (!accepted.ok) return { paper: next, message: accepted.message, error: true };
+  return { paper: accepted.paper, message: hadResult ? preparedAgain : '' };
 }

@@ -1,0 +1,82 @@
+// The balance papers' command module: the engagements a paper can open on,
+// one engagement's record, and the trial-balance pick and import. The trade
+// window uses these same entries for its opening card and its lead card.
+// Every entry calls one command through the shared command caller.
+
+import { commandCaller, type CommandCaller } from '@ledvik/ui-shared/commands/call';
+import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
+import type { WorkpapersCommandTableName } from '../../generated/commandTable';
+import { sentenceKeepingBridge } from '../../commands/sentences';
+
+/** A saved engagement as the list names it. */
+export interface EngagementChoice {
+  clientName: string;
+  yearEnd: string;
+}
+
+/** The engagement record's materiality, as far as a paper takes it. */
+export interface EngagementRecord {
+  clientName?: unknown;
+  yearEnd?: unknown;
+  materiality?: { overall?: unknown; performance?: unknown; [key: string]: unknown };
+  [key: string]: unknown;
+}
+
+/** A picked trial-balance workbook and its measures, for the measure review. */
+export interface PickedTrialBalance {
+  path: string;
+  measures: unknown;
+}
+
+export interface BalanceApi {
+  readonly available: boolean;
+  clients(): Promise<EngagementChoice[]>;
+  engagement(client: string, yearEnd: string): Promise<EngagementRecord | null>;
+  pickTb(yearEnd: string | null): Promise<PickedTrialBalance | null>;
+  importTb(path: string, selection: unknown, yearEnd: string): Promise<unknown>;
+}
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
+
+/** The engagements of a `list_engagements` answer that name a client and a year end. */
+export function engagementChoices(answer: unknown): EngagementChoice[] {
+  const list = Array.isArray(answer) ? answer : isObject(answer) && Array.isArray(answer.engagements) ? answer.engagements : [];
+  return list.flatMap((e: unknown) =>
+    isObject(e) && typeof e.clientName === 'string' && typeof e.yearEnd === 'string' ? [{ clientName: e.clientName, yearEnd: e.yearEnd }] : [],
+  );
+}
+
+export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridge()): BalanceApi {
+  const caller: CommandCaller = commandCaller(sentenceKeepingBridge(bridge));
+  const call = <T = unknown>(name: WorkpapersCommandTableName, args: Record<string, unknown> = {}) => caller<T>(name, args);
+  return {
+    available: bridge !== undefined,
+    clients: async () => engagementChoices(await call('list_engagements')),
+    engagement: async (client, yearEnd) => {
+      const answer = await call('balance_context', { client, year: yearEnd });
+      const engagement = isObject(answer) ? answer.engagement : null;
+      return isObject(engagement) ? (engagement as EngagementRecord) : null;
+    },
+    pickTb: async (yearEnd) => {
+      if (!bridge) return null;
+      const chosen = await bridge.invoke('plugin:dialog|open', {
+        title: 'Choose the trial balance',
+        multiple: false,
+        filters: [{ name: 'Trial balance', extensions: ['xlsx', 'xls'] }],
+      });
+      if (typeof chosen !== 'string') return null;
+      const measures = await call('inspect_trial_balance_measures', { path: chosen, yearEnd });
+      return { path: chosen, measures };
+    },
+    importTb: (path, selection, yearEnd) =>
+      call('import_selected_trial_balance', {
+        path,
+        performanceMateriality: '',
+        movementPercent: '',
+        movementOfPmPercent: '',
+        accountCodes: [],
+        selection,
+        yearEnd,
+      }),
+  };
+}

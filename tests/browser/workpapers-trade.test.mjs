@@ -1,0 +1,570 @@
+// The trade debtors and creditors window in Chromium through the real
+// program: a scratch papers root with an engagement, the age-analysis reader
+// beside the program, and dialogs answered from a script.
+
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import ExcelJS from 'exceljs';
+import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+
+const program = 'ledvik_workpapers';
+const client = 'Acme Trading';
+const yearEnd = '2025-02-28';
+
+/** A scratch home with a papers root holding the engagement, and the files a journey picks. */
+function world() {
+  const iso = isolatedEnvironment();
+  const papers = join(iso.root, 'papers');
+  const folder = join(papers, 'engagements', 'Acme-Trading-2025-02-28');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'engagement.json'), JSON.stringify(engagementOf(client, yearEnd)));
+  const files = join(iso.root, 'files');
+  mkdirSync(files, { recursive: true });
+  return { iso, papers, folder, files, script: null };
+}
+
+/** A small debtors age analysis the reader reads as reconciled, in rand, as at the year end. */
+async function debtorsWorkbook(path, { currency = true, rows, asAt = '28 February 2025' } = {}) {
+  const book = new ExcelJS.Workbook();
+  const sheet = book.addWorksheet('Debtors');
+  sheet.addRow([`Debtors age analysis as at ${asAt}`]);
+  if (currency) sheet.addRow(['Currency: ZAR']);
+  sheet.addRow(['Account', 'Customer', 'Current', '31-60 days', '61-90 days', '91-120 days', 'Over 120 days', 'Total']);
+  const parties = rows ?? [
+    ['C001', 'Alpha Stores', 1000, 500, 0, 0, 0, 1500],
+    ['C002', 'Beta Traders', 300000, 0, 0, 0, 0, 300000],
+    ['C003', 'Gamma Ltd', 200, 0, 0, 0, 800, 1000],
+    ['C004', 'Delta Co', -250, 0, 0, 0, 0, -250],
+    ['C005', 'Epsilon', 4000, 0, 0, 0, 0, 4000],
+  ];
+  for (const r of parties) sheet.addRow(r);
+  const total = (c) => parties.reduce((s, r) => s + r[c], 0);
+  sheet.addRow(['', 'Total', total(2), total(3), total(4), total(5), total(6), total(7)]);
+  await book.xlsx.writeFile(path);
+}
+
+async function openWindow(w, kind = 'debtors', extra = {}) {
+  const app = await startProgram({
+    program,
+    isolation: w.iso,
+    dialogAnswers: [],
+    env: {
+      LEDVIK_PAPERS_ROOT: w.papers,
+      LEDVIK_STATEMENT_KIND: kind,
+      LEDVIK_ENGAGEMENT_CLIENT: client,
+      LEDVIK_ENGAGEMENT_YEAR_END: yearEnd,
+      ...extra,
+    },
+  });
+  w.script = app.env.LEDVIK_DIALOG_SCRIPT;
+  return app;
+}
+
+/** Adds the next dialog answers: the script is read afresh for each dialog and its answers are used in order. */
+const answers = (w, list) => {
+  w.given = [...(w.given ?? []), ...list];
+  writeFileSync(w.script, JSON.stringify(w.given));
+};
+const status = (page) => page.locator('.tp-status');
+const alertLine = (page) => page.locator('.tp-alert');
+
+/** Waits for the status line to read `text`; a timeout names what the status and the alert line said. */
+async function statusReads(page, text) {
+  try {
+    await status(page).getByText(text).waitFor({ timeout: 30000 });
+  } catch (error) {
+    const said = `${await status(page).textContent()} / ${(await alertLine(page).allTextContents()).join(' | ')}`;
+    throw new Error(`${error.message}\nstatus and alert: ${said}`);
+  }
+}
+
+async function openPaper(page) {
+  await page.getByLabel('Client name').and(page.locator(`[value="${client}"]`)).waitFor();
+  await page.getByText('This paper opens on the engagement that launched it.').waitFor();
+  await page.getByRole('button', { name: 'Open or start paper' }).click();
+  await page.getByRole('navigation', { name: 'Stages' }).waitFor();
+}
+
+/** A closing trial-balance reading of the year end, as the engagement retains one. */
+const retainedTb = (name, fingerprint, debtorsAmount = '306250') => ({
+  name,
+  fingerprint,
+  origin: 'engagement-tb',
+  evidence: { selection: { currentRole: 'closing', currentDate: yearEnd } },
+  provenance: {},
+  lines: [
+    { accountCode: '1100', accountName: 'Trade debtors control', current: debtorsAmount, prior: '250000', comment: '', significant: false },
+    { accountCode: '1110', accountName: 'Trade debtors other', current: '0', prior: '', comment: '', significant: false },
+    { accountCode: '2100', accountName: 'Trade creditors control', current: '-5000', prior: '-4000', comment: '', significant: false },
+  ],
+});
+
+/** Answers `name` from the page with `value` instead of the program (what the test cannot stage on disk). */
+async function answerCommand(page, name, value) {
+  await page.route(
+    (url) => url.pathname === '/__ledvik/invoke',
+    async (route) => {
+      let asked = null;
+      try {
+        asked = JSON.parse(route.request().postData() ?? '').name ?? null;
+      } catch {
+        asked = null;
+      }
+      if (asked !== name) return route.continue();
+      await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
+    },
+  );
+}
+
+const stageButton = (page, name) => page.getByRole('navigation', { name: 'Stages' }).getByRole('button', { name, exact: true });
+const openDialogs = (app) => app.dialogRequests().filter((r) => r.kind === 'open');
+
+/** Opens a debtors paper on one retained trial balance, imports the ageing and confirms the tie and scope. */
+async function tiedPaper(app, w) {
+  const { page } = app;
+  await answerCommand(page, 'trade_adopt_tb', [retainedTb('Final TB.xlsx', 'aaaa1111bbbb')]);
+  await openPaper(page);
+  await page.getByText('The closing trial balance on this engagement is used. Search for the customer accounts. The rest of the trial balance stays with the paper and is not listed here.').waitFor();
+  await page.getByLabel('Search the trial balance').fill('1100');
+  await page.getByLabel('1100 · Trade debtors control').check();
+  await stageButton(page, "This year's analysis").click();
+  answers(w, [join(w.files, 'debtors.xlsx')]);
+  await page.getByRole('button', { name: 'Import the age analysis' }).click();
+  await page.getByText('debtors.xlsx · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
+  const tie = page.getByRole('region', { name: 'Reconcile the age analysis to the control' });
+  await tie.getByRole('button', { name: 'Record that nothing else is outstanding' }).click();
+  await tie.getByLabel('I reviewed and confirmed this scope and reconciliation.').check();
+}
+
+describe('the trade window', () => {
+  it('opens a new debtors paper with the thresholds, saves with read-back and guards the close', async () => {
+    const w = world();
+    const app = await openWindow(w);
+    const { page } = app;
+    try {
+      await page.getByRole('heading', { name: 'Trade debtors' }).waitFor();
+      await openPaper(page);
+      await page.getByText('This engagement has no closing trial balance for this year yet.').waitFor();
+      assert.match(await status(page).textContent(), /^Unsaved changes · 0 balances · 0 marked completed$/);
+      assert.equal(await page.getByRole('button', { name: 'Reopen saved' }).isDisabled(), true);
+
+      // Days typed with a letter keep the digits only.
+      await page.getByLabel('Days in the year').fill('36a5');
+      assert.equal(await page.getByLabel('Days in the year').inputValue(), '365');
+
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await status(page).getByText('Saved and read back · 0 balances · 0 marked completed').waitFor();
+      const saved = JSON.parse(readFileSync(join(w.folder, 'trade-debtors-paper.json'), 'utf8'));
+      assert.equal(saved.material, '250000.00');
+      assert.equal(saved.specificMateriality, '187500');
+      assert.equal(saved.days.periodDays, '365');
+      assert.equal(await page.getByRole('button', { name: 'Reopen saved' }).isDisabled(), false);
+      await page.getByRole('button', { name: 'Reopen saved' }).click();
+      await status(page).getByText('Reopened saved paper · 0 balances · 0 marked completed').waitFor();
+
+      // An edit makes the paper unsaved: the close is held and the prompt shown.
+      await page.getByLabel('Working-paper reference').fill('D1');
+      page.once('dialog', (dialog) => void dialog.dismiss());
+      await page.close({ runBeforeUnload: true });
+      const prompt = page.getByRole('alertdialog', { name: 'Save this paper before closing?' });
+      await prompt.getByText('Changes you have not saved are not on disk. Closing now keeps only the last successful save.').waitFor();
+      assert.equal(await prompt.getByRole('button', { name: 'Save and close' }).isDisabled(), false);
+      await prompt.getByRole('button', { name: 'Keep this paper open' }).click();
+      assert.equal(await prompt.count(), 0);
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
+  it("takes the trial-balance lead, imports and ties this year's ageing, and guards the import options", async () => {
+    const w = world();
+    await debtorsWorkbook(join(w.files, 'debtors.xlsx'));
+    const app = await openWindow(w);
+    const { page } = app;
+    try {
+      // Two retained closing trial balances are offered, not chosen.
+      await answerCommand(page, 'trade_adopt_tb', [retainedTb('Final TB.xlsx', 'aaaa1111bbbb'), retainedTb('Final TB.xlsx', 'cccc2222dddd')]);
+      await openPaper(page);
+      await page.getByText('More than one closing trial balance is on this engagement. Choose which one to use, then search for the accounts.').waitFor();
+      await page.getByRole('button', { name: 'Use Final TB.xlsx · cccc2222' }).click();
+      await page.getByText('Trial balance is in · Final TB.xlsx. 3 accounts are held with this paper.').waitFor();
+      await page.getByLabel('Search the trial balance').fill('debtors');
+      await page.getByLabel('1100 · Trade debtors control').check();
+      await page.getByText('Trial balance debit of R306,250.00, so R306,250.00 owed by customers.').waitFor();
+
+      await stageButton(page, "This year's analysis").click();
+      // The control follows the trial balance: it cannot be typed.
+      await page.getByLabel('Control', { exact: true }).getByText('Control 306,250.00').waitFor();
+      assert.equal(await page.getByRole('textbox', { name: 'Control', exact: true }).count(), 0);
+
+      // A confirmed scale without the reconfirmation tick stops before the file dialog.
+      await page.getByText('Optional source confirmations — supply only facts you have reviewed').click();
+      await page.getByLabel('Confirmed printed scale').selectOption({ label: 'Thousands' });
+      await page.getByText('I reconfirm these date and scale overrides for the next source I choose.').waitFor();
+      await page.getByRole('button', { name: 'Import the age analysis' }).click();
+      await alertLine(page).getByText('Reconfirm the date and scale overrides for the next source before importing.').waitFor();
+      assert.equal(openDialogs(app).length, 0);
+      await page.getByLabel('Confirmed printed scale').selectOption({ label: 'Not confirmed' });
+
+      answers(w, [join(w.files, 'debtors.xlsx')]);
+      await page.getByRole('button', { name: 'Import the age analysis' }).click();
+      await status(page).getByText("Unsaved changes. This year's analysis is in · 5 balances · 0 marked completed").waitFor();
+      assert.deepEqual(openDialogs(app)[0].filters, [{ name: 'Ageing analysis', extensions: ['xlsx', 'xls', 'csv', 'tsv', 'txt', 'prn'] }]);
+      await page.getByText('1 material · 1 negative · 1 long outstanding · 0 related · 2 remaining').waitFor();
+      const balances = page.getByRole('table', { name: 'Balances' });
+      assert.equal(await balances.locator('tr[data-mark="Material"]').textContent(), 'C002 · Beta TradersMaterial300,000.00');
+      assert.equal(await balances.locator('tr[data-mark="Negative"]').textContent(), 'C004 · Delta CoNegative(250.00)');
+      await page.getByRole('columnheader', { name: 'Amount · ZAR' }).waitFor();
+      await page.getByText("The grand total agrees to the file's Total row: Yes").waitFor();
+      await page.getByText('2 remaining balances go through the random sample.').waitFor();
+      await page.getByText('debtors.xlsx · Reconciled · 5 rows · ZAR · 2025-02-28').waitFor();
+
+      // The tie: reconciled with nothing recorded, then recorded as nothing outstanding.
+      const tie = page.getByRole('region', { name: 'Reconcile the age analysis to the control' });
+      await tie.getByRole('button', { name: 'Record that nothing else is outstanding' }).click();
+      assert.equal(await tie.getByLabel('Reconciling items').inputValue(), '0.00');
+      await tie.getByText('Amounts in ZAR. The ageing plus the reconciling items should equal the control. Nothing is added to force them to agree.').waitFor();
+      await tie.getByLabel('I reviewed and confirmed this scope and reconciliation.').check();
+      await tie.getByText('Scope is confirmed.').waitFor();
+      await tie.getByLabel('Reconciling items').fill('10');
+      await tie.getByText('Scope is not confirmed yet.').waitFor();
+      assert.equal(await tie.getByLabel('I reviewed and confirmed this scope and reconciliation.').isChecked(), false);
+      await tie.getByText('Difference still open').waitFor();
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
+  it('walks the selection to a draw, keeps a replaced draw, confirms and works a balance to its letter', async () => {
+    const w = world();
+    await debtorsWorkbook(join(w.files, 'debtors.xlsx'));
+    const app = await openWindow(w);
+    const { page } = app;
+    try {
+      await tiedPaper(app, w);
+      await stageButton(page, 'Selection').click();
+      const walk = page.getByRole('region', { name: 'Selection walk' });
+      await walk.getByRole('heading', { name: 'Material balances' }).waitFor();
+      assert.equal(await walk.getByLabel('Materiality', { exact: true }).inputValue(), 'R250,000.00');
+      await walk.getByRole('button', { name: 'Confirm these balances' }).click();
+      await walk.getByRole('heading', { name: 'Negative balances' }).waitFor();
+      await walk.getByRole('button', { name: 'Confirm these balances' }).click();
+      await walk.getByRole('button', { name: 'Confirm these balances' }).click();
+      await walk.getByRole('heading', { name: 'Related parties' }).waitFor();
+      assert.equal(await walk.getByRole('button', { name: 'Material balances · Saved' }).count(), 1);
+
+      // A related party without a reason stops the step.
+      await walk.getByLabel('Related C001').check();
+      await walk.getByRole('button', { name: 'Confirm related parties' }).click();
+      await walk.getByText('A related party needs a reason.').waitFor();
+      await walk.getByLabel('Reason C001').fill('Owned by the director');
+      await walk.getByRole('button', { name: 'Confirm related parties' }).click();
+      await walk.getByRole('heading', { name: 'Sample what is left' }).waitFor();
+
+      // The draw waits for the judgements and the seed.
+      await walk.getByText('Select assertions and assess RMM and assurance explicitly.').waitFor();
+      assert.equal(await walk.getByRole('button', { name: 'Draw the random sample' }).isDisabled(), true);
+      await walk.getByText('Assertion judgements').click();
+      await walk.getByLabel('Existence / occurrence', { exact: true }).check();
+      await walk.getByLabel('RMM · Existence / occurrence').selectOption('high');
+      await walk.getByLabel('Assurance already obtained · Existence / occurrence').selectOption('none');
+      await walk.getByText('No seed yet.').waitFor();
+      await walk.getByRole('button', { name: 'Generate seed' }).click();
+      await walk.getByText('Seed is ready.').waitFor();
+      await walk.getByRole('button', { name: 'Draw the random sample' }).click();
+      await walk.getByText(/^\d+ currently selected. Selection does not complete any procedure.$/).waitFor();
+
+      // A new specific materiality makes the draw stale; a new draw keeps the old one.
+      await walk.getByLabel('Specific materiality').fill('3000');
+      await walk.getByText('The saved selection is stale; review the changed inputs and select again.').waitFor();
+      await walk.getByRole('button', { name: 'Continue' }).click();
+      await walk.getByText('Choose a random draw or name the remaining balances, and write why.').waitFor();
+      await walk.getByRole('button', { name: 'Generate seed' }).click();
+      await walk.getByRole('button', { name: 'Draw the random sample' }).click();
+      await walk.getByText(/^\d+ currently selected. Selection does not complete any procedure.$/).waitFor();
+      assert.equal(await walk.getByText('The saved selection is stale; review the changed inputs and select again.').count(), 0);
+      await walk.getByText('Earlier draws kept in the audit record · 1').click();
+      await walk.getByText(/^Seed [0-9a-f]{64} selected .*; replaced .*\. No work had started on its balances\.$/).waitFor();
+      await walk.getByRole('button', { name: 'Continue' }).click();
+      await walk.getByRole('heading', { name: 'Confirm the sample' }).waitFor();
+      await walk.getByRole('heading', { name: 'Material · 1' }).waitFor();
+      await walk.getByRole('button', { name: 'Confirm the sample' }).click();
+
+      // Testing opens on the first balance in the test.
+      await page.getByText('Balance 1 of', { exact: false }).waitFor();
+      await page.getByRole('heading', { name: 'C001 · Alpha Stores' }).waitFor();
+      await page.getByText('Enter who the letter goes to, where it is sent, and where the reply comes back.').waitFor();
+      await page.getByLabel('Confirmation addressee').fill('The accountant, Alpha Stores');
+      await page.getByLabel('Delivery address').fill('1 Long Street, Cape Town');
+      await page.getByLabel('Auditor reply address').fill('audit@example.com');
+      const pdf = join(w.files, 'alpha.pdf');
+      answers(w, [pdf]);
+      await page.getByRole('button', { name: 'Prepare confirmation PDF' }).click();
+      await statusReads(page, /^Confirmation PDF exported and drafting record saved/);
+      await page.getByText(/^Draft prepared: .+\. Sending and receipt are recorded separately; this app sends nothing\.$/).waitFor();
+      assert.equal(readFileSync(pdf).subarray(0, 5).toString(), '%PDF-');
+      const saved = JSON.parse(readFileSync(join(w.folder, 'trade-debtors-paper.json'), 'utf8'));
+      assert.match(saved.work['account:C001'].confirmation.draftedAt, /^\d{4}-\d\d-\d\dT/);
+      assert.equal(saved.selection.confirmed, true);
+
+      // The summary and the conclusion wait until every tested balance is answered.
+      await page.getByLabel('Procedure status').last().selectOption('in_progress');
+      await page.getByRole('button', { name: 'Back to the sample' }).click();
+      await page.getByRole('heading', { name: 'The sample', exact: true }).waitFor();
+      assert.equal(await page.getByRole('heading', { name: 'Sample summary' }).count(), 0);
+      const inTest = await page.getByRole('region', { name: 'The sample' }).getByRole('button', { name: /^Test / }).all();
+      const codes = [];
+      for (const b of inTest) codes.push((await b.getAttribute('aria-label')).slice(5));
+      for (const code of codes) {
+        await page.getByRole('region', { name: 'The sample' }).getByRole('button', { name: `Test ${code}` }).click();
+        await page.getByLabel('Procedure status').last().selectOption('not_applicable');
+        await page.getByRole('button', { name: 'Back to the sample' }).click();
+      }
+      await page.getByRole('heading', { name: 'Sample summary' }).waitFor();
+      await page.getByText(/^Sample total [\d,.]+\. Received —\. Still open —\.$/).waitFor();
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
+  it('prepares the prior-year comparison at once, exports Excel, and recovers from a save another window overtook', async () => {
+    const w = world();
+    await debtorsWorkbook(join(w.files, 'debtors.xlsx'));
+    await debtorsWorkbook(join(w.files, 'prior.xlsx'), {
+      asAt: '29 February 2024',
+      rows: [
+        ['C001', 'Alpha Stores', 900, 0, 0, 0, 0, 900],
+        ['C002', 'Beta Traders', 200000, 0, 0, 0, 0, 200000],
+        ['C009', 'Omega Gone', 700, 0, 0, 0, 0, 700],
+      ],
+    });
+    // A stand-in desktop handler records the folder "Open folder" asks for.
+    const bin = join(w.iso.root, 'bin');
+    mkdirSync(bin);
+    const opened = join(w.iso.root, 'opened.txt');
+    writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opened}'\n`, { mode: 0o755 });
+    const app = await openWindow(w, 'debtors', { PATH: `${bin}:${process.env.PATH}` });
+    const { page } = app;
+    try {
+      await tiedPaper(app, w);
+      await stageButton(page, 'Prior-year comparison').click();
+      answers(w, [join(w.files, 'prior.xlsx')]);
+      await page.getByRole('button', { name: "Import or replace last year's age analysis" }).click();
+      await page.getByText(/^Comparison prepared for review · /).waitFor();
+      const checks = page.getByRole('region', { name: 'File checks and reader findings' });
+      await checks.getByText(/^This year: [0-9a-f]{64}$/).waitFor();
+      await checks.getByText(/^Prior year: [0-9a-f]{64}$/).waitFor();
+      const gone = page.getByRole('region', { name: 'Gone' });
+      await gone.getByText('C009 Omega Gone · Not in this year’s test').waitFor();
+      await gone.getByLabel('What was tested for Gone').fill('Traced to the bank');
+      await gone.getByRole('button', { name: 'Record Gone as performed' }).click();
+      await page.getByText('Write what was tested and the conclusion for Gone before recording it as performed.').waitFor();
+      assert.equal(await gone.getByText('Not performed yet.').count(), 1);
+
+      // Export Excel saves first, then offers the folder.
+      const xlsx = join(w.files, 'acme.xlsx');
+      answers(w, [xlsx]);
+      await page.getByRole('button', { name: 'Export Excel' }).click();
+      await statusReads(page, `Excel export saved to ${xlsx} · 5 balances · 0 marked completed`);
+      const saveDialog = app.dialogRequests().find((r) => r.kind === 'save');
+      assert.match(JSON.stringify(saveDialog), /Acme Trading-2025-02-28-trade-debtors\.xlsx/);
+      assert.equal(readFileSync(xlsx).subarray(0, 2).toString(), 'PK');
+      assert.ok(existsSync(join(w.folder, 'trade-debtors-paper.json')));
+      await page.getByRole('button', { name: 'Open folder' }).click();
+      for (let i = 0; i < 100 && !existsSync(opened); i += 1) await new Promise((r) => setTimeout(r, 50));
+      assert.equal(readFileSync(opened, 'utf8').trim(), w.files);
+
+      // Another window saves first: this save is refused, the draft stays and the recovery panel explains.
+      const onDisk = await app.invoke('trade_load', { kind: 'debtors', client, year: yearEnd });
+      assert.equal(onDisk.ok, true);
+      const other = await app.invoke('trade_save', {
+        kind: 'debtors',
+        client,
+        year: yearEnd,
+        paper: { ...onDisk.value.paper, reference: 'OTHER WINDOW' },
+        token: onDisk.value.token,
+      });
+      assert.equal(other.ok, true, JSON.stringify(other));
+      await stageButton(page, 'Lead').click();
+      await page.getByLabel('Working-paper reference').fill('D100');
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await statusReads(page, /^Unsaved changes/);
+      assert.equal(await alertLine(page).textContent(), 'This paper changed in another window. Reopen before saving; your draft remains here.');
+      const panel = page.getByRole('region', { name: 'Save recovery' });
+      await panel.getByText('A failed save may already have written the file. Check its saved version before retrying. Your responses remain in this window.').waitFor();
+      assert.equal(await page.getByLabel('Working-paper reference').inputValue(), 'D100');
+      await panel.getByRole('button', { name: 'Check saved version' }).click();
+      await panel
+        .getByText(
+          'The saved paper differs from the attempted save. Your local responses are retained; nothing was overwritten or reopened. Export an unsaved recovery copy and reconcile the versions before replacing either one.',
+        )
+        .waitFor();
+      const copy = join(w.files, 'recovery.xlsx');
+      answers(w, [copy]);
+      await panel.getByRole('button', { name: 'Export unsaved recovery copy' }).click();
+      await statusReads(page, /^Unsaved changes\. Unsaved recovery copy exported\. The managed paper was not changed; reconcile the versions before replacing either one · /);
+      assert.match(JSON.stringify(app.dialogRequests().filter((r) => r.kind === 'save').at(-1)), /Acme Trading-2025-02-28-trade-debtors-UNSAVED-RECOVERY\.xlsx/);
+      assert.equal(readFileSync(copy).subarray(0, 2).toString(), 'PK');
+      assert.equal(JSON.parse(readFileSync(join(w.folder, 'trade-debtors-paper.json'), 'utf8')).reference, 'OTHER WINDOW');
+      assert.match(await status(page).textContent(), /^Unsaved changes/);
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
+  it('shows the busy close prompt while the reader runs', async () => {
+    const w = world();
+    const app = await openWindow(w);
+    const { page } = app;
+    try {
+      await answerCommand(page, 'trade_adopt_tb', []);
+      await page.route(
+        (url) => url.pathname === '/__ledvik/invoke',
+        async (route) => {
+          let asked = null;
+          try {
+            asked = JSON.parse(route.request().postData() ?? '').name ?? null;
+          } catch {
+            asked = null;
+          }
+          if (asked !== 'trade_import_ageing') return route.fallback();
+          await new Promise(() => {}); // the reader never answers
+        },
+      );
+      await openPaper(page);
+      await stageButton(page, "This year's analysis").click();
+      answers(w, [join(w.files, 'any.xlsx')]);
+      await page.getByRole('button', { name: 'Import the age analysis' }).click();
+      await page.locator('.tp-overlay').getByText('Reading the age analysis…').waitFor();
+      page.once('dialog', (dialog) => void dialog.dismiss());
+      await page.close({ runBeforeUnload: true });
+      const prompt = page.getByRole('alertdialog', { name: 'Save this paper before closing?' });
+      await prompt
+        .getByText(
+          'An operation is still running. Saving stays unavailable until it finishes. Discard closes without waiting, and your unsaved edits stay only in this window until it closes.',
+        )
+        .waitFor();
+      assert.equal(await prompt.getByRole('button', { name: 'Save and close' }).isDisabled(), true);
+      await prompt.getByRole('button', { name: 'Discard unsaved changes' }).click();
+      assert.equal(await app.exited, 0);
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
+  it('asks for the currency when neither the file nor the paper names one, and confirms an empty residual group without a draw', async () => {
+    const w = world();
+    await debtorsWorkbook(join(w.files, 'plain.xlsx'), {
+      currency: false,
+      rows: [
+        ['C001', 'Alpha Stores', 300000, 0, 0, 0, 0, 300000],
+        ['C002', 'Beta Traders', -100, 0, 0, 0, 0, -100],
+      ],
+    });
+    const app = await openWindow(w);
+    const { page } = app;
+    try {
+      await answerCommand(page, 'trade_adopt_tb', []);
+      await openPaper(page);
+      await stageButton(page, "This year's analysis").click();
+      answers(w, [join(w.files, 'plain.xlsx')]);
+      await page.getByRole('button', { name: 'Import the age analysis' }).click();
+      const dialog = page.getByRole('dialog', { name: 'The list can wait a moment' });
+      await dialog.getByText('Still needed: a currency.').waitFor();
+      await dialog.getByText('The age analysis did not name a currency.').waitFor();
+      assert.deepEqual(await dialog.locator('button[aria-pressed]').allTextContents(), ['ZAR', 'USD', 'EUR', 'GBP']);
+      assert.equal(await dialog.getByRole('button', { name: 'Carry on' }).isDisabled(), true);
+      await dialog.getByRole('button', { name: 'ZAR' }).click();
+      await dialog.getByText('The currency is in. Carry on when it looks right.').waitFor();
+      await dialog.getByRole('button', { name: 'Carry on' }).click();
+      assert.equal(await dialog.count(), 0);
+      await page.getByRole('columnheader', { name: 'Amount · ZAR' }).waitFor();
+
+      await stageButton(page, 'Selection').click();
+      const walk = page.getByRole('region', { name: 'Selection walk' });
+      await walk.getByRole('button', { name: 'Confirm these balances' }).click();
+      await walk.getByRole('button', { name: 'Confirm these balances' }).click();
+      await walk.getByText('None of these balances.').waitFor();
+      await walk.getByRole('button', { name: 'Continue' }).click();
+      await walk.getByRole('button', { name: 'Confirm related parties' }).click();
+      await walk.getByText('Nothing is left for a random draw or a named choice.').waitFor();
+      await walk.getByRole('button', { name: 'Continue' }).click();
+      await walk.getByRole('heading', { name: 'Confirm the sample' }).waitFor();
+      await walk.getByRole('button', { name: 'Confirm the sample' }).click();
+      await page.getByRole('heading', { name: 'C001 · Alpha Stores' }).waitFor();
+      await page.getByText('Balance 1 of 2').waitFor();
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+
+  it("imports a creditors paper's post-year-end payments by the file's rules", async () => {
+    const w = world();
+    const csv = (name, text) => {
+      writeFileSync(join(w.files, name), text);
+      return join(w.files, name);
+    };
+    const lower = csv('lower.csv', 'date,supplier,amount,reference\n2025-03-05,Kappa,100.00,P1\n');
+    const repeated = csv('repeated.csv', 'Date,Supplier,Amount,Reference\n2025-03-05,Kappa,100.00,P1\n\n2025-03-06,Mu,50,P1\n');
+    const onYearEnd = csv('year-end.csv', 'Date,Supplier,Amount,Reference\n2025-02-28,Kappa,100.00,P1\n');
+    const good = csv('payments.csv', 'Date,Supplier,Amount,Reference\n2025-03-05,Kappa,100.00,P1\n2025-04-30,Mu,0.01,=P2\n');
+    const app = await openWindow(w, 'creditors');
+    const { page } = app;
+    try {
+      await answerCommand(page, 'trade_adopt_tb', []);
+      await page.getByRole('heading', { name: 'Trade creditors' }).waitFor();
+      await openPaper(page);
+      await stageButton(page, 'Unrecorded liabilities').click();
+      await page.getByText('Search payments after year end for suppliers that were not recorded.').waitFor();
+      const importButton = page.getByRole('button', { name: 'Import post-year-end payments CSV' });
+      answers(w, [lower]);
+      await importButton.click();
+      await alertLine(page).getByText('Choose a post-year-end search window before importing.').waitFor();
+      await page.getByLabel('Search start').fill('2025-03-01');
+      await page.getByLabel('Search end').fill('2025-04-30');
+
+      const refusals = [
+        [lower, 'Use the exact CSV headings: Date,Supplier,Amount,Reference.'],
+        [repeated, 'Review payment row 3: date, supplier, positive exact amount and unique reference are required. Nothing was imported.'],
+        [onYearEnd, 'Review payment row 2: date, supplier, positive exact amount and unique reference are required. Nothing was imported.'],
+      ];
+      for (const [file, message] of refusals) {
+        answers(w, [file]);
+        await importButton.click();
+        await alertLine(page).getByText(message).waitFor();
+        assert.equal(await page.locator('[data-payment]').count(), 0);
+      }
+      answers(w, [good]);
+      await importButton.click();
+      await page.locator('[data-payment]').nth(1).waitFor();
+      assert.equal(await importButton.isDisabled(), true);
+      await page.getByText('Formula-like text remains inert. payments.csv').waitFor();
+      const titles = () => page.locator('[data-payment] summary').allTextContents();
+      assert.deepEqual(await titles(), [
+        '2025-03-05 · Kappa · 100.00 · Below threshold or threshold unresolved · Not started',
+        '2025-04-30 · Mu · 0.01 · Below threshold or threshold unresolved · Not started',
+      ]);
+      await page.getByLabel('Payments search threshold (inclusive)').fill('0');
+      assert.deepEqual(await titles(), [
+        '2025-03-05 · Kappa · 100.00 · At or above the threshold · Not started',
+        '2025-04-30 · Mu · 0.01 · At or above the threshold · Not started',
+      ]);
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await statusReads(page, /^Saved and read back/);
+      const saved = JSON.parse(readFileSync(join(w.folder, 'trade-creditors-paper.json'), 'utf8'));
+      assert.deepEqual(saved.liabilities.rows.map((r) => [r.id, r.reference]), [['payment:2', 'P1'], ['payment:3', '=P2']]);
+      assert.equal(Buffer.from(saved.liabilities.sourceBytes).toString(), readFileSync(good, 'utf8'));
+    } finally {
+      await app.stop();
+      w.iso.cleanup();
+    }
+  });
+});
