@@ -15,8 +15,8 @@ import { PaperPlaceholder } from '../screens/PaperPlaceholder';
 import { statementKindTable } from '../paper/kinds';
 import { StatementPaperScreen } from '../statement/StatementPaperScreen';
 import { ClosePrompt } from './ClosePrompt';
-import { createBalanceApi } from '../balance/balanceApi/balanceApi';
-import { createTradeApi } from '../trade/window/tradeApi';
+import { createBalanceApi } from '../commands/balanceApi';
+import { createTradeApi } from '../commands/tradeApi';
 import { TradeWindow } from '../trade/window/TradeWindow';
 
 export const unsavedCloseReason = 'This paper has changes that are not saved yet. Closing now loses them.';

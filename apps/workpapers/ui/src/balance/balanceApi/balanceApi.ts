@@ -1,12 +1,7 @@
-// The balance papers' command module: the engagements a paper can open on,
-// one engagement's record, and the trial-balance pick and import. The trade
-// window uses these same entries for its opening card and its lead card.
-// Every entry calls one command through the shared command caller.
-
-import { commandCaller, type CommandCaller } from '@ledvik/ui-shared/commands/call';
-import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
-import type { WorkpapersCommandTableName } from '../../generated/commandTable';
-import { sentenceKeepingBridge } from '../../commands/sentences';
+// What the balance papers' command module (src/commands/balanceApi.ts)
+// answers and takes: the engagements a paper can open on, one engagement's
+// record, and the trial-balance pick and import. The trade window uses these
+// same entries for its opening card and its lead card.
 
 /** A saved engagement as the list names it. */
 export interface EngagementChoice {
@@ -36,7 +31,7 @@ export interface BalanceApi {
   importTb(path: string, selection: unknown, yearEnd: string): Promise<unknown>;
 }
 
-const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
+export const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
 
 /** The engagements of a `list_engagements` answer that name a client and a year end. */
 export function engagementChoices(answer: unknown): EngagementChoice[] {
@@ -44,39 +39,4 @@ export function engagementChoices(answer: unknown): EngagementChoice[] {
   return list.flatMap((e: unknown) =>
     isObject(e) && typeof e.clientName === 'string' && typeof e.yearEnd === 'string' ? [{ clientName: e.clientName, yearEnd: e.yearEnd }] : [],
   );
-}
-
-export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridge()): BalanceApi {
-  const caller: CommandCaller = commandCaller(sentenceKeepingBridge(bridge));
-  const call = <T = unknown>(name: WorkpapersCommandTableName, args: Record<string, unknown> = {}) => caller<T>(name, args);
-  return {
-    available: bridge !== undefined,
-    clients: async () => engagementChoices(await call('list_engagements')),
-    engagement: async (client, yearEnd) => {
-      const answer = await call('balance_context', { client, year: yearEnd });
-      const engagement = isObject(answer) ? answer.engagement : null;
-      return isObject(engagement) ? (engagement as EngagementRecord) : null;
-    },
-    pickTb: async (yearEnd) => {
-      if (!bridge) return null;
-      const chosen = await bridge.invoke('plugin:dialog|open', {
-        title: 'Choose the trial balance',
-        multiple: false,
-        filters: [{ name: 'Trial balance', extensions: ['xlsx', 'xls'] }],
-      });
-      if (typeof chosen !== 'string') return null;
-      const measures = await call('inspect_trial_balance_measures', { path: chosen, yearEnd });
-      return { path: chosen, measures };
-    },
-    importTb: (path, selection, yearEnd) =>
-      call('import_selected_trial_balance', {
-        path,
-        performanceMateriality: '',
-        movementPercent: '',
-        movementOfPmPercent: '',
-        accountCodes: [],
-        selection,
-        yearEnd,
-      }),
-  };
 }

@@ -1,0 +1,55 @@
+// The trade window's command module: every native step the trade screens
+// take goes through here, on the shared command caller. Papers in a reply
+// are brought to the current document form before a screen sees them.
+
+import { commandCaller, type CommandCaller } from '@ledvik/ui-shared/commands/call';
+import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
+import type { WorkpapersCommandTableName } from '../generated/commandTable';
+import { sentenceKeepingBridge } from './sentences';
+import type { RetainedSource, TrialBalanceLeadSource } from '../trade/rules/document';
+import { checked, previewText, textOrNull, type TradeApi } from '../trade/window/tradeApi';
+
+export function createTradeApi(bridge: LedvikBridge | undefined = currentBridge()): TradeApi {
+  const caller: CommandCaller = commandCaller(sentenceKeepingBridge(bridge));
+  const call = <T = unknown>(name: WorkpapersCommandTableName, args: Record<string, unknown> = {}) => caller<T>(name, args);
+  const open = async (filters: { name: string; extensions: string[] }[], title: string): Promise<string | null> => {
+    if (!bridge) throw new Error(previewText);
+    const chosen = await bridge.invoke('plugin:dialog|open', { title, multiple: false, filters });
+    return typeof chosen === 'string' ? chosen : null;
+  };
+  return {
+    available: bridge !== undefined,
+    context: async () => {
+      const answer = await call<Record<string, unknown>>('trade_kind');
+      return { kind: textOrNull(answer?.kind), client: textOrNull(answer?.client), yearEnd: textOrNull(answer?.yearEnd) };
+    },
+    load: async (kind, client, yearEnd) => {
+      const answer = await call('trade_load', { kind, client, year: yearEnd });
+      return answer === null ? null : checked(kind, client, yearEnd, answer);
+    },
+    save: async (paper, token) =>
+      checked(paper.kind, paper.client, paper.yearEnd, await call('trade_save', { kind: paper.kind, client: paper.client, year: paper.yearEnd, paper, token })),
+    adoptTb: async (kind, client, yearEnd) => {
+      const answer = await call('trade_adopt_tb', { kind, client, year: yearEnd });
+      return Array.isArray(answer) ? (answer as TrialBalanceLeadSource[]) : [];
+    },
+    importAgeing: async (options) => {
+      const path = await open([{ name: 'Ageing analysis', extensions: ['xlsx', 'xls', 'csv', 'tsv', 'txt', 'prn'] }], 'Choose the age analysis');
+      if (path === null) return null;
+      return call<RetainedSource>('trade_import_ageing', { path, options });
+    },
+    compare: (request) => call('trade_compare', request),
+    sample: (request) => call('trade_sample', { request }),
+    exportFile: async (name, bytes) => {
+      const written = await call('trade_export', { name, bytes: Array.from(bytes) });
+      return typeof written === 'string' ? written : null;
+    },
+    revealFolder: async (path) => {
+      await call('trade_reveal_folder', { path });
+    },
+    pickPayments: async (kind, client, yearEnd) => {
+      const answer = await call<{ name: string; bytes: number[] } | null>('trade_pick_payments', { kind, client, year: yearEnd });
+      return answer === null ? null : { name: answer.name, bytes: Uint8Array.from(answer.bytes) };
+    },
+  };
+}
