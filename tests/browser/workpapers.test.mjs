@@ -228,7 +228,8 @@ describe('workpapers page shell', () => {
   });
 
   it('holds the close while a step runs, tells the page, and closes when the page says so', async () => {
-    const app = await openPaper('debtors');
+    // A paper whose screen is still the placeholder, which reads the launch hand-off as it opens.
+    const app = await openPaper('prepayments');
     const { page } = app;
     try {
       // The placeholder's reading of the launch hand-off is held open: a step is running.
