@@ -46,8 +46,14 @@ export function freePort() {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** A temporary home with the folders the programs use, and the environment naming them. */
-export function isolatedEnvironment(extra = {}) {
-  const root = mkdtempSync(join(tmpdir(), 'ledvik-browser-'));
+export function isolatedEnvironment(extra = {}, at = null) {
+  // `at`: a folder of the caller's choosing (made afresh) instead of a new
+  // temporary one, for runs whose outputs name their folders and are compared.
+  if (at) {
+    rmSync(at, { recursive: true, force: true });
+    mkdirSync(at, { recursive: true });
+  }
+  const root = at ?? mkdtempSync(join(tmpdir(), 'ledvik-browser-'));
   const dirs = {
     HOME: join(root, 'home'),
     XDG_DATA_HOME: join(root, 'home', '.local', 'share'),

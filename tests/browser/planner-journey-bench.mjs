@@ -25,7 +25,8 @@
 //
 //   LEDVIK_BIN=build/bin node tests/browser/planner-journey-bench.mjs [postings] [rounds]
 //
-// BENCH_CALLS=1 prints each round's commands with their times in the page
+// BENCH_SEED and BENCH_KEEP (below) make a run's outputs comparable with
+// another build's. BENCH_CALLS=1 prints each round's commands with their times in the page
 // and in the replay; BENCH_PROFILE=<stage>,<stage> prints the page's
 // functions that took the most time in those stages' page rounds;
 // BENCH_STEP_LIMIT_MS bounds how long one stage may take (600000);
@@ -34,7 +35,7 @@
 
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, statSync } from 'node:fs';
+import { copyFileSync, cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { isolatedEnvironment, startProgram } from './harness.mjs';
 import { chooseStage } from './planner-groups-steps.mjs';
@@ -54,10 +55,17 @@ const yearEnd = '2026-02-28';
 const preparer = 'Ana Botha';
 // How long one stage may take before the run stops with what the window shows.
 const stepLimitMs = Number(process.env.BENCH_STEP_LIMIT_MS ?? 600000);
+// BENCH_SEED: the seed typed into the method instead of a generated one, so
+// that two builds draw the same sample; BENCH_ROOT=<folder>: the run's folder
+// (the outputs name their paths); BENCH_TB (below); BENCH_KEEP=<folder>: the
+// client folder and the exports copied there at the end, for
+// tools/bench/planner-compare.
+const fixedSeed = process.env.BENCH_SEED ?? '';
+const keepInto = process.env.BENCH_KEEP ?? '';
 // Background calls that belong to no stage: the watch on the launcher's client.
 const background = new Set(['launcher_client_changed']);
 
-const iso = isolatedEnvironment();
+const iso = isolatedEnvironment({}, process.env.BENCH_ROOT || null);
 const papers = join(iso.root, 'papers');
 const folder = join(papers, 'engagements', `Acme-Trading-${yearEnd}`);
 const work = join(iso.root, 'work');
@@ -74,6 +82,12 @@ console.log(
   `interchange of ${postings.toLocaleString('en')} postings (${(interchangeBytes / 1048576).toFixed(1)} MiB) written in ${((Date.now() - started) / 1000).toFixed(1)} s`,
 );
 const tb = writeTrialBalanceFor(join(work, 'tb.xlsx'), balances, 'Trial balance as at 28 February 2026', 'Closing 28 Feb 2026');
+// BENCH_TB=<file>: the trial balance workbook of an earlier run (its writing
+// time is in its bytes), kept there by the first run that names it.
+if (process.env.BENCH_TB) {
+  if (existsSync(process.env.BENCH_TB)) copyFileSync(process.env.BENCH_TB, join(work, 'tb.xlsx'));
+  else copyFileSync(join(work, 'tb.xlsx'), process.env.BENCH_TB);
+}
 const enginePath = join(folder, 'audit-engagement.json');
 let unimported = null;
 
@@ -472,8 +486,12 @@ try {
     await stage(app, watched, 'method save', {
       prepare: async () => {
         await chooseStage(page, 'Method & rules');
-        await page.getByRole('button', { name: 'Generate secure seed' }).click();
-        await page.getByText('A secure seed was generated.', { exact: false }).waitFor();
+        if (fixedSeed) {
+          await page.getByLabel('Seed', { exact: true }).fill(fixedSeed);
+        } else {
+          await page.getByRole('button', { name: 'Generate secure seed' }).click();
+          await page.getByText('A secure seed was generated.', { exact: false }).waitFor();
+        }
       },
       pageRound: () => clickUntil(page, 'Save method and continue', 'main > .planner-notice', /Draft method saved\./),
     });
@@ -532,6 +550,11 @@ try {
 
   clearInterval(memoryTimer);
   sampleMemory(app.pid);
+  if (keepInto) {
+    rmSync(keepInto, { recursive: true, force: true });
+    cpSync(folder, join(keepInto, 'client'), { recursive: true });
+    cpSync(work, join(keepInto, 'work'), { recursive: true });
+  }
   const ms = (v) => v.toFixed(0).padStart(8);
   console.log('');
   console.log(`${postings.toLocaleString('en')} postings; medians of ${rounds} (the finalisation once), ms:`);

@@ -142,7 +142,7 @@ describe('sample planner trial-balance screens', () => {
       assert.deepEqual(reconcile.args.accountCodes, ['4000']);
       assert.deepEqual(
         // The assessment and the stage's read of the section's rows follow every change of project.
-        watch.names().filter((name) => name !== 'assess_trial_balance_reconciliation' && name !== 'audit_import_rows'),
+        watch.names().filter((name) => name !== 'assess_trial_balance_reconciliation' && name !== 'audit_import_movements'),
         [
           'pick_and_scan_audit_workbook', 'inspect_trial_balance_measures', 'slice_engagement_ledger_to_section', 'set_audit_account_project',
           'save_audit_engagement', 'pick_and_reconcile_trial_balance', 'record_trial_balance_reconciliation', 'upsert_audit_engagement_account',

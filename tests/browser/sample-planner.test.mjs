@@ -32,6 +32,7 @@ const plannerCommands = [
   'remove_engagement_ledger', 'slice_engagement_ledger_to_section', 'preview_audit_selection_pair',
   'finalise_audit_selection_pair', 'save_gl_template', 'audit_import_rows', 'audit_snapshot_evidence',
   'inspect_trial_balance_measures', 'check_trial_balance_measures', 'configure_audit_expense_groups',
+  'audit_import_movements',
 ];
 
 // Every named record the page sends, in its empty form as the program writes
@@ -142,7 +143,7 @@ function runEveryMethod(page, script) {
       exportWorkbook: [p, bytes, 'p-selection-run-1.xlsx', 'AB', bytes], openSampleWorkingPaper: ['revenue', 'Acme', '2025-02-28'],
       saveToLedvikFolder: [new TextEncoder().encode('{}\n'), 'revenue', bytes], getMethodDisclosure: [],
       launcherClientChanged: [], adoptLauncherClient: [{ clientName: '  Beta Ltd ', yearEnd: ' 2026-06-30' }],
-      importRows: [p], snapshotEvidence: [p, 's-1'], pickAndReadEngagementLedger: [],
+      importRows: [p], importMovements: [p], snapshotEvidence: [p, 's-1'], pickAndReadEngagementLedger: [],
       readEngagementLedgerPath: ['/gl.json', { q: 'a' }], importEngagementLedger: [e, '/e.json', '/gl.json', 'AB', {}],
       getEngagementLedgerView: [r.EngagementLedgerRef, '/e.json'], removeEngagementLedger: [e, '/e.json'], saveGlTemplate: [bytes],
       sliceEngagementLedgerToSection: [e, '/e.json', p, ['4000'], 'AB', r.TbOnlyScopeReview],
@@ -219,11 +220,11 @@ describe('sample planner window', () => {
     assert.equal((await fetch(`${app.origin}/fonts/Outfit-Regular.woff2`)).status, 404);
   });
 
-  it('reaches all 56 commands through the 57 methods of the page command API', async () => {
+  it('reaches all 57 commands through the 58 methods of the page command API', async () => {
     const { methods, sent, outcomes } = await runEveryMethod(app.page, commandModuleScript());
-    assert.equal(methods.length, 57);
+    assert.equal(methods.length, 58);
     assert.deepEqual([...new Set(sent)].sort(), [...plannerCommands].sort());
-    assert.equal(plannerCommands.length, 56);
+    assert.equal(plannerCommands.length, 57);
     for (const method of methods) {
       const outcome = outcomes[method];
       if (method === 'launchTarget') {

@@ -15,13 +15,18 @@ Result<std::string> compact(const T& record) {
 
 }  // namespace
 
+Result<ProjectCommandResult> project_command_result(sample_planning::project::ProjectResponse&& response,
+                                                    sample_planning::engagement::ProjectEvidenceCache& cache) {
+  sample_planning::project::AuditProject& project = response.project;
+  const auto detached = sample_planning::engagement::detach_project_evidence(project, cache);
+  json::Value value = sample_planning::project::write_audit_project_json(project);
+  LEDVIK_TRY_VOID(sample_planning::engagement::check_embedded_project_identities(value, detached));
+  return ProjectCommandResult{std::move(value), std::move(response.validation_issues), std::move(response.notice)};
+}
+
 Result<ProjectCommandResult> project_command_result(const sample_planning::project::ProjectResponse& response,
                                                     sample_planning::engagement::ProjectEvidenceCache& cache) {
-  sample_planning::project::AuditProject copy = response.project;
-  const auto detached = sample_planning::engagement::detach_project_evidence(copy, cache);
-  json::Value value = sample_planning::project::write_audit_project_json(copy);
-  LEDVIK_TRY_VOID(sample_planning::engagement::check_embedded_project_identities(value, detached));
-  return ProjectCommandResult{std::move(value), response.validation_issues, response.notice};
+  return project_command_result(sample_planning::project::ProjectResponse(response), cache);
 }
 
 Result<std::string> write_project_command_result_json(const ProjectCommandResult& result) { return compact(result); }

@@ -75,9 +75,13 @@ constexpr auto record_schema(records::For<ProjectCommandResult>) {
 // the cache, its JSON value with each list replaced by its count, its issues
 // and notice. Fails, changing nothing but the cache, with "the project's
 // frozen evidence did not line up with its JSON" when a holder of the value
-// does not match the list detached at its place.
+// does not match the list detached at its place. A response passed as a
+// temporary gives its own project and is not copied.
 [[nodiscard]] Result<ProjectCommandResult> project_command_result(
     const sample_planning::project::ProjectResponse& response,
+    sample_planning::engagement::ProjectEvidenceCache& cache = sample_planning::engagement::project_evidence_cache());
+[[nodiscard]] Result<ProjectCommandResult> project_command_result(
+    sample_planning::project::ProjectResponse&& response,
     sample_planning::engagement::ProjectEvidenceCache& cache = sample_planning::engagement::project_evidence_cache());
 
 // ---- Engagement-ledger view ------------------------------------------------------

@@ -187,6 +187,8 @@ const std::array<PlannerCommand, planner_command_count> table{{
     {"open_sample_working_paper", Runs::TaskAndWorker, open_sample_working_paper,
      fixed("AUDIT_WORKING_PAPER_WORKER_FAILED", "The working-paper application could not be opened. Please try again.")},
     {"audit_import_rows", Runs::TaskAndWorker, project_only, labelled("AUDIT_IMPORT_ROWS_WORKER_FAILED", "Import rows")},
+    {"audit_import_movements", Runs::TaskAndWorker, project_only,
+     labelled("AUDIT_IMPORT_ROWS_WORKER_FAILED", "Import movements")},
     {"audit_snapshot_evidence", Runs::TaskAndWorker, audit_snapshot_evidence,
      labelled("AUDIT_SNAPSHOT_EVIDENCE_WORKER_FAILED", "Snapshot evidence")},
     {"get_audit_method_disclosure", Runs::Window, no_arguments, {}, {}, false, "MethodDisclosure"},
@@ -243,7 +245,7 @@ const std::array<program_kit::CommandEntry, planner_command_count> entries = [] 
   return out;
 }();
 
-constexpr std::array<std::string_view, 55> app_commands{
+constexpr std::array<std::string_view, 56> app_commands{
     "set_audit_project_purpose",        "launcher_client_changed",
     "adopt_launcher_client",            "create_audit_project",
     "update_audit_project_details",     "pick_and_scan_audit_workbook",
@@ -271,7 +273,7 @@ constexpr std::array<std::string_view, 55> app_commands{
     "preview_audit_selection_pair",     "finalise_audit_selection_pair",
     "save_gl_template",                 "audit_import_rows",
     "audit_snapshot_evidence",          "inspect_trial_balance_measures",
-    "check_trial_balance_measures",
+    "check_trial_balance_measures",     "audit_import_movements",
 };
 
 }  // namespace

@@ -67,7 +67,7 @@ struct PlannerCommand {
   std::string_view reply = "unknown";  // the page's type of the reply
 };
 
-inline constexpr std::size_t planner_command_count = 56;
+inline constexpr std::size_t planner_command_count = 57;
 
 // The commands in the order of the program's command list.
 [[nodiscard]] std::span<const PlannerCommand, planner_command_count> planner_commands();

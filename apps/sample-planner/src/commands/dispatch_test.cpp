@@ -104,7 +104,7 @@ TEST(PlannerDispatch, KnowsExactlyItsOwnNames) {
   }
   std::set<std::string_view> names;
   for (const auto& command : planner_commands()) names.insert(command.name);
-  EXPECT_EQ(names.size(), 56u);
+  EXPECT_EQ(names.size(), 57u);
   for (std::string_view name : names) EXPECT_EQ(find_planner_command(name)->name, name);
 }
 

@@ -25,7 +25,7 @@ namespace ledvik::sample_planner {
 
 // The reply of a changed project: its lists detached, with its validation
 // issues and the notice.
-[[nodiscard]] CommandAnswer project_result_answer(const sample_planning::project::ProjectResponse& response);
+[[nodiscard]] CommandAnswer project_result_answer(sample_planning::project::ProjectResponse response);
 // The changed project alone, its lists detached.
 [[nodiscard]] CommandAnswer bare_project_answer(const sample_planning::project::AuditProject& project);
 

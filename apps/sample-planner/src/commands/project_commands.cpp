@@ -5,8 +5,8 @@
 
 namespace ledvik::sample_planner {
 
-CommandAnswer project_result_answer(const sample_planning::project::ProjectResponse& response) {
-  auto reply = project_command_result(response);
+CommandAnswer project_result_answer(sample_planning::project::ProjectResponse response) {
+  auto reply = project_command_result(std::move(response));
   if (!reply) return fail(audit_error("AUDIT_PROJECT_EVIDENCE_INVALID", reply.error()));
   auto text = write_project_command_result_json(*reply);
   if (!text) return fail(audit_error(sample_planning::project_error_code, text.error()));

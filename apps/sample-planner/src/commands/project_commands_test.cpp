@@ -12,6 +12,7 @@
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
 #include "ledvik/sample_planning/import/run/workbook_import.hpp"
 #include "ledvik/sample_planning/testing/projects.hpp"
+#include "ledvik/sample_planning/trialbalance/section_movements.hpp"
 #include "testing/planner_calls.hpp"
 
 namespace ledvik::sample_planner {
@@ -399,6 +400,22 @@ TEST(EvidenceCommands, BothSnapshotsOfAPairAreFoundByTheirOwnIdsWithTheSharedPai
     EXPECT_EQ(text_at(evidence, {"pairId"}), "R1");
     EXPECT_EQ(text_at(evidence, {"sampleRun", "runId"}), snapshot.sample_run.run_id);
   }
+}
+
+TEST(EvidenceCommands, ImportMovementsAreTheAcceptedRowsAddedUpPerCode) {
+  const AuditProject p = pt::accepted({3, 2, {}});
+  const auto answer = call_planner("audit_import_movements", arguments({{"project", page_project(p)}}));
+  ASSERT_TRUE(answer.ok) << answer.json;
+  EXPECT_EQ(answer.json, records::to_compact_text_with(sp::trialbalance::section_movements_codec,
+                                                       sp::trialbalance::section_movements(
+                                                           p.accepted_import->import.rows.get()))
+                             .value());
+  EXPECT_NE(answer.json, "[]");
+
+  const auto refused =
+      call_planner("audit_import_movements", arguments({{"project", page_project(pt::new_project())}}));
+  EXPECT_EQ(refused.json,
+            command_error_json(coded_error("AUDIT_IMPORT_NOT_ACCEPTED", "This account has no accepted import yet.")));
 }
 
 TEST(EvidenceCommands, ImportRowsAreTheAcceptedRowsInStoredOrder) {

@@ -13,6 +13,7 @@
 #include "ledvik/sample_planning/project/lifecycle/operations.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/project/snapshot.hpp"
+#include "ledvik/sample_planning/trialbalance/section_movements.hpp"
 
 namespace ledvik::sample_planner {
 
@@ -100,6 +101,23 @@ CommandAnswer import_rows(const PlannerCommand& command, DecodedArguments& args)
   return std::move(*outcome);
 }
 
+// The accepted rows' movements per account code, for the page's movement
+// table: the table's figures without the rows themselves.
+CommandAnswer import_movements(const PlannerCommand& command, DecodedArguments& args) {
+  const auto& project = args.get<pj::AuditProject>(0);
+  auto outcome = run_worker([&]() -> CommandAnswer {
+    if (!project.accepted_import) {
+      return fail(coded_error("AUDIT_IMPORT_NOT_ACCEPTED", "This account has no accepted import yet."));
+    }
+    const auto movements = sp::trialbalance::section_movements(project.accepted_import->import.rows.get());
+    auto text = records::to_compact_text_with(sp::trialbalance::section_movements_codec, movements);
+    if (!text) return fail(audit_error(sp::project_error_code, text.error()));
+    return std::move(*text);
+  });
+  if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
+  return std::move(*outcome);
+}
+
 // The snapshot's 18 members in table order; a missing section scope or
 // reconciliation is written as null rather than left out.
 void write_snapshot_evidence(json::TextWriter& out, const pj::FinalisedSelectionSnapshot& snapshot) {
@@ -151,6 +169,7 @@ std::optional<CommandAnswer> run_project_evidence_command(const PlannerCommand& 
   const std::string_view name = command.name;
   if (name == "accept_audit_import") return accept_import(command, args);
   if (name == "audit_import_rows") return import_rows(command, args);
+  if (name == "audit_import_movements") return import_movements(command, args);
   if (name == "audit_snapshot_evidence") return snapshot_evidence(command, args);
   return std::nullopt;
 }

@@ -36,7 +36,7 @@ CommandAnswer finalise_selection(const PlannerCommand& command, DecodedArguments
     LEDVIK_TRY(pj::ProjectResponse response,
                pj::finalise_or_revise_selection(args.take<pj::AuditProject>(0), args.text(1), args.text(2),
                                                 override_input(args, 3), revision));
-    return project_result_answer(response);
+    return project_result_answer(std::move(response));
   });
   if (!outcome) return worker_stopped_answer(command.worker, outcome.error());
   return std::move(*outcome);
@@ -173,7 +173,8 @@ CommandAnswer finalise_pair(const PlannerCommand& command, DecodedArguments& arg
     if (expected.empty() || expected != review->review_fingerprint) {
       return fail(coded_error("AUDIT_PAIR_REVIEW_STALE", pj::pair_review_stale_message));
     }
-    pj::AuditProject project = in.project;
+    // The command's own project is finalised in place: it is not used again.
+    pj::AuditProject& project = in.project;
     auto skipped = pj::finalise_selection_pair(project, in.debits, in.credits, in.risk_config, in.plan, run_id, actor,
                                                now, override_given);
     if (!skipped) return fail(issue_error(std::move(skipped.error())));

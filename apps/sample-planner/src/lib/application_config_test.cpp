@@ -10,9 +10,9 @@
 namespace ledvik::sample_planner {
 namespace {
 
-TEST(PlannerConfiguration, GrantsAllFiftySixCommandsAndNothingElseOfItsOwn) {
+TEST(PlannerConfiguration, GrantsAllFiftySevenCommandsAndNothingElseOfItsOwn) {
   const platform::AppConfig config = build_application_config();
-  ASSERT_EQ(config.permissions.size(), 56u);
+  ASSERT_EQ(config.permissions.size(), 57u);
   std::set<std::string> commands;
   for (const auto& permission : config.permissions) {
     ASSERT_EQ(permission.commands.size(), 1u);
@@ -29,10 +29,10 @@ TEST(PlannerConfiguration, GrantsAllFiftySixCommandsAndNothingElseOfItsOwn) {
   for (const auto& command : planner_commands()) table.insert(std::string(command.name));
   EXPECT_EQ(commands, table);
 
-  // The named set: 55 of them, every one but configure_audit_expense_groups.
+  // The named set: 56 of them, every one but configure_audit_expense_groups.
   std::set<std::string> set(app_command_set().begin(), app_command_set().end());
-  EXPECT_EQ(app_command_set().size(), 55u);
-  EXPECT_EQ(set.size(), 55u);
+  EXPECT_EQ(app_command_set().size(), 56u);
+  EXPECT_EQ(set.size(), 56u);
   set.insert("configure_audit_expense_groups");
   EXPECT_EQ(set, table);
 

@@ -85,6 +85,7 @@ const methodCases: Array<[keyof CommandApi, unknown[], string, Record<string, un
   ['launcherClientChanged', [], 'launcher_client_changed', {}],
   ['adoptLauncherClient', [{ clientName: 'Acme', yearEnd: '2025-02-28', extra: 1 }], 'adopt_launcher_client', { clientName: 'Acme', yearEnd: '2025-02-28' }],
   ['importRows', [project], 'audit_import_rows', { project }],
+  ['importMovements', [project], 'audit_import_movements', { project }],
   ['snapshotEvidence', [project, 's-1'], 'audit_snapshot_evidence', { project, snapshotId: 's-1' }],
   ['pickAndReadEngagementLedger', [], 'pick_and_read_engagement_ledger', {}],
   ['readEngagementLedgerPath', ['/gl.json', { q1: 'a' }], 'read_engagement_ledger_path', { path: '/gl.json', answers: { q1: 'a' } }],
@@ -114,6 +115,7 @@ const plannerCommands = [
   'remove_engagement_ledger', 'slice_engagement_ledger_to_section', 'preview_audit_selection_pair',
   'finalise_audit_selection_pair', 'save_gl_template', 'audit_import_rows', 'audit_snapshot_evidence',
   'inspect_trial_balance_measures', 'check_trial_balance_measures', 'configure_audit_expense_groups',
+  'audit_import_movements',
 ];
 
 const sampleFrameArgs = (): unknown[] => [new TextEncoder().encode('{}\n'), 'revenue', new Uint8Array([0x50, 0x4b])];
@@ -132,10 +134,10 @@ describe('command API methods', () => {
     }
   });
 
-  it('has 57 methods that call exactly the 56 commands', async () => {
+  it('has 58 methods that call exactly the 57 commands', async () => {
     const api = createCommandApi(true, recordingBridge().source);
     const methods = Object.keys(api).filter((key) => key !== 'available');
-    expect(methods).toHaveLength(57);
+    expect(methods).toHaveLength(58);
     const covered = new Set(methodCases.map(([method]) => method as string));
     covered.add('saveToLedvikFolder');
     expect(new Set(methods)).toEqual(covered);
@@ -152,7 +154,7 @@ describe('command API methods', () => {
     expect([...names].sort()).toEqual([...plannerCommands].sort());
     // The native command table, as generated for the page, names the same commands.
     expect([...PlannerCommandTableNames].sort()).toEqual([...plannerCommands].sort());
-    expect(plannerCommands).toHaveLength(56);
+    expect(plannerCommands).toHaveLength(57);
   });
 
   it('gives back the answer and folds a rejection into the text to show', async () => {

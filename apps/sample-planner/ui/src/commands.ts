@@ -217,6 +217,7 @@ export interface CommandApi {
   launcherClientChanged(): Promise<CurrentClient | null>;
   adoptLauncherClient(client: CurrentClient): Promise<null>;
   importRows(project: AuditProject): Promise<unknown>;
+  importMovements(project: AuditProject): Promise<unknown>;
   snapshotEvidence(project: AuditProject, snapshotId: string): Promise<unknown>;
   pickAndReadEngagementLedger(): Promise<unknown>;
   readEngagementLedgerPath(path: string, answers: LedgerAnswers): Promise<unknown>;
@@ -362,6 +363,7 @@ export function createCommandApi(available: boolean = isDesktopShell(), source: 
     adoptLauncherClient: (client) =>
       send('adopt_launcher_client', { clientName: client.clientName, yearEnd: client.yearEnd }),
     importRows: (project) => send('audit_import_rows', { project }),
+    importMovements: (project) => send('audit_import_movements', { project }),
     snapshotEvidence: (project, snapshotId) => send('audit_snapshot_evidence', { project, snapshotId }),
     pickAndReadEngagementLedger: () => send('pick_and_read_engagement_ledger'),
     readEngagementLedgerPath: (path, answers) => send('read_engagement_ledger_path', { path, answers }),

@@ -395,7 +395,12 @@ std::string answer_envelope(BridgeAnswer answer) {
   if (!json::scan_strict_json(answer.json, json::ReadOptions{512})) {
     answer = {false, json_quote("The program gave an answer that is not JSON.")};
   }
-  std::string body = answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+  // Sized once: an answer of hundreds of megabytes is copied into the body
+  // once, never again by a growth for the closing brace.
+  const std::string_view head = answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
+  std::string body;
+  body.reserve(head.size() + answer.json.size() + 1);
+  body += head;
   body += answer.json;
   body += '}';
   return body;

@@ -209,6 +209,10 @@ export interface PlannerCommandTable {
     args: { project: AuditProject };
     reply: unknown;
   };
+  audit_import_movements: {
+    args: { project: AuditProject };
+    reply: unknown;
+  };
   audit_snapshot_evidence: {
     args: { project: AuditProject; snapshotId: string };
     reply: unknown;
@@ -304,6 +308,7 @@ export const PlannerCommandTableNames: readonly PlannerCommandTableName[] = [
   'save_audit_sample_to_ledvik_folder',
   'open_sample_working_paper',
   'audit_import_rows',
+  'audit_import_movements',
   'audit_snapshot_evidence',
   'get_audit_method_disclosure',
   'pick_and_read_engagement_ledger',

@@ -14,7 +14,7 @@ import { usePlanner } from '../shell/plannerContext';
 import { canonicalJson } from '../workflow/currency';
 import { pairedDefinitions } from '../workflow/sides';
 import { buildMethod } from './buildInputs';
-import { movementTable, type MovementTable } from './movement';
+import { codeMovements, movementTable, type MovementTable } from './movement';
 import {
   bridgeLines,
   builtNotice,
@@ -144,7 +144,7 @@ export function PopulationPreview() {
       planner.setNotice(builtNotice(pairedResultOf(result)));
     });
 
-  // The section's imported rows, read again whenever its accepted import changes.
+  // The section's movements per account code, read again whenever its accepted import changes.
   const [movement, setMovement] = useState<{ key: string; table: MovementTable | null } | null>(null);
   const accepted = isObject(project?.acceptedImport) ? project!.acceptedImport : null;
   const importKey = accepted ? canonicalJson([project?.projectId ?? null, accepted.fullImportFingerprint ?? null, accepted.acceptedAt ?? null]) : null;
@@ -157,12 +157,12 @@ export function PopulationPreview() {
       return;
     }
     let live = true;
-    api.importRows(project).then(
-      (rows) => {
+    api.importMovements(project).then(
+      (answer) => {
         if (!live) return;
         let table: MovementTable | null = null;
         try {
-          table = movementTable(Array.isArray(rows) ? rows.filter(isObject) : [], groupCodes, report);
+          table = movementTable(codeMovements(answer), groupCodes, report);
         } catch {
           table = null;
         }

@@ -1,23 +1,31 @@
 import { describe, expect, it } from 'vitest';
-import { movementTable, naturalCompare } from './movement';
+import { codeMovements, movementTable, naturalCompare, type CodeMovement } from './movement';
 
-const row = (accountCode: string | null, amount: { debit: string; credit: string; signed: string } | null, accountName: string | null = null) => ({
-  normalized: { accountCode, accountName, amount: amount && { ...amount, absolute: '0', signConvention: 'debit_positive' } },
+// One code's movements as the program answers them; the figures the native
+// tests derive from rows.
+const code = (accountCode: string, figures: Partial<CodeMovement> = {}): CodeMovement => ({
+  accountCode,
+  accountName: '',
+  debitRows: 0,
+  creditRows: 0,
+  zeroRows: 0,
+  unreadableRows: 0,
+  summed: true,
+  debits: '0',
+  credits: '0',
+  net: '0',
+  ...figures,
 });
-const dr = (v: string) => ({ debit: v, credit: '0', signed: v });
-const cr = (v: string) => ({ debit: '0', credit: v, signed: `-${v}` });
+const dr = (accountCode: string, v: string, accountName = '') => code(accountCode, { accountName, debitRows: 1, debits: v, net: v });
 
 describe('the section movement table', () => {
   it('adds every row per account exactly, in natural order of the codes, with the section total', () => {
     const table = movementTable(
       [
-        row('10-200', dr('100.10')),
-        row('2', cr('50.005'), ''),
-        row('10-30', dr('0.5'), 'Stock'),
-        row('2', dr('1'), 'Bank'),
-        row(null, dr('3')),
-        row('2', { debit: '0', credit: '0', signed: '0' }),
-        row('2', null),
+        dr('10-200', '100.10'),
+        code('2', { accountName: 'Bank', debitRows: 1, creditRows: 1, zeroRows: 1, unreadableRows: 1, debits: '1', credits: '50.005', net: '-49.005' }),
+        dr('10-30', '0.5', 'Stock'),
+        dr('', '3'),
       ],
       null,
       null,
@@ -40,7 +48,11 @@ describe('the section movement table', () => {
         { accountCode: '6-200', accountName: 'Fuel and oil' },
       ],
     };
-    const table = movementTable([row('6100', dr('1')), row('6200', dr('2')), row('6300', dr('3')), row('6300', dr('4')), row('6300', null)], ['6100', '6200'], report);
+    const table = movementTable(
+      [dr('6100', '1'), dr('6200', '2'), code('6300', { debitRows: 2, unreadableRows: 1, debits: '7', net: '7' })],
+      ['6100', '6200'],
+      report,
+    );
     expect(table.rows.map((r) => [r.code, r.name])).toEqual([
       ['6100', 'Travel'],
       ['6200', ''],
@@ -48,16 +60,25 @@ describe('the section movement table', () => {
     expect(table.notes).toEqual([]);
   });
 
-  it('counts several zero and unreadable rows in the plural', () => {
-    const zero = { debit: '0', credit: '0', signed: '0' };
-    expect(movementTable([row('1', zero), row('1', zero), row('1', null), row('1', null)], null, null).notes).toEqual([
-      '2 zero-amount rows count toward neither side.',
-      '2 rows carry no readable amount and are not totalled.',
-    ]);
+  it('counts several zero and unreadable rows in the plural, and gives a code with no amount at all no line', () => {
+    const table = movementTable([code('1', { zeroRows: 2, unreadableRows: 1 }), code('2', { unreadableRows: 1 })], null, null);
+    expect(table.rows.map((r) => r.code)).toEqual(['1']);
+    expect(table.notes).toEqual(['2 zero-amount rows count toward neither side.', '2 rows carry no readable amount and are not totalled.']);
   });
 
-  it('refuses an amount that is not a plain decimal', () => {
-    expect(() => movementTable([row('1', dr('1,000'))], null, null)).toThrow("Not a canonical decimal: '1,000'");
+  it('refuses a kept code whose amounts did not add up, and not one it leaves out', () => {
+    const unsummed = code('2', { debitRows: 1, summed: false });
+    expect(() => movementTable([dr('1', '5'), unsummed], null, null)).toThrow('The amounts of account 2 do not read as plain decimals.');
+    expect(movementTable([dr('1', '5'), unsummed], ['1'], null).total.debits).toBe('5');
+  });
+
+  it('reads the program\'s answer strictly', () => {
+    const answer = [{ ...dr('4000', '12.50', 'Sales') }];
+    expect(codeMovements(answer)).toEqual(answer);
+    expect(() => codeMovements({})).toThrow('The import movements are not a list.');
+    for (const broken of [{ ...answer[0], debitRows: -1 }, { ...answer[0], debitRows: 1.5 }, { ...answer[0], net: 12.5 }, { ...answer[0], summed: 'yes' }, null]) {
+      expect(() => codeMovements([broken])).toThrow('An import movement does not read.');
+    }
   });
 
   it.each([

@@ -1,8 +1,9 @@
 // The section movement table: every row of the accounts being tested, as
-// imported, added up per account code exactly, so the net at its foot can be
-// compared to the leadsheet.
+// imported, added up per account code exactly (the program adds the rows; the
+// page keeps the codes it tests and totals them), so the net at its foot can
+// be compared to the leadsheet.
 
-import { sumDecimalTexts, parseDecimal } from '@ledvik/ui-shared/decimal';
+import { sumDecimalTexts } from '@ledvik/ui-shared/decimal';
 import { countText } from '@ledvik/ui-shared/display';
 import type { JsonObject } from '../records';
 
@@ -26,13 +27,6 @@ export interface MovementTable {
 }
 
 export const noAccountCode = '(no account code)';
-
-/** The value of a decimal text, or null when it is not one. */
-const valueOf = (t: string) => parseDecimal(t.trim());
-const negativeNonZero = (t: string) => {
-  const d = valueOf(t);
-  return d !== null && d.units < 0n;
-};
 
 /** Codes compared with "/", "-", white space and letter case ignored. */
 export const looseCode = (code: string) => code.replace(/[\s/-]/g, '').toLowerCase();
@@ -76,61 +70,72 @@ function reportNames(report: JsonObject | null): Map<string, string> {
 const plural = (n: number, one: string, many: string) => `${countText(n)} ${n === 1 ? one : many}`;
 
 /**
- * The table of the accepted import's rows. `onlyCodes` keeps the rows of an
- * expense group's codes; `report` is the trial-balance report the names fall
- * back on. Throws "Not a canonical decimal: '<text>'" on an amount that is not.
+ * The movements of one account code of the accepted import, as the program
+ * adds them up (`audit_import_movements`): its rows counted by side, its zero
+ * and unreadable rows, and the exact sums of its debit, credit and signed
+ * amount texts, left out (`summed` false) when one of them does not read.
  */
-export function movementTable(rows: readonly JsonObject[], onlyCodes: readonly string[] | null, report: JsonObject | null): MovementTable {
-  interface Account {
-    code: string;
-    name: string;
-    debitRows: number;
-    creditRows: number;
-    debits: string[];
-    credits: string[];
-    signed: string[];
-  }
+export interface CodeMovement {
+  accountCode: string;
+  accountName: string;
+  debitRows: number;
+  creditRows: number;
+  zeroRows: number;
+  unreadableRows: number;
+  summed: boolean;
+  debits: string;
+  credits: string;
+  net: string;
+}
+
+const count = (value: unknown) => (typeof value === 'number' && Number.isSafeInteger(value) && value >= 0 ? value : null);
+
+/** The program's answer read as code movements; throws on any other shape. */
+export function codeMovements(answer: unknown): CodeMovement[] {
+  if (!Array.isArray(answer)) throw new Error('The import movements are not a list.');
+  return answer.map((entry) => {
+    const e = isObject(entry) ? entry : {};
+    const counts = [e.debitRows, e.creditRows, e.zeroRows, e.unreadableRows].map(count);
+    const texts = [e.accountCode, e.accountName, e.debits, e.credits, e.net];
+    if (counts.some((c) => c === null) || texts.some((t) => typeof t !== 'string') || typeof e.summed !== 'boolean') {
+      throw new Error('An import movement does not read.');
+    }
+    const [debitRows, creditRows, zeroRows, unreadableRows] = counts as number[];
+    const [accountCode, accountName, debits, credits, net] = texts as string[];
+    return { accountCode, accountName, debitRows, creditRows, zeroRows, unreadableRows, summed: e.summed, debits, credits, net } as CodeMovement;
+  });
+}
+
+/**
+ * The table of the accepted import's movements. `onlyCodes` keeps an expense
+ * group's codes; `report` is the trial-balance report the names fall back on.
+ * Throws when a kept code's amounts did not add up (a text that is not a
+ * plain decimal, or a sum past the exact range).
+ */
+export function movementTable(codes: readonly CodeMovement[], onlyCodes: readonly string[] | null, report: JsonObject | null): MovementTable {
   const kept = onlyCodes ? new Set(onlyCodes) : null;
-  const accounts = new Map<string, Account>();
+  const list: CodeMovement[] = [];
   let zeroRows = 0;
   let unreadable = 0;
-  for (const row of rows) {
-    const normalized = isObject(row.normalized) ? row.normalized : {};
-    const code = text(normalized.accountCode);
-    if (kept && !kept.has(code)) continue;
-    const amount = isObject(normalized.amount) ? normalized.amount : null;
-    if (!amount) {
-      unreadable += 1;
-      continue;
-    }
-    let account = accounts.get(code);
-    if (!account) {
-      account = { code, name: '', debitRows: 0, creditRows: 0, debits: [], credits: [], signed: [] };
-      accounts.set(code, account);
-    }
-    if (account.name === '') account.name = text(normalized.accountName).trim();
-    const debit = text(amount.debit);
-    const credit = text(amount.credit);
-    const signed = text(amount.signed);
-    if (negativeNonZero(debit)) account.debitRows += 1;
-    else if (negativeNonZero(credit)) account.creditRows += 1;
-    else if (valueOf(signed)?.units === 0n) zeroRows += 1;
-    else if (valueOf(signed) !== null && valueOf(signed)!.units < 0n) account.creditRows += 1;
-    else account.debitRows += 1;
-    account.debits.push(debit);
-    account.credits.push(credit);
-    account.signed.push(signed);
+  for (const code of codes) {
+    if (kept && !kept.has(code.accountCode)) continue;
+    unreadable += code.unreadableRows;
+    zeroRows += code.zeroRows;
+    // A code whose every row lacks an amount has no line of its own.
+    if (code.debitRows + code.creditRows + code.zeroRows === 0) continue;
+    if (!code.summed) throw new Error(`The amounts of account ${code.accountCode || noAccountCode} do not read as plain decimals.`);
+    list.push(code);
   }
   const names = reportNames(report);
-  const list = [...accounts.values()].sort((a, b) => naturalCompare(a.code, b.code));
+  list.sort((a, b) => naturalCompare(a.accountCode, b.accountCode));
   const out = list.map((a) => ({
-    code: a.code === '' ? noAccountCode : a.code,
-    name: a.name !== '' ? a.name : (names.get(looseCode(a.code)) ?? ''),
+    code: a.accountCode === '' ? noAccountCode : a.accountCode,
+    name: a.accountName !== '' ? a.accountName : (names.get(looseCode(a.accountCode)) ?? ''),
     debitRows: a.debitRows,
-    debits: sumDecimalTexts(a.debits),
+    debits: a.debits,
     creditRows: a.creditRows,
-    credits: sumDecimalTexts(a.credits),
-    net: sumDecimalTexts(a.signed),
+    credits: a.credits,
+    net: a.net,
   }));
   const total: MovementRow = {
     code: 'Section total — compare to the leadsheet',

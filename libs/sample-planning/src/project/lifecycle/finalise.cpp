@@ -45,16 +45,19 @@ struct Side {
 
 // Whether the side has a population: an empty side is noted as skipped,
 // any other build failure refuses the pair.
-Result<bool, ValidationIssue> side_builds(const AuditProject& project, const Side& side, const ProjectEngines& engines,
-                                          std::vector<SkippedSide>& skipped) {
+// The side's population when it has one, built once for both the question
+// and the side's use.
+Result<std::optional<PopulationResult>, ValidationIssue> side_builds(const AuditProject& project, const Side& side,
+                                                                     const ProjectEngines& engines,
+                                                                     std::vector<SkippedSide>& skipped) {
   if (!project.accepted_import) return fail(require_project_state("acceptedImport"));
   auto built = engines.build_population(project.accepted_import->import, *side.definition);
-  if (built) return true;
+  if (built) return std::optional<PopulationResult>(std::move(*built));
   if (!side_is_empty(built.error())) {
     return fail(field_error("AUDIT_POPULATION_BUILD_FAILED", built.error().message, "populationDefinition"));
   }
   skipped.push_back({std::string(side.name), "No " + std::string(side.name) + " population: " + built.error().message});
-  return false;
+  return std::optional<PopulationResult>();
 }
 
 json::Value side_summary(const run::SelectionPreview& p) {
@@ -210,14 +213,15 @@ Result<std::vector<SkippedSide>, ValidationIssue> finalise_selection_pair(
   {
     PairedOperation paired;
     for (const Side side : {Side{"Debits", &debits}, Side{"Credits", &credits}}) {
-      LEDVIK_TRY(const bool built, side_builds(copy, side, engines, skipped));
+      LEDVIK_TRY(std::optional<PopulationResult> built, side_builds(copy, side, engines, skipped));
       if (!built) continue;
       if (finalised_one) {
+        // Reopening leaves the accepted import the side was built from as it is.
         LEDVIK_TRY_VOID(reopen_project(copy, who, "Paired run " + pair_id + ": proceeding to the " +
                                                        std::string(side.name) + " side.",
                                        now, engines, authority));
       }
-      LEDVIK_TRY_VOID(apply_population(copy, *side.definition, who, now, engines));
+      LEDVIK_TRY_VOID(apply_built_population(copy, *side.definition, std::move(*built), who, now));
       LEDVIK_TRY_VOID(update_risk_and_plan(copy, risk_config, plan, who, now, engines));
       LEDVIK_TRY_VOID(create_current_preview(copy, who, now, engines, authority));
       const FinalisationMetadata metadata{pair_id + " \u2014 " + std::string(side.name), who,
@@ -248,10 +252,10 @@ Result<PairedReview, ValidationIssue> preview_selection_pair(const AuditProject&
   LEDVIK_TRY(const std::string who, require_nonblank_value("paired preview actor", actor));
   PairedReview review;
   for (const Side side : {Side{"Debits", &debits}, Side{"Credits", &credits}}) {
-    LEDVIK_TRY(const bool built, side_builds(project, side, engines, review.skipped_sides));
+    LEDVIK_TRY(std::optional<PopulationResult> built, side_builds(project, side, engines, review.skipped_sides));
     if (!built) continue;
     AuditProject copy = project;
-    LEDVIK_TRY_VOID(apply_population(copy, *side.definition, who, now, engines));
+    LEDVIK_TRY_VOID(apply_built_population(copy, *side.definition, std::move(*built), who, now));
     LEDVIK_TRY_VOID(update_risk_and_plan(copy, risk_config, plan, who, now, engines));
     LEDVIK_TRY_VOID(create_current_preview(copy, who, now, engines, authority));
     if (!copy.population) return fail(require_project_state("population"));

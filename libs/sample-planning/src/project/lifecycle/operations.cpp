@@ -204,23 +204,28 @@ std::optional<section_scope::ReviewedTbOnlyScope> restrict_tb_only_review(const 
 
 // ---- Population and preview ------------------------------------------------------------
 
-Result<void, ValidationIssue> apply_population(AuditProject& project, PopulationDefinition definition,
-                                               std::string_view actor, records::UtcInstant now,
-                                               const ProjectEngines& engines) {
+namespace {
+
+// The checks before a population is built, in their order; the actor.
+Result<std::string, ValidationIssue> population_may_be_built(const AuditProject& project, std::string_view actor) {
   if (project.status == ProjectStatus::Finalised) return fail(finalised_immutable());
-  LEDVIK_TRY(const std::string who, require_nonblank_value("population actor", actor));
+  LEDVIK_TRY(std::string who, require_nonblank_value("population actor", actor));
   if (!project.accepted_import) {
     return fail(field_error("AUDIT_IMPORT_REQUIRED", "Accept an import before building the population.",
                             "acceptedImport"));
   }
   LEDVIK_TRY_VOID(check_accepted_import(*project.accepted_import));
-  auto built = engines.build_population(project.accepted_import->import, definition);
-  if (!built) return fail(field_error("AUDIT_POPULATION_BUILD_FAILED", built.error().message, "populationDefinition"));
-  if (auto proved = validate_integrity(*built); !proved) {
+  return who;
+}
+
+Result<void, ValidationIssue> adopt_population(AuditProject& project, PopulationDefinition definition,
+                                               PopulationResult built, const std::string& who,
+                                               records::UtcInstant now) {
+  if (auto proved = validate_integrity(built); !proved) {
     return fail(field_error("AUDIT_POPULATION_INTEGRITY_FAILED", proved.error().message, "population"));
   }
   project.population_definition = std::move(definition);
-  project.population = std::move(*built);
+  project.population = std::move(built);
   project.risk_config.reset();
   project.sampling_plan.reset();
   project.current_preview.reset();
@@ -228,6 +233,24 @@ Result<void, ValidationIssue> apply_population(AuditProject& project, Population
   return append_history_event(project, HistoryEventKind::PopulationBuilt, who, now,
                               "Population built from the accepted import; downstream risk, plan, and preview were "
                               "invalidated.");
+}
+
+}  // namespace
+
+Result<void, ValidationIssue> apply_population(AuditProject& project, PopulationDefinition definition,
+                                               std::string_view actor, records::UtcInstant now,
+                                               const ProjectEngines& engines) {
+  LEDVIK_TRY(const std::string who, population_may_be_built(project, actor));
+  auto built = engines.build_population(project.accepted_import->import, definition);
+  if (!built) return fail(field_error("AUDIT_POPULATION_BUILD_FAILED", built.error().message, "populationDefinition"));
+  return adopt_population(project, std::move(definition), std::move(*built), who, now);
+}
+
+Result<void, ValidationIssue> apply_built_population(AuditProject& project, PopulationDefinition definition,
+                                                     PopulationResult built, std::string_view actor,
+                                                     records::UtcInstant now) {
+  LEDVIK_TRY(const std::string who, population_may_be_built(project, actor));
+  return adopt_population(project, std::move(definition), std::move(built), who, now);
 }
 
 Result<void, ValidationIssue> create_current_preview(AuditProject& project, std::string_view actor,

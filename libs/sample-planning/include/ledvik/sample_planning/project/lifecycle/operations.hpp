@@ -87,6 +87,14 @@ namespace ledvik::sample_planning::project {
 [[nodiscard]] Result<void, ValidationIssue> apply_population(AuditProject& project, PopulationDefinition definition,
                                                              std::string_view actor, records::UtcInstant now,
                                                              const ProjectEngines& engines = project_engines());
+// As apply_population, where the caller has built the population already
+// from the project's accepted import and this very definition with the same
+// engines (the paired commands build each side once, first to learn whether
+// it is empty): every check runs as there, the build is not repeated.
+[[nodiscard]] Result<void, ValidationIssue> apply_built_population(AuditProject& project,
+                                                                   PopulationDefinition definition,
+                                                                   PopulationResult built, std::string_view actor,
+                                                                   records::UtcInstant now);
 
 [[nodiscard]] Result<void, ValidationIssue> create_current_preview(
     AuditProject& project, std::string_view actor, records::UtcInstant now,
