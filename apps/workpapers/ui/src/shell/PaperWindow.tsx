@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
 import { installCloseGuard } from '@ledvik/ui-shared/close';
 import type { PaperApi, RoutingCalls } from '../commands';
+import { AnalyticalReviewScreen } from '../file_papers/analytical_review/AnalyticalReviewScreen';
 import type { DisclosureApi } from '../disclosure/disclosureApi';
 import { DisclosureScreen } from '../disclosure/DisclosureScreen';
 import type { GlAnalyserApi } from '../gl_analyser/glApi';
@@ -52,6 +53,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosur
           <GlAnalyserScreen api={glApi} />
         ) : paper.family === 'tool' && paper.route === 'disclosure-checklist' && disclosureApi ? (
           <DisclosureScreen api={disclosureApi} />
+        ) : paper.family === 'tool' && paper.route === 'analytical-review' ? (
+          <AnalyticalReviewScreen onRunning={(now) => (running.current = now)} />
         ) : (
           <PaperPlaceholder
             paper={paper}

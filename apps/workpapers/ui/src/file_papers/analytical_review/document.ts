@@ -167,6 +167,11 @@ export function newAnalyticalReview(opening: Pick<FilePaperOpening, 'clientName'
   };
 }
 
+/** The paper with one review's work changed; the other review and the accounts stay as they are. */
+export function withPhaseWork(paper: AnalyticalReviewPaper, phase: Phase, change: Partial<PhaseWork>): AnalyticalReviewPaper {
+  return { ...paper, [phase]: { ...paper[phase], ...change } };
+}
+
 // ---- Amounts ------------------------------------------------------------------------
 
 /** A present figure that is a plain amount of at most two decimals. */
