@@ -108,7 +108,9 @@ export function AnalyticalReviewScreen({ api = pageApi, onRunning }: Props) {
   const [printedAsked, setPrintedAsked] = useState<ReadonlySet<string>>(new Set());
   const [working, setWorking] = useState<string | null>(null);
 
-  useEffect(() => onRunning?.(view.busy !== null || working !== null), [view.busy, working]);
+  useEffect(() => {
+    onRunning?.(view.busy !== null || working !== null);
+  }, [view.busy, working]);
 
   // What the read at opening gave.
   useEffect(() => {
