@@ -11,12 +11,15 @@ import { runToExit, startProgram } from './harness.mjs';
 const program = 'ledvik_workpapers';
 // The routed screen's heading: the placeholder's, or a mounted screen's own.
 const placeholderHeading = 'main h1';
+// The file papers with a screen of their own open on their engagement: without
+// one on the machine the window shows why it could not open instead.
+const openingAlert = (value) => value === 'analytical-review';
 
 /** Starts the program for `value` (undefined: the variable unset) and waits for the routed page. */
 async function openPaper(value, extra = {}) {
   const env = value === undefined ? { ...extra } : { LEDVIK_STATEMENT_KIND: value, ...extra };
   const app = await startProgram({ program, env });
-  await app.page.locator(placeholderHeading).waitFor();
+  await app.page.locator(openingAlert(value) ? '[role=alert]' : placeholderHeading).waitFor();
   return app;
 }
 
@@ -128,6 +131,11 @@ describe('workpapers routing', () => {
       try {
         const { page } = app;
         assert.equal(await page.title(), title, value);
+        if (openingAlert(value)) {
+          assert.notEqual((await page.getByRole('alert').textContent()).trim(), '', value);
+          assert.deepEqual(await app.invoke('statement_kind', {}), { ok: true, value }, value);
+          return;
+        }
         assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
         assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
         // The disclosure checklist writes its dates day first.

@@ -24,6 +24,7 @@ import {
   phaseProcedures,
   placeAccount,
   sectionSuggestions,
+  storedAnalyticalReview,
   ungroupedRows,
   unsectionedId,
   withPhaseWork,
@@ -89,7 +90,16 @@ interface Props {
 export function AnalyticalReviewScreen({ api = pageApi, onRunning }: Props) {
   const view = useFilePaperWindow<AnalyticalReviewPaper>({
     label: paperLabel,
-    store: api as SharedFilePaperApi<AnalyticalReviewPaper>,
+    store: {
+      open: async () => {
+        const opened = await api.open();
+        return opened === null || opened === undefined ? opened : { ...opened, paper: opened.paper === null ? null : storedAnalyticalReview(opened.paper, opened) };
+      },
+      save: async (paper) => {
+        await api.save(paper);
+        return paper;
+      },
+    },
     sharedState: () => api.sharedState(),
     newPaper: (opening) => newAnalyticalReview(opening),
     hasAccounts: (paper) => paper.accounts.length > 0,

@@ -167,6 +167,89 @@ export function newAnalyticalReview(opening: Pick<FilePaperOpening, 'clientName'
   };
 }
 
+const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === 'object' && value !== null && !Array.isArray(value);
+const textOr = (value: unknown, fallback: string): string => (typeof value === 'string' ? value : fallback);
+const figureOf = (value: unknown): string | null => (typeof value === 'string' ? value : null);
+
+function storedPhaseWork(value: unknown, phase: Phase): PhaseWork {
+  const fresh = newPhaseWork(phase);
+  if (!isRecord(value)) return fresh;
+  const thresholds = isRecord(value.thresholds) ? value.thresholds : {};
+  const notes: Record<string, LineNote> = {};
+  if (isRecord(value.notes)) {
+    for (const [id, note] of Object.entries(value.notes)) {
+      if (isRecord(note)) notes[id] = { explanation: textOr(note.explanation, ''), evidenceRef: textOr(note.evidenceRef, '') };
+    }
+  }
+  const answers = Array.isArray(value.procedures) ? value.procedures.filter(isRecord) : [];
+  const statuses: readonly string[] = ['unset', 'done', 'not-applicable'];
+  const consistency: readonly string[] = ['unset', 'consistent', 'not-consistent'];
+  return {
+    thresholds: {
+      percentOfPerformance: typeof thresholds.percentOfPerformance === 'number' ? thresholds.percentOfPerformance : fresh.thresholds.percentOfPerformance,
+      percentMovement: typeof thresholds.percentMovement === 'number' ? thresholds.percentMovement : fresh.thresholds.percentMovement,
+    },
+    notes,
+    procedures: fresh.procedures.map((blank) => {
+      const found = answers.find((a) => a.id === blank.id);
+      if (!found) return blank;
+      const status = typeof found.status === 'string' && statuses.includes(found.status) ? (found.status as ProcedureStatus) : 'unset';
+      return { id: blank.id, status, reason: textOr(found.reason, ''), evidenceRef: textOr(found.evidenceRef, '') };
+    }),
+    planningRisks: textOr(value.planningRisks, ''),
+    afsConsistent: typeof value.afsConsistent === 'string' && consistency.includes(value.afsConsistent) ? (value.afsConsistent as Consistency) : 'unset',
+    consistencyBasis: textOr(value.consistencyBasis, ''),
+  };
+}
+
+/**
+ * A saved paper as the window works on it: every field the window reads is
+ * present with its type, a missing or malformed one taking the new paper's
+ * value, so that an odd file never stops the window. An account without a
+ * text id is given one by its place; a figure that is not text is blank.
+ */
+export function storedAnalyticalReview(
+  stored: unknown,
+  opening: Pick<FilePaperOpening, 'clientName' | 'yearEnd' | 'preparerName'>,
+): AnalyticalReviewPaper {
+  const fresh = newAnalyticalReview(opening);
+  if (!isRecord(stored)) return fresh;
+  const accounts: ReviewAccount[] = (Array.isArray(stored.accounts) ? stored.accounts : []).filter(isRecord).map((a, index) => {
+    const sectionId = textOr(a.sectionId, '').trim() === '' ? unsectionedId : textOr(a.sectionId, unsectionedId);
+    const account: ReviewAccount = {
+      id: textOr(a.id, `saved:${index + 1}`),
+      code: textOr(a.code, ''),
+      name: textOr(a.name, ''),
+      sectionId,
+      sectionName: sectionId === unsectionedId ? unsectionedName : textOr(a.sectionName, sectionId),
+      current: figureOf(a.current),
+      prior: figureOf(a.prior),
+    };
+    if (typeof a.accountType === 'string') account.accountType = a.accountType;
+    return account;
+  });
+  const controls: SectionControl[] = (Array.isArray(stored.sectionControls) ? stored.sectionControls : [])
+    .filter(isRecord)
+    .filter((c) => typeof c.sectionId === 'string')
+    .map((c) => ({ sectionId: c.sectionId as string, current: figureOf(c.current), prior: figureOf(c.prior) }));
+  const dateOr = (value: unknown): string | null => (typeof value === 'string' && value.trim() !== '' ? value : null);
+  return {
+    ...fresh,
+    client: textOr(stored.client, fresh.client),
+    yearEnd: textOr(stored.yearEnd, fresh.yearEnd),
+    reference: textOr(stored.reference, fresh.reference),
+    accounts,
+    sectionControls: controls,
+    planning: storedPhaseWork(stored.planning, 'planning'),
+    final: storedPhaseWork(stored.final, 'final'),
+    preparerName: textOr(stored.preparerName, fresh.preparerName),
+    preparerSignedAt: dateOr(stored.preparerSignedAt),
+    reviewerName: textOr(stored.reviewerName, ''),
+    reviewerSignedAt: dateOr(stored.reviewerSignedAt),
+    blockers: Array.isArray(stored.blockers) ? stored.blockers.filter((b): b is string => typeof b === 'string') : [],
+  };
+}
+
 /** The paper with one review's work changed; the other review and the accounts stay as they are. */
 export function withPhaseWork(paper: AnalyticalReviewPaper, phase: Phase, change: Partial<PhaseWork>): AnalyticalReviewPaper {
   return { ...paper, [phase]: { ...paper[phase], ...change } };

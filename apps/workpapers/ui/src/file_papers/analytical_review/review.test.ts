@@ -296,3 +296,31 @@ describe('taking a replacement trial balance', () => {
     expect(taken.accounts.map((a) => a.id)).toEqual(['imported:1:9', 'imported:1:9:2']);
   });
 });
+
+describe('a saved paper read back', () => {
+  it('keeps what it holds and fills what is missing or malformed', async () => {
+    const { storedAnalyticalReview } = await import('./document');
+    const fresh = newAnalyticalReview(opening);
+    expect(storedAnalyticalReview(null, opening)).toEqual(fresh);
+    const read = storedAnalyticalReview(
+      {
+        accounts: [{ id: 'a', code: '1', name: 'Bank', sectionId: 'cash', sectionName: 'Cash', current: '5', prior: 7, accountType: 'Bank' }, 'x', { code: '2' }],
+        sectionControls: [{ sectionId: 'cash', current: '5' }, { current: '1' }],
+        planning: { thresholds: { percentMovement: 20 }, notes: { a: { explanation: 'ok' } }, procedures: [{ id: 'planning-population', status: 'done', evidenceRef: 'E' }, { id: 'x', status: 'done' }] },
+        final: 'broken',
+        preparerSignedAt: '2025-03-01',
+      },
+      opening,
+    );
+    expect(read.accounts).toEqual([
+      { id: 'a', code: '1', name: 'Bank', sectionId: 'cash', sectionName: 'Cash', current: '5', prior: null, accountType: 'Bank' },
+      { id: 'saved:2', code: '2', name: '', sectionId: 'unsectioned', sectionName: 'Not yet in a section', current: null, prior: null },
+    ]);
+    expect(read.sectionControls).toEqual([{ sectionId: 'cash', current: '5', prior: null }]);
+    expect(read.planning.thresholds).toEqual({ percentOfPerformance: 10, percentMovement: 20 });
+    expect(read.planning.notes).toEqual({ a: { explanation: 'ok', evidenceRef: '' } });
+    expect(read.planning.procedures.map((p) => p.status)).toEqual(['unset', 'done', 'unset', 'unset', 'unset']);
+    expect(read.final).toEqual(fresh.final);
+    expect(read.preparerSignedAt).toBe('2025-03-01');
+  });
+});
