@@ -14,12 +14,16 @@ const placeholderHeading = 'main h1';
 // A statement paper's window opens on its chooser's welcome.
 const welcomeHeading = 'Hello, ready for some assurance?';
 const statementTitles = new Set(['Workpapers', 'Cost of Sales WP', 'Other Income WP', 'Investment Income WP', 'Operating Gains WP', 'Finance Cost WP', 'Operating Expenses WP', 'PPE WP']);
+// The file papers with a screen of their own open on their engagement: without
+// one on the machine the window says why in an alert.
+const noEngagement = 'This client has no engagement yet. Create it in the Engagement Setup first.';
+const fileScreens = new Set(['analytical-review', 'cash-and-bank', 'capital-and-reserves', 'borrowings-and-loans']);
 
 /** Starts the program for `value` (undefined: the variable unset) and waits for the routed page. */
 async function openPaper(value, extra = {}) {
   const env = value === undefined ? { ...extra } : { LEDVIK_STATEMENT_KIND: value, ...extra };
   const app = await startProgram({ program, env });
-  await app.page.locator(placeholderHeading).waitFor();
+  await app.page.locator(openingAlert(value) ? '[role=alert]' : placeholderHeading).waitFor();
   return app;
 }
 
@@ -133,7 +137,9 @@ describe('workpapers routing', () => {
       try {
         const { page } = app;
         assert.equal(await page.title(), title, value);
-        if (family === 'statement') {
+        if (fileScreens.has(value)) {
+          await page.getByRole('alert').filter({ hasText: noEngagement }).first().waitFor();
+        } else if (family === 'statement') {
           // A statement window opens on its chooser's welcome.
           assert.equal(await page.locator(placeholderHeading).textContent(), welcomeHeading, value);
         } else if (family === 'trade') {

@@ -8,9 +8,13 @@ import '@ledvik/ui-shared/theme.css';
 import './styles/workpapers.css';
 import { createPaperApi, createRoutingCalls } from './commands';
 import { createDisclosureApi } from './commands/disclosure';
+import { createFilePaperApis } from './commands/filePapers';
 import { createGlAnalyserApi } from './commands/glAnalyser';
 import { choosePaper, identityUnverifiedText } from './routing/paperRoute';
 import { PaperWindow } from './shell/PaperWindow';
+
+// The file papers, whose screens reach the native side through the file-paper adapters.
+const filePaperRoutes = new Set(['analytical-review', 'cash-and-bank', 'capital-and-reserves', 'borrowings-and-loans']);
 
 const root = document.getElementById('root');
 if (!root) throw new Error('The page is missing its root element.');
@@ -42,6 +46,7 @@ async function route(element: HTMLElement) {
         calls={calls}
         glApi={paper.family === 'tool' && paper.route === 'gl-analyser' ? createGlAnalyserApi() : undefined}
         disclosureApi={paper.family === 'tool' && paper.route === 'disclosure-checklist' ? createDisclosureApi() : undefined}
+        filePaperApis={paper.family === 'tool' && filePaperRoutes.has(paper.route) ? createFilePaperApis() : undefined}
       />
     </StrictMode>,
   );

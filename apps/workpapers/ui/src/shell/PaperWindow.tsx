@@ -6,6 +6,8 @@ import { useEffect, useRef, useState } from 'react';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
 import { installCloseGuard } from '@ledvik/ui-shared/close';
 import type { PaperApi, RoutingCalls } from '../commands';
+import type { FilePaperApis } from '../commands/filePapers';
+import { AnalyticalReviewScreen } from '../file_papers/analytical_review/AnalyticalReviewScreen';
 import type { DisclosureApi } from '../disclosure/disclosureApi';
 import { DisclosureScreen } from '../disclosure/DisclosureScreen';
 import type { GlAnalyserApi } from '../gl_analyser/glApi';
@@ -36,9 +38,11 @@ interface Props {
   glApi?: GlAnalyserApi;
   /** The disclosure checklist's commands, for a window routed to it. */
   disclosureApi?: DisclosureApi;
+  /** The file papers' commands, for a window routed to one of them. */
+  filePaperApis?: FilePaperApis;
 }
 
-export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosureApi }: Props) {
+export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosureApi, filePaperApis }: Props) {
   const running = useRef(false);
   // Set while the statement paper holds changes a close would lose.
   const unsaved = useRef(false);
@@ -68,6 +72,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosur
           <StatementPaperScreen api={api} kind={statementKindTable[statementKind]} onHoldsWork={(holds) => (unsaved.current = holds)} />
         ) : paper.family === 'trade' ? (
           <TradeWindow kind={paper.kind} api={tradeApi} balanceApi={balanceApi} />
+        ) : paper.family === 'tool' && paper.route === 'analytical-review' && filePaperApis ? (
+          <AnalyticalReviewScreen api={filePaperApis.filePaperApi} onRunning={(now) => (running.current = now)} />
         ) : (
           <PaperPlaceholder
             paper={paper}

@@ -12,6 +12,8 @@ interface Props {
   counts: Readonly<Record<string, number>>;
   /** Stages absent from the counts show no badge. */
   onlyCounted?: boolean;
+  /** The bar's accessible name. */
+  label?: string;
   onChoose: (stage: string) => void;
 }
 
@@ -21,9 +23,9 @@ export function openItemsHint(n: number): string {
   return `${n} open ${n === 1 ? 'item' : 'items'}`;
 }
 
-export function StepBar({ stages, current, counts, onlyCounted = false, onChoose }: Props) {
+export function StepBar({ stages, current, counts, onlyCounted = false, label = 'Steps', onChoose }: Props) {
   return (
-    <nav className="file-paper-steps" aria-label="Steps">
+    <nav className="file-paper-steps" aria-label={label}>
       {stages.map((stage, index) => {
         const counted = Object.prototype.hasOwnProperty.call(counts, stage.id);
         const n = counts[stage.id] ?? 0;

@@ -56,6 +56,9 @@ export interface FilePaperWindowSetup<P> {
   demo?: () => { opening: FilePaperOpening<P>; paper: P };
 }
 
+/** How the read at opening went: its answer, or its failure; none when no read ran. */
+export type OpeningRead = { ok: true; read: TrialBalanceRead } | { ok: false; failure: unknown };
+
 export interface FilePaperWindow<P> {
   busy: string | null;
   alert: string | null;
@@ -65,6 +68,7 @@ export interface FilePaperWindow<P> {
   shared: FilePaperSharedState | null;
   note: string | null;
   demo: boolean;
+  openingRead: OpeningRead | null;
 }
 
 /** Opens the paper once when the window starts. */
@@ -76,6 +80,7 @@ export function useFilePaperWindow<P>(setup: FilePaperWindowSetup<P>): FilePaper
   const [opening, setOpening] = useState<FilePaperOpening<P> | null>(demoStart?.opening ?? null);
   const [paper, setPaper] = useState<P | null>(demoStart?.paper ?? null);
   const [shared, setShared] = useState<FilePaperSharedState | null>(null);
+  const [openingRead, setOpeningRead] = useState<OpeningRead | null>(null);
 
   useEffect(() => {
     if (demo) return;
@@ -89,15 +94,19 @@ export function useFilePaperWindow<P>(setup: FilePaperWindowSetup<P>): FilePaper
         return;
       }
       let start = opened.opening.paper ?? setup.newPaper(opened.opening);
+      let outcome: OpeningRead | null = null;
       if (readsTrialBalanceAtOnce(opened.shared, setup.hasAccounts(start))) {
         try {
           const read = await setup.readTrialBalance();
+          outcome = { ok: true, read };
           if (read.available) start = setup.withAccounts(start, read.accounts);
-        } catch {
+        } catch (failure) {
           // The paper opens without accounts; the panel offers to read them again.
+          outcome = { ok: false, failure };
         }
         if (!live) return;
       }
+      setOpeningRead(outcome);
       setOpening(opened.opening);
       setShared(opened.shared);
       setPaper(start);
@@ -110,5 +119,5 @@ export function useFilePaperWindow<P>(setup: FilePaperWindowSetup<P>): FilePaper
   }, []);
 
   const note = shared !== null && shared.note.trim() !== '' ? shared.note : null;
-  return { busy, alert, opening, paper, setPaper, shared, note, demo };
+  return { busy, alert, opening, paper, setPaper, shared, note, demo, openingRead };
 }
