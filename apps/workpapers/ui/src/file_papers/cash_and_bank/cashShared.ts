@@ -202,9 +202,16 @@ const populationLine = (line: Omit<PopulationLine, 'evidence'>): PopulationLine 
 
 /** The cash-book lines of the paper's accounts as population lines. */
 function pulledPopulation(paper: CashPaper, pull: CashPull): PopulationLine[] {
-  return pull.lines
-    .filter((line) => paper.accounts.some((account) => accountMatch(account.code, line.accountCode)))
-    .map(({ accountCode: _code, ...line }) => populationLine(line));
+  const matched = new Map<string, boolean>();
+  const onPaper = (code: string) => {
+    let match = matched.get(code);
+    if (match === undefined) {
+      match = paper.accounts.some((account) => accountMatch(account.code, code));
+      matched.set(code, match);
+    }
+    return match;
+  };
+  return pull.lines.filter((line) => onPaper(line.accountCode)).map(({ accountCode: _code, ...line }) => populationLine(line));
 }
 
 const populationEvidenceText = (n: number) => `${n} ledger lines for the selected cash and bank accounts`;
