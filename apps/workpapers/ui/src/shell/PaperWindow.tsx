@@ -8,6 +8,7 @@ import { installCloseGuard } from '@ledvik/ui-shared/close';
 import type { PaperApi, RoutingCalls } from '../commands';
 import type { DisclosureApi } from '../disclosure/disclosureApi';
 import { DisclosureScreen } from '../disclosure/DisclosureScreen';
+import { CashAndBankScreen } from '../file_papers/cash_and_bank/CashAndBankScreen';
 import type { GlAnalyserApi } from '../gl_analyser/glApi';
 import { GlAnalyserScreen } from '../gl_analyser/GlAnalyserScreen';
 import { statementTitle, type PaperRoute, type StatementKindName } from '../routing/paperRoute';
@@ -52,6 +53,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosur
           <GlAnalyserScreen api={glApi} />
         ) : paper.family === 'tool' && paper.route === 'disclosure-checklist' && disclosureApi ? (
           <DisclosureScreen api={disclosureApi} />
+        ) : paper.family === 'tool' && paper.route === 'cash-and-bank' ? (
+          <CashAndBankScreen />
         ) : (
           <PaperPlaceholder
             paper={paper}
