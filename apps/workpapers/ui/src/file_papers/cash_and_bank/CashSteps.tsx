@@ -665,7 +665,9 @@ const lede = (word: 'receipt' | 'payment') =>
 export function ReceiptsStep(props: StepProps & { pull: CashPull | null; tie: FilePaperLedgerTie | null; onStatus: (status: string) => void }) {
   const { paper, onEdit, pull, tie, onStatus, performance } = props;
   const drift = cashDrift(paper, pull, tie);
-  const plannerDrift = pull !== null && (drift.newOnPlanner > 0 || drift.goneFromPlanner > 0);
+  // A shared state without a cash sample or a cash book has nothing for the planner section.
+  const planner = pull !== null && (pull.plannerItems.length > 0 || pull.lines.length > 0) ? pull : null;
+  const plannerDrift = planner !== null && (drift.newOnPlanner > 0 || drift.goneFromPlanner > 0);
   return (
     <>
       {(drift.populationStale || plannerDrift) && (
@@ -696,11 +698,11 @@ export function ReceiptsStep(props: StepProps & { pull: CashPull | null; tie: Fi
           >
             Use the current cash book as the population
           </button>
-          {pull && (
+          {planner && (
             <button
               type="button"
               onClick={() => {
-                onEdit((p) => refreshFromPlanner(p, pull));
+                onEdit((p) => refreshFromPlanner(p, planner));
                 onStatus("The sample is now the Sample Planner's saved selection. Save draft to keep it.");
               }}
             >
@@ -709,23 +711,23 @@ export function ReceiptsStep(props: StepProps & { pull: CashPull | null; tie: Fi
           )}
         </section>
       )}
-      {pull && (
+      {planner && (
         <details className="cash-planner">
           <summary>Cash planner selection</summary>
           <p>
-            Performance materiality items are the cash planner lines marked material ({pull.plannerItems.filter((i) => i.selectionMethod === 'material').length}).
-            The monetary unit sample is the rest of that saved selection ({pull.plannerItems.filter((i) => i.selectionMethod !== 'material').length}). The
+            Performance materiality items are the cash planner lines marked material ({planner.plannerItems.filter((i) => i.selectionMethod === 'material').length}).
+            The monetary unit sample is the rest of that saved selection ({planner.plannerItems.filter((i) => i.selectionMethod !== 'material').length}). The
             paper does not scan the whole ledger to decide which items are material.
           </p>
           <ul>
-            {duplicateNotes(pull.lines).map((note) => (
+            {duplicateNotes(planner.lines).map((note) => (
               <li key={note}>{note}</li>
             ))}
           </ul>
-          <button type="button" onClick={() => onEdit((p) => applySharedCash({ ...p, receipts: [], payments: [] }, pull, performance, 'material'))}>
+          <button type="button" onClick={() => onEdit((p) => applySharedCash({ ...p, receipts: [], payments: [] }, planner, performance, 'material'))}>
             Use material items
           </button>
-          <button type="button" onClick={() => onEdit((p) => applySharedCash({ ...p, musReceipts: [], musPayments: [] }, pull, performance, 'saved-sample'))}>
+          <button type="button" onClick={() => onEdit((p) => applySharedCash({ ...p, musReceipts: [], musPayments: [] }, planner, performance, 'saved-sample'))}>
             Use the saved planner selection
           </button>
         </details>
