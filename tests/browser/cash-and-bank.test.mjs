@@ -193,6 +193,12 @@ describe('cash and bank window', () => {
       await notice.getByRole('button', { name: "Use the Planner's current selection" }).click();
       await status(page).getByText("The sample is now the Sample Planner's saved selection. Save draft to keep it.").waitFor();
       await page.getByText('Cash planner selection').waitFor();
+      const material = page.getByRole('region', { name: 'Material receipts' });
+      await material.getByRole('cell', { name: 'R2', exact: true }).waitFor();
+      await material.getByLabel('Procedure R1 on R1').check();
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await status(page).getByText('Saved.', { exact: true }).waitFor();
+      assert.deepEqual(world.read('cash-and-bank-paper.json').receipts.map((r) => [r.id, r.ticks]), [['P1', ['cash-receipt-bank']], ['P2', []]]);
     } finally {
       await app.stop();
     }

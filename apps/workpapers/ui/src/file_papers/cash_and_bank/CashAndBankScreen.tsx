@@ -347,7 +347,7 @@ function CashWindow({ api, store, opening, start, pull, preferredCodes, note, au
           <dd>{paper.reference}</dd>
         </dl>
       </header>
-      <div aria-label="Cash and bank steps">
+      <div role="group" aria-label="Cash and bank steps">
         <StepBar stages={stages} current={stage} counts={counts} onlyCounted={noAccounts} onChoose={(id) => setStage(id as CashStage)} />
       </div>
       <section className="cash-step" aria-label={stageLabels[stage]}>

@@ -645,7 +645,14 @@ export function ConfirmStep({ paper, onEdit }: StepProps) {
 
 // ---- Receipts, payments and cut-off -------------------------------------------------
 
-function TestingTable({ paper, performance, onEdit, schedule }: StepProps & { schedule: 'debits' | 'credits' | 'cutoff' }) {
+interface TableWords {
+  title: string;
+  lede: string;
+  material: string;
+  other: string;
+}
+
+function TestingTable({ paper, performance, onEdit, schedule, words }: StepProps & { schedule: 'debits' | 'credits' | 'cutoff'; words: TableWords }) {
   const view = testingView(paper, performance);
   const engagement = { clientName: paper.client, yearEnd: paper.yearEnd, performanceMateriality: performance };
   return (
@@ -654,6 +661,7 @@ function TestingTable({ paper, performance, onEdit, schedule }: StepProps & { sc
       engagement={engagement}
       kind={statementKindTable.revenue}
       schedule={schedule}
+      words={words}
       onChange={(next: Paper) => onEdit((p) => mergeTestingView(p, next))}
     />
   );
@@ -739,10 +747,11 @@ export function ReceiptsStep(props: StepProps & { pull: CashPull | null; tie: Fi
         onChange={(populationEvidence) => onEdit((p) => ({ ...p, populationEvidence }))}
       />
       <p>Population: {paper.population.length} line(s). The same cash book is the population for the payments.</p>
-      <h2>Receipts</h2>
-      <p>{lede('receipt')}</p>
-      <p className="cash-captions">Material receipts · Monetary unit sample receipts · Schedule: Receipts</p>
-      <TestingTable {...props} schedule="debits" />
+      <TestingTable
+        {...props}
+        schedule="debits"
+        words={{ title: 'Receipts', lede: lede('receipt'), material: 'Material receipts', other: 'Monetary unit sample receipts' }}
+      />
     </>
   );
 }
@@ -750,10 +759,11 @@ export function ReceiptsStep(props: StepProps & { pull: CashPull | null; tie: Fi
 export function PaymentsStep(props: StepProps) {
   return (
     <>
-      <h2>Payments</h2>
-      <p>{lede('payment')}</p>
-      <p className="cash-captions">Material payments · Monetary unit sample payments · Schedule: Payments</p>
-      <TestingTable {...props} schedule="credits" />
+      <TestingTable
+        {...props}
+        schedule="credits"
+        words={{ title: 'Payments', lede: lede('payment'), material: 'Material payments', other: 'Monetary unit sample payments' }}
+      />
     </>
   );
 }
@@ -808,10 +818,16 @@ export function CutoffStep(props: StepProps) {
                 </button>
               </fieldset>
             ))}
-          <h2>Cut-off items</h2>
-          <p>Tick the procedure on every receipt and payment selected just before and just after the year end. An item is tested when its procedure is ticked.</p>
-          <p className="cash-captions">Material cut-off items · Remaining cut-off items · Schedule: Cut-off</p>
-          <TestingTable {...props} schedule="cutoff" />
+          <TestingTable
+            {...props}
+            schedule="cutoff"
+            words={{
+              title: 'Cut-off items',
+              lede: 'Tick the procedure on every receipt and payment selected just before and just after the year end. An item is tested when its procedure is ticked.',
+              material: 'Material cut-off items',
+              other: 'Remaining cut-off items',
+            }}
+          />
         </>
       )}
     </>
