@@ -11,6 +11,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+import { writeTrialBalance } from './planner-tb-steps.mjs';
 
 const program = 'ledvik_workpapers';
 const client = 'Acme';
@@ -262,6 +263,42 @@ describe('cash and bank window without shared state', () => {
       const saved = world.read('cash-and-bank-paper.json');
       assert.deepEqual([saved.preparerSignedAt, saved.reviewerSignedAt, saved.populationEvidence], [null, null, 'CB1']);
       assert.deepEqual([saved.musReceipts, saved.musPayments, saved.notes], [[], [], []], 'the lists added later are saved back');
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+describe('cash and bank window replacing the trial balance', () => {
+  let world;
+  before(() => {
+    world = scratch({ sample: false });
+  });
+  after(() => world?.iso.cleanup());
+
+  it('maps a workbook through the Planner reader, stores a v1 packet and opens the wizard on its lines', async () => {
+    const workbook = writeTrialBalance(join(world.iso.root, 'tb.xlsx'), ['Account', 'Description', 'Closing 28 Feb 2026', 'Closing 28 Feb 2025'], [
+      ['8400', 'FNB cheque', 2060, 900],
+      ['8420', 'Nedbank call', 75.5, 70],
+    ]);
+    const app = await startProgram({ program, env: world.env, isolation: world.iso, dialogAnswers: [workbook] });
+    try {
+      const { page } = app;
+      const wizard = page.getByRole('dialog', { name: 'Choose your cash and bank accounts' });
+      await wizard.getByLabel('Select 8400 FNB cheque').waitFor();
+      await page.getByRole('button', { name: 'Replace', exact: true }).click();
+      await page.getByRole('button', { name: 'Map a trial balance workbook' }).click();
+      const panel = page.locator('.file-paper-tb-source');
+      const confirm = panel.getByRole('button', { name: 'Use this reading' });
+      await confirm.waitFor();
+      assert.equal(await panel.getByLabel('What do these amounts represent?').inputValue(), 'closing');
+      await panel.getByLabel('Comparative measure').selectOption({ label: 'D — Closing 28 Feb 2025' });
+      await confirm.click();
+      await status(page).getByText('Read 2 trial balance lines from', { exact: false }).waitFor();
+      await wizard.getByLabel('Select 8420 Nedbank call').waitFor();
+      const packet = world.read('trial-balance.v1.json');
+      assert.equal(packet.schema, 'ledvik.trialBalance.v1');
+      assert.deepEqual(packet.lines.map((l) => [l.accountCode, l.balance]), [['8400', '2060'], ['8420', '75.5']]);
     } finally {
       await app.stop();
     }
