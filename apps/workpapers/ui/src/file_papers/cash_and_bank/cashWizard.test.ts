@@ -4,7 +4,7 @@ import { newCashAccount } from './cashPaper';
 import { accountFromLine, placeAccounts, unmarkedRefusal } from './cashWizard';
 
 const line = (code: string, name: string, current: string | null = '10', prior: string | null = '5') => ({
-  id: `imported:1:${code}`, code, name, sectionId: 'unsectioned' as const, sectionName: 'Not yet in a section', current, prior,
+  id: `imported:1:${code}`, code, name, sectionId: 'unsectioned' as const, sectionName: 'Not yet in a section' as const, current, prior,
 });
 
 describe('placing the wizard accounts', () => {
