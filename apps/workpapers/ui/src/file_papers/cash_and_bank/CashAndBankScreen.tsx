@@ -202,7 +202,11 @@ function CashWindow({ api, store, opening, start, pull, preferredCodes, note, au
     setReadHere(true);
     setProvenance(from);
     setWizard(newWizard(paper, accounts, preferredCodes));
-    setStatus(`Read ${accounts.length} trial balance lines from ${provenanceWording(from)}. A blank amount is not zero.`);
+    setStatus(
+      from === 'engagementTrialBalance'
+        ? `Read ${accounts.length} trial balance lines from the file on this client.`
+        : `Read ${accounts.length} trial balance lines from ${provenanceWording(from)}. A blank amount is not zero.`,
+    );
   };
 
   const place = (w: Wizard) => {
