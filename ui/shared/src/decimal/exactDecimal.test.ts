@@ -5,7 +5,9 @@ import {
   readAmount,
   decimalText,
   groupedDecimalText,
+  multiplyDecimals,
   parseDecimal,
+  productToCents,
   requireDecimal,
   roundHalfAwayFromZero,
   subtractDecimals,
@@ -44,6 +46,21 @@ describe('exact decimals', () => {
     expect(decimalText(subtractDecimals(requireDecimal('100'), requireDecimal('0.01')))).toBe('99.99');
     expect(decimalText(roundHalfAwayFromZero(requireDecimal('-2.345'), 2))).toBe('-2.35');
     expect(decimalText(roundHalfAwayFromZero(requireDecimal('-0.004'), 2))).toBe('0.00');
+  });
+
+  it.each([
+    ['11.40', '17.8522', '203.52'],
+    ['-11.40', '17.8522', '-203.52'],
+    ['0.5', '0.01', '0.01'],
+    ['-0.5', '0.01', '-0.01'],
+    ['-0.001', '1', '0.00'],
+    ['9007199254740993', '3', '27021597764222979.00'],
+  ])('multiplies %s by %s to cents as %s', (a, b, product) => {
+    expect(decimalText(productToCents(requireDecimal(a), requireDecimal(b)))).toBe(product);
+  });
+
+  it('multiplies exactly at the sum of the scales', () => {
+    expect(decimalText(multiplyDecimals(requireDecimal('11.40'), requireDecimal('17.8522')))).toBe('203.515080');
   });
 });
 

@@ -90,6 +90,16 @@ export function roundHalfAwayFromZero(d: ExactDecimal, places: number): ExactDec
   return { units: d.units < 0n ? -whole : whole, scale: places };
 }
 
+/** The exact product: the units multiplied, the scales added. */
+export function multiplyDecimals(a: ExactDecimal, b: ExactDecimal): ExactDecimal {
+  return { units: a.units * b.units, scale: a.scale + b.scale };
+}
+
+/** The exact product rounded to cents, halves away from zero; the sign is applied after rounding. */
+export function productToCents(a: ExactDecimal, b: ExactDecimal): ExactDecimal {
+  return roundHalfAwayFromZero(multiplyDecimals(a, b), 2);
+}
+
 /** The plain text of a value, at its scale ("-0.50", "12"); a zero never carries a minus. */
 export function decimalText(d: ExactDecimal): string {
   const negative = d.units < 0n;

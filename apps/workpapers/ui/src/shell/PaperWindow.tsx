@@ -10,6 +10,9 @@ import type { FilePaperApis } from '../commands/filePapers';
 import { AnalyticalReviewScreen } from '../file_papers/analytical_review/AnalyticalReviewScreen';
 import type { DisclosureApi } from '../disclosure/disclosureApi';
 import { DisclosureScreen } from '../disclosure/DisclosureScreen';
+import { CashAndBankScreen } from '../file_papers/cash_and_bank/CashAndBankScreen';
+import type { CashPaper } from '../file_papers/cash_and_bank/cashPaper';
+import type { FilePaperStore } from '../file_papers/shared/filePaperApi';
 import type { GlAnalyserApi } from '../gl_analyser/glApi';
 import { GlAnalyserScreen } from '../gl_analyser/GlAnalyserScreen';
 import { statementTitle, type PaperRoute, type StatementKindName } from '../routing/paperRoute';
@@ -74,6 +77,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosur
           <TradeWindow kind={paper.kind} api={tradeApi} balanceApi={balanceApi} />
         ) : paper.family === 'tool' && paper.route === 'analytical-review' && filePaperApis ? (
           <AnalyticalReviewScreen api={filePaperApis.filePaperApi} onRunning={(now) => (running.current = now)} />
+        ) : paper.family === 'tool' && paper.route === 'cash-and-bank' && filePaperApis ? (
+          <CashAndBankScreen api={filePaperApis.filePaperApi} store={filePaperApis.cashPaperApi as FilePaperStore<CashPaper>} />
         ) : (
           <PaperPlaceholder
             paper={paper}

@@ -17,13 +17,15 @@ interface Props extends PageProps {
   schedule: Schedule;
   /** Told whenever an amount edit on the page starts or stops being pending. */
   onPendingChange?: (pending: boolean) => void;
+  /** The page's own title, lede and band captions, for a paper that shows its samples here under its own words. */
+  words?: { title: string; lede: string; material: string; other: string };
 }
 
-export function SamplePage({ paper, kind, onChange, schedule, onPendingChange }: Props) {
+export function SamplePage({ paper, kind, onChange, schedule, onPendingChange, words }: Props) {
   const { pending, report } = usePendingEdits();
   const procedures = paper.procedures.filter((p) => p.applicable && p.answerMode === 'perTransaction' && p.destination === destinations[schedule]);
   const marks = paperTickMarks(paper, kind.id);
-  const title = kind.id === 'ppe' ? ppePageName(destinations[schedule], titles[schedule]) : titles[schedule];
+  const title = words?.title ?? (kind.id === 'ppe' ? ppePageName(destinations[schedule], titles[schedule]) : titles[schedule]);
   const lines = paper[schedule];
   const setLine = (next: SampleTransaction) => onChange({ ...paper, [schedule]: lines.map((l) => (l.id === next.id ? next : l)) } as Paper);
   const reportPending = (field: string, now: boolean) => {
@@ -33,10 +35,11 @@ export function SamplePage({ paper, kind, onChange, schedule, onPendingChange }:
 
   const band = (material: boolean) => {
     const inBand = lines.filter((l) => l.material === material);
+    const caption = words ? (material ? words.material : words.other) : material ? 'Material entries' : 'Non-material entries';
     return (
-      <section aria-label={material ? 'Material entries' : 'Non-material entries'}>
-        <h3>{material ? 'Material entries' : 'Non-material entries'}</h3>
-        {schedule !== 'cutoff' && <p className="wp-band">{bandDescription(paper, schedule, material, kind.id)}</p>}
+      <section aria-label={caption}>
+        <h3>{caption}</h3>
+        {schedule !== 'cutoff' && !words && <p className="wp-band">{bandDescription(paper, schedule, material, kind.id)}</p>}
         <table className="wp-table">
           <thead>
             <tr>
@@ -106,6 +109,7 @@ export function SamplePage({ paper, kind, onChange, schedule, onPendingChange }:
   return (
     <section className="wp-page" aria-label={title}>
       <h2>{title}</h2>
+      {words && <p>{words.lede}</p>}
       {band(true)}
       {band(false)}
     </section>
