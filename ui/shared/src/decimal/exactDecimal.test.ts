@@ -5,6 +5,7 @@ import {
   readAmount,
   decimalText,
   groupedDecimalText,
+  multiplyDecimals,
   parseDecimal,
   requireDecimal,
   roundHalfAwayFromZero,
@@ -44,6 +45,15 @@ describe('exact decimals', () => {
     expect(decimalText(subtractDecimals(requireDecimal('100'), requireDecimal('0.01')))).toBe('99.99');
     expect(decimalText(roundHalfAwayFromZero(requireDecimal('-2.345'), 2))).toBe('-2.35');
     expect(decimalText(roundHalfAwayFromZero(requireDecimal('-0.004'), 2))).toBe('0.00');
+  });
+
+  it('multiplies exactly at the sum of the scales', () => {
+    const product = (a: string, b: string) => decimalText(multiplyDecimals(requireDecimal(a), requireDecimal(b)));
+    expect(product('150000', '1.00')).toBe('150000.00');
+    expect(product('3', '17.8522')).toBe('53.5566');
+    expect(product('-0.05', '0.1')).toBe('-0.005');
+    expect(decimalText(roundHalfAwayFromZero(multiplyDecimals(requireDecimal('-0.05'), requireDecimal('0.1')), 2))).toBe('-0.01');
+    expect(product('99999999999999.99', '99999999999999.99')).toBe('9999999999999998000000000000.0001');
   });
 });
 

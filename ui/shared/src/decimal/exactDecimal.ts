@@ -50,6 +50,11 @@ export function subtractDecimals(a: ExactDecimal, b: ExactDecimal): ExactDecimal
   return addDecimals(a, negateDecimal(b));
 }
 
+/** The exact product of two values, at the sum of their scales. */
+export function multiplyDecimals(a: ExactDecimal, b: ExactDecimal): ExactDecimal {
+  return { units: a.units * b.units, scale: a.scale + b.scale };
+}
+
 export function compareDecimals(a: ExactDecimal, b: ExactDecimal): -1 | 0 | 1 {
   const scale = Math.max(a.scale, b.scale);
   const x = atScale(a, scale).units;
