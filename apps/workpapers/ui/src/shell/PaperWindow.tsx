@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
 import { installCloseGuard } from '@ledvik/ui-shared/close';
 import type { PaperApi, RoutingCalls } from '../commands';
+import { CapitalAndReservesScreen } from '../file_papers/capital_and_reserves/CapitalAndReservesScreen';
 import type { DisclosureApi } from '../disclosure/disclosureApi';
 import { DisclosureScreen } from '../disclosure/DisclosureScreen';
 import type { GlAnalyserApi } from '../gl_analyser/glApi';
@@ -52,6 +53,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosur
           <GlAnalyserScreen api={glApi} />
         ) : paper.family === 'tool' && paper.route === 'disclosure-checklist' && disclosureApi ? (
           <DisclosureScreen api={disclosureApi} />
+        ) : paper.family === 'tool' && paper.route === 'capital-and-reserves' ? (
+          <CapitalAndReservesScreen />
         ) : (
           <PaperPlaceholder
             paper={paper}

@@ -378,10 +378,12 @@ export function storedCapitalPaper(stored: unknown): CapitalPaper {
   return Array.isArray(paper.selectedAccounts) ? paper : { ...paper, selectedAccounts: [] };
 }
 
-/** The paper holds accounts or amounts: share capital, share premium, other reserves or retained closing. */
-export function capitalHasAccounts(paper: CapitalPaper): boolean {
-  return (
-    paper.selectedAccounts.length > 0 ||
-    [paper.shareCapitalCurrent, paper.sharePremiumCurrent, paper.otherReservesCurrent, paper.retainedClosing].some((t) => t.trim() !== '')
-  );
+/** The paper holds a share capital, share premium, other reserves or retained closing amount. */
+export function capitalHasAmounts(paper: CapitalPaper): boolean {
+  return [paper.shareCapitalCurrent, paper.sharePremiumCurrent, paper.otherReservesCurrent, paper.retainedClosing].some((t) => t.trim() !== '');
+}
+
+/** The allocation shows by itself while the paper has no share capital, no retained closing and no selected accounts. */
+export function needsAllocation(paper: CapitalPaper): boolean {
+  return paper.shareCapitalCurrent.trim() === '' && paper.retainedClosing.trim() === '' && paper.selectedAccounts.length === 0;
 }
