@@ -10,7 +10,7 @@ import { failureText, type FilePaperAccount, type FilePaperOpening, type SharedF
 import { ThresholdControl } from '../shared/ThresholdControl';
 import { TrialBalanceSourcePanel, type TrialBalanceProvenance } from '../shared/TrialBalanceSourcePanel';
 import { provenanceWording } from '../shared/trialBalanceReplace';
-import { allocationHint, earlierFeed, isSelected, placeAccounts } from './allocation';
+import { allocationHint, earlierFeed, isSelected, placeAccounts, reversedSum } from './allocation';
 import type { Edit } from './CapitalAndReservesScreen';
 import { needsAllocation, type CapitalPaper, type Feed, type LeadLineId } from './document';
 import { Choice, showAmount, Text } from './fields';
@@ -237,11 +237,12 @@ export function LeadStage({ paper, review, opening, api, demo, note, sharedAvail
             </tr>
           </thead>
           <tbody>
+            {/* As the lead reads them: a credit balance shows positive. */}
             {paper.selectedAccounts.map((account) => (
               <tr key={account.id}>
                 <td>{accountLabel(account.code, account.name)}</td>
                 <td>{feedName(account.feed)}</td>
-                <td>{showAmount(account.current)}</td>
+                <td>{showAmount(reversedSum([account.current]))}</td>
               </tr>
             ))}
           </tbody>

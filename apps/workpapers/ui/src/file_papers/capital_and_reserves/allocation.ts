@@ -26,7 +26,7 @@ export const placedMessage = (n: number): string =>
   `Placed ${n} capital and reserves accounts. Profit, dividends and reserve transfers stay as recorded. The paper does not invent them from the trial balance.`;
 
 /** The reversed sum of the figures as an amount text; "" when a figure is missing or does not read (a blank is not zero). */
-function reversedSum(figures: readonly (string | null)[]): string {
+export function reversedSum(figures: readonly (string | null)[]): string {
   let total = 0n;
   for (const figure of figures) {
     if (figure === null || figure.trim() === '') return '';
