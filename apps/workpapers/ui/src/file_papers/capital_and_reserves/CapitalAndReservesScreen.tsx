@@ -5,7 +5,6 @@
 
 import { useEffect, useMemo, useState } from 'react';
 
-import { randDisplay } from '../../paper/amounts';
 import { ActionFooter } from '../shared/ActionFooter';
 import { FilePaperFrame } from '../shared/FilePaperFrame';
 import {
@@ -23,6 +22,7 @@ import { useFilePaperWindow } from '../shared/windowOpening';
 import { capitalDemo, demoNoClientText } from './demo';
 import { capitalHasAmounts, newCapitalPaper, storedCapitalPaper, type CapitalPaper } from './document';
 import { EquityEvidenceStage } from './EquityEvidenceStage';
+import { showAmount } from './fields';
 import { LeadStage } from './LeadStage';
 import { CompaniesActStage, ConclusionStage, MovementsStage, ProceduresStage, ShareholdersStage } from './OtherStages';
 import { reviewCapitalPaper } from './review';
@@ -183,15 +183,15 @@ export function CapitalAndReservesScreen({ store = capitalPaperApi, api = filePa
           <dl className="capital-facts">
             <div>
               <dt>Overall materiality</dt>
-              <dd>{randDisplay(opening.overall)}</dd>
+              <dd>{showAmount(opening.overall)}</dd>
             </div>
             <div>
               <dt>Performance materiality</dt>
-              <dd>{randDisplay(opening.performance)}</dd>
+              <dd>{showAmount(opening.performance)}</dd>
             </div>
             <div>
               <dt>Clearly trivial</dt>
-              <dd>{randDisplay(opening.clearlyTrivial)}</dd>
+              <dd>{showAmount(opening.clearlyTrivial)}</dd>
             </div>
             <div>
               <dt>Reference</dt>

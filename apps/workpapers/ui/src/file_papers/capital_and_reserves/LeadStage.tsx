@@ -152,6 +152,7 @@ export function LeadStage({ paper, review, opening, api, demo, note, sharedAvail
           onBusy(label);
         }}
       />
+      {demo && <p>Open this paper on a client to use the trial balance already on the file.</p>}
       {message !== '' && <p role="status">{message}</p>}
 
       {showAllocation ? (

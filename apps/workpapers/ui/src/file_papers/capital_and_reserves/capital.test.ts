@@ -4,6 +4,7 @@ import type { FilePaperAccount } from '../shared/filePaperApi';
 import { placeAccounts, placedMessage, type Allocation } from './allocation';
 import { cleanPaper, performanceMateriality } from './capitalFixture.test-support';
 import { newCapitalPaper, storedCapitalPaper, type CapitalPaper, type DividendRow } from './document';
+import { freshHolderId } from './OtherStages';
 import { capitalFigures, committeePoints, reviewCapitalPaper, weekdaysBetween, withholdingOf } from './review';
 
 const review = (paper: CapitalPaper, pm = performanceMateriality) => reviewCapitalPaper(paper, { performanceMateriality: pm });
@@ -26,6 +27,15 @@ describe('the capital and reserves document', () => {
   it('opens a stored paper without selectedAccounts with an empty list', () => {
     const { selectedAccounts: _dropped, ...stored } = cleanPaper();
     expect(storedCapitalPaper(stored).selectedAccounts).toEqual([]);
+    expect(storedCapitalPaper(stored)).toEqual(cleanPaper());
+  });
+
+  it('reads a record the stored paper lacks as a new paper\'s and keeps every stored field', () => {
+    const { sec: _sec, ...work } = cleanPaper().equityWork;
+    const opened = storedCapitalPaper({ ...cleanPaper(), equityWork: work, unknownField: 'kept' });
+    expect(opened.equityWork.sec.years.map((y) => y.status)).toEqual(['unset', 'unset', 'unset', 'unset', 'unset']);
+    expect(opened.equityWork.isa580Evidence).toBe('Representation letter');
+    expect((opened as unknown as Record<string, unknown>).unknownField).toBe('kept');
   });
 
   it('raises nothing on the clean fixture', () => {
@@ -182,6 +192,17 @@ describe('shareholders', () => {
     ]);
     expect(new Set(r.points).size).toBe(r.points.length);
     expect(capitalFigures(paper).totalHeld).toBeNull();
+  });
+});
+
+describe('new shareholder identifiers', () => {
+  const holder = (id: string) => ({ id, name: '', shares: '', director: 'unset' as const, evidence: '' });
+  it.each([
+    ['an empty list', [], 'holder-1'],
+    ['the first of two removed', ['holder-2'], 'holder-3'],
+    ['the length taken by another row', ['holder-3', 'holder-2'], 'holder-4'],
+  ])('%s', (_name, ids, fresh) => {
+    expect(freshHolderId(ids.map(holder))).toBe(fresh);
   });
 });
 

@@ -372,10 +372,27 @@ export function newCapitalPaper(opening: Pick<FilePaperOpening, 'clientName' | '
   };
 }
 
-/** A stored paper as the screens work on it: a paper saved without its selected accounts has none. */
+/**
+ * A stored paper as the screens work on it: a paper saved without its
+ * selected accounts has none, and any other record it lacks reads as a new
+ * paper's (nothing stored is dropped or changed).
+ */
 export function storedCapitalPaper(stored: unknown): CapitalPaper {
-  const paper = stored as CapitalPaper;
-  return Array.isArray(paper.selectedAccounts) ? paper : { ...paper, selectedAccounts: [] };
+  const paper = stored as Partial<CapitalPaper>;
+  const fresh = newCapitalPaper({ clientName: paper.client ?? '', yearEnd: paper.yearEnd ?? '', preparerName: paper.preparerName ?? '' });
+  const work: Partial<EquityWork> = paper.equityWork ?? {};
+  const dividend: Partial<DividendRecord> = work.dividend ?? {};
+  return {
+    ...fresh,
+    ...paper,
+    selectedAccounts: Array.isArray(paper.selectedAccounts) ? paper.selectedAccounts : [],
+    equityWork: {
+      ...fresh.equityWork,
+      ...work,
+      dividend: { ...fresh.equityWork.dividend, ...dividend, solvency: { ...fresh.equityWork.dividend.solvency, ...(dividend.solvency ?? {}) } },
+      sec: { ...fresh.equityWork.sec, ...(work.sec ?? {}) },
+    },
+  } as CapitalPaper;
 }
 
 /** The paper holds a share capital, share premium, other reserves or retained closing amount. */
