@@ -122,17 +122,24 @@ describe('workpapers routing', () => {
     ['borrowings-and-loans', 'Borrowings and Loans WP', 'tool'],
   ];
 
+  // A mounted paper screen shows its own heading and, with no engagement on
+  // the launch client, its opening alert in place of the client line.
+  const mountedScreens = {
+    'capital-and-reserves': { heading: 'Capital and reserves', shows: 'This client has no engagement yet. Create it in the Engagement Setup first.' },
+  };
+
   it('routes each of the 21 papers to its family, with its titles and the launch engagement', async () => {
     await inBatches(launched, 4, async ([value, title, family]) => {
       const app = await openPaper(value, { LEDVIK_ENGAGEMENT_CLIENT: 'Acme Trading (Pty) Ltd', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' });
       try {
         const { page } = app;
         assert.equal(await page.title(), title, value);
-        assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
+        const mounted = mountedScreens[value];
+        assert.equal(await page.locator(placeholderHeading).textContent(), mounted?.heading ?? title, value);
         assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
         // The disclosure checklist writes its dates day first.
         const yearEnd = value === 'disclosure-checklist' ? '28/02/2025' : '2025-02-28';
-        await page.getByText(`Acme Trading (Pty) Ltd · year end ${yearEnd}`).waitFor();
+        await page.getByText(mounted?.shows ?? `Acme Trading (Pty) Ltd · year end ${yearEnd}`).waitFor();
         const kind = await app.invoke('statement_kind', {});
         assert.deepEqual(kind, { ok: true, value }, value);
       } finally {

@@ -119,7 +119,14 @@ export function CapitalAndReservesScreen({ store = capitalPaperApi, api = filePa
     [paper, opening, ledger],
   );
 
-  if (!paper || !opening || !review) return <FilePaperFrame busy={win.busy} alert={win.alert} />;
+  if (!paper || !opening || !review) {
+    return (
+      <main className="file-paper capital-paper" data-family="tool">
+        <h1>Capital and reserves</h1>
+        <FilePaperFrame busy={win.busy} alert={win.alert} />
+      </main>
+    );
+  }
 
   const edit: Edit = (change) => {
     win.setPaper(afterEdit(change(paper)));
@@ -172,7 +179,7 @@ export function CapitalAndReservesScreen({ store = capitalPaperApi, api = filePa
 
   return (
     <FilePaperFrame busy={win.busy} alert={win.alert}>
-      <main className="file-paper capital-paper">
+      <main className="file-paper capital-paper" data-family="tool">
         <header className="file-paper-header">
           <p className="eyebrow">ISA 330.30, IAS 1.79, Companies Act 2008 s4, s36, s38 to s40, s46, s48, s50</p>
           <h1>Capital and reserves</h1>
