@@ -134,7 +134,7 @@ describe('capital and reserves window', () => {
   it('signs the preparer before the reviewer and exports the workbook through the save dialog', async () => {
     writeFileSync(world.paperFile, cleanPaper);
     const exported = join(world.iso.root, 'capital.xlsx');
-    const app = await startProgram({ program, env: launch, isolation: world.iso, dialogAnswers: [exported] });
+    const app = await startProgram({ program, env: launch, isolation: world.iso, dialogAnswers: [null, exported] });
     try {
       const { page } = app;
       await stage(page, 'Conclusion');
@@ -153,9 +153,13 @@ describe('capital and reserves window', () => {
       assert.equal(signed.reviewerName, 'R. Reviewer');
       assert.deepEqual(signed.blockers, []);
 
+      // A cancelled dialog writes nothing and says so; the second export saves.
+      await page.getByRole('button', { name: 'Export to Excel' }).click();
+      await page.locator('.file-paper-status', { hasText: 'The working paper was not exported.' }).waitFor();
+      assert.ok(!existsSync(exported));
       await page.getByRole('button', { name: 'Export to Excel' }).click();
       await page.locator('.file-paper-status', { hasText: 'Working paper exported.' }).waitFor();
-      assert.equal(app.dialogRequests()[0].defaultPath, `${client} capital and reserves.xlsx`);
+      assert.deepEqual(app.dialogRequests().map((r) => r.defaultPath), [`${client} capital and reserves.xlsx`, `${client} capital and reserves.xlsx`]);
       assert.ok(existsSync(exported));
       const book = new ExcelJS.Workbook();
       await book.xlsx.readFile(exported);

@@ -8,7 +8,7 @@ import { signatureLines } from '../shared/signOff';
 import type { Edit } from './CapitalAndReservesScreen';
 import { capitalProgramme, type CapitalPaper, type Shareholder } from './document';
 import { Choice, showAmount, Text } from './fields';
-import { barredNotApplicableText, movementOnLead, type CapitalReview } from './review';
+import { barredNotApplicableText, ledgerAccountOf, movementOnLead, type CapitalReview } from './review';
 
 interface StageProps {
   paper: CapitalPaper;
@@ -82,7 +82,7 @@ function LedgerPostings({ paper, ledger, desktop }: { paper: CapitalPaper; ledge
     <>
       {paper.selectedAccounts.map((account) => {
         const label = accountLabel(account.code, account.name);
-        const tied = ledger.accounts.find((a) => a.accountCode.trim() === account.code.trim()) ?? ledger.accounts.find((a) => a.found && a.accountCode.endsWith(account.code));
+        const tied = ledgerAccountOf(ledger, account.code);
         if (!tied || !tied.found || tied.lines.length === 0) {
           return (
             <p key={account.id}>

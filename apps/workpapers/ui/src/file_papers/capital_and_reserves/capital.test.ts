@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { FilePaperAccount } from '../shared/filePaperApi';
+import type { FilePaperLedgerTie } from '../shared/ledgerTie';
 import { placeAccounts, placedMessage, type Allocation } from './allocation';
 import { cleanPaper, performanceMateriality } from './capitalFixture.test-support';
 import { newCapitalPaper, storedCapitalPaper, type CapitalPaper, type DividendRow } from './document';
@@ -161,6 +162,32 @@ describe('retained income roll-forward', () => {
     expect(capitalFigures({ ...cleanPaper(), profit: '' }).expectedRetained).toBeNull();
     const paper = { ...cleanPaper(), retainedOpening: '499000.00', retainedClosing: '599000.00' };
     expect(groupOf(paper, 'movements')).toEqual(["Opening retained income is not last year's closing balance. Explain the difference and give the evidence."]);
+  });
+});
+
+describe('the ledger of the selected accounts', () => {
+  const withAccounts = () => ({
+    ...cleanPaper(),
+    selectedAccounts: [
+      { id: 'a', code: '5000', name: 'Share capital', feed: 'shareCapital' as const, current: '-150000.00', prior: '-150000.00' },
+      { id: 'b', code: '06/5900', name: 'Retained income', feed: 'retained' as const, current: '-600000.00', prior: '-500000.00' },
+    ],
+  });
+  const found = (accountCode: string, lines: number) => ({
+    accountCode, accountName: '', found: true, ledgerMoved: null, notice: '',
+    lines: Array.from({ length: lines }, () => ({ postingId: 'p', date: '2026-01-01', reference: 'J1', description: 'Journal', debit: '', credit: '10.00', balance: '' })),
+  });
+  it.each([
+    ['a window that does not read the ledger', { source: 'unavailable', notice: '', balanced: null, accounts: [] }, []],
+    ['a missing ledger', { source: 'missing', notice: 'No cleaned ledger.', balanced: null, accounts: [] }, [
+      'The cleaned general ledger is not on this client. Closing balances stay the trial-balance figures. Ledger movement cannot be shown until that ledger is available.',
+    ]],
+    ['one account without postings, the other matched by its trailing code', { source: 'cleaned-gl', notice: '', balanced: true, accounts: [found('5000', 0), found('5900', 2)] }, [
+      '5000 Share capital has no cleared general ledger postings. Closing is the trial-balance figure. The movement is not taken from the ledger.',
+    ]],
+  ] as const)('%s', (_name, ledger, points) => {
+    const r = reviewCapitalPaper(withAccounts(), { performanceMateriality, ledger: ledger as unknown as FilePaperLedgerTie });
+    expect(r.groups.find((g) => g.id === 'movements')?.items ?? []).toEqual(points);
   });
 });
 

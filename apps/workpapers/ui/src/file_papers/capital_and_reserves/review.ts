@@ -14,7 +14,7 @@ import {
 } from '@ledvik/ui-shared/decimal';
 import { calendarDay } from '@ledvik/ui-shared/dates';
 import { centsText } from '../../paper/amounts';
-import { accountLabel } from '../shared/accounts';
+import { accountLabel, accountMatch } from '../shared/accounts';
 import type { FilePaperLedgerTie } from '../shared/ledgerTie';
 import { investigate, percentText, thresholdsValid } from '../shared/movement';
 import { blockersOf, mergeGroups, procedurePoint, type ReviewGroup } from '../shared/reviewPoints';
@@ -364,6 +364,12 @@ function leadGroup(p: CapitalPaper, lead: LeadLine[], f: CapitalFigures): string
   return out;
 }
 
+/** The tie's account for a selected account's code: the one found in the ledger first, else any that matches. */
+export function ledgerAccountOf(ledger: FilePaperLedgerTie, code: string): FilePaperLedgerTie['accounts'][number] | undefined {
+  const matches = ledger.accounts.filter((a) => accountMatch(code, a.accountCode));
+  return matches.find((a) => a.found) ?? matches[0];
+}
+
 function movementsGroup(p: CapitalPaper, f: CapitalFigures, ledger: FilePaperLedgerTie | null | undefined): string[] {
   const out: string[] = [];
   if (f.shareCapitalMovementAgrees === false && !explained(p, 'share-capital')) {
@@ -382,7 +388,7 @@ function movementsGroup(p: CapitalPaper, f: CapitalFigures, ledger: FilePaperLed
       );
     } else {
       for (const account of p.selectedAccounts) {
-        const tied = ledger.accounts.find((a) => a.accountCode === account.code) ?? ledger.accounts.find((a) => a.accountCode.trim() === account.code.trim());
+        const tied = ledgerAccountOf(ledger, account.code);
         if (!tied || !tied.found || tied.lines.length === 0) {
           out.push(
             `${accountLabel(account.code, account.name)} has no cleared general ledger postings. Closing is the trial-balance figure. The movement is not taken from the ledger.`,
