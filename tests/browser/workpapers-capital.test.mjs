@@ -6,11 +6,11 @@
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import ExcelJS from 'exceljs';
-import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+import { buildUi, engagementOf, isolatedEnvironment, launchChromium, serveFolder, startProgram } from './harness.mjs';
 
 const program = 'ledvik_workpapers';
 const client = 'Acme Trading';
@@ -171,6 +171,40 @@ describe('capital and reserves window', () => {
       assert.equal(signOff, 'Preparer and reviewer signed');
     } finally {
       await app.stop();
+    }
+  });
+});
+
+describe('capital and reserves demonstration', () => {
+  let built;
+  let server;
+  let browser;
+  before(async () => {
+    built = await buildUi('apps/workpapers/ui');
+    server = await serveFolder(built);
+    browser = await launchChromium();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+    if (built) rmSync(built, { recursive: true, force: true });
+  });
+
+  it('shows the example paper, refuses the trial balance and downloads the workbook', async () => {
+    const page = await browser.newPage({ acceptDownloads: true });
+    try {
+      await page.goto(`${server.origin}/?tool=capital-and-reserves&demo=1`);
+      await page.getByText(/^Example Trading \(Pty\) Ltd, year ended 2026-02-28\./).waitFor();
+      await page.getByRole('button', { name: 'Use the file on this client again' }).click();
+      await page.getByText('This demonstration has no client file. Open the paper on a client.').waitFor();
+      await page.getByRole('navigation', { name: 'Steps' }).getByRole('button', { name: /Shareholders/ }).click();
+      assert.equal(await page.getByRole('table', { name: 'Shareholders' }).getByLabel('Holder').count(), 2);
+      const download = page.waitForEvent('download');
+      await page.getByRole('button', { name: 'Export to Excel' }).click();
+      assert.equal((await download).suggestedFilename(), 'Example Trading (Pty) Ltd capital and reserves.xlsx');
+      await page.locator('.file-paper-status', { hasText: 'Working paper exported.' }).waitFor();
+    } finally {
+      await page.close();
     }
   });
 });
