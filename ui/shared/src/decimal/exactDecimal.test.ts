@@ -61,6 +61,12 @@ describe('exact decimals', () => {
 
   it('multiplies exactly at the sum of the scales', () => {
     expect(decimalText(multiplyDecimals(requireDecimal('11.40'), requireDecimal('17.8522')))).toBe('203.515080');
+    const product = (a: string, b: string) => decimalText(multiplyDecimals(requireDecimal(a), requireDecimal(b)));
+    expect(product('150000', '1.00')).toBe('150000.00');
+    expect(product('3', '17.8522')).toBe('53.5566');
+    expect(product('-0.05', '0.1')).toBe('-0.005');
+    expect(decimalText(roundHalfAwayFromZero(multiplyDecimals(requireDecimal('-0.05'), requireDecimal('0.1')), 2))).toBe('-0.01');
+    expect(product('99999999999999.99', '99999999999999.99')).toBe('9999999999999998000000000000.0001');
   });
 });
 

@@ -8,6 +8,7 @@ import { installCloseGuard } from '@ledvik/ui-shared/close';
 import type { PaperApi, RoutingCalls } from '../commands';
 import type { FilePaperApis } from '../commands/filePapers';
 import { AnalyticalReviewScreen } from '../file_papers/analytical_review/AnalyticalReviewScreen';
+import { CapitalAndReservesScreen } from '../file_papers/capital_and_reserves/CapitalAndReservesScreen';
 import type { DisclosureApi } from '../disclosure/disclosureApi';
 import { DisclosureScreen } from '../disclosure/DisclosureScreen';
 import { CashAndBankScreen } from '../file_papers/cash_and_bank/CashAndBankScreen';
@@ -79,6 +80,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosur
           <AnalyticalReviewScreen api={filePaperApis.filePaperApi} onRunning={(now) => (running.current = now)} />
         ) : paper.family === 'tool' && paper.route === 'cash-and-bank' && filePaperApis ? (
           <CashAndBankScreen api={filePaperApis.filePaperApi} store={filePaperApis.cashPaperApi as FilePaperStore<CashPaper>} />
+        ) : paper.family === 'tool' && paper.route === 'capital-and-reserves' && filePaperApis ? (
+          <CapitalAndReservesScreen api={filePaperApis.filePaperApi} store={filePaperApis.capitalPaperApi} />
         ) : (
           <PaperPlaceholder
             paper={paper}

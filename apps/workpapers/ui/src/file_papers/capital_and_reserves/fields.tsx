@@ -1,0 +1,64 @@
+// The small inputs of the capital and reserves screens: a labelled text
+// field, a choice among stored words shown as radio buttons, and how an
+// amount reads on screen.
+
+import { useId } from 'react';
+
+import { groupDigits } from '@ledvik/ui-shared/decimal';
+import { amountOf } from './review';
+
+export const notEnteredText = 'not entered yet';
+
+/**
+ * An amount as the screens show it: "R ", commas between thousands and two
+ * decimals, a negative with a non-zero digit in brackets after the "R "; an
+ * unknown amount "not entered yet"; other text as typed.
+ */
+export function showAmount(text: string | null | undefined): string {
+  if (text === null || text === undefined || text.trim() === '') return notEnteredText;
+  const c = amountOf(text);
+  if (c === null) return text;
+  const size = c < 0n ? -c : c;
+  const body = `${groupDigits((size / 100n).toString(), ',')}.${(size % 100n).toString().padStart(2, '0')}`;
+  return c < 0n ? `R (${body})` : `R ${body}`;
+}
+
+interface TextProps {
+  label: string;
+  value: string;
+  onChange: (value: string) => void;
+  placeholder?: string;
+  hint?: string;
+}
+
+export function Text({ label, value, onChange, placeholder, hint }: TextProps) {
+  return (
+    <label className="capital-field">
+      <span>{label}</span>
+      <input type="text" value={value} placeholder={placeholder} onChange={(e) => onChange(e.currentTarget.value)} />
+      {hint !== undefined && <small>{hint}</small>}
+    </label>
+  );
+}
+
+interface ChoiceProps<V extends string> {
+  label: string;
+  value: V;
+  options: readonly (readonly [V, string])[];
+  onChange: (value: V) => void;
+}
+
+/** A choice among stored words; "unset" shows no button ticked unless it is offered as "Not recorded". */
+export function Choice<V extends string>({ label, value, options, onChange }: ChoiceProps<V>) {
+  const name = useId();
+  return (
+    <fieldset className="capital-choice">
+      <legend>{label}</legend>
+      {options.map(([option, text]) => (
+        <label key={option}>
+          <input type="radio" name={name} checked={value === option} onChange={() => onChange(option)} /> {text}
+        </label>
+      ))}
+    </fieldset>
+  );
+}

@@ -1,0 +1,210 @@
+// The capital and reserves window of the workpapers program in Chromium, over
+// a scratch papers root with an engagement and a saved trial balance: the
+// allocation of a new paper, placing the accounts, shareholders added and
+// removed, the Companies Act conflicts, saving, the sign-off order and the
+// export through a scripted save dialog, read back.
+
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import ExcelJS from 'exceljs';
+import { buildUi, engagementOf, isolatedEnvironment, launchChromium, serveFolder, startProgram } from './harness.mjs';
+
+const program = 'ledvik_workpapers';
+const client = 'Acme Trading';
+const yearEnd = '2026-02-28';
+const launch = { LEDVIK_STATEMENT_KIND: 'capital-and-reserves', LEDVIK_ENGAGEMENT_CLIENT: client, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd };
+const cleanPaper = readFileSync(join(dirname(fileURLToPath(import.meta.url)), 'fixtures', 'capital-and-reserves-clean-paper.json'), 'utf8');
+
+function scratch() {
+  const iso = isolatedEnvironment();
+  const papers = join(iso.root, 'papers');
+  const folder = join(papers, 'engagements', 'Acme-Trading-2026-02-28');
+  mkdirSync(folder, { recursive: true });
+  const engagement = engagementOf(client, yearEnd, { overall: '4000000.00', performance: '3000000.00', clearlyTrivial: '200000.00' });
+  writeFileSync(join(folder, 'engagement.json'), JSON.stringify(engagement));
+  Object.assign(iso.env, { LEDVIK_PAPERS_ROOT: papers });
+  return { iso, folder, paperFile: join(folder, 'capital-and-reserves-paper.json') };
+}
+
+/** Opens a stage from the step bar. */
+const stage = (page, label) => page.getByRole('navigation', { name: 'Steps' }).getByRole('button', { name: new RegExp(label) }).click();
+
+const trialBalance = {
+  schema: 'ledvik.trialBalance.v1',
+  sourcePath: '',
+  sheetName: 'TB',
+  skippedRows: [],
+  sectionAccountCodes: [],
+  lines: [
+    { accountCode: '5000', accountName: 'Share capital', balance: '-150000.00', priorBalance: '-150000.00' },
+    { accountCode: '5900', accountName: 'Retained income', balance: '-600000.00', priorBalance: '-500000.00' },
+    { accountCode: '8400', accountName: 'Bank', balance: '750000.00', priorBalance: '650000.00' },
+  ],
+};
+
+describe('capital and reserves window', () => {
+  let world;
+  before(() => {
+    world = scratch();
+  });
+  after(() => world?.iso.cleanup());
+
+  it('allocates the trial balance on a new paper, edits shareholders, shows the conflicts and saves', async () => {
+    writeFileSync(join(world.folder, 'trial-balance.v1.json'), JSON.stringify(trialBalance));
+    const app = await startProgram({ program, env: launch, isolation: world.iso });
+    try {
+      const { page } = app;
+      assert.equal(await page.title(), 'Capital and Reserves WP');
+      await page.getByRole('heading', { name: 'Capital and reserves', exact: true }).waitFor();
+      await page.getByRole('heading', { name: 'Which accounts are capital and reserves?' }).waitFor();
+      await page.getByLabel('Select 5000 Share capital').waitFor();
+
+      await page.getByRole('button', { name: 'Continue' }).click();
+      await page.getByText('Tick at least one account to continue.').waitFor();
+      await page.getByLabel('Select 5000 Share capital').check();
+      await page.getByLabel('Select 5900 Retained income').check();
+      await page.getByRole('button', { name: 'Continue' }).click();
+      await page.getByText('Allocate each selected account. More than one account may sit in the same component.').waitFor();
+      await page.getByRole('button', { name: 'Use these accounts' }).click();
+      await page.getByText('Allocate every selected account before you continue.').waitFor();
+      await page.getByRole('group', { name: '5000 Share capital' }).getByRole('radio', { name: 'Share capital' }).check();
+      await page.getByRole('group', { name: '5900 Retained income' }).getByRole('radio', { name: 'Retained income' }).check();
+      await page.getByRole('button', { name: 'Use these accounts' }).click();
+      await page
+        .getByText('Placed 2 capital and reserves accounts. Profit, dividends and reserve transfers stay as recorded. The paper does not invent them from the trial balance.')
+        .waitFor();
+      const selected = page.getByRole('table', { name: 'Selected equity accounts' });
+      await selected.getByRole('cell', { name: 'R 150,000.00' }).waitFor();
+      const lead = page.getByRole('table', { name: 'Equity lead' });
+      const retainedRow = lead.getByRole('row', { name: /Retained income/ });
+      assert.match(await retainedRow.innerText(), /R 600,000\.00\s+R 500,000\.00\s+R 100,000\.00\s+20\.00\s+No/);
+      assert.equal(await page.getByRole('heading', { name: 'Which accounts are capital and reserves?' }).count(), 0);
+
+      // Two shareholders; the first removed; a new one takes an identifier of its own.
+      await stage(page, 'Shareholders');
+      const table = page.getByRole('table', { name: 'Shareholders' });
+      await page.getByRole('button', { name: 'Add a shareholder' }).click();
+      await page.getByRole('button', { name: 'Add a shareholder' }).click();
+      await table.getByLabel('Holder').nth(0).fill('First Holder');
+      await table.getByLabel('Holder').nth(1).fill('Second Holder');
+      await table.getByRole('button', { name: 'Remove First Holder' }).click();
+      await page.getByRole('button', { name: 'Add a shareholder' }).click();
+      await table.getByLabel('Holder').nth(1).fill('Third Holder');
+      await table.getByLabel('Shares').nth(1).fill('150000');
+      assert.equal(await table.getByLabel('Holder').nth(0).inputValue(), 'Second Holder');
+      assert.equal(await table.getByLabel('Shares').nth(0).inputValue(), '');
+      await table.getByLabel('Holder').nth(0).fill('Second Holder Ltd');
+      assert.equal(await table.getByLabel('Holder').nth(1).inputValue(), 'Third Holder');
+
+      // Shares issued with "None" as the issue check: the conflict alerts show.
+      await stage(page, 'Movements');
+      await page.getByLabel('Shares issued, rand').fill('10.00');
+      await stage(page, 'Companies Act');
+      await page.getByRole('group', { name: 'Shares issued' }).getByRole('radio', { name: 'None' }).check();
+      await page.getByRole('group', { name: 'Board and shareholder resolutions' }).getByRole('radio', { name: 'None required' }).check();
+      const alerts = page.getByRole('region', { name: 'Companies Act answers that do not match the lead' }).getByRole('alert');
+      await alerts.first().waitFor();
+      assert.deepEqual(await alerts.allInnerTexts(), [
+        'Shares issued are entered on the movements. None is not an answer for the issue check.',
+        'An issue, a buyback or a dividend is on the lead. None is not an answer for the resolutions.',
+      ]);
+
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.locator('.file-paper-status', { hasText: 'Saved.' }).waitFor();
+      const saved = JSON.parse(readFileSync(world.paperFile, 'utf8'));
+      assert.deepEqual(saved.selectedAccounts.map((a) => [a.code, a.feed]), [['5000', 'shareCapital'], ['5900', 'retained']]);
+      assert.equal(saved.shareCapitalCurrent, '150000');
+      assert.deepEqual([saved.retainedOpening, saved.retainedClosing, saved.retainedPrior], ['500000', '600000', '500000']);
+      assert.deepEqual(saved.shareholders.map((h) => h.name), ['Second Holder Ltd', 'Third Holder']);
+      assert.notEqual(saved.shareholders[0].id, saved.shareholders[1].id);
+      assert.ok(saved.blockers.includes('Shares issued are entered on the movements. None is not an answer for the issue check.'));
+      assert.ok(saved.blockers.includes('The cleaned general ledger is not on this client. Closing balances stay the trial-balance figures. Ledger movement cannot be shown until that ledger is available.'));
+
+      // A signature is refused while a point stands, with the first point.
+      await page.getByRole('button', { name: 'Sign as preparer' }).click();
+      await page.locator('.file-paper-status', { hasText: saved.blockers[0] }).waitFor();
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('signs the preparer before the reviewer and exports the workbook through the save dialog', async () => {
+    writeFileSync(world.paperFile, cleanPaper);
+    const exported = join(world.iso.root, 'capital.xlsx');
+    const app = await startProgram({ program, env: launch, isolation: world.iso, dialogAnswers: [null, exported] });
+    try {
+      const { page } = app;
+      await stage(page, 'Conclusion');
+      await page.getByText('The checks for sign-off are clear.').waitFor();
+      await page.getByLabel('Reviewer', { exact: true }).fill('R. Reviewer');
+      await page.getByRole('button', { name: 'Sign as reviewer' }).click();
+      await page.locator('.file-paper-status', { hasText: 'The preparer signs before the reviewer.' }).waitFor();
+      await page.getByRole('button', { name: 'Sign as preparer' }).click();
+      await page.locator('.file-paper-status', { hasText: 'Signed and saved.' }).waitFor();
+      await page.getByText(/^Preparer signed \d{4}-\d{2}-\d{2}\.$/).waitFor();
+      await page.getByRole('button', { name: 'Sign as reviewer' }).click();
+      await page.getByText(/^Reviewer signed \d{4}-\d{2}-\d{2}\.$/).waitFor();
+      const signed = JSON.parse(readFileSync(world.paperFile, 'utf8'));
+      assert.match(signed.preparerSignedAt, /^\d{4}-\d{2}-\d{2}$/);
+      assert.match(signed.reviewerSignedAt, /^\d{4}-\d{2}-\d{2}$/);
+      assert.equal(signed.reviewerName, 'R. Reviewer');
+      assert.deepEqual(signed.blockers, []);
+
+      // A cancelled dialog writes nothing and says so; the second export saves.
+      await page.getByRole('button', { name: 'Export to Excel' }).click();
+      await page.locator('.file-paper-status', { hasText: 'The working paper was not exported.' }).waitFor();
+      assert.ok(!existsSync(exported));
+      await page.getByRole('button', { name: 'Export to Excel' }).click();
+      await page.locator('.file-paper-status', { hasText: 'Working paper exported.' }).waitFor();
+      assert.deepEqual(app.dialogRequests().map((r) => r.defaultPath), [`${client} capital and reserves.xlsx`, `${client} capital and reserves.xlsx`]);
+      assert.ok(existsSync(exported));
+      const book = new ExcelJS.Workbook();
+      await book.xlsx.readFile(exported);
+      assert.deepEqual(book.worksheets.map((s) => s.name), ['Cover', 'Lead', 'Movements', 'Shareholders', 'Companies Act', 'Procedures', 'Conclusion']);
+      let signOff = null;
+      book.getWorksheet('Cover').eachRow((row) => {
+        if (row.getCell(1).value === 'Sign-off') signOff = row.getCell(2).value;
+      });
+      assert.equal(signOff, 'Preparer and reviewer signed');
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+describe('capital and reserves demonstration', () => {
+  let built;
+  let server;
+  let browser;
+  before(async () => {
+    built = await buildUi('apps/workpapers/ui');
+    server = await serveFolder(built);
+    browser = await launchChromium();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+    if (built) rmSync(built, { recursive: true, force: true });
+  });
+
+  it('shows the example paper, refuses the trial balance and downloads the workbook', async () => {
+    const page = await browser.newPage({ acceptDownloads: true });
+    try {
+      await page.goto(`${server.origin}/?tool=capital-and-reserves&demo=1`);
+      await page.getByText(/^Example Trading \(Pty\) Ltd, year ended 2026-02-28\./).waitFor();
+      await page.getByRole('button', { name: 'Use the file on this client again' }).click();
+      await page.getByText('This demonstration has no client file. Open the paper on a client.').waitFor();
+      await page.getByRole('navigation', { name: 'Steps' }).getByRole('button', { name: /Shareholders/ }).click();
+      assert.equal(await page.getByRole('table', { name: 'Shareholders' }).getByLabel('Holder').count(), 2);
+      const download = page.waitForEvent('download');
+      await page.getByRole('button', { name: 'Export to Excel' }).click();
+      assert.equal((await download).suggestedFilename(), 'Example Trading (Pty) Ltd capital and reserves.xlsx');
+      await page.locator('.file-paper-status', { hasText: 'Working paper exported.' }).waitFor();
+    } finally {
+      await page.close();
+    }
+  });
+});
