@@ -1,0 +1,71 @@
+// The paper's one edit step and the rebuilding of its loan register from the
+// accounts the clerk chose: every edit takes both signatures off and
+// recomputes the financial-statement differences; a rebuild keeps the terms
+// captured for an account that stayed and records why it was made.
+
+import { accountMatch } from '../shared/accounts';
+import { afterEdit, todayUtc } from '../shared/signOff';
+import { withDifferences } from './computations';
+import { hasCapturedTerms, kindForPopulation, newId, newLoan, type BorrowingsAccount, type BorrowingsPaper, type Loan, type RegisterRevision } from './paper';
+
+export const blankReasonText = 'Record why the register is being rebuilt. The previous register is not overwritten in silence.';
+export const defaultRebuildReason = 'Placed the mapped loan accounts from the trial balance.';
+
+export interface RebuildRequest {
+  accounts: readonly BorrowingsAccount[];
+  reason: string;
+  by: string;
+  at: string;
+}
+
+export type RebuildOutcome = { ok: true; paper: BorrowingsPaper } | { ok: false; message: string };
+
+const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
+
+/** The register rebuilt from exactly the chosen accounts, captured terms kept, with a revision appended. */
+export function rebuildRegister(paper: BorrowingsPaper, request: RebuildRequest): RebuildOutcome {
+  if (request.reason.trim() === '') return { ok: false, message: blankReasonText };
+  let kept = 0;
+  const loans = request.accounts.map((account) => {
+    const byId = paper.loans.find((l) => l.accountId === account.id);
+    if (byId && hasCapturedTerms(byId)) kept += 1;
+    const existing =
+      byId ?? paper.loans.find((l) => l.accountId !== '' && accountMatch(l.accountId.replace(/^tb:/, ''), account.code));
+    if (!existing) return newLoan(account);
+    return {
+      ...existing,
+      accountId: account.id,
+      populationKind: account.populationKind,
+      name: existing.name.trim() === '' ? (account.name.trim() !== '' ? account.name : account.code) : existing.name,
+      relatedPartyKind: existing.relatedPartyKind === 'unset' ? kindForPopulation(account.populationKind) : existing.relatedPartyKind,
+    };
+  });
+  const revision: RegisterRevision = {
+    id: newId('rev:'),
+    at: request.at,
+    by: request.by,
+    reason: request.reason,
+    action: paper.registerRevisions.length > 0 ? 'rebuild' : 'create',
+    summary: `${plural(request.accounts.length, 'account')}; ${plural(kept, 'loan')} kept their captured terms.`,
+  };
+  return {
+    ok: true,
+    paper: editPaper(paper, (p) => ({ ...p, accounts: [...request.accounts], loans, registerRevisions: [...p.registerRevisions, revision] })),
+  };
+}
+
+/** Who and when a rebuild is recorded under when the wizard asked no reason. */
+export const rebuildSigner = (paper: BorrowingsPaper, now: Date = new Date()) => ({
+  by: paper.preparerName.trim() !== '' ? paper.preparerName : 'clerk',
+  at: todayUtc(now),
+});
+
+/** The one edit step: the change, both signatures taken off, every loan's differences recomputed. */
+export function editPaper(paper: BorrowingsPaper, change: (paper: BorrowingsPaper) => BorrowingsPaper): BorrowingsPaper {
+  return withDifferences(afterEdit(change(paper)));
+}
+
+/** A loan changed in place by its id. */
+export function editLoan(paper: BorrowingsPaper, loanId: string, change: (loan: Loan) => Loan): BorrowingsPaper {
+  return editPaper(paper, (p) => ({ ...p, loans: p.loans.map((l) => (l.id === loanId ? change(l) : l)) }));
+}
