@@ -16,7 +16,8 @@ const placeholderHeading = 'main h1';
 async function openPaper(value, extra = {}) {
   const env = value === undefined ? { ...extra } : { LEDVIK_STATEMENT_KIND: value, ...extra };
   const app = await startProgram({ program, env });
-  await app.page.locator(placeholderHeading).waitFor();
+  // A paper window that cannot open its paper shows why in place of the heading.
+  await app.page.locator(`${placeholderHeading}, [role="alert"]`).first().waitFor();
   return app;
 }
 
@@ -119,20 +120,27 @@ describe('workpapers routing', () => {
     ['analytical-review', 'Analytical Review WP', 'tool'],
     ['cash-and-bank', 'Cash and Bank WP', 'tool'],
     ['capital-and-reserves', 'Capital and Reserves WP', 'tool'],
-    ['borrowings-and-loans', 'Borrowings and Loans WP', 'tool'],
+    // The borrowings paper opens its own window, which needs the client's
+    // engagement on the papers root; without one it says so (its journey
+    // test opens it on a client).
+    ['borrowings-and-loans', 'Borrowings and Loans WP', 'tool', 'This client has no engagement yet. Create it in the Engagement Setup first.'],
   ];
 
   it('routes each of the 21 papers to its family, with its titles and the launch engagement', async () => {
-    await inBatches(launched, 4, async ([value, title, family]) => {
+    await inBatches(launched, 4, async ([value, title, family, refusal]) => {
       const app = await openPaper(value, { LEDVIK_ENGAGEMENT_CLIENT: 'Acme Trading (Pty) Ltd', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' });
       try {
         const { page } = app;
         assert.equal(await page.title(), title, value);
-        assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
-        assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
-        // The disclosure checklist writes its dates day first.
-        const yearEnd = value === 'disclosure-checklist' ? '28/02/2025' : '2025-02-28';
-        await page.getByText(`Acme Trading (Pty) Ltd · year end ${yearEnd}`).waitFor();
+        if (refusal !== undefined) {
+          await page.getByRole('alert').filter({ hasText: refusal }).waitFor();
+        } else {
+          assert.equal(await page.locator(placeholderHeading).textContent(), title, value);
+          assert.equal(await page.locator('main').getAttribute('data-family'), family, value);
+          // The disclosure checklist writes its dates day first.
+          const yearEnd = value === 'disclosure-checklist' ? '28/02/2025' : '2025-02-28';
+          await page.getByText(`Acme Trading (Pty) Ltd · year end ${yearEnd}`).waitFor();
+        }
         const kind = await app.invoke('statement_kind', {});
         assert.deepEqual(kind, { ok: true, value }, value);
       } finally {

@@ -8,6 +8,7 @@ import '@ledvik/ui-shared/theme.css';
 import './styles/workpapers.css';
 import { createPaperApi, createRoutingCalls } from './commands';
 import { createDisclosureApi } from './commands/disclosure';
+import { createFilePaperApis } from './commands/filePapers';
 import { createGlAnalyserApi } from './commands/glAnalyser';
 import { choosePaper, identityUnverifiedText } from './routing/paperRoute';
 import { PaperWindow } from './shell/PaperWindow';
@@ -42,6 +43,7 @@ async function route(element: HTMLElement) {
         calls={calls}
         glApi={paper.family === 'tool' && paper.route === 'gl-analyser' ? createGlAnalyserApi() : undefined}
         disclosureApi={paper.family === 'tool' && paper.route === 'disclosure-checklist' ? createDisclosureApi() : undefined}
+        filePaperApis={paper.family === 'tool' && paper.route === 'borrowings-and-loans' ? createFilePaperApis() : undefined}
       />
     </StrictMode>,
   );

@@ -103,6 +103,9 @@ export function createFilePaperApis(source: BridgeSource = currentBridge) {
   };
 }
 
+/** The adapters a file-paper window is given. */
+export type FilePaperApis = ReturnType<typeof createFilePaperApis>;
+
 const pageApis = createFilePaperApis();
 
 export const cashPaperApi: FilePaperStore = pageApis.cashPaperApi;

@@ -6,6 +6,8 @@ import { useEffect, useRef, useState } from 'react';
 import { CrashGuard } from '@ledvik/ui-shared/crash';
 import { installCloseGuard } from '@ledvik/ui-shared/close';
 import type { PaperApi, RoutingCalls } from '../commands';
+import type { FilePaperApis } from '../commands/filePapers';
+import { BorrowingsAndLoansScreen } from '../file_papers/borrowings_and_loans/BorrowingsAndLoansScreen';
 import type { DisclosureApi } from '../disclosure/disclosureApi';
 import { DisclosureScreen } from '../disclosure/DisclosureScreen';
 import type { GlAnalyserApi } from '../gl_analyser/glApi';
@@ -28,9 +30,11 @@ interface Props {
   glApi?: GlAnalyserApi;
   /** The disclosure checklist's commands, for a window routed to it. */
   disclosureApi?: DisclosureApi;
+  /** The file papers' commands, for a window routed to one of them. */
+  filePaperApis?: FilePaperApis;
 }
 
-export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosureApi }: Props) {
+export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosureApi, filePaperApis }: Props) {
   const running = useRef(false);
   const [closeHeld, setCloseHeld] = useState(false);
 
@@ -52,6 +56,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosur
           <GlAnalyserScreen api={glApi} />
         ) : paper.family === 'tool' && paper.route === 'disclosure-checklist' && disclosureApi ? (
           <DisclosureScreen api={disclosureApi} />
+        ) : paper.family === 'tool' && paper.route === 'borrowings-and-loans' && filePaperApis ? (
+          <BorrowingsAndLoansScreen store={filePaperApis.borrowingsPaperApi} api={filePaperApis.filePaperApi} />
         ) : (
           <PaperPlaceholder
             paper={paper}

@@ -8,7 +8,7 @@ import {
   recalculateInterest,
   withinAllowance,
 } from './computations';
-import { blankReasonText, editLoan, editPaper, rebuildRegister } from './edits';
+import { blankReasonText, editLoan, editPaper, rebuildRegister, withClientMail } from './edits';
 import { completeLoan, completePaper, performance, termLoanAccount } from './fixture.test-support';
 import { blankCovenant, newLoan, newPaper, normalisePaper, periodStartOf, type BorrowingsAccount, type BorrowingsPaper, type Loan } from './paper';
 import { handoffPacket, reviewPaper, savePaper, signPaper, stepCounts } from './review';
@@ -384,5 +384,22 @@ describe('the disclosure hand-off', () => {
     expect(outcome.paper!.blockers).toEqual(reviewPaper(withThree(), performance).blockers);
     const failed = await savePaper(withThree(), performance, { savePaper: async () => Promise.reject(new Error('')), saveHandoff: async () => undefined });
     expect(failed).toEqual({ paper: null, status: 'The paper was not saved.' });
+  });
+});
+
+describe('ticking client mail on a confirmation', () => {
+  it('keeps the states that stay and marks the rest received via client', () => {
+    const cases: [Loan['confirmation']['state'], Loan['confirmation']['receivedDirect'], Loan['confirmation']['state'], Loan['confirmation']['receivedDirect']][] = [
+      ['outstanding', 'yes', 'outstanding', 'no'],
+      ['unresolved', 'unset', 'unresolved', 'unset'],
+      ['non-response', 'no', 'non-response', 'no'],
+      ['received-direct', 'yes', 'received-direct', 'yes'],
+      ['unset', 'yes', 'received-via-client', 'no'],
+      ['not-requested', 'unknown', 'received-via-client', 'unknown'],
+    ];
+    for (const [state, direct, expectedState, expectedDirect] of cases) {
+      const loan = loanWith((l) => ({ ...l, confirmation: { ...l.confirmation, state, receivedDirect: direct } }));
+      expect(withClientMail(loan, true).confirmation, state).toMatchObject({ receivedViaClient: true, state: expectedState, receivedDirect: expectedDirect });
+    }
   });
 });

@@ -6,7 +6,7 @@
 import { accountMatch } from '../shared/accounts';
 import { afterEdit, todayUtc } from '../shared/signOff';
 import { withDifferences } from './computations';
-import { hasCapturedTerms, kindForPopulation, newId, newLoan, type BorrowingsAccount, type BorrowingsPaper, type Loan, type RegisterRevision } from './paper';
+import { hasCapturedTerms, kindForPopulation, newId, newLoan, type BorrowingsAccount, type BorrowingsPaper, type ConfirmationState, type Loan, type RegisterRevision } from './paper';
 
 export const blankReasonText = 'Record why the register is being rebuilt. The previous register is not overwritten in silence.';
 export const defaultRebuildReason = 'Placed the mapped loan accounts from the trial balance.';
@@ -68,4 +68,14 @@ export function editPaper(paper: BorrowingsPaper, change: (paper: BorrowingsPape
 /** A loan changed in place by its id. */
 export function editLoan(paper: BorrowingsPaper, loanId: string, change: (loan: Loan) => Loan): BorrowingsPaper {
   return editPaper(paper, (p) => ({ ...p, loans: p.loans.map((l) => (l.id === loanId ? change(l) : l)) }));
+}
+
+/** Ticking client mail: direct receipt "yes" becomes "no" unless received directly; the state becomes received via client unless it is one that stays. */
+export function withClientMail(loan: Loan, on: boolean): Loan {
+  const c = loan.confirmation;
+  if (!on) return { ...loan, confirmation: { ...c, receivedViaClient: false } };
+  const receivedDirect = c.receivedDirect === 'yes' && c.state !== 'received-direct' ? 'no' : c.receivedDirect;
+  const stays: ConfirmationState[] = ['outstanding', 'unresolved', 'non-response', 'received-direct'];
+  const state = stays.includes(c.state) ? c.state : 'received-via-client';
+  return { ...loan, confirmation: { ...c, receivedViaClient: true, receivedDirect, state } };
 }
