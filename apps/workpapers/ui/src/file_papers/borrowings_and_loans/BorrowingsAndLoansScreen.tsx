@@ -14,7 +14,7 @@ import { TrialBalanceSourcePanel } from '../shared/TrialBalanceSourcePanel';
 import { failureText, type FilePaperAccount, type FilePaperOpening, type FilePaperStore, type SharedFilePaperApi } from '../shared/filePaperApi';
 import { exportWorkbook, signatureLines } from '../shared/signOff';
 import { useFilePaperWindow } from '../shared/windowOpening';
-import { applyProposal, applyRecalculation, cents, centsOut, confirmationDifference } from './computations';
+import { applyProposal, applyRecalculation, cents, centsOut, computeRegister, confirmationDifference } from './computations';
 import { demoOpening, demoPaper } from './demo';
 import { editLoan, editPaper, withClientMail } from './edits';
 import { Amount, AnswerChoice, Choice, LongText, Text, Tick } from './fields';
@@ -92,6 +92,13 @@ interface Wizard {
   message: string;
 }
 
+const clientFile = 'the file on this client';
+const sourceWords: Record<'engagementTrialBalance' | 'importedPlanner' | 'openingBalance', string> = {
+  engagementTrialBalance: clientFile,
+  importedPlanner: 'the trial balance workbook mapped on this paper',
+  openingBalance: 'the trial balances mapped by the opening-balance engine',
+};
+const populationWords: Record<PopulationKind, string> = { unset: 'Not marked', external: 'External', 'related-party': 'Related party', group: 'Group' };
 const readText = (n: number): string => `Read ${n} trial balance lines from the file on this client.`;
 const noTbText = 'No trial balance is on this client yet. Map one on this paper. You do not leave this paper to see the trial balance.';
 
@@ -153,7 +160,7 @@ function PaperView({ initial, opening, note, demo, atOnce, store, api }: ViewPro
   const [running, setRunning] = useState(false);
   const [registerStatus, setRegisterStatus] = useState(atOnce !== null ? readText(atOnce.length) : '');
   const [wizard, setWizard] = useState<Wizard | null>(() =>
-    initial.accounts.length === 0 ? startWizard(initial, atOnce ?? [], atOnce === null ? '' : 'the file on this client') : null,
+    initial.accounts.length === 0 ? startWizard(initial, atOnce ?? [], atOnce === null ? '' : clientFile) : null,
   );
   const performance = opening.performance;
   const review = useMemo(() => reviewPaper(paper, performance), [paper, performance]);
@@ -176,9 +183,12 @@ function PaperView({ initial, opening, note, demo, atOnce, store, api }: ViewPro
   };
   const act = async (work: () => Promise<{ paper: BorrowingsPaper | null; status: string }>) => {
     setRunning(true);
+    const started = paper;
     try {
       const outcome = await work();
-      if (outcome.paper !== null) setPaper(outcome.paper);
+      // An edit made while the command ran stays: it is newer than what was saved.
+      const saved = outcome.paper;
+      if (saved !== null) setPaper((current) => (current === started ? saved : current));
       setStatus(outcome.status);
     } finally {
       setRunning(false);
@@ -218,7 +228,7 @@ function PaperView({ initial, opening, note, demo, atOnce, store, api }: ViewPro
         return;
       }
       setRegisterStatus(readText(read.accounts.length));
-      setWizard(startWizard(paper, read.accounts, 'the file on this client'));
+      setWizard(startWizard(paper, read.accounts, clientFile));
     } catch (failure) {
       setRegisterStatus(failureText(failure, 'The trial balance was not read.'));
       setWizard(startWizard(paper, [], ''));
@@ -274,7 +284,9 @@ function PaperView({ initial, opening, note, demo, atOnce, store, api }: ViewPro
             onChangeAccounts={() => void readForWizard()}
             onPlaced={placed}
             onReplaced={(accounts, source) => {
-              setRegisterStatus(`Read ${accounts.length} trial balance lines from ${source}. A blank amount is not zero.`);
+              setRegisterStatus(
+                source === clientFile ? readText(accounts.length) : `Read ${accounts.length} trial balance lines from ${source}. A blank amount is not zero.`,
+              );
               setWizard(startWizard(paper, accounts, source));
             }}
             edit={edit}
@@ -331,7 +343,7 @@ interface RegisterProps {
 }
 
 function RegisterStep({ paper, note, api, wizard, setWizard, registerStatus, onChangeAccounts, onPlaced, onReplaced, edit }: RegisterProps) {
-  const register = reviewPaper(paper, '').register;
+  const register = computeRegister(paper);
   const anyDebit = register.lines.some((l) => l.debitBalance);
   return (
     <>
@@ -341,7 +353,7 @@ function RegisterStep({ paper, note, api, wizard, setWizard, registerStatus, onC
         note={note}
         provenance={null}
         offersReimport
-        onReplaced={(accounts, provenance) => onReplaced(accounts, provenance === 'engagementTrialBalance' ? 'the file on this client' : 'the mapped workbook')}
+        onReplaced={(accounts, provenance) => onReplaced(accounts, sourceWords[provenance])}
       />
       {registerStatus !== '' && <p role="status">{registerStatus}</p>}
       {wizard !== null ? (
@@ -370,7 +382,7 @@ function RegisterStep({ paper, note, api, wizard, setWizard, registerStatus, onC
             return (
               <tr key={line.account.id} className={flagged ? 'investigate' : undefined}>
                 <td>{`${line.account.code} ${line.account.name}`}</td>
-                <td>{line.account.populationKind}</td>
+                <td>{populationWords[line.account.populationKind] ?? line.account.populationKind}</td>
                 <td>{money(line.tbSigned)}</td>
                 <td>{line.debitBalance ? 'Debit - not an amount owed' : money(line.tbOwed)}</td>
                 <td>{money(line.asserted)}</td>
