@@ -142,7 +142,7 @@ function confirmationPoints(loan: Loan, account: BorrowingsAccount | undefined, 
       `${name} is at or above performance materiality and needs an auditor-controlled confirmation log, or recorded alternative procedures. A tick is not completed evidence.`,
     );
   }
-  if (needed && !alternativesOnly(loan) && (blank(c.confirmingParty) || blank(c.sentBy) || blank(c.auditorReturnAddress))) {
+  if (needed && (blank(c.confirmingParty) || blank(c.sentBy) || blank(c.auditorReturnAddress))) {
     points.push(`${name} needs the confirming party, who sent the request, and the auditor return address.`);
   }
   const difference = confirmationDifference(loan, account);
