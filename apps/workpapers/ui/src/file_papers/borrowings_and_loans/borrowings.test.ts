@@ -90,6 +90,11 @@ describe('the borrowings paper document', () => {
     if (!moved.ok) throw new Error(moved.message);
     expect(moved.paper.loans[0]).toMatchObject({ accountId: 'line:7', lender: 'First Bank' });
 
+    // A code that ends like a captured one does not take its loan from the account that has it.
+    const alike = rebuildRegister(captured, { accounts: [account('100', '-1.00'), account('2100', '-100.00')], reason: 'Alike', by: 'P', at: '2026-03-02' });
+    if (!alike.ok) throw new Error(alike.message);
+    expect(alike.paper.loans.map((l) => [l.id, l.lender])).toEqual([['loan:tb:100', ''], ['loan:tb:2100', 'First Bank']]);
+
     for (const reason of ['', '   ']) {
       expect(rebuildRegister(captured, { accounts: [], reason, by: 'P', at: '2026-03-02' })).toEqual({ ok: false, message: blankReasonText });
     }

@@ -26,12 +26,20 @@ const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;
 export function rebuildRegister(paper: BorrowingsPaper, request: RebuildRequest): RebuildOutcome {
   if (request.reason.trim() === '') return { ok: false, message: blankReasonText };
   let kept = 0;
-  const loans = request.accounts.map((account) => {
-    const byId = paper.loans.find((l) => l.accountId === account.id);
+  // A loan is reused for one account only: by its account id first, then by code among the loans left.
+  const used = new Set<Loan>();
+  const byIds = request.accounts.map((account) => {
+    const byId = paper.loans.find((l) => l.accountId === account.id && !used.has(l));
+    if (byId) used.add(byId);
+    return byId;
+  });
+  const loans = request.accounts.map((account, index) => {
+    const byId = byIds[index];
     if (byId && hasCapturedTerms(byId)) kept += 1;
     const existing =
-      byId ?? paper.loans.find((l) => l.accountId !== '' && accountMatch(l.accountId.replace(/^tb:/, ''), account.code));
+      byId ?? paper.loans.find((l) => !used.has(l) && l.accountId !== '' && accountMatch(l.accountId.replace(/^tb:/, ''), account.code));
     if (!existing) return newLoan(account);
+    used.add(existing);
     return {
       ...existing,
       accountId: account.id,

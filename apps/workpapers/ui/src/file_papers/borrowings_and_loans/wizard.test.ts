@@ -36,3 +36,25 @@ describe('the account wizard', () => {
     expect(placeChosenAccounts(noLender, [{ line: line('2200', 'Group loan', '-5.00'), kind: 'group' }], '').ok).toBe(true);
   });
 });
+
+describe('the account wizard with look-alike codes', () => {
+  it('gives each chosen line its own account and loan, whichever codes end alike', () => {
+    const captured = completePaper(); // account tb:2100 with a captured loan
+    const outcome = placeChosenAccounts(
+      captured,
+      [
+        { line: line('100', 'Short code', '-1.00'), kind: 'external' },
+        { line: line('2100', 'Bank term loan', '-850000.00'), kind: 'external' },
+      ],
+      'Two accounts',
+    );
+    if (!outcome.ok) throw new Error(outcome.message);
+    const ids = outcome.paper.accounts.map((a) => a.id);
+    const loanIds = outcome.paper.loans.map((l) => l.id);
+    expect(new Set(ids).size).toBe(2);
+    expect(new Set(loanIds).size).toBe(2);
+    const term = outcome.paper.loans.find((l) => l.accountId === outcome.paper.accounts[1]!.id)!;
+    expect(term.lender).toBe('First Bank');
+    expect(outcome.paper.accounts[1]!.id).toBe('tb:2100');
+  });
+});

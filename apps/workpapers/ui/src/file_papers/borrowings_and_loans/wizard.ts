@@ -2,7 +2,7 @@
 // the rebuild needs a reason, and the register accounts the chosen lines
 // become before the register is rebuilt.
 
-import { accountMatch, foldCode } from '../shared/accounts';
+import { foldCode, sameCode } from '../shared/accounts';
 import type { FilePaperAccount } from '../shared/filePaperApi';
 import { defaultRebuildReason, rebuildRegister, rebuildSigner } from './edits';
 import type { BorrowingsAccount, BorrowingsPaper, PopulationKind } from './paper';
@@ -17,18 +17,24 @@ export const placedText = (n: number): string =>
 
 /** The register account a line already is, by its code. */
 export const existingAccount = (paper: BorrowingsPaper, line: FilePaperAccount): BorrowingsAccount | undefined =>
-  paper.accounts.find((a) => accountMatch(a.code, line.code));
+  paper.accounts.find((a) => sameCode(a.code, line.code));
 
 /** A rebuild asks why when any loan already has a lender or a confirmation reference. */
 export const asksReason = (paper: BorrowingsPaper): boolean =>
   paper.loans.some((l) => l.lender.trim() !== '' || l.confirmation.reference.trim() !== '');
 
 /** A chosen line as a register account: an existing one keeps its identity and takes the line's name, kind, amounts and type. */
-export function accountFromLine(paper: BorrowingsPaper, line: FilePaperAccount, kind: PopulationKind): BorrowingsAccount {
-  const existing = existingAccount(paper, line);
+export function accountFromLine(
+  paper: BorrowingsPaper,
+  line: FilePaperAccount,
+  kind: PopulationKind,
+  claimed: ReadonlySet<string> = new Set(),
+): BorrowingsAccount {
+  const existing = paper.accounts.find((a) => !claimed.has(a.id) && sameCode(a.code, line.code));
   const code = line.code.trim();
+  const fresh = code === '' ? line.id : `tb:${foldCode(code)}`;
   return {
-    id: existing?.id ?? (code === '' ? line.id : `tb:${foldCode(code)}`),
+    id: existing?.id ?? (claimed.has(fresh) || paper.accounts.some((a) => a.id === fresh) ? line.id : fresh),
     code: line.code,
     name: line.name.trim() === '' ? line.code : line.name,
     populationKind: kind,
@@ -51,7 +57,13 @@ export function placeChosenAccounts(
   if (chosen.some((c) => c.kind === 'unset')) return { ok: false, message: markEveryRefusal };
   const asked = asksReason(paper);
   if (asked && reason.trim() === '') return { ok: false, message: reasonRefusal };
-  const accounts = chosen.map((c) => accountFromLine(paper, c.line, c.kind));
+  // Each register account has its own identity: an existing account is claimed by one line only.
+  const claimed = new Set<string>();
+  const accounts = chosen.map((c) => {
+    const account = accountFromLine(paper, c.line, c.kind, claimed);
+    claimed.add(account.id);
+    return account;
+  });
   const signer = rebuildSigner(paper, now);
   try {
     const rebuilt = rebuildRegister(paper, { accounts, reason: asked ? reason : defaultRebuildReason, by: signer.by, at: signer.at });
