@@ -9,6 +9,7 @@ import type { PaperApi, RoutingCalls } from '../commands';
 import type { FilePaperApis } from '../commands/filePapers';
 import { AnalyticalReviewScreen } from '../file_papers/analytical_review/AnalyticalReviewScreen';
 import { CapitalAndReservesScreen } from '../file_papers/capital_and_reserves/CapitalAndReservesScreen';
+import { BorrowingsAndLoansScreen } from '../file_papers/borrowings_and_loans/BorrowingsAndLoansScreen';
 import type { DisclosureApi } from '../disclosure/disclosureApi';
 import { DisclosureScreen } from '../disclosure/DisclosureScreen';
 import { CashAndBankScreen } from '../file_papers/cash_and_bank/CashAndBankScreen';
@@ -82,6 +83,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosur
           <CashAndBankScreen api={filePaperApis.filePaperApi} store={filePaperApis.cashPaperApi as FilePaperStore<CashPaper>} />
         ) : paper.family === 'tool' && paper.route === 'capital-and-reserves' && filePaperApis ? (
           <CapitalAndReservesScreen api={filePaperApis.filePaperApi} store={filePaperApis.capitalPaperApi} />
+        ) : paper.family === 'tool' && paper.route === 'borrowings-and-loans' && filePaperApis ? (
+          <BorrowingsAndLoansScreen store={filePaperApis.borrowingsPaperApi} api={filePaperApis.filePaperApi} />
         ) : (
           <PaperPlaceholder
             paper={paper}

@@ -1,0 +1,75 @@
+// The small fields the borrowings steps are made of: a text, a long text,
+// an amount (blank stores null), an answer, a choice and a tick.
+
+import { AmountField } from '@ledvik/ui-shared/decimal/field';
+import { answerLabels, type Answer } from './paper';
+
+export function Text({ label, value, onChange, hint }: { label: string; value: string; onChange: (v: string) => void; hint?: string }) {
+  return (
+    <label className="borrowings-field">
+      {label}
+      <input type="text" value={value} title={hint} placeholder={hint} onChange={(e) => onChange(e.currentTarget.value)} />
+    </label>
+  );
+}
+
+export function LongText({ label, value, onChange, hint }: { label: string; value: string; onChange: (v: string) => void; hint?: string }) {
+  return (
+    <label className="borrowings-field wide">
+      {label}
+      <textarea value={value} placeholder={hint} rows={2} onChange={(e) => onChange(e.currentTarget.value)} />
+    </label>
+  );
+}
+
+export function Amount({ label, value, onChange, hint }: { label: string; value: string | null; onChange: (v: string | null) => void; hint?: string }) {
+  return (
+    <div className="borrowings-field">
+      <AmountField
+        label={label}
+        value={value ?? ''}
+        placeholder={hint}
+        onChange={(text) => onChange(text.trim() === '' ? null : text.trim())}
+      />
+    </div>
+  );
+}
+
+export function Choice<T extends string>({
+  label,
+  value,
+  options,
+  onChange,
+}: {
+  label: string;
+  value: T;
+  options: readonly (readonly [T, string])[];
+  onChange: (v: T) => void;
+}) {
+  return (
+    <label className="borrowings-field">
+      {label}
+      <select value={value} onChange={(e) => onChange(e.currentTarget.value as T)}>
+        {options.map(([id, text]) => (
+          <option key={id} value={id}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
+const answers = (['unset', 'yes', 'no', 'unknown'] as const).map((a) => [a, answerLabels[a]] as const);
+
+export function AnswerChoice({ label, value, onChange }: { label: string; value: Answer; onChange: (v: Answer) => void }) {
+  return <Choice label={label} value={value} options={answers} onChange={onChange} />;
+}
+
+export function Tick({ label, checked, onChange }: { label: string; checked: boolean; onChange: (v: boolean) => void }) {
+  return (
+    <label className="borrowings-tick">
+      <input type="checkbox" checked={checked} onChange={(e) => onChange(e.currentTarget.checked)} /> {label}
+    </label>
+  );
+}

@@ -1,0 +1,170 @@
+// The borrowings and loans window of the workpapers program in Chromium,
+// over a scratch papers root with an IFRS for SMEs engagement and a saved v1
+// trial balance: the empty paper opening into the account wizard, a group
+// account's related-party kind, the rebuild reason, client mail on an
+// outstanding confirmation, the engagement's framework wording on a stored
+// paper without one, the save with its disclosure hand-off, and the export
+// through the scripted save dialog, read back.
+
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import ExcelJS from 'exceljs';
+import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+
+const program = 'ledvik_workpapers';
+const client = 'Acme';
+const yearEnd = '2026-02-28';
+
+function scratch() {
+  const iso = isolatedEnvironment();
+  const papers = join(iso.root, 'papers');
+  const folder = join(papers, 'engagements', `${client}-${yearEnd}`);
+  mkdirSync(folder, { recursive: true });
+  Object.assign(iso.env, { LEDVIK_PAPERS_ROOT: papers });
+  const engagement = {
+    ...engagementOf(client, yearEnd, { overall: '750000.00', performance: '500000.00', clearlyTrivial: '37500.00' }),
+    framework: 'ifrsForSmes',
+  };
+  writeFileSync(join(folder, 'engagement.json'), JSON.stringify(engagement));
+  writeFileSync(
+    join(folder, 'trial-balance.v1.json'),
+    JSON.stringify({
+      schema: 'ledvik.trialBalance.v1',
+      sourcePath: '',
+      sheetName: 'TB',
+      lines: [
+        { accountCode: '2100', accountName: 'Bank term loan', balance: '-850000.00', priorBalance: '-900000.00' },
+        { accountCode: '2200', accountName: 'Loan from holding company', balance: '-300000.00', priorBalance: '-300000.00' },
+        { accountCode: '8400', accountName: 'Bank', balance: '1150000.00', priorBalance: '1200000.00' },
+      ],
+    }),
+  );
+  return { iso, folder, paperFile: join(folder, 'borrowings-and-loans-paper.json'), handoffFile: join(folder, 'borrowings-disclosure-handoff.v1.json') };
+}
+
+const launch = { LEDVIK_STATEMENT_KIND: 'borrowings-and-loans', LEDVIK_ENGAGEMENT_CLIENT: client, LEDVIK_ENGAGEMENT_YEAR_END: yearEnd };
+
+describe('borrowings and loans window', () => {
+  let world;
+  before(() => {
+    world = scratch();
+  });
+  after(() => world?.iso.cleanup());
+
+  it('builds the register in the wizard, confirms, saves with the hand-off and exports', async () => {
+    const exported = join(world.iso.root, 'out', 'Acme borrowings and loans.xlsx');
+    mkdirSync(join(world.iso.root, 'out'), { recursive: true });
+    const app = await startProgram({ program, env: launch, isolation: world.iso, dialogAnswers: [exported] });
+    try {
+      const { page } = app;
+      assert.equal(await page.title(), 'Borrowings and Loans WP');
+      await page.getByRole('heading', { name: 'Borrowings and loans', exact: true }).waitFor();
+      assert.equal(await page.locator('main').getAttribute('data-family'), 'tool');
+      await page.getByText('IFRS for SMEs. Section 11 basic financial instruments context. The paper does not decide measurement.').waitFor();
+
+      // The empty paper opens into the wizard with the trial balance read.
+      await page.getByText('Read 3 trial balance lines from the file on this client.').waitFor();
+      const wizard = page.getByRole('region', { name: 'Which accounts are borrowings and loans?' });
+      await wizard.waitFor();
+      await wizard.getByRole('button', { name: 'Continue' }).click();
+      await wizard.getByText('Tick at least one account to continue.').waitFor();
+      await wizard.getByLabel('Select 2100 Bank term loan').check();
+      await wizard.getByLabel('Select 2200 Loan from holding company').check();
+      await wizard.getByRole('button', { name: 'Continue' }).click();
+      await wizard.getByText('Mark every selected account before you continue. Names are not guessed.').waitFor();
+      await wizard.getByRole('button', { name: 'Use these accounts' }).click();
+      await wizard.getByRole('alert').filter({ hasText: 'Mark every selected account before you continue.' }).waitFor();
+      await wizard.getByLabel('2100 Bank term loan').selectOption('external');
+      await wizard.getByLabel('2200 Loan from holding company').selectOption('group');
+      // No lender is captured yet, so no reason is asked.
+      assert.equal(await wizard.getByLabel('Why is the register being rebuilt?').count(), 0);
+      await wizard.getByRole('button', { name: 'Use these accounts' }).click();
+      await page.getByText('Placed 2 borrowings and loans accounts. Captured terms were kept where the account stayed the same.').waitFor();
+      await page.getByRole('table', { name: 'Register change trail' }).getByText('Placed the mapped loan accounts from the trial balance.').waitFor();
+
+      // Marking the account Group gave it the group-company related-party kind.
+      await page.getByRole('button', { name: /Related parties/ }).click();
+      await page.getByRole('tab', { name: 'Loan from holding company' }).click();
+      assert.equal(await page.getByLabel('Related-party kind').inputValue(), 'group-company');
+
+      // A lender captured: changing the accounts asks why the register is rebuilt.
+      await page.getByRole('button', { name: /Terms and interest/ }).click();
+      await page.getByRole('tab', { name: 'Bank term loan' }).click();
+      await page.getByLabel('Lender', { exact: true }).fill('First Bank');
+      await page.getByLabel('Asserted closing').fill('850000.00');
+      await page.getByRole('button', { name: /^1 Register/ }).click();
+      await page.getByRole('button', { name: 'Change accounts' }).click();
+      await wizard.getByRole('button', { name: 'Continue' }).click();
+      await wizard.getByLabel('Why is the register being rebuilt?').waitFor();
+      await wizard.getByRole('button', { name: 'Use these accounts' }).click();
+      await wizard.getByRole('alert').filter({ hasText: 'Say why the register is being rebuilt before you continue.' }).waitFor();
+      await wizard.getByLabel('Why is the register being rebuilt?').fill('The client reclassified nothing; re-read after review.');
+      await wizard.getByRole('button', { name: 'Use these accounts' }).click();
+      await page.getByRole('table', { name: 'Register change trail' }).getByText('The client reclassified nothing; re-read after review.').waitFor();
+
+      // Client mail on an outstanding confirmation keeps it outstanding.
+      await page.getByRole('button', { name: /Confirmations/ }).click();
+      await page.getByRole('tab', { name: 'Bank term loan' }).click();
+      assert.equal(await page.getByLabel('Lender', { exact: true }).count(), 0);
+      await page.getByLabel('Log state').selectOption('outstanding');
+      await page.getByLabel('Reply arrived through client mail').check();
+      assert.equal(await page.getByLabel('Log state').inputValue(), 'outstanding');
+
+      // Save writes the paper and the disclosure hand-off.
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();
+      const saved = JSON.parse(readFileSync(world.paperFile, 'utf8'));
+      assert.equal(saved.schema, 'ledvik.borrowingsAndLoans.v1');
+      assert.equal(saved.framework, 'ifrsForSmes');
+      assert.deepEqual(saved.loans.map((l) => [l.id, l.relatedPartyKind]), [['loan:tb:2100', 'not-related'], ['loan:tb:2200', 'group-company']]);
+      assert.equal(saved.loans[0].lender, 'First Bank');
+      assert.equal(saved.loans[0].confirmation.state, 'outstanding');
+      assert.equal(saved.loans[0].confirmation.receivedViaClient, true);
+      assert.deepEqual(saved.registerRevisions.map((r) => r.action), ['create', 'rebuild']);
+      assert.ok(saved.blockers.includes('Bank term loan: Outstanding received via client is not completed confirmation evidence.'));
+      const handoff = JSON.parse(readFileSync(world.handoffFile, 'utf8'));
+      assert.equal(handoff.schema, 'ledvik.borrowingsDisclosureHandoff.v1');
+      assert.deepEqual(handoff.loans.map((l) => l.id), ['loan:tb:2100', 'loan:tb:2200']);
+      assert.deepEqual(handoff.relatedPartyLoans.map((l) => l.id), ['loan:tb:2200']);
+      assert.equal(handoff.loans[0].current, null);
+
+      // Signing is refused while points are open.
+      await page.getByRole('button', { name: 'Sign as preparer' }).click();
+      await page.getByRole('status').filter({ hasText: saved.blockers[0] }).waitFor();
+
+      // Export through the scripted dialog, read back.
+      await page.getByRole('button', { name: 'Export to Excel' }).click();
+      await page.getByRole('status').filter({ hasText: 'Working paper exported.' }).waitFor();
+      assert.ok(existsSync(exported));
+      const book = new ExcelJS.Workbook();
+      await book.xlsx.readFile(exported);
+      assert.deepEqual(book.worksheets.map((s) => s.name).slice(1), [
+        'Register', 'Register trail', 'Completeness', 'Confirmations', 'Covenants', 'Security', 'Representations', 'Open items', 'Procedures', 'Conclusion',
+      ]);
+      assert.equal(book.getWorksheet('Register').getRow(3).getCell(1).value, 'Bank term loan');
+      const request = app.dialogRequests()[0];
+      assert.match(JSON.stringify(request), /Acme borrowings and loans\.xlsx/);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('shows the engagement framework wording for a stored paper without a framework', async () => {
+    const stored = JSON.parse(readFileSync(world.paperFile, 'utf8'));
+    delete stored.framework;
+    writeFileSync(world.paperFile, JSON.stringify(stored));
+    const app = await startProgram({ program, env: launch, isolation: world.iso });
+    try {
+      const { page } = app;
+      await page.getByRole('heading', { name: 'Borrowings and loans', exact: true }).waitFor();
+      await page.getByText('IFRS for SMEs. Section 11 basic financial instruments context. The paper does not decide measurement.').waitFor();
+      // A paper with accounts opens on its register, not in the wizard.
+      await page.getByRole('button', { name: 'Change accounts' }).waitFor();
+      assert.equal(await page.getByRole('region', { name: 'Which accounts are borrowings and loans?' }).count(), 0);
+    } finally {
+      await app.stop();
+    }
+  });
+});
