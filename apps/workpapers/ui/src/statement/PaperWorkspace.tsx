@@ -319,7 +319,14 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
       {pickedUp !== null && <p className="wp-note">{pickedUp}</p>}
       {paper.plannerUpdateNotice !== '' && <p className="wp-notice">{paper.plannerUpdateNotice}</p>}
       {offersReview(paper) && api.available && (
-        <WaitingSamplePanel api={api} engagement={engagement} latest={() => paperRef.current} onPaper={pageSave} onProblem={setMessage} />
+        <WaitingSamplePanel
+          api={api}
+          engagement={engagement}
+          latest={() => paperRef.current}
+          onPaper={pageSave}
+          onProblem={setMessage}
+          amountEditPending={() => pendingRef.current.size > 0}
+        />
       )}
       {strip && group && (
         <section className="wp-group-strip" aria-label="Expense group">

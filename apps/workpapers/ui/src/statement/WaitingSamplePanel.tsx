@@ -6,6 +6,7 @@
 import { useRef, useState } from 'react';
 import { RequestGuard } from '@ledvik/ui-shared/requests';
 import type { Paper } from '../paper/records';
+import { pendingAmountEditRefusal } from '../paper/sampleHandoff';
 import type { PaperApi } from '../paperApi';
 import type { Engagement, SampleAdoption } from './opening';
 import {
@@ -25,9 +26,11 @@ interface Props {
   latest: () => Paper;
   onPaper: (paper: Paper) => void;
   onProblem: (message: string) => void;
+  /** An amount edit is open: the sample is not replaced under it. */
+  amountEditPending: () => boolean;
 }
 
-export function WaitingSamplePanel({ api, engagement, latest, onPaper, onProblem }: Props) {
+export function WaitingSamplePanel({ api, engagement, latest, onPaper, onProblem, amountEditPending }: Props) {
   const guard = useRef(new RequestGuard());
   const [asking, setAsking] = useState(false);
   const [waiting, setWaiting] = useState<SampleAdoption | null>(null);
@@ -60,6 +63,10 @@ export function WaitingSamplePanel({ api, engagement, latest, onPaper, onProblem
           <button
             type="button"
             onClick={() => {
+              if (amountEditPending()) {
+                onProblem(pendingAmountEditRefusal);
+                return;
+              }
               const handoff = waiting;
               close();
               onPaper(replaceWithWaiting(latest(), handoff, engagement));
