@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
 
 import { emptyPaper, line, procedure, tbLine } from './paperFixture.test-support';
-import type { ExpensePaperGroup, Paper, PlannerAccountEvidence } from './records';
+import { freshPpeWork } from './ppe';
+import { unsupportedTemplateText } from './procedureRules';
+import type { CatalogueProcedure, ExpensePaperGroup, Paper, PlannerAccountEvidence, TrialBalanceProvenance, TrialBalanceReading } from './records';
 import {
   applyGroupCutoffImport,
   applyTemplateImport,
@@ -11,6 +13,9 @@ import {
   differentReadingNotice,
   groupChangedRefusal,
   groupedImportRefusal,
+  type GroupTemplates,
+  handoffTemplateRefusal,
+  isSameEvidence,
   isSameSample,
   keptManualFiguresNotice,
   mergeHandoff,
@@ -30,6 +35,15 @@ const evidence = (accountCode: string, ledgerMovement: string | null): PlannerAc
   accountCode, accountName: null, materialDebits: '10', materialCredits: '4', nonMaterialDebits: '1', nonMaterialCredits: '2',
   trialBalance: null, priorBalance: null, ledgerMovement, difference: null, outcome: 'agrees',
 });
+
+const reading = (readingId: string, snapshotId: string, snapshotFingerprint: string, extra: Partial<TrialBalanceReading> = {}): TrialBalanceReading => ({
+  version: 1,
+  context: { version: 1, projectId: 'p', accountId: 'a', snapshotId, snapshotFingerprint },
+  readingReference: { readingId, basis: 'movement', scopeAccountCodes: [] },
+  measureEvidence: { selection: { currentRole: 'closing', currentDate: '2025-02-28', sourceFingerprint: 'f' } },
+  sourceFile: 'tb.xlsx', sheetName: 'TB', actor: 'AB', reconciledAt: '2025-03-01', ...extra,
+});
+const provenance = (...readings: TrialBalanceReading[]): TrialBalanceProvenance => ({ version: 1, source: 'planner', readings });
 
 describe('sample template on the page', () => {
   it('offers the import only on a group cut-off page of a grouped paper, and never during an amount edit', () => {
@@ -110,13 +124,13 @@ describe('carrying work to matching lines', () => {
 describe('merging a hand-off', () => {
   it('a different legacy population or trial-balance reading only sets the waiting notice', () => {
     const legacy = emptyPaper({ legacyAlignmentPopulation: { proof: 'a' }, credits: [worked('c1')] });
-    const reading = emptyPaper({
+    const planned = emptyPaper({
       reconSource: 'planner', trialBalance: [tbLine('4000', '100')],
       trialBalanceProvenance: { version: 1, source: 'planner', readings: [] },
     });
     const cases: [Paper, SampleHandoff, string][] = [
       [legacy, handoff({ legacyAlignmentPopulation: { proof: 'b' }, trialBalance: [tbLine('4000', '1')] }), differentLegacyNotice],
-      [reading, handoff({ trialBalance: [tbLine('4000', '100')], trialBalanceProvenance: { version: 1, source: 'planner', readings: [{ readingId: 'x' } as never] } }), differentReadingNotice],
+      [planned, handoff({ trialBalance: [tbLine('4000', '100')], trialBalanceProvenance: provenance(reading('x', 's1', 'f1')) }), differentReadingNotice],
     ];
     for (const [paper, incoming, notice] of cases) {
       expect(mergeHandoff(paper, incoming, '1000')).toEqual({ ...paper, plannerReplacementPending: true, plannerUpdateNotice: notice });
@@ -211,5 +225,142 @@ describe('replacing the saved sample', () => {
     expect(fresh.procedures.map((p) => [p.id, p.ticked, p.response, p.naReason])).toEqual([['p1', false, '', '']]);
     expect(fresh.debits.map((l) => [l.id, l.ticks])).toEqual([['d1', []]]);
     expect(newGroupPaper(parent).expenseGroups).toBeUndefined();
+  });
+});
+
+describe('trial-balance reading evidence', () => {
+  const a = reading('r1', 's1', 'f1');
+  const b = reading('r2', 's1', 'f1');
+  it('compares the readings and snapshots only, in any order', () => {
+    const cases: [TrialBalanceProvenance | undefined, TrialBalanceProvenance | undefined, boolean][] = [
+      [provenance(a, b), { ...provenance(b, { ...a, actor: 'CD', reconciledAt: '2025-04-01', comparisons: [] }), source: 'other' }, true],
+      [provenance(a), provenance(reading('r1', 's1', 'f2')), false],
+      [provenance(a), provenance(reading('r1', 's2', 'f1')), false],
+      [provenance(a), provenance(a, b), false],
+      [provenance(a, a), provenance(a, b), false],
+      [provenance(), provenance(), true],
+      [provenance(a), undefined, false],
+      [undefined, undefined, true],
+    ];
+    for (const [x, y, same] of cases) {
+      expect(isSameEvidence(x, y)).toBe(same);
+      expect(isSameEvidence(y, x)).toBe(same);
+    }
+  });
+
+  it('a planner trial balance re-read the same way merges; another snapshot waits', () => {
+    const paper = emptyPaper({
+      reconSource: 'planner', trialBalance: [tbLine('4000', '100')], trialBalanceProvenance: provenance(a),
+      credits: [worked('c1')], sampleProvenance: [{ side: 'credits', runId: 'run' }],
+    });
+    const again = mergeHandoff(paper, handoff({
+      trialBalance: [tbLine('4000', '100')], trialBalanceProvenance: provenance({ ...a, reconciledAt: '2026-01-01' }),
+      trialBalanceUnavailableReason: 'ignored', accountEvidence: [evidence('4000', '100')],
+    }), '1000');
+    expect(again.plannerReplacementPending).toBe(false);
+    expect(again.accountEvidence).toEqual([evidence('4000', '100')]);
+    expect(again.trialBalanceProvenance).toEqual(provenance(a));
+    const other = mergeHandoff(paper, handoff({ trialBalance: [tbLine('4000', '100')], trialBalanceProvenance: provenance(reading('r1', 's2', 'f9')) }), '1000');
+    expect(other).toEqual({ ...paper, plannerReplacementPending: true, plannerUpdateNotice: differentReadingNotice });
+  });
+});
+
+describe('replacing the sample of a PPE paper', () => {
+  const plan = (treatment: string) => ({
+    treatment,
+    accounts: [
+      { accountCode: '1610', accountName: 'Plant cost', netMovement: '900', role: 'cost' },
+      { accountCode: '16-20', accountName: 'Plant depreciation', netMovement: '-300', role: 'accumulated-depreciation' },
+    ],
+  });
+  const saved = emptyPaper({
+    ppe: { ...freshPpeWork(), registerMode: 'fullRegister', populationTreatment: 'include-accumulated-depreciation', depreciationLines: [worked('dep-1', { account: '1620' })] },
+    debits: [worked('add-1', { account: '1610' })],
+  });
+  const incoming = handoff({
+    debits: [line('add-1', { amount: '100', reference: 'R1', account: '1610' }), line('dep-2', { account: '1620', amount: '7' })],
+    credits: [line('dep-1', { amount: '100', reference: 'R1', account: '1620' })],
+  });
+
+  it('places the new lines by the plan, carrying work from saved depreciation lines', () => {
+    const next = replaceSample(saved, { ...incoming, ppe: plan('include-accumulated-depreciation') }, '1000');
+    expect(next.debits.map((l) => [l.id, l.ticks])).toEqual([['add-1', ['A']]]);
+    expect(next.credits).toEqual([]);
+    expect(next.ppe!.depreciationLines.map((l) => [l.id, l.ticks, l.noteRef])).toEqual([['dep-2', [], ''], ['dep-1', ['A'], 'N1']]);
+    expect([next.ppe!.populationTreatment, next.ppe!.excludedAccounts, next.ppe!.registerMode]).toEqual(['include-accumulated-depreciation', [], 'fullRegister']);
+
+    const excluded = replaceSample(saved, { ...incoming, ppe: plan('exclude-accumulated-depreciation') }, '1000');
+    expect(excluded.ppe!.depreciationLines).toEqual([]);
+    expect(excluded.ppe!.excludedAccounts).toEqual([{ accountCode: '16-20', accountName: 'Plant depreciation', netMovement: '-300' }]);
+    expect(excluded.credits.map((l) => [l.id, l.ticks])).toEqual([['dep-1', ['A']]]);
+  });
+
+  it('leaves no saved depreciation line behind without a plan, and ignores a plan on another paper', () => {
+    const unplanned = replaceSample(saved, incoming, '1000');
+    expect(unplanned.ppe!.depreciationLines).toEqual([]);
+    expect(unplanned.credits.map((l) => l.id)).toEqual(['dep-1']);
+    const revenue = replaceSample(emptyPaper({ debits: [worked('add-1', { account: '1610' })] }), { ...incoming, ppe: plan('include-accumulated-depreciation') }, '1000');
+    expect(revenue.ppe).toBeUndefined();
+    expect(revenue.debits.map((l) => l.id)).toEqual(['add-1', 'dep-2']);
+  });
+});
+
+describe('a group\u2019s procedure template', () => {
+  const catalogue = (id: string): CatalogueProcedure => ({
+    id, number: id, wording: `Do ${id}`, source: 'ISA 500', destination: 'debits', answerMode: 'perTransaction', defaultApplicable: true, completeness: false,
+  });
+  const templates: GroupTemplates = {
+    templates: [
+      { id: 'donations', version: 1, procedures: [catalogue('don-1')] },
+      { id: 'legal', version: 1, procedures: [catalogue('legal-1')] },
+      { id: 'general', version: 1, procedures: [] },
+    ],
+    programme: [catalogue('opex-1')],
+  };
+  const choice = (templateId: string, templateVersion = 1) => ({ templateId, templateVersion });
+  const incomingGroup = (templateId: string | null, lines = [worked('d1')]) => ({
+    groupId: 'g1', name: 'Donations', accountCodes: ['6000'], procedureTemplate: templateId === null ? null : choice(templateId), handoff: handoff({ debits: lines }),
+  });
+  const parent = (groups: ExpensePaperGroup[] = []) => emptyPaper({ procedures: [procedure('p1')], expenseGroups: groups });
+
+  it('applies a named template to a new group and records the choice', () => {
+    const next = mergeHandoff(parent(), handoff({ expenseGroups: [incomingGroup('donations')] }), '1000', templates);
+    const g = next.expenseGroups![0]!;
+    expect(g.procedureTemplate).toEqual(choice('donations'));
+    expect(g.paper.procedures.map((p) => p.id)).toEqual(['p1', 'opex-1', 'don-1']);
+    expect(g.paper.expenseProgram?.appliedTemplates).toEqual(['donations']);
+    const unnamed = mergeHandoff(parent(), handoff({ expenseGroups: [incomingGroup(null)] }), '1000', templates).expenseGroups![0]!;
+    expect(unnamed.procedureTemplate).toBeUndefined();
+    expect(unnamed.paper.expenseProgram).toBeUndefined();
+  });
+
+  it('applies again only when the choice changed or the paper has no programme; an unnamed choice keeps the previous one', () => {
+    const first = mergeHandoff(parent(), handoff({ expenseGroups: [incomingGroup('donations')] }), '1000', templates).expenseGroups![0]!;
+    const answered = { ...first, paper: { ...first.paper, procedures: first.paper.procedures.map((p) => ({ ...p, response: 'done' })) } };
+    const changedSample = [worked('d2')];
+    const same = replaceSample(parent([answered]), handoff({ expenseGroups: [incomingGroup('donations', changedSample)] }), '1000', templates).expenseGroups![0]!;
+    expect(same.paper.expenseProgram).toEqual(answered.paper.expenseProgram);
+    expect(same.paper.procedures.map((p) => p.response)).toEqual(['done', 'done', 'done']);
+    const changed = replaceSample(parent([answered]), handoff({ expenseGroups: [incomingGroup('legal', changedSample)] }), '1000', templates).expenseGroups![0]!;
+    expect(changed.procedureTemplate).toEqual(choice('legal'));
+    expect(changed.paper.procedures.map((p) => [p.id, p.response])).toEqual([['p1', 'done'], ['opex-1', 'done'], ['don-1', 'done'], ['legal-1', '']]);
+    expect(changed.paper.expenseProgram?.appliedTemplates).toEqual(['donations', 'legal']);
+    const kept = replaceSample(parent([answered]), handoff({ expenseGroups: [incomingGroup(null, changedSample)] }), '1000', templates).expenseGroups![0]!;
+    expect(kept.procedureTemplate).toEqual(choice('donations'));
+    const noProgramme = { ...answered, paper: { ...answered.paper, expenseProgram: undefined } };
+    const reapplied = replaceSample(parent([noProgramme]), handoff({ expenseGroups: [incomingGroup('donations', changedSample)] }), '1000', templates).expenseGroups![0]!;
+    expect(reapplied.paper.expenseProgram?.templateId).toBe('donations');
+    const withoutCatalogue = replaceSample(parent([answered]), handoff({ expenseGroups: [incomingGroup('legal', changedSample)] }), '1000').expenseGroups![0]!;
+    expect([withoutCatalogue.procedureTemplate, withoutCatalogue.paper.expenseProgram?.templateId]).toEqual([choice('legal'), 'donations']);
+  });
+
+  it('refuses an unsupported template, and another choice is another sample', () => {
+    expect(handoffTemplateRefusal(handoff({ expenseGroups: [incomingGroup('donations')] }), templates)).toBeNull();
+    expect(handoffTemplateRefusal(handoff({ expenseGroups: [incomingGroup('yachts')] }), templates)).toBe(unsupportedTemplateText);
+    expect(handoffTemplateRefusal(handoff({ expenseGroups: [{ ...incomingGroup(null), procedureTemplate: choice('donations', 2) }] }), templates)).toBe(unsupportedTemplateText);
+    const first = mergeHandoff(parent(), handoff({ expenseGroups: [incomingGroup('donations')] }), '1000', templates);
+    expect(isSameSample(first, handoff({ expenseGroups: [incomingGroup('donations')] }))).toBe(true);
+    expect(isSameSample(first, handoff({ expenseGroups: [incomingGroup(null)] }))).toBe(true);
+    expect(isSameSample(first, handoff({ expenseGroups: [incomingGroup('legal')] }))).toBe(false);
   });
 });

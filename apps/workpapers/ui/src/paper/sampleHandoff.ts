@@ -5,8 +5,12 @@
 
 import { accountKey, amountCents, centsText, evidenceTotals, sumAmountTexts, withSignificance } from './amounts';
 import { canonicalText } from './canonicalText';
+import { placeByPpePlan, type PpeSamplePlan } from './ppe';
+import { applyExpenseTemplate, unsupportedTemplateText, type ExpenseTemplate } from './procedureRules';
 import type {
+  CatalogueProcedure,
   ExpensePaperGroup,
+  ExpenseTemplateChoice,
   Paper,
   PlannerAccountEvidence,
   PlannerRunProvenance,
@@ -102,7 +106,7 @@ export interface HandoffGroup {
   groupId: string;
   name: string;
   accountCodes: string[];
-  procedureTemplate: unknown;
+  procedureTemplate?: ExpenseTemplateChoice | null;
   handoff: SampleHandoff;
 }
 
@@ -117,6 +121,16 @@ export interface SampleHandoff {
   accountEvidence?: PlannerAccountEvidence[] | null;
   plannerReconciliation?: unknown[];
   sampleProvenance?: PlannerRunProvenance[];
+  ppe?: PpeSamplePlan | null;
+}
+
+/**
+ * The expense templates the page can apply to a group's paper: the supported
+ * templates with their procedures, and the operating-expenses programme.
+ */
+export interface GroupTemplates {
+  templates: readonly ExpenseTemplate[];
+  programme: readonly CatalogueProcedure[];
 }
 
 export const differentLegacyNotice =
@@ -135,6 +149,21 @@ export function populationIdentity(line: Pick<SampleTransaction, 'id' | 'populat
   const item = line.populationItemId?.trim() ?? '';
   if (item !== '') return item;
   return hexTail.exec(line.id)?.[1] ?? null;
+}
+
+/** The readings of a provenance as "{readingId}|{snapshotId}|{snapshotFingerprint}", sorted. */
+function readingKeys(provenance: TrialBalanceProvenance): string[] {
+  return provenance.readings
+    .map((r) => `${r.readingReference.readingId}|${r.context.snapshotId}|${r.context.snapshotFingerprint}`)
+    .sort();
+}
+
+/** Two trial-balance provenances rest on the same evidence: the same readings of the same snapshots. A missing one matches only a missing one. */
+export function isSameEvidence(a: TrialBalanceProvenance | undefined, b: TrialBalanceProvenance | undefined): boolean {
+  if (a === undefined || b === undefined) return a === b;
+  const x = readingKeys(a);
+  const y = readingKeys(b);
+  return x.length === y.length && x.every((k, i) => k === y[i]);
 }
 
 const sameJson = (a: unknown, b: unknown): boolean =>
@@ -242,10 +271,15 @@ const populationsZero = (recon: Paper['recon']): boolean => populationKeys.every
  * legacy evidence or trial-balance reading differs from the saved one,
  * otherwise the missing planner members taken and significance recomputed.
  */
-export function mergeHandoff(paper: Paper, handoff: SampleHandoff, performanceMateriality: string): Paper {
+export function mergeHandoff(
+  paper: Paper,
+  handoff: SampleHandoff,
+  performanceMateriality: string,
+  templates?: GroupTemplates,
+): Paper {
   let next = paper;
   if ((handoff.expenseGroups?.length ?? 0) > 0 && (paper.expenseGroups?.length ?? 0) === 0) {
-    next = { ...next, expenseGroups: handoff.expenseGroups!.map((g) => adoptedGroup(paper, undefined, g, performanceMateriality)) };
+    next = { ...next, expenseGroups: handoff.expenseGroups!.map((g) => adoptedGroup(paper, undefined, g, performanceMateriality, templates)) };
   }
   if (
     next.legacyAlignmentPopulation !== undefined &&
@@ -260,7 +294,7 @@ export function mergeHandoff(paper: Paper, handoff: SampleHandoff, performanceMa
     next.trialBalance.length > 0 &&
     incomingLines.length > 0 &&
     (next.trialBalanceProvenance !== undefined || handoff.trialBalanceProvenance !== undefined) &&
-    !sameJson(next.trialBalanceProvenance, handoff.trialBalanceProvenance)
+    !isSameEvidence(next.trialBalanceProvenance, handoff.trialBalanceProvenance)
   ) {
     return held(paper, differentReadingNotice);
   }
@@ -316,17 +350,56 @@ export function mergeHandoff(paper: Paper, handoff: SampleHandoff, performanceMa
 
 // ---- Expense groups -----------------------------------------------------------------
 
+const sameChoice = (a: ExpenseTemplateChoice | null | undefined, b: ExpenseTemplateChoice | null | undefined): boolean =>
+  (a ?? null) === null ? (b ?? null) === null : b != null && a!.templateId === b.templateId && a!.templateVersion === b.templateVersion;
+
+const supports = (templates: GroupTemplates, choice: ExpenseTemplateChoice): boolean =>
+  templates.templates.some((t) => t.id === choice.templateId && (t.version ?? 1) === choice.templateVersion);
+
+/**
+ * Why the hand-off cannot be adopted with these templates: a group names a
+ * procedure template that is not supported. Null when every named one is.
+ */
+export function handoffTemplateRefusal(handoff: SampleHandoff, templates: GroupTemplates): string | null {
+  for (const g of handoff.expenseGroups ?? []) {
+    if (g.procedureTemplate != null && !supports(templates, g.procedureTemplate)) return unsupportedTemplateText;
+    const inner = handoffTemplateRefusal(g.handoff, templates);
+    if (inner !== null) return inner;
+  }
+  return null;
+}
+
+/**
+ * A group as the hand-off leaves it: its saved paper kept when it holds the
+ * same sample, else its sample replaced (in a new group paper when the group
+ * is new); the named template applied when the choice changed or the paper
+ * has no expense programme yet. Without `templates` a named choice is
+ * recorded and nothing is applied.
+ */
 function adoptedGroup(
   parent: Paper,
   previous: ExpensePaperGroup | undefined,
   incoming: HandoffGroup,
   performanceMateriality: string,
+  templates: GroupTemplates | undefined,
 ): ExpensePaperGroup {
   const base = previous?.paper ?? newGroupPaper(parent);
-  const paper = previous !== undefined && isSameSample(base, incoming.handoff)
+  let paper = previous !== undefined && isSameSample(base, incoming.handoff)
     ? base
-    : replaceSample(base, incoming.handoff, performanceMateriality);
-  return { ...(previous ?? {}), groupId: incoming.groupId, name: incoming.name, accountCodes: incoming.accountCodes, paper } as ExpensePaperGroup;
+    : replaceSample(base, incoming.handoff, performanceMateriality, templates);
+  const named = incoming.procedureTemplate ?? undefined;
+  if (
+    named !== undefined &&
+    templates !== undefined &&
+    (!sameChoice(named, previous?.procedureTemplate) || paper.expenseProgram === undefined)
+  ) {
+    const applied = applyExpenseTemplate(paper, named.templateId, templates.templates, templates.programme);
+    if (applied.ok) paper = applied.paper;
+  }
+  const { procedureTemplate: previousChoice, ...rest } = previous ?? ({} as Partial<ExpensePaperGroup>);
+  const choice = named ?? previousChoice;
+  const group: ExpensePaperGroup = { ...rest, groupId: incoming.groupId, name: incoming.name, accountCodes: incoming.accountCodes, paper };
+  return choice === undefined ? group : { procedureTemplate: { ...choice }, ...group };
 }
 
 /** A new group's paper: the parent's reference, thresholds and basis, its ordinary procedures reset, everything else empty. */
@@ -380,6 +453,7 @@ export function isSameSample(paper: Paper, handoff: SampleHandoff): boolean {
       const saved = groups.find((s) => s.groupId === g.groupId);
       return (
         saved !== undefined &&
+        (g.procedureTemplate == null || sameChoice(saved.procedureTemplate, g.procedureTemplate)) &&
         saved.name === g.name &&
         canonicalText(saved.accountCodes, 'codeUnits') === canonicalText(g.accountCodes, 'codeUnits') &&
         isSameSample(saved.paper, g.handoff)
@@ -410,10 +484,15 @@ export function isSameSample(paper: Paper, handoff: SampleHandoff): boolean {
  * to one kept, a hand-read trial balance and population overrides kept for
  * review, everything the planner handed over before dropped and merged anew.
  */
-export function replaceSample(paper: Paper, handoff: SampleHandoff, performanceMateriality: string): Paper {
+export function replaceSample(
+  paper: Paper,
+  handoff: SampleHandoff,
+  performanceMateriality: string,
+  templates?: GroupTemplates,
+): Paper {
   const previousGroups = paper.expenseGroups ?? [];
   const groups = (handoff.expenseGroups ?? []).map((g) =>
-    adoptedGroup(paper, previousGroups.find((s) => s.groupId === g.groupId), g, performanceMateriality),
+    adoptedGroup(paper, previousGroups.find((s) => s.groupId === g.groupId), g, performanceMateriality, templates),
   );
   const keepTrialBalance = paper.trialBalance.length > 0 && paper.reconSource !== 'planner';
   const r = paper.recon;
@@ -429,6 +508,11 @@ export function replaceSample(paper: Paper, handoff: SampleHandoff, performanceM
     plannerReplacementPending: false,
     plannerUpdateNotice: '',
   };
+  // Only the PPE paper places lines by a plan. The saved depreciation lines
+  // belong to the replaced sample: without a plan none stay behind.
+  if (next.ppe !== undefined) {
+    next = handoff.ppe ? placeByPpePlan(next, handoff.ppe) : { ...next, ppe: { ...next.ppe, depreciationLines: [] } };
+  }
   if (groups.length > 0 || previousGroups.length > 0) {
     const kept = new Set(groups.map((g) => g.groupId));
     const retired = previousGroups.filter((g) => !kept.has(g.groupId));
@@ -461,7 +545,7 @@ export function replaceSample(paper: Paper, handoff: SampleHandoff, performanceM
       leadSheetTotal: keepTrialBalance ? r.leadSheetTotal : '0',
     };
   }
-  next = mergeHandoff(next, { ...handoff, expenseGroups: undefined }, performanceMateriality);
+  next = mergeHandoff(next, { ...handoff, expenseGroups: undefined }, performanceMateriality, templates);
   if (!keepTrialBalance) {
     const comments = new Map(paper.trialBalance.map((l) => [accountKey(l.accountCode), l.comment]));
     next = { ...next, trialBalance: next.trialBalance.map((l) => ({ ...l, comment: comments.get(accountKey(l.accountCode)) ?? l.comment })) };

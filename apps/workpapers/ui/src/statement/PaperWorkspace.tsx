@@ -25,6 +25,8 @@ import { SystemPage } from './SystemPage';
 import { exportStatementWorkbook } from '../paper/workbook/exportStatementWorkbook';
 import { adoptionFailedText, adoptionInputs, applyAdoption, paperAccountCodes, wantsAdoption, type TrialBalanceAdoption } from './trialBalance';
 import { TrialBalancePanel } from './TrialBalancePanel';
+import { WaitingSamplePanel } from './WaitingSamplePanel';
+import { offersReview } from './waitingSample';
 
 export const amountEditRefusal = 'Finish or undo the amount edit, and correct any remaining saved amounts, before changing client.';
 export const unsavedRefusal = 'This paper has unsaved changes. Retry saving before changing client.';
@@ -316,6 +318,16 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
       )}
       {pickedUp !== null && <p className="wp-note">{pickedUp}</p>}
       {paper.plannerUpdateNotice !== '' && <p className="wp-notice">{paper.plannerUpdateNotice}</p>}
+      {offersReview(paper) && api.available && (
+        <WaitingSamplePanel
+          api={api}
+          engagement={engagement}
+          latest={() => paperRef.current}
+          onPaper={pageSave}
+          onProblem={setMessage}
+          amountEditPending={() => pendingRef.current.size > 0}
+        />
+      )}
       {strip && group && (
         <section className="wp-group-strip" aria-label="Expense group">
           <p>

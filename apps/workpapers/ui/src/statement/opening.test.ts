@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { emptyPaper, line, tbLine } from '../paper/paperFixture.test-support';
+import { freshPpeWork } from '../paper/ppe';
 import type { Paper } from '../paper/records';
 import type { PaperRecoveryStatus } from '../paper/recovery';
 import {
@@ -253,6 +254,22 @@ describe('opening an engagement', () => {
           expect(p.trialBalance.map((l) => l.accountCode)).toEqual(['4000']);
         },
         receipt: { sample: { fileName: 'sample.xlsx', rows: 1 }, journals: null, trialBalance: { fileName: 'tb.xlsx', rows: 2 }, takenAt: '2025-03-02' },
+      },
+      {
+        label: 'a PPE plan places the lines on the PPE paper and is ignored on another',
+        loaded: emptyPaper({ revision: 2, ppe: freshPpeWork() }),
+        handoff: handoff({ ppe: { treatment: 'include-accumulated-depreciation', accounts: [{ accountCode: '4000', accountName: 'Dep', netMovement: '-900', role: 'accumulated-depreciation' }] } }),
+        saved: true,
+        check: (p) => expect([p.credits, p.ppe!.depreciationLines.map((l) => l.id)]).toEqual([[], ['h1']]),
+        receipt: { sample: { fileName: 'sample.xlsx', rows: 1 }, journals: null, trialBalance: null, takenAt: '2025-03-02' },
+      },
+      {
+        label: 'a PPE plan on a paper without a PPE block adds none',
+        loaded: emptyPaper({ revision: 2 }),
+        handoff: handoff({ ppe: { treatment: 'include-accumulated-depreciation', accounts: [{ accountCode: '4000', accountName: 'Dep', netMovement: '-900', role: 'accumulated-depreciation' }] } }),
+        saved: true,
+        check: (p) => expect([p.credits.map((l) => l.id), p.ppe]).toEqual([['h1'], undefined]),
+        receipt: { sample: { fileName: 'sample.xlsx', rows: 1 }, journals: null, trialBalance: null, takenAt: '2025-03-02' },
       },
       {
         label: 'a paper holding another sample keeps its work and is flagged',

@@ -344,7 +344,8 @@ export async function openPaperOf(
   if (handoff) {
     if (!paper.sampledThroughPlanner && !hasSamples(paper)) {
       let taken: Paper = { ...paper, credits: handoff.credits, debits: handoff.debits, sampledThroughPlanner: true };
-      if (handoff.ppe) taken = placeByPpePlan(taken, handoff.ppe);
+      // Only the PPE paper (the one with a PPE block) places lines by a plan.
+      if (handoff.ppe && taken.ppe !== undefined) taken = placeByPpePlan(taken, handoff.ppe);
       paper = mergeHandoff(taken, handoff, pm);
       tookLines = true;
     } else if (!isSameSample(paper, handoff)) {
