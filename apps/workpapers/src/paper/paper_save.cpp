@@ -48,8 +48,8 @@ Result<std::optional<StoredFile>, CommandError> read_stored_file(const fs::path&
     if (ec) return fail(error(paper_read_failed_code, paper_read_failed_message));
     return fail(error(paper_unreadable_code, paper_unreadable_message));
   }
-  auto stored = read_statement_paper(*bytes, kind);
-  if (stored) return std::optional<StoredFile>(StoredFile{std::move(stored->paper), std::move(bytes).value()});
+  auto stored = read_statement_paper_alone(*bytes, kind);
+  if (stored) return std::optional<StoredFile>(StoredFile{std::move(stored).value(), std::move(bytes).value()});
   if (has_evidence_needing_review(*bytes, paper_path, kind)) return fail(std::move(stored).error());
   move_damaged_paper_aside(paper_path, kind);
   return fail(error(paper_unreadable_code, paper_unreadable_message));
