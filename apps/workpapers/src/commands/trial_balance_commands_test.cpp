@@ -109,13 +109,14 @@ TEST(TrialBalanceCommands, TheDuplicateCodeRefusalOfAMovementFromTwoBalancesPass
   }
 
   // The same selection with one of the two codes changed imports both lines.
-  const auto distinct = xlsx_workbook({TestSheet{"TB",
-                                                 "",
-                                                 {{"Trial balance as at 28 February 2025"},
-                                                  {"Code", "Account name", "Closing 28 Feb 2025", "Closing 29 Feb 2024"},
-                                                  {"A100", "Bank", "n:100", "n:90"},
-                                                  {"A200", "Cash", "n:5", "n:1"}},
-                                                 std::nullopt}});
+  const auto distinct = xlsx_workbook(
+      {TestSheet{"TB",
+                 "",
+                 {{"Trial balance as at 28 February 2025"},
+                  {"Code", "Account name", "Closing 28 Feb 2025", "Closing 29 Feb 2024"},
+                  {"A100", "Bank", "n:100", "n:90"},
+                  {"A200", "Cash", "n:5", "n:1"}},
+                 std::nullopt}});
   platform::testing::write_text(book, std::string(distinct.begin(), distinct.end()));
   auto fingerprint = json::read_strict_json_value(
       answer_of("inspect_trial_balance_measures", R"({"path":)" + path + R"(,"yearEnd":"2025-02-28"})").json);

@@ -43,7 +43,8 @@ bool is_one_of(std::string_view key, const std::array<std::string_view, N>& keys
 std::size_t find_bytes(std::string_view text, std::string_view needle, std::size_t from = 0) {
   if (from > text.size()) return std::string_view::npos;
   const void* hit = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
-  return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+  if (hit == nullptr) return std::string_view::npos;
+  return static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
 }
 
 // A part every signed key and prefix holds, and one every legacy key and the
