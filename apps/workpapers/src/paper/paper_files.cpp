@@ -157,9 +157,26 @@ Result<StoredPaper, CommandError> read_statement_paper(std::string_view bytes, c
   return StoredPaper{std::move(paper).value(), std::move(document)};
 }
 
+Result<Paper, CommandError> read_statement_paper_alone(std::string_view bytes, const StatementKindDescriptor& kind) {
+  // Only a `\u` escape can make a decoded name or text hold a marker its
+  // bytes do not: the other escapes give quotes, slashes and control
+  // characters, none of which a marker or a wrapper schema contains.
+  const bool plain = bytes.find("\\u") == std::string_view::npos &&
+                     bytes.find(expense_groups_schema) == std::string_view::npos &&
+                     !core::read_signed_source_boundary(bytes) && !core::has_legacy_alignment_markers(bytes);
+  if (plain) {
+    if (auto paper = paper_from_text(bytes)) {
+      LEDVIK_TRY_VOID(check_expense_groups(*paper, kind));
+      return std::move(paper).value();
+    }
+  }
+  LEDVIK_TRY(StoredPaper stored, read_statement_paper(bytes, kind));
+  return std::move(stored.paper);
+}
+
 bool paper_is_readable(std::string_view bytes, const StatementKindDescriptor& kind) {
-  auto stored = read_statement_paper(bytes, kind);
-  return stored && validate_ppe_sample_amounts(stored->paper, kind).has_value();
+  auto paper = read_statement_paper_alone(bytes, kind);
+  return paper && validate_ppe_sample_amounts(*paper, kind).has_value();
 }
 
 bool has_evidence_needing_review(std::string_view bytes, const fs::path& paper_path,

@@ -97,6 +97,15 @@ struct StoredPaper {
 [[nodiscard]] Result<StoredPaper, CommandError> read_statement_paper(std::string_view bytes,
                                                                      const StatementKindDescriptor& kind);
 
+// The paper alone, as read_statement_paper gives it (the same paper, the same
+// refusals). A bare paper whose text carries no `\u` escape, no wrapper schema
+// and no source-evidence marker anywhere is read straight from the text: its
+// decoded names and texts can then hold no marker either, so the checks on the
+// parsed document are known to pass and no document is built. Any other text,
+// and any text that reading refuses, goes through read_statement_paper.
+[[nodiscard]] Result<Paper, CommandError> read_statement_paper_alone(std::string_view bytes,
+                                                                     const StatementKindDescriptor& kind);
+
 // read_statement_paper succeeds and its sample and PPE amounts are valid.
 [[nodiscard]] bool paper_is_readable(std::string_view bytes, const StatementKindDescriptor& kind);
 

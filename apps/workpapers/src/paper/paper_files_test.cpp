@@ -68,7 +68,15 @@ std::string read_refusal(std::string_view bytes, const StatementKindDescriptor& 
   return outcome(read_statement_paper(bytes, kind));
 }
 
-TEST(ReadStatementPaper, EachFormAndItsRefusals) {
+struct ReadingCase {
+  std::string name;
+  std::string bytes;
+  StatementKindDescriptor kind;
+  std::optional<CommandError> refusal;
+};
+
+// Stored texts in each form, and their refusals.
+std::vector<ReadingCase> reading_cases() {
   const std::string groups_paper = [] {
     Paper paper;
     ExpensePaperGroup group;
@@ -80,13 +88,7 @@ TEST(ReadStatementPaper, EachFormAndItsRefusals) {
   }();
   const std::string legacy_paper = plain_paper(R"("legacyAlignmentPopulation":null)");
   const std::string signed_message = *import::check_signed_source_retention(*json::read_strict_json_value(plain_paper()));
-  struct Case {
-    std::string name;
-    std::string bytes;
-    StatementKindDescriptor kind;
-    std::optional<CommandError> refusal;
-  };
-  const std::vector<Case> cases = {
+  return std::vector<ReadingCase>{
       {"zero bytes", "", revenue, record(paper_json_invalid_code, "EOF while parsing a value at line 1 column 0")},
       {"a repeated key", R"({"a":1,"a":2})", revenue,
        record(paper_json_invalid_code, "Duplicate JSON object key is not supported at line 1 column 10")},
@@ -128,9 +130,49 @@ TEST(ReadStatementPaper, EachFormAndItsRefusals) {
       {"another schema taken as a plain paper", plain_paper(R"("schema":"ledvik.somethingElse.v1")"), revenue,
        std::nullopt},
   };
-  for (const Case& c : cases) {
+}
+
+TEST(ReadStatementPaper, EachFormAndItsRefusals) {
+  for (const ReadingCase& c : reading_cases()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(read_refusal(c.bytes, c.kind), describe(c.refusal));
+  }
+}
+
+// The paper alone is read without a document only from text whose decoded
+// names and texts can hold no marker: escapes that spell a marker or the
+// wrapper schema still reach the document's checks.
+TEST(ReadStatementPaper, ThePaperAloneAgreesWithTheWholeReading) {
+  std::vector<ReadingCase> cases = reading_cases();
+  const std::string plain = plain_paper();
+  const auto with_member = [&](const std::string& member) { return "{" + member + "," + plain.substr(1); };
+  const std::vector<ReadingCase> escaped = {
+      {"a signed key spelt with an escape", with_member(R"("\u0073ignedSourcePopulation":{})"), revenue,
+       record(signed_source_unsupported_code, core::signed_artifacts_message)},
+      {"a legacy key spelt with an escape", with_member(R"("sourceLeg\u0061cyOccurrence":1)"), revenue,
+       record(legacy_source_invalid_code, core::legacy_artifacts_message)},
+      {"a signed schema spelt with an escape", with_member(R"("schema":"ledvik.auditSample.v2-sign\u0065d-x")"),
+       revenue, record(signed_source_unsupported_code, core::signed_artifacts_message)},
+      {"the expense schema spelt with an escape beside a whole paper",
+       with_member(R"("schema":"ledvik.expensePaper.v2-group\u0073")"), expenses, unreadable},
+      {"the expense schema beside a whole paper", with_member(R"("schema":"ledvik.expensePaper.v2-groups")"),
+       expenses, unreadable},
+      {"a title with a control escape", plain_paper(R"("title":"Sales\u0007")"), revenue, std::nullopt},
+      {"a title with a quote and a line break", plain_paper(R"("title":"\"Sales\"\n")"), revenue, std::nullopt},
+      {"assigned and legacy words in a title", plain_paper(R"("title":"assigned legacy sales")"), revenue,
+       std::nullopt},
+  };
+  cases.insert(cases.end(), escaped.begin(), escaped.end());
+  for (const ReadingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto whole = read_statement_paper(c.bytes, c.kind);
+    auto alone = read_statement_paper_alone(c.bytes, c.kind);
+    EXPECT_EQ(outcome(alone), describe(c.refusal));
+    EXPECT_EQ(outcome(alone), outcome(whole));
+    if (!c.refusal) {
+      ASSERT_TRUE(alone && whole);
+      EXPECT_TRUE(*alone == whole->paper);
+    }
   }
 }
 

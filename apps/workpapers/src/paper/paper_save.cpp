@@ -10,6 +10,7 @@
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/import/paper_retention/paper_retention.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
@@ -48,20 +49,20 @@ Result<std::optional<StoredFile>, CommandError> read_stored_file(const fs::path&
     if (ec) return fail(error(paper_read_failed_code, paper_read_failed_message));
     return fail(error(paper_unreadable_code, paper_unreadable_message));
   }
-  auto stored = read_statement_paper(*bytes, kind);
-  if (stored) return std::optional<StoredFile>(StoredFile{std::move(stored->paper), std::move(bytes).value()});
+  auto stored = read_statement_paper_alone(*bytes, kind);
+  if (stored) return std::optional<StoredFile>(StoredFile{std::move(stored).value(), std::move(bytes).value()});
   if (has_evidence_needing_review(*bytes, paper_path, kind)) return fail(std::move(stored).error());
   move_damaged_paper_aside(paper_path, kind);
   return fail(error(paper_unreadable_code, paper_unreadable_message));
 }
 
-// The source checks on the incoming paper's stored value: the retention
-// check for a paper with a population, else no source evidence without one.
-Result<void, CommandError> check_source_evidence(const Paper& paper, const json::Value& value) {
-  if (paper.signed_source_population || paper.legacy_alignment_population) {
-    if (auto refused = import::check_signed_source_retention(value)) return fail(signed_source_error(*refused));
-    return ok();
-  }
+bool has_population(const Paper& paper) {
+  return paper.signed_source_population || paper.legacy_alignment_population;
+}
+
+// A paper without a population carries no source evidence anywhere in its
+// stored document.
+Result<void, CommandError> refuse_source_evidence(const json::Value& value) {
   if (auto refused = core::refuse_legacy_alignment_artifacts(value); !refused) {
     return fail(signed_source_error(refused.error()));
   }
@@ -159,7 +160,26 @@ Result<Paper, CommandError> save_statement_paper(const fs::path& papers_root, st
   LEDVIK_TRY_VOID(validate_ppe_sample_amounts(paper, kind));
   LEDVIK_TRY_VOID(check_expense_groups(paper, kind));
   json::Value value = paper_to_value(paper);
-  LEDVIK_TRY_VOID(check_source_evidence(paper, value));
+  if (has_population(paper)) {
+    if (auto refused = import::check_signed_source_retention(value)) return fail(signed_source_error(*refused));
+  }
+  // The stored text is made once, before the stored paper is read, with the
+  // only revision a save that goes on can give it: the one the paper was
+  // opened at, plus one (none past the largest a reader accepts).
+  const bool next_revision_known = paper.revision != std::numeric_limits<std::uint32_t>::max();
+  json::Object* members = value.as_object();
+  if (members == nullptr) return fail(paper_write_error());  // a record's value is always an object
+  if (next_revision_known) members->insert_or_assign("revision", json::Value(std::uint64_t{paper.revision} + 1));
+  json::Value document = paper_document_value(paper, std::move(value));
+  Result<std::string> text = next_revision_known ? json::to_pretty_text(document) : fail(std::string("no revision"));
+  if (!has_population(paper)) {
+    // The core writer writes every byte a marker is spelt with as itself, so
+    // text without a marker's bytes comes from a document without markers.
+    if (!text || core::has_legacy_alignment_markers(*text) || core::read_signed_source_boundary(*text)) {
+      LEDVIK_TRY_VOID(refuse_source_evidence(document));
+    }
+  }
+  document = json::Value();
 
   LEDVIK_TRY(std::optional<StoredFile> stored, read_stored_file(paper_path, kind));
   if (stored && stored->paper.signed_source_population && !paper.signed_source_population) {
@@ -177,10 +197,8 @@ Result<Paper, CommandError> save_statement_paper(const fs::path& papers_root, st
 
   LEDVIK_TRY_VOID(keep_previous(paper_path, kind, stored));
   paper.revision = expected + 1;
-  value.as_object()->insert_or_assign("revision", json::Value(std::uint64_t{paper.revision}));
-  if (!files::write_json_atomic(paper_path, paper_document_value(paper, std::move(value)))) {
-    return fail(paper_write_error());
-  }
+  // The text made above: the paper's revision was `expected`.
+  if (!text || !files::write_file_atomic(paper_path, *text)) return fail(paper_write_error());
   return paper;
 }
 

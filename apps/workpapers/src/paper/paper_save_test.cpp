@@ -261,6 +261,16 @@ TEST(SaveStatementPaper, IncomingRefusalsPassThroughAndTouchNothing) {
   stray_legacy.credits.push_back(row("c1", "4000"));
   stray_legacy.credits.back().source_legacy_occurrence = core::LegacyOccurrence{};
 
+  Paper stray_signed = paper_at(0);
+  stray_signed.debits.push_back(row("d1", "4000"));
+  stray_signed.debits.back().source_signed_occurrence = core::SignedOccurrence{};
+
+  Paper signed_handover = paper_at(0);
+  signed_handover.planner_reconciliation = {json::Value(json::Object{{"signedAmountBasis", json::Value(1)}})};
+  Paper legacy_handover = paper_at(0);
+  legacy_handover.planner_reconciliation = {
+      json::Value(json::Array{json::Value(json::Object{{"version", json::Value("v2-legacy-alignment")}})})};
+
   struct Case {
     std::string name;
     Paper paper;
@@ -276,12 +286,40 @@ TEST(SaveStatementPaper, IncomingRefusalsPassThroughAndTouchNothing) {
        std::string(expense_groups_invalid_code) + "|" + std::string(expense_groups_invalid_message)},
       {"legacy evidence without its population", stray_legacy, revenue,
        "SIGNED_SOURCE_INVALID|" + std::string(core::legacy_artifacts_message)},
+      {"signed evidence without its population", stray_signed, revenue,
+       "SIGNED_SOURCE_INVALID|" + std::string(core::signed_artifacts_message)},
+      {"a signed key in a handed-over reconciliation", signed_handover, revenue,
+       "SIGNED_SOURCE_INVALID|" + std::string(core::signed_artifacts_message)},
+      {"a legacy schema in a handed-over reconciliation", legacy_handover, revenue,
+       "SIGNED_SOURCE_INVALID|" + std::string(core::legacy_artifacts_message)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Engagement e;
     EXPECT_EQ(e.save(c.paper, c.kind), c.outcome);
     EXPECT_EQ(e.names(), std::set<std::string>{"engagement.json"});
+  }
+}
+
+// Marker words inside texts are no evidence: the paper saves, and what is
+// stored is its document written pretty, bare or wrapped.
+TEST(SaveStatementPaper, MarkerWordsInTextsAreStoredAsTheyAre) {
+  Paper worded = paper_at(0);
+  worded.title = "legacy-alignment of signedSourcePopulation";
+  worded.credits.push_back(row("c1", "4000"));
+  worded.credits.back().description = "ledvik.auditSample.v2-signed-x \"quoted\"\n";
+  Paper grouped = paper_at(0);
+  grouped.expense_groups = {group("g1", "6000")};
+  grouped.planner_reconciliation = {json::Value(json::Object{{"note", json::Value("sourceLegacyOccurrence")}})};
+  for (const auto& [paper, kind] : {std::pair{worded, revenue}, std::pair{grouped, expenses}}) {
+    SCOPED_TRACE(paper.title);
+    Engagement e;
+    EXPECT_EQ(e.save(paper, kind), "rev 1");
+    Paper next = paper;
+    next.revision = 1;
+    EXPECT_EQ(e.save(next, kind), "rev 2");
+    next.revision = 2;
+    EXPECT_EQ(text_of(e.path(kind)), *json::to_pretty_text(paper_document_value(next)));
   }
 }
 

@@ -32,6 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const StatementKind kind : {StatementKind::revenue, StatementKind::operating_expenses, StatementKind::ppe}) {
     const StatementKindDescriptor descriptor = statement_kind_descriptor(kind);
     auto stored = read_statement_paper(bytes, descriptor);
+    // The paper read alone agrees with the whole reading, refusal for refusal.
+    auto alone = read_statement_paper_alone(bytes, descriptor);
+    check(bool(alone) == bool(stored));
+    if (alone) {
+      check(*alone == stored->paper);
+    } else {
+      check(alone.error() == stored.error());
+    }
     if (stored) {
       check(parsed && stored->document == *parsed);
       (void)validate_ppe_sample_amounts(stored->paper, descriptor);

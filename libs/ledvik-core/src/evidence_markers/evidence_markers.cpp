@@ -1,5 +1,7 @@
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 
+#include <string.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -35,6 +37,30 @@ bool is_one_of(std::string_view key, const std::array<std::string_view, N>& keys
   return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
+// Where `needle` first stands in `text` at or after `from`, or npos: what
+// std::string_view::find gives, by memmem, which does not stop at every copy
+// of the needle's first byte (a quote stands everywhere in JSON).
+std::size_t find_bytes(std::string_view text, std::string_view needle, std::size_t from = 0) {
+  if (from > text.size()) return std::string_view::npos;
+  const void* hit = ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+  if (hit == nullptr) return std::string_view::npos;
+  return static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+}
+
+// A part every signed key and prefix holds, and one every legacy key and the
+// legacy version text hold: one pass for it settles most texts.
+constexpr std::string_view signed_common_part = "igned";
+constexpr std::string_view legacy_common_part = "egacy";
+
+template <std::size_t N>
+constexpr bool all_hold(const std::array<std::string_view, N>& needles, std::string_view part) {
+  return std::all_of(needles.begin(), needles.end(),
+                     [part](std::string_view needle) { return needle.find(part) != std::string_view::npos; });
+}
+static_assert(all_hold(signed_source_keys, signed_common_part) && all_hold(signed_schema_prefixes, signed_common_part));
+static_assert(all_hold(legacy_alignment_keys, legacy_common_part) &&
+              legacy_alignment_version_text.find(legacy_common_part) != std::string_view::npos);
+
 // Skips Unicode white space from `pos`.
 std::size_t skip_white_space(std::string_view text, std::size_t pos) {
   while (pos < text.size()) {
@@ -47,8 +73,8 @@ std::size_t skip_white_space(std::string_view text, std::size_t pos) {
 
 bool schema_version_is_nine(std::string_view text) {
   constexpr std::string_view marker = "\"schemaVersion\"";
-  for (std::size_t at = text.find(marker); at != std::string_view::npos;
-       at = text.find(marker, at + 1)) {
+  for (std::size_t at = find_bytes(text, marker); at != std::string_view::npos;
+       at = find_bytes(text, marker, at + 1)) {
     std::size_t pos = skip_white_space(text, at + marker.size());
     if (pos >= text.size() || text[pos] != ':') continue;
     pos = skip_white_space(text, pos + 1);
@@ -122,19 +148,22 @@ bool read_signed_source_boundary(std::string_view bytes) {
   // Replacing invalid sequences cannot create or remove ASCII, so the test
   // runs on the bytes as they are.
   if (schema_version_is_nine(bytes)) return true;
+  // Every key and prefix holds the common part: text without it holds none.
+  if (find_bytes(bytes, signed_common_part) == std::string_view::npos) return false;
   for (const std::string_view key : signed_source_keys) {
-    if (bytes.find(key) != std::string_view::npos) return true;
+    if (find_bytes(bytes, key) != std::string_view::npos) return true;
   }
   for (const std::string_view prefix : signed_schema_prefixes) {
-    if (bytes.find(prefix) != std::string_view::npos) return true;
+    if (find_bytes(bytes, prefix) != std::string_view::npos) return true;
   }
   return false;
 }
 
 bool has_legacy_alignment_markers(std::string_view bytes) {
-  if (bytes.find(legacy_alignment_version_text) != std::string_view::npos) return true;
+  if (find_bytes(bytes, legacy_common_part) == std::string_view::npos) return false;
+  if (find_bytes(bytes, legacy_alignment_version_text) != std::string_view::npos) return true;
   for (const std::string_view key : legacy_alignment_keys) {
-    if (bytes.find(key) != std::string_view::npos) return true;
+    if (find_bytes(bytes, key) != std::string_view::npos) return true;
   }
   return false;
 }

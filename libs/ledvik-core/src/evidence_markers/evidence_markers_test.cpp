@@ -108,4 +108,27 @@ TEST(EvidenceMarkers, LegacyMarkersAreFourRawTextsAnywhere) {
 }
 
 }  // namespace
+// Each key and prefix is seen on its own wherever it stands, and the words the
+// scans first look for ("igned", "egacy") are no marker by themselves.
+TEST(EvidenceMarkers, EveryRawMarkerIsSeenAloneAndItsCommonPartIsNot) {
+  const std::string before = R"({"a": "assigned", "b": "legacy", "c": ")";
+  for (const std::string_view key : signed_source_keys) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(read_signed_source_boundary(before + std::string(key)));
+    EXPECT_FALSE(has_legacy_alignment_markers(before + std::string(key)));
+  }
+  for (const std::string_view prefix : signed_schema_prefixes) {
+    SCOPED_TRACE(prefix);
+    EXPECT_TRUE(read_signed_source_boundary(before + std::string(prefix) + "\"}"));
+  }
+  for (const std::string_view key : legacy_alignment_keys) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(has_legacy_alignment_markers(before + std::string(key)));
+    EXPECT_FALSE(read_signed_source_boundary(before + std::string(key)));
+  }
+  EXPECT_TRUE(has_legacy_alignment_markers(before + std::string(legacy_alignment_version_text)));
+  EXPECT_FALSE(read_signed_source_boundary(before + "signed source\"}"));
+  EXPECT_FALSE(has_legacy_alignment_markers(before + "legacy alignment\"}"));
+}
+
 }  // namespace ledvik::core
