@@ -9,7 +9,7 @@ import type { PaperApi, RoutingCalls } from '../commands';
 import type { FilePaperApis } from '../commands/filePapers';
 import { AnalyticalReviewScreen } from '../file_papers/analytical_review/AnalyticalReviewScreen';
 import { CapitalAndReservesScreen } from '../file_papers/capital_and_reserves/CapitalAndReservesScreen';
-import { BorrowingsAndLoansScreen } from '../file_papers/borrowings_and_loans/BorrowingsAndLoansScreen';
+import { BorrowingsAndLoansScreen } from '../file_papers/borrowings/BorrowingsAndLoansScreen';
 import type { DisclosureApi } from '../disclosure/disclosureApi';
 import { DisclosureScreen } from '../disclosure/DisclosureScreen';
 import { CashAndBankScreen } from '../file_papers/cash_and_bank/CashAndBankScreen';
