@@ -23,7 +23,8 @@ const fileScreens = new Set(['analytical-review', 'cash-and-bank', 'capital-and-
 async function openPaper(value, extra = {}) {
   const env = value === undefined ? { ...extra } : { LEDVIK_STATEMENT_KIND: value, ...extra };
   const app = await startProgram({ program, env });
-  await app.page.locator(openingAlert(value) ? '[role=alert]' : placeholderHeading).waitFor();
+  // A paper window that cannot open its paper shows why in place of the heading.
+  await app.page.locator(`${placeholderHeading}, [role="alert"]`).first().waitFor();
   return app;
 }
 
