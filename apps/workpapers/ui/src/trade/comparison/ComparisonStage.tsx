@@ -8,6 +8,7 @@ import { useEffect, useRef, useState } from 'react';
 import { groupProcedureKeys, type TradePaper } from '../rules/document';
 import { comparisonBlocker, comparisonCurrent, comparisonRows, comparisonTotals, groupTexts, type ComparisonGroup } from '../rules/priorComparison';
 import { preparedTime } from '../workbook/tradeWorkbook';
+import { findingWords } from './comparisonSheets';
 import { importPriorSource, noPriorOptions, prepareComparison, prepareOnShowing, recordGroupPerformed, setPreparedDifferently, type PriorImportOptions, type StageOperations } from './comparisonActions';
 
 export interface ComparisonStageProps {
@@ -16,21 +17,6 @@ export interface ComparisonStageProps {
   operations: StageOperations;
   /** Moves the window to the stage where a blocker is put right. */
   onGoTo?(stage: 'Lead' | 'Ageing & scope'): void;
-}
-
-/** A reader finding in words: a text with its underscores as spaces, a record by its message or code and its plain members. */
-export function findingWords(finding: unknown): string {
-  const spaced = (t: string) => t.replace(/_/g, ' ');
-  if (typeof finding === 'string') return spaced(finding);
-  if (typeof finding !== 'object' || finding === null || Array.isArray(finding)) return 'Finding needs review';
-  const f = finding as Record<string, unknown>;
-  const message = typeof f.message === 'string' ? f.message.trim() : '';
-  if (message !== '') return message;
-  const head = spaced(typeof f.code === 'string' && f.code !== '' ? f.code : 'Finding');
-  const members = Object.entries(f)
-    .filter(([k, v]) => k !== 'code' && k !== 'message' && ((typeof v === 'string' && v !== '') || typeof v === 'number' || typeof v === 'boolean'))
-    .map(([k, v]) => `${spaced(k)} ${String(v)}`);
-  return members.length === 0 ? head : `${head}. ${members.join('; ')}`;
 }
 
 function FileChecks({ label, source, none }: { label: string; source: TradePaper['source']; none: string }) {
