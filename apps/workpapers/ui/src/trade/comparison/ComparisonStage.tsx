@@ -6,10 +6,11 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { groupProcedureKeys, type TradePaper } from '../rules/document';
-import { comparisonBlocker, comparisonCurrent, comparisonRows, comparisonTotals, groupTexts, type ComparisonGroup } from '../rules/priorComparison';
+import { bigMovementsExplanation, changeAssumptions, comparisonBlocker, comparisonCurrent, comparisonRows, comparisonTotals, groupTexts, type ComparisonGroup } from '../rules/priorComparison';
 import { preparedTime } from '../workbook/tradeWorkbook';
+import { ComparisonItems } from './ComparisonItems';
 import { findingWords } from './comparisonSheets';
-import { importPriorSource, noPriorOptions, prepareComparison, prepareOnShowing, recordGroupPerformed, setPreparedDifferently, type PriorImportOptions, type StageOperations } from './comparisonActions';
+import { basisSentence, inputsChanged, importPriorSource, moneyFigure, noPriorOptions, prepareComparison, prepareOnShowing, recordGroupPerformed, setPreparedDifferently, type PriorImportOptions, type StageOperations } from './comparisonActions';
 
 export interface ComparisonStageProps {
   paper: TradePaper;
@@ -17,6 +18,8 @@ export interface ComparisonStageProps {
   operations: StageOperations;
   /** Moves the window to the stage where a blocker is put right. */
   onGoTo?(stage: 'Lead' | 'Ageing & scope'): void;
+  /** Opens this year's testing of a party. */
+  onOpenParty?(id: string): void;
 }
 
 function FileChecks({ label, source, none }: { label: string; source: TradePaper['source']; none: string }) {
@@ -59,12 +62,12 @@ function GroupSection({ paper, group, onChange, say }: { paper: TradePaper; grou
   return (
     <section aria-label={group}>
       <h3>{group}</h3>
-      <p>{groupTexts[group].explanation}</p>
+      <p>{group === 'Big movements' ? bigMovementsExplanation(paper) : groupTexts[group].explanation}</p>
       <p>{`Testing procedure. ${groupTexts[group].procedure}`}</p>
       {members.length === 0 ? <p>None in this comparison.</p> : (
         <ul>
           {members.map((r) => (
-            <li key={r.id}>{`${r.code} ${r.name} · ${r.inCurrentTest ? 'Already in this year’s test' : 'Not in this year’s test'}`}</li>
+            <li key={r.id}>{`${r.code} ${r.name} · ${r.inCurrentTest ? 'Already in this year\'s test' : 'Not in this year\'s test'}`}</li>
           ))}
         </ul>
       )}
@@ -91,7 +94,7 @@ function GroupSection({ paper, group, onChange, say }: { paper: TradePaper; grou
   );
 }
 
-export function ComparisonStage({ paper, onChange, operations, onGoTo }: ComparisonStageProps) {
+export function ComparisonStage({ paper, onChange, operations, onGoTo, onOpenParty }: ComparisonStageProps) {
   const [message, setMessage] = useState('');
   const [busy, setBusy] = useState('');
   const [options, setOptions] = useState<PriorImportOptions>(noPriorOptions);
@@ -174,6 +177,7 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo }: Compari
           Import or replace last year's age analysis
         </button>
       </fieldset>
+      <p>{basisSentence(paper)}</p>
       <label>
         <input
           type="checkbox"
@@ -186,6 +190,21 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo }: Compari
         />
         Prior year was prepared differently
       </label>
+      {assumptions.preparedDifferently && (
+        <label>
+          How the prior year differs
+          <textarea
+            defaultValue={assumptions.preparedDifferentlyNote}
+            onBlur={(e) => {
+              const had = paper.comparison.prepared !== null;
+              const next = changeAssumptions(paper, { preparedDifferentlyNote: e.target.value }, operations.now());
+              if (next === paper) return;
+              if (had) setMessage(inputsChanged);
+              onChange(next);
+            }}
+          />
+        </label>
+      )}
       <section aria-label="File checks and reader findings">
         <h3>File checks and reader findings</h3>
         <FileChecks label="This year" source={paper.source} none="No reader findings on this year's file." />
@@ -208,7 +227,13 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo }: Compari
         </div>
       )}
       {prepared !== null && !comparisonCurrent(paper) && (
-        <p>The retained comparison is out of date. Its responses stay on file. Prepare again to archive them and compare the files now on this paper.</p>
+        <p>
+          {`The retained comparison is out of date. Its responses stay on file. Prepare again to archive them and compare the files now on this paper.${
+            prepared.result.current_source_sha256 !== paper.source?.sha256 || prepared.result.prior_source_sha256 !== paper.comparison.prior?.sha256
+              ? ' The saved comparison is for different files than the ones on this paper now.'
+              : ''
+          }`}
+        </p>
       )}
       <button
         type="button"
@@ -224,17 +249,20 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo }: Compari
       >
         {prepared === null ? 'Prepare comparison' : 'Prepare comparison again'}
       </button>
-      {prepared !== null && comparisonCurrent(paper) && <p>{`Comparison prepared for review · ${preparedTime(prepared.preparedAt)}`}</p>}
+      {prepared !== null && comparisonCurrent(paper) && (
+        <p>{`Comparison prepared for review · ${preparedTime(prepared.preparedAt)}${prepared.result.status === 'review_required' ? ' · Unresolved source identities require review.' : ''}`}</p>
+      )}
       {totals !== null && (
         <dl>
           <dt>Prior total</dt>
-          <dd>{totals.prior}</dd>
+          <dd>{moneyFigure(paper.source?.report.currency, totals.prior)}</dd>
           <dt>Current total</dt>
-          <dd>{totals.current}</dd>
+          <dd>{moneyFigure(paper.source?.report.currency, totals.current)}</dd>
           <dt>Movement</dt>
-          <dd>{totals.movement}</dd>
+          <dd>{moneyFigure(paper.source?.report.currency, totals.movement)}</dd>
         </dl>
       )}
+      {prepared !== null && comparisonCurrent(paper) && <ComparisonItems paper={paper} rows={comparisonRows(paper, false)} onChange={onChange} onOpenParty={onOpenParty} />}
       {groupProcedureKeys.map((g) => (
         <GroupSection key={g} paper={paper} group={g} onChange={onChange} say={setMessage} />
       ))}

@@ -7,7 +7,7 @@ import { canonicalText } from '../../paper/canonicalText';
 import type { AmountUnit } from '../../paper/amountCells';
 import type { ComparisonArchive, ComparisonReview, RetainedSource, TradePaper } from '../rules/document';
 import { groupProcedureKeys } from '../rules/document';
-import { comparisonCurrent, comparisonRows, comparisonTotals, changeAndPercent, groupTexts, type ComparisonCategory, type ComparisonRow } from '../rules/priorComparison';
+import { bigMovementsExplanation, comparisonCurrent, comparisonRows, comparisonTotals, changeAndPercent, groupTexts, type ComparisonCategory, type ComparisonRow } from '../rules/priorComparison';
 import { controlAmount, trialBalanceSentence } from '../rules/tieOut';
 import { recordPartLength, textParts, type ComparisonSheets, type PlannedSheet, type SheetCell, type SheetPlan } from '../workbook/tradeWorkbook';
 
@@ -545,7 +545,7 @@ function priorYearPlan(paper: TradePaper, state: string, rows: readonly Comparis
   for (const key of groupProcedureKeys) {
     const response = paper.comparison.groupProcedures[key].response;
     const members = lines.filter((r) => r.lookAt.includes(key));
-    out.push({ cells: ['Group', key, 'Explanation', null, null, null, '', groupTexts[key].explanation] });
+    out.push({ cells: ['Group', key, 'Explanation', null, null, null, '', key === 'Big movements' ? bigMovementsExplanation(paper) : groupTexts[key].explanation] });
     out.push({ cells: ['Group', key, 'Testing procedure', null, null, null, '', groupTexts[key].procedure] });
     out.push({ cells: ['Group', key, 'Status', null, null, null, '', words(response.status)] });
     out.push({ cells: ['Group', key, 'What was tested', null, null, null, '', response.evidence] });
