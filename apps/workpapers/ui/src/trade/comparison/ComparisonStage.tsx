@@ -9,7 +9,8 @@ import { groupProcedureKeys, type TradePaper } from '../rules/document';
 import { bigMovementsExplanation, changeAssumptions, comparisonBlocker, comparisonCurrent, comparisonRows, comparisonTotals, groupTexts, type ComparisonGroup } from '../rules/priorComparison';
 import { preparedTime } from '../workbook/tradeWorkbook';
 import { ComparisonItems } from './ComparisonItems';
-import { findingWords } from './comparisonSheets';
+import { fileStateWords, findingWords } from './comparisonSheets';
+import { controlAmount } from '../rules/tieOut';
 import { basisSentence, inputsChanged, importPriorSource, moneyFigure, noPriorOptions, prepareComparison, prepareOnShowing, recordGroupPerformed, setPreparedDifferently, type PriorImportOptions, type StageOperations } from './comparisonActions';
 
 export interface ComparisonStageProps {
@@ -44,13 +45,15 @@ export const stageHeading = 'Prior-year ageing comparison';
 export const stageIntro =
   'New and absent refer only to these supplied reports, not a new relationship or settlement. Current-year selection and testing stay separate.';
 
-function SourceLine({ label, source, none }: { label: string; source: TradePaper['source']; none: string }) {
+function SourceLine({ label, source, none, scope, control }: { label: string; source: TradePaper['source']; none: string; scope: string; control: string }) {
   if (source === null) return <p>{`${label}: ${none}`}</p>;
   const r = source.report;
   return (
-    <p>
-      {`${label}: ${source.name} · ${typeof r.as_of === 'string' ? r.as_of : 'No date'} · ${typeof r.currency === 'string' ? r.currency : 'No currency named'}`}
-    </p>
+    <div>
+      <p>{`${label}: ${source.name} · ${typeof r.as_of === 'string' ? r.as_of : 'No date'} · ${typeof r.currency === 'string' ? r.currency : 'No currency named'} · ${fileStateWords(source)}`}</p>
+      <p>{scope.trim() === '' ? 'The accounts covered are not stated yet.' : scope}</p>
+      <p>{`Control: ${moneyFigure(r.currency, control)}`}</p>
+    </div>
   );
 }
 
@@ -128,9 +131,11 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo, onOpenPar
       <p>{stageIntro}</p>
       {busy !== '' && <p role="status">{busy}</p>}
       {message !== '' && <p role="alert">{message}</p>}
-      <h3>Comparison sources and assumptions</h3>
-      <SourceLine label="Current source" source={paper.source} none="Import this year's age analysis first." />
-      <SourceLine label="Prior source" source={paper.comparison.prior} none="No prior ageing imported" />
+      <details open={!comparisonCurrent(paper)}>
+        <summary>Comparison sources and assumptions</summary>
+        <SourceLine label="Current source" source={paper.source} none="Import this year's age analysis first." scope={paper.scope.description} control={controlAmount(paper)} />
+        <SourceLine label="Prior source" source={paper.comparison.prior} none="No prior ageing imported" scope={assumptions.priorScope} control={assumptions.priorControl} />
+      </details>
       <fieldset>
         <legend>Prior-source import options — reviewed facts only</legend>
         <label>
