@@ -353,18 +353,51 @@ describe('the trade window', () => {
     try {
       await tiedPaper(app, w);
       await stageButton(page, 'Prior-year comparison').click();
+      // An override without the reconfirmation tick is refused before any file is asked for.
+      const asked = openDialogs(app).length;
+      await page.getByLabel('Prior date order').selectOption('DMY');
+      await page.getByRole('button', { name: "Import or replace last year's age analysis" }).click();
+      await page.getByText('Reconfirm prior-source date and scale overrides for the next file.').waitFor();
+      assert.equal(openDialogs(app).length, asked);
       answers(w, [join(w.files, 'prior.xlsx')]);
       await page.getByRole('button', { name: "Import or replace last year's age analysis" }).click();
       await page.getByText(/^Comparison prepared for review · /).waitFor();
+      const items = page.getByRole('region', { name: 'Comparison items' });
+      await items.getByText(/^3 new, 1 gone, \d+ big movements?, 0 sign flips\. .+ A balance in more than one group is still one balance\.$/).waitFor();
+      await items.getByLabel('Show comparison category').selectOption('Absent from current report');
+      const table = items.getByRole('table', { name: 'Comparison table' });
+      assert.equal(await table.locator('tbody tr').count(), 1);
+      await table.getByText('Not in supplied report').waitFor();
+      await table.getByRole('button', { name: 'Review comparison C009' }).click();
+      const item = items.getByRole('region', { name: 'Comparison item C009' });
+      await item.getByRole('heading', { name: 'C009 · Absent from current report' }).waitFor();
+      await item.getByText('Source rows and identity trail').click();
+      await item.getByText('Absent from this report, or not resolved. No zero balance is filled in.').waitFor();
+      await item.getByText(/^.+, row \d+ · C009 · Omega Gone · .+ · ZAR 700\.00$/).waitFor();
+      await item.getByText(/^prior\.xlsx · 2024-02-29$/).waitFor();
+      await item.getByLabel('Comparison review status').selectOption('in_progress');
+      await item.getByLabel('Comparison finding / unresolved matter').fill('Asked the client why Omega is gone');
+      assert.equal(await item.getByRole('button', { name: /^Open current-year testing/ }).count(), 0);
+      await items.getByLabel('Show comparison category').selectOption('');
+      assert.equal(await table.locator('tbody tr').count(), 6);
       const checks = page.getByRole('region', { name: 'File checks and reader findings' });
       await checks.getByText(/^This year: [0-9a-f]{64}$/).waitFor();
       await checks.getByText(/^Prior year: [0-9a-f]{64}$/).waitFor();
       const gone = page.getByRole('region', { name: 'Gone' });
-      await gone.getByText('C009 Omega Gone · Not in this year’s test').waitFor();
+      await gone.getByText("C009 Omega Gone · Not in this year's test").waitFor();
       await gone.getByLabel('What was tested for Gone').fill('Traced to the bank');
       await gone.getByRole('button', { name: 'Record Gone as performed' }).click();
       await page.getByText('Write what was tested and the conclusion for Gone before recording it as performed.').waitFor();
       assert.equal(await gone.getByText('Not performed yet.').count(), 1);
+
+      // The prepared-differently tick archives the prepared comparison; once its note is written the next showing prepares again.
+      await page.getByLabel('Prior year was prepared differently').check();
+      await page.getByText('Comparison inputs changed. Previous comparison responses were archived; current-year testing is unchanged.').waitFor();
+      await page.getByText('1 archived comparisons and their responses').waitFor();
+      await page.getByLabel('How the prior year differs').fill('Last year the ledger was kept per branch.');
+      await page.getByLabel('How the prior year differs').blur();
+      await page.getByText(/^Comparison prepared for review · /).waitFor();
+      assert.equal(await page.getByLabel('Comparison finding / unresolved matter').count(), 0);
 
       // Export Excel saves first, then offers the folder.
       const xlsx = join(w.files, 'acme.xlsx');
@@ -375,6 +408,14 @@ describe('the trade window', () => {
       assert.match(JSON.stringify(saveDialog), /Acme Trading-2025-02-28-trade-debtors\.xlsx/);
       assert.equal(readFileSync(xlsx).subarray(0, 2).toString(), 'PK');
       assert.ok(existsSync(join(w.folder, 'trade-debtors-paper.json')));
+      const book = new ExcelJS.Workbook();
+      await book.xlsx.readFile(xlsx);
+      for (const name of ['Comparison assumptions', 'Comparison inputs', 'Prior source rows', 'Archived comparison rows', 'Archived review']) assert.ok(book.getWorksheet(name), name);
+      const archivedFinding = [];
+      book.getWorksheet('Archived review').eachRow((row) => {
+        if (row.getCell(3).value === 'Finding / unresolved matter' && row.getCell(5).value) archivedFinding.push(row.getCell(5).value);
+      });
+      assert.deepEqual(archivedFinding, ['Asked the client why Omega is gone']);
       await page.getByRole('button', { name: 'Open folder' }).click();
       for (let i = 0; i < 100 && !existsSync(opened); i += 1) await new Promise((r) => setTimeout(r, 50));
       assert.equal(readFileSync(opened, 'utf8').trim(), w.files);

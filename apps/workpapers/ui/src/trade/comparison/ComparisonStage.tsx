@@ -6,9 +6,12 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { groupProcedureKeys, type TradePaper } from '../rules/document';
-import { comparisonBlocker, comparisonCurrent, comparisonRows, comparisonTotals, groupTexts, type ComparisonGroup } from '../rules/priorComparison';
+import { bigMovementsExplanation, changeAssumptions, comparisonBlocker, comparisonCurrent, comparisonRows, comparisonTotals, groupTexts, type ComparisonGroup } from '../rules/priorComparison';
 import { preparedTime } from '../workbook/tradeWorkbook';
-import { importPriorSource, noPriorOptions, prepareComparison, prepareOnShowing, recordGroupPerformed, setPreparedDifferently, type PriorImportOptions, type StageOperations } from './comparisonActions';
+import { ComparisonItems } from './ComparisonItems';
+import { fileStateWords, findingWords } from './comparisonSheets';
+import { controlAmount } from '../rules/tieOut';
+import { basisSentence, inputsChanged, importPriorSource, moneyFigure, noPriorOptions, prepareComparison, prepareOnShowing, recordGroupPerformed, setPreparedDifferently, type PriorImportOptions, type StageOperations } from './comparisonActions';
 
 export interface ComparisonStageProps {
   paper: TradePaper;
@@ -16,21 +19,8 @@ export interface ComparisonStageProps {
   operations: StageOperations;
   /** Moves the window to the stage where a blocker is put right. */
   onGoTo?(stage: 'Lead' | 'Ageing & scope'): void;
-}
-
-/** A reader finding in words: a text with its underscores as spaces, a record by its message or code and its plain members. */
-export function findingWords(finding: unknown): string {
-  const spaced = (t: string) => t.replace(/_/g, ' ');
-  if (typeof finding === 'string') return spaced(finding);
-  if (typeof finding !== 'object' || finding === null || Array.isArray(finding)) return 'Finding needs review';
-  const f = finding as Record<string, unknown>;
-  const message = typeof f.message === 'string' ? f.message.trim() : '';
-  if (message !== '') return message;
-  const head = spaced(typeof f.code === 'string' && f.code !== '' ? f.code : 'Finding');
-  const members = Object.entries(f)
-    .filter(([k, v]) => k !== 'code' && k !== 'message' && ((typeof v === 'string' && v !== '') || typeof v === 'number' || typeof v === 'boolean'))
-    .map(([k, v]) => `${spaced(k)} ${String(v)}`);
-  return members.length === 0 ? head : `${head}. ${members.join('; ')}`;
+  /** Opens this year's testing of a party. */
+  onOpenParty?(id: string): void;
 }
 
 function FileChecks({ label, source, none }: { label: string; source: TradePaper['source']; none: string }) {
@@ -55,13 +45,15 @@ export const stageHeading = 'Prior-year ageing comparison';
 export const stageIntro =
   'New and absent refer only to these supplied reports, not a new relationship or settlement. Current-year selection and testing stay separate.';
 
-function SourceLine({ label, source, none }: { label: string; source: TradePaper['source']; none: string }) {
+function SourceLine({ label, source, none, scope, control }: { label: string; source: TradePaper['source']; none: string; scope: string; control: string }) {
   if (source === null) return <p>{`${label}: ${none}`}</p>;
   const r = source.report;
   return (
-    <p>
-      {`${label}: ${source.name} · ${typeof r.as_of === 'string' ? r.as_of : 'No date'} · ${typeof r.currency === 'string' ? r.currency : 'No currency named'}`}
-    </p>
+    <div>
+      <p>{`${label}: ${source.name} · ${typeof r.as_of === 'string' ? r.as_of : 'No date'} · ${typeof r.currency === 'string' ? r.currency : 'No currency named'} · ${fileStateWords(source)}`}</p>
+      <p>{scope.trim() === '' ? 'The accounts covered are not stated yet.' : scope}</p>
+      <p>{`Control: ${moneyFigure(r.currency, control)}`}</p>
+    </div>
   );
 }
 
@@ -73,12 +65,12 @@ function GroupSection({ paper, group, onChange, say }: { paper: TradePaper; grou
   return (
     <section aria-label={group}>
       <h3>{group}</h3>
-      <p>{groupTexts[group].explanation}</p>
+      <p>{group === 'Big movements' ? bigMovementsExplanation(paper) : groupTexts[group].explanation}</p>
       <p>{`Testing procedure. ${groupTexts[group].procedure}`}</p>
       {members.length === 0 ? <p>None in this comparison.</p> : (
         <ul>
           {members.map((r) => (
-            <li key={r.id}>{`${r.code} ${r.name} · ${r.inCurrentTest ? 'Already in this year’s test' : 'Not in this year’s test'}`}</li>
+            <li key={r.id}>{`${r.code} ${r.name} · ${r.inCurrentTest ? 'Already in this year\'s test' : 'Not in this year\'s test'}`}</li>
           ))}
         </ul>
       )}
@@ -105,7 +97,7 @@ function GroupSection({ paper, group, onChange, say }: { paper: TradePaper; grou
   );
 }
 
-export function ComparisonStage({ paper, onChange, operations, onGoTo }: ComparisonStageProps) {
+export function ComparisonStage({ paper, onChange, operations, onGoTo, onOpenParty }: ComparisonStageProps) {
   const [message, setMessage] = useState('');
   const [busy, setBusy] = useState('');
   const [options, setOptions] = useState<PriorImportOptions>(noPriorOptions);
@@ -139,9 +131,11 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo }: Compari
       <p>{stageIntro}</p>
       {busy !== '' && <p role="status">{busy}</p>}
       {message !== '' && <p role="alert">{message}</p>}
-      <h3>Comparison sources and assumptions</h3>
-      <SourceLine label="Current source" source={paper.source} none="Import this year's age analysis first." />
-      <SourceLine label="Prior source" source={paper.comparison.prior} none="No prior ageing imported" />
+      <details open={!comparisonCurrent(paper)}>
+        <summary>Comparison sources and assumptions</summary>
+        <SourceLine label="Current source" source={paper.source} none="Import this year's age analysis first." scope={paper.scope.description} control={controlAmount(paper)} />
+        <SourceLine label="Prior source" source={paper.comparison.prior} none="No prior ageing imported" scope={assumptions.priorScope} control={assumptions.priorControl} />
+      </details>
       <fieldset>
         <legend>Prior-source import options — reviewed facts only</legend>
         <label>
@@ -188,6 +182,7 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo }: Compari
           Import or replace last year's age analysis
         </button>
       </fieldset>
+      <p>{basisSentence(paper)}</p>
       <label>
         <input
           type="checkbox"
@@ -200,6 +195,21 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo }: Compari
         />
         Prior year was prepared differently
       </label>
+      {assumptions.preparedDifferently && (
+        <label>
+          How the prior year differs
+          <textarea
+            defaultValue={assumptions.preparedDifferentlyNote}
+            onBlur={(e) => {
+              const had = paper.comparison.prepared !== null;
+              const next = changeAssumptions(paper, { preparedDifferentlyNote: e.target.value }, operations.now());
+              if (next === paper) return;
+              if (had) setMessage(inputsChanged);
+              onChange(next);
+            }}
+          />
+        </label>
+      )}
       <section aria-label="File checks and reader findings">
         <h3>File checks and reader findings</h3>
         <FileChecks label="This year" source={paper.source} none="No reader findings on this year's file." />
@@ -222,7 +232,13 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo }: Compari
         </div>
       )}
       {prepared !== null && !comparisonCurrent(paper) && (
-        <p>The retained comparison is out of date. Its responses stay on file. Prepare again to archive them and compare the files now on this paper.</p>
+        <p>
+          {`The retained comparison is out of date. Its responses stay on file. Prepare again to archive them and compare the files now on this paper.${
+            prepared.result.current_source_sha256 !== paper.source?.sha256 || prepared.result.prior_source_sha256 !== paper.comparison.prior?.sha256
+              ? ' The saved comparison is for different files than the ones on this paper now.'
+              : ''
+          }`}
+        </p>
       )}
       <button
         type="button"
@@ -238,17 +254,20 @@ export function ComparisonStage({ paper, onChange, operations, onGoTo }: Compari
       >
         {prepared === null ? 'Prepare comparison' : 'Prepare comparison again'}
       </button>
-      {prepared !== null && comparisonCurrent(paper) && <p>{`Comparison prepared for review · ${preparedTime(prepared.preparedAt)}`}</p>}
+      {prepared !== null && comparisonCurrent(paper) && (
+        <p>{`Comparison prepared for review · ${preparedTime(prepared.preparedAt)}${prepared.result.status === 'review_required' ? ' · Unresolved source identities require review.' : ''}`}</p>
+      )}
       {totals !== null && (
         <dl>
           <dt>Prior total</dt>
-          <dd>{totals.prior}</dd>
+          <dd>{moneyFigure(paper.source?.report.currency, totals.prior)}</dd>
           <dt>Current total</dt>
-          <dd>{totals.current}</dd>
+          <dd>{moneyFigure(paper.source?.report.currency, totals.current)}</dd>
           <dt>Movement</dt>
-          <dd>{totals.movement}</dd>
+          <dd>{moneyFigure(paper.source?.report.currency, totals.movement)}</dd>
         </dl>
       )}
+      {prepared !== null && comparisonCurrent(paper) && <ComparisonItems paper={paper} rows={comparisonRows(paper, false)} onChange={onChange} onOpenParty={onOpenParty} />}
       {groupProcedureKeys.map((g) => (
         <GroupSection key={g} paper={paper} group={g} onChange={onChange} say={setMessage} />
       ))}

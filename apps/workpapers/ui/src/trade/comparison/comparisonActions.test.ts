@@ -1,10 +1,13 @@
 import { describe, expect, it, vi } from 'vitest';
 
 import type { TradePaper } from '../rules/document';
-import { comparisonCurrent, setPriorSource } from '../rules/priorComparison';
+import { comparisonCurrent, setPriorSource, type ComparisonRow } from '../rules/priorComparison';
 import { digest, paper, partyRow, report, source } from '../rules/tradeFixture.test-support';
 import {
+  changeItemReview,
+  comparisonCountSentence,
   importPriorSource,
+  moneyFigure,
   inputsChanged,
   noPriorOptions,
   prepareComparison,
@@ -133,5 +136,67 @@ describe('the comparison stage as drawn', () => {
     for (const g of ['New', 'Gone', 'Big movements', 'Sign flips']) expect(html).toContain(`Record ${g} as performed`);
     expect(html).toContain('Say how the prior year was prepared differently.');
     expect(html).toContain('1 archived comparisons and their responses');
+  });
+});
+
+describe('the current comparison on the stage', () => {
+  const row = (code: string, lookAt: ComparisonRow['lookAt'], inCurrentTest: boolean): ComparisonRow => ({
+    id: `account:${code}`,
+    code,
+    name: code,
+    category: 'Matched code',
+    current: null,
+    prior: null,
+    movement: null,
+    currency: 'ZAR',
+    flags: [],
+    currentRecords: [],
+    priorRecords: [],
+    sourceOutcome: 'exact_code_match',
+    ageShift: '',
+    lookAt,
+    inCurrentTest,
+  });
+  it.each([
+    [[], 'None of these is already in this year\'s test.', '0 new, 0 gone, 0 big movements, 0 sign flips.'],
+    [[row('A', ['New'], true), row('B', [], true)], "1 of these is already in this year's test and is not a second sample.", '1 new, 0 gone, 0 big movements, 0 sign flips.'],
+    [
+      [row('A', ['Big movements', 'Sign flips'], true), row('B', ['Gone'], true), row('A', ['New'], true)],
+      "2 of these are already in this year's test and are not a second sample.",
+      '1 new, 1 gone, 1 big movement, 1 sign flip.',
+    ],
+  ])('counts the groups and the distinct codes already tested (%#)', (rows, test, counts) => {
+    expect(comparisonCountSentence(rows)).toBe(`${counts} ${test} A balance in more than one group is still one balance.`);
+  });
+
+  it('writes money with its currency, its minus and two decimals, and says what it does not know', () => {
+    expect(moneyFigure('ZAR', '-1250.5')).toBe('ZAR -1,250.50');
+    expect(moneyFigure('unknown', '3')).toBe('Unknown currency 3.00');
+    expect(moneyFigure('ZAR', 'n/a')).toBe('ZAR Unknown amount');
+  });
+
+  it("records an item's identity and review without touching the comparison it belongs to", async () => {
+    const shown = await show(tied(), operations());
+    const reviewed = changeItemReview(shown, 'account:A', { identity: 'same_party', identityEvidence: 'Statement', status: 'in_progress', finding: 'Open' });
+    expect(reviewed.comparison.reviews['account:A']).toEqual({ identity: 'same_party', identityEvidence: 'Statement', response: { status: 'in_progress', evidence: '', finding: 'Open' } });
+    expect(comparisonCurrent(reviewed)).toBe(true);
+    expect(reviewed.comparison.prepared).toBe(shown.comparison.prepared);
+    expect(reviewed.work).toBe(shown.work);
+  });
+
+  it('draws the count sentence, the category filter and one table row per item', async () => {
+    const { renderToStaticMarkup } = await import('react-dom/server');
+    const { createElement } = await import('react');
+    const { ComparisonStage } = await import('./ComparisonStage');
+    const shown = await show(tied(), operations());
+    const html = renderToStaticMarkup(createElement(ComparisonStage, { paper: shown, onChange: () => {}, operations: operations() }));
+    expect(html).toContain("0 new, 0 gone, 0 big movements, 0 sign flips. None of these is already in this year&#x27;s test.");
+    expect(html).toContain('<option value="" selected="">All comparison items</option>');
+    expect(html).toContain('Review comparison A');
+    expect(html).toContain('<td>ZAR 150.00</td><td>ZAR 100.00</td><td>ZAR 50.00</td><td>50.00%</td>');
+    expect(html).toContain('<option value="account:A">A · Acme · Matched code</option>');
+    expect(html).toContain('These balances moved by at least 1000.');
+    expect(html).toContain('<details><summary>Comparison sources and assumptions</summary><div><p>Current source: ageing.xlsx · 2025-02-28 · ZAR · The file adds up</p><p>Debtors</p><p>Control: ZAR 150.00</p>');
+    expect(html).toContain('The prior total is the prior file total (ZAR 100.00). Big movements are movements of at least ZAR 1,000.00.');
   });
 });

@@ -4,9 +4,22 @@
 // and recording a group procedure as performed. Each change goes through the
 // comparison rules; the window supplies the import and compare operations.
 
-import type { RetainedSource, TradePaper } from '../rules/document';
-import type { ComparisonGroup, ComparisonRequest } from '../rules/priorComparison';
-import { acceptComparison, changeAssumptions, comparisonBasis, comparisonBlocker, comparisonCurrent, comparisonRequest, refreshAssumptions, setPriorSource } from '../rules/priorComparison';
+import type { ComparisonReview, ProcedureResponse, RetainedSource, TradePaper } from '../rules/document';
+import type { ComparisonGroup, ComparisonRequest, ComparisonRow } from '../rules/priorComparison';
+import {
+  acceptComparison,
+  changeAssumptions,
+  comparisonBasis,
+  comparisonBlocker,
+  comparisonCurrent,
+  comparisonRequest,
+  comparisonTotals,
+  movementThresholdShown,
+  refreshAssumptions,
+  setPriorSource,
+} from '../rules/priorComparison';
+import { formatAmount } from '../rules/tieOut';
+import { centsText } from '../../paper/amounts';
 import { exactCents } from '../../paper/trialBalanceLines';
 
 export type Outcome = { paper: TradePaper; message: string; error?: boolean };
@@ -119,4 +132,64 @@ export async function prepareComparison(paper: TradePaper, ops: StageOperations)
   const accepted = acceptComparison(next, result, ops.now());
   if (!accepted.ok) return { paper: next, message: accepted.message, error: true };
   return { paper: accepted.paper, message: hadResult ? preparedAgain : '' };
+}
+
+// ---- Item review ---------------------------------------------------------------------------
+
+export interface ItemReviewChange {
+  identity?: ComparisonReview['identity'];
+  identityEvidence?: string;
+  status?: ProcedureResponse['status'];
+  evidence?: string;
+  finding?: string;
+}
+
+/** The paper with one comparison item's review changed; this year's testing is untouched. */
+export function changeItemReview(paper: TradePaper, id: string, change: ItemReviewChange): TradePaper {
+  const old: ComparisonReview = paper.comparison.reviews[id] ?? { identity: 'unreviewed', identityEvidence: '', response: { status: 'not_started', evidence: '', finding: '' } };
+  const review: ComparisonReview = {
+    identity: change.identity ?? old.identity,
+    identityEvidence: change.identityEvidence ?? old.identityEvidence,
+    response: {
+      ...old.response,
+      status: change.status ?? old.response.status,
+      evidence: change.evidence ?? old.response.evidence,
+      finding: change.finding ?? old.response.finding,
+    },
+  };
+  return { ...paper, comparison: { ...paper.comparison, reviews: { ...paper.comparison.reviews, [id]: review } } };
+}
+
+// ---- Words on the stage ----------------------------------------------------------------------
+
+/** A money figure: the currency, a blank and the amount with its minus, separators and two decimals. */
+export function moneyFigure(currency: unknown, amount: string | null | undefined): string {
+  const code = typeof currency === 'string' && currency !== '' && currency !== 'unknown' ? currency : 'Unknown currency';
+  const cents = exactCents(amount);
+  return `${code} ${cents === null ? 'Unknown amount' : formatAmount(centsText(cents), 'input')}`;
+}
+
+const counted = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
+
+/** The count sentence under a current comparison. */
+export function comparisonCountSentence(rows: readonly ComparisonRow[]): string {
+  const inGroup = (g: ComparisonGroup) => rows.filter((r) => r.lookAt.includes(g)).length;
+  const tested = new Set(rows.filter((r) => r.lookAt.length > 0 && r.inCurrentTest).map((r) => r.code)).size;
+  const test =
+    tested === 0
+      ? 'None of these is already in this year\'s test.'
+      : tested === 1
+        ? '1 of these is already in this year\'s test and is not a second sample.'
+        : `${tested} of these are already in this year's test and are not a second sample.`;
+  return `${inGroup('New')} new, ${inGroup('Gone')} gone, ${counted(inGroup('Big movements'), 'big movement', 'big movements')}, ${counted(inGroup('Sign flips'), 'sign flip', 'sign flips')}. ${test} A balance in more than one group is still one balance.`;
+}
+
+/** The line after the totals on how the comparison reads the two files. */
+export function basisSentence(paper: TradePaper): string {
+  const totals = comparisonTotals(paper);
+  const currency = paper.source?.report.currency;
+  const threshold = movementThresholdShown(paper);
+  const prior = totals === null ? '' : ` (${moneyFigure(currency, totals.prior)})`;
+  const limit = exactCents(threshold) === null ? 'the materiality on this paper' : moneyFigure(currency, threshold);
+  return `Using this year's sign, currency and control. The prior total is the prior file total${prior}. Big movements are movements of at least ${limit}.`;
 }

@@ -472,7 +472,7 @@ export function TradeWindow({ kind, api, balanceApi }: Props) {
       <fieldset className="tp-stage" disabled={busy}>
         {stage === 'Lead' && <LeadStage paper={current} ops={operations} />}
         {stage === 'Ageing & scope' && <AgeingStage paper={current} ops={operations} />}
-        {stage === 'Prior-year comparison' && <ComparisonStage paper={current} onChange={edit} operations={comparisonOperations} onGoTo={operations.showStage} />}
+        {stage === 'Prior-year comparison' && <ComparisonStage paper={current} onChange={edit} operations={comparisonOperations} onGoTo={operations.showStage} onOpenParty={operations.openParty} />}
         {stage === 'Selection' && <SelectionStage paper={current} ops={operations} />}
         {stage === 'Testing' && <TestingStage paper={current} ops={operations} party={party} setParty={setParty} />}
         {stage === 'Unrecorded liabilities' && <LiabilitiesStage paper={current} ops={operations} />}

@@ -255,5 +255,78 @@ describe('comparison sheets in the trade workbook', () => {
     const archives = rowsOf(book.getWorksheet('Comparison archives')!);
     expect(archives).toHaveLength(1);
     expect(archives[0]!.slice(0, 3)).toEqual(['1', '2025-03-02T09:00:00Z', 'Prior year was prepared differently']);
+
+    const archived = rowsOf(book.getWorksheet('Archived comparison rows')!);
+    expect(archived.map((r) => [r[0], r[1], r[2], r[13]])).toEqual([['1', 'account:D1', 'D1', 'Archived — not current evidence']]);
+    const archivedReview = rowsOf(book.getWorksheet('Archived review')!).filter((r) => r[2] === 'Finding / unresolved matter');
+    expect(archivedReview.map((r) => [r[0], r[1], r[3], String(r[4]).replace(/\n/g, '')])).toEqual([['1', 'account:D1', 1, finding]]);
+    const archivedSources = rowsOf(book.getWorksheet('Archived source rows')!);
+    expect(archivedSources.map((r) => [r[0], r[1], r[10], r[12]])).toEqual([
+      ['1', 'Current', 'D1', 100],
+      ['1', 'Prior', 'D1', 40],
+    ]);
+    expect(rowsOf(book.getWorksheet('Archived assumptions')!).some((r) => r[0] === '1' && r[2] === 'Movement review threshold (exact decimal)')).toBe(true);
+    expect(String(book.getWorksheet('Archived summary')!.getCell(2, 1).value)).toContain('Archived — not current evidence.');
+  });
+
+  it('writes the assumptions as typed, the inputs in parts, and one row per prior record', async () => {
+    const book = await readBack(
+      withPrior((p) => {
+        p.scope.currency = 'ZAR';
+        p.scope.ageingSign = '-1';
+        p.comparison.assumptions = { ...p.comparison.assumptions, movementThreshold: '1000.50', preparedDifferently: true, preparedDifferentlyNote: 'n'.repeat(70), scopeReason: 'Same ledger' };
+      }),
+    );
+    const assumptions = rowsOf(book.getWorksheet('Comparison assumptions')!);
+    const value = (period: string, field: string) => assumptions.filter((r) => r[0] === period && r[1] === field).map((r) => [r[2], r[3]]);
+    expect(value('Comparison', 'Same entity')).toEqual([[1, 'Still to confirm']]);
+    expect(value('Comparison', 'Movement review threshold (exact decimal)')).toEqual([[1, '1000.50']]);
+    expect(value('Comparison', 'How the prior year differs')).toEqual([[1, `${'n'.repeat(65)}\n${'n'.repeat(5)}`]]);
+    expect(value('Current', 'Age analysis')).toEqual([[1, 'This age analysis shows amounts owing as negative.']]);
+    expect(value('Current', 'Amount owed')).toEqual([[1, 'Not taken from a trial balance yet']]);
+    expect(value('Prior', 'File state')).toEqual([[1, 'The file adds up']]);
+    expect(assumptions.map((r) => r[0] as string).filter((v, i, all) => all.indexOf(v) === i)).toEqual(['Comparison', 'Current', 'Prior']);
+
+    const inputs = rowsOf(book.getWorksheet('Comparison inputs')!);
+    expect(inputs.map((r) => r[0])).toEqual([
+      'Comparison state',
+      'How to read new and absent',
+      'Current file',
+      'Current file check',
+      'Current as-at date',
+      'Current currency',
+      'Prior file',
+      'Prior file check',
+      'Result current file check',
+      'Result prior file check',
+      'Prior as-at date',
+      'Prior currency',
+      'Current scope',
+      'Assumptions',
+      'Current file state',
+      'Prior file state',
+      'Prior import choices',
+      'Comparison engine state',
+      'Comparison engine notes',
+      'Note',
+    ]);
+    const field = (name: string) => String(inputs.find((r) => r[0] === name)![2]);
+    expect(field('Comparison state')).toBe('Not prepared');
+    expect(field('Prior file check')).toBe('b'.repeat(64));
+    expect(field('Current scope')).toContain('Currency: ZAR');
+    expect(field('Current scope')).not.toContain('normalSign');
+    expect(field('Assumptions')).toContain('Movement review threshold: 1000.50; ');
+    expect(field('Assumptions')).toContain('Same entity: No');
+
+    const prior = rowsOf(book.getWorksheet('Prior source rows')!);
+    expect(prior).toHaveLength(1);
+    expect([prior[0]![1], prior[0]![2], prior[0]![8], prior[0]![9], prior[0]![10]]).toEqual(['b'.repeat(64), 'The file adds up', 'D1', 'Alpha', 40]);
+  });
+
+  it('a paper without a prior file leaves the assumptions, inputs and prior rows out under one reason', async () => {
+    const book = await readBack(paper('debtors', (p) => (p.source = source(report([partyRow({}, '100.00', { account_id: 'D1', name: 'Alpha' })], { net_total: '100.00' })))));
+    const leftOut = coverValue(book.getWorksheet('Cover')!, 'Left out').split('\n');
+    expect(leftOut).toContain('Comparison — No prior age analysis was imported.');
+    for (const name of ['Comparison assumptions', 'Comparison inputs', 'Prior source rows']) expect(book.getWorksheet(name)).toBeUndefined();
   });
 });
