@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <vector>
 #include <string>
@@ -207,16 +208,29 @@ struct SavedTwice : BalanceWindow {
   std::string second_bytes;
   SavedTwice() {
     write_engagement();
-    const Answer first = call("balance_save", save_args(balance_paper("first")));
-    EXPECT_TRUE(first.ok) << first.json;
-    first_bytes = read_text(paper).value();
-    std::string again = save_args(balance_paper("second"));
-    again.replace(again.rfind("null"), 4, json_text(core::source_sha256_hex(first_bytes).value()));
-    const Answer second = call("balance_save", again);
-    EXPECT_TRUE(second.ok) << second.json;
-    second_bytes = read_text(paper).value();
+    first_bytes = save("first", std::nullopt);
+    second_bytes = save("second", first_bytes);
+  }
+  // The paper of that scope saved over `previous` (none: the first save); the bytes then on disk.
+  std::string save(std::string_view scope, const std::optional<std::string>& previous) const {
+    std::string args = save_args(balance_paper(scope));
+    if (previous) args.replace(args.rfind("null"), 4, json_text(core::source_sha256_hex(*previous).value()));
+    const Answer saved = call("balance_save", args);
+    EXPECT_TRUE(saved.ok) << saved.json;
+    return read_text(paper).value();
+  }
+  Answer inspect() const {
+    const Answer inspection = call("balance_recovery", kind_args("prepayments"));
+    EXPECT_TRUE(inspection.ok) << inspection.json;
+    return inspection;
   }
   fs::path backup() const { return folder / "balance-prepayments-paper.json.bak"; }
+  // Nothing written: the paper and its backup as given, and no recovery file.
+  void expect_unchanged(const std::string& paper_bytes, const std::string& backup_bytes) const {
+    EXPECT_EQ(read_text(paper), paper_bytes);
+    EXPECT_EQ(read_text(backup()), backup_bytes);
+    EXPECT_TRUE(recovery_files(folder).empty());
+  }
 };
 
 TEST(BalanceRecovery, APaperSavedOnceHasNoBackup) {
@@ -229,8 +243,8 @@ TEST(BalanceRecovery, APaperSavedOnceHasNoBackup) {
 
 TEST(BalanceRecovery, InspectionNamesTheBackupAndBothTokensAndRestoreKeepsTheCurrentBytes) {
   SavedTwice window;
-  const Answer inspection = call("balance_recovery", kind_args("prepayments"));
-  ASSERT_TRUE(inspection.ok) << inspection.json;
+  const Answer inspection = window.inspect();
+  ASSERT_TRUE(inspection.ok);
   const std::string backup_token = core::source_sha256_hex(window.first_bytes).value();
   EXPECT_EQ(parse(inspection.json),
             parse(R"({"paper":)" + balance_paper("first") + R"(,"backupToken":)" + json_text(backup_token) +
@@ -253,8 +267,8 @@ TEST(BalanceRecovery, ADamagedCurrentFileIsKeptByteForByteThenReplaced) {
   write_text(window.paper, damaged);
   EXPECT_EQ(refusal(call("balance_load", kind_args("prepayments"))),
             "Unreadable saved paper retained. Inspect its .bak file before recovery.");
-  const Answer inspection = call("balance_recovery", kind_args("prepayments"));
-  ASSERT_TRUE(inspection.ok) << inspection.json;
+  const Answer inspection = window.inspect();
+  ASSERT_TRUE(inspection.ok);
   EXPECT_EQ(*parse(inspection.json).find("currentToken"), json::Value(core::source_sha256_hex(damaged).value()));
 
   const Answer restored = call("balance_restore", restore_args(inspection));
@@ -273,8 +287,8 @@ TEST(BalanceRecovery, ADamagedCurrentFileIsKeptByteForByteThenReplaced) {
 TEST(BalanceRecovery, ADeletedCurrentFileIsRestoredWithoutARecoveryFile) {
   SavedTwice window;
   fs::remove(window.paper);
-  const Answer inspection = call("balance_recovery", kind_args("prepayments"));
-  ASSERT_TRUE(inspection.ok) << inspection.json;
+  const Answer inspection = window.inspect();
+  ASSERT_TRUE(inspection.ok);
   EXPECT_TRUE(parse(inspection.json).find("currentToken")->is_null());
   // A token sent for a file that is gone is refused.
   std::string stale = restore_args(inspection);
@@ -290,19 +304,14 @@ TEST(BalanceRecovery, ADeletedCurrentFileIsRestoredWithoutARecoveryFile) {
 
 TEST(BalanceRecovery, ASaveBetweenInspectionAndRestoreRefusesAndWritesNothing) {
   SavedTwice window;
-  const Answer inspection = call("balance_recovery", kind_args("prepayments"));
-  ASSERT_TRUE(inspection.ok) << inspection.json;
+  const Answer inspection = window.inspect();
+  ASSERT_TRUE(inspection.ok);
   // Another window saves a third version: both files change.
-  std::string third = save_args(balance_paper("third"));
-  third.replace(third.rfind("null"), 4, json_text(core::source_sha256_hex(window.second_bytes).value()));
-  ASSERT_TRUE(call("balance_save", third).ok);
-  const std::string paper_now = read_text(window.paper).value();
+  const std::string paper_now = window.save("third", window.second_bytes);
   const std::string backup_now = read_text(window.backup()).value();
 
   EXPECT_EQ(refusal(call("balance_restore", restore_args(inspection))), recovery_changed_message);
-  EXPECT_EQ(read_text(window.paper), paper_now);
-  EXPECT_EQ(read_text(window.backup()), backup_now);
-  EXPECT_TRUE(recovery_files(window.folder).empty());
+  window.expect_unchanged(paper_now, backup_now);
 }
 
 TEST(BalanceRecovery, ABackupOfAnotherClientIsRefused) {
@@ -316,14 +325,13 @@ TEST(BalanceRecovery, ABackupOfAnotherClientIsRefused) {
                            json_text(core::source_sha256_hex(window.second_bytes).value()) +
                            R"(,"backupToken":)" + json_text(core::source_sha256_hex(foreign).value()) + "}";
   EXPECT_EQ(refusal(call("balance_restore", args)), identity);
-  EXPECT_EQ(read_text(window.paper), window.second_bytes);
-  EXPECT_TRUE(recovery_files(window.folder).empty());
+  window.expect_unchanged(window.second_bytes, foreign);
 }
 
 TEST(BalanceRecovery, RefusesAnotherWindowsKindAndAHeldPaperLock) {
   SavedTwice window;
-  const Answer inspection = call("balance_recovery", kind_args("prepayments"));
-  ASSERT_TRUE(inspection.ok) << inspection.json;
+  const Answer inspection = window.inspect();
+  ASSERT_TRUE(inspection.ok);
   std::string other = restore_args(inspection);
   other.replace(other.find("prepayments"), 11, "loans-to-group");
   EXPECT_EQ(refusal(call("balance_recovery", kind_args("loans-to-group"))), other_paper_type_message);
@@ -334,8 +342,7 @@ TEST(BalanceRecovery, RefusesAnotherWindowsKindAndAHeldPaperLock) {
     ASSERT_TRUE(held) << held.error();
     EXPECT_EQ(refusal(call("balance_restore", restore_args(inspection))), papers::being_saved_message);
   }
-  EXPECT_EQ(read_text(window.paper), window.second_bytes);
-  EXPECT_TRUE(recovery_files(window.folder).empty());
+  window.expect_unchanged(window.second_bytes, window.first_bytes);
   // With nothing retained for the engagement the adoption offers nothing.
   const Answer adopted = call("balance_adopt_tb", kind_args("prepayments"));
   ASSERT_TRUE(adopted.ok) << adopted.json;
