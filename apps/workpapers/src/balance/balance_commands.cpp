@@ -1,11 +1,13 @@
 #include "balance/balance_commands.hpp"
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "balance/balance_paper.hpp"
+#include "balance/paper_restore.hpp"
 #include "balance/paper_write.hpp"
 #include "commands/argument_records.hpp"
 #include "engagement/engagement.hpp"
@@ -61,6 +63,35 @@ Result<json::Value> balance_save(const PaperSaveArguments& args) {
       "Save worker failed.");
 }
 
+Result<json::Value> balance_recovery(const PaperKindArguments& args) {
+  LEDVIK_TRY(fs::path folder, balance_folder(args.kind, args.client, args.year));
+  return on_worker(
+      [&]() -> Result<json::Value> {
+        LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(folder));
+        return read_balance_paper_backup(balance_paper_path(folder, args.kind), args.kind, args.client, args.year);
+      },
+      "Recovery inspection worker failed.");
+}
+
+Result<json::Value> balance_restore(const BalanceRestoreArguments& args) {
+  LEDVIK_TRY(fs::path folder, balance_folder(args.kind, args.client, args.year));
+  return on_worker(
+      [&]() -> Result<json::Value> {
+        LEDVIK_TRY(papers::HeldLocks locks, papers::open_engagement_locks(folder));
+        LEDVIK_TRY(SavedPaper restored,
+                   restore_balance_paper_backup(balance_paper_path(folder, args.kind), args.kind, args.client,
+                                                args.year, args.current_token, args.backup_token,
+                                                std::chrono::system_clock::now()));
+        return saved_paper_json(std::move(restored));
+      },
+      "Recovery worker failed.");
+}
+
+Result<json::Value> balance_adopt_tb(const PaperKindArguments& args) {
+  LEDVIK_TRY(fs::path folder, balance_folder(args.kind, args.client, args.year));
+  return adopt_retained_trial_balance(folder, args.client, args.year);
+}
+
 json::Value context_value(const std::optional<std::string>& client, const std::optional<std::string>& year_end,
                           json::Value engagement) {
   json::Object out;
@@ -102,6 +133,9 @@ fs::path balance_paper_path(const fs::path& folder, std::string_view kind) {
 bool run_balance_command(std::string_view name, const CommandCall& call) {
   if (name == "balance_load") run_with_arguments<PaperKindArguments>(call, balance_load);
   else if (name == "balance_save") run_with_arguments<PaperSaveArguments>(call, balance_save);
+  else if (name == "balance_recovery") run_with_arguments<PaperKindArguments>(call, balance_recovery);
+  else if (name == "balance_restore") run_with_arguments<BalanceRestoreArguments>(call, balance_restore);
+  else if (name == "balance_adopt_tb") run_with_arguments<PaperKindArguments>(call, balance_adopt_tb);
   else if (name == "balance_context") run_with_arguments<BalanceContextArguments>(call, balance_context);
   else return false;
   return true;

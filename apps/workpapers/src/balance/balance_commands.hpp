@@ -3,6 +3,9 @@
 //   balance_load      the window kind's paper with its token, or null
 //   balance_save      the paper saved into the engagement it names
 //   balance_context   the client, year end and engagement the window serves
+//   balance_recovery  the backup beside the paper with both files' tokens
+//   balance_restore   that backup put back, the current bytes kept aside
+//   balance_adopt_tb  the engagement's retained closing trial balances
 // Every failure is answered as its sentence alone.
 
 #include <filesystem>

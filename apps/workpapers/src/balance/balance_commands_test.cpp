@@ -4,15 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
+#include <regex>
+#include <vector>
 #include <string>
 
+#include "balance/paper_restore.hpp"
 #include "balance/paper_write.hpp"
 #include "commands/dispatch.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
+#include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
 #include "ledvik/program_kit/testing/command_answer.hpp"
 #include "ledvik/program_kit/testing/scratch_home.hpp"
@@ -174,6 +180,194 @@ TEST(BalanceContext, NamesTheLaunchEngagement) {
   write_text(window.folder / "engagement.json", "{damaged");
   EXPECT_EQ(refusal(call("balance_context", "{}")), context_unreadable_message);
   EXPECT_EQ(read_text(window.folder / "engagement.json"), "{damaged");
+}
+
+// ---- Recovery: inspecting the backup and restoring it ------------------------------------
+
+std::string restore_args(const Answer& inspection) {
+  const json::Value value = parse(inspection.json);
+  return R"({"kind":"prepayments","client":"Acme Trading","year":"2025-02-28","currentToken":)" +
+         json::to_compact_text(*value.find("currentToken")).value() + R"(,"backupToken":)" +
+         json::to_compact_text(*value.find("backupToken")).value() + "}";
+}
+
+// The recovery files beside the paper.
+std::vector<fs::path> recovery_files(const fs::path& folder) {
+  std::vector<fs::path> out;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("balance-prepayments-paper.json.recovery-")) {
+      out.push_back(entry.path());
+    }
+  }
+  return out;
+}
+
+// A window whose paper was saved twice: "first" is the backup, "second" current.
+struct SavedTwice : BalanceWindow {
+  std::string first_bytes;
+  std::string second_bytes;
+  SavedTwice() {
+    write_engagement();
+    first_bytes = save("first", std::nullopt);
+    second_bytes = save("second", first_bytes);
+  }
+  // The paper of that scope saved over `previous` (none: the first save); the bytes then on disk.
+  std::string save(std::string_view scope, const std::optional<std::string>& previous) const {
+    std::string args = save_args(balance_paper(scope));
+    if (previous) args.replace(args.rfind("null"), 4, json_text(core::source_sha256_hex(*previous).value()));
+    const Answer saved = call("balance_save", args);
+    EXPECT_TRUE(saved.ok) << saved.json;
+    return read_text(paper).value();
+  }
+  Answer inspect() const {
+    const Answer inspection = call("balance_recovery", kind_args("prepayments"));
+    EXPECT_TRUE(inspection.ok) << inspection.json;
+    return inspection;
+  }
+  fs::path backup() const { return folder / "balance-prepayments-paper.json.bak"; }
+  // Nothing written: the paper and its backup as given, and no recovery file.
+  void expect_unchanged(const std::string& paper_bytes, const std::string& backup_bytes) const {
+    EXPECT_EQ(read_text(paper), paper_bytes);
+    EXPECT_EQ(read_text(backup()), backup_bytes);
+    EXPECT_TRUE(recovery_files(folder).empty());
+  }
+};
+
+TEST(BalanceRecovery, APaperSavedOnceHasNoBackup) {
+  BalanceWindow window;
+  window.write_engagement();
+  EXPECT_EQ(refusal(call("balance_recovery", kind_args("prepayments"))), "No valid backup is available.");
+  ASSERT_TRUE(call("balance_save", save_args(balance_paper("first"))).ok);
+  EXPECT_EQ(refusal(call("balance_recovery", kind_args("prepayments"))), "No valid backup is available.");
+}
+
+TEST(BalanceRecovery, InspectionNamesTheBackupAndBothTokensAndRestoreKeepsTheCurrentBytes) {
+  SavedTwice window;
+  const Answer inspection = window.inspect();
+  ASSERT_TRUE(inspection.ok);
+  const std::string backup_token = core::source_sha256_hex(window.first_bytes).value();
+  EXPECT_EQ(parse(inspection.json),
+            parse(R"({"paper":)" + balance_paper("first") + R"(,"backupToken":)" + json_text(backup_token) +
+                  R"(,"currentToken":)" + json_text(core::source_sha256_hex(window.second_bytes).value()) + "}"));
+
+  const Answer restored = call("balance_restore", restore_args(inspection));
+  ASSERT_TRUE(restored.ok) << restored.json;
+  EXPECT_EQ(parse(restored.json),
+            parse(R"({"paper":)" + balance_paper("first") + R"(,"token":)" + json_text(backup_token) + "}"));
+  EXPECT_EQ(read_text(window.paper), window.first_bytes);
+  EXPECT_EQ(read_text(window.backup()), window.first_bytes);
+  const auto kept = recovery_files(window.folder);
+  ASSERT_EQ(kept.size(), 1U);
+  EXPECT_EQ(read_text(kept[0]), window.second_bytes);
+}
+
+TEST(BalanceRecovery, ADamagedCurrentFileIsKeptByteForByteThenReplaced) {
+  SavedTwice window;
+  const std::string damaged = "{damaged \xff paper";
+  write_text(window.paper, damaged);
+  EXPECT_EQ(refusal(call("balance_load", kind_args("prepayments"))),
+            "Unreadable saved paper retained. Inspect its .bak file before recovery.");
+  const Answer inspection = window.inspect();
+  ASSERT_TRUE(inspection.ok);
+  EXPECT_EQ(*parse(inspection.json).find("currentToken"), json::Value(core::source_sha256_hex(damaged).value()));
+
+  const Answer restored = call("balance_restore", restore_args(inspection));
+  ASSERT_TRUE(restored.ok) << restored.json;
+  EXPECT_EQ(read_text(window.paper), window.first_bytes);
+  const auto kept = recovery_files(window.folder);
+  ASSERT_EQ(kept.size(), 1U);
+  EXPECT_EQ(read_text(kept[0]), damaged);
+  EXPECT_TRUE(std::regex_match(kept[0].filename().string(),
+                               std::regex(R"(balance-prepayments-paper\.json\.recovery-\d{8}T\d{6}\.\d{9})")))
+      << kept[0];
+  // The restored paper loads as the saved state.
+  EXPECT_EQ(call("balance_load", kind_args("prepayments")).json, restored.json);
+}
+
+TEST(BalanceRecovery, ADeletedCurrentFileIsRestoredWithoutARecoveryFile) {
+  SavedTwice window;
+  fs::remove(window.paper);
+  const Answer inspection = window.inspect();
+  ASSERT_TRUE(inspection.ok);
+  EXPECT_TRUE(parse(inspection.json).find("currentToken")->is_null());
+  // A token sent for a file that is gone is refused.
+  std::string stale = restore_args(inspection);
+  stale.replace(stale.find("null"), 4, json_text(core::source_sha256_hex(window.second_bytes).value()));
+  EXPECT_EQ(refusal(call("balance_restore", stale)), recovery_changed_message);
+  EXPECT_FALSE(fs::exists(window.paper));
+
+  const Answer restored = call("balance_restore", restore_args(inspection));
+  ASSERT_TRUE(restored.ok) << restored.json;
+  EXPECT_EQ(read_text(window.paper), window.first_bytes);
+  EXPECT_TRUE(recovery_files(window.folder).empty());
+}
+
+TEST(BalanceRecovery, ASaveBetweenInspectionAndRestoreRefusesAndWritesNothing) {
+  SavedTwice window;
+  const Answer inspection = window.inspect();
+  ASSERT_TRUE(inspection.ok);
+  // Another window saves a third version: both files change.
+  const std::string paper_now = window.save("third", window.second_bytes);
+  const std::string backup_now = read_text(window.backup()).value();
+
+  EXPECT_EQ(refusal(call("balance_restore", restore_args(inspection))), recovery_changed_message);
+  window.expect_unchanged(paper_now, backup_now);
+}
+
+TEST(BalanceRecovery, ABackupOfAnotherClientIsRefused) {
+  SavedTwice window;
+  std::string foreign = window.first_bytes;
+  foreign.replace(foreign.find("Acme Trading"), 12, "Beta Trading");
+  write_text(window.backup(), foreign);
+  const std::string identity = "Invalid balance paper identity or evidence. Existing files were retained.";
+  EXPECT_EQ(refusal(call("balance_recovery", kind_args("prepayments"))), identity);
+  const std::string args = R"({"kind":"prepayments","client":"Acme Trading","year":"2025-02-28","currentToken":)" +
+                           json_text(core::source_sha256_hex(window.second_bytes).value()) +
+                           R"(,"backupToken":)" + json_text(core::source_sha256_hex(foreign).value()) + "}";
+  EXPECT_EQ(refusal(call("balance_restore", args)), identity);
+  window.expect_unchanged(window.second_bytes, foreign);
+}
+
+TEST(BalanceRecovery, RefusesAnotherWindowsKindAndAHeldPaperLock) {
+  SavedTwice window;
+  const Answer inspection = window.inspect();
+  ASSERT_TRUE(inspection.ok);
+  std::string other = restore_args(inspection);
+  other.replace(other.find("prepayments"), 11, "loans-to-group");
+  EXPECT_EQ(refusal(call("balance_recovery", kind_args("loans-to-group"))), other_paper_type_message);
+  EXPECT_EQ(refusal(call("balance_restore", other)), other_paper_type_message);
+  EXPECT_EQ(refusal(call("balance_adopt_tb", kind_args("loans-to-group"))), other_paper_type_message);
+  {
+    auto held = papers::acquire_document_lock(window.paper, platform::LockMode::Exclusive);
+    ASSERT_TRUE(held) << held.error();
+    EXPECT_EQ(refusal(call("balance_restore", restore_args(inspection))), papers::being_saved_message);
+  }
+  window.expect_unchanged(window.second_bytes, window.first_bytes);
+  // With nothing retained for the engagement the adoption offers nothing.
+  const Answer adopted = call("balance_adopt_tb", kind_args("prepayments"));
+  ASSERT_TRUE(adopted.ok) << adopted.json;
+  EXPECT_EQ(adopted.json, "[]");
+}
+
+TEST(BalanceRecovery, TheRecoveryStampIsUtcToTheNanosecond) {
+  using namespace std::chrono;
+  const sys_days day = year{2025} / March / 1;
+  const struct {
+    system_clock::duration since_midnight;
+    const char* stamp;
+  } cases[] = {
+      {duration_cast<system_clock::duration>(hours(8) + minutes(15) + seconds(30) + nanoseconds(123456789)),
+       "20250301T081530.123456789"},
+      {system_clock::duration::zero(), "20250301T000000.000000000"},
+      {duration_cast<system_clock::duration>(hours(23) + minutes(59) + seconds(59) + nanoseconds(999999999)),
+       "20250301T235959.999999999"},
+  };
+  for (const auto& c : cases) {
+    const system_clock::time_point at = system_clock::time_point(day.time_since_epoch()) + c.since_midnight;
+    EXPECT_EQ(recovery_stamp(at), c.stamp);
+    EXPECT_EQ(recovery_file_path("/f/balance-prepayments-paper.json", at),
+              fs::path(std::string("/f/balance-prepayments-paper.json.recovery-") + c.stamp));
+  }
 }
 
 }  // namespace

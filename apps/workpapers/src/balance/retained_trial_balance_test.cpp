@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "commands/dispatch.hpp"
+#include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/json/writer.hpp"
 #include "ledvik/core/records/record.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+#include "ledvik/program_kit/testing/command_answer.hpp"
+#include "ledvik/program_kit/testing/scratch_home.hpp"
 #include "ledvik/sample_planning/native_trial_balance/publication.hpp"
 #include "ledvik/sample_planning/shared_reading_verification/bound_engagement.hpp"
 #include "trial_balance/handoff/handoff.hpp"
@@ -51,7 +55,8 @@ struct RetainedEngagement {
     engagement.accounts.push_back(t::engagements::account("a0", "Revenue"));
     engagement.accounts.push_back(ppe_account("a1"));
   }
-  sp::engagement::EngagementAccount ppe_account(std::string id) const {
+  sp::engagement::EngagementAccount ppe_account(std::string id) const { return ppe_account(std::move(id), section); }
+  static sp::engagement::EngagementAccount ppe_account(std::string id, const t::PpeSection& section) {
     auto account = t::engagements::account(std::move(id), "Property, plant and equipment");
     account.gl_account_codes = {"1000", "1010"};
     account.ppe_plan = section.scope.ppe_plan;
@@ -298,6 +303,53 @@ TEST(RetainedTrialBalance, ALockHeldElsewhereRefusesAtOnce) {
   EXPECT_EQ(reply.error(), papers::being_saved_message);
   held->release();
   EXPECT_TRUE(e.read());
+}
+
+// Through the dispatcher: a balance window of the engagement's client and year
+// is offered the retained reading as it stands (the screen opens straight into
+// a paper with one), and a window of the prior year end is refused.
+TEST(RetainedTrialBalance, ABalanceWindowIsOfferedTheRetainedReadingThroughTheDispatcher) {
+  program_kit::test_support::ScratchHome home("workpapers-balance-adopt");
+  platform::testing::ScopedVariable kind("LEDVIK_STATEMENT_KIND", "loans-to-group");
+  RetainedEngagement e;
+  e.write();
+  program_kit::test_support::set_env("LEDVIK_PAPERS_ROOT", e.root.string());
+  const auto args = [](std::string_view year) {
+    return R"({"kind":"loans-to-group","client":"Acme (Pty) Ltd","year":")" + std::string(year) + "\"}";
+  };
+  const auto answer = program_kit::test_support::call_and_wait(dispatch_command, "balance_adopt_tb", args(year_end));
+  ASSERT_TRUE(answer.ok) << answer.json;
+  auto direct = e.read();
+  ASSERT_TRUE(direct) << direct.error();
+  const json::Value offered = json::read_strict_json_value(answer.json).value();
+  EXPECT_EQ(compact(offered), compact(*direct));
+  EXPECT_EQ(compact(only_source(offered)), compact(only_source(*direct)));
+  EXPECT_FALSE(fs::exists(e.folder / "balance-loans-to-group-paper.json"));
+
+  // A second retained closing reading of the year on another account: both are offered.
+  t::PpeSection second = t::ppe_section({{"1000", "Plant", "1500.00", "1000"}, {"1010", "Depreciation", "-300", "-200"}});
+  second.project.project_id = "p2";
+  second.project.engagement.account_id = "a2";
+  core::TrialBalanceReading reading = second.packet.reading;
+  reading.origin.project_id = "p2";
+  reading.origin.account_id = "a2";
+  second.packet = import::build_trial_balance_packet(reading).value();
+  second.recon().reading_reference = import::read_trial_balance_packet(second.packet).value();
+  e.retain(second.packet);
+  e.engagement.accounts.push_back(RetainedEngagement::ppe_account("a2", second));
+  e.write();
+  const auto both = program_kit::test_support::call_and_wait(dispatch_command, "balance_adopt_tb", args(year_end));
+  ASSERT_TRUE(both.ok) << both.json;
+  const json::Value two = json::read_strict_json_value(both.json).value();
+  ASSERT_TRUE(two.is_array());
+  EXPECT_EQ(two.as_array()->size(), 2U) << both.json.substr(0, 300);
+  EXPECT_NE(both.json.find(R"("accountName":"Depreciation")"), std::string::npos) << both.json;
+  EXPECT_NE(both.json.find(compact(only_source(*direct))), std::string::npos);
+
+  // The folder of the prior year end holds no reading of that year: nothing is offered.
+  const auto prior = program_kit::test_support::call_and_wait(dispatch_command, "balance_adopt_tb", args("2024-02-29"));
+  ASSERT_TRUE(prior.ok) << prior.json;
+  EXPECT_EQ(prior.json, "[]");
 }
 
 }  // namespace

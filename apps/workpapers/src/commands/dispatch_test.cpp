@@ -142,10 +142,13 @@ TEST(Dispatch, ArgumentsAreReadInOrderBeforeAnyBody) {
        "\"invalid args `clientName` for command `load_paper`: invalid type: integer `7`, expected a string at line 1 column 15\""},
       {"load_paper", R"({"clientName":"A","clientName":"B","yearEnd":"2025"})", ""},
       {"save_paper", R"({"clientName":"Acme","yearEnd":"2025-02-28","paper":{}})", ""},
+      // Read, then answered by the body: this window is no balance paper's.
       {"balance_recovery", R"({"kind":"prepayments","client":"Acme","year":"2025-02-28"})",
-       std::string(not_available_json)},
+       R"("This window belongs to another paper type.")"},
       {"balance_restore", R"({"kind":"prepayments","client":"Acme","year":"2025-02-28","backupToken":"x"})",
-       std::string(not_available_json)},
+       R"("This window belongs to another paper type.")"},
+      {"balance_restore", R"({"kind":"prepayments","client":"Acme","year":"2025-02-28","currentToken":"x"})",
+       R"("command balance_restore missing required key backupToken")"},
       {"export_revenue_working_paper", R"({"bytes":[1,2,256],"suggestedName":"x"})", ""},
       {"disclosure_rollback_library", "{}", std::string(builtin_in_use_json)},
   };

@@ -52,8 +52,7 @@ Result<json::Value> trade_save(const PaperSaveArguments& args) {
 
 Result<json::Value> trade_adopt_tb(const PaperKindArguments& args) {
   LEDVIK_TRY(fs::path folder, trade_folder(args.kind, args.client, args.year));
-  return on_worker([&] { return read_retained_trial_balance(folder, args.client, args.year); },
-                   "TB adoption worker failed.");
+  return adopt_retained_trial_balance(folder, args.client, args.year);
 }
 
 Result<json::Value> export_reply(const ExportSettings& settings, const ExportArguments& args) {
@@ -63,6 +62,12 @@ Result<json::Value> export_reply(const ExportSettings& settings, const ExportArg
 }
 
 }  // namespace
+
+Result<json::Value> adopt_retained_trial_balance(const fs::path& folder, std::string_view client,
+                                                 std::string_view year_end) {
+  return on_worker([&] { return read_retained_trial_balance(folder, client, year_end); },
+                   "TB adoption worker failed.");
+}
 
 void answer_value(const CommandCall& call, const Result<json::Value>& reply) {
   if (!reply) return void(call.responder.reject_text(reply.error()));

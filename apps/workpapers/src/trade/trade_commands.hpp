@@ -8,11 +8,10 @@
 //   trade_pick_payments         the payments CSV the user picks, as its name and bytes
 //   trade_import_ageing         an age analysis read by the reader into a retained reading
 //   trade_compare               two retained readings compared by the reader
-//   trade_import_ageing         an age analysis read by the reader into a retained reading
-//   trade_compare               two retained readings compared by the reader
 // and `balance_export`, the same export with the balance papers' settings.
 // Every failure is answered as its sentence alone.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -42,6 +41,11 @@ template <class Work>
 Result<json::Value> on_worker(Work work, std::string_view stopped) {
   return program_kit::on_blocking_pool_or(std::move(work), Result<json::Value>(fail(std::string(stopped))));
 }
+
+// The engagement's retained closing trial balances read on the blocking pool:
+// the one worker of `trade_adopt_tb` and `balance_adopt_tb`.
+[[nodiscard]] Result<json::Value> adopt_retained_trial_balance(const std::filesystem::path& folder,
+                                                               std::string_view client, std::string_view year_end);
 
 // True when `name` is one of the commands above (and it has been answered).
 bool run_trade_command(std::string_view name, const platform::CommandCall& call);
