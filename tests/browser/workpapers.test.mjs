@@ -70,6 +70,7 @@ describe('workpapers start-up', () => {
     { value: 'gl-analyser', window: 'GL Analyser', document: 'GL Analyser', stderr: '' },
     // The trade window's own heading names the paper without the WP suffix.
     { value: 'debtors', window: 'Ledvik Trade Debtors WP', document: 'Trade debtors WP', heading: 'Trade debtors', stderr: '' },
+    { value: 'creditors', window: 'Ledvik Trade Creditors WP', document: 'Trade creditors WP', heading: 'Trade creditors', stderr: '' },
     { value: 'loans-from-group', window: 'Loans from Group Companies', document: 'Loans from Group Companies', stderr: '' },
   ];
 

@@ -3,7 +3,7 @@ import { unzipSync } from 'fflate';
 import { describe, expect, it } from 'vitest';
 
 import { textNote, textRepresentation, numericRepresentation } from '../../paper/amountCells';
-import { item, line, readyPaper, source } from '../rules/balanceFixture.test-support';
+import { item, line, loanWork, readyPaper, source } from '../rules/balanceFixture.test-support';
 import type { BalancePaper } from '../rules/document';
 import { buildBalanceWorkbook, itemSheetNames, noSheetNameMessage, recordPieces, textCellParts, tooLargeMessage } from './balanceWorkbook';
 
@@ -167,16 +167,65 @@ describe('balance workbook complete record', () => {
 });
 
 describe('balance workbook text cells', () => {
-  it('splits long text into parts of seven lines of at most 65 characters', () => {
+  it('splits long text into parts of seven counted lines of at most 65 characters, keeping its characters', () => {
     const words = Array.from({ length: 200 }, (_, i) => `word${i}`).join(' ');
     const parts = textCellParts(words);
     expect(parts.length).toBeGreaterThan(1);
-    for (const part of parts) {
-      const lines = part.split('\n');
-      expect(lines.length).toBeLessThanOrEqual(7);
-      expect(lines.every((l) => l.length <= 65)).toBe(true);
-    }
-    expect(parts.join(' ').replace(/\n/g, ' ')).toBe(words);
+    for (const part of parts) expect(part.length).toBeLessThanOrEqual(7 * 65 + 6);
+    expect(parts.join(' ')).toBe(words);
     expect(textCellParts('a\nb')).toEqual(['a\nb']);
+    const eight = Array.from({ length: 8 }, (_, i) => `line ${i}`).join('\n');
+    expect(textCellParts(eight)).toEqual([eight.split('\n').slice(0, 7).join('\n'), 'line 7']);
+    expect(textCellParts('x'.repeat(65 * 8))).toEqual(['x'.repeat(65 * 7), 'x'.repeat(65)]);
+  });
+});
+
+describe('balance workbook by kind', () => {
+  function coverValue(cover: Worksheet, label: string): unknown {
+    for (let r = 1; r <= cover.rowCount; r += 1) if (cover.getRow(r).getCell(1).value === label) return cover.getRow(r).getCell(2).value;
+    throw new Error(`no cover row ${label}`);
+  }
+
+  it('shows a prepayment item its service rows and the interest sheet says no interest', async () => {
+    const p = readyPaper('prepayments');
+    p.items = [
+      item('a', '8100', '600', {
+        counterparty: 'Insurer',
+        serviceStart: '2024-09-01',
+        serviceEnd: '2025-08-31',
+        prepayment: { method: 'daily', cost: '1200', evidence: 'Policy schedule', allocations: [] },
+      }, 'prepayments'),
+    ];
+    const book = await readBack(p);
+    const s = sheet(book, 'Insurer');
+    expect(rowOf(s, 'Service start').getCell(2).value).toEqual(new Date(Date.UTC(2024, 8, 1)));
+    expect(rowOf(s, 'Service start').getCell(2).numFmt).toBe('yyyy-mm-dd');
+    expect(rowOf(s, 'Allocation method').getCell(3).value).toBe('Agreement supports equal daily service');
+    expect(rowOf(s, 'Allocation method').getCell(6).value).toBe('Policy schedule');
+    expect(rowOf(s, 'Book roll-forward').getCell(3).value).toBe('Blank amounts stay unknown. No balancing figure is added.');
+    expect(rowOf(s, 'Service paid this year').number).toBeGreaterThan(0);
+    const interest = sheet(book, 'Interest schedule');
+    expect(interest.getCell('A4').value).toBe('No interest is worked out on a prepayment.');
+    expect(String(interest.getCell('A2').value)).toMatch(/^A prepayment is a service already paid for\. This sheet does not work out interest\./);
+    const cover = sheet(book, 'Cover');
+    expect(cover.getCell('A4').value).toBe('Prepayments — Acme');
+    expect(coverValue(cover, 'Status')).toBe('INCOMPLETE / REVIEW REQUIRED');
+    expect(coverValue(cover, 'Accounts on this paper')).toBe('8100 Account 8100');
+    expect(coverValue(cover, 'Recorded assessment')).toBe('No assertion recorded on this paper.');
+  });
+
+  it('states a loan item that has not been calculated on its sheet and on the interest schedule', async () => {
+    const p = readyPaper('loans-from-group');
+    p.items = [item('a', '9100/201', '-500', { counterparty: 'Parent', loan: loanWork() })];
+    p.accounts = ['9100/201'];
+    p.source = source([line('9100/201', '-500', '-400')]);
+    const book = await readBack(p);
+    const s = sheet(book, 'Parent');
+    const note = String(rowOf(s, 'Contractual roll-forward').getCell(3).value);
+    expect(note).toContain('The amount owed section below negates it: a credit is a positive amount still owed');
+    expect(note).toMatch(/Calculation has not been run\.$/);
+    expect(sheet(book, 'Interest schedule').getCell('B4').value).toBe('Calculation has not been run.');
+    expect(sheet(book, 'Review points').getCell('B4').value).toBeTruthy();
+    expect(sheet(book, 'Review points').getCell('A4').value).toBe(1);
   });
 });

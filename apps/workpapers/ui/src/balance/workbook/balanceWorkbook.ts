@@ -17,7 +17,7 @@ import { ledgerColumns, reconciliationRows, whichAccountsText, type LedgerReconc
 import { balanceKindTitles, isPayableKind, type BalanceItem, type BalancePaper } from '../rules/document';
 import { rollForwardFigures } from '../rules/items';
 import { prepaymentJourney, prepaymentLedgerTotals } from '../rules/prepayment';
-import { balanceProcedures, calculationBasis, currentSelection, itemSignoffBasis, responseCurrent, reviewBasis, reviewPoints, smeEditions } from '../rules/working';
+import { balanceProcedures, calculationBasis, currentSelection, reviewBasis, reviewPoints, selectionBasis, signoffBasisWith, smeEditions } from '../rules/working';
 
 export type BalanceWorkbookBuild = { ok: true; bytes: Uint8Array } | { ok: false; message: string };
 
@@ -28,6 +28,7 @@ export const lastSheetRow = 1_048_576;
 export const firstDataRow = 4;
 export const recordPieceLength = 36;
 export const recordQuotedLength = 80;
+export const maxFormulaLength = 8192;
 
 const legend = '✓ Completed    ✗ Exception    — Not started or not applicable';
 const dash = '—';
@@ -52,21 +53,31 @@ export interface BookRow {
   bold?: boolean;
 }
 
-/** A long text as its cell parts: lines of at most 65 characters (a line break starts one), at most 7 lines a part. */
+/**
+ * A long text as its cell parts: counted in lines of at most 65 characters
+ * (a line break starts one, a long line wraps at a blank), at most 7 lines a
+ * part. A part keeps the text's own characters; only the blank or line
+ * break where one part ends and the next begins is left out.
+ */
 export function textCellParts(text: string): string[] {
-  const lines: string[] = [];
-  for (const line of text.split('\n')) {
+  // Each counted line with the character that joined it to the line before.
+  const lines: { text: string; joiner: string }[] = [];
+  text.split('\n').forEach((line, index) => {
     let rest = line;
+    let joiner = index === 0 ? '' : '\n';
     while (rest.length > textLineLength) {
       const space = rest.lastIndexOf(' ', textLineLength);
       const cut = space > 0 ? space : textLineLength;
-      lines.push(rest.slice(0, cut));
+      lines.push({ text: rest.slice(0, cut), joiner });
+      joiner = space > 0 ? ' ' : '';
       rest = rest.slice(space > 0 ? cut + 1 : cut);
     }
-    lines.push(rest);
-  }
+    lines.push({ text: rest, joiner });
+  });
   const parts: string[] = [];
-  for (let at = 0; at < lines.length; at += textPartLines) parts.push(lines.slice(at, at + textPartLines).join('\n'));
+  for (let at = 0; at < lines.length; at += textPartLines) {
+    parts.push(lines.slice(at, at + textPartLines).map((l, i) => (i === 0 ? l.text : l.joiner + l.text)).join(''));
+  }
   return parts;
 }
 
@@ -81,6 +92,8 @@ const dateSerial = (iso: string): number | null => {
 
 interface Context {
   paper: BalancePaper;
+  /** The selection basis, worked out once: every response and sign-off compares with it. */
+  selection: string;
   register: AmountRegister;
   money: AmountUnit;
 }
@@ -405,12 +418,12 @@ function itemSheet(book: Workbook, ctx: Context, item: BalanceItem, name: string
   w.row({ cells: ['Procedures', null, 'The instruction for each procedure is on the Procedures sheet.'], bold: true });
   for (const proc of balanceProcedures(paper)) {
     const r = item.responses[proc.id];
-    const status = r === undefined || r.status === 'not-started' ? 'Not started' : `${statusWords[r.status] ?? r.status}${responseCurrent(paper, r) ? '' : ' — inputs changed'}`;
+    const status = r === undefined || r.status === 'not-started' ? 'Not started' : `${statusWords[r.status] ?? r.status}${(r.basis !== '' && r.basis === ctx.selection) ? '' : ' — inputs changed'}`;
     w.row({ cells: [proc.title, null, status, r?.work ?? '', r?.result ?? '', r?.evidence ?? '', proc.reference] });
   }
   w.row({ cells: ['Conclusion', null, item.conclusion.trim() === '' ? 'No conclusion written yet.' : item.conclusion] });
   w.row({ cells: ['Signed by', null, item.signoff] });
-  const signed = item.signoffBasis !== '' && item.signoffBasis === itemSignoffBasis(paper, item);
+  const signed = item.signoffBasis !== '' && item.signoffBasis === signoffBasisWith(ctx.selection, item);
   w.row({ cells: ['Sign-off', null, signed ? 'Sign-off relates to current inputs.' : 'Sign-off is not current. Record it again after the latest changes.'] });
   w.finish();
   return { sheet: name, closingRow, closingExact: exactCents(item.closing) !== null, calculatedDifferenceRow };
@@ -483,7 +496,8 @@ function reconciliationSheet(book: Workbook, ctx: Context, items: ItemCells[], l
         formula(`C${at}+D${at}`, expected),
         tb === null ? null : { amount: row.tb, unit: money },
         formula(`F${at}-E${at}`, ledgerDifference),
-        formula(listing, listed),
+        // Excel refuses a formula past 8,192 characters: a long listing keeps its exact sum instead.
+        listing.length <= maxFormulaLength ? formula(listing, listed) : listed === null ? null : { amount: centsOf(listed), unit: money },
         formula(`F${at}-H${at}`, itemDifference),
         notes.join(' '),
       ],
@@ -659,7 +673,7 @@ function conclusionRows(paper: BalancePaper, points: string[]): [string, string]
 function completenessSheet(book: Workbook, ctx: Context): void {
   const r = ctx.paper.completeness;
   const w = new SheetWriter(book, 'Completeness', ctx, ['Work performed', 'Result', 'Evidence', 'Status'], [42, 42, 42, 32], 'Work beyond the selected trial-balance accounts.');
-  w.row({ cells: [r.work, r.result, r.evidence, `${statusWords[r.status] ?? r.status}${r.status !== 'not-started' && !responseCurrent(ctx.paper, r) ? ' — inputs changed' : ''}`] });
+  w.row({ cells: [r.work, r.result, r.evidence, `${statusWords[r.status] ?? r.status}${r.status !== 'not-started' && !(r.basis !== '' && r.basis === ctx.selection) ? ' — inputs changed' : ''}`] });
   w.finish();
 }
 
@@ -789,7 +803,7 @@ export async function buildBalanceWorkbook(paper: BalancePaper, ledger: LedgerRe
   const book = new ExcelJS.Workbook();
   book.creator = 'Ledvik Audit';
   book.calcProperties = { fullCalcOnLoad: true };
-  const ctx: Context = { paper, register: new AmountRegister(), money: { currency: /^[A-Z]{3}$/.test(paper.currency) ? paper.currency : null } };
+  const ctx: Context = { paper, selection: selectionBasis(paper), register: new AmountRegister(), money: { currency: /^[A-Z]{3}$/.test(paper.currency) ? paper.currency : null } };
   const points = reviewPoints(paper);
 
   const cover = addCoverSheet(book, {
