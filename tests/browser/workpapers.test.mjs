@@ -18,6 +18,7 @@ const statementTitles = new Set(['Workpapers', 'Cost of Sales WP', 'Other Income
 // one on the machine the window says why in an alert.
 const noEngagement = 'This client has no engagement yet. Create it in the Engagement Setup first.';
 const fileScreens = new Set(['analytical-review', 'cash-and-bank', 'capital-and-reserves', 'borrowings-and-loans']);
+const openingAlert = (value) => fileScreens.has(value);
 
 /** Starts the program for `value` (undefined: the variable unset) and waits for the routed page. */
 async function openPaper(value, extra = {}) {
@@ -71,6 +72,7 @@ describe('workpapers start-up', () => {
     { value: 'gl-analyser', window: 'GL Analyser', document: 'GL Analyser', stderr: '' },
     // The trade window's own heading names the paper without the WP suffix.
     { value: 'debtors', window: 'Ledvik Trade Debtors WP', document: 'Trade debtors WP', heading: 'Trade debtors', stderr: '' },
+    { value: 'creditors', window: 'Ledvik Trade Creditors WP', document: 'Trade creditors WP', heading: 'Trade creditors', stderr: '' },
     { value: 'loans-from-group', window: 'Loans from Group Companies', document: 'Loans from Group Companies', stderr: '' },
   ];
 

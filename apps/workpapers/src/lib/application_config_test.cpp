@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <map>
+#include <sstream>
 
 #include "commands/command_table.hpp"
 #include "ledvik/platform/shell/command_bridge.hpp"
@@ -83,6 +84,35 @@ TEST(ConfigureMainWindow, TitlesTheMainWindowOnly) {
   other.title = "Ledvik Workpapers";
   configure_main_window(LaunchState{}, other);
   EXPECT_EQ(other.title, "Ledvik Workpapers");
+  ::unsetenv("LEDVIK_STATEMENT_KIND");
+}
+
+// The start-up step as the program runs it: the launch state decided from
+// the variable, then the main window titled by the paper kind it names.
+TEST(ConfigureMainWindow, TitlesByThePaperKindTheVariableNames) {
+  struct Case {
+    const char* value;
+    const char* title;
+  };
+  const Case cases[] = {
+      {"loans-from-group", "Loans from Group Companies"},
+      {"creditors", "Ledvik Trade Creditors WP"},
+      {"debtors", "Ledvik Trade Debtors WP"},
+      {nullptr, "Ledvik Workpapers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "(unset)" : c.value);
+    if (c.value == nullptr) {
+      ::unsetenv("LEDVIK_STATEMENT_KIND");
+    } else {
+      ::setenv("LEDVIK_STATEMENT_KIND", c.value, 1);
+    }
+    std::ostringstream notices;
+    platform::WindowConfig window = build_application_config().window;
+    configure_main_window(decide_launch_state(notices), window);
+    EXPECT_EQ(window.title, c.title);
+    EXPECT_EQ(notices.str(), "");
+  }
   ::unsetenv("LEDVIK_STATEMENT_KIND");
 }
 

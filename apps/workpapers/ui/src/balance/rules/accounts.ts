@@ -124,3 +124,16 @@ export function ledgerColumns(row: ReconciliationRow, ledger: LedgerReconciliati
   const movementText = figure ?? (difference === 0n ? 'No postings — no movement' : 'Missing from ledger');
   return { priorText, movementText, expected: centsText(expected), ledgerDifference: centsText(difference) };
 }
+
+// ---- What each paper covers ---------------------------------------------------------
+
+export const whichAccountsText: Readonly<Record<BalanceKind, string>> = {
+  'loans-to-group':
+    'This paper covers loans to group companies (trial balance 71xx, for example 7100/201). Loans from group companies are a separate paper (91xx, for example 9100/201). Bank and other borrowings are Financial Liabilities (92xx, for example 9200/201).',
+  'loans-from-group':
+    'This paper covers loans from group companies (trial balance 91xx, for example 9100/201). Loans to group companies are a separate paper (71xx). Bank and other borrowings are Financial Liabilities (92xx).',
+  'financial-liabilities':
+    'This paper covers bank loans and other borrowings (trial balance 92xx, for example 9200/201). Group loans stay on Loans to Group Companies (71xx) or Loans from Group Companies (91xx).',
+  'other-financial-assets': 'This paper covers other financial assets that are not group loans. Group loans stay on the group-loan papers (71xx and 91xx).',
+  prepayments: 'This paper covers prepayments: a service paid for and still to be received. Amounts lent or borrowed stay on their own papers.',
+};

@@ -35,7 +35,8 @@ export function paperContextBasis(p: BalancePaper): string {
 
 export const selectionBasis = (p: BalancePaper): string => canonicalJson([paperContextBasis(p), p.selection]);
 
-const signoffBasisWith = (selection: string, item: BalanceItem): string =>
+/** An item's sign-off basis on the given selection basis, for callers that hold it already. */
+export const signoffBasisWith = (selection: string, item: BalanceItem): string =>
   canonicalJson([selection, item.responses, item.confirmation, item.conclusion, item.loan?.confirmed, item.loan?.result]);
 
 export const itemSignoffBasis = (p: BalancePaper, item: BalanceItem): string => signoffBasisWith(selectionBasis(p), item);
