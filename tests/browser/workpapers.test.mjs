@@ -18,7 +18,6 @@ const statementTitles = new Set(['Workpapers', 'Cost of Sales WP', 'Other Income
 // one on the machine the window says why in an alert.
 const noEngagement = 'This client has no engagement yet. Create it in the Engagement Setup first.';
 const fileScreens = new Set(['analytical-review', 'cash-and-bank', 'capital-and-reserves', 'borrowings-and-loans']);
-const openingAlert = (value) => fileScreens.has(value);
 
 /** Starts the program for `value` (undefined: the variable unset) and waits for the routed page. */
 async function openPaper(value, extra = {}) {
