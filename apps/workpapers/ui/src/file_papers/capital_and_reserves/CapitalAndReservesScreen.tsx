@@ -14,7 +14,7 @@ import {
 } from '../shared/filePaperApi';
 import { tieToLedger, type FilePaperLedgerTie } from '../shared/ledgerTie';
 import { openItemCounts } from '../shared/reviewPoints';
-import { afterEdit, exportWorkbook, notExportedText, saveDraft, sign, type SignRole } from '../shared/signOff';
+import { afterEdit, exportWorkbook, saveDraft, sign, type SignRole } from '../shared/signOff';
 import { StepBar, type Stage } from '../shared/StepBar';
 import { useFilePaperWindow } from '../shared/windowOpening';
 import { capitalDemo, demoNoClientText } from './demo';
@@ -162,12 +162,7 @@ export function CapitalAndReservesScreen({ store, api }: Props) {
         opening.clientName,
         'capital and reserves',
         () => capitalWorkbook(paper, review, opening),
-        demo
-          ? download
-          : async (name, bytes) => {
-              // A cancelled save dialog answers null: nothing was written.
-              if ((await api.exportFile(name, bytes)) === null) throw new Error(notExportedText);
-            },
+        demo ? download : api.exportFile,
       );
       setStatus(message);
     });

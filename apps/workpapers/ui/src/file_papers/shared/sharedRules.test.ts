@@ -204,6 +204,8 @@ describe('sign-off flow', () => {
       'Export exceeds the size limit.',
     );
     expect(await exportWorkbook('Acme', 'x', () => new Uint8Array(), () => Promise.reject({}))).toBe('The working paper was not exported.');
+    // The save dialog cancelled: nothing was written, so nothing is reported as exported.
+    expect(await exportWorkbook('Acme', 'x', () => new Uint8Array(), async () => null)).toBe('The working paper was not exported.');
   });
 });
 

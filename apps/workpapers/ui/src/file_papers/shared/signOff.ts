@@ -86,7 +86,8 @@ export async function exportWorkbook(
   exportFile: (name: string, bytes: Uint8Array) => Promise<unknown>,
 ): Promise<string> {
   try {
-    await exportFile(`${client} ${paperName}.xlsx`, await build());
+    // A cancelled save dialog answers null: nothing was written.
+    if ((await exportFile(`${client} ${paperName}.xlsx`, await build())) === null) return notExportedText;
   } catch (failure) {
     return failureText(failure, notExportedText);
   }
