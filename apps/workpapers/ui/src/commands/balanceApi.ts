@@ -7,7 +7,8 @@ import { commandCaller, type CommandCaller } from '@ledvik/ui-shared/commands/ca
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { WorkpapersCommandTableName } from '../generated/commandTable';
 import { sentenceKeepingBridge } from './sentences';
-import { engagementChoices, isObject, type BalanceApi, type EngagementRecord } from '../balance/balanceApi/balanceApi';
+import { checkedBalancePaper, engagementChoices, isObject, type BalanceApi, type EngagementRecord } from '../balance/balanceApi/balanceApi';
+import { textOrNull } from '../trade/window/tradeApi';
 
 export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridge()): BalanceApi {
   const caller: CommandCaller = commandCaller(sentenceKeepingBridge(bridge));
@@ -41,5 +42,28 @@ export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridg
         selection,
         yearEnd,
       }),
+    context: async () => {
+      const answer = await call('balance_context');
+      const record = isObject(answer) ? answer : {};
+      return {
+        client: textOrNull(record.client),
+        yearEnd: textOrNull(record.yearEnd),
+        engagement: isObject(record.engagement) ? (record.engagement as EngagementRecord) : null,
+      };
+    },
+    createEngagement: async (engagement) => {
+      const answer = await call('create_engagement', { engagement });
+      return (isObject(answer) ? answer : engagement) as EngagementRecord;
+    },
+    load: async (kind, client, yearEnd) => {
+      const answer = await call('balance_load', { kind, client, year: yearEnd });
+      return answer === null ? null : checkedBalancePaper(kind, client, yearEnd, answer);
+    },
+    save: async (paper, token) =>
+      checkedBalancePaper(paper.kind, paper.client, paper.yearEnd, await call('balance_save', { kind: paper.kind, client: paper.client, year: paper.yearEnd, paper, token })),
+    export: async (name, bytes) => {
+      const written = await call('balance_export', { name, bytes: Array.from(bytes) });
+      return typeof written === 'string' ? written : null;
+    },
   };
 }

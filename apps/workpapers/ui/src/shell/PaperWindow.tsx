@@ -25,6 +25,7 @@ import { ClosePrompt } from './ClosePrompt';
 import { createBalanceApi } from '../commands/balanceApi';
 import { createTradeApi } from '../commands/tradeApi';
 import { TradeWindow } from '../trade/window/TradeWindow';
+import { BalanceWindow } from '../balance/window/BalanceWindow';
 
 export const unsavedCloseReason = 'This paper has changes that are not saved yet. Closing now loses them.';
 const runningCloseReason = 'A step is still running. Closing now stops it before it finishes.';
@@ -77,6 +78,8 @@ export function PaperWindow({ paper, statementKind, api, calls, glApi, disclosur
           <StatementPaperScreen api={api} kind={statementKindTable[statementKind]} onHoldsWork={(holds) => (unsaved.current = holds)} />
         ) : paper.family === 'trade' ? (
           <TradeWindow kind={paper.kind} api={tradeApi} balanceApi={balanceApi} />
+        ) : paper.family === 'balance' ? (
+          <BalanceWindow kind={paper.kind} api={balanceApi} />
         ) : paper.family === 'tool' && paper.route === 'analytical-review' && filePaperApis ? (
           <AnalyticalReviewScreen api={filePaperApis.filePaperApi} onRunning={(now) => (running.current = now)} />
         ) : paper.family === 'tool' && paper.route === 'cash-and-bank' && filePaperApis ? (

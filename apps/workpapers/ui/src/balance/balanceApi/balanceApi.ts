@@ -3,6 +3,9 @@
 // record, and the trial-balance pick and import. The trade window uses these
 // same entries for its opening card and its lead card.
 
+import { unfinishedText } from '../../trade/window/tradeApi';
+import { checkLoadedPaper, type BalanceKind, type BalancePaper } from '../rules/document';
+
 /** A saved engagement as the list names it. */
 export interface EngagementChoice {
   clientName: string;
@@ -29,6 +32,35 @@ export interface BalanceApi {
   engagement(client: string, yearEnd: string): Promise<EngagementRecord | null>;
   pickTb(yearEnd: string | null): Promise<PickedTrialBalance | null>;
   importTb(path: string, selection: unknown, yearEnd: string): Promise<unknown>;
+  /** The launch client and year end, and their engagement record when one is saved. */
+  context(): Promise<BalanceLaunch>;
+  createEngagement(engagement: Record<string, unknown>): Promise<EngagementRecord>;
+  /** The saved paper and its token, or null when none is saved; a paper that does not fit is refused. */
+  load(kind: BalanceKind, client: string, yearEnd: string): Promise<SavedBalancePaper | null>;
+  /** Saves against the token the paper was opened or last saved with; answers the read-back paper. */
+  save(paper: BalancePaper, token: string | null): Promise<SavedBalancePaper>;
+  /** The written path, or null when the user cancelled. */
+  export(name: string, bytes: Uint8Array): Promise<string | null>;
+}
+
+export interface BalanceLaunch {
+  client: string | null;
+  yearEnd: string | null;
+  engagement: EngagementRecord | null;
+}
+
+export interface SavedBalancePaper {
+  paper: BalancePaper;
+  token: string;
+}
+
+/** A command's paper answer checked for the kind, client and year end asked for. */
+export function checkedBalancePaper(kind: BalanceKind, client: string, yearEnd: string, answer: unknown): SavedBalancePaper {
+  const record = isObject(answer) ? answer : {};
+  const opened = checkLoadedPaper(record.paper, kind, client, yearEnd);
+  if (!opened.ok) throw new Error(opened.message);
+  if (typeof record.token !== 'string') throw new Error(unfinishedText);
+  return { paper: opened.paper, token: record.token };
 }
 
 export const isObject = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);

@@ -1,0 +1,494 @@
+// The balance paper window: the welcome form that opens or creates the
+// client engagement's paper, the header with its saved state, the stage bar
+// and the stage pages, saving with read-back, the workbook export and the
+// close prompt. Operations run one at a time through the shared request
+// runner; answers that arrive after the window was closed are dropped by its
+// generation.
+
+import { useEffect, useRef, useState } from 'react';
+import { closeWindow, installCloseGuard } from '@ledvik/ui-shared/close';
+import { useRequests } from '@ledvik/ui-shared/requests/hook';
+import { addDays, calendarDay } from '@ledvik/ui-shared/dates';
+
+import type { BalanceApi, EngagementChoice, EngagementRecord, SavedBalancePaper } from '../balanceApi/balanceApi';
+import { canonicalText } from '../../paper/canonicalText';
+import { balanceKindTitles, newBalancePaper, type BalanceKind, type BalancePaper } from '../rules/document';
+import { saveAndExportWorkbook } from '../workbook/exportFlow';
+import { failureText, previewText } from '../../trade/window/tradeApi';
+import type { Outcome } from '../rules/loan';
+
+export const balanceStages = ['Context', 'Accounts', 'Reconcile & select', 'Item testing', 'Review & export'] as const;
+export type BalanceStage = (typeof balanceStages)[number];
+
+export const noEngagementText = 'Choose an existing client engagement. Add new clients in the Engagement Setup.';
+export const savedText = 'Paper saved and read back.';
+export const newerWorkText = 'Submitted paper saved and read back. Newer work remains unsaved.';
+
+interface Props {
+  kind: BalanceKind;
+  api: BalanceApi;
+}
+
+const snapshotOf = (paper: BalancePaper): string => canonicalText(paper, 'codeUnits');
+const amountText = (v: unknown): string => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
+const exactAmount = (v: string): boolean => /^\d+(\.\d+)?$/.test(v.trim());
+
+/** A real date that is not the last day of its month. */
+export function isNonMonthEnd(yearEnd: string): boolean {
+  const day = calendarDay(yearEnd);
+  return day !== null && addDays(day, 1).month === day.month;
+}
+
+/** What a new paper takes from an engagement record. */
+function engagementContext(record: EngagementRecord | null) {
+  if (record === null || typeof record.clientName !== 'string' || typeof record.yearEnd !== 'string') return null;
+  return {
+    client: record.clientName,
+    yearEnd: record.yearEnd,
+    framework: typeof record.framework === 'string' ? record.framework : undefined,
+    overallMateriality: amountText(record.materiality?.overall),
+    performanceMateriality: amountText(record.materiality?.performance),
+  };
+}
+
+interface NewEngagement {
+  overall: string;
+  performance: string;
+  trivial: string;
+  initials: string;
+  name: string;
+  reason: string;
+}
+const blankEngagement: NewEngagement = { overall: '', performance: '', trivial: '', initials: '', name: '', reason: '' };
+
+export function BalanceWindow({ kind, api }: Props) {
+  const [busyLabel, setBusyLabel] = useState<string | null>(null);
+  const runner = useRequests(setBusyLabel);
+  const [engagements, setEngagements] = useState<EngagementChoice[]>([]);
+  const [client, setClient] = useState('');
+  const [yearEnd, setYearEnd] = useState('');
+  const [paper, setPaperState] = useState<BalancePaper | null>(null);
+  const [snapshot, setSnapshot] = useState('');
+  const [stage, setStage] = useState<BalanceStage>('Context');
+  const [message, setMessage] = useState('');
+  const [error, setError] = useState('');
+  const [uncertain, setUncertain] = useState(false);
+  const [creating, setCreating] = useState<NewEngagement | null>(null);
+  const [closeAsked, setCloseAsked] = useState(false);
+
+  const paperRef = useRef<BalancePaper | null>(null);
+  const tokenRef = useRef<string | null>(null);
+  const snapshotRef = useRef('');
+  const busyRef = useRef(false);
+  const generation = useRef(0);
+  busyRef.current = busyLabel !== null;
+
+  const setPaper = (next: BalancePaper | null) => {
+    paperRef.current = next;
+    setPaperState(next);
+  };
+  const takeSnapshot = (text: string) => {
+    snapshotRef.current = text;
+    setSnapshot(text);
+  };
+  const dirtyNow = () => paperRef.current !== null && snapshotOf(paperRef.current) !== snapshotRef.current;
+
+  useEffect(() => {
+    const guard = installCloseGuard({
+      holdsWork: () => busyRef.current || dirtyNow(),
+      onCloseRequested: () => setCloseAsked(true),
+    });
+    return () => guard.dispose();
+  }, []);
+
+  /** Runs one operation; a second one while busy is ignored, and a late answer dropped. */
+  const operate = (label: string, work: () => Promise<void>) => {
+    if (busyRef.current) return;
+    busyRef.current = true;
+    setError('');
+    const mine = generation.current;
+    runner.run<void>({
+      // The runner passes on only coded records; every failure keeps its words this way.
+      call: () =>
+        work().catch((failure: unknown) => {
+          throw { code: 'BALANCE_STEP_FAILED', message: failureText(failure) };
+        }),
+      busyLabel: label,
+      stillWanted: () => generation.current === mine,
+      onAnswer: () => {},
+      onProblem: (problem: unknown) => setError(failureText(problem)),
+    });
+  };
+
+  // ---- Start --------------------------------------------------------------------------------
+
+  useEffect(() => {
+    const mine = generation.current;
+    api.context().then(
+      (launch) => {
+        if (generation.current !== mine) return;
+        if (launch.client !== null) setClient((v) => (v === '' ? launch.client! : v));
+        if (launch.yearEnd !== null) setYearEnd((v) => (v === '' ? launch.yearEnd! : v));
+      },
+      (failure: unknown) => {
+        if (generation.current === mine) setError(api.available ? failureText(failure) : previewText);
+      },
+    );
+    api.clients().then(
+      (list) => {
+        if (generation.current === mine) setEngagements(list);
+      },
+      (failure: unknown) => {
+        if (generation.current === mine && api.available) setError(failureText(failure));
+      },
+    );
+  }, []);
+
+  const show = (next: BalancePaper, token: string | null, saved: string, text: string) => {
+    tokenRef.current = token;
+    setPaper(next);
+    takeSnapshot(saved);
+    setStage('Context');
+    setUncertain(false);
+    setMessage(text);
+  };
+
+  const openPaper = () => {
+    const c = client.trim();
+    if (c === '' || calendarDay(yearEnd) === null) {
+      setError('Enter a client and a real year-end date.');
+      return;
+    }
+    operate('Opening the working paper', async () => {
+      const saved = await api.load(kind, c, yearEnd);
+      const engagement = await api.engagement(c, yearEnd);
+      if (engagement === null) throw new Error(noEngagementText);
+      if (saved !== null) {
+        show(saved.paper, saved.token, snapshotOf(saved.paper), 'Saved paper opened.');
+        return;
+      }
+      show(newBalancePaper(kind, c, yearEnd, engagementContext(engagement)), null, '', 'New paper. Save when you are ready.');
+    });
+  };
+
+  const createEngagement = () => {
+    if (creating === null) return;
+    const c = client.trim();
+    const form = creating;
+    const amounts = [form.overall, form.performance, form.trivial];
+    if (c === '' || calendarDay(yearEnd) === null || form.initials.trim() === '' || form.name.trim() === '' || !amounts.every(exactAmount)) {
+      setError('Complete the client, reporting date, preparer and exact non-negative materiality amounts.');
+      return;
+    }
+    const nonMonthEnd = isNonMonthEnd(yearEnd);
+    if (nonMonthEnd && form.reason.trim() === '') {
+      setError('Confirm why the reporting date is not a month end.');
+      return;
+    }
+    const record: Record<string, unknown> = {
+      clientName: c,
+      yearEnd,
+      framework: 'ifrsForSmes',
+      accountingSystem: 'other',
+      materiality: { overall: form.overall.trim(), performance: form.performance.trim(), clearlyTrivial: form.trivial.trim(), workingPaperRef: '10.60' },
+      preparer: { initials: form.initials.trim(), fullName: form.name.trim() },
+      preparedOn: new Date().toISOString().slice(0, 10),
+      revision: 0,
+    };
+    if (nonMonthEnd) record.yearEndConfirmation = { confirmedNonMonthEnd: true, note: form.reason };
+    operate('Creating the engagement', async () => {
+      const created = await api.createEngagement(record);
+      const fresh = newBalancePaper(kind, c, yearEnd, engagementContext(isEngagement(created) ? created : record));
+      setCreating(null);
+      show(fresh, null, '', 'New paper. Save when you are ready.');
+    });
+  };
+
+  // ---- Editing ------------------------------------------------------------------------------
+
+  const edit = (change: Partial<BalancePaper>) => {
+    const current = paperRef.current;
+    if (current === null) return;
+    setPaper({ ...current, ...change });
+  };
+
+  // ---- Saving -------------------------------------------------------------------------------
+
+  /**
+   * Saves the paper as it stands now. The read-back paper replaces the one on
+   * screen only when nothing was edited during the save.
+   */
+  const saveNow = async (): Promise<Outcome<SavedBalancePaper>> => {
+    const submitted = paperRef.current;
+    if (submitted === null) return { ok: false, message: 'Open a paper first.' };
+    const mine = generation.current;
+    let saved: SavedBalancePaper;
+    try {
+      saved = await api.save(submitted, tokenRef.current);
+    } catch (failure) {
+      if (generation.current === mine) setUncertain(true);
+      return { ok: false, message: failureText(failure) };
+    }
+    if (generation.current !== mine) return { ok: false, message: '' };
+    tokenRef.current = saved.token;
+    takeSnapshot(snapshotOf(saved.paper));
+    setUncertain(false);
+    if (paperRef.current === submitted) {
+      setPaper(saved.paper);
+      setMessage(savedText);
+    } else {
+      setMessage(newerWorkText);
+    }
+    return { ok: true, value: saved };
+  };
+
+  const savePaper = () =>
+    operate('Saving the paper', async () => {
+      const out = await saveNow();
+      if (!out.ok) throw new Error(out.message);
+    });
+
+  const exportWorkbook = () =>
+    operate('Building the workbook', async () => {
+      const before = paperRef.current;
+      if (before === null) throw new Error('Open a paper first.');
+      let status = '';
+      const outcome = await saveAndExportWorkbook(before, null, {
+        save: async () => {
+          const out = await saveNow();
+          if (out.ok) status = paperRef.current === out.value.paper ? '' : newerWorkText;
+          return out;
+        },
+        exportBytes: (name, bytes) => api.export(name, bytes),
+      });
+      if (outcome.uncertainSave) throw new Error(outcome.message);
+      const where = outcome.path !== null && outcome.path !== '' ? ` Saved to ${outcome.path}` : '';
+      setMessage(status !== '' ? `${outcome.message}${where} ${status}` : `${outcome.message}${where}`);
+    });
+
+  // ---- Closing ------------------------------------------------------------------------------
+
+  const closeNow = () => {
+    generation.current += 1;
+    closeWindow();
+  };
+
+  const saveAndClose = () =>
+    operate('Saving the paper', async () => {
+      const out = await saveNow();
+      if (!out.ok) throw new Error(out.message);
+      if (paperRef.current !== out.value.paper || dirtyNow()) throw new Error('Newer work remains unsaved. Review it and save again before closing.');
+      setCloseAsked(false);
+      closeNow();
+    });
+
+  // ---- The page -----------------------------------------------------------------------------
+
+  const busy = busyLabel !== null;
+  const alert = error !== '' && (
+    <p className="tp-alert" role="alert">
+      {error}
+    </p>
+  );
+  const title = balanceKindTitles[kind];
+  const closePrompt = closeAsked && (
+    <div className="wp-close-veil">
+      <section className="wp-close-prompt" role="alertdialog" aria-modal="true" aria-labelledby="bp-close-heading">
+        <h2 id="bp-close-heading">Keep your working paper</h2>
+        <p>{busy ? 'An operation is still running. Saving stays unavailable until it finishes. Discard closes without waiting.' : 'Save your changes before closing.'}</p>
+        <div className="wp-close-actions">
+          <button type="button" disabled={busy || uncertain} onClick={saveAndClose}>
+            Save and close
+          </button>
+          <button type="button" className="wp-close-anyway" onClick={closeNow}>
+            Discard unsaved changes
+          </button>
+          <button type="button" autoFocus onClick={() => setCloseAsked(false)}>
+            Keep this paper open
+          </button>
+        </div>
+      </section>
+    </div>
+  );
+
+  if (paper === null) {
+    const nonMonthEnd = isNonMonthEnd(yearEnd);
+    const field = (label: string, key: keyof NewEngagement) => (
+      <label className="tp-field">
+        <span>{label}</span>
+        <input aria-label={label} value={creating?.[key] ?? ''} disabled={busy} onChange={(e) => setCreating({ ...(creating ?? blankEngagement), [key]: e.target.value })} />
+      </label>
+    );
+    return (
+      <main className="tp-window" data-family="balance" aria-busy={busy}>
+        <p className="wp-eyebrow">LEDVIK AUDIT · BALANCE WORKING PAPER</p>
+        <h1>{title}</h1>
+        <p>Start with the client, bring in the trial balance, and work through each balance with its supporting evidence.</p>
+        <section className="tp-card" aria-label="Choose the engagement">
+          <label className="tp-field">
+            <span>Existing engagement</span>
+            <select
+              aria-label="Existing engagement"
+              value=""
+              disabled={busy}
+              onChange={(e) => {
+                const chosen = engagements[Number(e.target.value)];
+                if (chosen) {
+                  setClient(chosen.clientName);
+                  setYearEnd(chosen.yearEnd);
+                }
+              }}
+            >
+              <option value="">Choose client and year</option>
+              {engagements.map((e, i) => (
+                <option key={`${e.clientName}|${e.yearEnd}`} value={i}>{`${e.clientName} · ${e.yearEnd}`}</option>
+              ))}
+            </select>
+          </label>
+          <label className="tp-field">
+            <span>Client</span>
+            <input aria-label="Client" value={client} disabled={busy} onChange={(e) => setClient(e.target.value)} />
+          </label>
+          <label className="tp-field">
+            <span>Year end</span>
+            <input aria-label="Year end" value={yearEnd} placeholder="YYYY-MM-DD" disabled={busy} onChange={(e) => setYearEnd(e.target.value)} />
+          </label>
+          <div className="tp-actions">
+            <button type="button" disabled={busy} onClick={() => setCreating(creating === null ? blankEngagement : null)}>
+              Create a new client engagement
+            </button>
+            <button type="button" disabled={busy} onClick={openPaper}>
+              Open working paper
+            </button>
+          </div>
+        </section>
+        {creating !== null && (
+          <section className="tp-card" aria-label="Create a new client engagement">
+            <p>These details will be shared by the client's working papers.</p>
+            {field('New overall materiality', 'overall')}
+            {field('New performance materiality', 'performance')}
+            {field('Clearly trivial threshold', 'trivial')}
+            {field('Preparer initials', 'initials')}
+            {field('Preparer name', 'name')}
+            {nonMonthEnd && field('Confirm the non-month-end reporting date and reason', 'reason')}
+            <button type="button" disabled={busy} onClick={createEngagement}>
+              Create engagement and start paper
+            </button>
+          </section>
+        )}
+        {alert}
+        {busy && <p role="status">Working…</p>}
+        {closePrompt}
+      </main>
+    );
+  }
+
+  const dirty = snapshotOf(paper) !== snapshot;
+  const at = balanceStages.indexOf(stage);
+  const next = balanceStages[at + 1];
+
+  return (
+    <main className="tp-window" data-family="balance" aria-busy={busy}>
+      <header className="tp-header">
+        <p className="wp-eyebrow">LEDVIK AUDIT</p>
+        <h1>{title}</h1>
+        <p className="bp-identity">{[paper.client, paper.yearEnd, dirty ? 'Unsaved changes' : 'Saved'].join(' · ')}</p>
+        <div className="tp-actions">
+          <button type="button" disabled={busy || uncertain} onClick={savePaper}>
+            Save paper
+          </button>
+        </div>
+        <p className="tp-status" role="status">
+          {busy ? 'Working…' : message}
+        </p>
+        {alert}
+      </header>
+      <nav className="tp-stage-bar" aria-label="Stages">
+        {balanceStages.map((name) => (
+          <button key={name} type="button" aria-current={name === stage ? 'step' : undefined} onClick={() => setStage(name)}>
+            {name}
+          </button>
+        ))}
+      </nav>
+      <fieldset className="tp-stage" disabled={busy}>
+        {stage === 'Context' && <ContextStage paper={paper} onChange={edit} />}
+        {stage === 'Review & export' && (
+          <section aria-label="Review the whole paper">
+            <h2>Review the whole paper</h2>
+            <label className="tp-field">
+              <span>Overall conclusion</span>
+              <textarea aria-label="Overall conclusion" value={paper.conclusion} onChange={(e) => edit({ conclusion: e.target.value })} />
+            </label>
+            <label className="tp-field">
+              <span>Reviewer</span>
+              <input aria-label="Reviewer" value={paper.reviewer} onChange={(e) => edit({ reviewer: e.target.value })} />
+            </label>
+            <button type="button" onClick={exportWorkbook}>
+              Save and export Excel
+            </button>
+            <h3>{`Retained history (${paper.history.length})`}</h3>
+            <ul>
+              {paper.history.map((h, i) => (
+                <li key={i}>{`${h.at} · ${h.reason}`}</li>
+              ))}
+            </ul>
+          </section>
+        )}
+        {next !== undefined && (
+          <button type="button" onClick={() => setStage(next)}>
+            {`Continue to ${next === 'Reconcile & select' ? 'reconciliation' : next.toLowerCase()}`}
+          </button>
+        )}
+      </fieldset>
+      {closePrompt}
+    </main>
+  );
+}
+
+function ContextStage({ paper, onChange }: { paper: BalancePaper; onChange: (change: Partial<BalancePaper>) => void }) {
+  const missing = [
+    paper.currency.trim() === '' ? 'a currency' : null,
+    paper.scope.trim() === '' ? 'the population scope' : null,
+    paper.framework === 'ifrsForSmes' && paper.edition === '' ? 'the SME edition' : null,
+  ].filter((x): x is string => x !== null);
+  return (
+    <section aria-label="Build the context once">
+      <h2>Build the context once</h2>
+      <p>Client identity is fixed for this paper. Confirm the period, framework and population before choosing items.</p>
+      <label className="tp-field">
+        <span>Period start</span>
+        <input aria-label="Period start" value={paper.periodStart} onChange={(e) => onChange({ periodStart: e.target.value, edition: '', earlyAdoption: false })} />
+      </label>
+      <label className="tp-field">
+        <span>Framework</span>
+        <select
+          aria-label="Framework"
+          value={paper.framework}
+          onChange={(e) => onChange({ framework: e.target.value === 'ifrs' ? 'ifrs' : 'ifrsForSmes', edition: '', earlyAdoption: false })}
+        >
+          <option value="ifrsForSmes">IFRS for SMEs</option>
+          <option value="ifrs">Full IFRS</option>
+        </select>
+      </label>
+      <label className="tp-field">
+        <span>Overall materiality</span>
+        <input aria-label="Overall materiality" value={paper.overallMateriality} onChange={(e) => onChange({ overallMateriality: e.target.value })} />
+      </label>
+      <label className="tp-field">
+        <span>Performance materiality</span>
+        <input aria-label="Performance materiality" value={paper.performanceMateriality} onChange={(e) => onChange({ performanceMateriality: e.target.value })} />
+      </label>
+      <label className="tp-field">
+        <span>Population scope and boundaries</span>
+        <textarea aria-label="Population scope and boundaries" value={paper.scope} onChange={(e) => onChange({ scope: e.target.value })} />
+      </label>
+      <p className="wp-note">
+        {missing.length > 0
+          ? `Still needed on this page: ${missing.join(', ')}. Recording a selection needs them.`
+          : 'The currency, population scope and framework are set.'}
+      </p>
+    </section>
+  );
+}
+
+const isEngagement = (v: unknown): v is EngagementRecord => typeof v === 'object' && v !== null && typeof (v as EngagementRecord).clientName === 'string';
