@@ -208,7 +208,7 @@ function commandNameOf(route) {
 
 describe('workpapers page shell', () => {
   it('replaces the paper with the crash section when drawing fails, and keeps it', async () => {
-    // A paper whose screen is still the placeholder, which draws the launch hand-off as it comes.
+    // A balance window whose engagement list cannot be drawn.
     const app = await openPaper('prepayments');
     const { page } = app;
     try {
@@ -216,12 +216,18 @@ describe('workpapers page shell', () => {
       page.on('console', (m) => {
         if (m.type() === 'error') errors.push(m.text());
       });
-      // A launch hand-off the placeholder cannot draw: a client that is not text.
+      await page.addInitScript(() => {
+        const join = Array.prototype.join;
+        Array.prototype.join = function (separator) {
+          if (separator === ' · ' && this[0] === 'Unreadable Ltd') throw new Error('drawing failed');
+          return join.call(this, separator);
+        };
+      });
       await page.route(
         (url) => url.pathname === '/__ledvik/invoke',
         async (route) => {
-          if (commandNameOf(route) !== 'trade_kind') return route.continue();
-          const value = { kind: 'debtors', client: { text: 'Acme' }, yearEnd: null };
+          if (commandNameOf(route) !== 'list_engagements') return route.continue();
+          const value = [{ clientName: 'Unreadable Ltd', yearEnd: '2025-02-28' }];
           await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
         },
       );
@@ -242,22 +248,20 @@ describe('workpapers page shell', () => {
   });
 
   it('holds the close while a step runs, tells the page, and closes when the page says so', async () => {
-    // A paper whose screen is still the placeholder, which reads the launch hand-off as it opens.
-    const app = await openPaper('prepayments');
+    // A balance window whose opening step is held open: a step is running.
+    const app = await openPaper('prepayments', { LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' });
     const { page } = app;
     try {
-      // The placeholder's reading of the launch hand-off is held open: a step is running.
       await page.route(
         (url) => url.pathname === '/__ledvik/invoke',
         async (route) => {
-          if (commandNameOf(route) !== 'trade_kind') return route.continue();
+          if (commandNameOf(route) !== 'balance_load') return route.continue();
           await new Promise(() => {});
         },
       );
-      await page.reload();
-      const overlay = page.getByTestId('busy-overlay');
-      await overlay.getByText('Opening the working paper').waitFor();
-      await overlay.click(); // the user has touched the window
+      await page.getByLabel('Client', { exact: true }).and(page.locator('[value="Acme"]')).waitFor();
+      await page.getByRole('button', { name: 'Open working paper' }).click();
+      await page.getByRole('status').getByText('Working…').waitFor();
       const held = new Promise((resolve) =>
         page.once('dialog', async (dialog) => {
           const type = dialog.type();
@@ -267,9 +271,18 @@ describe('workpapers page shell', () => {
       );
       await page.close({ runBeforeUnload: true });
       assert.equal(await held, 'beforeunload');
-      await page.getByRole('alertdialog', { name: 'Close this window?' }).waitFor();
+      const prompt = page.getByRole('alertdialog', { name: 'Keep your working paper' });
+      await prompt.getByText('An operation is still running. Saving stays unavailable until it finishes. Discard closes without waiting.').waitFor();
+      assert.equal(await prompt.getByRole('button', { name: 'Save and close' }).isDisabled(), true);
+      // Keeping the paper open leaves the window as it was.
+      await prompt.getByRole('button', { name: 'Keep this paper open' }).click();
+      assert.equal(await prompt.count(), 0);
+      assert.equal(await page.getByLabel('Client', { exact: true }).inputValue(), 'Acme');
       assert.equal(await Promise.race([app.exited, new Promise((r) => setTimeout(() => r('running'), 1000))]), 'running');
-      await page.getByRole('button', { name: 'Close window' }).click();
+      const again = new Promise((resolve) => page.once('dialog', async (dialog) => resolve(await dialog.dismiss())));
+      await page.close({ runBeforeUnload: true });
+      await again;
+      await prompt.getByRole('button', { name: 'Discard unsaved changes' }).click();
       assert.equal(await app.exited, 0);
     } finally {
       await app.stop();

@@ -20,6 +20,8 @@ import type { Outcome } from '../rules/loan';
 export const balanceStages = ['Context', 'Accounts', 'Reconcile & select', 'Item testing', 'Review & export'] as const;
 export type BalanceStage = (typeof balanceStages)[number];
 
+const savingLabel = 'Saving the paper';
+
 export const noEngagementText = 'Choose an existing client engagement. Add new clients in the Engagement Setup.';
 export const savedText = 'Paper saved and read back.';
 export const newerWorkText = 'Submitted paper saved and read back. Newer work remains unsaved.';
@@ -243,7 +245,7 @@ export function BalanceWindow({ kind, api }: Props) {
   };
 
   const savePaper = () =>
-    operate('Saving the paper', async () => {
+    operate(savingLabel, async () => {
       const out = await saveNow();
       if (!out.ok) throw new Error(out.message);
     });
@@ -274,7 +276,7 @@ export function BalanceWindow({ kind, api }: Props) {
   };
 
   const saveAndClose = () =>
-    operate('Saving the paper', async () => {
+    operate(savingLabel, async () => {
       const out = await saveNow();
       if (!out.ok) throw new Error(out.message);
       if (paperRef.current !== out.value.paper || dirtyNow()) throw new Error('Newer work remains unsaved. Review it and save again before closing.');
@@ -341,7 +343,7 @@ export function BalanceWindow({ kind, api }: Props) {
             >
               <option value="">Choose client and year</option>
               {engagements.map((e, i) => (
-                <option key={`${e.clientName}|${e.yearEnd}`} value={i}>{`${e.clientName} · ${e.yearEnd}`}</option>
+                <option key={`${e.clientName}|${e.yearEnd}`} value={i}>{[e.clientName, e.yearEnd].join(' · ')}</option>
               ))}
             </select>
           </label>
@@ -410,7 +412,8 @@ export function BalanceWindow({ kind, api }: Props) {
           </button>
         ))}
       </nav>
-      <fieldset className="tp-stage" disabled={busy}>
+      {/* A save keeps the page open for typing: what is typed meanwhile stays on screen and unsaved. */}
+      <fieldset className="tp-stage" disabled={busy && busyLabel !== savingLabel}>
         {stage === 'Context' && <ContextStage paper={paper} onChange={edit} />}
         {stage === 'Review & export' && (
           <section aria-label="Review the whole paper">

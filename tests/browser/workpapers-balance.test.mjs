@@ -1,0 +1,181 @@
+// The balance paper window in Chromium through the real program: a scratch
+// papers root with an engagement, dialogs answered from a script.
+
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import ExcelJS from 'exceljs';
+import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+
+const program = 'ledvik_workpapers';
+const client = 'Acme Trading';
+const yearEnd = '2025-02-28';
+
+function world() {
+  const iso = isolatedEnvironment();
+  const papers = join(iso.root, 'papers');
+  const folder = join(papers, 'engagements', 'Acme-Trading-2025-02-28');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'engagement.json'), JSON.stringify(engagementOf(client, yearEnd)));
+  const files = join(iso.root, 'files');
+  mkdirSync(files, { recursive: true });
+  return { iso, papers, folder, files, script: null };
+}
+
+async function openWindow(w, kind = 'prepayments') {
+  const app = await startProgram({
+    program,
+    isolation: w.iso,
+    dialogAnswers: [],
+    env: {
+      LEDVIK_PAPERS_ROOT: w.papers,
+      LEDVIK_STATEMENT_KIND: kind,
+      LEDVIK_ENGAGEMENT_CLIENT: client,
+      LEDVIK_ENGAGEMENT_YEAR_END: yearEnd,
+    },
+  });
+  w.script = app.env.LEDVIK_DIALOG_SCRIPT;
+  return app;
+}
+
+const answers = (w, list) => writeFileSync(w.script, JSON.stringify(list));
+const status = (page) => page.locator('.tp-status');
+const alertLine = (page) => page.getByRole('alert');
+const identity = (page) => page.locator('.bp-identity');
+
+async function statusReads(page, text) {
+  try {
+    await status(page).getByText(text, { exact: true }).waitFor({ timeout: 30000 });
+  } catch (error) {
+    const said = `${await status(page).textContent()} / ${(await alertLine(page).allTextContents()).join(' | ')}`;
+    throw new Error(`${error.message}\nstatus and alert: ${said}`);
+  }
+}
+
+async function openPaper(page) {
+  await page.getByLabel('Client', { exact: true }).and(page.locator(`[value="${client}"]`)).waitFor();
+  await page.getByRole('button', { name: 'Open working paper' }).click();
+  await page.getByRole('navigation', { name: 'Stages' }).waitFor();
+}
+
+describe('balance paper window', () => {
+  it('opens a new prepayments paper, saves it with read-back, exports it and reopens it saved', async () => {
+    const w = world();
+    let app = await openWindow(w);
+    try {
+      const { page } = app;
+      // Choosing the engagement in the list fills both fields.
+      await page.getByLabel('Client', { exact: true }).fill('');
+      await page.getByLabel('Year end').fill('');
+      await page.getByLabel('Existing engagement').selectOption({ label: `${client} · ${yearEnd}` });
+      assert.equal(await page.getByLabel('Client', { exact: true }).inputValue(), client);
+      assert.equal(await page.getByLabel('Year end').inputValue(), yearEnd);
+
+      await openPaper(page);
+      await statusReads(page, 'New paper. Save when you are ready.');
+      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Unsaved changes`);
+      await page.getByLabel('Population scope and boundaries').fill('Prepaid insurance and licences');
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await statusReads(page, 'Paper saved and read back.');
+      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Saved`);
+      const file = join(w.folder, 'balance-prepayments-paper.json');
+      assert.equal(JSON.parse(readFileSync(file, 'utf8')).scope, 'Prepaid insurance and licences');
+
+      // An edit made while a save runs stays on screen and unsaved.
+      let release;
+      const held = new Promise((resolve) => (release = resolve));
+      await page.route(
+        (url) => url.pathname === '/__ledvik/invoke',
+        async (route) => {
+          let name = null;
+          try {
+            name = JSON.parse(route.request().postData() ?? '').name ?? null;
+          } catch {
+            name = null;
+          }
+          if (name === 'balance_save') await held;
+          await route.continue();
+        },
+      );
+      await page.getByLabel('Population scope and boundaries').fill('Prepaid insurance');
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await status(page).getByText('Working…').waitFor();
+      await page.getByLabel('Population scope and boundaries').fill('Prepaid insurance, licences and rent');
+      release();
+      await statusReads(page, 'Submitted paper saved and read back. Newer work remains unsaved.');
+      assert.equal(await page.getByLabel('Population scope and boundaries').inputValue(), 'Prepaid insurance, licences and rent');
+      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Unsaved changes`);
+      assert.equal(JSON.parse(readFileSync(file, 'utf8')).scope, 'Prepaid insurance');
+      await page.unroute((url) => url.pathname === '/__ledvik/invoke');
+
+      // Save and export Excel saves the newer work, then writes the workbook.
+      const xlsx = join(w.files, 'prepayments.xlsx');
+      answers(w, [xlsx]);
+      await page.getByRole('navigation', { name: 'Stages' }).getByRole('button', { name: 'Review & export' }).click();
+      await page.getByRole('button', { name: 'Save and export Excel' }).click();
+      await statusReads(page, `Saved paper exported. Saved to ${xlsx}`);
+      assert.equal(JSON.parse(readFileSync(file, 'utf8')).scope, 'Prepaid insurance, licences and rent');
+      assert.ok(existsSync(xlsx));
+      const book = new ExcelJS.Workbook();
+      await book.xlsx.readFile(xlsx);
+      assert.ok(book.worksheets.length > 0);
+      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Saved`);
+    } finally {
+      await app.stop();
+    }
+
+    app = await openWindow(w);
+    try {
+      const { page } = app;
+      await openPaper(page);
+      await statusReads(page, 'Saved paper opened.');
+      assert.equal(await page.getByLabel('Population scope and boundaries').inputValue(), 'Prepaid insurance, licences and rent');
+      assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Saved`);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('refuses a client without an engagement and asks the reason for a non-month-end year end', async () => {
+    const w = world();
+    const app = await openWindow(w, 'loans-to-group');
+    try {
+      const { page } = app;
+      await page.getByLabel('Client', { exact: true }).and(page.locator(`[value="${client}"]`)).waitFor();
+      await page.getByLabel('Client', { exact: true }).fill('Beta Holdings');
+      await page.getByRole('button', { name: 'Open working paper' }).click();
+      await alertLine(page).getByText('Choose an existing client engagement. Add new clients in the Engagement Setup.').waitFor();
+      assert.equal(await page.getByRole('navigation', { name: 'Stages' }).count(), 0);
+
+      await page.getByLabel('Year end').fill('2025-06-15');
+      await page.getByRole('button', { name: 'Create a new client engagement' }).click();
+      for (const [label, value] of [
+        ['New overall materiality', '100000'],
+        ['New performance materiality', '75000'],
+        ['Clearly trivial threshold', '5000'],
+        ['Preparer initials', 'AB'],
+        ['Preparer name', 'Ann Brown'],
+      ]) {
+        await page.getByLabel(label).fill(value);
+      }
+      const reason = page.getByLabel('Confirm the non-month-end reporting date and reason');
+      await reason.waitFor();
+      await page.getByRole('button', { name: 'Create engagement and start paper' }).click();
+      await alertLine(page).getByText('Confirm why the reporting date is not a month end.').waitFor();
+      assert.equal(await page.getByRole('navigation', { name: 'Stages' }).count(), 0);
+
+      // A month-end date asks for no reason.
+      await page.getByLabel('Year end').fill('2025-06-30');
+      assert.equal(await reason.count(), 0);
+      await page.getByLabel('Year end').fill('2025-06-15');
+      await reason.fill('Group reporting date');
+      await page.getByRole('button', { name: 'Create engagement and start paper' }).click();
+      await page.getByRole('navigation', { name: 'Stages' }).waitFor();
+      await statusReads(page, 'New paper. Save when you are ready.');
+      assert.equal(await page.getByLabel('Overall materiality').inputValue(), '100000');
+    } finally {
+      await app.stop();
+    }
+  });
+});
