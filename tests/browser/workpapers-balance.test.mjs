@@ -107,7 +107,7 @@ describe('balance paper window', () => {
       assert.equal(await page.getByLabel('Population scope and boundaries').inputValue(), 'Prepaid insurance, licences and rent');
       assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Unsaved changes`);
       assert.equal(JSON.parse(readFileSync(file, 'utf8')).scope, 'Prepaid insurance');
-      await page.unroute((url) => url.pathname === '/__ledvik/invoke');
+      await page.unrouteAll({ behavior: 'wait' });
 
       // Save and export Excel saves the newer work, then writes the workbook.
       const xlsx = join(w.files, 'prepayments.xlsx');
@@ -174,6 +174,54 @@ describe('balance paper window', () => {
       await page.getByRole('navigation', { name: 'Stages' }).waitFor();
       await statusReads(page, 'New paper. Save when you are ready.');
       assert.equal(await page.getByLabel('Overall materiality').inputValue(), '100000');
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('keeps the draft after a failed save and checks the saved version before a retry', async () => {
+    const w = world();
+    const app = await openWindow(w);
+    try {
+      const { page } = app;
+      await openPaper(page);
+      await page.getByLabel('Population scope and boundaries').fill('Prepaid rent');
+      await page.route(
+        (url) => url.pathname === '/__ledvik/invoke',
+        async (route) => {
+          let name = null;
+          try {
+            name = JSON.parse(route.request().postData() ?? '').name ?? null;
+          } catch {
+            name = null;
+          }
+          if (name !== 'balance_save') return route.continue();
+          await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'The disk is full.' }) });
+        },
+      );
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await alertLine(page).getByText('The disk is full.').waitFor();
+      const panel = page.getByRole('region', { name: 'Save recovery' });
+      await panel.getByText('The save result is uncertain. Your draft remains here.').waitFor();
+      assert.equal(await page.getByRole('button', { name: 'Save paper' }).isDisabled(), true);
+      assert.equal(await page.getByLabel('Population scope and boundaries').inputValue(), 'Prepaid rent');
+
+      // The recovery workbook is built from the draft on screen.
+      const xlsx = join(w.files, 'recovery.xlsx');
+      answers(w, [xlsx]);
+      await panel.getByRole('button', { name: 'Export unsaved recovery' }).click();
+      await statusReads(page, 'Recovery evidence exported; managed paper unchanged.');
+      assert.match(JSON.stringify(app.dialogRequests().find((r) => r.kind === 'save')), /prepayments-UNSAVED-RECOVERY\.xlsx/);
+      assert.equal(readFileSync(xlsx).subarray(0, 2).toString(), 'PK');
+
+      // Nothing was saved before: the check says so and the save can be retried.
+      await panel.getByRole('button', { name: 'Check saved version' }).click();
+      await statusReads(page, 'Previous saved version is unchanged. You can retry.');
+      assert.equal(await panel.count(), 0);
+      await page.unrouteAll({ behavior: 'wait' });
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await statusReads(page, 'Paper saved and read back.');
+      assert.equal(JSON.parse(readFileSync(join(w.folder, 'balance-prepayments-paper.json'), 'utf8')).scope, 'Prepaid rent');
     } finally {
       await app.stop();
     }

@@ -13,6 +13,7 @@ import { addDays, calendarDay } from '@ledvik/ui-shared/dates';
 import type { BalanceApi, EngagementChoice, EngagementRecord, SavedBalancePaper } from '../balanceApi/balanceApi';
 import { canonicalText } from '../../paper/canonicalText';
 import { balanceKindTitles, newBalancePaper, type BalanceKind, type BalancePaper } from '../rules/document';
+import { buildBalanceWorkbook } from '../workbook/balanceWorkbook';
 import { saveAndExportWorkbook } from '../workbook/exportFlow';
 import { failureText, previewText } from '../../trade/window/tradeApi';
 import type { Outcome } from '../rules/loan';
@@ -74,7 +75,9 @@ export function BalanceWindow({ kind, api }: Props) {
   const [stage, setStage] = useState<BalanceStage>('Context');
   const [message, setMessage] = useState('');
   const [error, setError] = useState('');
-  const [uncertain, setUncertain] = useState(false);
+  // The save whose result is not known: the paper sent and the token it was sent with.
+  const [attempt, setAttempt] = useState<{ paper: BalancePaper; token: string | null } | null>(null);
+  const uncertain = attempt !== null;
   const [creating, setCreating] = useState<NewEngagement | null>(null);
   const [closeAsked, setCloseAsked] = useState(false);
 
@@ -151,7 +154,7 @@ export function BalanceWindow({ kind, api }: Props) {
     setPaper(next);
     takeSnapshot(saved);
     setStage('Context');
-    setUncertain(false);
+    setAttempt(null);
     setMessage(text);
   };
 
@@ -228,13 +231,12 @@ export function BalanceWindow({ kind, api }: Props) {
     try {
       saved = await api.save(submitted, tokenRef.current);
     } catch (failure) {
-      if (generation.current === mine) setUncertain(true);
+      if (generation.current === mine) setAttempt({ paper: submitted, token: tokenRef.current });
       return { ok: false, message: failureText(failure) };
     }
     if (generation.current !== mine) return { ok: false, message: '' };
     tokenRef.current = saved.token;
     takeSnapshot(snapshotOf(saved.paper));
-    setUncertain(false);
     if (paperRef.current === submitted) {
       setPaper(saved.paper);
       setMessage(savedText);
@@ -266,6 +268,37 @@ export function BalanceWindow({ kind, api }: Props) {
       if (outcome.uncertainSave) throw new Error(outcome.message);
       const where = outcome.path !== null && outcome.path !== '' ? ` Saved to ${outcome.path}` : '';
       setMessage(status !== '' ? `${outcome.message}${where} ${status}` : `${outcome.message}${where}`);
+    });
+
+  const checkSaved = () =>
+    operate('Checking the saved version', async () => {
+      const tried = attempt;
+      const current = paperRef.current;
+      if (tried === null || current === null) return;
+      const saved = await api.load(kind, current.client, current.yearEnd);
+      if (saved !== null && snapshotOf(saved.paper) === snapshotOf(tried.paper)) {
+        tokenRef.current = saved.token;
+        takeSnapshot(snapshotOf(saved.paper));
+        setAttempt(null);
+        setMessage('Saved version matches the attempted save. Draft retained.');
+        return;
+      }
+      if ((saved?.token ?? null) === tried.token) {
+        setAttempt(null);
+        setMessage('Previous saved version is unchanged. You can retry.');
+        return;
+      }
+      throw new Error('Another saved version differs. Export recovery evidence; it was not overwritten.');
+    });
+
+  const exportRecovery = () =>
+    operate('Building the workbook', async () => {
+      const draft = paperRef.current;
+      if (draft === null) return;
+      const built = await buildBalanceWorkbook(draft, null);
+      if (!built.ok) throw new Error(built.message);
+      const path = await api.export(`${draft.kind}-UNSAVED-RECOVERY.xlsx`, built.bytes);
+      setMessage(path === null ? 'Recovery export cancelled.' : 'Recovery evidence exported; managed paper unchanged.');
     });
 
   // ---- Closing ------------------------------------------------------------------------------
@@ -405,6 +438,19 @@ export function BalanceWindow({ kind, api }: Props) {
         </p>
         {alert}
       </header>
+      {attempt !== null && (
+        <section className="tp-card tp-recovery" aria-label="Save recovery">
+          <p>The save result is uncertain. Your draft remains here.</p>
+          <div className="tp-actions">
+            <button type="button" disabled={busy} onClick={checkSaved}>
+              Check saved version
+            </button>
+            <button type="button" disabled={busy} onClick={exportRecovery}>
+              Export unsaved recovery
+            </button>
+          </div>
+        </section>
+      )}
       <nav className="tp-stage-bar" aria-label="Stages">
         {balanceStages.map((name) => (
           <button key={name} type="button" aria-current={name === stage ? 'step' : undefined} onClick={() => setStage(name)}>
