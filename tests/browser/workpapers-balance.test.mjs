@@ -75,12 +75,21 @@ describe('balance paper window', () => {
       await openPaper(page);
       await statusReads(page, 'New paper. Save when you are ready.');
       assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Unsaved changes`);
+      // The engagement's framework is full IFRS: no SME edition is asked for.
+      assert.equal(await page.getByLabel('Framework').inputValue(), 'ifrs');
+      const needs = page.locator('.bp-context-status');
+      assert.equal(await needs.textContent(), 'Still needed on this page: a currency, the population scope. Recording a selection needs them.');
+      const currencies = await page.getByLabel('Currency').locator('option').allTextContents();
+      assert.deepEqual(currencies.slice(0, 2), ['Choose', 'ZAR — South African Rand']);
+      await page.getByLabel('Currency').selectOption('ZAR');
       await page.getByLabel('Population scope and boundaries').fill('Prepaid insurance and licences');
+      assert.equal(await needs.textContent(), 'The currency, population scope and framework are set.');
       await page.getByRole('button', { name: 'Save paper' }).click();
       await statusReads(page, 'Paper saved and read back.');
       assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Saved`);
       const file = join(w.folder, 'balance-prepayments-paper.json');
       assert.equal(JSON.parse(readFileSync(file, 'utf8')).scope, 'Prepaid insurance and licences');
+      assert.equal(JSON.parse(readFileSync(file, 'utf8')).currency, 'ZAR');
 
       // An edit made while a save runs stays on screen and unsaved.
       let release;

@@ -15,6 +15,7 @@ import { canonicalText } from '../../paper/canonicalText';
 import { balanceKindTitles, newBalancePaper, type BalanceKind, type BalancePaper } from '../rules/document';
 import { buildBalanceWorkbook } from '../workbook/balanceWorkbook';
 import { saveAndExportWorkbook } from '../workbook/exportFlow';
+import { currencyChoices } from '../../trade/stages/CurrencyDialog';
 import { failureText, previewText } from '../../trade/window/tradeApi';
 import type { Outcome } from '../rules/loan';
 
@@ -528,10 +529,21 @@ function ContextStage({ paper, onChange }: { paper: BalancePaper; onChange: (cha
         <input aria-label="Performance materiality" value={paper.performanceMateriality} onChange={(e) => onChange({ performanceMateriality: e.target.value })} />
       </label>
       <label className="tp-field">
+        <span>Currency</span>
+        <select aria-label="Currency" value={paper.currency} onChange={(e) => onChange({ currency: e.target.value })}>
+          <option value="">Choose</option>
+          {currencyChoices(paper.currency).map(([code, label]) => (
+            <option key={code} value={code}>
+              {label}
+            </option>
+          ))}
+        </select>
+      </label>
+      <label className="tp-field">
         <span>Population scope and boundaries</span>
         <textarea aria-label="Population scope and boundaries" value={paper.scope} onChange={(e) => onChange({ scope: e.target.value })} />
       </label>
-      <p className="wp-note">
+      <p className="wp-note bp-context-status">
         {missing.length > 0
           ? `Still needed on this page: ${missing.join(', ')}. Recording a selection needs them.`
           : 'The currency, population scope and framework are set.'}
