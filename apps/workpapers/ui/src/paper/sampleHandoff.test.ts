@@ -350,8 +350,12 @@ describe('a group\u2019s procedure template', () => {
     const noProgramme = { ...answered, paper: { ...answered.paper, expenseProgram: undefined } };
     const reapplied = replaceSample(parent([noProgramme]), handoff({ expenseGroups: [incomingGroup('donations', changedSample)] }), '1000', templates).expenseGroups![0]!;
     expect(reapplied.paper.expenseProgram?.templateId).toBe('donations');
-    const withoutCatalogue = replaceSample(parent([answered]), handoff({ expenseGroups: [incomingGroup('legal', changedSample)] }), '1000').expenseGroups![0]!;
-    expect([withoutCatalogue.procedureTemplate, withoutCatalogue.paper.expenseProgram?.templateId]).toEqual([choice('legal'), 'donations']);
+    // Without templates of its own the rule takes the page's catalogue: the real "legal" template is applied.
+    const fromCatalogue = replaceSample(parent([answered]), handoff({ expenseGroups: [incomingGroup('legal', changedSample)] }), '1000').expenseGroups![0]!;
+    expect([fromCatalogue.procedureTemplate, fromCatalogue.paper.expenseProgram?.templateId]).toEqual([choice('legal'), 'legal']);
+    expect(fromCatalogue.paper.procedures.filter((p) => p.id.startsWith('expense-template-legal-')).map((p) => p.id)).toEqual([
+      'expense-template-legal-nature-v1', 'expense-template-legal-provision-v1', 'expense-template-legal-tax-v1',
+    ]);
   });
 
   it('refuses an unsupported template, and another choice is another sample', () => {

@@ -6,9 +6,9 @@
 import { accountKey, amountCents, centsText, evidenceTotals, sumAmountTexts, withSignificance } from './amounts';
 import { canonicalText } from './canonicalText';
 import { placeByPpePlan, type PpeSamplePlan } from './ppe';
-import { applyExpenseTemplate, unsupportedTemplateText, type ExpenseTemplate } from './procedureRules';
+import { groupTemplates, type GroupTemplates } from './expenseTemplates';
+import { applyExpenseTemplate, unsupportedTemplateText } from './procedureRules';
 import type {
-  CatalogueProcedure,
   ExpensePaperGroup,
   ExpenseTemplateChoice,
   Paper,
@@ -124,14 +124,7 @@ export interface SampleHandoff {
   ppe?: PpeSamplePlan | null;
 }
 
-/**
- * The expense templates the page can apply to a group's paper: the supported
- * templates with their procedures, and the operating-expenses programme.
- */
-export interface GroupTemplates {
-  templates: readonly ExpenseTemplate[];
-  programme: readonly CatalogueProcedure[];
-}
+export type { GroupTemplates } from './expenseTemplates';
 
 export const differentLegacyNotice =
   'The incoming sample has different original ledger evidence. Review the waiting sample before replacing it; your saved work has been kept.';
@@ -275,7 +268,7 @@ export function mergeHandoff(
   paper: Paper,
   handoff: SampleHandoff,
   performanceMateriality: string,
-  templates?: GroupTemplates,
+  templates: GroupTemplates = groupTemplates,
 ): Paper {
   let next = paper;
   if ((handoff.expenseGroups?.length ?? 0) > 0 && (paper.expenseGroups?.length ?? 0) === 0) {
@@ -360,7 +353,7 @@ const supports = (templates: GroupTemplates, choice: ExpenseTemplateChoice): boo
  * Why the hand-off cannot be adopted with these templates: a group names a
  * procedure template that is not supported. Null when every named one is.
  */
-export function handoffTemplateRefusal(handoff: SampleHandoff, templates: GroupTemplates): string | null {
+export function handoffTemplateRefusal(handoff: SampleHandoff, templates: GroupTemplates = groupTemplates): string | null {
   for (const g of handoff.expenseGroups ?? []) {
     if (g.procedureTemplate != null && !supports(templates, g.procedureTemplate)) return unsupportedTemplateText;
     const inner = handoffTemplateRefusal(g.handoff, templates);
@@ -373,26 +366,22 @@ export function handoffTemplateRefusal(handoff: SampleHandoff, templates: GroupT
  * A group as the hand-off leaves it: its saved paper kept when it holds the
  * same sample, else its sample replaced (in a new group paper when the group
  * is new); the named template applied when the choice changed or the paper
- * has no expense programme yet. Without `templates` a named choice is
- * recorded and nothing is applied.
+ * has no expense programme yet. A choice the templates do not hold is for the
+ * caller to refuse first (`handoffTemplateRefusal`).
  */
 function adoptedGroup(
   parent: Paper,
   previous: ExpensePaperGroup | undefined,
   incoming: HandoffGroup,
   performanceMateriality: string,
-  templates: GroupTemplates | undefined,
+  templates: GroupTemplates,
 ): ExpensePaperGroup {
   const base = previous?.paper ?? newGroupPaper(parent);
   let paper = previous !== undefined && isSameSample(base, incoming.handoff)
     ? base
     : replaceSample(base, incoming.handoff, performanceMateriality, templates);
   const named = incoming.procedureTemplate ?? undefined;
-  if (
-    named !== undefined &&
-    templates !== undefined &&
-    (!sameChoice(named, previous?.procedureTemplate) || paper.expenseProgram === undefined)
-  ) {
+  if (named !== undefined && (!sameChoice(named, previous?.procedureTemplate) || paper.expenseProgram === undefined)) {
     const applied = applyExpenseTemplate(paper, named.templateId, templates.templates, templates.programme);
     if (applied.ok) paper = applied.paper;
   }
@@ -488,7 +477,7 @@ export function replaceSample(
   paper: Paper,
   handoff: SampleHandoff,
   performanceMateriality: string,
-  templates?: GroupTemplates,
+  templates: GroupTemplates = groupTemplates,
 ): Paper {
   const previousGroups = paper.expenseGroups ?? [];
   const groups = (handoff.expenseGroups ?? []).map((g) =>

@@ -304,6 +304,43 @@ describe('opening an engagement', () => {
   });
 });
 
+describe('a hand-off naming an unsupported expense template', () => {
+  const grouped = (templateId: string) =>
+    handoff({
+      credits: [],
+      debits: [line('d1', { amount: '100', reference: 'R1' })],
+      expenseGroups: [
+        {
+          groupId: 'g1', name: 'Yachts', accountCodes: ['6000'], procedureTemplate: { templateId, templateVersion: 1 },
+          handoff: { credits: [], debits: [line('d1', { amount: '100', reference: 'R1' })] },
+        },
+      ],
+    });
+  const refusal = { code: 'EXPENSE_GROUPS_INVALID', message: 'Choose a supported expense template.' };
+
+  it('stops the opening before anything is saved, and opens with a supported one', async () => {
+    const loaded = emptyPaper({ revision: 2 });
+    const refused = fakeApi({ loaded, handoff: grouped('yachts') });
+    await expect(openEngagement(refused.api, 'Acme', '2025-02-28')).rejects.toEqual(refusal);
+    expect(refused.names()).toEqual(['open_engagement_by_client', 'load_paper', 'adopt_audit_sample_if_present']);
+    const taken = fakeApi({ loaded, handoff: grouped('legal') });
+    const outcome = await openEngagement(taken.api, 'Acme', '2025-02-28');
+    expect(outcome.kind === 'opened' && outcome.paper.expenseGroups!.map((g) => [g.groupId, g.paper.expenseProgram?.templateId])).toEqual([['g1', 'legal']]);
+  });
+
+  it('creates nothing from a picked one', async () => {
+    const calls: string[] = [];
+    const api = {
+      savePreparer: async () => void calls.push('save_preparer'),
+      createEngagement: async (e: unknown) => (calls.push('create_engagement'), e),
+      newPaper: async () => (calls.push('new_paper'), emptyPaper()),
+      savePaper: async (_c: string, _y: string, p: unknown) => (calls.push('save_paper'), p),
+    };
+    await expect(createEngagementAndPaper(api, engagement, grouped('yachts'))).rejects.toEqual(refusal);
+    expect(calls).toEqual([]);
+  });
+});
+
 describe('creating an engagement', () => {
   it('stores the preparer, the engagement and a first paper with the picked sample merged', async () => {
     const calls: string[] = [];

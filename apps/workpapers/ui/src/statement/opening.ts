@@ -10,7 +10,7 @@ import type { StatementKindTexts } from '../paper/kinds';
 import { paperSaveRefusal, placeByPpePlan, type PpeSamplePlan } from '../paper/ppe';
 import type { Paper } from '../paper/records';
 import type { PaperRecoveryStatus } from '../paper/recovery';
-import { isSameSample, mergeHandoff, type SampleHandoff } from '../paper/sampleHandoff';
+import { handoffTemplateRefusal, isSameSample, mergeHandoff, type SampleHandoff } from '../paper/sampleHandoff';
 import type { CommandError, PaperApi } from '../paperApi';
 
 // ---- Records the chooser handles --------------------------------------------------
@@ -297,6 +297,12 @@ const sameJson = (a: unknown, b: unknown): boolean => JSON.stringify(a ?? null) 
 const isCode = (error: unknown, code: string): boolean =>
   typeof error === 'object' && error !== null && (error as CommandError).code === code;
 
+/** Throws the refusal of a hand-off one of whose groups names a template this page does not support. */
+function refuseUnsupportedTemplates(handoff: SampleHandoff): void {
+  const refusal = handoffTemplateRefusal(handoff);
+  if (refusal !== null) throw { code: 'EXPENSE_GROUPS_INVALID', message: refusal } satisfies CommandError;
+}
+
 /**
  * Opens the engagement and its paper: the saved one (the waiting sample
  * adopted as the three hand-off cases say), a new one, or the recovery
@@ -342,6 +348,7 @@ export async function openPaperOf(
   let tookLines = false;
   const pm = engagement.materiality.performance;
   if (handoff) {
+    refuseUnsupportedTemplates(handoff);
     if (!paper.sampledThroughPlanner && !hasSamples(paper)) {
       let taken: Paper = { ...paper, credits: handoff.credits, debits: handoff.debits, sampledThroughPlanner: true };
       // Only the PPE paper (the one with a PPE block) places lines by a plan.
@@ -381,6 +388,8 @@ export type CreationApi = Pick<PaperApi, 'savePreparer' | 'createEngagement' | '
  * Creates the engagement of a draft that passed its checks and its first
  * paper: the preparer is stored, then the engagement (or the hand-off's
  * existing one), a new paper with the hand-off's lines merged, saved once.
+ * A hand-off naming a template the page does not support is refused before
+ * anything is stored.
  */
 export async function createEngagementAndPaper(
   api: CreationApi,
@@ -388,6 +397,7 @@ export async function createEngagementAndPaper(
   handoff: SampleAdoption | null,
   onPreparer: (preparer: Preparer) => void = () => undefined,
 ): Promise<Opened> {
+  if (handoff) refuseUnsupportedTemplates(handoff);
   await api.savePreparer(engagement.preparer);
   onPreparer(engagement.preparer);
   const stored = handoff?.existingEngagement ?? ((await api.createEngagement(engagement)) as Engagement);

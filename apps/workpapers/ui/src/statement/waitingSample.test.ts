@@ -31,6 +31,11 @@ describe('the waiting sample', () => {
       kind: 'problem',
       message: 'That sample is damaged.',
     });
+    const grouped = {
+      ...answer,
+      expenseGroups: [{ groupId: 'g1', name: 'G', accountCodes: ['6000'], procedureTemplate: { templateId: 'legal', templateVersion: 2 }, handoff: answer }],
+    } as SampleAdoption;
+    expect(await asking(async () => grouped)).toEqual({ kind: 'problem', message: 'Choose a supported expense template.' });
     for (const failure of [new Error(''), 'boom', { code: 'X' }]) {
       expect(await asking(() => Promise.reject(failure))).toEqual({ kind: 'problem', message: waitingUnreadText });
     }

@@ -4,7 +4,7 @@
 // replacement rule.
 
 import type { Paper } from '../paper/records';
-import { replaceSample } from '../paper/sampleHandoff';
+import { handoffTemplateRefusal, replaceSample } from '../paper/sampleHandoff';
 import type { PaperApi } from '../paperApi';
 import type { Engagement, SampleAdoption } from './opening';
 
@@ -28,14 +28,16 @@ export function replacementCount(incoming: Pick<SampleAdoption, 'credits' | 'deb
 
 export type WaitingReview = { kind: 'waiting'; handoff: SampleAdoption } | { kind: 'problem'; message: string };
 
-/** Asks for the waiting hand-off again: it, or the sentence to show. */
+/** Asks for the waiting hand-off again: it, or the sentence to show (also when a group names a template the page does not support). */
 export async function reviewWaitingSample(
   api: Pick<PaperApi, 'adoptAuditSampleIfPresent'>,
   engagement: Pick<Engagement, 'clientName' | 'yearEnd'>,
 ): Promise<WaitingReview> {
   try {
     const answer = (await api.adoptAuditSampleIfPresent(engagement.clientName, engagement.yearEnd)) as SampleAdoption | null;
-    return answer === null ? { kind: 'problem', message: waitingGoneText } : { kind: 'waiting', handoff: answer };
+    if (answer === null) return { kind: 'problem', message: waitingGoneText };
+    const refusal = handoffTemplateRefusal(answer);
+    return refusal === null ? { kind: 'waiting', handoff: answer } : { kind: 'problem', message: refusal };
   } catch (error) {
     const said = typeof error === 'object' && error !== null ? (error as { message?: unknown }).message : undefined;
     return { kind: 'problem', message: typeof said === 'string' && said !== '' ? said : waitingUnreadText };
