@@ -1,3 +1,4 @@
+import { standardTemplates } from '@ledvik/ui-shared/expense-templates';
 import { describe, expect, it } from 'vitest';
 
 import { comparisonRows } from './amounts';
@@ -24,7 +25,9 @@ import {
   pageProgress,
   paperStatus,
   paperTickMarks,
+  plannedPerTransaction,
   sampleTotals,
+  templatePerTransaction,
   testingStatus,
   unlinkLine,
 } from './work';
@@ -244,6 +247,14 @@ describe('tick marks', () => {
     ['financeCost', ['debit-agree', 'cutoff-window'], { 'debit-agree': 'clip', 'cutoff-window': 'caret' }],
   ] as const)('on a %s paper %j are drawn %j', (kind, ids, expected) => {
     expect(marks(kind, [...ids])).toEqual(expected);
+  });
+
+  it('the operating-expenses tables name every per-transaction procedure of the catalogue, in its order, once', () => {
+    const planned = plannedPerTransaction.operatingExpenses.filter((id) => id.startsWith('expense-template-'));
+    const perTransaction = standardTemplates.map((t) => t.procedures.filter((p) => p.answerMode === 'perTransaction').map((p) => p.id));
+    expect([...planned, ...templatePerTransaction.flat()]).toEqual(perTransaction.flat());
+    // Each entry of the templates' own table is one template's list, whole.
+    for (const entry of templatePerTransaction) expect(perTransaction, entry.join(', ')).toContainEqual([...entry]);
   });
 
   it('the PPE kind hands out marks in list order; past 28 marks they repeat in turn', () => {
