@@ -17,6 +17,7 @@ import {
   retainedReadingLabel,
   selectionProblem,
   setTrialBalanceSource,
+  setupHeading,
   sourceNote,
   sourcesInPlace,
   tooMessyText,
@@ -326,5 +327,17 @@ describe('when the paper can be worked, and what its header says', () => {
 
   it('has no note without a trial balance', () => {
     expect(sourceNote(fresh())).toBeNull();
+  });
+});
+
+describe('the set-up step heading', () => {
+  it.each([
+    ['prepayments', "To test prepayments we need this client's trial balance and general ledger."],
+    ['financial-liabilities', "To test borrowings we need this client's trial balance and general ledger."],
+    ['loans-to-group', "To test loans we need this client's trial balance and general ledger."],
+    ['loans-from-group', "To test loans we need this client's trial balance and general ledger."],
+    ['other-financial-assets', "To test loans we need this client's trial balance and general ledger."],
+  ] as const)('%s', (kind, heading) => {
+    expect(setupHeading(kind)).toBe(heading);
   });
 });
