@@ -1,62 +1,33 @@
-// The balance paper window in Chromium through the real program: a scratch
+// The balance window in Chromium through the real program: a scratch
 // papers root with an engagement, dialogs answered from a script.
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
-import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+import {
+  alertLine,
+  answerCommand,
+  answers,
+  client,
+  identity,
+  openPaper as openFromWelcome,
+  openWindow,
+  retainedReading,
+  sampleCleanedGl,
+  status,
+  statusReads,
+  world as scratchWorld,
+  yearEnd,
+} from './balance-window.mjs';
 
-const program = 'ledvik_workpapers';
-const client = 'Acme Trading';
-const yearEnd = '2025-02-28';
-
-function world() {
-  const iso = isolatedEnvironment();
-  const papers = join(iso.root, 'papers');
-  const folder = join(papers, 'engagements', 'Acme-Trading-2025-02-28');
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, 'engagement.json'), JSON.stringify(engagementOf(client, yearEnd)));
-  const files = join(iso.root, 'files');
-  mkdirSync(files, { recursive: true });
-  return { iso, papers, folder, files, script: null };
-}
-
-async function openWindow(w, kind = 'prepayments') {
-  const app = await startProgram({
-    program,
-    isolation: w.iso,
-    dialogAnswers: [],
-    env: {
-      LEDVIK_PAPERS_ROOT: w.papers,
-      LEDVIK_STATEMENT_KIND: kind,
-      LEDVIK_ENGAGEMENT_CLIENT: client,
-      LEDVIK_ENGAGEMENT_YEAR_END: yearEnd,
-    },
-  });
-  w.script = app.env.LEDVIK_DIALOG_SCRIPT;
-  return app;
-}
-
-const answers = (w, list) => writeFileSync(w.script, JSON.stringify(list));
-const status = (page) => page.locator('.tp-status');
-const alertLine = (page) => page.getByRole('alert');
-const identity = (page) => page.locator('.bp-identity');
-
-async function statusReads(page, text) {
-  try {
-    await status(page).getByText(text, { exact: true }).waitFor({ timeout: 30000 });
-  } catch (error) {
-    const said = `${await status(page).textContent()} / ${(await alertLine(page).allTextContents()).join(' | ')}`;
-    throw new Error(`${error.message}\nstatus and alert: ${said}`);
-  }
-}
+/** The engagement with its cleaned ledger; the one retained reading is answered for the program. */
+const world = () => scratchWorld({ cleanedGl: sampleCleanedGl() });
 
 async function openPaper(page) {
-  await page.getByLabel('Client', { exact: true }).and(page.locator(`[value="${client}"]`)).waitFor();
-  await page.getByRole('button', { name: 'Open working paper' }).click();
-  await page.getByRole('navigation', { name: 'Stages' }).waitFor();
+  await answerCommand(page, 'balance_adopt_tb', (args) => [retainedReading('a'.repeat(64), { currentDate: args.year })]);
+  await openFromWelcome(page);
 }
 
 describe('balance paper window', () => {
@@ -179,9 +150,14 @@ describe('balance paper window', () => {
       assert.equal(await reason.count(), 0);
       await page.getByLabel('Year end').fill('2025-06-15');
       await reason.fill('Group reporting date');
+      await answerCommand(page, 'balance_adopt_tb', (args) => [retainedReading('a'.repeat(64), { currentDate: args.year })]);
       await page.getByRole('button', { name: 'Create engagement and start paper' }).click();
-      await page.getByRole('navigation', { name: 'Stages' }).waitFor();
+      // The new engagement has no cleaned ledger yet: the paper starts once a ledger file is given.
+      const ledger = page.getByRole('region', { name: 'Before the paper starts' }).getByLabel('General ledger file');
+      await ledger.waitFor();
       await statusReads(page, 'New paper. Save when you are ready.');
+      await ledger.setInputFiles({ name: 'gl.csv', mimeType: 'text/csv', buffer: Buffer.from('Date,Account,Debit,Credit\n2025-01-10,7100,500.00,\n') });
+      await page.getByRole('navigation', { name: 'Stages' }).waitFor();
       assert.equal(await page.getByLabel('Overall materiality').inputValue(), '100000');
     } finally {
       await app.stop();

@@ -7,7 +7,15 @@ import { commandCaller, type CommandCaller } from '@ledvik/ui-shared/commands/ca
 import { currentBridge, type LedvikBridge } from '@ledvik/ui-shared/commands';
 import type { WorkpapersCommandTableName } from '../generated/commandTable';
 import { sentenceKeepingBridge } from './sentences';
-import { checkedBalancePaper, engagementChoices, isObject, type BalanceApi, type EngagementRecord } from '../balance/balanceApi/balanceApi';
+import {
+  checkedBalancePaper,
+  checkedInspection,
+  engagementChoices,
+  isObject,
+  ledgerPostings,
+  type BalanceApi,
+  type EngagementRecord,
+} from '../balance/balanceApi/balanceApi';
 import { textOrNull } from '../trade/window/tradeApi';
 
 export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridge()): BalanceApi {
@@ -35,9 +43,9 @@ export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridg
     importTb: (path, selection, yearEnd) =>
       call('import_selected_trial_balance', {
         path,
-        performanceMateriality: '',
-        movementPercent: '',
-        movementOfPmPercent: '',
+        performanceMateriality: '0',
+        movementPercent: '10',
+        movementOfPmPercent: '10',
         accountCodes: [],
         selection,
         yearEnd,
@@ -65,5 +73,26 @@ export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridg
       const written = await call('balance_export', { name, bytes: Array.from(bytes) });
       return typeof written === 'string' ? written : null;
     },
+    adoptTb: async (kind, client, yearEnd) => {
+      const answer = await call('balance_adopt_tb', { kind, client, year: yearEnd });
+      return Array.isArray(answer) ? answer : [];
+    },
+    cleanedGl: async (client, yearEnd) => {
+      const answer = await call('read_cleaned_gl_text', { clientName: client, yearEnd });
+      return typeof answer === 'string' ? answer : null;
+    },
+    paperGl: async (yearEnd, fileName, bytes) =>
+      ledgerPostings(await call('read_paper_general_ledger', { yearEnd, path: null, fileName, bytes: Array.from(bytes) })),
+    // The program has no such command today: the request fails and the page says where the Ledger Tidy is.
+    openLedgerTidy: async (client, yearEnd) => {
+      await caller('launch_ledger_tidy', { clientName: client, yearEnd });
+    },
+    reveal: async (path) => {
+      await call('reveal_in_folder', { path });
+    },
+    recovery: async (kind, client, yearEnd) =>
+      checkedInspection(kind, client, yearEnd, await call('balance_recovery', { kind, client, year: yearEnd })),
+    restore: async (kind, client, yearEnd, currentToken, backupToken) =>
+      checkedBalancePaper(kind, client, yearEnd, await call('balance_restore', { kind, client, year: yearEnd, currentToken, backupToken })),
   };
 }

@@ -18,6 +18,9 @@ import { saveAndExportWorkbook } from '../workbook/exportFlow';
 import { currencyChoices } from '../../trade/stages/CurrencyDialog';
 import { failureText, previewText } from '../../trade/window/tradeApi';
 import type { Outcome } from '../rules/loan';
+import { bringInSources } from '../sources/sources';
+import { SourceNote, SourcesStep, useBalanceSources } from '../sources/SourcesStep';
+import { BackupRecovery, restoredText } from '../recovery/BackupRecovery';
 
 export const balanceStages = ['Context', 'Accounts', 'Reconcile & select', 'Item testing', 'Review & export'] as const;
 export type BalanceStage = (typeof balanceStages)[number];
@@ -81,6 +84,7 @@ export function BalanceWindow({ kind, api }: Props) {
   const uncertain = attempt !== null;
   const [creating, setCreating] = useState<NewEngagement | null>(null);
   const [closeAsked, setCloseAsked] = useState(false);
+  const sources = useBalanceSources();
 
   const paperRef = useRef<BalancePaper | null>(null);
   const tokenRef = useRef<string | null>(null);
@@ -169,11 +173,11 @@ export function BalanceWindow({ kind, api }: Props) {
       const saved = await api.load(kind, c, yearEnd);
       const engagement = await api.engagement(c, yearEnd);
       if (engagement === null) throw new Error(noEngagementText);
-      if (saved !== null) {
-        show(saved.paper, saved.token, snapshotOf(saved.paper), 'Saved paper opened.');
-        return;
-      }
-      show(newBalancePaper(kind, c, yearEnd, engagementContext(engagement)), null, '', 'New paper. Save when you are ready.');
+      const opened = saved?.paper ?? newBalancePaper(kind, c, yearEnd, engagementContext(engagement));
+      const brought = await bringInSources(opened, api);
+      sources.take(brought);
+      if (saved !== null) show(brought.paper, saved.token, snapshotOf(saved.paper), 'Saved paper opened.');
+      else show(brought.paper, null, '', 'New paper. Save when you are ready.');
     });
   };
 
@@ -205,8 +209,10 @@ export function BalanceWindow({ kind, api }: Props) {
     operate('Creating the engagement', async () => {
       const created = await api.createEngagement(record);
       const fresh = newBalancePaper(kind, c, yearEnd, engagementContext(isEngagement(created) ? created : record));
+      const brought = await bringInSources(fresh, api);
+      sources.take(brought);
       setCreating(null);
-      show(fresh, null, '', 'New paper. Save when you are ready.');
+      show(brought.paper, null, '', 'New paper. Save when you are ready.');
     });
   };
 
@@ -413,6 +419,19 @@ export function BalanceWindow({ kind, api }: Props) {
           </section>
         )}
         {alert}
+        <BackupRecovery
+          kind={kind}
+          client={client}
+          yearEnd={yearEnd}
+          api={api}
+          busy={busy}
+          errorShown={error !== ''}
+          operate={operate}
+          onRestored={(saved) => {
+            sources.take(null);
+            show(saved.paper, saved.token, snapshotOf(saved.paper), restoredText);
+          }}
+        />
         {busy && <p role="status">Working…</p>}
         {closePrompt}
       </main>
@@ -429,6 +448,7 @@ export function BalanceWindow({ kind, api }: Props) {
         <p className="wp-eyebrow">LEDVIK AUDIT</p>
         <h1>{title}</h1>
         <p className="bp-identity">{[paper.client, paper.yearEnd, dirty ? 'Unsaved changes' : 'Saved'].join(' · ')}</p>
+        <SourceNote paper={paper} api={api} sources={sources} busy={busy} token={tokenRef.current} operate={operate} />
         <div className="tp-actions">
           <button type="button" disabled={busy || uncertain} onClick={savePaper}>
             Save paper
@@ -452,6 +472,10 @@ export function BalanceWindow({ kind, api }: Props) {
           </div>
         </section>
       )}
+      {sources.blocks(paper, tokenRef.current) ? (
+        <SourcesStep paper={paper} api={api} sources={sources} busy={busy} token={tokenRef.current} operate={operate} paperNow={() => paperRef.current} edit={edit} />
+      ) : (
+        <>
       <nav className="tp-stage-bar" aria-label="Stages">
         {balanceStages.map((name) => (
           <button key={name} type="button" aria-current={name === stage ? 'step' : undefined} onClick={() => setStage(name)}>
@@ -490,6 +514,8 @@ export function BalanceWindow({ kind, api }: Props) {
           </button>
         )}
       </fieldset>
+        </>
+      )}
       {closePrompt}
     </main>
   );
