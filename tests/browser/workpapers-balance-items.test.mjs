@@ -278,6 +278,27 @@ describe('balance item testing', () => {
       assert.equal(await stage.getByLabel('Counterparty / supplier', { exact: true }).inputValue(), 'Sure Insure');
       assert.equal(await stage.getByLabel('Released or consumed', { exact: true }).inputValue(), '7,989.04');
       assert.deepEqual((await journeyRow(stage, 'Remaining benefit').locator('td').allTextContents()).slice(1), ['Check', 'R4,010.96']);
+
+      // Dated deliveries must add up to the cost exactly; no residual is plugged.
+      await stage.getByLabel('Allocation method', { exact: true }).selectOption({ label: 'Dated service deliveries / milestones' });
+      await stage.getByText('Every dated service allocation needs a valid date, nonnegative amount and evidence.', { exact: true }).waitFor();
+      for (const [n, date, amount] of [
+        [1, '2024-07-01', '7989.04'],
+        [2, '2025-04-01', '4000'],
+      ]) {
+        await stage.getByRole('button', { name: 'Add service delivery' }).click();
+        await stage.getByLabel(`Delivery ${n} date`, { exact: true }).fill(date);
+        await stage.getByLabel(`Delivery ${n} amount`, { exact: true }).fill(amount);
+        await stage.getByLabel(`Delivery ${n} evidence`, { exact: true }).fill(`Delivery note ${n}`);
+      }
+      await stage.getByText('Dated service allocations must agree exactly to the supported cost. No residual is plugged.', { exact: true }).waitFor();
+      await stage.getByLabel('Delivery 2 amount', { exact: true }).fill('4010.96');
+      await stage.getByText('Dated supported service deliveries; deliveries on or before year end consumed.', { exact: true }).waitFor();
+      assert.deepEqual((await journeyRow(stage, 'Released to expense').locator('td').allTextContents()).slice(1), ['Check', 'R7,989.04']);
+      assert.deepEqual((await journeyRow(stage, 'Current portion').locator('td').allTextContents()).slice(1), ['Check', 'R4,010.96']);
+      await stage.getByRole('button', { name: 'Remove delivery 2' }).click();
+      await stage.getByText('Dated service allocations must agree exactly to the supported cost. No residual is plugged.', { exact: true }).waitFor();
+      assert.equal(await stage.getByLabel('Delivery 2 date', { exact: true }).count(), 0);
     } finally {
       await app.stop();
     }

@@ -4,9 +4,8 @@
 import { useState, type ReactNode } from 'react';
 
 import type { BalancePaper } from '../rules/document';
-import { addItem } from '../rules/selection';
 import { ItemPage } from './ItemPage';
-import { chooserEntries, editItem, itemSummary, noItemText, type PaperChange } from './itemPage';
+import { addAnotherItem, chooserEntries, editItem, itemSummary, noItemText, type PaperChange } from './itemPage';
 
 /** Panels other parts of the window mount inside the item page; each is given the open item's index. */
 export interface ItemSlots {
@@ -34,10 +33,10 @@ export function ItemTestingStage(props: Props) {
   const item = index < 0 ? null : paper.items[index]!;
 
   const add = () => {
-    const added = addItem(paper, crypto.randomUUID());
+    const id = crypto.randomUUID();
+    const added = addAnotherItem(paper, id);
     if (added === null) return;
-    const id = added.paper.items.at(-1)!.id;
-    onChange({ items: added.paper.items, history: added.paper.history });
+    onChange(added.change);
     setOpenItem(id);
     setNotice(added.notice);
   };

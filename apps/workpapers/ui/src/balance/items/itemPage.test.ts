@@ -5,6 +5,7 @@ import type { BalancePaper } from '../rules/document';
 import { recordSelection } from '../rules/selection';
 import { recordItemSignoff, staleReason } from '../rules/working';
 import {
+  addAnotherItem,
   backgroundHeading,
   backgroundLabel,
   chooserEntries,
@@ -115,6 +116,16 @@ describe('an item edit', () => {
     expect('movementSuggestion' in after.items[0]!).toBe(false);
     expect(after.items[0]!.interest).toBe('125');
     expect(after.items.slice(1)).toEqual(p.items.slice(1));
+  });
+
+  it('adding an item to a full selection makes it stale and archives the paper as it stood', () => {
+    const out = recordSelection(readyPaper(), 'full', [], 'Every loan', '', '2025-03-01T08:00:00.000Z');
+    if (!out.ok) throw new Error(out.message);
+    const added = addAnotherItem(out.paper, 'd');
+    expect(added?.change.items.map((i) => i.id)).toEqual(['a', 'b', 'c', 'd']);
+    expect(added?.change.history.map((h) => [h.reason, h.paper.items.length])).toEqual([[staleReason, 3]]);
+    expect(addAnotherItem(readyPaper(), 'd')?.change.history).toEqual([]);
+    expect(addAnotherItem({ ...readyPaper(), accounts: [] }, 'd')).toBeNull();
   });
 
   it('an edit that makes a current sign-off stale archives the paper once', () => {

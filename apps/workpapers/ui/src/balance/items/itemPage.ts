@@ -10,6 +10,7 @@ import { dateText } from '@ledvik/ui-shared/display';
 import { exactCents } from '../../paper/trialBalanceLines';
 import { isPayableKind, type BalanceItem, type BalanceKind, type BalancePaper, type MovementSuggestion, type ServiceAllocation } from '../rules/document';
 import { accountLedgerLines, keepSuggestionHonest, randAmount, suggestMovementsFromLedger, type RollForwardField } from '../rules/items';
+import { addItem } from '../rules/selection';
 import { currentSelection, guardStaleness } from '../rules/working';
 
 // ---- The chooser and the summary ----------------------------------------------------
@@ -131,6 +132,18 @@ export function editItem(p: BalancePaper, id: string, change: (item: BalanceItem
   });
   const after = guardStaleness(p, { ...p, items });
   return { items: after.items, history: after.history };
+}
+
+/**
+ * "Add another item": a new item on the first selected account, through the
+ * staleness guard (a full selection no longer covers every item); null
+ * without a selected account.
+ */
+export function addAnotherItem(p: BalancePaper, id: string): { change: PaperChange; notice: string } | null {
+  const added = addItem(p, id);
+  if (added === null) return null;
+  const after = guardStaleness(p, added.paper);
+  return { change: { items: after.items, history: after.history }, notice: added.notice };
 }
 
 /** The service allocation of a prepaid item, blank until it is first edited. */
