@@ -299,6 +299,19 @@ describe('balance item testing', () => {
       await stage.getByRole('button', { name: 'Remove delivery 2' }).click();
       await stage.getByText('Dated service allocations must agree exactly to the supported cost. No residual is plugged.', { exact: true }).waitFor();
       assert.equal(await stage.getByLabel('Delivery 2 date', { exact: true }).count(), 0);
+
+      // A suggested line changed by hand leaves the suggestion, and the confirmation goes with it.
+      await stage.getByLabel('Released or consumed', { exact: true }).fill('8000');
+      assert.equal(await stage.getByLabel('Released or consumed', { exact: true }).inputValue(), '8000');
+      await stage.getByLabel('Book closing', { exact: true }).focus();
+      assert.equal(await stage.getByLabel('Released or consumed', { exact: true }).inputValue(), '8,000');
+      assert.equal(await stage.getByRole('link', { name: 'Read from the GL' }).count(), 1);
+      assert.equal(await stage.getByRole('region', { name: 'Released or consumed read from the general ledger' }).count(), 0);
+      await stage.getByRole('button', { name: 'Confirm these movements' }).waitFor();
+      assert.equal(await stage.locator('.bp-confirmed').count(), 0);
+      assert.equal(await stage.locator('.bp-figures').textContent(), 'Movement-derived closing: R4,000.00 · Book difference: R10.96');
+      await stage.getByRole('button', { name: 'Fill from the GL' }).click();
+      await stage.getByText('The movement lines already have amounts. They were left as typed.', { exact: true }).waitFor();
     } finally {
       await app.stop();
     }
