@@ -343,6 +343,11 @@ describe('balance item testing', () => {
       assert.equal(await stage.getByRole('region', { name: 'Service allocation' }).count(), 0);
       // The only selected item has no next one.
       assert.equal(await stage.getByRole('button', { name: 'Next selected item' }).isDisabled(), true);
+      await stage.getByLabel('Item conclusion', { exact: true }).fill('The loan is owed to the parent as recorded.');
+      await stage.getByLabel('Prepared / reviewed by', { exact: true }).fill('AB');
+      assert.equal(await stage.locator('.bp-signoff').textContent(), 'Item sign-off missing or stale.');
+      await stage.getByRole('button', { name: 'Record item sign-off' }).click();
+      assert.equal(await stage.locator('.bp-signoff').textContent(), 'Sign-off relates to current inputs.');
 
       await stage.getByLabel('Item', { exact: true }).selectOption({ label: '2. Sister Co' });
       assert.equal(await eyebrow(stage).textContent(), 'POPULATION ITEM · SELECTION NOT CURRENT');
@@ -354,10 +359,13 @@ describe('balance item testing', () => {
       await stage.getByLabel('Repayments', { exact: true }).fill('-2500');
       await stage.getByLabel('Item', { exact: true }).selectOption({ label: '1. Parent Ltd' });
       assert.equal(await eyebrow(stage).textContent(), 'POPULATION ITEM · SELECTION NOT CURRENT');
+      assert.equal(await stage.locator('.bp-signoff').textContent(), 'Item sign-off missing or stale.');
       await saved(page);
       const kept = onDisk(w, 'loans-from-group');
       assert.deepEqual(kept.items.map((i) => [i.closing, i.repayments]), [['-120000.00', ''], ['-60000', '-2500']]);
       assert.deepEqual(kept.history.map((h) => [h.reason, h.paper.items[1].closing]), [['Inputs or evidence changed after selection or sign-off', '-50000']]);
+      assert.equal(kept.history[0].paper.items[0].signoffBasis, kept.items[0].signoffBasis);
+      assert.notEqual(kept.items[0].signoffBasis, '');
       assert.deepEqual(kept.selection.ids, ['item-a']);
 
       await stage.getByRole('button', { name: 'Continue to review' }).click();
