@@ -51,7 +51,7 @@ interface Props {
   onStage(stage: 'Reconcile & select' | 'Review & export'): void;
   loanPanel?: (itemIndex: number) => ReactNode;
   confirmationLetter?: (itemIndex: number) => ReactNode;
-  ledgerLines?: (itemIndex: number) => ReactNode;
+  ledgerLines?: (itemIndex: number, focusedId: string | null) => ReactNode;
 }
 
 const statusChoices: readonly (readonly [BalanceProcedureResponse['status'], string])[] = [
@@ -215,7 +215,7 @@ export function ItemPage(props: Props) {
             <Field label="Actual service delivery pattern" long value={item.servicePattern} onChange={(v) => set('servicePattern', v)} />
             <Field label="Contract amendments and supporting evidence" long value={item.amendments} onChange={(v) => set('amendments', v)} />
           </section>
-          <ServiceAllocationSection paper={paper} item={item} onEdit={edit} ledgerLines={props.ledgerLines?.(index)} />
+          <ServiceAllocationSection paper={paper} item={item} onEdit={edit} ledgerLines={props.ledgerLines ? (focused) => props.ledgerLines?.(index, focused) : undefined} />
         </>
       ) : (
         // The loan recalculation of this item mounts here.

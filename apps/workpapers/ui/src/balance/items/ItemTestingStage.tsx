@@ -13,8 +13,8 @@ export interface ItemSlots {
   loanPanel?: (itemIndex: number) => ReactNode;
   /** "Prepare confirmation from books" in the confirmation life cycle. */
   confirmationLetter?: (itemIndex: number) => ReactNode;
-  /** The account's general ledger lines under the service allocation. */
-  ledgerLines?: (itemIndex: number) => ReactNode;
+  /** The account's general ledger lines under the service allocation, landing on the focused line ("row-<n>", the row in the account's lines), or closed. */
+  ledgerLines?: (itemIndex: number, focusedId: string | null) => ReactNode;
 }
 
 interface Props extends ItemSlots {

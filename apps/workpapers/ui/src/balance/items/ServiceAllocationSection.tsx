@@ -2,11 +2,12 @@
 // evidence, the dated deliveries, and the journey from the trial balance to
 // the remaining benefit with each line's mark written out.
 
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 
 import { exactCents } from '../../paper/trialBalanceLines';
 import type { BalanceItem, BalancePaper, ServiceAllocation } from '../rules/document';
 import { normaliseTypedAmount, randAmount } from '../rules/items';
+import { firstLineOfBuckets, itemLedgerLines, type LedgerLineRow } from '../rules/ledgerLines';
 import { prepaymentJourney, prepaymentLedgerTotals, type JourneyLine } from '../rules/prepayment';
 import { AmountField } from './fields';
 import { allocationOf } from './itemPage';
@@ -15,9 +16,16 @@ interface Props {
   paper: BalancePaper;
   item: BalanceItem;
   onEdit(change: (item: BalanceItem) => BalanceItem): void;
-  /** The account's general ledger lines, when the window mounts them. */
-  ledgerLines?: ReactNode;
+  /** The account's general ledger lines, when the window mounts them, landing on the focused line ("row-<n>"). */
+  ledgerLines?: (focusedId: string | null) => ReactNode;
 }
+
+/** The ledger bucket behind a journey line that links to the general ledger lines. */
+const lineBuckets: Readonly<Record<string, LedgerLineRow['bucket']>> = {
+  Additions: 'advances',
+  'Amounts that reduce the prepayment': 'repayments',
+  'Interest wording on this account': 'interest',
+};
 
 const methods: readonly (readonly [ServiceAllocation['method'], string])[] = [
   ['', 'Choose supported method'],
@@ -38,6 +46,13 @@ export function ServiceAllocationSection({ paper, item, onEdit, ledgerLines }: P
   const setDelivery = (at: number, change: Partial<ServiceAllocation['allocations'][number]>) =>
     setAllocation((a) => ({ ...a, allocations: a.allocations.map((d, n) => (n === at ? { ...d, ...change } : d)) }));
   const journey = prepaymentJourney(paper, item, prepaymentLedgerTotals(paper, item));
+  const [focused, setFocused] = useState<string | null>(null);
+  const rows = ledgerLines ? itemLedgerLines(paper.ledger, item.accountCode, paper.kind) : null;
+  const targets = rows === null ? {} : firstLineOfBuckets(rows);
+  const targetOf = (label: string): number | undefined => {
+    const bucket = lineBuckets[label];
+    return bucket === undefined ? undefined : targets[bucket];
+  };
 
   return (
     <section className="tp-card" aria-label="Service allocation">
@@ -91,7 +106,7 @@ export function ServiceAllocationSection({ paper, item, onEdit, ledgerLines }: P
           </button>
         </>
       )}
-      {ledgerLines}
+      {ledgerLines?.(focused)}
       <h4>From the trial balance to the remaining benefit</h4>
       <p className="wp-note">Each row says where it came from. A tint is never the only signal: the mark is written out.</p>
       {journey.state === 'needs' ? (
@@ -113,6 +128,14 @@ export function ServiceAllocationSection({ paper, item, onEdit, ledgerLines }: P
                     <strong>{l.label}</strong>
                     <br />
                     <span>{l.detail}</span>
+                    {targetOf(l.label) !== undefined && (
+                      <>
+                        {' '}
+                        <button type="button" className="tp-link" onClick={() => setFocused(`row-${targetOf(l.label)}`)}>
+                          General ledger lines
+                        </button>
+                      </>
+                    )}
                   </td>
                   <td>{l.mark}</td>
                   <td className="num">{journeyAmount(l)}</td>
