@@ -37,7 +37,8 @@ import {
   suggestionText,
   type PaperChange,
 } from './itemPage';
-import { AmountField, Field } from './fields';
+import { TextArea, TextField } from '../../trade/stages/controls';
+import { AmountField } from './fields';
 import { ServiceAllocationSection } from './ServiceAllocationSection';
 
 interface Props {
@@ -110,7 +111,7 @@ export function ItemPage(props: Props) {
       <section className="tp-card" aria-label="Item background">
         <h3>{backgroundHeading(item)}</h3>
         {backgroundFields.map((f) => (
-          <Field key={f} label={backgroundLabel(kind, f)} value={item[f]} long onChange={(v) => set(f, v)} />
+          <TextArea key={f} label={backgroundLabel(kind, f)} value={item[f]} onChange={(v) => set(f, v)} />
         ))}
       </section>
 
@@ -155,7 +156,7 @@ export function ItemPage(props: Props) {
                     {q}
                   </p>
                 ))}
-                <Field label="Confirmed by" value={confirmer} onChange={setConfirmer} />
+                <TextField label="Confirmed by" value={confirmer} onChange={setConfirmer} />
                 <button type="button" disabled={confirmer.trim() === ''} onClick={confirm}>
                   Confirm these movements
                 </button>
@@ -184,14 +185,14 @@ export function ItemPage(props: Props) {
 
       <section className="tp-card" aria-label="Dated external support">
         <h3>Dated external support</h3>
-        <Field label="Support date" type="date" value={item.externalDate} onChange={(v) => set('externalDate', v)} />
+        <TextField label="Support date" type="date" value={item.externalDate} onChange={(v) => set('externalDate', v)} />
         <AmountField label="External balance" shown={item.externalBalance} onType={(t) => set('externalBalance', normaliseTypedAmount(t))} />
-        <Field label="External evidence reference" value={item.externalEvidence} onChange={(v) => set('externalEvidence', v)} />
+        <TextField label="External evidence reference" value={item.externalEvidence} onChange={(v) => set('externalEvidence', v)} />
         {item.reconcilingItems.map((r, n) => (
           <div key={r.id} className="bp-reconciling" role="group" aria-label={`Reconciling item ${n + 1}`}>
             <AmountField label={`Reconciling item ${n + 1} amount`} shown={r.amount} onType={(t) => setReconciling(n, { amount: normaliseTypedAmount(t) })} />
-            <Field label={`Reconciling item ${n + 1} explanation`} value={r.explanation} onChange={(v) => setReconciling(n, { explanation: v })} />
-            <Field label={`Reconciling item ${n + 1} evidence`} value={r.evidence} onChange={(v) => setReconciling(n, { evidence: v })} />
+            <TextField label={`Reconciling item ${n + 1} explanation`} value={r.explanation} onChange={(v) => setReconciling(n, { explanation: v })} />
+            <TextField label={`Reconciling item ${n + 1} evidence`} value={r.evidence} onChange={(v) => setReconciling(n, { evidence: v })} />
             <button type="button" onClick={() => edit((i) => ({ ...i, reconcilingItems: i.reconcilingItems.filter((_, k) => k !== n) }))}>
               {`Remove reconciling item ${n + 1}`}
             </button>
@@ -210,10 +211,10 @@ export function ItemPage(props: Props) {
         <>
           <section className="tp-card" aria-label="Actual service pattern">
             <h3>Actual service pattern</h3>
-            <Field label="First service day (included)" type="date" value={item.serviceStart} onChange={(v) => set('serviceStart', v)} />
-            <Field label="Last service day (included)" type="date" value={item.serviceEnd} onChange={(v) => set('serviceEnd', v)} />
-            <Field label="Actual service delivery pattern" long value={item.servicePattern} onChange={(v) => set('servicePattern', v)} />
-            <Field label="Contract amendments and supporting evidence" long value={item.amendments} onChange={(v) => set('amendments', v)} />
+            <TextField label="First service day (included)" type="date" value={item.serviceStart} onChange={(v) => set('serviceStart', v)} />
+            <TextField label="Last service day (included)" type="date" value={item.serviceEnd} onChange={(v) => set('serviceEnd', v)} />
+            <TextArea label="Actual service delivery pattern" value={item.servicePattern} onChange={(v) => set('servicePattern', v)} />
+            <TextArea label="Contract amendments and supporting evidence" value={item.amendments} onChange={(v) => set('amendments', v)} />
           </section>
           <ServiceAllocationSection paper={paper} item={item} onEdit={edit} ledgerLines={props.ledgerLines ? (focused) => props.ledgerLines?.(index, focused) : undefined} />
         </>
@@ -225,10 +226,9 @@ export function ItemPage(props: Props) {
       <section className="tp-card" aria-label="Confirmation lifecycle and support">
         <h3>Confirmation lifecycle and support</h3>
         <p className="wp-note">Record actual events separately. This application sends no confirmation. Returned support does not establish recoverability.</p>
-        <Field label="Book confirmation addressee" value={item.confirmation.addressee} onChange={(v) => edit((i) => ({ ...i, confirmation: { ...i.confirmation, addressee: v } }))} />
-        <Field
+        <TextField label="Book confirmation addressee" value={item.confirmation.addressee} onChange={(v) => edit((i) => ({ ...i, confirmation: { ...i.confirmation, addressee: v } }))} />
+        <TextArea
           label="Book confirmation independent reply instructions"
-          long
           value={item.confirmation.replyTo}
           onChange={(v) => edit((i) => ({ ...i, confirmation: { ...i.confirmation, replyTo: v } }))}
         />
@@ -242,7 +242,7 @@ export function ItemPage(props: Props) {
             ['differencesResolved', 'External differences: explanation, resolution or exception disposition'],
           ] as const
         ).map(([key, label]) => (
-          <Field key={key} label={label} long value={item.confirmation[key]} onChange={(v) => edit((i) => ({ ...i, confirmation: { ...i.confirmation, [key]: v } }))} />
+          <TextArea key={key} label={label} value={item.confirmation[key]} onChange={(v) => edit((i) => ({ ...i, confirmation: { ...i.confirmation, [key]: v } }))} />
         ))}
       </section>
 
@@ -255,9 +255,9 @@ export function ItemPage(props: Props) {
               <h4>{proc.title}</h4>
               <p>{proc.instruction}</p>
               <p className="wp-note">{`${proc.reference} · Performed in individual item testing; population reconciliation and completeness are recorded separately.`}</p>
-              <Field label="Work performed" long value={r.work} onChange={(v) => setResponse(proc.id, (x) => editResponseText(x, 'work', v))} />
-              <Field label="Results, differences and explanations" long value={r.result} onChange={(v) => setResponse(proc.id, (x) => editResponseText(x, 'result', v))} />
-              <Field label="Evidence / actual tested-elsewhere reference" value={r.evidence} onChange={(v) => setResponse(proc.id, (x) => editResponseText(x, 'evidence', v))} />
+              <TextArea label="Work performed" value={r.work} onChange={(v) => setResponse(proc.id, (x) => editResponseText(x, 'work', v))} />
+              <TextArea label="Results, differences and explanations" value={r.result} onChange={(v) => setResponse(proc.id, (x) => editResponseText(x, 'result', v))} />
+              <TextField label="Evidence / actual tested-elsewhere reference" value={r.evidence} onChange={(v) => setResponse(proc.id, (x) => editResponseText(x, 'evidence', v))} />
               <label className="tp-field">
                 <span>Status</span>
                 <select
@@ -279,8 +279,8 @@ export function ItemPage(props: Props) {
       </section>
 
       <section className="tp-card" aria-label="Item conclusion and sign-off">
-        <Field label="Item conclusion" long value={item.conclusion} onChange={(v) => set('conclusion', v)} />
-        <Field label="Prepared / reviewed by" value={item.signoff} onChange={(v) => edit((i) => ({ ...i, signoff: v, signoffBasis: '' }))} />
+        <TextArea label="Item conclusion" value={item.conclusion} onChange={(v) => set('conclusion', v)} />
+        <TextField label="Prepared / reviewed by" value={item.signoff} onChange={(v) => edit((i) => ({ ...i, signoff: v, signoffBasis: '' }))} />
         <button type="button" onClick={() => {
             const signed = recordItemSignoff(paper, item.id);
             onChange({ items: signed.items, history: signed.history });

@@ -1,21 +1,7 @@
-// The item page's fields: a text field or area, and an amount field that
-// keeps what is typed while it has the focus.
+// The balance item page's amount field: it keeps what is typed while it
+// has the focus, and stores the text its rule gives on every keystroke.
 
 import { useState, type ReactNode } from 'react';
-
-/** A text field of the page; text areas for the longer answers. */
-export function Field({ label, value, onChange, long = false, type = 'text' }: { label: string; value: string; onChange(v: string): void; long?: boolean; type?: 'text' | 'date' }) {
-  return (
-    <label className="tp-field">
-      <span>{label}</span>
-      {long ? (
-        <textarea aria-label={label} value={value} onChange={(e) => onChange(e.target.value)} />
-      ) : (
-        <input type={type} aria-label={label} value={value} onChange={(e) => onChange(e.target.value)} />
-      )}
-    </label>
-  );
-}
 
 /**
  * An amount field: what is typed is kept as typed while the field has the
