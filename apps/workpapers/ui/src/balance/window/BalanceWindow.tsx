@@ -21,6 +21,7 @@ import type { Outcome } from '../rules/loan';
 import { bringInSources } from '../sources/sources';
 import { SourceNote, SourcesStep, useBalanceSources } from '../sources/SourcesStep';
 import { BackupRecovery, restoredText } from '../recovery/BackupRecovery';
+import { ItemTestingStage, type ItemSlots } from '../items/ItemTestingStage';
 
 export const balanceStages = ['Context', 'Accounts', 'Reconcile & select', 'Item testing', 'Review & export'] as const;
 export type BalanceStage = (typeof balanceStages)[number];
@@ -31,7 +32,7 @@ export const noEngagementText = 'Choose an existing client engagement. Add new c
 export const savedText = 'Paper saved and read back.';
 export const newerWorkText = 'Submitted paper saved and read back. Newer work remains unsaved.';
 
-interface Props {
+interface Props extends ItemSlots {
   kind: BalanceKind;
   api: BalanceApi;
 }
@@ -68,7 +69,7 @@ interface NewEngagement {
 }
 const blankEngagement: NewEngagement = { overall: '', performance: '', trivial: '', initials: '', name: '', reason: '' };
 
-export function BalanceWindow({ kind, api }: Props) {
+export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
   const [busyLabel, setBusyLabel] = useState<string | null>(null);
   const runner = useRequests(setBusyLabel);
   const [engagements, setEngagements] = useState<EngagementChoice[]>([]);
@@ -77,6 +78,7 @@ export function BalanceWindow({ kind, api }: Props) {
   const [paper, setPaperState] = useState<BalancePaper | null>(null);
   const [snapshot, setSnapshot] = useState('');
   const [stage, setStage] = useState<BalanceStage>('Context');
+  const [openItem, setOpenItem] = useState<string | null>(null);
   const [message, setMessage] = useState('');
   const [error, setError] = useState('');
   // The save whose result is not known: the paper sent and the token it was sent with.
@@ -159,6 +161,7 @@ export function BalanceWindow({ kind, api }: Props) {
     setPaper(next);
     takeSnapshot(saved);
     setStage('Context');
+    setOpenItem(next.items[0]?.id ?? null);
     setAttempt(null);
     setMessage(text);
   };
@@ -486,6 +489,9 @@ export function BalanceWindow({ kind, api }: Props) {
       {/* A save keeps the page open for typing: what is typed meanwhile stays on screen and unsaved. */}
       <fieldset className="tp-stage" disabled={busy && busyLabel !== savingLabel}>
         {stage === 'Context' && <ContextStage paper={paper} onChange={edit} />}
+        {stage === 'Item testing' && (
+          <ItemTestingStage paper={paper} onChange={edit} openItem={openItem} setOpenItem={setOpenItem} onStage={setStage} {...itemSlots} />
+        )}
         {stage === 'Review & export' && (
           <section aria-label="Review the whole paper">
             <h2>Review the whole paper</h2>
@@ -508,7 +514,7 @@ export function BalanceWindow({ kind, api }: Props) {
             </ul>
           </section>
         )}
-        {next !== undefined && (
+        {next !== undefined && stage !== 'Item testing' && (
           <button type="button" onClick={() => setStage(next)}>
             {`Continue to ${next === 'Reconcile & select' ? 'reconciliation' : next.toLowerCase()}`}
           </button>
