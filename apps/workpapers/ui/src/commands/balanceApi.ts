@@ -9,6 +9,8 @@ import type { WorkpapersCommandTableName } from '../generated/commandTable';
 import { sentenceKeepingBridge } from './sentences';
 import { checkedBalancePaper, engagementChoices, isObject, type BalanceApi, type EngagementRecord } from '../balance/balanceApi/balanceApi';
 import { textOrNull } from '../trade/window/tradeApi';
+import { ledgerUnreadableText, readLedgerTieResult } from '../paper/ledgerTie/ledgerTie';
+import { buildMusRequest, musUnavailableText } from '../balance/rules/selection';
 
 export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridge()): BalanceApi {
   const caller: CommandCaller = commandCaller(sentenceKeepingBridge(bridge));
@@ -64,6 +66,17 @@ export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridg
     export: async (name, bytes) => {
       const written = await call('balance_export', { name, bytes: Array.from(bytes) });
       return typeof written === 'string' ? written : null;
+    },
+    ledger: async (client, yearEnd, accountCodes) => {
+      const answer = readLedgerTieResult(await call('reconcile_population_to_gl', { clientName: client, yearEnd, accountCodes: [...accountCodes] }));
+      if (answer === null) throw new Error(ledgerUnreadableText);
+      return answer;
+    },
+    sample: async (paper, directedIds) => {
+      if (!bridge) throw new Error(musUnavailableText);
+      const built = buildMusRequest(paper, directedIds);
+      if (!built.ok) throw new Error(built.message);
+      return call('trade_sample', { request: built.request });
     },
   };
 }

@@ -4,6 +4,7 @@
 // same entries for its opening card and its lead card.
 
 import { unfinishedText } from '../../trade/window/tradeApi';
+import type { LedgerReconciliation } from '../rules/accounts';
 import { checkLoadedPaper, type BalanceKind, type BalancePaper } from '../rules/document';
 
 /** A saved engagement as the list names it. */
@@ -41,6 +42,10 @@ export interface BalanceApi {
   save(paper: BalancePaper, token: string | null): Promise<SavedBalancePaper>;
   /** The written path, or null when the user cancelled. */
   export(name: string, bytes: Uint8Array): Promise<string | null>;
+  /** The selected accounts tied to the engagement's cleaned ledger. */
+  ledger(client: string, yearEnd: string, accountCodes: readonly string[]): Promise<LedgerReconciliation>;
+  /** The monetary-unit draw of the paper's residual items, the directed ones set aside. */
+  sample(paper: BalancePaper, directedIds: readonly string[]): Promise<unknown>;
 }
 
 export interface BalanceLaunch {

@@ -18,6 +18,12 @@ import { saveAndExportWorkbook } from '../workbook/exportFlow';
 import { currencyChoices } from '../../trade/stages/CurrencyDialog';
 import { failureText, previewText } from '../../trade/window/tradeApi';
 import type { Outcome } from '../rules/loan';
+import { guardStaleness } from '../rules/working';
+import { whichAccountsText } from '../rules/accounts';
+import { AccountsStage } from '../accounts/AccountsStage';
+import { ReconcileStage } from '../accounts/ReconcileStage';
+import type { AccountStageOps } from '../accounts/stageOps';
+import { useLedgerReconciliation, useSelectionChoice } from '../accounts/stageState';
 
 export const balanceStages = ['Context', 'Accounts', 'Reconcile & select', 'Item testing', 'Review & export'] as const;
 export type BalanceStage = (typeof balanceStages)[number];
@@ -81,6 +87,8 @@ export function BalanceWindow({ kind, api }: Props) {
   const uncertain = attempt !== null;
   const [creating, setCreating] = useState<NewEngagement | null>(null);
   const [closeAsked, setCloseAsked] = useState(false);
+  // The item the item-testing stage shows; the listing opens items through it.
+  const [, setOpenItem] = useState<string | null>(null);
 
   const paperRef = useRef<BalancePaper | null>(null);
   const tokenRef = useRef<string | null>(null);
@@ -88,6 +96,8 @@ export function BalanceWindow({ kind, api }: Props) {
   const busyRef = useRef(false);
   const generation = useRef(0);
   busyRef.current = busyLabel !== null;
+  const ledgerTie = useLedgerReconciliation(api, paper, generation);
+  const [selectionChoice, setSelectionChoice] = useSelectionChoice(paper);
 
   const setPaper = (next: BalancePaper | null) => {
     paperRef.current = next;
@@ -101,7 +111,7 @@ export function BalanceWindow({ kind, api }: Props) {
 
   useEffect(() => {
     const guard = installCloseGuard({
-      holdsWork: () => busyRef.current || dirtyNow(),
+      holdsWork: () => busyRef.current || ledgerTie.pending.current > 0 || dirtyNow(),
       onCloseRequested: () => setCloseAsked(true),
     });
     return () => guard.dispose();
@@ -212,10 +222,27 @@ export function BalanceWindow({ kind, api }: Props) {
 
   // ---- Editing ------------------------------------------------------------------------------
 
-  const edit = (change: Partial<BalancePaper>) => {
+  /** Every edit passes the staleness guard: what it makes stale is archived first. */
+  const update = (next: BalancePaper) => {
     const current = paperRef.current;
     if (current === null) return;
-    setPaper({ ...current, ...change });
+    setPaper(guardStaleness(current, next));
+  };
+  const edit = (change: Partial<BalancePaper>) => {
+    const current = paperRef.current;
+    if (current !== null) update({ ...current, ...change });
+  };
+  const accountOps: AccountStageOps = {
+    paper: () => paperRef.current!,
+    edit: update,
+    run: operate,
+    setMessage,
+    openItem: (id) => {
+      setOpenItem(id);
+      setStage('Item testing');
+    },
+    showContext: () => setStage('Context'),
+    api,
   };
 
   // ---- Saving -------------------------------------------------------------------------------
@@ -258,7 +285,7 @@ export function BalanceWindow({ kind, api }: Props) {
       const before = paperRef.current;
       if (before === null) throw new Error('Open a paper first.');
       let status = '';
-      const outcome = await saveAndExportWorkbook(before, null, {
+      const outcome = await saveAndExportWorkbook(before, ledgerTie.result, {
         save: async () => {
           const out = await saveNow();
           if (out.ok) status = paperRef.current === out.value.paper ? '' : newerWorkText;
@@ -296,7 +323,7 @@ export function BalanceWindow({ kind, api }: Props) {
     operate('Building the workbook', async () => {
       const draft = paperRef.current;
       if (draft === null) return;
-      const built = await buildBalanceWorkbook(draft, null);
+      const built = await buildBalanceWorkbook(draft, ledgerTie.result);
       if (!built.ok) throw new Error(built.message);
       const path = await api.export(`${draft.kind}-UNSAVED-RECOVERY.xlsx`, built.bytes);
       setMessage(path === null ? 'Recovery export cancelled.' : 'Recovery evidence exported; managed paper unchanged.');
@@ -331,7 +358,7 @@ export function BalanceWindow({ kind, api }: Props) {
     <div className="wp-close-veil">
       <section className="wp-close-prompt" role="alertdialog" aria-modal="true" aria-labelledby="bp-close-heading">
         <h2 id="bp-close-heading">Keep your working paper</h2>
-        <p>{busy ? 'An operation is still running. Saving stays unavailable until it finishes. Discard closes without waiting.' : 'Save your changes before closing.'}</p>
+        <p>{busy || ledgerTie.pending.current > 0 ? 'An operation is still running. Saving stays unavailable until it finishes. Discard closes without waiting.' : 'Save your changes before closing.'}</p>
         <div className="wp-close-actions">
           <button type="button" disabled={busy || uncertain} onClick={saveAndClose}>
             Save and close
@@ -428,6 +455,7 @@ export function BalanceWindow({ kind, api }: Props) {
       <header className="tp-header">
         <p className="wp-eyebrow">LEDVIK AUDIT</p>
         <h1>{title}</h1>
+        <p className="bp-which">{whichAccountsText[kind]}</p>
         <p className="bp-identity">{[paper.client, paper.yearEnd, dirty ? 'Unsaved changes' : 'Saved'].join(' · ')}</p>
         <div className="tp-actions">
           <button type="button" disabled={busy || uncertain} onClick={savePaper}>
@@ -462,6 +490,10 @@ export function BalanceWindow({ kind, api }: Props) {
       {/* A save keeps the page open for typing: what is typed meanwhile stays on screen and unsaved. */}
       <fieldset className="tp-stage" disabled={busy && busyLabel !== savingLabel}>
         {stage === 'Context' && <ContextStage paper={paper} onChange={edit} />}
+        {stage === 'Accounts' && <AccountsStage paper={paper} ops={accountOps} />}
+        {stage === 'Reconcile & select' && (
+          <ReconcileStage paper={paper} ops={accountOps} ledger={ledgerTie.result} choice={selectionChoice} setChoice={setSelectionChoice} />
+        )}
         {stage === 'Review & export' && (
           <section aria-label="Review the whole paper">
             <h2>Review the whole paper</h2>
