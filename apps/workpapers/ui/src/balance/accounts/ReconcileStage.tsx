@@ -29,6 +29,7 @@ import { currentSelection, paperContextBasis, readinessIssues } from '../rules/w
 import { exactCents } from '../../paper/trialBalanceLines';
 import { newSeed } from '../../trade/stages/SelectionStage';
 import { failureText } from '../../trade/window/tradeApi';
+import { Choice } from '../../trade/stages/controls';
 import { shownAmount } from './AccountsStage';
 import type { SelectionChoice } from './stageState';
 import type { AccountStageOps } from './stageOps';
@@ -51,21 +52,6 @@ export const itemName = (item: Pick<BalanceItem, 'counterparty'>): string => (it
 const figure = (text: string | null): string => (text === null ? 'Unknown' : shownAmount(text));
 
 const methods = Object.entries(selectionMethodLabels) as [SelectionMethod, string][];
-
-function Choose<T extends string>({ label, value, options, onChange }: { label: string; value: T; options: readonly (readonly [T, string])[]; onChange(v: T): void }) {
-  return (
-    <label className="tp-field">
-      <span>{label}</span>
-      <select aria-label={label} value={value} onChange={(e) => onChange(e.target.value as T)}>
-        {options.map(([v, text]) => (
-          <option key={v} value={v}>
-            {text}
-          </option>
-        ))}
-      </select>
-    </label>
-  );
-}
 
 function ReconciliationTable({ paper, ledger }: { paper: BalancePaper; ledger: LedgerReconciliation | null }) {
   const rows = reconciliationRows(paper);
@@ -111,33 +97,33 @@ function SamplingFields({ paper, ops }: { paper: BalancePaper; ops: AccountStage
   };
   return (
     <div className="bp-sampling">
-      <Choose
+      <Choice
         label="Ordinary sign"
         value={s.normalSign}
         options={[['', 'Choose'], ['1', 'Debit positive'], ['-1', 'Credit negative']]}
-        onChange={(normalSign) => set({ normalSign })}
+        onChange={(normalSign) => set({ normalSign: normalSign as Sampling['normalSign'] })}
       />
       <label className="tp-field">
         <span>Specific materiality</span>
         <input aria-label="Specific materiality" value={s.specificMateriality} onChange={(e) => set({ specificMateriality: e.target.value })} />
       </label>
-      <Choose
+      <Choice
         label="Assertion"
         value={s.assertion}
         options={[['', 'Choose'], ['existence', 'Existence'], ['completeness', 'Completeness'], ['valuation', 'Valuation'], ['accuracy', 'Accuracy']]}
-        onChange={(assertion) => set({ assertion })}
+        onChange={(assertion) => set({ assertion: assertion as Sampling['assertion'] })}
       />
-      <Choose
+      <Choice
         label="Risk of material misstatement"
         value={s.rmm}
         options={[['', 'Choose'], ['low', 'Low'], ['medium', 'Medium'], ['high', 'High']]}
-        onChange={(rmm) => set({ rmm })}
+        onChange={(rmm) => set({ rmm: rmm as Sampling['rmm'] })}
       />
-      <Choose
+      <Choice
         label="Other assurance obtained"
         value={s.assurance}
         options={[['', 'Choose'], ['none', 'None'], ['low', 'Low'], ['medium', 'Medium'], ['high', 'High']]}
-        onChange={(assurance) => set({ assurance })}
+        onChange={(assurance) => set({ assurance: assurance as Sampling['assurance'] })}
       />
       <div className="tp-actions">
         <button type="button" onClick={() => set({ seed: newSeed() })}>
@@ -244,7 +230,7 @@ export function ReconcileStage({ paper, ops, ledger, choice, setChoice }: Props)
 
       <h3>Selection inside this paper</h3>
       <p>Full and targeted methods are explicit. Targeted selection provides no statistical extrapolation.</p>
-      <Choose label="Selection method" value={choice.method} options={methods} onChange={(method) => choose({ method })} />
+      <Choice label="Selection method" value={choice.method} options={methods} onChange={(method) => choose({ method: method as SelectionMethod })} />
       <label className="tp-field">
         <span>Selection rationale</span>
         <textarea aria-label="Selection rationale" value={choice.rationale} onChange={(e) => choose({ rationale: e.target.value })} />

@@ -225,7 +225,8 @@ describe('ticking accounts', () => {
   it('asks the ledger again when the client, year end or accounts change, and not for other edits', () => {
     const p = readyPaper();
     const basis = ledgerRequestBasis(p);
-    expect(ledgerRequestBasis({ ...p, scope: 'Other words', items: [] })).toBe(basis);
+    const other: BalancePaper = { ...p, scope: 'Other words', items: [] };
+    expect(ledgerRequestBasis(other)).toBe(basis);
     for (const changed of [{ ...p, accounts: [...p.accounts, '7100/202'] }, { ...p, client: 'Other' }, { ...p, yearEnd: '2025-03-31' }, { ...p, accounts: [] }]) {
       expect(ledgerRequestBasis(changed)).not.toBe(basis);
     }
