@@ -274,6 +274,14 @@ describe('balance paper accounts and reconciliation', () => {
       assert.equal(await page.getByText('An answer for accounts no longer ticked.').count(), 0);
       await page.unrouteAll({ behavior: 'wait' });
       assert.deepEqual(saved(w).accounts, ['7100/201']);
+
+      // The account's first item takes the exact comparative as its opening and its blank movements from the ledger.
+      await page.getByRole('button', { name: 'Add an item' }).click();
+      await status(page).getByText(/^Blank movement lines were filled from the general ledger\. Advances R200,000\.00\..*These figures are a suggestion until you confirm them\.$/).waitFor();
+      await stageButton(page, 'Item testing').and(page.locator('[aria-current="step"]')).waitFor();
+      await savePaper(page);
+      const [first] = saved(w).items;
+      assert.deepEqual([first.accountCode, first.opening, first.advances, first.repayments, first.movementSuggestion.confirmedBy], ['7100/201', '100000', '200000', '0', '']);
     } finally {
       await app.stop();
     }
@@ -287,6 +295,16 @@ describe('balance paper accounts and reconciliation', () => {
       await showStage(page, 'Reconcile & select');
       await page.getByText('Next: list the loans inside the accounts you ticked', { exact: true }).waitFor();
       await page.getByText('If each ticked account is one loan, start from the trial balance:', { exact: true }).waitFor();
+      // An issue put right on the Context page leads there.
+      await showStage(page, 'Context');
+      await page.getByLabel('Population scope and boundaries').fill('');
+      await showStage(page, 'Reconcile & select');
+      await page.getByText('Describe the population scope and choose its currency.', { exact: true }).waitFor();
+      await page.getByRole('button', { name: 'Go to Context' }).click();
+      await page.getByLabel('Population scope and boundaries').fill('Loans to the group companies in the 71xx accounts');
+      await showStage(page, 'Reconcile & select');
+      assert.equal(await page.getByRole('button', { name: 'Go to Context' }).count(), 0);
+
       await page.getByLabel('Selection rationale').fill('Every loan is tested.');
       await recordFails(page, noItemsIssue);
       assert.equal(await selectionStatus(page).textContent(), 'No selection recorded.');
