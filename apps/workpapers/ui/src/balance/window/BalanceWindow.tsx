@@ -348,6 +348,7 @@ export function BalanceWindow({ kind, api }: Props) {
   // ---- The page -----------------------------------------------------------------------------
 
   const busy = busyLabel !== null;
+  const pendingWork = ledgerTie.pending.current > 0;
   const alert = error !== '' && (
     <p className="tp-alert" role="alert">
       {error}
@@ -358,9 +359,9 @@ export function BalanceWindow({ kind, api }: Props) {
     <div className="wp-close-veil">
       <section className="wp-close-prompt" role="alertdialog" aria-modal="true" aria-labelledby="bp-close-heading">
         <h2 id="bp-close-heading">Keep your working paper</h2>
-        <p>{busy || ledgerTie.pending.current > 0 ? 'An operation is still running. Saving stays unavailable until it finishes. Discard closes without waiting.' : 'Save your changes before closing.'}</p>
+        <p>{busy || pendingWork ? 'An operation is still running. Saving stays unavailable until it finishes. Discard closes without waiting.' : 'Save your changes before closing.'}</p>
         <div className="wp-close-actions">
-          <button type="button" disabled={busy || uncertain} onClick={saveAndClose}>
+          <button type="button" disabled={busy || pendingWork || uncertain} onClick={saveAndClose}>
             Save and close
           </button>
           <button type="button" className="wp-close-anyway" onClick={closeNow}>
