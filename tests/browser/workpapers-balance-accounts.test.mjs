@@ -204,12 +204,17 @@ async function holdFirst(page, command, answer) {
 
 describe('balance paper accounts and reconciliation', () => {
   it('ticks the accounts that set the population and reconciles them to the cleaned ledger, keeping only the answer for the accounts now ticked', async () => {
-    const w = world(paperOf());
+    const w = world(paperOf({ accounts: ['7100/999'] }));
     const app = await openSavedPaper(w);
     try {
       const { page } = app;
       await showStage(page, 'Accounts');
       const stage = page.getByRole('region', { name: 'Choose the accounts for this paper' });
+      // An account ticked before the trial balance changed, and no longer in it, can be unticked.
+      const gone = stage.getByRole('list', { name: 'Selected accounts not in the trial balance' });
+      await gone.getByText('7100/999 is not in the imported trial balance.', { exact: true }).waitFor();
+      await page.getByLabel('Use 7100/999').click();
+      await gone.waitFor({ state: 'detached' });
       await stage.getByText('Tick the accounts for this paper. Ticking an account sets the population: its balance in the trial balance.').waitFor();
       await stage.getByText('This paper covers loans to group companies (trial balance 71xx, for example 7100/201).', { exact: false }).waitFor();
       await stage.getByText('Choosing which loans to test comes next, after you list the individual loans with “Add an item”.').waitFor();

@@ -51,6 +51,8 @@ function LineNotice({ paper }: { paper: BalancePaper }) {
 export function AccountsStage({ paper, ops }: { paper: BalancePaper; ops: AccountStageOps }) {
   const materialityExact = isExactCent(paper.overallMateriality);
   const setAccounts = (accounts: string[]) => ops.edit({ ...ops.paper(), accounts });
+  // A selected account the trial balance no longer carries (after a replacement) can still be unticked here.
+  const missing = paper.accounts.filter((code) => !(paper.source?.lines ?? []).some((l) => l.accountCode === code));
   const notes = paper.accounts.flatMap((code) => {
     const line = paper.source?.lines.find((l) => l.accountCode === code);
     const note = accountNote(paper.kind, { accountCode: code, accountName: line?.accountName ?? '' });
@@ -112,6 +114,18 @@ export function AccountsStage({ paper, ops }: { paper: BalancePaper; ops: Accoun
               ))}
             </tbody>
           </table>
+          {missing.length > 0 && (
+            <ul className="wp-note" aria-label="Selected accounts not in the trial balance">
+              {missing.map((code) => (
+                <li key={code}>
+                  <label className="tp-tick">
+                    <input type="checkbox" aria-label={`Use ${code}`} checked onChange={() => setAccounts(tickAccount(ops.paper().accounts, code, false))} />
+                    <span>{`${code} is not in the imported trial balance.`}</span>
+                  </label>
+                </li>
+              ))}
+            </ul>
+          )}
         </>
       )}
     </section>
