@@ -8,6 +8,7 @@ import { createHash } from 'node:crypto';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { routeCommands } from './command-routes.mjs';
+import { status, statusReads } from './window-status.mjs';
 import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
 
 const program = 'ledvik_workpapers';
@@ -135,20 +136,10 @@ async function openSavedPaper(w) {
   return app;
 }
 
-const status = (page) => page.locator('.tp-status');
 const stageButton = (page, name) => page.getByRole('navigation', { name: 'Stages' }).getByRole('button', { name, exact: true });
 const showStage = (page, name) => stageButton(page, name).click();
 const failureLine = (page) => page.locator('.bp-selection-failure');
 const selectionStatus = (page) => page.locator('.bp-selection-status');
-
-async function statusReads(page, text) {
-  try {
-    await status(page).getByText(text, { exact: true }).waitFor({ timeout: 30000 });
-  } catch (error) {
-    const said = `${await status(page).textContent()} / ${(await page.getByRole('alert').allTextContents()).join(' | ')}`;
-    throw new Error(`${error.message}\nstatus and alert: ${said}`);
-  }
-}
 
 async function savePaper(page) {
   await page.getByRole('button', { name: 'Save paper' }).click();

@@ -7,6 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { routeCommands } from './command-routes.mjs';
+import { status, statusReads } from './window-status.mjs';
 import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
 
 const program = 'ledvik_workpapers';
@@ -41,18 +42,8 @@ async function openWindow(w, kind = 'prepayments') {
 }
 
 const answers = (w, list) => writeFileSync(w.script, JSON.stringify(list));
-const status = (page) => page.locator('.tp-status');
 const alertLine = (page) => page.getByRole('alert');
 const identity = (page) => page.locator('.bp-identity');
-
-async function statusReads(page, text) {
-  try {
-    await status(page).getByText(text, { exact: true }).waitFor({ timeout: 30000 });
-  } catch (error) {
-    const said = `${await status(page).textContent()} / ${(await alertLine(page).allTextContents()).join(' | ')}`;
-    throw new Error(`${error.message}\nstatus and alert: ${said}`);
-  }
-}
 
 async function openPaper(page) {
   await page.getByLabel('Client', { exact: true }).and(page.locator(`[value="${client}"]`)).waitFor();
