@@ -22,6 +22,12 @@ import { bringInSources } from '../sources/sources';
 import { SourceNote, SourcesStep, useBalanceSources } from '../sources/SourcesStep';
 import { BackupRecovery, restoredText } from '../recovery/BackupRecovery';
 import { ItemTestingStage, type ItemSlots } from '../items/ItemTestingStage';
+import { guardStaleness } from '../rules/working';
+import { whichAccountsText } from '../rules/accounts';
+import { AccountsStage } from '../accounts/AccountsStage';
+import { ReconcileStage } from '../accounts/ReconcileStage';
+import type { AccountStageOps } from '../accounts/stageOps';
+import { useLedgerReconciliation, useSelectionChoice } from '../accounts/stageState';
 
 export const balanceStages = ['Context', 'Accounts', 'Reconcile & select', 'Item testing', 'Review & export'] as const;
 export type BalanceStage = (typeof balanceStages)[number];
@@ -94,6 +100,8 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
   const busyRef = useRef(false);
   const generation = useRef(0);
   busyRef.current = busyLabel !== null;
+  const ledgerTie = useLedgerReconciliation(api, paper, generation);
+  const [selectionChoice, setSelectionChoice] = useSelectionChoice(paper);
 
   const setPaper = (next: BalancePaper | null) => {
     paperRef.current = next;
@@ -107,7 +115,7 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
 
   useEffect(() => {
     const guard = installCloseGuard({
-      holdsWork: () => busyRef.current || dirtyNow(),
+      holdsWork: () => busyRef.current || ledgerTie.pending.current > 0 || dirtyNow(),
       onCloseRequested: () => setCloseAsked(true),
     });
     return () => guard.dispose();
@@ -221,10 +229,32 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
 
   // ---- Editing ------------------------------------------------------------------------------
 
-  const edit = (change: Partial<BalancePaper>) => {
+  /** Every edit passes the staleness guard: what it makes stale is archived first. */
+  const update = (next: BalancePaper) => {
     const current = paperRef.current;
     if (current === null) return;
-    setPaper({ ...current, ...change });
+    setPaper(guardStaleness(current, next));
+  };
+  const edit = (change: Partial<BalancePaper>) => {
+    const current = paperRef.current;
+    if (current !== null) update({ ...current, ...change });
+  };
+  /** A change whose screen already archived what it made stale (the item page, the sources step). */
+  const editSelfGuarded = (change: Partial<BalancePaper>) => {
+    const current = paperRef.current;
+    if (current !== null) setPaper({ ...current, ...change });
+  };
+  const accountOps: AccountStageOps = {
+    paper: () => paperRef.current!,
+    edit: update,
+    run: operate,
+    setMessage,
+    openItem: (id) => {
+      setOpenItem(id);
+      setStage('Item testing');
+    },
+    showContext: () => setStage('Context'),
+    api,
   };
 
   // ---- Saving -------------------------------------------------------------------------------
@@ -267,7 +297,7 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
       const before = paperRef.current;
       if (before === null) throw new Error('Open a paper first.');
       let status = '';
-      const outcome = await saveAndExportWorkbook(before, null, {
+      const outcome = await saveAndExportWorkbook(before, ledgerTie.result, {
         save: async () => {
           const out = await saveNow();
           if (out.ok) status = paperRef.current === out.value.paper ? '' : newerWorkText;
@@ -305,7 +335,7 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
     operate('Building the workbook', async () => {
       const draft = paperRef.current;
       if (draft === null) return;
-      const built = await buildBalanceWorkbook(draft, null);
+      const built = await buildBalanceWorkbook(draft, ledgerTie.result);
       if (!built.ok) throw new Error(built.message);
       const path = await api.export(`${draft.kind}-UNSAVED-RECOVERY.xlsx`, built.bytes);
       setMessage(path === null ? 'Recovery export cancelled.' : 'Recovery evidence exported; managed paper unchanged.');
@@ -330,6 +360,7 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
   // ---- The page -----------------------------------------------------------------------------
 
   const busy = busyLabel !== null;
+  const pendingWork = ledgerTie.pending.current > 0;
   const alert = error !== '' && (
     <p className="tp-alert" role="alert">
       {error}
@@ -340,9 +371,9 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
     <div className="wp-close-veil">
       <section className="wp-close-prompt" role="alertdialog" aria-modal="true" aria-labelledby="bp-close-heading">
         <h2 id="bp-close-heading">Keep your working paper</h2>
-        <p>{busy ? 'An operation is still running. Saving stays unavailable until it finishes. Discard closes without waiting.' : 'Save your changes before closing.'}</p>
+        <p>{busy || pendingWork ? 'An operation is still running. Saving stays unavailable until it finishes. Discard closes without waiting.' : 'Save your changes before closing.'}</p>
         <div className="wp-close-actions">
-          <button type="button" disabled={busy || uncertain} onClick={saveAndClose}>
+          <button type="button" disabled={busy || pendingWork || uncertain} onClick={saveAndClose}>
             Save and close
           </button>
           <button type="button" className="wp-close-anyway" onClick={closeNow}>
@@ -450,6 +481,7 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
       <header className="tp-header">
         <p className="wp-eyebrow">LEDVIK AUDIT</p>
         <h1>{title}</h1>
+        <p className="bp-which">{whichAccountsText[kind]}</p>
         <p className="bp-identity">{[paper.client, paper.yearEnd, dirty ? 'Unsaved changes' : 'Saved'].join(' · ')}</p>
         <SourceNote paper={paper} api={api} sources={sources} busy={busy} token={tokenRef.current} operate={operate} />
         <div className="tp-actions">
@@ -476,7 +508,7 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
         </section>
       )}
       {sources.blocks(paper, tokenRef.current) ? (
-        <SourcesStep paper={paper} api={api} sources={sources} busy={busy} token={tokenRef.current} operate={operate} paperNow={() => paperRef.current} edit={edit} />
+        <SourcesStep paper={paper} api={api} sources={sources} busy={busy} token={tokenRef.current} operate={operate} paperNow={() => paperRef.current} edit={editSelfGuarded} />
       ) : (
         <>
       <nav className="tp-stage-bar" aria-label="Stages">
@@ -490,7 +522,11 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
       <fieldset className="tp-stage" disabled={busy && busyLabel !== savingLabel}>
         {stage === 'Context' && <ContextStage paper={paper} onChange={edit} />}
         {stage === 'Item testing' && (
-          <ItemTestingStage paper={paper} onChange={edit} openItem={openItem} setOpenItem={setOpenItem} onStage={setStage} {...itemSlots} />
+          <ItemTestingStage paper={paper} onChange={editSelfGuarded} openItem={openItem} setOpenItem={setOpenItem} onStage={setStage} {...itemSlots} />
+        )}
+        {stage === 'Accounts' && <AccountsStage paper={paper} ops={accountOps} />}
+        {stage === 'Reconcile & select' && (
+          <ReconcileStage paper={paper} ops={accountOps} ledger={ledgerTie.result} choice={selectionChoice} setChoice={setSelectionChoice} />
         )}
         {stage === 'Review & export' && (
           <section aria-label="Review the whole paper">
