@@ -21,6 +21,7 @@ import {
   world as scratchWorld,
   yearEnd,
 } from './balance-window.mjs';
+import { routeCommands } from './command-routes.mjs';
 
 /** The engagement with its cleaned ledger; the one retained reading is answered for the program. */
 const world = () => scratchWorld({ cleanedGl: sampleCleanedGl() });
