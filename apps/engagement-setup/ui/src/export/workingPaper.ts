@@ -213,10 +213,19 @@ function reconciliationSheet(book: WorkbookWriter, model: OpeningBalanceExportMo
     ['Audited target less client after', notYet(r.residual)],
     ['Unresolved blockers', r.blockers.length > 0 ? r.blockers.join('\n') : 'No arithmetic blocker; auditor conclusion remains separate'],
   ]);
+  // The decisions each comparison line belongs to, current ones first.
+  const decisionIds = new Map<string, string[]>();
+  for (const d of [...r.decisions.current, ...r.decisions.stale]) {
+    for (const key of new Set(d.members.map((m) => m.key))) {
+      const ids = decisionIds.get(key);
+      if (ids) ids.push(d.id);
+      else decisionIds.set(key, [d.id]);
+    }
+  }
   sheet.table(
     ['Account', 'Description', 'Original difference', 'Allocated', 'Remaining', 'Status', 'Source identity', 'Allocation IDs'],
     r.allocations.map((a) => {
-      const ids = [...r.decisions.current, ...r.decisions.stale].filter((d) => d.members.some((m) => m.key === a.row.key)).map((d) => d.id);
+      const ids = decisionIds.get(a.row.key) ?? [];
       return [
         a.row.code !== '' ? a.row.code : 'No code supplied',
         a.row.description,
