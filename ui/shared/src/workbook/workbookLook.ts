@@ -205,6 +205,7 @@ function columnWidth(sheet: Worksheet, column: number): number {
 /** The lines a wrapped text takes in a cell `width` characters wide. */
 export function wrappedLineCount(text: string, width: number): number {
   const perLine = Math.max(8, width - 2);
+  if (!text.includes('\n')) return Math.max(1, Math.ceil(text.length / perLine));
   return text.split('\n').reduce((sum, line) => sum + Math.max(1, Math.ceil(line.length / perLine)), 0);
 }
 
