@@ -6,7 +6,7 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { exactCents } from '../../paper/trialBalanceLines';
-import { ItemLedgerLines, type LedgerLine } from '../../shared/ledgerLines/LedgerLinesView';
+import { ItemLedgerLines } from '../../shared/ledgerLines/LedgerLinesView';
 import { TextField } from '../../trade/stages/controls';
 import {
   calculationPrecheck, closingAccruedInterest, interestForTheYear, partYearNote, principalMovementsInYear, resultIsCurrent, resultLabel,
@@ -17,7 +17,7 @@ import { randAmount } from '../rules/items';
 import { firstLineOfBuckets, itemLedgerLines } from '../rules/ledgerLines';
 import { journeyExplanation, loanJourney } from '../rules/loanJourney';
 import type { LoanPanelProps } from './LoanPanel';
-import { dayMonthYear, termsSummary } from './loanWords';
+import { dayMonthYear, termsSummary, viewLedgerLines } from './loanWords';
 
 const outcomeWords: Readonly<Record<string, string>> = {
   'all-current': 'The whole amount is current. It can be asked for at any time, or it falls due within twelve months.',
@@ -65,10 +65,7 @@ export function CalculationSection(props: LoanPanelProps & { work: LoanWork }) {
   const result = work.result;
   const current = resultIsCurrent(paper, item);
   const lines = itemLedgerLines(paper.ledger, item.accountCode, paper.kind);
-  const viewLines: LedgerLine[] = (lines ?? []).map((l) => ({
-    id: `row-${l.row}`, date: l.date, reference: l.reference, description: l.description,
-    debit: l.debit === 0n ? '' : randAmount(l.debit), credit: l.credit === 0n ? '' : randAmount(l.credit), balance: randAmount(l.balance), sourceType: '', unusual: false,
-  }));
+  const viewLines = viewLedgerLines(lines ?? []);
   const targets = firstLineOfBuckets(lines ?? []);
   const bucketOf: Readonly<Record<string, 'advances' | 'repayments' | 'interest'>> = {
     Additions: 'advances', Repayments: 'repayments', 'Interest already in the ledger': 'interest',

@@ -7,6 +7,8 @@ import type { BalanceItem, BalancePaper, LoanWork } from '../rules/document';
 import { newLoanWork } from '../rules/loan';
 import { recordSelection } from '../rules/selection';
 import { LoanPanel } from './LoanPanel';
+import { loanChange } from './loanSlots';
+import { itemSignoffBasis } from '../rules/working';
 
 const text = (html: string) => html.replace(/<[^>]+>/g, ' ').replace(/\s+/g, ' ').trim();
 const noop = () => {};
@@ -77,5 +79,18 @@ describe('the loan panel', () => {
     const chosen = recordSelection(paper, 'full', [], 'All', '', '2026-01-01T00:00:00.000Z');
     if (!chosen.ok) throw new Error(chosen.message);
     expect(shown(chosen.paper, item)).toContain('Run contractual calculation');
+  });
+
+  it('keeps a loan change behind the staleness guard', async () => {
+    const { paper, item } = await ran('loans-to-group');
+    const chosen = recordSelection(paper, 'full', [], 'All', '', '2026-01-01T00:00:00.000Z');
+    if (!chosen.ok) throw new Error(chosen.message);
+    const signed = { ...item, conclusion: 'Fair', signoff: 'T' };
+    const q = { ...chosen.paper, items: [signed] };
+    const p = { ...q, items: [{ ...signed, signoffBasis: itemSignoffBasis(q, signed) }] };
+    const unticked = loanChange(p, 'a', (l) => l && { ...l, confirmed: false });
+    expect([unticked.items[0]!.loan!.confirmed, unticked.history.length]).toEqual([false, p.history.length + 1]);
+    expect(loanChange({ ...p, ...unticked }, 'a', (l) => l && { ...l, addressee: 'CFO' }).history.length).toBe(unticked.history.length);
+    expect('loan' in loanChange(p, 'a', () => undefined).items[0]!).toBe(false);
   });
 });

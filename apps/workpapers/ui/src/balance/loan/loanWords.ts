@@ -4,8 +4,10 @@
 
 import { addDays, parseIsoDate } from '@ledvik/ui-shared/loan-model';
 
+import type { LedgerLine } from '../../shared/ledgerLines/LedgerLinesView';
 import { isPayableKind, type BalanceItem, type BalancePaper, type LoanWork } from '../rules/document';
 import { randAmount } from '../rules/items';
+import type { LedgerLineRow } from '../rules/ledgerLines';
 import { soleComparative, twoDecimals } from '../rules/loan';
 
 type Options = readonly (readonly [string, string])[];
@@ -90,4 +92,12 @@ export function termsSummary(work: LoanWork): string {
           : d.bearsInterest === 'no' ? 'No interest' : 'Rate as set up';
   const changes = work.rates.length > 0 ? ` with ${work.rates.length} rate changes` : '';
   return `${rate}${changes} \u00b7 ${d.accrualBasis} \u00b7 ${d.accrualFrequency} accrual \u00b7 opening ${d.verifiedDate !== '' ? d.verifiedDate : 'date not set'}`;
+}
+
+/** An item's ledger lines as the ledger lines view shows them: rand figures, blanks for nothing. */
+export function viewLedgerLines(lines: readonly LedgerLineRow[]): LedgerLine[] {
+  return lines.map((l) => ({
+    id: `row-${l.row}`, date: l.date, reference: l.reference, description: l.description, debit: l.debit === 0n ? '' : randAmount(l.debit),
+    credit: l.credit === 0n ? '' : randAmount(l.credit), balance: randAmount(l.balance), sourceType: '', unusual: false,
+  }));
 }
