@@ -3,61 +3,10 @@
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
-import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
-
-const program = 'ledvik_workpapers';
-const client = 'Acme Trading';
-const yearEnd = '2025-02-28';
-
-function world() {
-  const iso = isolatedEnvironment();
-  const papers = join(iso.root, 'papers');
-  const folder = join(papers, 'engagements', 'Acme-Trading-2025-02-28');
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, 'engagement.json'), JSON.stringify(engagementOf(client, yearEnd)));
-  const files = join(iso.root, 'files');
-  mkdirSync(files, { recursive: true });
-  return { iso, papers, folder, files, script: null };
-}
-
-async function openWindow(w, kind = 'prepayments') {
-  const app = await startProgram({
-    program,
-    isolation: w.iso,
-    dialogAnswers: [],
-    env: {
-      LEDVIK_PAPERS_ROOT: w.papers,
-      LEDVIK_STATEMENT_KIND: kind,
-      LEDVIK_ENGAGEMENT_CLIENT: client,
-      LEDVIK_ENGAGEMENT_YEAR_END: yearEnd,
-    },
-  });
-  w.script = app.env.LEDVIK_DIALOG_SCRIPT;
-  return app;
-}
-
-const answers = (w, list) => writeFileSync(w.script, JSON.stringify(list));
-const status = (page) => page.locator('.tp-status');
-const alertLine = (page) => page.getByRole('alert');
-const identity = (page) => page.locator('.bp-identity');
-
-async function statusReads(page, text) {
-  try {
-    await status(page).getByText(text, { exact: true }).waitFor({ timeout: 30000 });
-  } catch (error) {
-    const said = `${await status(page).textContent()} / ${(await alertLine(page).allTextContents()).join(' | ')}`;
-    throw new Error(`${error.message}\nstatus and alert: ${said}`);
-  }
-}
-
-async function openPaper(page) {
-  await page.getByLabel('Client', { exact: true }).and(page.locator(`[value="${client}"]`)).waitFor();
-  await page.getByRole('button', { name: 'Open working paper' }).click();
-  await page.getByRole('navigation', { name: 'Stages' }).waitFor();
-}
+import { alertLine, answers, client, identity, openPaper, openWindow, status, statusReads, world, yearEnd } from './balance-window.mjs';
 
 describe('balance paper window', () => {
   it('opens a new prepayments paper, saves it with read-back, exports it and reopens it saved', async () => {

@@ -18,6 +18,7 @@ import { saveAndExportWorkbook } from '../workbook/exportFlow';
 import { currencyChoices } from '../../trade/stages/CurrencyDialog';
 import { failureText, previewText } from '../../trade/window/tradeApi';
 import type { Outcome } from '../rules/loan';
+import { ItemTestingStage, type ItemSlots } from '../items/ItemTestingStage';
 
 export const balanceStages = ['Context', 'Accounts', 'Reconcile & select', 'Item testing', 'Review & export'] as const;
 export type BalanceStage = (typeof balanceStages)[number];
@@ -28,7 +29,7 @@ export const noEngagementText = 'Choose an existing client engagement. Add new c
 export const savedText = 'Paper saved and read back.';
 export const newerWorkText = 'Submitted paper saved and read back. Newer work remains unsaved.';
 
-interface Props {
+interface Props extends ItemSlots {
   kind: BalanceKind;
   api: BalanceApi;
 }
@@ -65,7 +66,7 @@ interface NewEngagement {
 }
 const blankEngagement: NewEngagement = { overall: '', performance: '', trivial: '', initials: '', name: '', reason: '' };
 
-export function BalanceWindow({ kind, api }: Props) {
+export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
   const [busyLabel, setBusyLabel] = useState<string | null>(null);
   const runner = useRequests(setBusyLabel);
   const [engagements, setEngagements] = useState<EngagementChoice[]>([]);
@@ -74,6 +75,7 @@ export function BalanceWindow({ kind, api }: Props) {
   const [paper, setPaperState] = useState<BalancePaper | null>(null);
   const [snapshot, setSnapshot] = useState('');
   const [stage, setStage] = useState<BalanceStage>('Context');
+  const [openItem, setOpenItem] = useState<string | null>(null);
   const [message, setMessage] = useState('');
   const [error, setError] = useState('');
   // The save whose result is not known: the paper sent and the token it was sent with.
@@ -155,6 +157,7 @@ export function BalanceWindow({ kind, api }: Props) {
     setPaper(next);
     takeSnapshot(saved);
     setStage('Context');
+    setOpenItem(next.items[0]?.id ?? null);
     setAttempt(null);
     setMessage(text);
   };
@@ -462,6 +465,9 @@ export function BalanceWindow({ kind, api }: Props) {
       {/* A save keeps the page open for typing: what is typed meanwhile stays on screen and unsaved. */}
       <fieldset className="tp-stage" disabled={busy && busyLabel !== savingLabel}>
         {stage === 'Context' && <ContextStage paper={paper} onChange={edit} />}
+        {stage === 'Item testing' && (
+          <ItemTestingStage paper={paper} onChange={edit} openItem={openItem} setOpenItem={setOpenItem} onStage={setStage} {...itemSlots} />
+        )}
         {stage === 'Review & export' && (
           <section aria-label="Review the whole paper">
             <h2>Review the whole paper</h2>
@@ -484,7 +490,7 @@ export function BalanceWindow({ kind, api }: Props) {
             </ul>
           </section>
         )}
-        {next !== undefined && (
+        {next !== undefined && stage !== 'Item testing' && (
           <button type="button" onClick={() => setStage(next)}>
             {`Continue to ${next === 'Reconcile & select' ? 'reconciliation' : next.toLowerCase()}`}
           </button>
