@@ -19,6 +19,8 @@ import { currencyChoices } from '../../trade/stages/CurrencyDialog';
 import { failureText, previewText } from '../../trade/window/tradeApi';
 import type { Outcome } from '../rules/loan';
 import { ItemTestingStage, type ItemSlots } from '../items/ItemTestingStage';
+import { loanSlots } from '../loan/loanSlots';
+import { confirmationLetterAction } from '../letters/ConfirmationLetter';
 
 export const balanceStages = ['Context', 'Accounts', 'Reconcile & select', 'Item testing', 'Review & export'] as const;
 export type BalanceStage = (typeof balanceStages)[number];
@@ -274,6 +276,26 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
       setMessage(status !== '' ? `${outcome.message}${where} ${status}` : `${outcome.message}${where}`);
     });
 
+  const prepareLetter = confirmationLetterAction({
+    operate,
+    paperNow: () => paperRef.current,
+    saveNow,
+    exportBytes: (name, bytes) => api.export(name, bytes),
+    saveWithToken: async (recorded, token) => {
+      try {
+        const saved = await api.save(recorded, token);
+        tokenRef.current = saved.token;
+        takeSnapshot(snapshotOf(saved.paper));
+        setPaper(saved.paper);
+        return { ok: true, value: { paper: saved.paper } };
+      } catch (failure) {
+        setAttempt({ paper: recorded, token });
+        return { ok: false, message: failureText(failure) };
+      }
+    },
+    onMessage: setMessage,
+  });
+
   const checkSaved = () =>
     operate('Checking the saved version', async () => {
       const tried = attempt;
@@ -466,7 +488,15 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
       <fieldset className="tp-stage" disabled={busy && busyLabel !== savingLabel}>
         {stage === 'Context' && <ContextStage paper={paper} onChange={edit} />}
         {stage === 'Item testing' && (
-          <ItemTestingStage paper={paper} onChange={edit} openItem={openItem} setOpenItem={setOpenItem} onStage={setStage} {...itemSlots} />
+          <ItemTestingStage
+            paper={paper}
+            onChange={edit}
+            openItem={openItem}
+            setOpenItem={setOpenItem}
+            onStage={setStage}
+            {...itemSlots}
+            {...loanSlots({ paper, paperNow: () => paperRef.current, onChange: edit, prepareLetter, busy })}
+          />
         )}
         {stage === 'Review & export' && (
           <section aria-label="Review the whole paper">

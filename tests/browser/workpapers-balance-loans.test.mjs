@@ -1,0 +1,155 @@
+// A loan item's contractual recalculation and its confirmation letters in
+// Chromium through the real program: a saved loans-to-group paper with its
+// trial balance, a selected item and its loan terms is put in the scratch
+// papers root; the calculation is run, made stale by a rate edit, and the
+// letters are exported (one export cancelled) and read back with pdftotext.
+
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { alertLine, answers, client, openPaper, openWindow, statusReads, world, yearEnd } from './balance-window.mjs';
+
+const fingerprint = 'a'.repeat(64);
+const code = '7100/201';
+const response = () => ({ work: '', result: '', evidence: '', status: 'not-started', basis: '' });
+
+const draft = {
+  direction: 'receivable', existingCounterpartyId: '', linkedEntityId: '', counterpartyName: 'Sub (Pty) Ltd', classification: 'group-company', connectedPerson: '',
+  naturalPersonInstigated: '', loanName: 'Sub (Pty) Ltd', inceptionDate: '', originalAmount: '', secured: false, securityDetails: '',
+  repaymentChoice: 'on-demand', noPlanNote: '', verifiedBalance: '100000.00', verifiedDate: '2024-02-29', evidence: 'Prior-year AFS', bearsInterest: 'yes',
+  primeMarginDirection: 'plus', ratePercent: '10', rateEffectiveDate: '2024-03-01', accrualBasis: 'actual/365', accrualFrequency: 'daily',
+  capitalizationFrequency: 'never', capitalizationBoundary: '', capitalizationFirstDate: '', instalmentAmount: '',
+  paymentFrequency: 'monthly', firstPaymentDate: '', maturityDate: '', instalmentComposition: 'total-payment',
+};
+
+function loanItem() {
+  const texts = [
+    'relationship', 'purpose', 'selectionReason', 'security', 'openingEvidence', 'opening', 'advances', 'repayments', 'interest',
+    'fees', 'otherMovement', 'externalDate', 'externalBalance', 'externalEvidence', 'serviceStart', 'serviceEnd', 'servicePattern', 'amendments',
+    'conclusion', 'signoff', 'signoffBasis',
+  ];
+  return {
+    id: 'a',
+    accountCode: code,
+    counterparty: 'Sub (Pty) Ltd',
+    ...Object.fromEntries(texts.map((t) => [t, ''])),
+    agreement: 'Loan agreement 2020',
+    terms: 'Interest at 10% a year, repayable on demand',
+    closing: '110000',
+    reconcilingItems: [],
+    confirmation: { generated: '', sent: '', returned: '', reviewed: '', differencesResolved: '', addressee: 'The directors, Sub (Pty) Ltd', replyTo: 'audit@firm.example' },
+    responses: {},
+    loan: { draft, confirmed: false, movements: [], rates: [], imports: [], retiredImports: [], replyTo: '', addressee: '', result: null },
+  };
+}
+
+/** Keys sorted at every level, no spaces: the paper's basis texts (this paper has no index-like keys). */
+function canonical(value) {
+  const order = (v) =>
+    Array.isArray(v) ? v.map(order) : v !== null && typeof v === 'object' ? Object.fromEntries(Object.keys(v).sort().map((k) => [k, order(v[k])])) : v;
+  return JSON.stringify(order(value));
+}
+
+/** The basis a selection of the paper is recorded on; a loan counts by its terms, movements, rates and retained sources. */
+function contextBasis(p) {
+  const items = p.items.map(({ responses, conclusion, signoff, signoffBasis, confirmation, loan, ...rest }) =>
+    loan ? { ...rest, loan: { draft: loan.draft, movements: loan.movements, rates: loan.rates, imports: loan.imports } } : rest,
+  );
+  return canonical([
+    p.kind, p.client, p.yearEnd, p.periodStart, p.framework, p.edition, p.earlyAdoption, p.overallMateriality, p.performanceMateriality,
+    p.currency, p.scope, p.source, p.accounts, p.sampling, items,
+  ]);
+}
+
+function loanPaper() {
+  const paper = {
+    schema: 'ledvik.balancePaper.v1', kind: 'loans-to-group', client, yearEnd, periodStart: '2024-03-01', framework: 'ifrs', edition: '', earlyAdoption: false,
+    overallMateriality: '250000.00', performanceMateriality: '187500', currency: 'ZAR', scope: 'Every loan to a group company',
+    source: {
+      name: 'tb.xlsx', fingerprint, origin: 'reviewed-import',
+      lines: [{ accountCode: code, accountName: 'Loan to Sub (Pty) Ltd', current: '110000.00', prior: '100000.00' }],
+      evidence: { selection: { sourceFingerprint: fingerprint, sheetName: 'TB', currentMeasureId: 'm1', currentRole: 'closing', currentDate: yearEnd } },
+    },
+    accounts: [code], items: [loanItem()], selection: null, history: [], completeness: response(), conclusion: '', reviewer: '', reviewedBasis: '',
+    sampling: { normalSign: '', specificMateriality: '', assertion: '', rmm: '', assurance: '', seed: '' },
+  };
+  paper.selection = { basis: contextBasis(paper), method: 'full', reason: 'Every loan is tested.', seed: '', ids: ['a'], created: '2025-03-10T09:00:00.000Z' };
+  return paper;
+}
+
+const paperFile = (w) => join(w.folder, 'balance-loans-to-group-paper.json');
+const onDisk = (w) => JSON.parse(readFileSync(paperFile(w), 'utf8'));
+const pdfText = (file) => execFileSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+
+async function toItems(page) {
+  await page.getByRole('navigation', { name: 'Stages' }).getByRole('button', { name: 'Item testing' }).click();
+  return page.getByRole('region', { name: 'One item, one audit story' });
+}
+
+describe('balance loan recalculation and letters', () => {
+  it('runs the calculation, keeps it stale after a rate edit, and exports both letters', async () => {
+    const w = world();
+    writeFileSync(paperFile(w), `${JSON.stringify(loanPaper(), null, 2)}\n`);
+    const app = await openWindow(w, 'loans-to-group');
+    try {
+      const { page } = app;
+      await openPaper(page);
+      await statusReads(page, 'Saved paper opened.');
+      const stage = await toItems(page);
+      const panel = stage.locator('.bp-loan');
+      await panel.getByText('Optional contractual recalculation', { exact: true }).waitFor();
+      await panel.getByText('Tick the check that the opening, dates, rate and movements agree to the support, then run the calculation again.', { exact: true }).waitFor();
+      const run = panel.getByRole('button', { name: 'Run contractual calculation' });
+      assert.equal(await run.isDisabled(), true);
+      await panel.getByLabel('I checked the opening, dates, rates, principal movements and contractual terms against support.').check();
+      await run.click();
+      await panel.getByRole('heading', { name: 'Current calculation' }).waitFor();
+      await panel.getByText('Closing principal', { exact: true }).waitFor();
+      assert.equal(await panel.locator('dt', { hasText: /^Closing principal$/ }).locator('xpath=following-sibling::dd').textContent(), 'R100,000.00');
+      assert.match(await panel.locator('.bp-interest').textContent(), /2024-03-01 to 2025-02-28/);
+
+      // The calculated letter, then a rate edit that leaves the kept result stale.
+      await panel.getByLabel('Addressee', { exact: true }).fill('Finance director, Sub (Pty) Ltd');
+      await panel.getByLabel('Reply directly to / independent delivery instructions').fill('confirm@firm.example');
+      const calculated = join(w.files, 'calculated.pdf');
+      answers(w, [calculated]);
+      await panel.getByRole('button', { name: 'Prepare confirmation PDF' }).click();
+      await statusReads(page, 'Confirmation PDF prepared. No sending or receipt recorded.');
+      const letter = pdfText(calculated);
+      assert.match(letter, /To: Finance director, Sub \(Pty\) Ltd\. Reply directly to: confirm@firm\.example\./);
+      assert.match(letter, /Prepared for audit confirmation; calculation is not external evidence\. No sending or receipt is inferred\./);
+      const first = onDisk(w).items[0];
+      assert.match(first.confirmation.generated, /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z$/);
+      assert.equal(first.loan.result.principal, '100000.00');
+      assert.match(JSON.stringify(app.dialogRequests().find((r) => r.kind === 'save')), /loans-to-group-a-confirmation\.pdf/);
+
+      await panel.getByLabel('Annual rate (%)').fill('11');
+      await panel.getByRole('heading', { name: 'STALE calculation \u2014 inputs changed' }).waitFor();
+      await panel.getByText('Record the selection on the reconciliation page before this calculation.', { exact: true }).waitFor();
+      await panel.getByRole('button', { name: 'Prepare confirmation PDF' }).click();
+      await alertLine(page).getByText('Recalculate from current supported terms before preparing this confirmation.', { exact: true }).waitFor();
+
+      // The books letter: a cancelled export records nothing; a kept one is read back.
+      const before = onDisk(w).items[0].confirmation.generated;
+      // The dialog script's answers are taken in turn over the program's run.
+      answers(w, [calculated, null]);
+      await stage.getByRole('button', { name: 'Prepare confirmation from books' }).click();
+      await statusReads(page, 'Paper saved; confirmation export cancelled.');
+      assert.equal(onDisk(w).items[0].confirmation.generated, before);
+      const books = join(w.files, 'books.pdf');
+      answers(w, [calculated, null, books]);
+      await stage.getByRole('button', { name: 'Prepare confirmation from books' }).click();
+      await statusReads(page, 'Confirmation PDF prepared. No sending or receipt recorded.');
+      assert.ok(existsSync(books));
+      const text = pdfText(books);
+      assert.match(text, /To: The directors, Sub \(Pty\) Ltd\. Reply directly to: audit@firm\.example\./);
+      assert.match(text, /No contractual recalculation is represented\./);
+      assert.notEqual(onDisk(w).items[0].confirmation.generated, before);
+      assert.equal(onDisk(w).items[0].loan.draft.ratePercent, '11');
+    } finally {
+      await app.stop();
+    }
+  });
+});
