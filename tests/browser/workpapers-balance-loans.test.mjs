@@ -9,11 +9,10 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { alertLine, answers, client, openPaper, openWindow, statusReads, world, yearEnd } from './balance-window.mjs';
+import { contextBasis, itemOf, paperOf } from './balance-papers.mjs';
+import { alertLine, answers, openPaper, openWindow, statusReads, world } from './balance-window.mjs';
 
-const fingerprint = 'a'.repeat(64);
 const code = '7100/201';
-const response = () => ({ work: '', result: '', evidence: '', status: 'not-started', basis: '' });
 
 const draft = {
   direction: 'receivable', existingCounterpartyId: '', linkedEntityId: '', counterpartyName: 'Sub (Pty) Ltd', classification: 'group-company', connectedPerson: '',
@@ -24,57 +23,19 @@ const draft = {
   paymentFrequency: 'monthly', firstPaymentDate: '', maturityDate: '', instalmentComposition: 'total-payment',
 };
 
-function loanItem() {
-  const texts = [
-    'relationship', 'purpose', 'selectionReason', 'security', 'openingEvidence', 'opening', 'advances', 'repayments', 'interest',
-    'fees', 'otherMovement', 'externalDate', 'externalBalance', 'externalEvidence', 'serviceStart', 'serviceEnd', 'servicePattern', 'amendments',
-    'conclusion', 'signoff', 'signoffBasis',
-  ];
-  return {
-    id: 'a',
-    accountCode: code,
-    counterparty: 'Sub (Pty) Ltd',
-    ...Object.fromEntries(texts.map((t) => [t, ''])),
+const loanItem = () =>
+  itemOf('a', code, 'Sub (Pty) Ltd', '110000', {
     agreement: 'Loan agreement 2020',
     terms: 'Interest at 10% a year, repayable on demand',
-    closing: '110000',
-    reconcilingItems: [],
     confirmation: { generated: '', sent: '', returned: '', reviewed: '', differencesResolved: '', addressee: 'The directors, Sub (Pty) Ltd', replyTo: 'audit@firm.example' },
-    responses: {},
     loan: { draft, confirmed: false, movements: [], rates: [], imports: [], retiredImports: [], replyTo: '', addressee: '', result: null },
-  };
-}
-
-/** Keys sorted at every level, no spaces: the paper's basis texts (this paper has no index-like keys). */
-function canonical(value) {
-  const order = (v) =>
-    Array.isArray(v) ? v.map(order) : v !== null && typeof v === 'object' ? Object.fromEntries(Object.keys(v).sort().map((k) => [k, order(v[k])])) : v;
-  return JSON.stringify(order(value));
-}
-
-/** The basis a selection of the paper is recorded on; a loan counts by its terms, movements, rates and retained sources. */
-function contextBasis(p) {
-  const items = p.items.map(({ responses, conclusion, signoff, signoffBasis, confirmation, loan, ...rest }) =>
-    loan ? { ...rest, loan: { draft: loan.draft, movements: loan.movements, rates: loan.rates, imports: loan.imports } } : rest,
-  );
-  return canonical([
-    p.kind, p.client, p.yearEnd, p.periodStart, p.framework, p.edition, p.earlyAdoption, p.overallMateriality, p.performanceMateriality,
-    p.currency, p.scope, p.source, p.accounts, p.sampling, items,
-  ]);
-}
+  });
 
 function loanPaper() {
-  const paper = {
-    schema: 'ledvik.balancePaper.v1', kind: 'loans-to-group', client, yearEnd, periodStart: '2024-03-01', framework: 'ifrs', edition: '', earlyAdoption: false,
-    overallMateriality: '250000.00', performanceMateriality: '187500', currency: 'ZAR', scope: 'Every loan to a group company',
-    source: {
-      name: 'tb.xlsx', fingerprint, origin: 'reviewed-import',
-      lines: [{ accountCode: code, accountName: 'Loan to Sub (Pty) Ltd', current: '110000.00', prior: '100000.00' }],
-      evidence: { selection: { sourceFingerprint: fingerprint, sheetName: 'TB', currentMeasureId: 'm1', currentRole: 'closing', currentDate: yearEnd } },
-    },
-    accounts: [code], items: [loanItem()], selection: null, history: [], completeness: response(), conclusion: '', reviewer: '', reviewedBasis: '',
-    sampling: { normalSign: '', specificMateriality: '', assertion: '', rmm: '', assurance: '', seed: '' },
-  };
+  const paper = paperOf('loans-to-group', [{ accountCode: code, accountName: 'Loan to Sub (Pty) Ltd', current: '110000.00', prior: '100000.00' }], [code], {
+    scope: 'Every loan to a group company',
+    items: [loanItem()],
+  });
   paper.selection = { basis: contextBasis(paper), method: 'full', reason: 'Every loan is tested.', seed: '', ids: ['a'], created: '2025-03-10T09:00:00.000Z' };
   return paper;
 }

@@ -8,11 +8,11 @@ import type { ReactNode } from 'react';
 import { ItemLedgerLines } from '../../shared/ledgerLines/LedgerLinesView';
 import { PrepareBooksConfirmation } from '../letters/ConfirmationLetter';
 import type { BalancePaper } from '../rules/document';
-import { keepSuggestionHonest } from '../rules/items';
+import { editItem, type PaperChange } from '../items/itemPage';
 import { itemLedgerLines } from '../rules/ledgerLines';
 import type { LetterSource } from '../rules/letters';
 import type { ReadWorkbookRows } from '../rules/loan';
-import { currentSelection, guardStaleness } from '../rules/working';
+import { currentSelection } from '../rules/working';
 import { LoanPanel, type LoanUpdate } from './LoanPanel';
 import { dayMonthYear, viewLedgerLines } from './loanWords';
 
@@ -20,7 +20,7 @@ export interface LoanSlotWindow {
   paper: BalancePaper;
   /** The paper as it stands now (for work that finishes later). */
   paperNow(): BalancePaper | null;
-  onChange(change: Pick<BalancePaper, 'items' | 'history'>): void;
+  onChange(change: PaperChange): void;
   /** Saves the paper, offers the item's letter for export and records its generation. */
   prepareLetter(itemId: string, source: LetterSource): void;
   busy: boolean;
@@ -34,15 +34,12 @@ export interface LoanSlots {
 }
 
 /** The paper change of one loan update of an item, through the staleness guard. */
-export function loanChange(paper: BalancePaper, itemId: string, update: LoanUpdate): Pick<BalancePaper, 'items' | 'history'> {
-  const items = paper.items.map((i) => {
-    if (i.id !== itemId) return i;
-    const loan = update(i.loan);
-    const { loan: _dropped, ...rest } = i;
-    return keepSuggestionHonest(loan === undefined ? rest : { ...rest, loan });
+export function loanChange(paper: BalancePaper, itemId: string, update: LoanUpdate): PaperChange {
+  return editItem(paper, itemId, (i) => {
+    const { loan, ...rest } = i;
+    const next = update(loan);
+    return next === undefined ? rest : { ...rest, loan: next };
   });
-  const after = guardStaleness(paper, { ...paper, items });
-  return { items: after.items, history: after.history };
 }
 
 export function loanSlots(win: LoanSlotWindow): LoanSlots {
