@@ -3,8 +3,9 @@
 // window's part of the flow, which saves the paper, offers the PDF for
 // export and records its generation with the first save's token.
 
+import type { Outcome } from '../rules/loan';
 import type { BalancePaper } from '../rules/document';
-import { exportConfirmation, type LetterHost, type LetterOutcome, type LetterSource } from '../rules/letters';
+import { exportConfirmation, type LetterSource } from '../rules/letters';
 
 export function PrepareBooksConfirmation({ onPrepare, disabled }: { onPrepare(): void; disabled?: boolean }) {
   return (
@@ -14,15 +15,33 @@ export function PrepareBooksConfirmation({ onPrepare, disabled }: { onPrepare():
   );
 }
 
-/** What the window lends the flow: its saving (with read-back), the export dialog and a save with a given token. */
+/** What the window lends the flow. */
 export interface LetterWindow {
-  paper(): BalancePaper | null;
-  host: LetterHost;
+  /** Runs one operation at a time; a thrown failure is shown as the alert. */
+  operate(label: string, work: () => Promise<void>): void;
+  paperNow(): BalancePaper | null;
+  /** Saves the paper on screen with read-back (a failure leaves the uncertain-save state). */
+  saveNow(): Promise<Outcome<{ paper: BalancePaper; token: string }>>;
+  exportBytes(name: string, bytes: Uint8Array): Promise<string | null>;
+  /** Saves the given paper against the token (a failure leaves the uncertain-save state). */
+  saveWithToken(paper: BalancePaper, token: string): Promise<Outcome<{ paper: BalancePaper }>>;
+  onMessage(text: string): void;
 }
 
-/** Prepares the item's letter from the paper as it stands; the outcome's paper, when known, is the one now on disk. */
-export async function prepareConfirmationLetter(win: LetterWindow, itemId: string | null, source: LetterSource, now: () => string = () => new Date().toISOString()): Promise<LetterOutcome> {
-  const paper = win.paper();
-  if (paper === null) return { message: 'Open a paper first.', paper: null, uncertainSave: false };
-  return exportConfirmation(paper, itemId, source, now, win.host);
+const reported = new Set(['Confirmation PDF prepared. No sending or receipt recorded.', 'Paper saved; confirmation export cancelled.']);
+
+/** The letter action of the item page (one operation of the window): prepares the item's letter from the paper as it stands. */
+export function confirmationLetterAction(win: LetterWindow): (itemId: string, source: LetterSource) => void {
+  return (itemId, source) =>
+    win.operate('Preparing the confirmation', async () => {
+      const paper = win.paperNow();
+      if (paper === null) throw new Error('Open a paper first.');
+      const outcome = await exportConfirmation(paper, itemId, source, () => new Date().toISOString(), {
+        save: () => win.saveNow(),
+        exportBytes: win.exportBytes,
+        saveAgain: win.saveWithToken,
+      });
+      if (!reported.has(outcome.message)) throw new Error(outcome.message);
+      win.onMessage(outcome.message);
+    });
 }
