@@ -7,6 +7,7 @@
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { contextBasis, itemOf, paperOf } from './balance-papers.mjs';
@@ -109,6 +110,62 @@ describe('balance loan recalculation and letters', () => {
       assert.match(text, /No contractual recalculation is represented\./);
       assert.notEqual(onDisk(w).items[0].confirmation.generated, before);
       assert.equal(onDisk(w).items[0].loan.draft.ratePercent, '11');
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('reads the loan account from the general ledger, agrees the interest lines it carries and retains the reviewed source', async () => {
+    const w = world();
+    const rawText = [
+      'Date,Account,Description,Reference,Debit,Credit',
+      '2024-06-15,7100/201,Advance to subsidiary,ADV1,5000.00,',
+      '2024-09-30,7100/201,Repayment received,REP1,,2000.00',
+      '2025-02-28,7100/201,Interest charged - Loan A,INT1,800.00,',
+      '2024-08-31,9500,Interest received - Loan A,I2,,300.00',
+      '',
+    ].join('\n');
+    const bytes = [...Buffer.from(rawText, 'utf8')];
+    const rows = rawText.trim().split('\n').map((r) => r.split(','));
+    const paper = loanPaper();
+    paper.ledger = {
+      label: 'the imported general ledger', origin: 'reviewed-import', fileName: 'gl.csv', rawText,
+      fingerprint: createHash('sha256').update(Buffer.from(bytes)).digest('hex'), bytes, grid: { sheetName: 'gl', rows },
+    };
+    paper.selection.basis = contextBasis(paper);
+    writeFileSync(paperFile(w), `${JSON.stringify(paper, null, 2)}\n`);
+    const app = await openWindow(w, 'loans-to-group');
+    try {
+      const { page } = app;
+      await openPaper(page);
+      await statusReads(page, 'Saved paper opened.');
+      const stage = await toItems(page);
+      const ledger = stage.locator('.bp-ledger-movements');
+      await ledger.getByText('3 movements read; 0 rows kept as skipped; 1 row for other accounts.', { exact: true }).waitFor();
+      await ledger.getByText('1 row belongs to another account and will not be applied.', { exact: true }).waitFor();
+      await ledger.getByText('Will apply 2 principal movements', { exact: true }).waitFor();
+      const use = ledger.getByRole('button', { name: 'Use reviewed GL movements' });
+      assert.equal(await use.isDisabled(), true);
+      await ledger.getByLabel("Where is this loan's interest booked?").selectOption('9500');
+      const interest = ledger.getByRole('table', { name: 'Interest the ledger carries for this loan' });
+      assert.match(await interest.textContent(), /Total in this periodR1,100\.00/);
+      await ledger.getByLabel('I agree these lines are the interest the ledger carries for this loan.').check();
+      await ledger.getByLabel('I confirmed the selected columns, loan identity and ZAR amounts.').check();
+      await ledger.getByLabel('I checked that interest is not double counted.').check();
+      await ledger.getByLabel('I reviewed any overlapping period and its retained source rows.').check();
+      await use.click();
+      await ledger.getByText('gl.csv \u00b7 2024-03-01 to 2025-02-28 \u00b7 retained with source fingerprint and review decisions.', { exact: false }).waitFor();
+
+      // The retained source is part of what the selection was made on, so the selection must be made again before a run.
+      const panel = stage.locator('.bp-loan');
+      await panel.getByText('Record the selection on the reconciliation page before this calculation.', { exact: true }).waitFor();
+      const inLedger = panel.locator('.bp-journey tr').filter({ has: page.getByText('Interest already in the ledger', { exact: true }) });
+      assert.match(await inLedger.textContent(), /Lines agreed as interestR1,100\.00From the ledger/);
+      await page.getByRole('button', { name: 'Save paper' }).click();
+      await statusReads(page, 'Paper saved and read back.');
+      const kept = onDisk(w).items[0].loan;
+      assert.deepEqual(kept.imports.map((s) => [s.fileName, s.glInterest.agreed, s.glInterest.total]), [['gl.csv', true, '1100']]);
+      assert.equal(kept.confirmed, false);
     } finally {
       await app.stop();
     }
