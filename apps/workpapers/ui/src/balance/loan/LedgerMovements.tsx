@@ -18,6 +18,7 @@ import type { LoanPanelProps } from './LoanPanel';
 import { dayMonthYear } from './loanWords';
 
 const listedRows = 20;
+const cannotApplyText = 'The reading cannot be applied yet. Correct the period or the rows named above, then review it again.';
 
 /** Why the ledger is not read yet while the terms are incomplete, else the engine's message. */
 function unreadReason(work: LoanWork, message: string): string {
@@ -114,7 +115,7 @@ export function LedgerMovements(props: LoanPanelProps & { work: LoanWork; newId(
   const use = async () => {
     if (!candidate || !reading) return;
     if (!reading.canApply) {
-      setNotice('The reading cannot be applied yet. Correct the period or the rows named above, then review it again.');
+      setNotice(cannotApplyText);
       return;
     }
     const before = calculationBasis(paper, item);
@@ -280,6 +281,7 @@ export function LedgerMovements(props: LoanPanelProps & { work: LoanWork; newId(
               <button type="button" disabled={!canUse} onClick={() => void use()}>
                 Use reviewed GL movements
               </button>
+              {!reading.canApply && <p className="tp-note">{cannotApplyText}</p>}
             </div>
           )}
           <button type="button" onClick={() => startOver(null)}>
