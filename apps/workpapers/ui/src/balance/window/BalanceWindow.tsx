@@ -28,6 +28,8 @@ import { AccountsStage } from '../accounts/AccountsStage';
 import { ReconcileStage } from '../accounts/ReconcileStage';
 import type { AccountStageOps } from '../accounts/stageOps';
 import { useLedgerReconciliation, useSelectionChoice } from '../accounts/stageState';
+import { loanSlots } from '../loan/loanSlots';
+import { confirmationLetterAction } from '../letters/ConfirmationLetter';
 
 export const balanceStages = ['Context', 'Accounts', 'Reconcile & select', 'Item testing', 'Review & export'] as const;
 export type BalanceStage = (typeof balanceStages)[number];
@@ -310,6 +312,26 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
       setMessage(status !== '' ? `${outcome.message}${where} ${status}` : `${outcome.message}${where}`);
     });
 
+  const prepareLetter = confirmationLetterAction({
+    operate,
+    paperNow: () => paperRef.current,
+    saveNow,
+    exportBytes: (name, bytes) => api.export(name, bytes),
+    saveWithToken: async (recorded, token) => {
+      try {
+        const saved = await api.save(recorded, token);
+        tokenRef.current = saved.token;
+        takeSnapshot(snapshotOf(saved.paper));
+        setPaper(saved.paper);
+        return { ok: true, value: { paper: saved.paper } };
+      } catch (failure) {
+        setAttempt({ paper: recorded, token });
+        return { ok: false, message: failureText(failure) };
+      }
+    },
+    onMessage: setMessage,
+  });
+
   const checkSaved = () =>
     operate('Checking the saved version', async () => {
       const tried = attempt;
@@ -522,7 +544,15 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
       <fieldset className="tp-stage" disabled={busy && busyLabel !== savingLabel}>
         {stage === 'Context' && <ContextStage paper={paper} onChange={edit} />}
         {stage === 'Item testing' && (
-          <ItemTestingStage paper={paper} onChange={editSelfGuarded} openItem={openItem} setOpenItem={setOpenItem} onStage={setStage} {...itemSlots} />
+          <ItemTestingStage
+            paper={paper}
+            onChange={editSelfGuarded}
+            openItem={openItem}
+            setOpenItem={setOpenItem}
+            onStage={setStage}
+            {...itemSlots}
+            {...loanSlots({ paper, paperNow: () => paperRef.current, onChange: editSelfGuarded, prepareLetter, busy })}
+          />
         )}
         {stage === 'Accounts' && <AccountsStage paper={paper} ops={accountOps} />}
         {stage === 'Reconcile & select' && (
