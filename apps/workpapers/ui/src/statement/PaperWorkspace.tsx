@@ -19,7 +19,7 @@ import type { Paper } from '../paper/records';
 import type { PaperApi } from '../paperApi';
 import { LostWorkPanel } from './LostWorkPanel';
 import type { Engagement } from './opening';
-import { groupChangeRefusal, pageChangeRefusal, PaperSaveQueue, type SaveState } from './saving';
+import { groupChangeRefusal, pageChangeRefusal, pageSaveStep, PaperSaveQueue, type SaveState } from './saving';
 import { firstStage, groupEntry, groupStrip, overviewText, stagesFor, withGroupPaper, type StageId } from './stages';
 import { SystemPage } from './SystemPage';
 import { exportStatementWorkbook } from '../paper/workbook/exportStatementWorkbook';
@@ -171,14 +171,12 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
   const pageSave = (next: Paper) => {
     paperRef.current = next;
     setPaper(next);
-    const refusal = paperSaveRefusal(next);
+    const refusal = pageSaveStep(next, api.available ? queue.current : null);
     invalid.current = refusal !== null;
     if (refusal !== null) {
       setState('failed');
       setMessage(refusal);
-      return;
     }
-    if (api.available) queue.current?.persist(next);
   };
 
   const changeStage = (to: StageId) => {
