@@ -3,14 +3,16 @@
 // with the earlier save kept as .bak); a reload reopens it; a damaged paper
 // goes to the recovery screen and is restored; the Engagement Setup moving to
 // another client shows the notice and "Switch this window" reopens on it;
-// closing over unsaved work asks first. The PPE window shows its own rail,
+// closing over unsaved work asks first. A failed save offers "Retry save" and
+// holds the export back until it is stored, and "Lost your work?" says it is
+// checking the folder until the answer comes. The PPE window shows its own rail,
 // a trial balance is imported by hand through the measures chooser and the
 // paper exported, and a paper with an invalid saved difference opens for
 // repair and holds the window on its client.
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startProgram } from './harness.mjs';
@@ -210,6 +212,72 @@ describe('the statement paper window', () => {
       await page.getByText('This paper has changes that are not saved yet. Closing now loses them.').waitFor();
       await page.getByRole('button', { name: 'Close window' }).click();
       assert.equal(await app.exited, 0);
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('offers "Retry save" after a failed save, refuses the export until it is stored, and checks the folder', async () => {
+    const world = scratchRoot();
+    const engagements = join(world.papers, 'engagements');
+    const folder = join(engagements, 'Acme-2025-02-28');
+    const paperFile = join(folder, 'revenue-paper.json');
+    const app = await startProgram({
+      program,
+      env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_STATEMENT_KIND: 'revenue', LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
+    });
+    const { page } = app;
+    try {
+      await toDetails(page);
+      await createByHand(page);
+      await statusLine(page).getByText('Saved').waitFor();
+      const retry = statusLine(page).getByRole('button', { name: 'Retry save' });
+      assert.equal(await retry.count(), 0, 'nothing to retry while saved');
+      const revised = JSON.parse(readFileSync(paperFile, 'utf8')).applyIsa240Revised;
+
+      // The client's folder is moved away (as a sync program might) while a change is saved: the save fails.
+      const aside = join(engagements, 'moved-aside');
+      renameSync(folder, aside);
+      await page.getByLabel('Apply ISA 240 (Revised) on this paper').click();
+      await statusLine(page).getByText('Unsaved changes').waitFor();
+      const message = page.locator('.wp-message');
+      await message
+        .getByText('No saved paper was found for this client and year end on this machine. Check the name and date match the paper you saved.')
+        .waitFor();
+      await retry.waitFor();
+
+      // The unsent change holds the export back; nothing is asked or written.
+      await page.getByRole('button', { name: 'Export Excel' }).click();
+      await message.getByText('Retry saving this paper before exporting.').waitFor();
+
+      // With the folder back, "Retry save" clears the message and stores the change on this page.
+      renameSync(aside, folder);
+      await retry.click();
+      await statusLine(page).getByText('Saved').waitFor();
+      assert.equal(await message.count(), 0);
+      assert.equal(await retry.count(), 0);
+      const stored = JSON.parse(readFileSync(paperFile, 'utf8'));
+      assert.deepEqual([stored.revision, stored.applyIsa240Revised], [2, !revised]);
+
+      // "Lost your work?" says it is checking until the folder's status comes back.
+      let answer = () => {};
+      const answered = new Promise((resolve) => (answer = resolve));
+      await page.route(
+        (url) => url.pathname === '/__ledvik/invoke',
+        async (route) => {
+          if (commandNameOf(route) !== 'paper_recovery_status') return route.fallback();
+          await answered;
+          return route.fallback();
+        },
+      );
+      await page.getByRole('button', { name: 'Lost your work?' }).click();
+      const panel = page.getByRole('region', { name: 'Where your work is kept' });
+      await panel.getByText("Checking this client's folder…").waitFor();
+      answer();
+      await panel.getByText(`This client's folder: ${folder}`).waitFor();
+      await panel.getByText(/^Last good save \(revenue-paper\.json\.bak\): Saved /).waitFor();
+      assert.equal(await panel.getByText("Checking this client's folder…").count(), 0);
     } finally {
       await app.stop();
       world.cleanup();
