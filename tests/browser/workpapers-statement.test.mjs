@@ -8,7 +8,8 @@
 // checking the folder until the answer comes. The PPE window shows its own rail,
 // a trial balance is imported by hand through the measures chooser and the
 // paper exported, and a paper with an invalid saved difference opens for
-// repair and holds the window on its client.
+// repair, sends nothing and holds the window on its client until the line is
+// corrected on its own page.
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -339,7 +340,7 @@ describe('the statement paper window', () => {
     }
   });
 
-  it('opens a paper with an invalid saved difference for repair, and will not change client over it', async () => {
+  it('opens a paper with an invalid saved difference for repair, sends nothing and will not change client until it is corrected', async () => {
     const world = scratchRoot();
     const app = await startProgram({
       program,
@@ -378,6 +379,25 @@ describe('the statement paper window', () => {
       await notice.getByRole('button', { name: 'Switch this window' }).click({ timeout: 9000 });
       await page.getByText('Finish or undo the amount edit, and correct any remaining saved amounts, before changing client.').waitFor();
       await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
+      await notice.getByRole('button', { name: 'Stay on this one' }).click();
+
+      // The user goes to the line and corrects it: the paper is sent with both changes, from the revision it was opened at.
+      await page.getByRole('navigation', { name: 'Paper stages' }).getByRole('button', { name: '3 Credits' }).click();
+      const difference = page.getByLabel('Difference');
+      assert.equal(await difference.inputValue(), '12,5');
+      await difference.fill('12.5');
+      await difference.press('Enter');
+      await waitFor(() => JSON.parse(readFileSync(paperFile, 'utf8')).revision === stored.revision + 1, 'the corrected paper to be saved');
+      await statusLine(page).getByText('Saved').waitFor();
+      const corrected = JSON.parse(readFileSync(paperFile, 'utf8'));
+      assert.deepEqual([corrected.credits[0].difference, corrected.applyIsa240Revised], ['12.50', !stored.applyIsa240Revised]);
+
+      // The next change carries the revision that save answered.
+      await page.getByRole('navigation', { name: 'Paper stages' }).getByRole('button', { name: '1 Procedures' }).click();
+      await page.getByLabel('Apply ISA 240 (Revised) on this paper').click();
+      await waitFor(() => JSON.parse(readFileSync(paperFile, 'utf8')).revision === stored.revision + 2, 'the next change to be saved');
+      await statusLine(page).getByText('Saved').waitFor();
+      assert.equal(JSON.parse(readFileSync(paperFile, 'utf8')).applyIsa240Revised, stored.applyIsa240Revised);
     } finally {
       await app.stop();
       world.cleanup();

@@ -179,8 +179,10 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
     }
   };
 
+  // Only an open amount edit holds the page: invalid saved amounts come from
+  // a stored paper opened for repair, and are corrected on their own pages.
   const changeStage = (to: StageId) => {
-    if (pending.size > 0 || (kind.id !== 'ppe' && invalid.current)) {
+    if (pending.size > 0) {
       setMessage(pageChangeRefusal);
       return;
     }
