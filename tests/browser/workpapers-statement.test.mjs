@@ -61,6 +61,21 @@ async function createByHand(page, { overall = 'R 250 000', performance = '187 50
 
 const statusLine = (page) => page.locator('.wp-status-line');
 
+/** A revenue window launched for Acme 2025-02-28 on a scratch papers root. */
+const startAcmeRevenue = (world, extra = {}) =>
+  startProgram({
+    program,
+    env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_STATEMENT_KIND: 'revenue', LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
+    ...extra,
+  });
+
+/** Creates the launched client's paper by hand and waits for its first save. */
+async function createSaved(page) {
+  await toDetails(page);
+  await createByHand(page);
+  await statusLine(page).getByText('Saved').waitFor();
+}
+
 /** The name of the command a bridge request carries, or null. */
 function commandNameOf(route) {
   try {
@@ -224,15 +239,10 @@ describe('the statement paper window', () => {
     const engagements = join(world.papers, 'engagements');
     const folder = join(engagements, 'Acme-2025-02-28');
     const paperFile = join(folder, 'revenue-paper.json');
-    const app = await startProgram({
-      program,
-      env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_STATEMENT_KIND: 'revenue', LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
-    });
+    const app = await startAcmeRevenue(world);
     const { page } = app;
     try {
-      await toDetails(page);
-      await createByHand(page);
-      await statusLine(page).getByText('Saved').waitFor();
+      await createSaved(page);
       const retry = statusLine(page).getByRole('button', { name: 'Retry save' });
       assert.equal(await retry.count(), 0, 'nothing to retry while saved');
       const revised = JSON.parse(readFileSync(paperFile, 'utf8')).applyIsa240Revised;
@@ -342,15 +352,10 @@ describe('the statement paper window', () => {
 
   it('opens a paper with an invalid saved difference for repair, sends nothing and will not change client until it is corrected', async () => {
     const world = scratchRoot();
-    const app = await startProgram({
-      program,
-      env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_STATEMENT_KIND: 'revenue', LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
-    });
+    const app = await startAcmeRevenue(world);
     const { page } = app;
     try {
-      await toDetails(page);
-      await createByHand(page);
-      await statusLine(page).getByText('Saved').waitFor();
+      await createSaved(page);
       const paperFile = join(world.papers, 'engagements', 'Acme-2025-02-28', 'revenue-paper.json');
       const stored = JSON.parse(readFileSync(paperFile, 'utf8'));
       stored.credits = [
