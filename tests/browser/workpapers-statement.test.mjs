@@ -9,7 +9,8 @@
 // a trial balance is imported by hand through the measures chooser and the
 // paper exported, and a paper with an invalid saved difference opens for
 // repair, sends nothing and holds the window on its client until the line is
-// corrected on its own page.
+// corrected on its own page (on a grouped operating-expenses paper, inside
+// its group).
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
@@ -344,6 +345,62 @@ describe('the statement paper window', () => {
       await page.getByRole('button', { name: 'Export Excel' }).click();
       await page.getByText(/^Exported to .*Acme\.xlsx at \d\d:\d\d\.$/).waitFor();
       assert.equal(readFileSync(join(world.papers, 'out', 'Acme.xlsx')).subarray(0, 2).toString(), 'PK');
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('opens a grouped operating-expenses paper for repair and corrects a difference inside its group', async () => {
+    const world = scratchRoot();
+    const app = await startProgram({
+      program,
+      env: {
+        LEDVIK_PAPERS_ROOT: world.papers,
+        LEDVIK_STATEMENT_KIND: 'operating-expenses',
+        LEDVIK_ENGAGEMENT_CLIENT: 'Acme',
+        LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28',
+      },
+    });
+    const { page } = app;
+    try {
+      await createSaved(page);
+      const paperFile = join(world.papers, 'engagements', 'Acme-2025-02-28', 'operating-expenses-paper.json');
+      const stored = JSON.parse(readFileSync(paperFile, 'utf8'));
+      const rent = {
+        id: 'r1', side: 'debit', material: true, date: '2025-01-31', entryType: 'material', description: 'January rent',
+        reference: 'RENT-1', amount: '100', account: '6000', ticks: [], noteRef: '', difference: '12,5',
+      };
+      const groupPaper = { ...stored, procedures: [], debits: [rent], credits: [], cutoff: [], notes: [] };
+      delete groupPaper.expenseGroups;
+      stored.debits = [rent];
+      stored.expenseGroups = [{ groupId: 'rent', name: 'Rent', accountCodes: ['6000'], paper: groupPaper }];
+      writeFileSync(paperFile, JSON.stringify(stored));
+
+      await page.getByRole('button', { name: 'Papers' }).click();
+      await page.getByRole('button', { name: 'Acme · 2025-02-28' }).click();
+      await page.getByRole('button', { name: 'Open saved paper to correct amounts' }).click();
+      const groups = page.getByRole('region', { name: 'Test each group' });
+      await groups.getByText('In progress').waitFor();
+      await groups.getByRole('button', { name: 'Continue testing' }).click();
+      await page.getByRole('region', { name: 'Expense group' }).getByText('Group 1 of 1: Rent').waitFor();
+      await page.getByRole('navigation', { name: 'Paper stages' }).getByRole('button', { name: '4 Debits' }).click();
+      const difference = page.getByLabel('Difference');
+      assert.equal(await difference.inputValue(), '12,5');
+      await difference.fill('12.5');
+      await difference.press('Enter');
+      // A paper with expense groups is stored inside its schema's document.
+      const storedPaper = () => {
+        const document = JSON.parse(readFileSync(paperFile, 'utf8'));
+        return document.paper ?? document;
+      };
+      await waitFor(() => storedPaper().revision === stored.revision + 1, 'the corrected paper to be saved');
+      await statusLine(page).getByText('Saved').waitFor();
+      const corrected = storedPaper();
+      assert.deepEqual(
+        [corrected.expenseGroups[0].paper.debits[0].difference, corrected.debits[0].difference],
+        ['12.50', '12.50'],
+      );
     } finally {
       await app.stop();
       world.cleanup();

@@ -179,8 +179,9 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
     }
   };
 
-  // Only an open amount edit holds the page: invalid saved amounts come from
-  // a stored paper opened for repair, and are corrected on their own pages.
+  // Only an open amount edit holds the page or the group: invalid saved
+  // amounts come from a stored paper opened for repair, and are corrected on
+  // their own pages, inside their own groups.
   const changeStage = (to: StageId) => {
     if (pending.size > 0) {
       setMessage(pageChangeRefusal);
@@ -190,7 +191,7 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
     window.scrollTo?.(0, 0);
   };
   const changeGroup = (to: string | null) => {
-    if (pending.size > 0 || invalid.current) {
+    if (pending.size > 0) {
       setMessage(groupChangeRefusal);
       return;
     }
