@@ -62,11 +62,11 @@ async function createByHand(page, { overall = 'R 250 000', performance = '187 50
 
 const statusLine = (page) => page.locator('.wp-status-line');
 
-/** A revenue window launched for Acme 2025-02-28 on a scratch papers root. */
-const startAcmeRevenue = (world, extra = {}) =>
+/** A window of the statement kind launched for Acme 2025-02-28 on a scratch papers root. */
+const startAcme = (world, kind = 'revenue', extra = {}) =>
   startProgram({
     program,
-    env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_STATEMENT_KIND: 'revenue', LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
+    env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_STATEMENT_KIND: kind, LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
     ...extra,
   });
 
@@ -240,7 +240,7 @@ describe('the statement paper window', () => {
     const engagements = join(world.papers, 'engagements');
     const folder = join(engagements, 'Acme-2025-02-28');
     const paperFile = join(folder, 'revenue-paper.json');
-    const app = await startAcmeRevenue(world);
+    const app = await startAcme(world);
     const { page } = app;
     try {
       await createSaved(page);
@@ -353,15 +353,7 @@ describe('the statement paper window', () => {
 
   it('opens a grouped operating-expenses paper for repair and corrects a difference inside its group', async () => {
     const world = scratchRoot();
-    const app = await startProgram({
-      program,
-      env: {
-        LEDVIK_PAPERS_ROOT: world.papers,
-        LEDVIK_STATEMENT_KIND: 'operating-expenses',
-        LEDVIK_ENGAGEMENT_CLIENT: 'Acme',
-        LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28',
-      },
-    });
+    const app = await startAcme(world, 'operating-expenses');
     const { page } = app;
     try {
       await createSaved(page);
@@ -409,7 +401,7 @@ describe('the statement paper window', () => {
 
   it('opens a paper with an invalid saved difference for repair, sends nothing and will not change client until it is corrected', async () => {
     const world = scratchRoot();
-    const app = await startAcmeRevenue(world);
+    const app = await startAcme(world);
     const { page } = app;
     try {
       await createSaved(page);
