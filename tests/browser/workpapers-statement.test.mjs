@@ -3,14 +3,18 @@
 // with the earlier save kept as .bak); a reload reopens it; a damaged paper
 // goes to the recovery screen and is restored; the Engagement Setup moving to
 // another client shows the notice and "Switch this window" reopens on it;
-// closing over unsaved work asks first. The PPE window shows its own rail,
+// closing over unsaved work asks first. A failed save offers "Retry save" and
+// holds the export back until it is stored, and "Lost your work?" says it is
+// checking the folder until the answer comes. The PPE window shows its own rail,
 // a trial balance is imported by hand through the measures chooser and the
 // paper exported, and a paper with an invalid saved difference opens for
-// repair and holds the window on its client.
+// repair, sends nothing and holds the window on its client until the line is
+// corrected on its own page (on a grouped operating-expenses paper, inside
+// its group).
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startProgram } from './harness.mjs';
@@ -57,6 +61,21 @@ async function createByHand(page, { overall = 'R 250 000', performance = '187 50
 }
 
 const statusLine = (page) => page.locator('.wp-status-line');
+
+/** A window of the statement kind launched for Acme 2025-02-28 on a scratch papers root. */
+const startAcme = (world, kind = 'revenue', extra = {}) =>
+  startProgram({
+    program,
+    env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_STATEMENT_KIND: kind, LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
+    ...extra,
+  });
+
+/** Creates the launched client's paper by hand and waits for its first save. */
+async function createSaved(page) {
+  await toDetails(page);
+  await createByHand(page);
+  await statusLine(page).getByText('Saved').waitFor();
+}
 
 /** The name of the command a bridge request carries, or null. */
 function commandNameOf(route) {
@@ -216,6 +235,67 @@ describe('the statement paper window', () => {
     }
   });
 
+  it('offers "Retry save" after a failed save, refuses the export until it is stored, and checks the folder', async () => {
+    const world = scratchRoot();
+    const engagements = join(world.papers, 'engagements');
+    const folder = join(engagements, 'Acme-2025-02-28');
+    const paperFile = join(folder, 'revenue-paper.json');
+    const app = await startAcme(world);
+    const { page } = app;
+    try {
+      await createSaved(page);
+      const retry = statusLine(page).getByRole('button', { name: 'Retry save' });
+      assert.equal(await retry.count(), 0, 'nothing to retry while saved');
+      const revised = JSON.parse(readFileSync(paperFile, 'utf8')).applyIsa240Revised;
+
+      // The client's folder is moved away (as a sync program might) while a change is saved: the save fails.
+      const aside = join(engagements, 'moved-aside');
+      renameSync(folder, aside);
+      await page.getByLabel('Apply ISA 240 (Revised) on this paper').click();
+      await statusLine(page).getByText('Unsaved changes').waitFor();
+      const message = page.locator('.wp-message');
+      await message
+        .getByText('No saved paper was found for this client and year end on this machine. Check the name and date match the paper you saved.')
+        .waitFor();
+      await retry.waitFor();
+
+      // The unsent change holds the export back; nothing is asked or written.
+      await page.getByRole('button', { name: 'Export Excel' }).click();
+      await message.getByText('Retry saving this paper before exporting.').waitFor();
+
+      // With the folder back, "Retry save" clears the message and stores the change on this page.
+      renameSync(aside, folder);
+      await retry.click();
+      await statusLine(page).getByText('Saved').waitFor();
+      assert.equal(await message.count(), 0);
+      assert.equal(await retry.count(), 0);
+      const stored = JSON.parse(readFileSync(paperFile, 'utf8'));
+      assert.deepEqual([stored.revision, stored.applyIsa240Revised], [2, !revised]);
+
+      // "Lost your work?" says it is checking until the folder's status comes back.
+      let answer = () => {};
+      const answered = new Promise((resolve) => (answer = resolve));
+      await page.route(
+        (url) => url.pathname === '/__ledvik/invoke',
+        async (route) => {
+          if (commandNameOf(route) !== 'paper_recovery_status') return route.fallback();
+          await answered;
+          return route.fallback();
+        },
+      );
+      await page.getByRole('button', { name: 'Lost your work?' }).click();
+      const panel = page.getByRole('region', { name: 'Where your work is kept' });
+      await panel.getByText("Checking this client's folder…").waitFor();
+      answer();
+      await panel.getByText(`This client's folder: ${folder}`).waitFor();
+      await panel.getByText(/^Last good save \(revenue-paper\.json\.bak\): Saved /).waitFor();
+      assert.equal(await panel.getByText("Checking this client's folder…").count(), 0);
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
   it('imports a trial balance by hand through the measures chooser', async () => {
     const world = scratchRoot();
     const book = writeWorkbook(join(world.papers, 'tb.xlsx'), [
@@ -271,17 +351,60 @@ describe('the statement paper window', () => {
     }
   });
 
-  it('opens a paper with an invalid saved difference for repair, and will not change client over it', async () => {
+  it('opens a grouped operating-expenses paper for repair and corrects a difference inside its group', async () => {
     const world = scratchRoot();
-    const app = await startProgram({
-      program,
-      env: { LEDVIK_PAPERS_ROOT: world.papers, LEDVIK_STATEMENT_KIND: 'revenue', LEDVIK_ENGAGEMENT_CLIENT: 'Acme', LEDVIK_ENGAGEMENT_YEAR_END: '2025-02-28' },
-    });
+    const app = await startAcme(world, 'operating-expenses');
     const { page } = app;
     try {
-      await toDetails(page);
-      await createByHand(page);
+      await createSaved(page);
+      const paperFile = join(world.papers, 'engagements', 'Acme-2025-02-28', 'operating-expenses-paper.json');
+      const stored = JSON.parse(readFileSync(paperFile, 'utf8'));
+      const rent = {
+        id: 'r1', side: 'debit', material: true, date: '2025-01-31', entryType: 'material', description: 'January rent',
+        reference: 'RENT-1', amount: '100', account: '6000', ticks: [], noteRef: '', difference: '12,5',
+      };
+      const groupPaper = { ...stored, procedures: [], debits: [rent], credits: [], cutoff: [], notes: [] };
+      delete groupPaper.expenseGroups;
+      stored.debits = [rent];
+      stored.expenseGroups = [{ groupId: 'rent', name: 'Rent', accountCodes: ['6000'], paper: groupPaper }];
+      writeFileSync(paperFile, JSON.stringify(stored));
+
+      await page.getByRole('button', { name: 'Papers' }).click();
+      await page.getByRole('button', { name: 'Acme · 2025-02-28' }).click();
+      await page.getByRole('button', { name: 'Open saved paper to correct amounts' }).click();
+      const groups = page.getByRole('region', { name: 'Test each group' });
+      await groups.getByText('In progress').waitFor();
+      await groups.getByRole('button', { name: 'Continue testing' }).click();
+      await page.getByRole('region', { name: 'Expense group' }).getByText('Group 1 of 1: Rent').waitFor();
+      await page.getByRole('navigation', { name: 'Paper stages' }).getByRole('button', { name: '4 Debits' }).click();
+      const difference = page.getByLabel('Difference');
+      assert.equal(await difference.inputValue(), '12,5');
+      await difference.fill('12.5');
+      await difference.press('Enter');
+      // A paper with expense groups is stored inside its schema's document.
+      const storedPaper = () => {
+        const document = JSON.parse(readFileSync(paperFile, 'utf8'));
+        return document.paper ?? document;
+      };
+      await waitFor(() => storedPaper().revision === stored.revision + 1, 'the corrected paper to be saved');
       await statusLine(page).getByText('Saved').waitFor();
+      const corrected = storedPaper();
+      assert.deepEqual(
+        [corrected.expenseGroups[0].paper.debits[0].difference, corrected.debits[0].difference],
+        ['12.50', '12.50'],
+      );
+    } finally {
+      await app.stop();
+      world.cleanup();
+    }
+  });
+
+  it('opens a paper with an invalid saved difference for repair, sends nothing and will not change client until it is corrected', async () => {
+    const world = scratchRoot();
+    const app = await startAcme(world);
+    const { page } = app;
+    try {
+      await createSaved(page);
       const paperFile = join(world.papers, 'engagements', 'Acme-2025-02-28', 'revenue-paper.json');
       const stored = JSON.parse(readFileSync(paperFile, 'utf8'));
       stored.credits = [
@@ -310,6 +433,25 @@ describe('the statement paper window', () => {
       await notice.getByRole('button', { name: 'Switch this window' }).click({ timeout: 9000 });
       await page.getByText('Finish or undo the amount edit, and correct any remaining saved amounts, before changing client.').waitFor();
       await page.getByRole('heading', { name: 'These are the default procedures' }).waitFor();
+      await notice.getByRole('button', { name: 'Stay on this one' }).click();
+
+      // The user goes to the line and corrects it: the paper is sent with both changes, from the revision it was opened at.
+      await page.getByRole('navigation', { name: 'Paper stages' }).getByRole('button', { name: '3 Credits' }).click();
+      const difference = page.getByLabel('Difference');
+      assert.equal(await difference.inputValue(), '12,5');
+      await difference.fill('12.5');
+      await difference.press('Enter');
+      await waitFor(() => JSON.parse(readFileSync(paperFile, 'utf8')).revision === stored.revision + 1, 'the corrected paper to be saved');
+      await statusLine(page).getByText('Saved').waitFor();
+      const corrected = JSON.parse(readFileSync(paperFile, 'utf8'));
+      assert.deepEqual([corrected.credits[0].difference, corrected.applyIsa240Revised], ['12.50', !stored.applyIsa240Revised]);
+
+      // The next change carries the revision that save answered.
+      await page.getByRole('navigation', { name: 'Paper stages' }).getByRole('button', { name: '1 Procedures' }).click();
+      await page.getByLabel('Apply ISA 240 (Revised) on this paper').click();
+      await waitFor(() => JSON.parse(readFileSync(paperFile, 'utf8')).revision === stored.revision + 2, 'the next change to be saved');
+      await statusLine(page).getByText('Saved').waitFor();
+      assert.equal(JSON.parse(readFileSync(paperFile, 'utf8')).applyIsa240Revised, stored.applyIsa240Revised);
     } finally {
       await app.stop();
       world.cleanup();

@@ -19,7 +19,7 @@ import type { Paper } from '../paper/records';
 import type { PaperApi } from '../paperApi';
 import { LostWorkPanel } from './LostWorkPanel';
 import type { Engagement } from './opening';
-import { groupChangeRefusal, pageChangeRefusal, PaperSaveQueue, type SaveState } from './saving';
+import { groupChangeRefusal, pageChangeRefusal, pageSaveStep, PaperSaveQueue, type SaveState } from './saving';
 import { firstStage, groupEntry, groupStrip, overviewText, stagesFor, withGroupPaper, type StageId } from './stages';
 import { SystemPage } from './SystemPage';
 import { exportStatementWorkbook } from '../paper/workbook/exportStatementWorkbook';
@@ -171,18 +171,19 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
   const pageSave = (next: Paper) => {
     paperRef.current = next;
     setPaper(next);
-    const refusal = paperSaveRefusal(next);
+    const refusal = pageSaveStep(next, api.available ? queue.current : null);
     invalid.current = refusal !== null;
     if (refusal !== null) {
       setState('failed');
       setMessage(refusal);
-      return;
     }
-    if (api.available) queue.current?.persist(next);
   };
 
+  // Only an open amount edit holds the page or the group: invalid saved
+  // amounts come from a stored paper opened for repair, and are corrected on
+  // their own pages, inside their own groups.
   const changeStage = (to: StageId) => {
-    if (pending.size > 0 || (kind.id !== 'ppe' && invalid.current)) {
+    if (pending.size > 0) {
       setMessage(pageChangeRefusal);
       return;
     }
@@ -190,7 +191,7 @@ export function PaperWorkspace({ api, kind, engagement: openedEngagement, paper:
     window.scrollTo?.(0, 0);
   };
   const changeGroup = (to: string | null) => {
-    if (pending.size > 0 || invalid.current) {
+    if (pending.size > 0) {
       setMessage(groupChangeRefusal);
       return;
     }

@@ -1,8 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { emptyPaper } from '../paper/paperFixture.test-support';
+import { statementKindTable } from '../paper/kinds';
+import { emptyPaper, line } from '../paper/paperFixture.test-support';
+import { freshPpeWork } from '../paper/ppe';
 import type { Paper } from '../paper/records';
+import { exportStatementWorkbook, exportTexts } from '../paper/workbook/exportStatementWorkbook';
 import { clientSwitch, adoptionFailedText } from './clientSwitch';
-import { PaperSaveQueue, type SaveState } from './saving';
+import { pageSaveStep, PaperSaveQueue, type SaveState } from './saving';
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 
@@ -22,7 +25,16 @@ function manualStore(startRevision = 0) {
         },
       });
     });
-  return { sent, send, finish: (ok = true) => waiting.shift()!.finish(ok) };
+  let answered = 0;
+  return {
+    sent,
+    send,
+    finish: (ok = true) => {
+      answered += 1;
+      waiting.shift()!.finish(ok);
+    },
+    answered: () => answered,
+  };
 }
 
 function watched(store: ReturnType<typeof manualStore>) {
@@ -103,6 +115,110 @@ describe('the page save queue', () => {
     expect(store.sent).toHaveLength(1);
     // A disposed queue can still be waited on.
     expect(await queue.idle()).toBe(true);
+  });
+});
+
+describe('the export after a failed save', () => {
+  it('refuses while the failed change is unsent, and exports once a later save stores it', async () => {
+    const store = manualStore(1);
+    const { queue } = watched(store);
+    const exported: unknown[][] = [];
+    // The window's export: it waits for the queue, then asks whether every change is stored.
+    const exportNow = async (paper: Paper) => {
+      const caughtUp = await queue.idle();
+      return exportStatementWorkbook({
+        paper,
+        engagement: { clientName: 'Acme', yearEnd: '2025-02-28' },
+        kind: statementKindTable.revenue,
+        api: {
+          exportWorkingPaper: async (...args: unknown[]) => {
+            exported.push(args);
+            return '/out/Acme.xlsx';
+          },
+        },
+        hasPendingAmountEdit: () => false,
+        saveQueueCaughtUp: () => caughtUp,
+        now: () => new Date(2025, 2, 1, 9, 5),
+      });
+    };
+
+    queue.persist(change(1, 1));
+    await flush();
+    store.finish(false);
+    expect(await exportNow(change(1, 1))).toEqual({ kind: 'refused', message: exportTexts.retrySave });
+    // Waiting again changes nothing: the change is still unsent.
+    expect(await exportNow(change(1, 1))).toEqual({ kind: 'refused', message: 'Retry saving this paper before exporting.' });
+    expect(exported).toEqual([]);
+
+    // "Retry save" hands the same paper over again; once stored the export goes ahead.
+    queue.persist(change(1, 1));
+    await flush();
+    expect(store.sent.map((p) => [p.conclusion, p.revision])).toEqual([
+      ['change 1', 1],
+      ['change 1', 1],
+    ]);
+    store.finish();
+    expect(await exportNow(change(1, 2))).toMatchObject({ kind: 'saved', path: '/out/Acme.xlsx' });
+    expect(exported).toHaveLength(1);
+  });
+});
+
+describe('the page save step', () => {
+  const refusal = 'Correct the remaining saved amounts before saving. Your changes stay on this page.';
+  const badDifference = (n: number) => emptyPaper({ conclusion: `change ${n}`, revision: 4, credits: [line('c1', { difference: '12,5' })] });
+  const goodDifference = (n: number) => emptyPaper({ conclusion: `change ${n}`, revision: 4, credits: [line('c1', { difference: '12.5' })] });
+  const incompletePpe = (n: number) => emptyPaper({ conclusion: `change ${n}`, revision: 4, ppe: { ...freshPpeWork(), ldgCarryingAmount: '1 000' } });
+  const completePpe = (n: number) => emptyPaper({ conclusion: `change ${n}`, revision: 4, ppe: { ...freshPpeWork(), ldgCarryingAmount: '1000' } });
+
+  it('never sends invalid saved amounts, and the change after correcting them carries the last answered revision', async () => {
+    // Each paper carries the revision the page opened with (4); the store answers 5, 6, ...
+    const cases: { name: string; changes: ((n: number) => Paper)[]; refused: (string | null)[]; sent: [string, number][] }[] = [
+      {
+        name: 'an invalid sample difference, then corrected',
+        changes: [goodDifference, badDifference, badDifference, goodDifference],
+        refused: [null, refusal, refusal, null],
+        sent: [
+          ['change 1', 4],
+          ['change 4', 5],
+        ],
+      },
+      {
+        name: 'an incomplete PPE amount, then completed',
+        changes: [completePpe, incompletePpe, completePpe, completePpe],
+        refused: [null, refusal, null, null],
+        sent: [
+          ['change 1', 4],
+          ['change 3', 5],
+          ['change 4', 6],
+        ],
+      },
+      {
+        name: 'invalid from the first change',
+        changes: [badDifference, goodDifference],
+        refused: [refusal, null],
+        sent: [['change 2', 4]],
+      },
+    ];
+    for (const c of cases) {
+      const store = manualStore(4);
+      const { queue } = watched(store);
+      const refused: (string | null)[] = [];
+      for (const [i, make] of c.changes.entries()) {
+        refused.push(pageSaveStep(make(i + 1), queue));
+        // Each save is answered before the next change, so every sent change shows.
+        await flush();
+        if (store.sent.length > store.answered()) store.finish();
+        await flush();
+      }
+      expect(refused, c.name).toEqual(c.refused);
+      expect(store.sent.map((p) => [p.conclusion, p.revision]), c.name).toEqual(c.sent);
+      expect(await queue.idle(), c.name).toBe(true);
+    }
+  });
+
+  it('sends nothing outside the program', () => {
+    expect(pageSaveStep(goodDifference(1), null)).toBeNull();
+    expect(pageSaveStep(badDifference(1), null)).toBe(refusal);
   });
 });
 

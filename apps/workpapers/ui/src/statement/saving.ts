@@ -6,6 +6,7 @@
 // save stores them.
 
 import { SaveQueue } from '@ledvik/ui-shared/saves';
+import { paperSaveRefusal } from '../paper/ppe';
 import type { Paper } from '../paper/records';
 
 export type SaveState = 'saved' | 'saving' | 'failed';
@@ -90,4 +91,15 @@ export class PaperSaveQueue {
     // A change handed over meanwhile is sent next; its save reports the end.
     if (latest) this.reports.state('saved');
   }
+}
+
+/**
+ * The page's save step for a changed paper: a paper whose saved amounts are
+ * invalid is never sent and the sentence refusing it comes back; any other
+ * paper goes to the queue (none outside the program, where nothing is saved).
+ */
+export function pageSaveStep(paper: Paper, queue: Pick<PaperSaveQueue, 'persist'> | null): string | null {
+  const refusal = paperSaveRefusal(paper);
+  if (refusal === null) queue?.persist(paper);
+  return refusal;
 }
