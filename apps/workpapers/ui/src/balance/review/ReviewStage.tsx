@@ -4,7 +4,8 @@
 
 import type { BalancePaper } from '../rules/document';
 import { recordReview, reviewPoints } from '../rules/working';
-import { ResponseFields } from '../responses/ResponseFields';
+import { ResponseFields } from '../procedures/ResponseFields';
+import { TextArea, TextField } from '../../trade/stages/controls';
 
 interface Props {
   paper: BalancePaper;
@@ -22,14 +23,8 @@ export function ReviewStage({ paper, onChange, onExport }: Props) {
         <ResponseFields paper={paper} response={paper.completeness} onChange={(completeness) => onChange({ completeness })} />
       </section>
       {/* A changed conclusion or reviewer is no longer what was reviewed. */}
-      <label className="tp-field">
-        <span>Overall conclusion</span>
-        <textarea aria-label="Overall conclusion" value={paper.conclusion} onChange={(e) => onChange({ conclusion: e.target.value, reviewedBasis: '' })} />
-      </label>
-      <label className="tp-field">
-        <span>Reviewer</span>
-        <input aria-label="Reviewer" value={paper.reviewer} onChange={(e) => onChange({ reviewer: e.target.value, reviewedBasis: '' })} />
-      </label>
+      <TextArea label="Overall conclusion" value={paper.conclusion} onChange={(v) => onChange({ conclusion: v, reviewedBasis: '' })} />
+      <TextField label="Reviewer" value={paper.reviewer} onChange={(v) => onChange({ reviewer: v, reviewedBasis: '' })} />
       <section className="tp-card" aria-label="Review points">
         <h3>{`Review points (${points.length})`}</h3>
         <ol className="bp-review-points">
