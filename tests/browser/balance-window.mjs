@@ -6,6 +6,8 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+import { routeCommands } from './command-routes.mjs';
+import { status, statusReads } from './window-status.mjs';
 
 export const program = 'ledvik_workpapers';
 export const client = 'Acme Trading';
@@ -55,19 +57,9 @@ export async function openWindow(w, kind = 'prepayments') {
 }
 
 export const answers = (w, list) => writeFileSync(w.script, JSON.stringify(list));
-export const status = (page) => page.locator('.tp-status');
 export const alertLine = (page) => page.getByRole('alert');
 export const identity = (page) => page.locator('.bp-identity');
-
-/** Waits for the status line to read `text`; a timeout names what the status and the alerts said. */
-export async function statusReads(page, text) {
-  try {
-    await status(page).getByText(text, { exact: true }).waitFor({ timeout: 30000 });
-  } catch (error) {
-    const said = `${await status(page).textContent()} / ${(await alertLine(page).allTextContents()).join(' | ')}`;
-    throw new Error(`${error.message}\nstatus and alert: ${said}`);
-  }
-}
+export { status, statusReads };
 
 /** Opens the launch engagement's paper from the welcome form and waits for `shown` (the stages by default). */
 export async function openPaper(page, shown = page.getByRole('navigation', { name: 'Stages' })) {
@@ -97,9 +89,9 @@ export function retainedReading(fingerprint, { currentDate = yearEnd, lines } = 
   };
 }
 
-const commandOf = (route) => {
+const argumentsOf = (route) => {
   try {
-    return JSON.parse(route.request().postData() ?? '');
+    return JSON.parse(route.request().postData() ?? '').args ?? {};
   } catch {
     return {};
   }
@@ -111,24 +103,17 @@ const commandOf = (route) => {
  * call's arguments giving it.
  */
 export async function answerCommand(page, name, value) {
-  await page.route(
-    (url) => url.pathname === '/__ledvik/invoke',
-    async (route) => {
-      const call = commandOf(route);
-      if (call.name !== name) return route.fallback();
-      const answer = typeof value === 'function' ? value(call.args ?? {}) : value;
-      await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value: answer }) });
-    },
-  );
+  await routeCommands(page, async (route, called) => {
+    if (called !== name) return route.fallback();
+    const answer = typeof value === 'function' ? value(argumentsOf(route)) : value;
+    await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, value: answer }) });
+  });
 }
 
 /** Fails the command `name` from the page with `error` (a sentence or a {code, message} record). */
 export async function failCommand(page, name, error) {
-  await page.route(
-    (url) => url.pathname === '/__ledvik/invoke',
-    async (route) => {
-      if (commandOf(route).name !== name) return route.fallback();
-      await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: false, error }) });
-    },
-  );
+  await routeCommands(page, async (route, called) => {
+    if (called !== name) return route.fallback();
+    await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: false, error }) });
+  });
 }

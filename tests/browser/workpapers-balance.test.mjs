@@ -21,6 +21,7 @@ import {
   world as scratchWorld,
   yearEnd,
 } from './balance-window.mjs';
+import { routeCommands } from './command-routes.mjs';
 
 /** The engagement with its cleaned ledger; the one retained reading is answered for the program. */
 const world = () => scratchWorld({ cleanedGl: sampleCleanedGl() });
@@ -65,19 +66,10 @@ describe('balance paper window', () => {
       // An edit made while a save runs stays on screen and unsaved.
       let release;
       const held = new Promise((resolve) => (release = resolve));
-      await page.route(
-        (url) => url.pathname === '/__ledvik/invoke',
-        async (route) => {
-          let name = null;
-          try {
-            name = JSON.parse(route.request().postData() ?? '').name ?? null;
-          } catch {
-            name = null;
-          }
-          if (name === 'balance_save') await held;
-          await route.continue();
-        },
-      );
+      await routeCommands(page, async (route, name) => {
+        if (name === 'balance_save') await held;
+        await route.continue();
+      });
       await page.getByLabel('Population scope and boundaries').fill('Prepaid insurance');
       await page.getByRole('button', { name: 'Save paper' }).click();
       await status(page).getByText('Working…').waitFor();
@@ -171,19 +163,10 @@ describe('balance paper window', () => {
       const { page } = app;
       await openPaper(page);
       await page.getByLabel('Population scope and boundaries').fill('Prepaid rent');
-      await page.route(
-        (url) => url.pathname === '/__ledvik/invoke',
-        async (route) => {
-          let name = null;
-          try {
-            name = JSON.parse(route.request().postData() ?? '').name ?? null;
-          } catch {
-            name = null;
-          }
-          if (name !== 'balance_save') return route.continue();
-          await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'The disk is full.' }) });
-        },
-      );
+      await routeCommands(page, async (route, name) => {
+        if (name !== 'balance_save') return route.continue();
+        await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'The disk is full.' }) });
+      });
       await page.getByRole('button', { name: 'Save paper' }).click();
       await alertLine(page).getByText('The disk is full.').waitFor();
       const panel = page.getByRole('region', { name: 'Save recovery' });

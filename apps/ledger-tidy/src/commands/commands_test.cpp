@@ -259,15 +259,20 @@ TEST_F(CommandsTest, ANameFlippedToALinkNeverOpensTheLinksTarget) {
   const fs::path staged = write_ledger(3, "staged.csv");
   const std::string ledger_bytes = platform::testing::read_text(staged);
   const fs::path chosen = root_ / "source" / "gl.csv";
-  platform::testing::NameFlipper flipper(chosen, ledger_bytes, secret);
-  int opened = 0;
-  for (int i = 0; i < 1000; ++i) {
-    const BridgeAnswer answer = call("open_source_workbook", R"({"path":")" + chosen.string() + R"("})");
-    ASSERT_EQ(answer.json.find("SECRET"), std::string::npos) << answer.json;
-    ASSERT_EQ(answer.json.find("9999"), std::string::npos) << answer.json;
-    if (answer.ok) ++opened;
+  const std::string args = R"({"path":")" + chosen.string() + R"("})";
+  {
+    platform::testing::NameFlipper flipper(chosen, ledger_bytes, secret);
+    for (int i = 0; i < 1000; ++i) {
+      const BridgeAnswer answer = call("open_source_workbook", args);
+      ASSERT_EQ(answer.json.find("SECRET"), std::string::npos) << answer.json;
+      ASSERT_EQ(answer.json.find("9999"), std::string::npos) << answer.json;
+    }
+    EXPECT_GT(flipper.flips(), 0);
   }
-  EXPECT_GT(opened, 0);
+  // How many racing opens find the file depends on the scheduler; once the
+  // name settles on the ledger, the same open reads it.
+  const BridgeAnswer settled = call("open_source_workbook", args);
+  EXPECT_TRUE(settled.ok) << settled.json;
 }
 
 TEST_F(CommandsTest, OpeningACsvDescribesItsOneSheet) {

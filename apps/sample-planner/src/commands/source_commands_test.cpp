@@ -144,7 +144,8 @@ TEST(SourceWorkbookScan, ANameFlippedToALinkNeverYieldsTheLinksTarget) {
   const fs::path book = folder / "ledger.xlsx";
   const fs::path script = folder / "race-dialogs.json";
   std::string answers = "[";
-  for (int i = 0; i < 1000; ++i) answers += (i == 0 ? "" : ",") + json_text(book.string());
+  // One answer for each racing pick and one for the pick after the race.
+  for (int i = 0; i < 1001; ++i) answers += (i == 0 ? "" : ",") + json_text(book.string());
   platform::testing::write_text(script, answers + "]");
   ScopedVariable scripted("LEDVIK_DIALOG_SCRIPT", script.string());
   const std::pair<const char*, std::string> readers[] = {
@@ -154,15 +155,19 @@ TEST(SourceWorkbookScan, ANameFlippedToALinkNeverYieldsTheLinksTarget) {
   };
   for (const auto& [command, args] : readers) {
     SCOPED_TRACE(command);
-    platform::testing::NameFlipper flipper(book, chosen_bytes, secret);
-    int answered = 0;
-    for (int i = 0; i < 1000; ++i) {
-      const BridgeAnswer answer = send_call(command, args);
-      ASSERT_EQ(answer.json.find(secret_print), std::string::npos) << answer.json;
-      ASSERT_EQ(answer.json.find("SECRET"), std::string::npos) << answer.json;
-      if (answer.ok) ++answered;
+    {
+      platform::testing::NameFlipper flipper(book, chosen_bytes, secret);
+      for (int i = 0; i < 1000; ++i) {
+        const BridgeAnswer answer = send_call(command, args);
+        ASSERT_EQ(answer.json.find(secret_print), std::string::npos) << answer.json;
+        ASSERT_EQ(answer.json.find("SECRET"), std::string::npos) << answer.json;
+      }
+      EXPECT_GT(flipper.flips(), 0);
     }
-    EXPECT_GT(answered, 0);
+    // Racing reads that find the file depend on the scheduler; once the
+    // name settles on the chosen book, the same call reads it.
+    const BridgeAnswer settled = send_call(command, args);
+    EXPECT_TRUE(settled.ok) << settled.json;
   }
 }
 

@@ -1,8 +1,10 @@
 // The one look of every workbook a workpapers page writes: the palette, the
 // rand money format, text cells a spreadsheet never reads as formulas,
 // amounts as exact cents, the page set-up and footer, the header, body and
-// total row styles, and row heights that fit wrapped text. Each exporter's
-// sheets, columns and texts are its own.
+// total row styles, and row heights that fit wrapped text, for sheets that
+// exceljs holds and (as plain styles and a sheet set-up) for sheets the
+// streaming writer writes. Each exporter's sheets, columns and texts are its
+// own.
 //
 //   const sheet = book.addWorksheet('Lead schedule');
 //   setUpSheet(sheet, 'Acme Trading · Revenue WP');
@@ -12,7 +14,8 @@
 //   styleBodyRow(row, 2);
 //   fitRowHeights(sheet);
 
-import type { Border, Row, Worksheet } from 'exceljs';
+import type { Row, Worksheet } from 'exceljs';
+import type { BorderSide, CellStyle, PageSetup, SheetSetup } from './workbookWriter';
 
 /** ARGB colours, alpha first. */
 export const palette = {
@@ -102,21 +105,32 @@ function footerCodeText(text: string): string {
   return text.replace(/&/g, '&&');
 }
 
+/** The footer codes: the text left and right, "Page n of m" centred, all 9 points. */
+export function footerCodes(footer: string): string {
+  const text = footerCodeText(footer);
+  return `&L&9${text}&C&9Page &P of &N&R&9${text}`;
+}
+
+/** Landscape A4, one page wide and as many high as needed, narrow margins. */
+export const sheetPage: PageSetup = {
+  orientation: 'landscape',
+  fitToWidth: 1,
+  fitToHeight: 0,
+  paperSize: 9,
+  margins: { left: 0.25, right: 0.25, top: 0.5, bottom: 0.5, header: 0.2, footer: 0.2 },
+};
+
 /** Landscape A4, one page wide, the footer left and right, page numbers centred, no grid lines. */
 export function setUpSheet(sheet: Worksheet, footer: string): void {
   sheet.properties.defaultRowHeight = defaultRowHeight;
-  sheet.pageSetup = {
-    ...sheet.pageSetup,
-    orientation: 'landscape',
-    fitToPage: true,
-    fitToWidth: 1,
-    fitToHeight: 0,
-    paperSize: 9,
-    margins: { left: 0.25, right: 0.25, top: 0.5, bottom: 0.5, header: 0.2, footer: 0.2 },
-  };
-  const text = footerCodeText(footer);
-  sheet.headerFooter = { ...sheet.headerFooter, oddFooter: `&L&9${text}&C&9Page &P of &N&R&9${text}` };
+  sheet.pageSetup = { ...sheet.pageSetup, ...sheetPage, fitToPage: true, margins: { ...sheetPage.margins } };
+  sheet.headerFooter = { ...sheet.headerFooter, oddFooter: footerCodes(footer) };
   sheet.views = [{ showGridLines: false }];
+}
+
+/** The same page, footer, row height and hidden grid lines for a sheet the streaming writer writes. */
+export function sheetSetup(widths: readonly number[], footer: string): SheetSetup {
+  return { widths, defaultRowHeight, page: sheetPage, footer: footerCodes(footer), showGridLines: false };
 }
 
 function eachStyledCell(row: Row, columnCount: number, style: (cell: ReturnType<Row['getCell']>) => void): void {
@@ -124,36 +138,62 @@ function eachStyledCell(row: Row, columnCount: number, style: (cell: ReturnType<
   for (let column = 1; column <= last; column += 1) style(row.getCell(column));
 }
 
-const thin = (argb: string): Partial<Border> => ({ style: 'thin', color: { argb } });
+const thin = (argb: string): BorderSide => ({ style: 'thin', color: { argb } });
+
+/** Header cells: bold white on navy, vertically centred and wrapped, thin borders. */
+export const headerCellStyle: CellStyle = {
+  font: { bold: true, color: { argb: palette.white }, size: 10 },
+  fill: { type: 'pattern', pattern: 'solid', fgColor: { argb: palette.navy } },
+  alignment: { vertical: 'middle', wrapText: true },
+  border: { top: thin(palette.border), left: thin(palette.border), bottom: thin(palette.border), right: thin(palette.border) },
+};
+export const headerRowHeight = 30;
+
+/** Body cells: text colour, top-aligned and wrapped, a hair line below. */
+export const bodyCellStyle: CellStyle = {
+  font: { color: { argb: palette.text }, size: 10 },
+  alignment: { vertical: 'top', wrapText: true },
+  border: { bottom: { style: 'hair', color: { argb: palette.border } } },
+};
+
+/** Total cells: bold on the warm fill, a thin navy rule above and a double one below. */
+export const totalCellStyle: CellStyle = {
+  font: { bold: true, color: { argb: palette.text }, size: 10 },
+  fill: { type: 'pattern', pattern: 'solid', fgColor: { argb: palette.warm } },
+  border: { top: thin(palette.navy), bottom: { style: 'double', color: { argb: palette.navy } } },
+};
+export const totalRowHeight = 20;
 
 /** Bold white on navy, 30 points high, wrapped, thin borders. */
 export function styleHeaderRow(row: Row, columnCount: number): void {
-  row.height = 30;
+  row.height = headerRowHeight;
+  const { font, fill, alignment, border } = headerCellStyle;
   eachStyledCell(row, columnCount, (cell) => {
-    cell.font = { bold: true, color: { argb: palette.white }, size: 10 };
-    cell.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: palette.navy } };
-    cell.alignment = { vertical: 'middle', wrapText: true };
-    const side = thin(palette.border);
-    cell.border = { top: side, left: side, bottom: side, right: side };
+    cell.font = { ...font };
+    cell.fill = { ...fill! };
+    cell.alignment = { ...alignment };
+    cell.border = { ...border };
   });
 }
 
 /** Body text, top-aligned and wrapped (horizontal alignment kept), a hair line below. */
 export function styleBodyRow(row: Row, columnCount: number): void {
+  const { font, alignment, border } = bodyCellStyle;
   eachStyledCell(row, columnCount, (cell) => {
-    cell.font = { color: { argb: palette.text }, size: 10 };
-    cell.alignment = { ...cell.alignment, vertical: 'top', wrapText: true };
-    cell.border = { bottom: { style: 'hair', color: { argb: palette.border } } };
+    cell.font = { ...font };
+    cell.alignment = { ...cell.alignment, ...alignment };
+    cell.border = { ...border };
   });
 }
 
 /** Bold on the warm fill, 20 points high, a thin navy rule above and a double one below. */
 export function styleTotalRow(row: Row, columnCount: number): void {
-  row.height = 20;
+  row.height = totalRowHeight;
+  const { font, fill, border } = totalCellStyle;
   eachStyledCell(row, columnCount, (cell) => {
-    cell.font = { bold: true, color: { argb: palette.text }, size: 10 };
-    cell.fill = { type: 'pattern', pattern: 'solid', fgColor: { argb: palette.warm } };
-    cell.border = { top: thin(palette.navy), bottom: { style: 'double', color: { argb: palette.navy } } };
+    cell.font = { ...font };
+    cell.fill = { ...fill! };
+    cell.border = { ...border };
   });
 }
 
@@ -165,7 +205,13 @@ function columnWidth(sheet: Worksheet, column: number): number {
 /** The lines a wrapped text takes in a cell `width` characters wide. */
 export function wrappedLineCount(text: string, width: number): number {
   const perLine = Math.max(8, width - 2);
+  if (!text.includes('\n')) return Math.max(1, Math.ceil(text.length / perLine));
   return text.split('\n').reduce((sum, line) => sum + Math.max(1, Math.ceil(line.length / perLine)), 0);
+}
+
+/** A row's height once a wrapped text `width` characters wide is in it: 6 points and 15 a line, never lower than `height`. */
+export function fittedHeight(height: number, text: string, width: number): number {
+  return Math.max(height, 6 + 15 * wrappedLineCount(text, width));
 }
 
 /** Every row as high as its tallest wrapped text needs (6 points and 15 a line), at most 409. */
@@ -182,7 +228,7 @@ export function fitRowHeights(sheet: Worksheet): void {
         width += columnWidth(sheet, right);
       }
       if (!cell.alignment?.wrapText || typeof cell.value !== 'string') return;
-      height = Math.max(height, 6 + 15 * wrappedLineCount(cell.value, width));
+      height = fittedHeight(height, cell.value, width);
     });
     row.height = Math.min(height, maxRowHeight);
   });

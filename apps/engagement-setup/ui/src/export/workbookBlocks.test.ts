@@ -1,5 +1,6 @@
 import ExcelJS from 'exceljs';
 import { describe, expect, it } from 'vitest';
+import { WorkbookWriter } from '@ledvik/ui-shared/workbook/writer';
 import { amountCell, amountDisplay, PaperSheet, textCell, UNSAFE_AMOUNT_NOTE } from './workbookBlocks';
 import { suggestedWorkingPaperName, exportMessage } from './exportService';
 
@@ -54,16 +55,17 @@ describe('cell values', () => {
   });
 });
 
-async function roundTrip(book: ExcelJS.Workbook): Promise<ExcelJS.Workbook> {
+async function roundTrip(book: WorkbookWriter): Promise<ExcelJS.Workbook> {
+  const bytes = book.finish();
   const read = new ExcelJS.Workbook();
-  await read.xlsx.load(await book.xlsx.writeBuffer());
+  await read.xlsx.load(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer);
   return read;
 }
 
 describe('PaperSheet', () => {
   it('writes titles, sections, fields and tables with the money format, notes and fitted heights', async () => {
-    const book = new ExcelJS.Workbook();
-    const paper = new PaperSheet(book.addWorksheet('Test'), [18, 44, 21], 'Opening Balance Test');
+    const book = new WorkbookWriter();
+    const paper = new PaperSheet(book, 'Test', [18, 44, 21], 'Opening Balance Test');
     paper.title('Opening balance test · reconciliation');
     paper.fields([
       ['Entity', '=Acme'],
@@ -73,8 +75,7 @@ describe('PaperSheet', () => {
     paper.section('Account comparison');
     paper.table(['Code', 'Description', 'Amount'], [['1000', 'a\nb', '-0.5'], ['2000', 'Cash', '1.125']], [3]);
     paper.printTitles(1);
-    paper.fit();
-    paper.setPrintArea();
+    paper.end();
 
     const sheet = (await roundTrip(book)).getWorksheet('Test')!;
     expect(sheet.getCell('A1').value).toBe('Opening balance test · reconciliation');
@@ -99,12 +100,13 @@ describe('PaperSheet', () => {
   });
 
   it('fits a long text in a 44-wide column to 51 points and caps a very long one at 409', async () => {
-    const book = new ExcelJS.Workbook();
-    const paper = new PaperSheet(book.addWorksheet('Fit'), [44], 'T');
+    const book = new WorkbookWriter();
+    const paper = new PaperSheet(book, 'Fit', [44], 'T');
     paper.table(['Text'], [['y'.repeat(100)], ['z'.repeat(100_000)]]);
-    paper.fit();
-    expect(paper.sheet.getRow(2).height).toBe(51);
-    expect(paper.sheet.getRow(3).height).toBe(409);
+    paper.end();
+    const sheet = (await roundTrip(book)).getWorksheet('Fit')!;
+    expect(sheet.getRow(2).height).toBe(51);
+    expect(sheet.getRow(3).height).toBe(409);
   });
 });
 

@@ -2,17 +2,33 @@
 // section and field rows and tables over a sheet of a fixed number of
 // columns, on the suite's one workbook look (palette, money format, text
 // cells that never read as formulas, exact cents, page set-up, row styles
-// and fitted heights).
+// and fitted heights). Rows go straight to the streaming writer, each as
+// high as its wrapped texts need, so a sheet of any length is never held
+// in memory.
 //
-//   const sheet = new PaperSheet(book.addWorksheet('Review'), [13, 38, 19], 'Opening Balance Test');
+//   const book = new WorkbookWriter({ creator: 'Ledvik Audit' });
+//   const sheet = new PaperSheet(book, 'Review', [13, 38, 19], 'Opening Balance Test');
 //   sheet.title('Opening Balance Test · review');
 //   sheet.fields([['Entity', 'Acme'], ['Saved revision', 4]]);
 //   sheet.table(['Account', 'Amount'], [['1000', '12.50']], [2]);
-//   sheet.finish();
+//   sheet.end();
 
-import type { Row, Worksheet } from 'exceljs';
 import { parseExactAmount, reportAmount } from '@ledvik/ui-shared/opening-balance';
-import { exactCents, fitRowHeights, moneyFormat, safeText, setUpSheet, styleBodyRow, styleHeaderRow, styleTotalRow } from '@ledvik/ui-shared/workbook';
+import {
+  bodyCellStyle,
+  defaultRowHeight,
+  exactCents,
+  fittedHeight,
+  headerCellStyle,
+  headerRowHeight,
+  maxRowHeight,
+  moneyFormat,
+  safeText,
+  sheetSetup,
+  totalCellStyle,
+  totalRowHeight,
+} from '@ledvik/ui-shared/workbook';
+import { columnName, type SheetWriter, type WorkbookWriter, type WrittenCell } from '@ledvik/ui-shared/workbook/writer';
 
 export const UNSAFE_AMOUNT_NOTE = 'Exact source amount preserved as text because numeric conversion was unsafe.';
 export const SOURCE_AMOUNT_INVALID = 'SOURCE_AMOUNT_INVALID';
@@ -46,51 +62,55 @@ export function amountDisplay(text: string | null | undefined): string {
   return reportAmount(trimmed);
 }
 
-const columnLetters = (column: number): string => {
-  let out = '';
-  for (let n = column; n > 0; n = Math.floor((n - 1) / 26)) out = String.fromCharCode(65 + ((n - 1) % 26)) + out;
-  return out;
-};
+/** The height of the title row, points. */
+const TITLE_HEIGHT = 34;
 
 /** One sheet of the working paper, `widths.length` columns wide. */
 export class PaperSheet {
-  readonly sheet: Worksheet;
   readonly columns: number;
+  private readonly sheet: SheetWriter;
+  private readonly widths: readonly number[];
+  private readonly header: number;
+  private readonly body: number;
+  private readonly label: number;
+  private readonly bodyMoney: number;
+  private readonly total: number;
+  private readonly totalMoney: number;
 
-  constructor(sheet: Worksheet, widths: readonly number[], footerTitle: string) {
-    this.sheet = sheet;
+  constructor(book: WorkbookWriter, name: string, widths: readonly number[], footerTitle: string) {
+    this.sheet = book.addSheet(name, sheetSetup(widths, footerTitle));
     this.columns = widths.length;
-    setUpSheet(sheet, footerTitle);
-    widths.forEach((width, index) => {
-      sheet.getColumn(index + 1).width = width;
-    });
+    this.widths = widths;
+    this.header = book.style(headerCellStyle);
+    this.body = book.style(bodyCellStyle);
+    this.label = book.style({ ...bodyCellStyle, font: { ...bodyCellStyle.font, bold: true, size: 10 } });
+    this.bodyMoney = book.style({ ...bodyCellStyle, numFmt: moneyFormat });
+    this.total = book.style(totalCellStyle);
+    this.totalMoney = book.style({ ...totalCellStyle, numFmt: moneyFormat });
+  }
+
+  /** The number of the last row written. */
+  get rowCount(): number {
+    return this.sheet.rowCount;
   }
 
   /** Row 1: the title over every column, header style, 34 points high. */
-  title(text: string): Row {
-    const row = this.sheet.getRow(1);
-    row.getCell(1).value = textCell(text);
-    this.sheet.mergeCells(1, 1, 1, this.columns);
-    styleHeaderRow(row, this.columns);
-    row.height = 34;
-    return row;
+  title(text: string): number {
+    return this.put([textCell(text)], this.styles(this.header, this.columns), TITLE_HEIGHT, true, [1, this.columns], 1);
   }
 
   /** A row with the text over every column, section style. */
-  section(text: string): Row {
-    const row = this.sheet.addRow([textCell(text)]);
-    this.sheet.mergeCells(row.number, 1, row.number, this.columns);
-    styleTotalRow(row, this.columns);
-    return row;
+  section(text: string): number {
+    return this.put([textCell(text)], this.styles(this.total, this.columns), totalRowHeight, false, [1, this.columns]);
   }
 
   /** One row per pair: the label in bold, the value (a number stays a number) over the other columns. */
   fields(pairs: readonly (readonly [string, CellValue | undefined])[]): void {
     for (const [label, value] of pairs) {
-      const row = this.sheet.addRow([textCell(label), typeof value === 'number' ? value : textCell(value)]);
-      if (this.columns > 2) this.sheet.mergeCells(row.number, 2, row.number, this.columns);
-      styleBodyRow(row, this.columns);
-      row.getCell(1).font = { ...row.getCell(1).font, bold: true, size: 10 };
+      const styles = this.styles(this.body, this.columns);
+      styles[0] = this.label;
+      const cells = [textCell(label), typeof value === 'number' ? value : textCell(value)];
+      this.put(cells, styles, defaultRowHeight, true, this.columns > 2 ? [2, this.columns] : undefined);
     }
   }
 
@@ -102,52 +122,76 @@ export class PaperSheet {
    */
   table(headings: readonly string[], rows: readonly (readonly CellValue[])[], moneyColumns: readonly number[] = []): void {
     const width = headings.length;
-    styleHeaderRow(this.sheet.addRow(headings.map((heading) => textCell(heading))), width);
+    this.put(
+      headings.map((heading) => textCell(heading)),
+      this.styles(this.header, width),
+      headerRowHeight,
+      true,
+    );
     const money = new Set(moneyColumns);
     for (const values of rows) {
       const cells = values.map((value, index) => {
         if (money.has(index + 1) && typeof value === 'string') return amountCell(value);
         return typeof value === 'number' ? value : textCell(value);
       });
-      const row = this.sheet.addRow(cells);
-      styleBodyRow(row, width);
-      for (const column of money) this.markMoney(row, column);
+      const styles = this.styles(this.body, Math.max(width, cells.length));
+      const noted: number[] = [];
+      for (const column of money) {
+        const cell = cells[column - 1];
+        if (typeof cell === 'number') styles[column - 1] = this.bodyMoney;
+        else if (typeof cell === 'string') noted.push(column);
+      }
+      const at = this.put(cells, styles, defaultRowHeight, true);
+      for (const column of noted) this.sheet.note(at, column, UNSAFE_AMOUNT_NOTE);
     }
   }
 
   /** A row of values already converted; numbers in the given columns get the money format. */
-  row(values: readonly CellValue[], numberColumns: readonly number[], style: 'body' | 'section' = 'body'): Row {
-    const row = this.sheet.addRow([...values]);
-    if (style === 'body') styleBodyRow(row, this.columns);
-    else styleTotalRow(row, this.columns);
-    for (const column of numberColumns) if (typeof row.getCell(column).value === 'number') row.getCell(column).numFmt = moneyFormat;
-    return row;
-  }
-
-  private markMoney(row: Row, column: number): void {
-    const cell = row.getCell(column);
-    if (typeof cell.value === 'number') cell.numFmt = moneyFormat;
-    else if (typeof cell.value === 'string') cell.note = UNSAFE_AMOUNT_NOTE;
+  row(values: readonly CellValue[], numberColumns: readonly number[], style: 'body' | 'section' = 'body'): number {
+    const body = style === 'body';
+    const styles = this.styles(body ? this.body : this.total, Math.max(this.columns, values.length));
+    for (const column of numberColumns) if (typeof values[column - 1] === 'number') styles[column - 1] = body ? this.bodyMoney : this.totalMoney;
+    return this.put([...values], styles, body ? defaultRowHeight : totalRowHeight, body);
   }
 
   /** Repeats rows `first` to `last` at the top of every printed page. */
   printTitles(first: number, last: number = first): void {
-    this.sheet.pageSetup.printTitlesRow = `${first}:${last}`;
+    this.sheet.printTitlesRow = `${first}:${last}`;
   }
 
-  /** Fits the row heights; run once the sheet is written. */
-  fit(): void {
-    fitRowHeights(this.sheet);
+  /** Ends the sheet, its print area from A1 to the last row and the last used column. */
+  end(): void {
+    this.sheet.printArea = `A1:${columnName(Math.max(1, this.sheet.lastUsedColumn))}${Math.max(1, this.sheet.rowCount)}`;
+    this.sheet.end();
   }
 
-  /** The print area from A1 to the last row and the last used column. */
-  setPrintArea(): void {
-    let last = 1;
-    this.sheet.eachRow({ includeEmpty: false }, (row) => {
-      row.eachCell({ includeEmpty: false }, (_cell, column) => {
-        last = Math.max(last, column);
-      });
-    });
-    this.sheet.pageSetup.printArea = `A1:${columnLetters(last)}${Math.max(1, this.sheet.rowCount)}`;
+  private styles(style: number, count: number): number[] {
+    return new Array<number>(count).fill(style);
+  }
+
+  private widthOf(column: number): number {
+    return this.widths[column - 1] ?? 9;
+  }
+
+  /**
+   * Writes a row as high as its tallest wrapped text needs (`base` at
+   * least, 409 at most), a merge's first cell as wide as the columns it
+   * covers.
+   */
+  private put(cells: WrittenCell[], styles: readonly number[], base: number, wraps: boolean, merge?: readonly [number, number], at?: number): number {
+    let height = base;
+    if (wraps) {
+      for (let i = 0; i < cells.length; i += 1) {
+        const value = cells[i];
+        if (typeof value !== 'string' || value === '') continue;
+        const column = i + 1;
+        let width = this.widthOf(column);
+        if (merge && column === merge[0]) for (let right = column + 1; right <= merge[1]; right += 1) width += this.widthOf(right);
+        height = fittedHeight(height, value, width);
+      }
+    }
+    const row = this.sheet.row(cells, styles, Math.min(height, maxRowHeight), at);
+    if (merge) this.sheet.merge(row, merge[0], merge[1]);
+    return row;
   }
 }

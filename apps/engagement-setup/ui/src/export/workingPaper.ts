@@ -3,8 +3,7 @@
 // and the accepted source-row trace with its provenance. Loaded only when
 // the user exports.
 
-import ExcelJS from 'exceljs';
-import { finishWorkbookPackage } from '@ledvik/ui-shared/workbook/finishing';
+import { WorkbookWriter } from '@ledvik/ui-shared/workbook/writer';
 import { openingDate } from '../journals/results';
 import type { OpeningBalanceExportModel } from './exportModel';
 import { amountCell, amountDisplay, PaperSheet, textCell } from './workbookBlocks';
@@ -21,8 +20,8 @@ export function provenanceParts(value: string): string[] {
   return parts;
 }
 
-function comparisonSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportModel): PaperSheet {
-  const sheet = new PaperSheet(book.addWorksheet(OPENING_BALANCE_EXPORT_SHEETS[0]), [18, 44, 21, 21, 21, 48], FOOTER);
+function comparisonSheet(book: WorkbookWriter, model: OpeningBalanceExportModel): void {
+  const sheet = new PaperSheet(book, OPENING_BALANCE_EXPORT_SHEETS[0], [18, 44, 21, 21, 21, 48], FOOTER);
   const c = model.comparison;
   sheet.title('Opening balance test · reconciliation');
   sheet.fields([
@@ -36,7 +35,7 @@ function comparisonSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportMode
     ['Conclusion state', model.conclusionStatus],
   ]);
   sheet.section('Account comparison · difference is audited minus client · credits in brackets');
-  const headerRow = sheet.sheet.rowCount + 1;
+  const headerRow = sheet.rowCount + 1;
   const missing = (state: string, absent: string) => (state === 'absent' ? absent : 'Not imported');
   sheet.table(
     [
@@ -150,12 +149,11 @@ function comparisonSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportMode
     ['Conclusion by', model.conclusionActor],
     ['Conclusion date', model.conclusionDate],
   ]);
-  sheet.fit();
-  return sheet;
+  sheet.end();
 }
 
-function reviewSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportModel): PaperSheet {
-  const sheet = new PaperSheet(book.addWorksheet(OPENING_BALANCE_EXPORT_SHEETS[1]), [13, 38, 19, 21, 34, 33, 26, 30], FOOTER);
+function reviewSheet(book: WorkbookWriter, model: OpeningBalanceExportModel): void {
+  const sheet = new PaperSheet(book, OPENING_BALANCE_EXPORT_SHEETS[1], [13, 38, 19, 21, 34, 33, 26, 30], FOOTER);
   sheet.title('Opening Balance Test · review');
   sheet.section('Entity and objective');
   sheet.fields([
@@ -195,13 +193,12 @@ function reviewSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportModel): 
     ['Evidence sufficiency assertion', model.conclusionEvidenceSufficient ? 'Auditor marked sufficient' : 'Not asserted'],
     ['Release limit', 'Proposed method pending firm approval; this working paper does not select an audit opinion.'],
   ]);
-  sheet.fit();
   sheet.printTitles(1);
-  return sheet;
+  sheet.end();
 }
 
-function reconciliationSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportModel): PaperSheet {
-  const sheet = new PaperSheet(book.addWorksheet(OPENING_BALANCE_EXPORT_SHEETS[2]), [25, 28, 24, 24, 24, 28, 38, 34], FOOTER);
+function reconciliationSheet(book: WorkbookWriter, model: OpeningBalanceExportModel): void {
+  const sheet = new PaperSheet(book, OPENING_BALANCE_EXPORT_SHEETS[2], [25, 28, 24, 24, 24, 28, 38, 34], FOOTER);
   const r = model.results;
   const notYet = (value: string | null) => (value === null ? 'Not calculated yet' : amountDisplay(value));
   sheet.title('Opening Balance Test · detailed reconciliation');
@@ -216,10 +213,19 @@ function reconciliationSheet(book: ExcelJS.Workbook, model: OpeningBalanceExport
     ['Audited target less client after', notYet(r.residual)],
     ['Unresolved blockers', r.blockers.length > 0 ? r.blockers.join('\n') : 'No arithmetic blocker; auditor conclusion remains separate'],
   ]);
+  // The decisions each comparison line belongs to, current ones first.
+  const decisionIds = new Map<string, string[]>();
+  for (const d of [...r.decisions.current, ...r.decisions.stale]) {
+    for (const key of new Set(d.members.map((m) => m.key))) {
+      const ids = decisionIds.get(key);
+      if (ids) ids.push(d.id);
+      else decisionIds.set(key, [d.id]);
+    }
+  }
   sheet.table(
     ['Account', 'Description', 'Original difference', 'Allocated', 'Remaining', 'Status', 'Source identity', 'Allocation IDs'],
     r.allocations.map((a) => {
-      const ids = [...r.decisions.current, ...r.decisions.stale].filter((d) => d.members.some((m) => m.key === a.row.key)).map((d) => d.id);
+      const ids = decisionIds.get(a.row.key) ?? [];
       return [
         a.row.code !== '' ? a.row.code : 'No code supplied',
         a.row.description,
@@ -316,13 +322,12 @@ function reconciliationSheet(book: ExcelJS.Workbook, model: OpeningBalanceExport
     model.residuals.map((g) => [g.group, g.prior, g.client, g.difference, g.category]),
     [2, 3, 4],
   );
-  sheet.fit();
   sheet.printTitles(1);
-  return sheet;
+  sheet.end();
 }
 
-function sourceRowsSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportModel): PaperSheet {
-  const sheet = new PaperSheet(book.addWorksheet(OPENING_BALANCE_EXPORT_SHEETS[3]), [28, 18, 27, 75, 24], FOOTER);
+function sourceRowsSheet(book: WorkbookWriter, model: OpeningBalanceExportModel): void {
+  const sheet = new PaperSheet(book, OPENING_BALANCE_EXPORT_SHEETS[3], [28, 18, 27, 75, 24], FOOTER);
   sheet.title('Opening Balance Test · accepted source-row trace');
   sheet.table(
     ['Source role', 'Source row', 'Account code as text', 'Description', 'Signed raw amount'],
@@ -354,23 +359,18 @@ function sourceRowsSheet(book: ExcelJS.Workbook, model: OpeningBalanceExportMode
     const parts = provenanceParts(value);
     sheet.fields(parts.map((part, i) => [`${label} · part ${i + 1}/${parts.length}`, part] as const));
   }
-  sheet.fit();
-  return sheet;
+  sheet.end();
 }
 
-/** The working paper as a workbook: properties, the four sheets and their print areas. */
-export function buildOpeningBalanceBook(model: OpeningBalanceExportModel): ExcelJS.Workbook {
-  const book = new ExcelJS.Workbook();
-  book.creator = 'Ledvik Audit';
-  book.subject = 'Opening balance working paper';
-  book.title = 'Opening Balance Test';
-  const sheets = [comparisonSheet(book, model), reviewSheet(book, model), reconciliationSheet(book, model), sourceRowsSheet(book, model)];
-  for (const sheet of sheets) sheet.setPrintArea();
-  return book;
-}
-
-/** The working paper's bytes, finished as every suite workbook is. */
+/**
+ * The working paper's bytes: the properties and the four sheets, each with
+ * its print area, written sheet by sheet.
+ */
 export async function buildOpeningBalanceXlsx(model: OpeningBalanceExportModel): Promise<Uint8Array> {
-  const book = buildOpeningBalanceBook(model);
-  return finishWorkbookPackage(new Uint8Array(await book.xlsx.writeBuffer()));
+  const book = new WorkbookWriter({ creator: 'Ledvik Audit', subject: 'Opening balance working paper', title: 'Opening Balance Test' });
+  comparisonSheet(book, model);
+  reviewSheet(book, model);
+  reconciliationSheet(book, model);
+  sourceRowsSheet(book, model);
+  return book.finish();
 }

@@ -17,6 +17,8 @@ import {
   type EngagementRecord,
 } from '../balance/balanceApi/balanceApi';
 import { textOrNull } from '../trade/window/tradeApi';
+import { ledgerUnreadableText, readLedgerTieResult } from '../paper/ledgerTie/ledgerTie';
+import { buildMusRequest, musUnavailableText } from '../balance/rules/selection';
 
 export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridge()): BalanceApi {
   const caller: CommandCaller = commandCaller(sentenceKeepingBridge(bridge));
@@ -94,5 +96,16 @@ export function createBalanceApi(bridge: LedvikBridge | undefined = currentBridg
       checkedInspection(kind, client, yearEnd, await call('balance_recovery', { kind, client, year: yearEnd })),
     restore: async (kind, client, yearEnd, currentToken, backupToken) =>
       checkedBalancePaper(kind, client, yearEnd, await call('balance_restore', { kind, client, year: yearEnd, currentToken, backupToken })),
+    ledger: async (client, yearEnd, accountCodes) => {
+      const answer = readLedgerTieResult(await call('reconcile_population_to_gl', { clientName: client, yearEnd, accountCodes: [...accountCodes] }));
+      if (answer === null) throw new Error(ledgerUnreadableText);
+      return answer;
+    },
+    sample: async (paper, directedIds) => {
+      if (!bridge) throw new Error(musUnavailableText);
+      const built = buildMusRequest(paper, directedIds);
+      if (!built.ok) throw new Error(built.message);
+      return call('trade_sample', { request: built.request });
+    },
   };
 }

@@ -4,6 +4,7 @@
 // same entries for its opening card and its lead card.
 
 import { unfinishedText } from '../../trade/window/tradeApi';
+import type { LedgerReconciliation } from '../rules/accounts';
 import { checkLoadedPaper, type BalanceKind, type BalancePaper } from '../rules/document';
 
 /** A saved engagement as the list names it. */
@@ -54,6 +55,10 @@ export interface BalanceApi {
   recovery(kind: BalanceKind, client: string, yearEnd: string): Promise<RecoveryInspection>;
   /** Restores the inspected backup, bound to the two inspected tokens; answers the read-back paper. */
   restore(kind: BalanceKind, client: string, yearEnd: string, currentToken: string | null, backupToken: string): Promise<SavedBalancePaper>;
+  /** The selected accounts tied to the engagement's cleaned ledger. */
+  ledger(client: string, yearEnd: string, accountCodes: readonly string[]): Promise<LedgerReconciliation>;
+  /** The monetary-unit draw of the paper's residual items, the directed ones set aside. */
+  sample(paper: BalancePaper, directedIds: readonly string[]): Promise<unknown>;
 }
 
 /** One posting of a general-ledger workbook as the native reader gives it. */

@@ -1,10 +1,29 @@
 import { describe, expect, it } from 'vitest';
 
-import { accountNote, ledgerColumns, materialAccounts, paperRangeKind, reconciliationRows, type ReconciliationRow } from './accounts';
+import {
+  accountNote,
+  ledgerColumns,
+  ledgerRequestBasis,
+  materialAccounts,
+  paperRangeKind,
+  reconciliationRows,
+  tickAccount,
+  withMaterialAccounts,
+  type ReconciliationRow,
+} from './accounts';
 import type { BalancePaper } from './document';
 import { item, line, readyPaper, source } from './balanceFixture.test-support';
-import { addItem, buildMusRequest, listEachTickedAccount, recordSelection, recordStatisticalSelection, removeItem } from './selection';
-import { currentSelection } from './working';
+import {
+  addItem,
+  buildMusRequest,
+  listEachTickedAccount,
+  recordSelection,
+  recordStatisticalSelection,
+  removeItem,
+  selectionStatusText,
+  settledOnContext,
+} from './selection';
+import { currentSelection, readinessIssues } from './working';
 
 describe('account ranges', () => {
   it.each([
@@ -179,5 +198,64 @@ describe('listing actions', () => {
     expect(removed.history.map((h) => [h.at, h.reason, h.paper.items.length])).toEqual([['t2', 'Item without a name removed', 3]]);
     expect(currentSelection(removed)).toBeNull();
     expect(removeItem(p, 'a', 't3').history[0]!.reason).toBe('Item Party a removed');
+  });
+});
+
+describe('ticking accounts', () => {
+  it.each([
+    ['a tick joins the end', ['7100/202'], '7100/201', true, ['7100/202', '7100/201']],
+    ['a second tick of the same code keeps one', ['7100/201'], '7100/201', true, ['7100/201']],
+    ['an untick leaves', ['7100/201', '7100/202'], '7100/201', false, ['7100/202']],
+    ['an untick of a code not ticked changes nothing', ['7100/202'], '7100/201', false, ['7100/202']],
+  ])('%s', (_name, before, code, on, after) => {
+    expect(tickAccount(before, code, on)).toEqual(after);
+  });
+
+  it('adds the material balances after the accounts already ticked, an account for another paper left unticked', () => {
+    const p = {
+      kind: 'loans-to-group' as const,
+      overallMateriality: '500000',
+      accounts: ['7100/203', '8400'],
+      source: source([line('7100/201', '-600000'), line('7100/202', '499999.99'), line('7100/203', '500000'), line('9100/201', '900000'), line('8400', '10')]),
+    };
+    expect(withMaterialAccounts(p)).toEqual(['7100/203', '8400', '7100/201']);
+    expect(withMaterialAccounts({ ...p, overallMateriality: '500000.5.0' })).toEqual(['7100/203', '8400']);
+  });
+
+  it('asks the ledger again when the client, year end or accounts change, and not for other edits', () => {
+    const p = readyPaper();
+    const basis = ledgerRequestBasis(p);
+    const other: BalancePaper = { ...p, scope: 'Other words', items: [] };
+    expect(ledgerRequestBasis(other)).toBe(basis);
+    for (const changed of [{ ...p, accounts: [...p.accounts, '7100/202'] }, { ...p, client: 'Other' }, { ...p, yearEnd: '2025-03-31' }, { ...p, accounts: [] }]) {
+      expect(ledgerRequestBasis(changed)).not.toBe(basis);
+    }
+  });
+});
+
+describe('what the page says about the selection', () => {
+  it('tells a current selection from a stale one and from none', () => {
+    const p = readyPaper();
+    expect(selectionStatusText(p)).toBe('No selection recorded.');
+    const reasoned = { ...p, items: p.items.map((i) => (i.id === 'b' ? { ...i, selectionReason: 'Largest' } : i)) };
+    const targeted = recordSelection(reasoned, 'targeted', ['b'], 'Largest', '', 't1');
+    if (!targeted.ok) throw new Error(targeted.message);
+    expect(selectionStatusText(targeted.paper)).toBe('1 of 3 items selected (targeted).');
+    expect(selectionStatusText({ ...targeted.paper, currency: 'USD' })).toBe('Previous selection is stale; retained in the paper.');
+  });
+
+  it.each([
+    ['a blank scope', (p: BalancePaper) => ({ ...p, scope: ' ' }), true],
+    ['an unconfirmed SME edition', (p: BalancePaper) => ({ ...p, edition: '' as const }), true],
+    ['a period start after the year end', (p: BalancePaper) => ({ ...p, periodStart: '2025-03-01' }), true],
+    ['no trial balance', (p: BalancePaper) => ({ ...p, source: null }), false],
+    ['no items listed', (p: BalancePaper) => ({ ...p, items: [] }), false],
+    ['a listing that does not reconcile', (p: BalancePaper) => ({ ...p, items: p.items.slice(1) }), false],
+    ['an account not in the trial balance', (p: BalancePaper) => ({ ...p, accounts: [...p.accounts, '7100/999'] }), false],
+  ])('%s: sent to the Context page %s', (_name, change, toContext) => {
+    expect(readinessIssues(readyPaper())).toEqual([]);
+    const issues = readinessIssues(change(readyPaper()));
+    expect(issues).not.toEqual([]);
+    expect(issues.map(settledOnContext)).toEqual(issues.map(() => toContext));
   });
 });

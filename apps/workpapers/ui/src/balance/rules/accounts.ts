@@ -86,6 +86,23 @@ export function reconciliationRows(p: Pick<BalancePaper, 'accounts' | 'items' | 
   });
 }
 
+// ---- Ticking accounts ---------------------------------------------------------------
+
+/** The selected accounts after one tick: a ticked code joins the end, an unticked one leaves. */
+export function tickAccount(accounts: readonly string[], code: string, on: boolean): string[] {
+  if (!on) return accounts.filter((c) => c !== code);
+  return accounts.includes(code) ? [...accounts] : [...accounts, code];
+}
+
+/** The selected accounts with the material ones added after those already ticked. */
+export function withMaterialAccounts(p: Pick<BalancePaper, 'kind' | 'source' | 'overallMateriality' | 'accounts'>): string[] {
+  return materialAccounts(p).reduce((codes, code) => tickAccount(codes, code, true), [...p.accounts]);
+}
+
+export const materialityFirstText = 'Set overall materiality on the Context page before the large balances can be selected together.';
+export const materialExplainText =
+  "This ticks every exact-cent balance in this paper's range that is at least as large as overall materiality. An account for another paper, and a smaller balance, stay unticked until you add them.";
+
 // ---- The cleaned ledger beside the reconciliation -----------------------------------
 
 /** The engagement ledger's movements of the selected accounts, or a failure kept as a notice with source "missing". */
@@ -94,6 +111,12 @@ export interface LedgerReconciliation {
   source: string;
   accounts: readonly { accountCode: string; ledgerMoved: string }[];
 }
+
+/** A failed ledger reconciliation, kept as a result: its message as the notice, no accounts. */
+export const ledgerFailure = (message: string): LedgerReconciliation => ({ notice: message, source: 'missing', accounts: [] });
+
+/** What the ledger reconciliation is asked on; an answer asked on other inputs is not taken. */
+export const ledgerRequestBasis = (p: Pick<BalancePaper, 'client' | 'yearEnd' | 'accounts'>): string => JSON.stringify([p.client, p.yearEnd, p.accounts]);
 
 export interface LedgerColumns {
   priorText: string;

@@ -7,6 +7,8 @@ import {
 } from './calculation';
 import type { BalanceItem, BalancePaper, LoanWork, RetainedGlSource } from './document';
 import { newLoanWork } from './loan';
+import { recordSelection } from './selection';
+import { reviewPoints } from './working';
 
 const code = '7100/201';
 
@@ -42,6 +44,12 @@ describe('running the calculation', () => {
     expect(interestForTheYear(p, it)).toMatchObject({ from: '2024-03-01', to: '2025-02-28', wholeYear: true, recalculated: 1_000_100n, comparedWith: null });
     const edited = withLoan(p, it, { ...it.loan!, draft: { ...it.loan!.draft, ratePercent: '11' } });
     expect(resultLabel(edited.paper, edited.it)).toBe(staleResultLabel);
+    // The rate is part of the paper's context, so the review names the stale calculation once the selection is made again.
+    const stalePoint = 'Party a: the retained contractual calculation is stale; review supported terms and recalculate.';
+    const reselected = recordSelection(edited.paper, 'full', [], 'Every loan is tested.', '', '2026-01-02T00:00:00.000Z');
+    const before = recordSelection(p, 'full', [], 'Every loan is tested.', '', '2026-01-02T00:00:00.000Z');
+    if (!reselected.ok || !before.ok) throw new Error('selection refused');
+    expect([reviewPoints(reselected.paper).includes(stalePoint), reviewPoints(before.paper).includes(stalePoint)]).toEqual([true, false]);
     expect(interestForTheYear(edited.paper, edited.it)).toBeNull();
     expect(edited.it.loan!.result).toEqual(r);
   });

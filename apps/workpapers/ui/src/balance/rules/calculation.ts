@@ -49,7 +49,7 @@ function rewritten(message: string): string {
 const signed = (paper: BalancePaper, cents: bigint): bigint => (isPayableKind(paper.kind) ? -cents : cents);
 const maybeSigned = (paper: BalancePaper, cents: bigint | null): string => (cents === null ? 'Unknown' : centsText(signed(paper, cents)));
 
-function positionOf(store: LoanStore, loanId: string, end: string, start?: string): LoanCalculation {
+export function positionOf(store: LoanStore, loanId: string, end: string, start?: string): LoanCalculation {
   const loan = store.loans.find((l) => l.id === loanId);
   const entity = store.entities.find((e) => e.id === loan?.entityId) ?? null;
   if (!loan || !entity) throw new Error('The retained calculation holds no loan for this item.');
@@ -99,7 +99,7 @@ export const resultIsCurrent = (paper: BalancePaper, item: BalanceItem): boolean
 
 export const resultLabel = (paper: BalancePaper, item: BalanceItem): string => (resultIsCurrent(paper, item) ? currentResultLabel : staleResultLabel);
 
-function retainedStore(paper: BalancePaper, item: BalanceItem): LoanStore | null {
+export function retainedStore(paper: BalancePaper, item: BalanceItem): LoanStore | null {
   if (!resultIsCurrent(paper, item)) return null;
   const decoded = decodeLoanStore(item.loan!.result!.encodedStore);
   return decoded.kind === 'decoded' ? decoded.store : null;
@@ -146,7 +146,7 @@ export type InterestPosition =
   | { from: string; to: string; wholeYear: boolean; recalculated: bigint; ledger: LedgerInterest | null; comparedWith: 'ledger' | 'books' | null; compared: bigint | null; difference: bigint | null }
   | { problem: string };
 
-function interestOf(store: LoanStore, paper: BalancePaper, itemId: string): { from: string; to: string; wholeYear: boolean; cents: bigint } {
+export function interestOf(store: LoanStore, paper: BalancePaper, itemId: string): { from: string; to: string; wholeYear: boolean; cents: bigint } {
   const loan = store.loans.find((l) => l.id === itemId)!;
   const start = interestStartDate(loan);
   const toEnd = positionOf(store, itemId, paper.yearEnd).interest.totalInterestCents;

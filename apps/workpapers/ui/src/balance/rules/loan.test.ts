@@ -1,13 +1,13 @@
 import { describe, expect, it } from 'vitest';
 
-import { defaultTaxRates, formatRatePercent, proposeMappings, rateInForce } from '@ledvik/ui-shared/loan-model';
+import { defaultTaxRates, proposeMappings, rateInForce } from '@ledvik/ui-shared/loan-model';
 import { sha256Hex } from '@ledvik/ui-shared/loan-model/workbook';
 
 import { clone, item, line, readyPaper, source } from './balanceFixture.test-support';
 import type { BalanceItem, BalancePaper, LoanWork, RetainedGlSource } from './document';
 import {
   addRetainedSource, applyPrimeChanges, applyPrimeQuestion, buildLoanStore, mulberry32, newLoanWork, noPrimeChangeMessage, primeRateChanges,
-  primeSteps, reviewLedgerReading, seededTransactionDraw, verifyRetainedSource,
+  primeSteps, ratePercentText, reviewLedgerReading, seededTransactionDraw, verifyRetainedSource,
 } from './loan';
 
 const code = '7100/201';
@@ -130,7 +130,7 @@ describe('prime and official rates', () => {
 
   it('reads the official rate from the built-in table', () => {
     const official = defaultTaxRates().officialRates;
-    expect(['2026-05-31', '2026-06-01'].map((d) => formatRatePercent(rateInForce(official, d)!.rateScaled))).toEqual(['7.75', '8']);
+    expect(['2026-05-31', '2026-06-01'].map((d) => ratePercentText(rateInForce(official, d)!.rateScaled))).toEqual(['7.75', '8.00']);
   });
 });
 

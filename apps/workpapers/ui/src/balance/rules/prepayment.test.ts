@@ -101,7 +101,7 @@ describe('the prepayment journey', () => {
     expect(byLabel.get('Current portion')?.detail).toBe('The service ends on 30/06/2025, within twelve months after the year end, so the whole remaining benefit is current.');
     expect(byLabel.get('Trial balance less remaining benefit')?.detail).toBe('Trial balance R4,010.96. Remaining benefit R4,010.96.');
     expect(byLabel.get('Expiry')?.detail).toBe('The service runs to 30/06/2025, after the year end. Confirm the benefit is still there.');
-    expect(j.state === 'ready' && j.lines.every((l) => l.tint === { Agrees: 'agrees', Difference: 'difference', 'From the ledger': 'ledger', Check: 'check' }[l.mark])).toBe(true);
+    expect(j.state === 'ready' && j.lines.every((l) => l.tint === { Agrees: 'agrees', Difference: 'difference', 'From the ledger': 'ledger', Check: 'check', Note: 'note' }[l.mark])).toBe(true);
   });
 
   it('marks a ledger that disagrees with the books, and a missing ledger as not yet taken', () => {

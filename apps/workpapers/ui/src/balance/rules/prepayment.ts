@@ -104,14 +104,14 @@ export function currentPortion(item: BalanceItem, yearEnd: string, horizon: stri
 
 // ---- The journey from the trial balance to the remaining benefit ---------------------
 
-export type JourneyMark = 'Agrees' | 'Difference' | 'From the ledger' | 'Check';
+export type JourneyMark = 'Agrees' | 'Difference' | 'From the ledger' | 'Check' | 'Note';
 
 export interface JourneyLine {
   label: string;
   detail: string;
   amount: string | null;
   mark: JourneyMark;
-  tint: 'agrees' | 'difference' | 'ledger' | 'check';
+  tint: 'agrees' | 'difference' | 'ledger' | 'check' | 'note';
 }
 
 /** The account's ledger figures by the simple rule; amount texts, any of them possibly not exact. */
@@ -123,11 +123,11 @@ export interface LedgerTotals {
 
 export type Journey = { state: 'needs'; detail: string } | { state: 'ready'; basis: string; lines: JourneyLine[] };
 
-const tints: Readonly<Record<JourneyMark, JourneyLine['tint']>> = { Agrees: 'agrees', Difference: 'difference', 'From the ledger': 'ledger', Check: 'check' };
-const journeyLine = (label: string, detail: string, amount: bigint | null, mark: JourneyMark): JourneyLine => ({
+const tints: Readonly<Record<JourneyMark, JourneyLine['tint']>> = { Agrees: 'agrees', Difference: 'difference', 'From the ledger': 'ledger', Check: 'check', Note: 'note' };
+export const journeyLine = (label: string, detail: string, amount: bigint | null, mark: JourneyMark): JourneyLine => ({
   label, detail, amount: amount === null ? null : centsText(amount), mark, tint: tints[mark],
 });
-const zeroMark = (c: bigint | null): JourneyMark => (c === null ? 'Check' : c === 0n ? 'Agrees' : 'Difference');
+export const zeroMark = (c: bigint | null): JourneyMark => (c === null ? 'Check' : c === 0n ? 'Agrees' : 'Difference');
 const minus = (a: bigint | null, b: bigint | null): bigint | null => (a === null || b === null ? null : a - b);
 
 export const chooseMethodDetail = 'Choose how the service is used. Equal days across the period, or the dates the service is delivered. Nothing is assumed.';

@@ -1,15 +1,16 @@
 // The review points of a loans-to-group paper of 2,000 listed items under a
-// current full selection, against the baseline of the canonical JSON text
-// of the same paper alone. One run of each, in the same process, baseline
-// first; their times and the ratio are printed (the bench runner's own
-// table says nothing, the bench body running once).
+// current full selection, and the staleness guard of one edit of it (the
+// scope, which makes the selection stale), each against the baseline of the
+// canonical JSON text of the same paper alone. One run of each, in the same
+// process, baseline first; their times and the ratios are printed (the bench
+// runner's own table says nothing, the bench body running once).
 // Run with `npx vitest bench --run apps/workpapers/ui/src/balance/rules/reviewPoints.bench.ts`.
 import { bench, describe } from 'vitest';
 
 import type { BalancePaper } from './document';
 import { item, line, readyPaper, source } from './balanceFixture.test-support';
 import { recordSelection } from './selection';
-import { canonicalJson, reviewPoints } from './working';
+import { canonicalJson, guardStaleness, reviewPoints } from './working';
 
 const ITEMS = 2_000;
 const ONCE = { iterations: 1, time: 0, warmupIterations: 0, warmupTime: 0 };
@@ -47,6 +48,8 @@ describe(`a balance paper of ${ITEMS.toLocaleString('en-US')} items`, () => {
       timed('canonical text', () => canonicalJson(paper).length);
       timed('review points', () => reviewPoints(paper).length);
       console.log(`ratio: the review points take ${(ms['review points']! / ms['canonical text']!).toFixed(2)} times the canonical text of the same paper alone`);
+      timed('staleness guard of one edit', () => guardStaleness(paper, { ...paper, scope: 'Group loans receivable' }).history.length);
+      console.log(`ratio: the staleness guard takes ${(ms['staleness guard of one edit']! / ms['canonical text']!).toFixed(2)} times the canonical text of the same paper alone`);
     },
     ONCE,
   );

@@ -5,9 +5,9 @@
 
 import { centsText } from '../../paper/amounts';
 import { exactCents, isExactCent } from '../../paper/trialBalanceLines';
-import { newBalanceItem, type BalancePaper, type SelectionMethod, type SelectionRecord } from './document';
+import { newBalanceItem, type BalanceKind, type BalancePaper, type SelectionMethod, type SelectionRecord } from './document';
 import { suggestMovementsFromLedger } from './items';
-import { archiveToHistory, paperContextBasis, readinessIssues } from './working';
+import { archiveToHistory, currentSelection, paperContextBasis, readinessIssues } from './working';
 
 // ---- Listing actions ----------------------------------------------------------------
 
@@ -52,6 +52,11 @@ export function listEachTickedAccount(p: BalancePaper, newId: () => string): Bal
     return [item];
   });
   return { ...p, items: [...p.items, ...items] };
+}
+
+/** The words the listing uses for a paper's items: the heading's, one of them, and what makes up the balance. */
+export function listingWords(kind: BalanceKind): { items: string; item: string; parts: string } {
+  return kind === 'prepayments' ? { items: 'prepayments', item: 'prepayment', parts: 'services' } : { items: 'loans', item: 'loan', parts: 'loans' };
 }
 
 /** The question asked before an item is removed. */
@@ -178,3 +183,24 @@ export function recordStatisticalSelection(
   };
   return { ok: true, paper: store(p, 'Statistical selection replaced', selection) };
 }
+
+// ---- What the page says about the selection ------------------------------------------
+
+export const selectionRecordedText = 'Selection recorded. Testing responses remain separate.';
+export const musUnavailableText = 'Native MUS engine unavailable.';
+
+export const selectionMethodLabels: Readonly<Record<SelectionMethod, string>> = {
+  full: 'All listed items',
+  targeted: 'Targeted judgemental selection',
+  statistical: 'Directed items plus residual MUS',
+};
+
+/** The selection's standing: how many items a current selection holds, a stale one kept, or none. */
+export function selectionStatusText(p: BalancePaper): string {
+  const current = currentSelection(p);
+  if (current !== null) return `${current.ids.length} of ${p.items.length} items selected (${current.method}).`;
+  return p.selection !== null ? 'Previous selection is stale; retained in the paper.' : 'No selection recorded.';
+}
+
+/** Whether a readiness issue is put right on the Context page: it speaks of scope, currency, period or edition. */
+export const settledOnContext = (issue: string): boolean => /\b(?:scope|currency|period|edition)\b/.test(issue);

@@ -87,7 +87,7 @@ describe('readiness', () => {
     ['no accounts', (p) => ({ ...p, accounts: [], items: [] }), ['Select the trial-balance accounts for this paper.', expect.stringContaining('Add each balance')]],
     ['an account off the balance', (p) => ({ ...p, accounts: [...p.accounts, '7100/999'] }), ['7100/999 is not in the imported trial balance.']],
     ['a lower-case currency', (p) => ({ ...p, currency: 'zar' }), ['Describe the population scope and choose its currency.']],
-    ['an unnamed item', (p) => ({ ...p, items: p.items.map((i, n) => (n === 0 ? { ...i, counterparty: ' ' } : i)) }), ['Complete each item’s identity and selected account.']],
+    ['an unnamed item', (p) => ({ ...p, items: p.items.map((i, n) => (n === 0 ? { ...i, counterparty: ' ' } : i)) }), ["Complete each item's identity and selected account."]],
     ['a listing short by a cent', (p) => ({ ...p, items: p.items.map((i, n) => (n === 0 ? { ...i, closing: '99.99' } : i)) }), ['Reconcile the complete instrument list to every selected TB account.']],
     ['period 2027-01-01 under edition 2015', (p) => ({ ...p, yearEnd: '2027-12-31', periodStart: '2027-01-01' }), [editionIssue]],
     ['edition 2025 applied early', (p) => ({ ...p, edition: '2025', earlyAdoption: true }), []],
@@ -111,7 +111,7 @@ describe('readiness', () => {
   ] as const)('no items on %s asks to add each balance, and not for each item’s identity', (kind, words) => {
     const issues = readinessIssues({ ...readyPaper(kind), items: [] });
     expect(issues.some((i) => i.startsWith('Add each balance to the listing before recording a selection.') && i.includes(words))).toBe(true);
-    expect(issues).not.toContain('Complete each item’s identity and selected account.');
+    expect(issues).not.toContain("Complete each item's identity and selected account.");
   });
 
   it('offers the SME editions by period start', () => {

@@ -120,7 +120,7 @@ export function balanceProcedures(p: Pick<BalancePaper, 'kind' | 'framework' | '
       title: prepaid ? 'Service entitlement and existence' : 'Existence, rights and obligations',
       instruction: prepaid
         ? 'Inspect the invoice, agreement and actual remaining entitlement. A refundable cash deposit is a financial asset; assess classification separately.'
-        : 'Inspect the signed agreement, identity, purpose, authorisation, security and amendments. Establish the entity’s rights or obligations; corroborate external support dated at year end.',
+        : "Inspect the signed agreement, identity, purpose, authorisation, security and amendments. Establish the entity's rights or obligations; corroborate external support dated at year end.",
       reference: 'ISA 500',
     },
   ];
@@ -129,7 +129,7 @@ export function balanceProcedures(p: Pick<BalancePaper, 'kind' | 'framework' | '
       id: 'group',
       title: 'Group relationship and completeness',
       instruction:
-        'Establish the actual group company relationship and both entities’ records. Directors, shareholders and other related parties are not automatically group companies. Consider balances and transactions outside the selected accounts.',
+        "Establish the actual group company relationship and both entities' records. Directors, shareholders and other related parties are not automatically group companies. Consider balances and transactions outside the selected accounts.",
       reference: ifrs ? 'IAS 24; ISA 550' : 'IFRS for SMEs Section 33; ISA 550',
     });
   }
@@ -216,7 +216,7 @@ export function readinessIssues(p: BalancePaper): string[] {
   if (p.scope.trim() === '' || !/^[A-Z]{3}$/.test(p.currency)) issues.push('Describe the population scope and choose its currency.');
   if (p.items.length > 0) {
     const selected = new Set(p.accounts);
-    if (p.items.some((i) => i.counterparty.trim() === '' || !selected.has(i.accountCode))) issues.push('Complete each item’s identity and selected account.');
+    if (p.items.some((i) => i.counterparty.trim() === '' || !selected.has(i.accountCode))) issues.push("Complete each item's identity and selected account.");
   } else {
     const [which, each] = p.kind === 'prepayments' ? ['prepayments', 'prepayment'] : ['loans', 'loan'];
     issues.push(

@@ -22,6 +22,15 @@ import { SourceNote, SourcesStep, useBalanceSources } from '../sources/SourcesSt
 import { BackupRecovery, restoredText } from '../recovery/BackupRecovery';
 import { ContextStage } from '../context/ContextStage';
 import { ReviewStage } from '../review/ReviewStage';
+import { ItemTestingStage, type ItemSlots } from '../items/ItemTestingStage';
+import { guardStaleness } from '../rules/working';
+import { whichAccountsText } from '../rules/accounts';
+import { AccountsStage } from '../accounts/AccountsStage';
+import { ReconcileStage } from '../accounts/ReconcileStage';
+import type { AccountStageOps } from '../accounts/stageOps';
+import { useLedgerReconciliation, useSelectionChoice } from '../accounts/stageState';
+import { loanSlots } from '../loan/loanSlots';
+import { confirmationLetterAction } from '../letters/ConfirmationLetter';
 
 export const balanceStages = ['Context', 'Accounts', 'Reconcile & select', 'Item testing', 'Review & export'] as const;
 export type BalanceStage = (typeof balanceStages)[number];
@@ -32,7 +41,7 @@ export const noEngagementText = 'Choose an existing client engagement. Add new c
 export const savedText = 'Paper saved and read back.';
 export const newerWorkText = 'Submitted paper saved and read back. Newer work remains unsaved.';
 
-interface Props {
+interface Props extends ItemSlots {
   kind: BalanceKind;
   api: BalanceApi;
 }
@@ -69,7 +78,7 @@ interface NewEngagement {
 }
 const blankEngagement: NewEngagement = { overall: '', performance: '', trivial: '', initials: '', name: '', reason: '' };
 
-export function BalanceWindow({ kind, api }: Props) {
+export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
   const [busyLabel, setBusyLabel] = useState<string | null>(null);
   const runner = useRequests(setBusyLabel);
   const [engagements, setEngagements] = useState<EngagementChoice[]>([]);
@@ -78,6 +87,7 @@ export function BalanceWindow({ kind, api }: Props) {
   const [paper, setPaperState] = useState<BalancePaper | null>(null);
   const [snapshot, setSnapshot] = useState('');
   const [stage, setStage] = useState<BalanceStage>('Context');
+  const [openItem, setOpenItem] = useState<string | null>(null);
   const [message, setMessage] = useState('');
   const [error, setError] = useState('');
   // The save whose result is not known: the paper sent and the token it was sent with.
@@ -93,6 +103,8 @@ export function BalanceWindow({ kind, api }: Props) {
   const busyRef = useRef(false);
   const generation = useRef(0);
   busyRef.current = busyLabel !== null;
+  const ledgerTie = useLedgerReconciliation(api, paper, generation);
+  const [selectionChoice, setSelectionChoice] = useSelectionChoice(paper);
 
   const setPaper = (next: BalancePaper | null) => {
     paperRef.current = next;
@@ -106,7 +118,7 @@ export function BalanceWindow({ kind, api }: Props) {
 
   useEffect(() => {
     const guard = installCloseGuard({
-      holdsWork: () => busyRef.current || dirtyNow(),
+      holdsWork: () => busyRef.current || ledgerTie.pending.current > 0 || dirtyNow(),
       onCloseRequested: () => setCloseAsked(true),
     });
     return () => guard.dispose();
@@ -160,6 +172,7 @@ export function BalanceWindow({ kind, api }: Props) {
     setPaper(next);
     takeSnapshot(saved);
     setStage('Context');
+    setOpenItem(next.items[0]?.id ?? null);
     setAttempt(null);
     setMessage(text);
   };
@@ -219,10 +232,32 @@ export function BalanceWindow({ kind, api }: Props) {
 
   // ---- Editing ------------------------------------------------------------------------------
 
-  const edit = (change: Partial<BalancePaper>) => {
+  /** Every edit passes the staleness guard: what it makes stale is archived first. */
+  const update = (next: BalancePaper) => {
     const current = paperRef.current;
     if (current === null) return;
-    setPaper({ ...current, ...change });
+    setPaper(guardStaleness(current, next));
+  };
+  const edit = (change: Partial<BalancePaper>) => {
+    const current = paperRef.current;
+    if (current !== null) update({ ...current, ...change });
+  };
+  /** A change whose screen already archived what it made stale (the item page, the sources step). */
+  const editSelfGuarded = (change: Partial<BalancePaper>) => {
+    const current = paperRef.current;
+    if (current !== null) setPaper({ ...current, ...change });
+  };
+  const accountOps: AccountStageOps = {
+    paper: () => paperRef.current!,
+    edit: update,
+    run: operate,
+    setMessage,
+    openItem: (id) => {
+      setOpenItem(id);
+      setStage('Item testing');
+    },
+    showContext: () => setStage('Context'),
+    api,
   };
 
   // ---- Saving -------------------------------------------------------------------------------
@@ -265,7 +300,7 @@ export function BalanceWindow({ kind, api }: Props) {
       const before = paperRef.current;
       if (before === null) throw new Error('Open a paper first.');
       let status = '';
-      const outcome = await saveAndExportWorkbook(before, null, {
+      const outcome = await saveAndExportWorkbook(before, ledgerTie.result, {
         save: async () => {
           const out = await saveNow();
           if (out.ok) status = paperRef.current === out.value.paper ? '' : newerWorkText;
@@ -277,6 +312,26 @@ export function BalanceWindow({ kind, api }: Props) {
       const where = outcome.path !== null && outcome.path !== '' ? ` Saved to ${outcome.path}` : '';
       setMessage(status !== '' ? `${outcome.message}${where} ${status}` : `${outcome.message}${where}`);
     });
+
+  const prepareLetter = confirmationLetterAction({
+    operate,
+    paperNow: () => paperRef.current,
+    saveNow,
+    exportBytes: (name, bytes) => api.export(name, bytes),
+    saveWithToken: async (recorded, token) => {
+      try {
+        const saved = await api.save(recorded, token);
+        tokenRef.current = saved.token;
+        takeSnapshot(snapshotOf(saved.paper));
+        setPaper(saved.paper);
+        return { ok: true, value: { paper: saved.paper } };
+      } catch (failure) {
+        setAttempt({ paper: recorded, token });
+        return { ok: false, message: failureText(failure) };
+      }
+    },
+    onMessage: setMessage,
+  });
 
   const checkSaved = () =>
     operate('Checking the saved version', async () => {
@@ -303,7 +358,7 @@ export function BalanceWindow({ kind, api }: Props) {
     operate('Building the workbook', async () => {
       const draft = paperRef.current;
       if (draft === null) return;
-      const built = await buildBalanceWorkbook(draft, null);
+      const built = await buildBalanceWorkbook(draft, ledgerTie.result);
       if (!built.ok) throw new Error(built.message);
       const path = await api.export(`${draft.kind}-UNSAVED-RECOVERY.xlsx`, built.bytes);
       setMessage(path === null ? 'Recovery export cancelled.' : 'Recovery evidence exported; managed paper unchanged.');
@@ -328,6 +383,7 @@ export function BalanceWindow({ kind, api }: Props) {
   // ---- The page -----------------------------------------------------------------------------
 
   const busy = busyLabel !== null;
+  const pendingWork = ledgerTie.pending.current > 0;
   const alert = error !== '' && (
     <p className="tp-alert" role="alert">
       {error}
@@ -338,9 +394,9 @@ export function BalanceWindow({ kind, api }: Props) {
     <div className="wp-close-veil">
       <section className="wp-close-prompt" role="alertdialog" aria-modal="true" aria-labelledby="bp-close-heading">
         <h2 id="bp-close-heading">Keep your working paper</h2>
-        <p>{busy ? 'An operation is still running. Saving stays unavailable until it finishes. Discard closes without waiting.' : 'Save your changes before closing.'}</p>
+        <p>{busy || pendingWork ? 'An operation is still running. Saving stays unavailable until it finishes. Discard closes without waiting.' : 'Save your changes before closing.'}</p>
         <div className="wp-close-actions">
-          <button type="button" disabled={busy || uncertain} onClick={saveAndClose}>
+          <button type="button" disabled={busy || pendingWork || uncertain} onClick={saveAndClose}>
             Save and close
           </button>
           <button type="button" className="wp-close-anyway" onClick={closeNow}>
@@ -448,6 +504,7 @@ export function BalanceWindow({ kind, api }: Props) {
       <header className="tp-header">
         <p className="wp-eyebrow">LEDVIK AUDIT</p>
         <h1>{title}</h1>
+        <p className="bp-which">{whichAccountsText[kind]}</p>
         <p className="bp-identity">{[paper.client, paper.yearEnd, dirty ? 'Unsaved changes' : 'Saved'].join(' · ')}</p>
         <SourceNote paper={paper} api={api} sources={sources} busy={busy} token={tokenRef.current} operate={operate} />
         <div className="tp-actions">
@@ -474,7 +531,7 @@ export function BalanceWindow({ kind, api }: Props) {
         </section>
       )}
       {sources.blocks(paper, tokenRef.current) ? (
-        <SourcesStep paper={paper} api={api} sources={sources} busy={busy} token={tokenRef.current} operate={operate} paperNow={() => paperRef.current} edit={edit} />
+        <SourcesStep paper={paper} api={api} sources={sources} busy={busy} token={tokenRef.current} operate={operate} paperNow={() => paperRef.current} edit={editSelfGuarded} />
       ) : (
         <>
       <nav className="tp-stage-bar" aria-label="Stages">
@@ -487,8 +544,24 @@ export function BalanceWindow({ kind, api }: Props) {
       {/* A save keeps the page open for typing: what is typed meanwhile stays on screen and unsaved. */}
       <fieldset className="tp-stage" disabled={busy && busyLabel !== savingLabel}>
         {stage === 'Context' && <ContextStage paper={paper} onChange={edit} />}
+        {stage === 'Item testing' && (
+          <ItemTestingStage
+            paper={paper}
+            onChange={editSelfGuarded}
+            openItem={openItem}
+            setOpenItem={setOpenItem}
+            onStage={setStage}
+            {...itemSlots}
+            {...loanSlots({ paper, paperNow: () => paperRef.current, onChange: editSelfGuarded, prepareLetter, busy })}
+          />
+        )}
+        {stage === 'Accounts' && <AccountsStage paper={paper} ops={accountOps} />}
+        {stage === 'Reconcile & select' && (
+          <ReconcileStage paper={paper} ops={accountOps} ledger={ledgerTie.result} choice={selectionChoice} setChoice={setSelectionChoice} />
+        )}
         {stage === 'Review & export' && <ReviewStage paper={paper} onChange={edit} onExport={exportWorkbook} />}
-        {next !== undefined && (
+        {/* The later stages end in their own ways on. */}
+        {next !== undefined && (stage === 'Context' || stage === 'Accounts') && (
           <button type="button" onClick={() => setStage(next)}>
             {`Continue to ${next === 'Reconcile & select' ? 'reconciliation' : next.toLowerCase()}`}
           </button>

@@ -5,6 +5,8 @@ import { describe, expect, it } from 'vitest';
 import { textNote, textRepresentation, numericRepresentation } from '../../paper/amountCells';
 import { item, line, loanWork, readyPaper, source } from '../rules/balanceFixture.test-support';
 import type { BalancePaper } from '../rules/document';
+import { runContractualCalculation } from '../rules/calculation';
+import { newLoanWork } from '../rules/loan';
 import { buildBalanceWorkbook, itemSheetNames, noSheetNameMessage, recordPieces, textCellParts, tooLargeMessage } from './balanceWorkbook';
 
 async function readBack(p: BalancePaper): Promise<ExcelJS.Workbook> {
@@ -227,5 +229,39 @@ describe('balance workbook by kind', () => {
     expect(sheet(book, 'Interest schedule').getCell('B4').value).toBe('Calculation has not been run.');
     expect(sheet(book, 'Review points').getCell('B4').value).toBeTruthy();
     expect(sheet(book, 'Review points').getCell('A4').value).toBe(1);
+  });
+
+  it('sets out a calculated loan: its terms, the tied roll-forward and the interest by month', async () => {
+    const base = readyPaper();
+    const one = { ...item('a', '7100/201', '112000', { counterparty: 'Sub' }) };
+    let p: BalancePaper = { ...base, periodStart: '2024-03-01', source: source([line('7100/201', '112000', '100000')]), items: [one] };
+    const work = newLoanWork(p, one);
+    work.draft = { ...work.draft, bearsInterest: 'yes', ratePercent: '10', repaymentChoice: 'on-demand', evidence: 'AFS' };
+    work.movements = [{ id: 'm1', date: '2024-09-01', amount: '2000', reference: 'ADV-9' }];
+    work.confirmed = true;
+    p = { ...p, items: [{ ...one, loan: work }] };
+    const run = await runContractualCalculation(p, p.items[0]!, '2026-01-01T00:00:00Z', 'CALC-W', () => ({ paper: p, item: p.items[0]! }));
+    if (!run.ok) throw new Error(run.message);
+    p = { ...p, items: [{ ...one, loan: run.value }] };
+    const book = await readBack(p);
+    const s = sheet(book, 'Sub');
+    expect(rowOf(s, 'Contractual interest').getCell(3).value).toBe('Fixed effective-dated rate');
+    expect(rowOf(s, 'Contractual roll-forward').getCell(3).value).toBe('Contractual principal is a debit (positive) on this paper.');
+    const from = rowOf(s, 'Contractual roll-forward').number;
+    const after = (label: string) => {
+      for (let r = from; r <= s.rowCount; r += 1) if (s.getRow(r).getCell(1).value === label) return s.getRow(r);
+      throw new Error(`no row ${label}`);
+    };
+    const roll = ['Opening principal', 'Advances', 'Repayments', 'Interest capitalised into principal', 'Closing principal'].map((l) => after(l).getCell(2).value);
+    expect(roll).toEqual([100000, 2000, 0, 0, 102000]);
+    expect(await cached(p, `SUM(B${rowOf(s, 'Opening principal').number}:B${rowOf(s, 'Interest capitalised into principal').number})`, '102000')).toBe(true);
+    expect(rowOf(s, 'Movement').getCell(3).value).toBe('Manual movement. ADV-9');
+    const schedule = sheet(book, 'Interest schedule');
+    const months: unknown[][] = [];
+    for (let r = 4; r <= schedule.rowCount; r += 1) months.push([schedule.getRow(r).getCell(1).value, schedule.getRow(r).getCell(5).value]);
+    expect(months.length).toBe(13);
+    expect(months[0]).toEqual(['Sub', '10.00%']);
+    const charged = rowOf(schedule, 'Interest charged').getCell(6).value;
+    expect(charged).toBe(Number(rowOf(s, 'Interest charged').getCell(2).value));
   });
 });

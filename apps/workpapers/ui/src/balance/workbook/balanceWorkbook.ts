@@ -14,10 +14,14 @@ import { exactAmount, fitRowHeights, palette, safeText, styleBodyRow, styleHeade
 import { AmountRegister, writeAmountCell, type AmountUnit } from '../../paper/amountCells';
 import { exactCents } from '../../paper/trialBalanceLines';
 import { ledgerColumns, reconciliationRows, whichAccountsText, type LedgerReconciliation } from '../rules/accounts';
-import { balanceKindTitles, isPayableKind, type BalanceItem, type BalancePaper } from '../rules/document';
+import { closingAccruedInterest, interestForTheYear } from '../rules/calculation';
+import { contractualRollForward, flagText, outcomeLabels, rollForwardStates } from '../rules/contractualRollForward';
+import { balanceKindTitles, isPayableKind, type BalanceItem, type BalancePaper, type LoanWork } from '../rules/document';
+import { ratePercentText } from '../rules/loan';
+import { loanJourney } from '../rules/loanJourney';
 import { rollForwardFigures } from '../rules/items';
 import { prepaymentJourney, prepaymentLedgerTotals } from '../rules/prepayment';
-import { balanceProcedures, calculationBasis, currentSelection, reviewBasis, reviewPoints, selectionBasis, signoffBasisWith, smeEditions } from '../rules/working';
+import { balanceProcedures, currentSelection, reviewBasis, reviewPoints, selectionBasis, signoffBasisWith, smeEditions } from '../rules/working';
 
 export type BalanceWorkbookBuild = { ok: true; bytes: Uint8Array } | { ok: false; message: string };
 
@@ -325,6 +329,7 @@ function itemSheet(book: Workbook, ctx: Context, item: BalanceItem, name: string
     if (typeof v === 'string' && v.trim() !== '') w.row({ cells: [label, null, v] });
   }
 
+  if (item.loan) contractualTermsRows(w, ctx, item.loan);
   w.row({ cells: ['Book roll-forward', null, 'Blank amounts stay unknown. No balancing figure is added.'], bold: true });
   const first = w.at;
   for (const [field, label] of movementLabels(paper)) w.row({ cells: [label, amount(item[field] as string)] });
@@ -352,31 +357,8 @@ function itemSheet(book: Workbook, ctx: Context, item: BalanceItem, name: string
   }
 
   let calculatedDifferenceRow: number | null = null;
-  const loan = item.loan;
-  if (loan) {
-    const result = loan.result;
-    const state =
-      result === null
-        ? 'Calculation has not been run.'
-        : result.basis !== calculationBasis(paper, item)
-          ? 'Retained calculation is stale. Inputs changed after it was run.'
-          : 'The stored principal, accrued interest and total are shown. A movement roll-forward is omitted because it would not tie to those figures.';
-    const side = isPayableKind(paper.kind)
-      ? 'The lines in this section keep the signed figure, the same way the calculation stored it. The amount owed section below negates it: a credit is a positive amount still owed, and a debit is a negative amount owed, an overpayment / debit balance.'
-      : 'Contractual principal is a debit (positive) on this paper.';
-    w.row({ cells: ['Contractual roll-forward', null, `${side} ${state}`], bold: true });
-    if (result !== null) {
-      w.row({ cells: ['Closing principal', amount(result.principal), `Calculation reference ${result.reference}. Calculated ${result.calculatedAt}.`] });
-      w.row({ cells: ['Closing accrued interest', amount(result.accruedInterest)] });
-      const totalRow = w.row({ cells: ['Calculated total', amount(result.total)] });
-      const closing = exactCents(item.closing);
-      const total = exactCents(result.total);
-      calculatedDifferenceRow =
-        closing !== null && total !== null
-          ? w.row({ cells: ['Book closing less calculated total', { formula: `B${closingRow}-B${totalRow}`, result: centsOf(closing - total), unit: money }] })
-          : w.row({ cells: ['Book closing less calculated total', null, blankFormulaNote] });
-    }
-  } else if (paper.kind !== 'prepayments') w.row({ cells: ['Contractual roll-forward', null, 'No contractual calculation on this item.'] });
+  if (item.loan) calculatedDifferenceRow = loanRows(w, ctx, item, closingRow);
+  else if (paper.kind !== 'prepayments') w.row({ cells: ['Contractual roll-forward', null, rollForwardStates.none] });
 
   if (paper.kind === 'prepayments' || item.prepayment || item.serviceStart !== '' || item.serviceEnd !== '') {
     w.row({ cells: ['Service start', { date: item.serviceStart }] });
@@ -585,6 +567,151 @@ function proceduresSheet(book: Workbook, ctx: Context): void {
   w.finish();
 }
 
+// ---- A loan item's contractual rows ---------------------------------------------------
+
+const pick = (options: Readonly<Record<string, string>>, value: string): string => options[value] ?? (value === '' ? dash : value);
+const interestKinds: Readonly<Record<string, string>> = { no: 'Explicitly interest-free', yes: 'Fixed effective-dated rate', official: 'Official rate', prime: 'Prime-linked rate' };
+const repaymentKinds: Readonly<Record<string, string>> = {
+  'on-demand': 'On demand', 'fixed-maturity': 'Fixed maturity', 'fixed-instalment': 'Fixed instalment', 'no-plan': 'No supported plan \u2014 classification review',
+};
+const classificationWords: Readonly<Record<string, string>> = {
+  'group-company': 'Group company', bank: 'Bank', 'unrelated-company': 'Unrelated company', 'other-third-party': 'Other third party', 'other-related-party': 'Other related party',
+};
+const boundaryWords: Readonly<Record<string, string>> = { 'loan-anniversary': 'Loan anniversary', 'entity-year-end': 'Entity year end', 'explicit-date': 'Explicit date' };
+
+function contractualTermsRows(w: SheetWriter, ctx: Context, loan: LoanWork): void {
+  const d = loan.draft;
+  const percent: AmountUnit = { percent: true };
+  w.row({ cells: ['Counterparty classification', null, pick(classificationWords, d.classification)] });
+  w.row({ cells: ['Direction', null, d.direction === 'payable' ? 'Payable' : 'Receivable'] });
+  w.row({ cells: ['Security', null, d.secured ? 'Secured' : 'Unsecured', null, null, null, d.securityDetails] });
+  w.row({ cells: ['Supported opening date', { date: d.verifiedDate }] });
+  w.row({ cells: ['Supported opening principal (unsigned)', { amount: exactCents(d.verifiedBalance) === null ? null : d.verifiedBalance, unit: ctx.money }, null, null, null, null, d.evidence] });
+  w.row({ cells: ['Contractual interest', null, pick(interestKinds, d.bearsInterest)] });
+  if (d.bearsInterest !== '' && d.bearsInterest !== 'no') {
+    const rate = /^-?\d+(\.\d{1,2})?$/.test(d.ratePercent.trim()) ? d.ratePercent.trim() : null;
+    w.row({ cells: ['Annual rate', rate === null ? d.ratePercent : { amount: rate, unit: percent }, 'Percent per year.'] });
+    w.row({ cells: ['Rate effective date', { date: d.rateEffectiveDate }] });
+    w.row({ cells: ['Day-count basis', null, d.accrualBasis] });
+    w.row({ cells: ['Accrual frequency', null, d.accrualFrequency] });
+    w.row({ cells: ['Capitalisation frequency', null, d.capitalizationFrequency] });
+    w.row({ cells: ['Capitalisation boundary', null, pick(boundaryWords, d.capitalizationBoundary)] });
+  }
+  w.row({ cells: ['Repayment terms', null, pick(repaymentKinds, d.repaymentChoice), null, null, null, d.noPlanNote] });
+  w.row({ cells: ['Maturity date', { date: d.maturityDate }] });
+}
+
+/** The contractual roll-forward and what goes with it; the row of "Book closing less calculated total", when written. */
+function loanRows(w: SheetWriter, ctx: Context, item: BalanceItem, closingRow: number): number | null {
+  const { paper, money } = ctx;
+  const loan = item.loan!;
+  const result = loan.result;
+  const payable = isPayableKind(paper.kind);
+  const cents = (c: bigint | null): BookCell => (c === null ? null : { amount: centsOf(c), unit: money });
+  const amount = (text: string | null): BookCell => ({ amount: text === null || exactCents(text) === null ? null : text, unit: money });
+  const roll = contractualRollForward(paper, item);
+  const side = payable
+    ? 'The lines in this section keep the signed figure, the same way the calculation stored it. The amount owed section below negates it: a credit is a positive amount still owed, and a debit is a negative amount owed, an overpayment / debit balance.'
+    : 'Contractual principal is a debit (positive) on this paper.';
+  w.row({ cells: ['Contractual roll-forward', null, roll.note === '' ? side : `${side} ${roll.note}`], bold: true });
+  let differenceRow: number | null = null;
+  if (result !== null) {
+    const f = roll.state === 'tied' ? roll.figures : null;
+    let closingPrincipalRow: number;
+    if (f) {
+      const first = w.row({ cells: ['Opening principal', cents(f.opening)] });
+      w.row({ cells: ['Advances', cents(f.advances)] });
+      w.row({ cells: ['Repayments', cents(f.repayments)] });
+      const last = w.row({ cells: ['Interest capitalised into principal', cents(f.capitalised)] });
+      const sumRow = w.row({ cells: ['Principal roll-forward', { formula: `SUM(B${first}:B${last})`, result: centsOf(f.opening + f.advances + f.repayments + f.capitalised), unit: money }] });
+      closingPrincipalRow = w.row({ cells: ['Closing principal', amount(result.principal), `Calculation reference ${result.reference}. Calculated ${result.calculatedAt}.`] });
+      w.row({ cells: ['Roll-forward difference', { formula: `B${closingPrincipalRow}-B${sumRow}`, result: centsOf(f.closing - (f.opening + f.advances + f.repayments + f.capitalised)), unit: money }] });
+      w.row({ cells: ['Interest charged', cents(f.interestCharged)] });
+    } else {
+      closingPrincipalRow = w.row({ cells: ['Closing principal', amount(result.principal), `Calculation reference ${result.reference}. Calculated ${result.calculatedAt}.`] });
+    }
+    const accrued = f ? closingAccruedInterest(paper, item) : null;
+    w.row({
+      cells: accrued?.state === 'ready'
+        ? ['Interest paid', cents(payable ? -accrued.paid : accrued.paid), accrued.detail]
+        : ['Interest paid', null, 'Cash interest paid is not held as its own figure. Closing accrued interest is on its own line.'],
+    });
+    const ifNothingRow = w.row({
+      cells: ['Interest if nothing was settled', amount(result.accruedInterest), 'Reference only. This is the interest the calculation charges if nothing was settled. It is not the closing accrual.'],
+    });
+    w.row({ cells: ['Closing accrued interest', accrued?.state === 'ready' ? cents(payable ? -accrued.accrued : accrued.accrued) : null, accrued?.state === 'ready' ? accrued.detail : accrued?.detail ?? ''] });
+    const p = exactCents(result.principal);
+    const a = exactCents(result.accruedInterest);
+    const t = exactCents(result.total);
+    const totalRow = w.row({
+      cells: ['Calculated total', p !== null && a !== null && t !== null && p + a === t ? { formula: `B${closingPrincipalRow}+B${ifNothingRow}`, result: result.total, unit: money } : amount(result.total)],
+    });
+    if (f) {
+      const cur = w.row({ cells: ['Current principal', cents(f.current)] });
+      const non = w.row({ cells: ['Non-current principal', cents(f.nonCurrent)] });
+      w.row({
+        cells: ['Current plus non-current less closing principal', f.current !== null && f.nonCurrent !== null ? { formula: `B${cur}+B${non}-B${closingPrincipalRow}`, result: centsOf(f.current + f.nonCurrent - f.closing), unit: money } : null],
+      });
+      const words = [outcomeLabels[f.outcome] ?? f.outcome, f.reviewReason ?? '', ...f.flags.map(flagText), 'Accrued interest is classified separately from principal.'].filter((x) => x !== '');
+      w.row({ cells: ['Classification', null, words.join(' ')] });
+    } else w.row({ cells: ['Classification', null, result.classification] });
+    const closing = exactCents(item.closing);
+    differenceRow =
+      closing !== null && t !== null
+        ? w.row({ cells: ['Book closing less calculated total', { formula: `B${closingRow}-B${totalRow}`, result: centsOf(closing - t), unit: money }] })
+        : w.row({ cells: ['Book closing less calculated total', null, blankFormulaNote] });
+    if (f) {
+      const recorded = exactCents(item.interest);
+      w.row({ cells: ['Recorded interest less interest charged', recorded === null ? null : cents(recorded - f.interestCharged), recorded === null ? blankFormulaNote : ''] });
+      for (const source of loan.imports) {
+        const sample = source.txSample;
+        if (!sample) continue;
+        const k = sample.rows.length;
+        w.row({
+          cells: [
+            'Transactions chosen for testing',
+            null,
+            sample.method === 'random'
+              ? `${k} of ${sample.population} ledger movements, random draw. Seed ${sample.seed}. Simple random sample: a seeded shuffle of the ledger lines in order, first ${sample.size} kept.`
+              : `${k} of ${sample.population} ledger movements, chosen by hand.`,
+          ],
+        });
+        for (const r of sample.rows) w.row({ cells: ['Transaction to test', amount(r.amount), `${r.date} \u00b7 ${r.description} \u00b7 ${r.reference}`, null, null, null, `Source row ${r.sourceRow}`] });
+      }
+      const year = interestForTheYear(paper, item);
+      if (year && !('problem' in year)) {
+        w.row({ cells: ['Interest for the year, recalculated from the terms', cents(year.recalculated), `${year.from} to ${year.to}`] });
+        w.row({ cells: ['Interest the books carry for the year', cents(year.compared), year.comparedWith === 'ledger' ? 'Agreed ledger interest lines.' : year.comparedWith === 'books' ? 'The Interest figure in the book roll-forward.' : 'Nothing to compare yet.'] });
+        w.row({ cells: ['Interest in the books less recalculated interest', cents(year.difference)] });
+      }
+      if (payable) {
+        w.row({ cells: ['Amount owed', null, 'Each figure above negated: a credit is a positive amount still owed.'], bold: true });
+        w.row({ cells: ['Amount still owed', cents(-f.closing)] });
+        w.row({ cells: ['Total still owed', cents(-f.total)] });
+        w.row({ cells: ['Trial balance, as an amount owed', closing === null ? null : cents(-closing)] });
+        w.row({ cells: ['Trial balance less the amount still owed', closing === null ? null : cents(f.closing - closing)] });
+      }
+      for (const line of loanJourney(paper, item)) w.row({ cells: [line.label, amount(line.amount), `${line.mark}. ${line.detail}`] });
+      w.row({ cells: ['Movements outside the window', { integer: f.excludedCount }, 'Those movements are not in the principal roll-forward.'] });
+      for (const m of f.included) {
+        const origin = m.reversed ? 'Reversed' : m.origin === 'gl-import' ? 'General ledger' : 'Manual movement';
+        const words = [m.description ?? '', m.sourceReference ?? ''].filter((x) => x.trim() !== '').join('; ');
+        w.row({ cells: ['Movement', cents(payable ? -m.deltaCents : m.deltaCents), `${origin}${words === '' ? '' : `. ${words}`}`, null, null, null, m.date] });
+      }
+    }
+  }
+  const d = loan.draft;
+  if (d.bearsInterest === 'yes') w.row({ cells: ['Opening rate', /^\d+(\.\d{1,2})?$/.test(d.ratePercent.trim()) ? { amount: d.ratePercent.trim(), unit: { percent: true } } : d.ratePercent, 'Fixed effective-dated rate'] });
+  for (const r of loan.rates) {
+    w.row({ cells: ['Rate change', /^\d+(\.\d{1,2})?$/.test(r.percent.trim()) ? { amount: r.percent.trim(), unit: { percent: true } } : r.percent, 'Later contractual rate', null, null, r.reference, r.date] });
+  }
+  for (const o of loan.primeOverrides ?? []) {
+    const detail = [o.date !== undefined ? `Effective date ${o.date}. The table date was ${o.stepDate}.` : '', o.loanRate !== undefined ? `Loan rate ${o.loanRate}%.` : ''].filter((x) => x !== '').join(' ');
+    w.row({ cells: ['Prime rate override', null, 'Edited on the prime table.', null, null, detail] });
+  }
+  return differenceRow;
+}
+
 function interestSheet(book: Workbook, ctx: Context): void {
   const { paper } = ctx;
   const prepaid = paper.kind === 'prepayments';
@@ -603,15 +730,26 @@ function interestSheet(book: Workbook, ctx: Context): void {
   else
     for (const item of paper.items) {
       const name = item.counterparty.trim() === '' ? 'Loan' : item.counterparty;
-      const result = item.loan?.result ?? null;
-      const state = !item.loan
-        ? 'No contractual calculation on this item.'
-        : result === null
-          ? 'Calculation has not been run.'
-          : result.basis !== calculationBasis(paper, item)
-            ? 'Retained calculation is stale. Inputs changed after it was run.'
-            : 'The retained calculation could not be read back for a movement roll-forward.';
-      w.row({ cells: [name, state] });
+      const roll = contractualRollForward(paper, item);
+      if (roll.state !== 'tied') {
+        w.row({ cells: [name, roll.note] });
+        continue;
+      }
+      const sign = isPayableKind(paper.kind) ? -1n : 1n;
+      const money = ctx.money;
+      if (roll.figures.months.length === 0) w.row({ cells: [name, 'No interest days in this period.'] });
+      let total = 0n;
+      for (const m of roll.figures.months) {
+        const rates = [...new Set(m.rates.map((r) => ratePercentText(r)))].map((r) => `${r}%`);
+        total += m.interestCents * sign;
+        w.row({
+          cells: [
+            name, { date: m.coveredStart }, { date: m.coveredEnd }, { integer: m.dayCount }, rates.length <= 1 ? (rates[0] ?? '') : `${rates.slice(0, -1).join(', ')} and ${rates.at(-1)!}`,
+            { amount: centsOf(m.interestCents * sign), unit: money }, { amount: centsOf(m.capitalizedCents * sign), unit: money }, { amount: centsOf(m.closingBalanceCents * sign), unit: money },
+          ],
+        });
+      }
+      if (roll.figures.months.length > 0) w.row({ cells: ['Interest charged', null, null, null, null, { amount: centsOf(total), unit: money }], total: true });
     }
   w.finish();
 }

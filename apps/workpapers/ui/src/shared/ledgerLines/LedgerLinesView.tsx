@@ -1,6 +1,8 @@
-// ledger_lines_view: an account's ledger lines, here in its grouped form: a
+// ledger_lines_view: an account's ledger lines, in its grouped form (a
 // heading, a note, and one closed section per group with its own search,
-// pages of 25 rows, a jump to the next unusual row and a highlighted focus.
+// pages of 25 rows, a jump to the next unusual row and a highlighted focus)
+// and in its item form (one closed section of the account's lines with
+// their running balance, opened when a line is linked to).
 
 import { useEffect, useMemo, useState } from 'react';
 
@@ -148,6 +150,33 @@ function Group(props: {
         </div>
       )}
     </details>
+  );
+}
+
+/** The item form: the account's lines as one closed section; a linked line opens it, pages to it and is highlighted. */
+export function ItemLedgerLines({
+  lines,
+  focusedId = null,
+  showAmount = (t) => t,
+  showDate = (t) => t,
+}: {
+  lines: readonly LedgerLine[];
+  focusedId?: string | null;
+  showAmount?: (text: string) => string;
+  showDate?: (text: string) => string;
+}) {
+  const group = useMemo(() => ({ key: 'item', label: 'General ledger lines for this account', lines }), [lines]);
+  return (
+    <section className="ledger-lines">
+      <Group
+        key={focusedId ?? 'closed'}
+        group={group}
+        open={focusedId !== null}
+        focusedId={focusedId}
+        showAmount={showAmount}
+        showDate={showDate}
+      />
+    </section>
   );
 }
 
