@@ -19,6 +19,7 @@ import {
   world as scratchWorld,
   yearEnd,
 } from './balance-window.mjs';
+import { routeCommands } from './command-routes.mjs';
 
 const world = () => scratchWorld({ cleanedGl: sampleCleanedGl() });
 
@@ -37,20 +38,11 @@ const performed = ' · Performed in individual item testing; population reconcil
 
 /** Makes `balance_save` reach the program but answers the page with a failure, so the save lands unseen. */
 async function loseSaveAnswer(page) {
-  await page.route(
-    (url) => url.pathname === '/__ledvik/invoke',
-    async (route) => {
-      let name = null;
-      try {
-        name = JSON.parse(route.request().postData() ?? '').name ?? null;
-      } catch {
-        name = null;
-      }
-      if (name !== 'balance_save') return route.fallback();
-      await route.fetch();
-      await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'The connection was lost.' }) });
-    },
-  );
+  await routeCommands(page, async (route, name) => {
+    if (name !== 'balance_save') return route.fallback();
+    await route.fetch();
+    await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'The connection was lost.' }) });
+  });
 }
 
 describe('balance paper context and review', () => {
@@ -74,7 +66,7 @@ describe('balance paper context and review', () => {
       ]);
       assert.equal(
         await map.getByRole('region', { name: 'Existence, rights and obligations' }).locator('p').first().textContent(),
-        'Inspect the signed agreement, identity, purpose, authorisation, security and amendments. Establish the entity’s rights or obligations; corroborate external support dated at year end.',
+        "Inspect the signed agreement, identity, purpose, authorisation, security and amendments. Establish the entity's rights or obligations; corroborate external support dated at year end.",
       );
       const ifrsReferences = [
         'ISA 500',
