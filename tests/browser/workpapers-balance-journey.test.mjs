@@ -62,6 +62,8 @@ describe('a balance paper worked end to end', () => {
 
       // Reconcile & select: the one prepaid service is listed and opened.
       await onStage(page, 'Reconcile & select');
+      // The way on from here is the selected items' testing, not the next stage as such.
+      assert.equal(await page.getByRole('button', { name: 'Continue to item testing' }).count(), 0);
       await page.getByRole('button', { name: 'Add an item' }).click();
       await onStage(page, 'Item testing');
       const stage = page.getByRole('region', { name: 'One item, one audit story' });
