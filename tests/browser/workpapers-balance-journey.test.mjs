@@ -6,7 +6,7 @@
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import {
@@ -42,7 +42,12 @@ function rowOf(sheet, label) {
 describe('a balance paper worked end to end', () => {
   it('works a prepayments paper from its context to "Save and export Excel" and reads the workbook back', async () => {
     const w = scratchWorld({ cleanedGl: ledger });
-    const app = await openWindow(w);
+    // A stand-in desktop handler records the folder "Open folder" asks for.
+    const bin = join(w.iso.root, 'bin');
+    mkdirSync(bin);
+    const opened = join(w.iso.root, 'opened.txt');
+    writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opened}'\n`, { mode: 0o755 });
+    const app = await openWindow(w, 'prepayments', { PATH: `${bin}:${process.env.PATH}` });
     try {
       const { page } = app;
       await answerCommand(page, 'balance_adopt_tb', (args) => [retainedReading('d'.repeat(64), { currentDate: args.year, lines: tbLines })]);
@@ -130,11 +135,16 @@ describe('a balance paper worked end to end', () => {
       const history = page.getByRole('region', { name: 'Retained history' });
       await history.getByText(/ · Reviewer sign-off$/).waitFor();
 
+      assert.equal(await page.getByRole('button', { name: 'Open folder' }).count(), 0);
       const xlsx = join(w.files, 'prepayments.xlsx');
       answers(w, [xlsx]);
       await page.getByRole('button', { name: 'Save and export Excel' }).click();
       await statusReads(page, `Saved paper exported. Saved to ${xlsx}`);
       assert.equal(await identity(page).textContent(), `${client} · ${yearEnd} · Saved`);
+      await page.getByText('Incomplete papers export with their review points. Original source files and native print acceptance remain separate.', { exact: true }).waitFor();
+      await page.getByRole('button', { name: 'Open folder' }).click();
+      for (let i = 0; i < 100 && !existsSync(opened); i += 1) await new Promise((r) => setTimeout(r, 50));
+      assert.equal(readFileSync(opened, 'utf8').trim(), w.files);
 
       // The saved paper holds the whole story.
       const text = readFileSync(join(w.folder, 'balance-prepayments-paper.json'), 'utf8');

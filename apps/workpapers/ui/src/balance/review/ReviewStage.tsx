@@ -6,14 +6,18 @@ import type { BalancePaper } from '../rules/document';
 import { recordReview, reviewPoints } from '../rules/working';
 import { ResponseFields } from '../procedures/ResponseFields';
 import { TextArea, TextField } from '../../trade/stages/controls';
+import { exportScopeNote } from '../workbook/exportFlow';
 
 interface Props {
   paper: BalancePaper;
   onChange(change: Partial<BalancePaper>): void;
   onExport(): void;
+  /** Where the last workbook was written; null before any. */
+  exported: string | null;
+  onReveal(path: string): void;
 }
 
-export function ReviewStage({ paper, onChange, onExport }: Props) {
+export function ReviewStage({ paper, onChange, onExport, exported, onReveal }: Props) {
   const points = reviewPoints(paper);
   return (
     <section aria-label="Review the whole paper">
@@ -47,7 +51,13 @@ export function ReviewStage({ paper, onChange, onExport }: Props) {
         <button type="button" onClick={onExport}>
           Save and export Excel
         </button>
+        {exported !== null && (
+          <button type="button" onClick={() => onReveal(exported)}>
+            Open folder
+          </button>
+        )}
       </div>
+      <p className="wp-note">{exportScopeNote}</p>
       <section aria-label="Retained history">
         <h3>{`Retained history (${paper.history.length})`}</h3>
         <ul>

@@ -95,6 +95,8 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
   const uncertain = attempt !== null;
   const [creating, setCreating] = useState<NewEngagement | null>(null);
   const [closeAsked, setCloseAsked] = useState(false);
+  // Where the last workbook was written, for "Open folder".
+  const [exported, setExported] = useState<string | null>(null);
   const sources = useBalanceSources();
 
   const paperRef = useRef<BalancePaper | null>(null);
@@ -309,7 +311,9 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
         exportBytes: (name, bytes) => api.export(name, bytes),
       });
       if (outcome.uncertainSave) throw new Error(outcome.message);
-      const where = outcome.path !== null && outcome.path !== '' ? ` Saved to ${outcome.path}` : '';
+      const written = outcome.path !== null && outcome.path !== '' ? outcome.path : null;
+      setExported(written);
+      const where = written !== null ? ` Saved to ${written}` : '';
       setMessage(status !== '' ? `${outcome.message}${where} ${status}` : `${outcome.message}${where}`);
     });
 
@@ -559,7 +563,15 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
         {stage === 'Reconcile & select' && (
           <ReconcileStage paper={paper} ops={accountOps} ledger={ledgerTie.result} choice={selectionChoice} setChoice={setSelectionChoice} />
         )}
-        {stage === 'Review & export' && <ReviewStage paper={paper} onChange={edit} onExport={exportWorkbook} />}
+        {stage === 'Review & export' && (
+          <ReviewStage
+            paper={paper}
+            onChange={edit}
+            onExport={exportWorkbook}
+            exported={exported}
+            onReveal={(path) => operate('Opening the folder', () => api.reveal(path))}
+          />
+        )}
         {/* The later stages end in their own ways on. */}
         {next !== undefined && (stage === 'Context' || stage === 'Accounts') && (
           <button type="button" onClick={() => setStage(next)}>
