@@ -12,6 +12,7 @@ import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
 import { writeTrialBalance } from './planner-tb-steps.mjs';
+import { clientHeading, mappedText, mapPair, openReimportDrawer, priorHeading, writeTrialBalanceWorkbook } from './reimport-steps.mjs';
 
 const program = 'ledvik_workpapers';
 const client = 'Acme';
@@ -299,6 +300,53 @@ describe('cash and bank window replacing the trial balance', () => {
       const packet = world.read('trial-balance.v1.json');
       assert.equal(packet.schema, 'ledvik.trialBalance.v1');
       assert.deepEqual(packet.lines.map((l) => [l.accountCode, l.balance]), [['8400', '2060'], ['8420', '75.5']]);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('maps a client and a prior trial balance through the opening-balance engine into the wizard and places them', async () => {
+    const client = await writeTrialBalanceWorkbook(world.iso.root, 'client.xlsx', clientHeading, [
+      ['8400', 'FNB cheque', 1060, null],
+      ['8100', 'Petty cash', 500, null],
+      ['4000', 'Sales', null, 1560],
+    ]);
+    const prior = await writeTrialBalanceWorkbook(world.iso.root, 'prior.xlsx', priorHeading, [
+      ['8400', 'FNB cheque', 900, null],
+      ['8100', 'Petty cash', 450, null],
+      ['4000', 'Sales', null, 1350],
+    ]);
+    const packetBefore = readFileSync(join(world.folder, 'trial-balance.v1.json'), 'utf8');
+    const app = await startProgram({ program, env: world.env, isolation: world.iso });
+    try {
+      const { page } = app;
+      const wizard = page.getByRole('dialog', { name: 'Choose your cash and bank accounts' });
+      await wizard.getByLabel('Select 8400 FNB cheque').waitFor();
+      await mapPair(await openReimportDrawer(page), client, prior);
+      await page.locator('.file-paper-tb-status').getByText(mappedText(3)).waitFor();
+      await status(page).getByText('Read 3 trial balance lines from the opening-balance engine on this paper. A blank amount is not zero.').waitFor();
+      await wizard.getByLabel('Select 4000 Sales').waitFor();
+      assert.deepEqual(await wizard.getByRole('checkbox').evaluateAll((boxes) => boxes.map((b) => b.getAttribute('aria-label'))), [
+        'Select 8400 FNB cheque',
+        'Select 8100 Petty cash',
+        'Select 4000 Sales',
+      ]);
+      await wizard.getByLabel('Select 8400 FNB cheque').check();
+      await wizard.getByLabel('Select 8100 Petty cash').check();
+      await wizard.getByRole('button', { name: 'Continue' }).click();
+      await wizard.getByLabel('Kind of 8400').selectOption('bank');
+      await wizard.getByLabel('Kind of 8100').selectOption('cash');
+      await wizard.getByRole('button', { name: 'Use these accounts' }).click();
+      await status(page).getByText('Placed 2 cash and bank accounts.', { exact: false }).waitFor();
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await status(page).getByText('Saved.', { exact: true }).waitFor();
+      const saved = world.read('cash-and-bank-paper.json');
+      assert.deepEqual(saved.accounts.map((a) => [a.id, a.code, a.name, a.kind, a.current, a.prior]), [
+        ['tb:8400', '8400', 'FNB cheque', 'bank', '1060', '900'],
+        ['tb:8100', '8100', 'Petty cash', 'cash', '500', '450'],
+      ]);
+      // The engine's re-import stores no trial balance.
+      assert.equal(readFileSync(join(world.folder, 'trial-balance.v1.json'), 'utf8'), packetBefore);
     } finally {
       await app.stop();
     }

@@ -7,10 +7,11 @@
 
 import { after, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+import { clientHeading, mappedText, mapPair, openReimportDrawer, priorHeading, reimportDrawer, writeTrialBalanceWorkbook } from './reimport-steps.mjs';
 
 const program = 'ledvik_workpapers';
 const yearEnd = '2025-02-28';
@@ -179,20 +180,11 @@ describe('analytical review window', () => {
 
   it('maps a client and a prior trial balance through the opening-balance engine', async () => {
     const folder = world.folder('Birch');
-    const workbook = async (name, heading, rows) => {
-      const book = new ExcelJS.Workbook();
-      const sheet = book.addWorksheet('TB');
-      sheet.addRow(heading);
-      for (const row of rows) sheet.addRow(row);
-      const path = join(world.iso.root, name);
-      await book.xlsx.writeFile(path);
-      return path;
-    };
-    const client = await workbook('client.xlsx', ['Account', 'Description', 'Debit balance', 'Credit balance'], [
+    const client = await writeTrialBalanceWorkbook(world.iso.root, 'client.xlsx', clientHeading, [
       ['1000', 'Bank', 150.25, null],
       ['2000', 'Capital', null, 150.25],
     ]);
-    const prior = await workbook('prior.xlsx', ['Account', 'Description', 'Debit', 'Credit'], [
+    const prior = await writeTrialBalanceWorkbook(world.iso.root, 'prior.xlsx', priorHeading, [
       ['1000', 'Bank', 100, null],
       ['2000', 'Capital', null, 100],
     ]);
@@ -200,13 +192,8 @@ describe('analytical review window', () => {
     try {
       const { page } = app;
       await page.getByRole('heading', { name: 'Starting analytical review' }).waitFor();
-      await page.getByRole('button', { name: 'Replace', exact: true }).click();
-      const drawer = page.locator('details.file-paper-reimport');
-      await drawer.locator('summary', { hasText: 'Opening-balance engine' }).click();
-      await drawer.getByLabel('Client trial balance').setInputFiles(client);
-      await drawer.getByLabel('Prior trial balance').setInputFiles(prior);
-      await drawer.getByRole('button', { name: 'Map the trial balance' }).click();
-      await page.getByText('Mapped 2 accounts from the client trial balance and the prior trial balance.').waitFor();
+      await mapPair(await openReimportDrawer(page), client, prior);
+      await page.getByText(mappedText(2)).waitFor();
       await page
         .getByText('Imported 2 accounts from the opening-balance engine on this paper. Put each one on its financial statement line. A blank amount is not zero.')
         .waitFor();
@@ -220,6 +207,99 @@ describe('analytical review window', () => {
         ['2000', 'Capital', '-150.25', '-100', 'unsectioned'],
       ]);
       assert.ok(saved.blockers.includes('Assign every account to a financial statement section.'));
+    } finally {
+      await app.stop();
+    }
+  });
+
+  it('opens the engine drawer on a status, waits for both files, keeps the paper on a failing pair and merges a good one', async () => {
+    const folder = world.folder('Cedar');
+    writeFileSync(join(folder, 'trial-balance.v1.json'), JSON.stringify(packet));
+    const client = await writeTrialBalanceWorkbook(world.iso.root, 'cedar-client.xlsx', clientHeading, [
+      ['1000', 'Bank', 150.25, null],
+      ['4000', 'Sales', null, 200],
+      ['3000', 'Director loan', 49.75, null],
+    ]);
+    // The audited closing trial balance must read exactly Debit and Credit: the client's headings refuse it.
+    const refused = await writeTrialBalanceWorkbook(world.iso.root, 'cedar-prior-refused.xlsx', clientHeading, [
+      ['1000', 'Bank', 100, null],
+      ['4000', 'Sales', null, 100],
+    ]);
+    const prior = await writeTrialBalanceWorkbook(world.iso.root, 'cedar-prior.xlsx', priorHeading, [
+      ['1000', 'Bank', 100, null],
+      ['1100', 'Petty cash', 20, null],
+      ['4000', 'Sales', null, 120],
+    ]);
+    const app = await startProgram({ program, env: launch('Cedar'), isolation: world.iso, dialogAnswers: [null] });
+    try {
+      const { page } = app;
+      await page.getByText('Imported 3 accounts. Put each one on its financial statement line. A blank amount is not zero.').waitFor();
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();
+      const paperFile = join(folder, 'analytical-review-paper.json');
+      const before = { paper: readFileSync(paperFile, 'utf8'), packet: readFileSync(join(folder, 'trial-balance.v1.json'), 'utf8'), files: readdirSync(folder).sort() };
+      const roll = page.getByRole('table', { name: 'Trial balance and section roll-up' });
+      const placed = ['Not yet in a section', '1000 Bank', '1100 Petty cash', '4000 Sales'];
+      assert.deepEqual(await roll.locator('tbody th').allTextContents(), placed);
+
+      // The drawer is closed until a status shows; the Planner reader without a workbook gives one.
+      await page.getByRole('button', { name: 'Replace', exact: true }).click();
+      const drawer = reimportDrawer(page);
+      await drawer.locator('summary', { hasText: 'Opening-balance engine' }).waitFor();
+      assert.equal(await drawer.evaluate((d) => d.open), false);
+      await page.getByRole('button', { name: 'Map a trial balance workbook' }).click();
+      await page.getByRole('status').filter({ hasText: 'No workbook was chosen. The Planner trial-balance reader did not run.' }).waitFor();
+      await page.locator('details.file-paper-reimport[open]').waitFor();
+
+      // "Map the trial balance" waits for both files.
+      const map = drawer.getByRole('button', { name: 'Map the trial balance' });
+      assert.equal(await map.isDisabled(), true);
+      await drawer.getByLabel('Client trial balance').setInputFiles(client);
+      assert.equal(await map.isDisabled(), true);
+      await drawer.getByLabel('Prior trial balance').setInputFiles(refused);
+      assert.equal(await map.isEnabled(), true);
+
+      // It is disabled while the engine runs: every change of the attribute is recorded.
+      await map.evaluate((button) => {
+        window.__mapDisabled = [];
+        new MutationObserver(() => window.__mapDisabled.push(button.disabled)).observe(button, { attributes: true, attributeFilter: ['disabled'] });
+      });
+      await map.click();
+      const refusal =
+        "cedar-prior-refused.xlsx: TB: the engine's header row does not show the Debit and Credit columns (Account, Description, Debit balance, Credit balance).";
+      await page.getByRole('status').filter({ hasText: refusal }).waitFor();
+      await page.waitForFunction(() => window.__mapDisabled.at(-1) === false);
+      assert.deepEqual(await page.evaluate(() => window.__mapDisabled), [true, false]);
+
+      // The failure changed nothing: the same accounts on the page and nothing written.
+      assert.equal(await page.getByText(/^Imported \d+ accounts from/).count(), 0);
+      assert.deepEqual(await roll.locator('tbody th').allTextContents(), placed);
+      assert.deepEqual(
+        { paper: readFileSync(paperFile, 'utf8'), packet: readFileSync(join(folder, 'trial-balance.v1.json'), 'utf8'), files: readdirSync(folder).sort() },
+        before,
+      );
+
+      // A good pair is merged into the placed accounts; the client-only account is added under the engine's id.
+      await drawer.getByLabel('Prior trial balance').setInputFiles(prior);
+      await map.click();
+      await page.getByRole('status').filter({ hasText: mappedText(4) }).waitFor();
+      await page
+        .getByText('Imported 4 accounts from the opening-balance engine on this paper. Put each one on its financial statement line. A blank amount is not zero.')
+        .waitFor();
+      assert.deepEqual(await roll.locator('tbody th').allTextContents(), [...placed, '3000 Director loan']);
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();
+      const saved = JSON.parse(readFileSync(paperFile, 'utf8'));
+      const earlier = JSON.parse(before.paper);
+      assert.deepEqual(saved.accounts.map((a) => [a.code, a.name, a.current, a.prior]), [
+        ['1000', 'Bank', '150.25', '100'],
+        ['1100', 'Petty cash', null, '20'],
+        ['4000', 'Sales', '-200', '-120'],
+        ['3000', 'Director loan', '49.75', null],
+      ]);
+      assert.deepEqual(saved.accounts.slice(0, 3).map((a) => a.id), earlier.accounts.map((a) => a.id));
+      assert.match(saved.accounts[3].id, /^current:/);
+      assert.deepEqual(JSON.parse(readFileSync(join(folder, 'trial-balance.v1.json'), 'utf8')), JSON.parse(before.packet));
     } finally {
       await app.stop();
     }

@@ -10,11 +10,10 @@ import { join } from 'node:path';
 import { routeCommands } from './command-routes.mjs';
 import { status, statusReads } from './window-status.mjs';
 import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+import { client, program, yearEnd } from './balance-window.mjs';
+import { fingerprint, itemOf as sharedItemOf, paperOf as sharedPaperOf } from './balance-papers.mjs';
 
-const program = 'ledvik_workpapers';
 const kind = 'loans-to-group';
-const client = 'Acme Trading';
-const yearEnd = '2025-02-28';
 const paperFile = `balance-${kind}-paper.json`;
 
 const plannerNotice = 'Ledger moved is the cleaned general ledger for these accounts — the same tie the Planner already proved.';
@@ -53,41 +52,10 @@ function cleanedLedger() {
   };
 }
 
-const itemTexts = [
-  'accountCode', 'counterparty', 'relationship', 'purpose', 'selectionReason', 'agreement', 'security', 'terms', 'openingEvidence',
-  'opening', 'advances', 'repayments', 'interest', 'fees', 'otherMovement', 'closing', 'externalDate', 'externalBalance',
-  'externalEvidence', 'serviceStart', 'serviceEnd', 'servicePattern', 'amendments', 'conclusion', 'signoff', 'signoffBasis',
-];
+const itemOf = (id, accountCode, counterparty, closing, selectionReason = '') => sharedItemOf(id, accountCode, counterparty, closing, { selectionReason });
 
-function itemOf(id, accountCode, counterparty, closing, selectionReason = '') {
-  const texts = Object.fromEntries(itemTexts.map((k) => [k, '']));
-  return {
-    id,
-    ...texts,
-    accountCode,
-    counterparty,
-    closing,
-    selectionReason,
-    reconcilingItems: [],
-    confirmation: { generated: '', sent: '', returned: '', reviewed: '', differencesResolved: '', addressee: '', replyTo: '' },
-    responses: {},
-  };
-}
-
-function paperOf({ accounts = [], items = [] } = {}) {
-  const fingerprint = 'a'.repeat(64);
-  return {
-    schema: 'ledvik.balancePaper.v1',
-    kind,
-    client,
-    yearEnd,
-    periodStart: '2024-03-01',
-    framework: 'ifrs',
-    edition: '',
-    earlyAdoption: false,
-    overallMateriality: '250000.00',
-    performanceMateriality: '187500',
-    currency: 'ZAR',
+const paperOf = ({ accounts = [], items = [] } = {}) =>
+  sharedPaperOf(kind, trialBalance, accounts, {
     scope: 'Loans to the group companies in the 71xx accounts',
     source: {
       name: 'tb.xlsx',
@@ -97,17 +65,8 @@ function paperOf({ accounts = [], items = [] } = {}) {
       evidence: { selection: { sourceFingerprint: fingerprint, sheetName: 'TB', currentMeasureId: 'closing-2025', currentRole: 'closing', currentDate: yearEnd, scopeConfirmed: true } },
     },
     ledger: cleanedLedger(),
-    accounts,
     items,
-    selection: null,
-    history: [],
-    completeness: { work: '', result: '', evidence: '', status: 'not-started', basis: '' },
-    conclusion: '',
-    reviewer: '',
-    reviewedBasis: '',
-    sampling: { normalSign: '', specificMateriality: '', assertion: '', rmm: '', assurance: '', seed: '' },
-  };
-}
+  });
 
 function world(paper) {
   const iso = isolatedEnvironment();

@@ -12,12 +12,13 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import ExcelJS from 'exceljs';
 import { engagementOf, isolatedEnvironment, startProgram } from './harness.mjs';
+import { clientHeading, mappedText, mapPair, openReimportDrawer, priorHeading, writeTrialBalanceWorkbook } from './reimport-steps.mjs';
 
 const program = 'ledvik_workpapers';
 const client = 'Acme';
 const yearEnd = '2026-02-28';
 
-function scratch() {
+function scratch({ packet = true } = {}) {
   const iso = isolatedEnvironment();
   const papers = join(iso.root, 'papers');
   const folder = join(papers, 'engagements', `${client}-${yearEnd}`);
@@ -28,7 +29,7 @@ function scratch() {
     framework: 'ifrsForSmes',
   };
   writeFileSync(join(folder, 'engagement.json'), JSON.stringify(engagement));
-  writeFileSync(
+  if (packet) writeFileSync(
     join(folder, 'trial-balance.v1.json'),
     JSON.stringify({
       schema: 'ledvik.trialBalance.v1',
@@ -163,6 +164,57 @@ describe('borrowings and loans window', () => {
       // A paper with accounts opens on its register, not in the wizard.
       await page.getByRole('button', { name: 'Change accounts' }).waitFor();
       assert.equal(await page.getByRole('region', { name: 'Which accounts are borrowings and loans?' }).count(), 0);
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+describe('borrowings and loans window replacing the trial balance', () => {
+  let world;
+  before(() => {
+    world = scratch({ packet: false });
+  });
+  after(() => world?.iso.cleanup());
+
+  it('maps a client and a prior trial balance through the opening-balance engine into the wizard and places them', async () => {
+    // A loan raised this year is only in the client's trial balance.
+    const client = await writeTrialBalanceWorkbook(world.iso.root, 'client.xlsx', clientHeading, [
+      ['2100', 'Bank term loan', null, 850000],
+      ['2300', 'Vehicle finance', null, 120000.5],
+      ['8400', 'Bank', 970000.5, null],
+    ]);
+    const prior = await writeTrialBalanceWorkbook(world.iso.root, 'prior.xlsx', priorHeading, [
+      ['2100', 'Bank term loan', null, 900000],
+      ['8400', 'Bank', 900000, null],
+    ]);
+    const app = await startProgram({ program, env: launch, isolation: world.iso });
+    try {
+      const { page } = app;
+      await page.getByRole('heading', { name: 'Borrowings and loans', exact: true }).waitFor();
+      await mapPair(await openReimportDrawer(page), client, prior);
+      await page.locator('.file-paper-tb-status').getByText(mappedText(3)).waitFor();
+      await page
+        .getByText('Read 3 trial balance lines from the trial balances mapped by the opening-balance engine. A blank amount is not zero.')
+        .waitFor();
+      const wizard = page.getByRole('region', { name: 'Which accounts are borrowings and loans?' });
+      await wizard.getByLabel('Select 2100 Bank term loan').check();
+      await wizard.getByLabel('Select 2300 Vehicle finance').check();
+      await wizard.getByRole('button', { name: 'Continue' }).click();
+      await wizard.getByLabel('2100 Bank term loan').selectOption('external');
+      await wizard.getByLabel('2300 Vehicle finance').selectOption('external');
+      await wizard.getByRole('button', { name: 'Use these accounts' }).click();
+      await page.getByText('Placed 2 borrowings and loans accounts.', { exact: false }).waitFor();
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.getByRole('status').filter({ hasText: /^Saved\.$/ }).waitFor();
+      const saved = JSON.parse(readFileSync(world.paperFile, 'utf8'));
+      assert.deepEqual(saved.accounts.map((a) => [a.code, a.name, a.current, a.prior]), [
+        ['2100', 'Bank term loan', '-850000', '-900000'],
+        ['2300', 'Vehicle finance', '-120000.50', null],
+      ]);
+      assert.equal(saved.loans.length, 2);
+      // The engine's re-import stores no trial balance.
+      assert.equal(existsSync(join(world.folder, 'trial-balance.v1.json')), false);
     } finally {
       await app.stop();
     }

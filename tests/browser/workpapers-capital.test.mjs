@@ -11,6 +11,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import ExcelJS from 'exceljs';
 import { buildUi, engagementOf, isolatedEnvironment, launchChromium, serveFolder, startProgram } from './harness.mjs';
+import { clientHeading, mappedText, mapPair, openReimportDrawer, priorHeading, writeTrialBalanceWorkbook } from './reimport-steps.mjs';
 
 const program = 'ledvik_workpapers';
 const client = 'Acme Trading';
@@ -169,6 +170,61 @@ describe('capital and reserves window', () => {
         if (row.getCell(1).value === 'Sign-off') signOff = row.getCell(2).value;
       });
       assert.equal(signOff, 'Preparer and reviewer signed');
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+describe('capital and reserves window replacing the trial balance', () => {
+  let world;
+  before(() => {
+    world = scratch();
+  });
+  after(() => world?.iso.cleanup());
+
+  it('maps a client and a prior trial balance through the opening-balance engine, allocates them and saves', async () => {
+    const heading = (words) => [...words, 'Account Type'];
+    const client = await writeTrialBalanceWorkbook(world.iso.root, 'client.xlsx', heading(clientHeading), [
+      ['5000', 'Share capital', null, 150000, 'Equity'],
+      ['5900', 'Retained income', null, 600000, 'Equity'],
+      ['8400', 'Bank', 750000, null, 'Bank'],
+    ]);
+    const prior = await writeTrialBalanceWorkbook(world.iso.root, 'prior.xlsx', heading(priorHeading), [
+      ['5000', 'Share capital', null, 150000, 'Equity'],
+      ['5900', 'Retained income', null, 500000, 'Equity'],
+      ['8400', 'Bank', 650000, null, 'Bank'],
+    ]);
+    const app = await startProgram({ program, env: launch, isolation: world.iso });
+    try {
+      const { page } = app;
+      await page.getByRole('heading', { name: 'Capital and reserves', exact: true }).waitFor();
+      await mapPair(await openReimportDrawer(page), client, prior);
+      await page.locator('.file-paper-tb-status').getByText(mappedText(3)).waitFor();
+      await page.getByText('Read 3 trial balance lines from the opening-balance engine on this paper. A blank amount is not zero.').waitFor();
+      await page.getByRole('heading', { name: 'Which accounts are capital and reserves?' }).waitFor();
+      // The account types read from the workbooks guide the choice.
+      const picker = page.getByRole('table', { name: 'Trial balance accounts' });
+      await picker.getByRole('row', { name: /5000 Share capital/ }).getByText('Typed Equity in the trial balance. Allocate it; the paper does not choose the component.').waitFor();
+      await picker.getByRole('row', { name: /8400 Bank/ }).getByText('Typed Bank in the trial balance. Confirm whether it is cash, bank, or foreign currency.').waitFor();
+      await page.getByLabel('Select 5000 Share capital').check();
+      await page.getByLabel('Select 5900 Retained income').check();
+      await page.getByRole('button', { name: 'Continue' }).click();
+      await page.getByRole('group', { name: '5000 Share capital' }).getByRole('radio', { name: 'Share capital' }).check();
+      await page.getByRole('group', { name: '5900 Retained income' }).getByRole('radio', { name: 'Retained income' }).check();
+      await page.getByRole('button', { name: 'Use these accounts' }).click();
+      await page.getByText('Placed 2 capital and reserves accounts.', { exact: false }).waitFor();
+      await page.getByRole('button', { name: 'Save draft' }).click();
+      await page.locator('.file-paper-status', { hasText: 'Saved.' }).waitFor();
+      const saved = JSON.parse(readFileSync(world.paperFile, 'utf8'));
+      assert.deepEqual(saved.selectedAccounts.map((a) => [a.code, a.name, a.feed]), [
+        ['5000', 'Share capital', 'shareCapital'],
+        ['5900', 'Retained income', 'retained'],
+      ]);
+      assert.equal(saved.shareCapitalCurrent, '150000');
+      assert.deepEqual([saved.retainedOpening, saved.retainedClosing, saved.retainedPrior], ['500000', '600000', '500000']);
+      // The engine's re-import stores no trial balance.
+      assert.equal(existsSync(join(world.folder, 'trial-balance.v1.json')), false);
     } finally {
       await app.stop();
     }
