@@ -40,7 +40,8 @@ export function world({ cleanedGl = null } = {}) {
   return { iso, papers, folder, files, script: null };
 }
 
-export async function openWindow(w, kind = 'prepayments') {
+/** Starts the window for `kind`; `env` adds to the program's environment. */
+export async function openWindow(w, kind = 'prepayments', env = {}) {
   const app = await startProgram({
     program,
     isolation: w.iso,
@@ -50,6 +51,7 @@ export async function openWindow(w, kind = 'prepayments') {
       LEDVIK_STATEMENT_KIND: kind,
       LEDVIK_ENGAGEMENT_CLIENT: client,
       LEDVIK_ENGAGEMENT_YEAR_END: yearEnd,
+      ...env,
     },
   });
   w.script = app.env.LEDVIK_DIALOG_SCRIPT;

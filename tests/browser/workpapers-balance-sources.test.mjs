@@ -84,7 +84,7 @@ describe('balance paper sources', () => {
       await setUpStep(page).getByRole('button', { name: 'Keep the current trial balance and general ledger' }).click();
       await stages(page).getByRole('button', { name: 'Review & export' }).click();
       await page.getByRole('heading', { name: 'Retained history (1)' }).waitFor();
-      assert.match(await page.getByRole('region', { name: 'Review the whole paper' }).getByRole('listitem').textContent(), / · Trial balance replaced$/);
+      assert.match(await page.getByRole('region', { name: 'Retained history' }).getByRole('listitem').textContent(), / · Trial balance replaced$/);
       await save(page);
       saved = savedPaper(w);
       assert.equal(saved.source.fingerprint, 'c'.repeat(64));

@@ -9,15 +9,8 @@ import { useState, type ReactNode } from 'react';
 import { newResponse, type BalanceItem, type BalancePaper, type BalanceProcedureResponse, type ReconcilingItem } from '../rules/document';
 import { normaliseTypedAmount, rollForwardFigures, shownRollForward, storedRollForward, type RollForwardField } from '../rules/items';
 import { itemRemovedText, removeItem, removeQuestion } from '../rules/selection';
-import {
-  balanceProcedures,
-  chooseResponseStatus,
-  editResponseText,
-  itemSignoffText,
-  recordItemSignoff,
-  responseCurrent,
-  responseStaleText,
-} from '../rules/working';
+import { balanceProcedures, itemSignoffText, recordItemSignoff } from '../rules/working';
+import { ProcedureText, ResponseFields } from '../procedures/ResponseFields';
 import {
   backgroundFields,
   backgroundHeading,
@@ -55,12 +48,6 @@ interface Props {
   ledgerLines?: (itemIndex: number, focusedId: string | null) => ReactNode;
 }
 
-const statusChoices: readonly (readonly [BalanceProcedureResponse['status'], string])[] = [
-  ['not-started', 'Not started'],
-  ['in-progress', 'In progress'],
-  ['completed', 'Completed'],
-  ['not-applicable', 'Not applicable — explain why'],
-];
 
 export function ItemPage(props: Props) {
   const { paper, item, index, onChange, onNotice } = props;
@@ -96,8 +83,7 @@ export function ItemPage(props: Props) {
   const setReconciling = (at: number, change: Partial<ReconcilingItem>) =>
     edit((i) => ({ ...i, reconcilingItems: i.reconcilingItems.map((r, n) => (n === at ? { ...r, ...change } : r)) }));
 
-  const setResponse = (id: string, change: (r: BalanceProcedureResponse) => BalanceProcedureResponse) =>
-    edit((i) => ({ ...i, responses: { ...i.responses, [id]: change(i.responses[id] ?? newResponse()) } }));
+  const setResponse = (id: string, next: BalanceProcedureResponse) => edit((i) => ({ ...i, responses: { ...i.responses, [id]: next } }));
 
   const remove = () => {
     const after = removeItem(paper, item.id);
@@ -252,27 +238,8 @@ export function ItemPage(props: Props) {
           const r = item.responses[proc.id] ?? newResponse();
           return (
             <section key={proc.id} className="bp-procedure" aria-label={proc.title}>
-              <h4>{proc.title}</h4>
-              <p>{proc.instruction}</p>
-              <p className="wp-note">{`${proc.reference} · Performed in individual item testing; population reconciliation and completeness are recorded separately.`}</p>
-              <TextArea label="Work performed" value={r.work} onChange={(v) => setResponse(proc.id, (x) => editResponseText(x, 'work', v))} />
-              <TextArea label="Results, differences and explanations" value={r.result} onChange={(v) => setResponse(proc.id, (x) => editResponseText(x, 'result', v))} />
-              <TextField label="Evidence / actual tested-elsewhere reference" value={r.evidence} onChange={(v) => setResponse(proc.id, (x) => editResponseText(x, 'evidence', v))} />
-              <label className="tp-field">
-                <span>Status</span>
-                <select
-                  aria-label="Status"
-                  value={r.status}
-                  onChange={(e) => setResponse(proc.id, (x) => chooseResponseStatus(paper, x, e.target.value as BalanceProcedureResponse['status']))}
-                >
-                  {statusChoices.map(([v, text]) => (
-                    <option key={v} value={v}>
-                      {text}
-                    </option>
-                  ))}
-                </select>
-              </label>
-              {r.status !== 'not-started' && !responseCurrent(paper, r) && <p className="bp-stale">{responseStaleText}</p>}
+              <ProcedureText proc={proc} />
+              <ResponseFields paper={paper} response={r} onChange={(next) => setResponse(proc.id, next)} />
             </section>
           );
         })}

@@ -15,12 +15,13 @@ import { canonicalText } from '../../paper/canonicalText';
 import { balanceKindTitles, newBalancePaper, type BalanceKind, type BalancePaper } from '../rules/document';
 import { buildBalanceWorkbook } from '../workbook/balanceWorkbook';
 import { saveAndExportWorkbook } from '../workbook/exportFlow';
-import { currencyChoices } from '../../trade/stages/CurrencyDialog';
 import { failureText, previewText } from '../../trade/window/tradeApi';
 import type { Outcome } from '../rules/loan';
 import { bringInSources } from '../sources/sources';
 import { SourceNote, SourcesStep, useBalanceSources } from '../sources/SourcesStep';
 import { BackupRecovery, restoredText } from '../recovery/BackupRecovery';
+import { ContextStage } from '../context/ContextStage';
+import { ReviewStage } from '../review/ReviewStage';
 import { ItemTestingStage, type ItemSlots } from '../items/ItemTestingStage';
 import { guardStaleness } from '../rules/working';
 import { whichAccountsText } from '../rules/accounts';
@@ -94,6 +95,8 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
   const uncertain = attempt !== null;
   const [creating, setCreating] = useState<NewEngagement | null>(null);
   const [closeAsked, setCloseAsked] = useState(false);
+  // Where the last workbook was written, for "Open folder".
+  const [exported, setExported] = useState<string | null>(null);
   const sources = useBalanceSources();
 
   const paperRef = useRef<BalancePaper | null>(null);
@@ -308,7 +311,9 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
         exportBytes: (name, bytes) => api.export(name, bytes),
       });
       if (outcome.uncertainSave) throw new Error(outcome.message);
-      const where = outcome.path !== null && outcome.path !== '' ? ` Saved to ${outcome.path}` : '';
+      const written = outcome.path !== null && outcome.path !== '' ? outcome.path : null;
+      setExported(written);
+      const where = written !== null ? ` Saved to ${written}` : '';
       setMessage(status !== '' ? `${outcome.message}${where} ${status}` : `${outcome.message}${where}`);
     });
 
@@ -559,28 +564,16 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
           <ReconcileStage paper={paper} ops={accountOps} ledger={ledgerTie.result} choice={selectionChoice} setChoice={setSelectionChoice} />
         )}
         {stage === 'Review & export' && (
-          <section aria-label="Review the whole paper">
-            <h2>Review the whole paper</h2>
-            <label className="tp-field">
-              <span>Overall conclusion</span>
-              <textarea aria-label="Overall conclusion" value={paper.conclusion} onChange={(e) => edit({ conclusion: e.target.value })} />
-            </label>
-            <label className="tp-field">
-              <span>Reviewer</span>
-              <input aria-label="Reviewer" value={paper.reviewer} onChange={(e) => edit({ reviewer: e.target.value })} />
-            </label>
-            <button type="button" onClick={exportWorkbook}>
-              Save and export Excel
-            </button>
-            <h3>{`Retained history (${paper.history.length})`}</h3>
-            <ul>
-              {paper.history.map((h, i) => (
-                <li key={i}>{`${h.at} · ${h.reason}`}</li>
-              ))}
-            </ul>
-          </section>
+          <ReviewStage
+            paper={paper}
+            onChange={edit}
+            onExport={exportWorkbook}
+            exported={exported}
+            onReveal={(path) => operate('Opening the folder', () => api.reveal(path))}
+          />
         )}
-        {next !== undefined && stage !== 'Item testing' && (
+        {/* The later stages end in their own ways on. */}
+        {next !== undefined && (stage === 'Context' || stage === 'Accounts') && (
           <button type="button" onClick={() => setStage(next)}>
             {`Continue to ${next === 'Reconcile & select' ? 'reconciliation' : next.toLowerCase()}`}
           </button>
@@ -590,63 +583,6 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
       )}
       {closePrompt}
     </main>
-  );
-}
-
-function ContextStage({ paper, onChange }: { paper: BalancePaper; onChange: (change: Partial<BalancePaper>) => void }) {
-  const missing = [
-    paper.currency.trim() === '' ? 'a currency' : null,
-    paper.scope.trim() === '' ? 'the population scope' : null,
-    paper.framework === 'ifrsForSmes' && paper.edition === '' ? 'the SME edition' : null,
-  ].filter((x): x is string => x !== null);
-  return (
-    <section aria-label="Build the context once">
-      <h2>Build the context once</h2>
-      <p>Client identity is fixed for this paper. Confirm the period, framework and population before choosing items.</p>
-      <label className="tp-field">
-        <span>Period start</span>
-        <input aria-label="Period start" value={paper.periodStart} onChange={(e) => onChange({ periodStart: e.target.value, edition: '', earlyAdoption: false })} />
-      </label>
-      <label className="tp-field">
-        <span>Framework</span>
-        <select
-          aria-label="Framework"
-          value={paper.framework}
-          onChange={(e) => onChange({ framework: e.target.value === 'ifrs' ? 'ifrs' : 'ifrsForSmes', edition: '', earlyAdoption: false })}
-        >
-          <option value="ifrsForSmes">IFRS for SMEs</option>
-          <option value="ifrs">Full IFRS</option>
-        </select>
-      </label>
-      <label className="tp-field">
-        <span>Overall materiality</span>
-        <input aria-label="Overall materiality" value={paper.overallMateriality} onChange={(e) => onChange({ overallMateriality: e.target.value })} />
-      </label>
-      <label className="tp-field">
-        <span>Performance materiality</span>
-        <input aria-label="Performance materiality" value={paper.performanceMateriality} onChange={(e) => onChange({ performanceMateriality: e.target.value })} />
-      </label>
-      <label className="tp-field">
-        <span>Currency</span>
-        <select aria-label="Currency" value={paper.currency} onChange={(e) => onChange({ currency: e.target.value })}>
-          <option value="">Choose</option>
-          {currencyChoices(paper.currency).map(([code, label]) => (
-            <option key={code} value={code}>
-              {label}
-            </option>
-          ))}
-        </select>
-      </label>
-      <label className="tp-field">
-        <span>Population scope and boundaries</span>
-        <textarea aria-label="Population scope and boundaries" value={paper.scope} onChange={(e) => onChange({ scope: e.target.value })} />
-      </label>
-      <p className="wp-note bp-context-status">
-        {missing.length > 0
-          ? `Still needed on this page: ${missing.join(', ')}. Recording a selection needs them.`
-          : 'The currency, population scope and framework are set.'}
-      </p>
-    </section>
   );
 }
 
