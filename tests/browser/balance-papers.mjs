@@ -1,6 +1,7 @@
 // Saved balance papers as the journeys put them in the scratch papers root:
 // a paper with its trial balance and accounts, an item with every text
-// field, and the basis a selection of the paper is recorded on.
+// field, the basis a selection of the paper is recorded on, and a selected
+// loan paper whose item carries its loan terms.
 
 import { client, yearEnd } from './balance-window.mjs';
 
@@ -79,3 +80,32 @@ export function contextBasis(p) {
   ]);
 }
 
+/** The account of the loan journeys' one loan to a group company. */
+export const loanCode = '7100/201';
+
+const loanDraft = {
+  direction: 'receivable', existingCounterpartyId: '', linkedEntityId: '', counterpartyName: 'Sub (Pty) Ltd', classification: 'group-company', connectedPerson: '',
+  naturalPersonInstigated: '', loanName: 'Sub (Pty) Ltd', inceptionDate: '', originalAmount: '', secured: false, securityDetails: '',
+  repaymentChoice: 'on-demand', noPlanNote: '', verifiedBalance: '100000.00', verifiedDate: '2024-02-29', evidence: 'Prior-year AFS', bearsInterest: 'yes',
+  primeMarginDirection: 'plus', ratePercent: '10', rateEffectiveDate: '2024-03-01', accrualBasis: 'actual/365', accrualFrequency: 'daily',
+  capitalizationFrequency: 'never', capitalizationBoundary: '', capitalizationFirstDate: '', instalmentAmount: '',
+  paymentFrequency: 'monthly', firstPaymentDate: '', maturityDate: '', instalmentComposition: 'total-payment',
+};
+
+const loanItem = () =>
+  itemOf('a', loanCode, 'Sub (Pty) Ltd', '110000', {
+    agreement: 'Loan agreement 2020',
+    terms: 'Interest at 10% a year, repayable on demand',
+    confirmation: { generated: '', sent: '', returned: '', reviewed: '', differencesResolved: '', addressee: 'The directors, Sub (Pty) Ltd', replyTo: 'audit@firm.example' },
+    loan: { draft: { ...loanDraft }, confirmed: false, movements: [], rates: [], imports: [], retiredImports: [], replyTo: '', addressee: '', result: null },
+  });
+
+/** A saved loans-to-group paper whose one item, selected in full, carries fixed-rate terms on demand from a 100,000.00 opening. */
+export function loanPaper() {
+  const paper = paperOf('loans-to-group', [{ accountCode: loanCode, accountName: 'Loan to Sub (Pty) Ltd', current: '110000.00', prior: '100000.00' }], [loanCode], {
+    scope: 'Every loan to a group company',
+    items: [loanItem()],
+  });
+  paper.selection = { basis: contextBasis(paper), method: 'full', reason: 'Every loan is tested.', seed: '', ids: ['a'], created: '2025-03-10T09:00:00.000Z' };
+  return paper;
+}

@@ -10,36 +10,8 @@ import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { contextBasis, itemOf, paperOf } from './balance-papers.mjs';
+import { contextBasis, loanPaper } from './balance-papers.mjs';
 import { alertLine, answers, openPaper, openWindow, statusReads, world } from './balance-window.mjs';
-
-const code = '7100/201';
-
-const draft = {
-  direction: 'receivable', existingCounterpartyId: '', linkedEntityId: '', counterpartyName: 'Sub (Pty) Ltd', classification: 'group-company', connectedPerson: '',
-  naturalPersonInstigated: '', loanName: 'Sub (Pty) Ltd', inceptionDate: '', originalAmount: '', secured: false, securityDetails: '',
-  repaymentChoice: 'on-demand', noPlanNote: '', verifiedBalance: '100000.00', verifiedDate: '2024-02-29', evidence: 'Prior-year AFS', bearsInterest: 'yes',
-  primeMarginDirection: 'plus', ratePercent: '10', rateEffectiveDate: '2024-03-01', accrualBasis: 'actual/365', accrualFrequency: 'daily',
-  capitalizationFrequency: 'never', capitalizationBoundary: '', capitalizationFirstDate: '', instalmentAmount: '',
-  paymentFrequency: 'monthly', firstPaymentDate: '', maturityDate: '', instalmentComposition: 'total-payment',
-};
-
-const loanItem = () =>
-  itemOf('a', code, 'Sub (Pty) Ltd', '110000', {
-    agreement: 'Loan agreement 2020',
-    terms: 'Interest at 10% a year, repayable on demand',
-    confirmation: { generated: '', sent: '', returned: '', reviewed: '', differencesResolved: '', addressee: 'The directors, Sub (Pty) Ltd', replyTo: 'audit@firm.example' },
-    loan: { draft, confirmed: false, movements: [], rates: [], imports: [], retiredImports: [], replyTo: '', addressee: '', result: null },
-  });
-
-function loanPaper() {
-  const paper = paperOf('loans-to-group', [{ accountCode: code, accountName: 'Loan to Sub (Pty) Ltd', current: '110000.00', prior: '100000.00' }], [code], {
-    scope: 'Every loan to a group company',
-    items: [loanItem()],
-  });
-  paper.selection = { basis: contextBasis(paper), method: 'full', reason: 'Every loan is tested.', seed: '', ids: ['a'], created: '2025-03-10T09:00:00.000Z' };
-  return paper;
-}
 
 const paperFile = (w) => join(w.folder, 'balance-loans-to-group-paper.json');
 const onDisk = (w) => JSON.parse(readFileSync(paperFile(w), 'utf8'));

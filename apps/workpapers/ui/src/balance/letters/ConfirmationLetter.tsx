@@ -5,6 +5,7 @@
 
 import type { Outcome } from '../rules/loan';
 import type { BalancePaper } from '../rules/document';
+import type { ReadLedgerWorkbook } from '../rules/ledgerGrid';
 import { exportConfirmation, type LetterSource } from '../rules/letters';
 
 export function PrepareBooksConfirmation({ onPrepare, disabled }: { onPrepare(): void; disabled?: boolean }) {
@@ -26,6 +27,8 @@ export interface LetterWindow {
   /** Saves the given paper against the token (a failure leaves the uncertain-save state). */
   saveWithToken(paper: BalancePaper, token: string): Promise<Outcome<{ paper: BalancePaper }>>;
   onMessage(text: string): void;
+  /** Reads a workbook ledger natively, to prove a retained workbook source. */
+  readWorkbook?: ReadLedgerWorkbook;
 }
 
 const reported = new Set(['Confirmation PDF prepared. No sending or receipt recorded.', 'Paper saved; confirmation export cancelled.']);
@@ -40,6 +43,7 @@ export function confirmationLetterAction(win: LetterWindow): (itemId: string, so
         save: () => win.saveNow(),
         exportBytes: win.exportBytes,
         saveAgain: win.saveWithToken,
+        readWorkbook: win.readWorkbook,
       });
       if (!reported.has(outcome.message)) throw new Error(outcome.message);
       win.onMessage(outcome.message);

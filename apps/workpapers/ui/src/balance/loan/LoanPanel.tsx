@@ -6,7 +6,8 @@
 
 import { Choice, TextField, Tick } from '../../trade/stages/controls';
 import type { BalanceItem, BalancePaper, LoanWork } from '../rules/document';
-import { newLoanWork, type ReadWorkbookRows } from '../rules/loan';
+import type { ReadLedgerWorkbook } from '../rules/ledgerGrid';
+import { newLoanWork } from '../rules/loan';
 import { CalculationSection } from './CalculationSection';
 import { LedgerMovements } from './LedgerMovements';
 import {
@@ -29,7 +30,7 @@ export interface LoanPanelProps {
   /** Prepares the calculated confirmation letter (saving the paper first). */
   onPrepareLetter(): void;
   disabled?: boolean;
-  readWorkbook?: ReadWorkbookRows;
+  readWorkbook?: ReadLedgerWorkbook;
   now?: () => string;
   newId?: () => string;
 }

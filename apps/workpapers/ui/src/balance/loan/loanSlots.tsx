@@ -11,7 +11,7 @@ import type { BalancePaper } from '../rules/document';
 import { editItem, type PaperChange } from '../items/itemPage';
 import { itemLedgerLines } from '../rules/ledgerLines';
 import type { LetterSource } from '../rules/letters';
-import type { ReadWorkbookRows } from '../rules/loan';
+import type { ReadLedgerWorkbook } from '../rules/ledgerGrid';
 import { currentSelection } from '../rules/working';
 import { LoanPanel, type LoanUpdate } from './LoanPanel';
 import { dayMonthYear, viewLedgerLines } from './loanWords';
@@ -24,7 +24,8 @@ export interface LoanSlotWindow {
   /** Saves the paper, offers the item's letter for export and records its generation. */
   prepareLetter(itemId: string, source: LetterSource): void;
   busy: boolean;
-  readWorkbook?: ReadWorkbookRows;
+  /** Reads a workbook ledger natively, to prove a retained workbook source. */
+  readWorkbook?: ReadLedgerWorkbook;
 }
 
 export interface LoanSlots {

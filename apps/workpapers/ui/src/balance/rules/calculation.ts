@@ -9,7 +9,8 @@ import { addDays, calculateLoan, decodeLoanStore, encodeLoanStore, interestStart
 import { exactCents } from '../../paper/trialBalanceLines';
 import { isPayableKind, type BalanceItem, type BalancePaper, type CalculationResult, type LoanWork } from './document';
 import { ledgerGridLines, randAmount } from './items';
-import { buildLoanStore, twoDecimals as centsText, type Outcome, type ReadWorkbookRows } from './loan';
+import type { ReadLedgerWorkbook } from './ledgerGrid';
+import { buildLoanStore, twoDecimals as centsText, type Outcome } from './loan';
 import { calculationBasis } from './working';
 
 const refused = (message: string): { ok: false; message: string } => ({ ok: false, message });
@@ -61,7 +62,7 @@ export type Latest = () => { paper: BalancePaper; item: BalanceItem } | null;
 
 /** Runs the calculation to the year end; the loan comes back with only its result replaced, or the run's failure. */
 export async function runContractualCalculation(
-  paper: BalancePaper, item: BalanceItem, now: string, reference: string, latest: Latest, readWorkbook?: ReadWorkbookRows,
+  paper: BalancePaper, item: BalanceItem, now: string, reference: string, latest: Latest, readWorkbook?: ReadLedgerWorkbook,
 ): Promise<Outcome<LoanWork>> {
   const work = item.loan;
   if (!work) return refused('Set up the contractual calculation first.');

@@ -8,6 +8,7 @@ import { buildLoanConfirmationPdf } from '@ledvik/ui-shared/loan-model/confirmat
 import { exactCents } from '../../paper/trialBalanceLines';
 import { resultIsCurrent, runContractualCalculation } from './calculation';
 import { isPayableKind, type BalanceItem, type BalancePaper } from './document';
+import type { ReadLedgerWorkbook } from './ledgerGrid';
 import type { Outcome } from './loan';
 import { canonicalJson, guardStaleness } from './working';
 
@@ -61,12 +62,14 @@ export function booksConfirmationModel(paper: BalancePaper, item: BalanceItem, g
 }
 
 /** The model of a letter from the retained calculation, once the retained store is shown to reproduce its figures. */
-export async function calculatedConfirmationModel(paper: BalancePaper, item: BalanceItem, generatedAt: string): Promise<Outcome<ConfirmationModel>> {
+export async function calculatedConfirmationModel(
+  paper: BalancePaper, item: BalanceItem, generatedAt: string, readWorkbook?: ReadLedgerWorkbook,
+): Promise<Outcome<ConfirmationModel>> {
   const work = item.loan;
   if (!work?.result || !resultIsCurrent(paper, item)) return refused('Recalculate from current supported terms before preparing this confirmation.');
   if (blank(work.addressee) || blank(work.replyTo)) return refused('Record the confirmation addressee and independent reply instructions.');
   const kept = work.result;
-  const again = await runContractualCalculation(paper, item, kept.calculatedAt, kept.reference, () => ({ paper, item }));
+  const again = await runContractualCalculation(paper, item, kept.calculatedAt, kept.reference, () => ({ paper, item }), readWorkbook);
   if (!again.ok || canonicalJson(again.value.result) !== canonicalJson(kept)) {
     return refused('The retained calculation snapshot differs from its supported inputs. Recalculate before confirmation.');
   }
@@ -88,9 +91,11 @@ export async function calculatedConfirmationModel(paper: BalancePaper, item: Bal
 }
 
 /** The letter's PDF bytes. */
-export async function prepareBalanceConfirmation(paper: BalancePaper, item: BalanceItem, generatedAt: string, source: LetterSource): Promise<Outcome<Uint8Array>> {
+export async function prepareBalanceConfirmation(
+  paper: BalancePaper, item: BalanceItem, generatedAt: string, source: LetterSource, readWorkbook?: ReadLedgerWorkbook,
+): Promise<Outcome<Uint8Array>> {
   if (paper.currency !== 'ZAR') return refused('The reused confirmation renderer is ZAR only; prepare other-currency confirmations separately.');
-  const model = source === 'books' ? booksConfirmationModel(paper, item, generatedAt) : await calculatedConfirmationModel(paper, item, generatedAt);
+  const model = source === 'books' ? booksConfirmationModel(paper, item, generatedAt) : await calculatedConfirmationModel(paper, item, generatedAt, readWorkbook);
   if (!model.ok) return model;
   try {
     return { ok: true, value: await buildLoanConfirmationPdf(model.value) };
@@ -112,6 +117,8 @@ export interface LetterHost {
   save(paper: BalancePaper): Promise<Outcome<{ paper: BalancePaper; token: string }>>;
   exportBytes(suggestedName: string, bytes: Uint8Array): Promise<string | null>;
   saveAgain(paper: BalancePaper, token: string): Promise<Outcome<{ paper: BalancePaper }>>;
+  /** Reads a workbook ledger natively, to prove a retained workbook source behind a calculated letter. */
+  readWorkbook?: ReadLedgerWorkbook;
 }
 
 export type LetterOutcome = { message: string; paper: BalancePaper | null; uncertainSave: boolean };
@@ -124,7 +131,7 @@ export async function exportConfirmation(paper: BalancePaper, itemId: string | n
   const item = saved.value.paper.items.find((i) => i.id === itemId);
   if (!item) return { message: 'Choose an item.', paper: saved.value.paper, uncertainSave: false };
   const at = now();
-  const bytes = await prepareBalanceConfirmation(saved.value.paper, item, at, source);
+  const bytes = await prepareBalanceConfirmation(saved.value.paper, item, at, source, host.readWorkbook);
   if (!bytes.ok) return { message: bytes.message, paper: saved.value.paper, uncertainSave: false };
   const path = await host.exportBytes(confirmationFileName(saved.value.paper, item), bytes.value);
   if (path === null) return { message: 'Paper saved; confirmation export cancelled.', paper: saved.value.paper, uncertainSave: false };

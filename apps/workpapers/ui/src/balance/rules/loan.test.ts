@@ -9,6 +9,10 @@ import {
   addRetainedSource, applyPrimeChanges, applyPrimeQuestion, buildLoanStore, mulberry32, newLoanWork, noPrimeChangeMessage, primeRateChanges,
   primeSteps, ratePercentText, reviewLedgerReading, seededTransactionDraw, verifyRetainedSource,
 } from './loan';
+import { cleanedLedger, importLedgerFile } from '../sources/sources';
+import { cleanedLedgerName, type ReadLedgerWorkbook } from './ledgerGrid';
+import { ledgerCandidate } from './loanLedger';
+import type { LedgerPosting } from '../balanceApi/balanceApi';
 
 const code = '7100/201';
 
@@ -92,8 +96,108 @@ describe('setting up the calculation', () => {
     expect(await verifyRetainedSource(edited)).toEqual({ ok: false, message: 'Retained GL source bytes differ from their fingerprint or reviewed text.' });
     expect(await verifyRetainedSource({ ...src, rawText: `${src.rawText} ` })).toEqual({ ok: false, message: 'Retained GL source bytes differ from their fingerprint or reviewed text.' });
     expect(await verifyRetainedSource({ ...src, bytes: [1, 256] })).toEqual({ ok: false, message: 'Retained GL bytes are invalid.' });
-    expect(await verifyRetainedSource({ ...src, fileName: 'gl.xlsx' }, async () => [['Account'], ['other']])).toEqual({ ok: false, message: 'Retained GL rows differ from the original source.' });
-    expect(await verifyRetainedSource({ ...src, fileName: 'gl.xlsx' }, async () => src.grid.rows)).toEqual({ ok: true, value: null });
+  });
+});
+
+describe('a retained ledger source read again from its bytes', () => {
+  const differs = { ok: false, message: 'Retained GL source bytes differ from their fingerprint or reviewed text.' };
+  const rowsDiffer = { ok: false, message: 'Retained GL rows differ from the original source.' };
+  const accepted = { ok: true, value: null };
+  const postings = [
+    { date: '2024-06-15', accountCode: code, description: 'Advance to subsidiary', reference: 'ADV1', debit: '5000.00', credit: '' },
+    { date: '2024-07-01', accountCode: '7100/202', description: 'Advance to sister company', reference: 'ADV2', debit: '800.00', credit: '' },
+    { date: '2024-09-30', accountCode: code, description: 'Repayment received', reference: 'REP1', debit: '', credit: '2000.00' },
+  ];
+  const csvText = ['Date,Account,Description,Reference,Debit,Credit', ...postings.map((p) => [p.date, p.accountCode, p.description, p.reference, p.debit, p.credit].join(','))].join('\n');
+  const interchangeText = JSON.stringify({
+    version: 'ledvik-gl-interchange-v2-dates',
+    records: postings.map((p) => ({ date: p.date, accountCode: p.accountCode, description: p.description, reference: p.reference, signedAmount: p.debit !== '' ? p.debit : `-${p.credit}` })),
+  });
+  // Stands in for the native workbook reader: the "workbook" bytes are its postings as JSON text.
+  const periodEnds: string[] = [];
+  const workbookReader: ReadLedgerWorkbook = async (periodEnd, _name, bytes) => {
+    periodEnds.push(periodEnd);
+    return JSON.parse(new TextDecoder().decode(bytes)) as LedgerPosting[];
+  };
+  const files = {
+    csv: { name: 'gl.csv', text: csvText },
+    interchange: { name: cleanedLedgerName, text: interchangeText },
+    workbook: { name: 'GL.xlsx', text: JSON.stringify(postings) },
+  };
+  type Kind = keyof typeof files;
+
+  /** The candidate the ledger step makes for the loan from the paper's ledger, read by the sources step. */
+  async function retained(kind: Kind): Promise<RetainedGlSource> {
+    const { paper, it: loanItem } = loanPaper();
+    const file = files[kind];
+    const bytes = new TextEncoder().encode(file.text);
+    const ledger = kind === 'interchange' ? await cleanedLedger(file.text) : await importLedgerFile({ name: file.name, bytes }, paper.yearEnd, workbookReader);
+    if (!ledger.ok) throw new Error(ledger.message);
+    const found = ledgerCandidate({ ...paper, ledger: ledger.value }, loanItem, () => 'src-1');
+    if (!found?.source) throw new Error(found?.problem ?? 'no candidate');
+    return { ...found.source, periodEnd: '2025-01-31' };
+  }
+  /** The source with its bytes, text and fingerprint all rewritten from an edited file, so only its rows can tell. */
+  const rewritten = async (src: RetainedGlSource, text: string): Promise<RetainedGlSource> => {
+    const bytes = new TextEncoder().encode(text);
+    return { ...src, bytes: [...bytes], fingerprint: await sha256Hex(bytes), rawText: src.rawText === '' ? '' : text };
+  };
+  const editedByte = (src: RetainedGlSource): RetainedGlSource => {
+    const at = new TextDecoder().decode(Uint8Array.from(src.bytes)).indexOf('5000.00');
+    const bytes = [...src.bytes];
+    bytes[at] = '6'.charCodeAt(0);
+    return { ...src, bytes };
+  };
+  const editedRows = (src: RetainedGlSource): RetainedGlSource => ({ ...src, grid: { rows: src.grid.rows.map((r) => r.map((c) => (c === '5000.00' ? '6000.00' : c))) } });
+  const withOtherRow = (src: RetainedGlSource): RetainedGlSource => ({ ...src, grid: { rows: [...src.grid.rows, ['2024-07-01', '7100/202', 'Advance to sister company', 'ADV2', '800.00', '']] } });
+  const textOf = (src: RetainedGlSource) => new TextDecoder().decode(Uint8Array.from(src.bytes));
+
+  const cases: [Kind, string, (s: RetainedGlSource) => RetainedGlSource | Promise<RetainedGlSource>, unknown][] = [
+    ['csv', 'as retained', (s) => s, accepted],
+    ['interchange', 'as retained', (s) => s, accepted],
+    ['workbook', 'as retained', (s) => s, accepted],
+    ['csv', 'one byte edited', editedByte, differs],
+    ['interchange', 'one byte edited', editedByte, differs],
+    ['workbook', 'one byte edited', editedByte, differs],
+    ['csv', 'its reviewed text edited', (s) => ({ ...s, rawText: s.rawText.replace('5000.00', '6000.00') }), differs],
+    ['interchange', 'its reviewed text edited', (s) => ({ ...s, rawText: s.rawText.replace('5000.00', '6000.00') }), differs],
+    ['csv', 'bytes not UTF-8 under a matching fingerprint', async (s) => ({ ...(await rewritten(s, '')), bytes: [0x44, 0xff], fingerprint: await sha256Hex(Uint8Array.from([0x44, 0xff])) }), differs],
+    ['csv', 'its reviewed rows edited', editedRows, rowsDiffer],
+    ['interchange', 'its reviewed rows edited', editedRows, rowsDiffer],
+    ['workbook', 'its reviewed rows edited', editedRows, rowsDiffer],
+    ['csv', 'a row of another account among its rows', withOtherRow, rowsDiffer],
+    ['workbook', 'a row of another account among its rows', withOtherRow, rowsDiffer],
+    ['csv', 'bytes, text and fingerprint of an edited file', (s) => rewritten(s, textOf(s).replace('5000.00', '6000.00')), rowsDiffer],
+    ['interchange', 'bytes, text and fingerprint of an edited file', (s) => rewritten(s, textOf(s).replace('5000.00', '6000.00')), rowsDiffer],
+    ['workbook', 'bytes and fingerprint of an edited file', (s) => rewritten(s, textOf(s).replace('5000.00', '6000.00')), rowsDiffer],
+    ['csv', 'bytes, text and fingerprint of a CSV that does not parse', (s) => rewritten(s, `${textOf(s)}\n2024-10-01,${code},"Open quote,,1.00,`), rowsDiffer],
+    ['interchange', 'bytes, text and fingerprint of another JSON file', (s) => rewritten(s, '{"version":"other","records":[]}'), rowsDiffer],
+  ];
+
+  it.each(cases)('the %s source with %s', async (kind, _edit, edit, expected) => {
+    const src = await edit(await retained(kind));
+    expect(await verifyRetainedSource(src, workbookReader)).toEqual(expected);
+  });
+
+  it('reads a workbook again natively for the period end, and refuses it without a reading', async () => {
+    const src = await retained('workbook');
+    periodEnds.length = 0;
+    expect(await verifyRetainedSource(src, workbookReader)).toEqual(accepted);
+    expect(periodEnds).toEqual(['2025-01-31']);
+    expect(await verifyRetainedSource(src)).toEqual(rowsDiffer);
+    expect(await verifyRetainedSource(src, async () => Promise.reject(new Error('This cleaned ledger is not ready to save yet.')))).toEqual(rowsDiffer);
+  });
+
+  it('stops the calculation and the ledger review on a retained source whose rows alone were edited', async () => {
+    const { paper, it: loanItem } = loanPaper();
+    const src = { ...(await retained('workbook')), periodEnd: paper.yearEnd, mappingConfirmed: true, interestConfirmed: true, overlapReviewed: true };
+    const kept = await addRetainedSource(paper, loanItem, loanItem.loan!, src, workbookReader);
+    if (!kept.ok) throw new Error(kept.message);
+    const built = await buildLoanStore(paper, loanItem, kept.value, '2026-01-01T00:00:00Z', 'run', { readWorkbook: workbookReader });
+    expect(built.ok && built.value.loans[0]!.movements.map((m) => [m.date, m.deltaCents])).toEqual([['2024-06-15', 500000n], ['2024-09-30', -200000n]]);
+    const edited: LoanWork = { ...kept.value, imports: [editedRows(kept.value.imports[0]!)] };
+    expect(await buildLoanStore(paper, loanItem, edited, '2026-01-01T00:00:00Z', 'run', { readWorkbook: workbookReader })).toEqual(rowsDiffer);
+    expect(await reviewLedgerReading(paper, loanItem, loanItem.loan!, editedRows(src), workbookReader)).toEqual(rowsDiffer);
   });
 });
 

@@ -13,6 +13,7 @@ import {
 import { sha256Hex } from '@ledvik/ui-shared/loan-model/workbook';
 
 import { exactCents } from '../../paper/trialBalanceLines';
+import { isLedgerWorkbook, postingsGrid, readLedgerText, strictUtf8, type LedgerGrid, type ReadLedgerWorkbook } from './ledgerGrid';
 import { isPayableKind, type BalanceItem, type BalancePaper, type LoanWork, type RetainedGlSource } from './document';
 import { canonicalJson, glReviewBasis } from './working';
 
@@ -174,34 +175,36 @@ export const retainedBytesLimit = 5_242_880;
 const differsMessage = 'Retained GL source bytes differ from their fingerprint or reviewed text.';
 const rowsDifferMessage = 'Retained GL rows differ from the original source.';
 
-/** Reads a workbook source's bytes again into the account's rows, as the paper's ledger reader does. */
-export type ReadWorkbookRows = (bytes: Uint8Array, fileName: string, periodEnd: string, accountCode: string) => Promise<string[][]>;
-
-/** A retained source proven against its fingerprint and, for a workbook, against the rows read from its bytes again. */
-export async function verifyRetainedSource(source: RetainedGlSource, readWorkbook?: ReadWorkbookRows): Promise<Outcome<null>> {
+/**
+ * A retained source proven against its own bytes: their fingerprint, the
+ * reviewed text of a text file, and the account's rows read again from the
+ * bytes as the paper's ledger was read (a workbook through the native
+ * reader for the source's period end) compared with the reviewed rows.
+ */
+export async function verifyRetainedSource(source: RetainedGlSource, readWorkbook?: ReadLedgerWorkbook): Promise<Outcome<null>> {
   const b = source.bytes;
   if (!Array.isArray(b) || b.length > retainedBytesLimit || !b.every((x) => Number.isInteger(x) && x >= 0 && x <= 255)) {
     return refused('Retained GL bytes are invalid.');
   }
   const bytes = Uint8Array.from(b);
   if ((await sha256Hex(bytes)) !== source.fingerprint) return refused(differsMessage);
-  const name = source.fileName.toLowerCase();
-  if (name.endsWith('.xlsx') || name.endsWith('.xls')) {
+  let grid: LedgerGrid;
+  if (isLedgerWorkbook(source.fileName)) {
     if (!readWorkbook) return refused(rowsDifferMessage);
     try {
-      const rows = await readWorkbook(bytes, source.fileName, source.periodEnd, source.accountCode);
-      return canonicalJson(rows) === canonicalJson(source.grid.rows) ? { ok: true, value: null } : refused(rowsDifferMessage);
+      grid = postingsGrid(source.fileName, await readWorkbook(source.periodEnd, source.fileName, bytes));
     } catch {
       return refused(rowsDifferMessage);
     }
+  } else {
+    const text = strictUtf8(bytes);
+    if (!text.ok || text.value !== source.rawText) return refused(differsMessage);
+    const read = readLedgerText(source.fileName, text.value);
+    if (!read.ok) return refused(rowsDifferMessage);
+    grid = read.value;
   }
-  let text: string;
-  try {
-    text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
-  } catch {
-    return refused(differsMessage);
-  }
-  return text === source.rawText ? { ok: true, value: null } : refused(differsMessage);
+  const rows = accountLinesOnly(grid, source.accountCode)?.rows;
+  return rows !== undefined && canonicalJson(rows) === canonicalJson(source.grid.rows) ? { ok: true, value: null } : refused(rowsDifferMessage);
 }
 
 // ---- The one-loan engine store ------------------------------------------------------
@@ -219,7 +222,7 @@ function readSource(store: LoanStore, item: BalanceItem, source: RetainedGlSourc
 }
 
 export interface StoreOptions {
-  readWorkbook?: ReadWorkbookRows;
+  readWorkbook?: ReadLedgerWorkbook;
   /** The sources to apply; the loan's retained sources when absent. */
   sources?: readonly RetainedGlSource[];
 }
@@ -296,7 +299,7 @@ export async function buildLoanStore(paper: BalancePaper, item: BalanceItem, wor
 }
 
 /** The loan engine's reading of a candidate source against the item's loan as it stands. */
-export async function reviewLedgerReading(paper: BalancePaper, item: BalanceItem, work: LoanWork, candidate: RetainedGlSource, readWorkbook?: ReadWorkbookRows): Promise<Outcome<ImportReview>> {
+export async function reviewLedgerReading(paper: BalancePaper, item: BalanceItem, work: LoanWork, candidate: RetainedGlSource, readWorkbook?: ReadLedgerWorkbook): Promise<Outcome<ImportReview>> {
   const verified = await verifyRetainedSource(candidate, readWorkbook);
   if (!verified.ok) return verified;
   const built = await buildLoanStore(paper, item, work, previewTime, 'preview', { readWorkbook });
@@ -309,7 +312,7 @@ export async function reviewLedgerReading(paper: BalancePaper, item: BalanceItem
 }
 
 /** The loan with the source retained under its review basis, proven by building the store once; nothing is kept on a failure. */
-export async function addRetainedSource(paper: BalancePaper, item: BalanceItem, work: LoanWork, source: RetainedGlSource, readWorkbook?: ReadWorkbookRows): Promise<Outcome<LoanWork>> {
+export async function addRetainedSource(paper: BalancePaper, item: BalanceItem, work: LoanWork, source: RetainedGlSource, readWorkbook?: ReadLedgerWorkbook): Promise<Outcome<LoanWork>> {
   const next: LoanWork = { ...work, confirmed: false, imports: [...work.imports, { ...source, basis: glReviewBasis({ ...item, loan: work }) }] };
   const built = await buildLoanStore(paper, item, next, previewTime, 'preview', { readWorkbook });
   return built.ok ? { ok: true, value: next } : built;

@@ -6,13 +6,14 @@
 // of the set-up step and of the header's source note. Nothing here writes to
 // disk: the sources become part of the paper at its next save.
 
-import Papa from 'papaparse';
-import { parseStrictJson } from '@ledvik/ui-shared/json';
 import { sha256Hex } from '@ledvik/ui-shared/loan-model/workbook';
 
 import type { BalanceKind, BalancePaper, BalanceSource, PaperLedger } from '../rules/document';
-import type { LedgerPosting } from '../balanceApi/balanceApi';
 import { archiveToHistory } from '../rules/working';
+import {
+  cleanedLedgerName, csvUnreadable, isLedgerWorkbook, ledgerHeadings, postingsGrid, readCleanedLedgerGrid, readLedgerText, strictUtf8,
+  type LedgerGrid, type ReadLedgerWorkbook,
+} from '../rules/ledgerGrid';
 import type { Outcome } from '../rules/loan';
 import { closingSelectionRefusal, reviewedClosingSourceProblem, reviewedImportSource, type SelectedTrialBalanceAnswer } from '../../paper/trialBalanceLines';
 import { assetAmountDisplay } from '../../paper/ppe';
@@ -23,17 +24,13 @@ export const tooMessyText = 'This general ledger is too messy to read reliably. 
 /** The start of every refusal that sends the user to the Ledger Tidy. */
 export const tooMessyPrefix = 'This general ledger is too messy';
 export const ledgerTooLarge = 'Use a general ledger smaller than 5 MiB.';
-export const csvUnreadable = 'The CSV could not be read without errors.';
 export const droppedTrialBalance = 'Use Import trial balance. That opens the file on this computer so the paper can read it.';
 export const ledgerTidyMissing = 'The Ledger Tidy is not installed beside this paper. Open it from the launcher, clean this ledger, and come back.';
 export { closingSelectionRefusal };
 
 /** The largest text ledger the page reads: 5 MiB. */
 export const ledgerTextLimit = 5_242_880;
-export const cleanedLedgerName = 'cleaned-gl.interchange.json';
-export const ledgerHeadings = ['Date', 'Account', 'Description', 'Reference', 'Debit', 'Credit'];
-
-type Grid = PaperLedger['grid'];
+export { cleanedLedgerName, csvUnreadable, ledgerHeadings, readCleanedLedgerGrid, type ReadLedgerWorkbook };
 
 // ---- The trial balance -------------------------------------------------------------------
 
@@ -69,44 +66,9 @@ export function retainedReadingLabel(reading: unknown, index: number): string {
 
 // ---- The general ledger ------------------------------------------------------------------
 
-const cellText = (v: unknown): string => (typeof v === 'string' ? v : '');
-
-/** The grid of a cleaned-ledger interchange text, or the sentence that refuses it. */
-export function readCleanedLedgerGrid(text: string, sheetName: string = cleanedLedgerName): Outcome<Grid> {
-  let file: unknown;
-  try {
-    file = parseStrictJson(text);
-  } catch {
-    return { ok: false, message: 'The cleaned GL file is not readable JSON.' };
-  }
-  if (!isRecord(file)) return { ok: false, message: 'The cleaned GL file has no interchange records.' };
-  if (typeof file.version !== 'string' || !file.version.startsWith('ledvik-gl-interchange-v')) {
-    return { ok: false, message: 'This is not a Ledvik cleaned GL interchange file.' };
-  }
-  if (!Array.isArray(file.records)) return { ok: false, message: 'The cleaned GL has no records.' };
-  const rows: string[][] = [ledgerHeadings];
-  for (const record of file.records as unknown[]) {
-    if (!isRecord(record)) return { ok: false, message: 'A cleaned GL record is not readable.' };
-    const [debit, credit] = recordSides(record);
-    rows.push([cellText(record.date), cellText(record.accountCode), cellText(record.description), cellText(record.reference), debit, credit]);
-  }
-  if (rows.length === 1) return { ok: false, message: 'The cleaned GL has no movements.' };
-  return { ok: true, value: { sheetName, rows } };
-}
-
-/** A record's debit and credit: the amounts as shown when it has them, else its signed amount split by sign. */
-function recordSides(record: Record<string, unknown>): [string, string] {
-  if (typeof record.debitAsShown === 'string' || typeof record.creditAsShown === 'string') {
-    return [cellText(record.debitAsShown), cellText(record.creditAsShown)];
-  }
-  const signed = cellText(record.signedAmount).trim();
-  if (signed === '' || signed === '0' || signed === '0.00') return ['', ''];
-  return signed.startsWith('-') ? ['', signed.slice(1)] : [signed, ''];
-}
-
 const encoder = new TextEncoder();
 
-async function ledgerOf(way: 'cleaned' | 'imported', fileName: string, rawText: string, bytes: Uint8Array, grid: Grid): Promise<PaperLedger> {
+async function ledgerOf(way: 'cleaned' | 'imported', fileName: string, rawText: string, bytes: Uint8Array, grid: LedgerGrid): Promise<PaperLedger> {
   return {
     label: way === 'cleaned' ? 'the cleaned general ledger' : 'the imported general ledger',
     origin: way === 'cleaned' ? 'engagement-gl' : 'reviewed-import',
@@ -125,45 +87,28 @@ export async function cleanedLedger(text: string): Promise<Outcome<PaperLedger>>
   return { ok: true, value: await ledgerOf('cleaned', cleanedLedgerName, text, encoder.encode(text), grid.value) };
 }
 
-/** Reads a general-ledger workbook natively into postings. */
-export type ReadLedgerWorkbook = (yearEnd: string, fileName: string, bytes: Uint8Array) => Promise<LedgerPosting[]>;
-
 /**
  * A general-ledger file the user picked, as the paper keeps it: a workbook
  * through the native reader, a text file read here (a cleaned-ledger
  * interchange file by its ".json" name, anything else as CSV).
  */
 export async function importLedgerFile(file: { name: string; bytes: Uint8Array }, yearEnd: string, readWorkbook: ReadLedgerWorkbook): Promise<Outcome<PaperLedger>> {
-  const name = file.name.toLowerCase();
-  if (name.endsWith('.xlsx') || name.endsWith('.xls')) {
-    let postings: LedgerPosting[];
+  if (isLedgerWorkbook(file.name)) {
+    let grid: LedgerGrid;
     try {
-      postings = await readWorkbook(yearEnd, file.name, file.bytes);
+      grid = postingsGrid(file.name, await readWorkbook(yearEnd, file.name, file.bytes));
     } catch (failure) {
       const said = messageOf(failure);
       return { ok: false, message: said === '' ? tooMessyText : said };
     }
-    const rows = [ledgerHeadings, ...postings.map((p) => [p.date, p.accountCode, p.description, p.reference, p.debit, p.credit])];
-    return { ok: true, value: await ledgerOf('imported', file.name, '', file.bytes, { sheetName: file.name, rows }) };
+    return { ok: true, value: await ledgerOf('imported', file.name, '', file.bytes, grid) };
   }
   if (file.bytes.length > ledgerTextLimit) return { ok: false, message: ledgerTooLarge };
-  let text: string;
-  try {
-    text = new TextDecoder('utf-8', { fatal: true }).decode(file.bytes);
-  } catch (error) {
-    return { ok: false, message: messageOf(error) };
-  }
-  let grid: Grid;
-  if (name.endsWith('.json')) {
-    const read = readCleanedLedgerGrid(text, file.name);
-    if (!read.ok) return read;
-    grid = read.value;
-  } else {
-    const parsed = Papa.parse<string[]>(text, { skipEmptyLines: 'greedy' });
-    if (parsed.errors.length > 0) return { ok: false, message: csvUnreadable };
-    grid = { sheetName: file.name, rows: parsed.data };
-  }
-  return { ok: true, value: await ledgerOf('imported', file.name, text, file.bytes, grid) };
+  const text = strictUtf8(file.bytes);
+  if (!text.ok) return text;
+  const grid = readLedgerText(file.name, text.value);
+  if (!grid.ok) return grid;
+  return { ok: true, value: await ledgerOf('imported', file.name, text.value, file.bytes, grid.value) };
 }
 
 function messageOf(failure: unknown): string {

@@ -317,6 +317,8 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
       setMessage(status !== '' ? `${outcome.message}${where} ${status}` : `${outcome.message}${where}`);
     });
 
+  // A retained workbook ledger is read again natively before its rows are trusted.
+  const readWorkbook = (yearEnd: string, fileName: string, bytes: Uint8Array) => api.paperGl(yearEnd, fileName, bytes);
   const prepareLetter = confirmationLetterAction({
     operate,
     paperNow: () => paperRef.current,
@@ -335,6 +337,7 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
       }
     },
     onMessage: setMessage,
+    readWorkbook,
   });
 
   const checkSaved = () =>
@@ -556,7 +559,7 @@ export function BalanceWindow({ kind, api, ...itemSlots }: Props) {
             setOpenItem={setOpenItem}
             onStage={setStage}
             {...itemSlots}
-            {...loanSlots({ paper, paperNow: () => paperRef.current, onChange: editSelfGuarded, prepareLetter, busy })}
+            {...loanSlots({ paper, paperNow: () => paperRef.current, onChange: editSelfGuarded, prepareLetter, busy, readWorkbook })}
           />
         )}
         {stage === 'Accounts' && <AccountsStage paper={paper} ops={accountOps} />}
