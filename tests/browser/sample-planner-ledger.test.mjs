@@ -111,13 +111,14 @@ describe('sample planner: the engagement general ledger', () => {
     const mark = commands.mark();
     await page.getByRole('button', { name: 'Import GL' }).click();
     await noticeReads(page, 'Imported settled.xlsx: 1,291 rows across 3 accounts.');
+    const summary = page.getByLabel('Imported ledger');
+    await summary.getByText('settled.xlsx — 1,291 rows · 3 accounts · imported by AB', { exact: true }).waitFor();
+    await summary.getByText(/^Imported on \d{4}-\d{2}-\d{2} \d{2}:\d{2} UTC\.$/).waitFor();
+    // The notice can show before the ledger view is asked for; the summary is drawn from it.
     assert.deepEqual(
       commands.since(mark),
       ['pick_and_read_engagement_ledger', 'import_engagement_ledger', 'get_engagement_ledger_view'],
     );
-    const summary = page.getByLabel('Imported ledger');
-    await summary.getByText('settled.xlsx — 1,291 rows · 3 accounts · imported by AB', { exact: true }).waitFor();
-    await summary.getByText(/^Imported on \d{4}-\d{2}-\d{2} \d{2}:\d{2} UTC\.$/).waitFor();
 
     await summary.getByText('How this file was read').click();
     await summary.getByText('Row 1 is the column header, naming 7 recognised fields.').waitFor();
