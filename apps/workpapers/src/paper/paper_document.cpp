@@ -1,6 +1,8 @@
 // The paper's readers and writers, compiled here once for every includer.
 #include "paper/paper_document.hpp"
 
+#include "ledvik/core/json/writer.hpp"
+
 LEDVIK_RECORD_COMPILE_HERE(ledvik::workpapers::Paper);
 
 namespace ledvik::workpapers {
@@ -33,6 +35,20 @@ json::Value paper_document_value(const Paper& paper, json::Value bare) {
   wrapper.insert_or_assign("paper", std::move(bare));
   wrapper.insert_or_assign("schema", json::Value(std::string(*schema)));
   return json::Value(std::move(wrapper));
+}
+
+Result<std::string> paper_document_text(const Paper& paper) {
+  const auto schema = paper_document_schema(paper);
+  if (!schema) return records::to_text_in_name_order(paper, json::TextStyle::Pretty);
+  records::NameOrderWriter out(json::TextStyle::Pretty);
+  out.begin_object();
+  out.key("paper");
+  records::write_record(out, paper);
+  out.key("schema");
+  out.text(*schema);
+  out.end_object();
+  if (auto written = std::move(out).finish()) return written;
+  return json::to_pretty_text(paper_document_value(paper));
 }
 
 std::optional<std::string> population_identity(const SampleTransaction& line) {

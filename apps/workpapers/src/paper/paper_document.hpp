@@ -11,7 +11,7 @@
 // a legacy source population, then a signed one.
 //
 //   LEDVIK_TRY(Paper paper, paper_from_value(arguments.paper));
-//   files::write_json_atomic(path, paper_document_value(paper));
+//   files::write_file_atomic(path, *paper_document_text(paper));
 //   responder.resolve(*paper_reply_text(paper));
 
 #include <optional>
@@ -49,6 +49,10 @@ inline constexpr std::string_view signed_source_schema = "ledvik.statementPaper.
 [[nodiscard]] json::Value paper_document_value(const Paper& paper);
 // The same around `bare`, the paper's stored value already made.
 [[nodiscard]] json::Value paper_document_value(const Paper& paper, json::Value bare);
+// The stored document's text: `json::to_pretty_text(paper_document_value(paper))`,
+// byte for byte, written straight from the paper. Fails only on a text that
+// is not UTF-8.
+[[nodiscard]] Result<std::string> paper_document_text(const Paper& paper);
 
 // The paper as a command argument, read through paper_from_value.
 struct PaperCodec {

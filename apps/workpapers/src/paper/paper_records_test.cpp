@@ -275,6 +275,53 @@ const std::string kLine =
     R"("description":"Sale","reference":"INV1","amount":"10.00","account":"4000 Sales","ticks":[],)"
     R"("noteRef":"","difference":"")";
 
+// The stored text is written straight from the paper, the same bytes as its
+// document's value written pretty: bare, in each wrapper, with groups nested
+// and with the nested records a paper can hold.
+TEST(PaperDocument, StoredTextIsTheDocumentWrittenPretty) {
+  const Paper plain = read_ok(paper_with());
+  ExpensePaperGroup group;
+  group.group_id = "g1";
+  group.name = "Repairs \"&\" maintenance";
+  group.account_codes = {"6100", "6000"};
+  group.paper = plain;
+  group.paper.legacy_alignment_population = core::LegacyPopulation{};
+  group.paper.title = "Groep \xc3\xa9\n";
+
+  Paper grouped = plain;
+  grouped.expense_groups.push_back(group);
+  grouped.retired_expense_groups.push_back(group);
+  Paper legacy = plain;
+  legacy.legacy_alignment_population = core::LegacyPopulation{};
+  legacy.signed_source_population = core::SignedPopulation{};
+  Paper signed_only = plain;
+  signed_only.signed_source_population = core::SignedPopulation{};
+  const Paper nested = read_ok(paper_with(
+      R"("procedures":[)" + kProcedure + R"(,"contentStatus":"proposed"}],)" +
+      R"("procedureBasis":{"framework":"ifrs","yearEnd":"2026-02-28","presentation":"ifrs18",)"
+      R"("library":)" + kInstall + R"(,"libraryTrust":"Built into this app"},)" +
+      R"("ppe":{"writtenOff":[{"id":"a","name":"Lathe","code":"L1","cost":"100","inUse":true,"comment":""}]},)" +
+      R"("credits":[)" + kLine + R"(,"populationItemId":"p1"}],"accountEvidence":[],)" +
+      R"("plannerReconciliation":[{"z":1,"a":[true,null,-2.5,"x"]},7],"revision":4294967295,)" +
+      R"("exclusions":[{"id":"e","name":"Payroll","amount":"","amountBasis":"","ownerReference":"500"}])"));
+
+  const struct {
+    const char* name;
+    const Paper* paper;
+  } cases[] = {{"bare", &plain}, {"groups", &grouped}, {"legacy", &legacy}, {"signed", &signed_only},
+               {"nested records", &nested}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto text = paper_document_text(*c.paper);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(*text, pretty(paper_document_value(*c.paper)));
+  }
+
+  Paper not_utf8 = plain;
+  not_utf8.conclusion = "\xff";
+  EXPECT_FALSE(paper_document_text(not_utf8));
+}
+
 TEST(PaperRecords, NestedDefaultsAndOmissions) {
   const Paper paper = read_ok(paper_with(
       R"("procedures":[)" + kProcedure + R"(,"applicability":null,"contentStatus":"proposed","defaultApplicable":true}],)" +

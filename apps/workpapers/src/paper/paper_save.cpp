@@ -10,7 +10,6 @@
 
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/files/atomic_write.hpp"
-#include "ledvik/core/json/writer.hpp"
 #include "ledvik/import/paper_retention/paper_retention.hpp"
 #include "ledvik/papers/engagement/engagement_folder.hpp"
 #include "ledvik/papers/engagement/engagement_locks.hpp"
@@ -159,27 +158,28 @@ Result<Paper, CommandError> save_statement_paper(const fs::path& papers_root, st
 
   LEDVIK_TRY_VOID(validate_ppe_sample_amounts(paper, kind));
   LEDVIK_TRY_VOID(check_expense_groups(paper, kind));
-  json::Value value = paper_to_value(paper);
   if (has_population(paper)) {
-    if (auto refused = import::check_signed_source_retention(value)) return fail(signed_source_error(*refused));
+    if (auto refused = import::check_signed_source_retention(paper_to_value(paper))) {
+      return fail(signed_source_error(*refused));
+    }
   }
   // The stored text is made once, before the stored paper is read, with the
   // only revision a save that goes on can give it: the one the paper was
   // opened at, plus one (none past the largest a reader accepts).
   const bool next_revision_known = paper.revision != std::numeric_limits<std::uint32_t>::max();
-  json::Object* members = value.as_object();
-  if (members == nullptr) return fail(paper_write_error());  // a record's value is always an object
-  if (next_revision_known) members->insert_or_assign("revision", json::Value(std::uint64_t{paper.revision} + 1));
-  json::Value document = paper_document_value(paper, std::move(value));
-  Result<std::string> text = next_revision_known ? json::to_pretty_text(document) : fail(std::string("no revision"));
+  Result<std::string> text = fail(std::string("no revision"));
+  if (next_revision_known) {
+    ++paper.revision;
+    text = paper_document_text(paper);
+    --paper.revision;
+  }
   if (!has_population(paper)) {
     // The core writer writes every byte a marker is spelt with as itself, so
     // text without a marker's bytes comes from a document without markers.
     if (!text || core::has_legacy_alignment_markers(*text) || core::read_signed_source_boundary(*text)) {
-      LEDVIK_TRY_VOID(refuse_source_evidence(document));
+      LEDVIK_TRY_VOID(refuse_source_evidence(paper_document_value(paper)));
     }
   }
-  document = json::Value();
 
   LEDVIK_TRY(std::optional<StoredFile> stored, read_stored_file(paper_path, kind));
   if (stored && stored->paper.signed_source_population && !paper.signed_source_population) {

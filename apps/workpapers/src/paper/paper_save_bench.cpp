@@ -15,7 +15,9 @@
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "ledvik/core/json/writer.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
+#include "paper/paper_document.hpp"
 #include "paper/paper_save.hpp"
 #include "routing/paper_kinds.hpp"
 
@@ -86,8 +88,16 @@ int main() {
     return 1;
   }
 
-  std::printf("paper of %d credits and %d debits, stored file %ju bytes\n", kLines, kLines,
-              static_cast<std::uintmax_t>(fs::file_size(stored)));
+  // The stored bytes are the saved paper's document written pretty from its value.
+  auto written = platform::read_regular_file(stored, statement_paper_read_limit);
+  auto expected = json::to_pretty_text(paper_document_value(*saved));
+  if (!written || !expected || *written != *expected) {
+    std::fprintf(stderr, "the stored bytes differ from the document's pretty text\n");
+    return 1;
+  }
+
+  std::printf("paper of %d credits and %d debits, stored file %ju bytes (the document's pretty text)\n", kLines,
+              kLines, static_cast<std::uintmax_t>(fs::file_size(stored)));
   std::printf("baseline (read stored bytes + strict parse + write_json_atomic): %.1f ms\n", baseline * 1000);
   std::printf("save_statement_paper over the stored version (with .bak): %.1f ms (%.2f x baseline)\n",
               save * 1000, save / baseline);

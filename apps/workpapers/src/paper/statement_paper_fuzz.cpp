@@ -1,7 +1,8 @@
 // Fuzzes the statement paper's two readers: straight from text and from the
 // strict reader's value. They must agree on whether the text is a paper and
 // on the paper; a paper must read back equal from its stored form (pretty,
-// keys in byte order, the wrapper included) and from its compact reply.
+// keys in byte order, the wrapper included, written straight from the paper
+// as its value is written) and from its compact reply.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto document = json::to_pretty_text(paper_document_value(*from_text));
   check(bool(document));
+  auto straight = paper_document_text(*from_text);
+  check(straight && *straight == *document);
 
   auto reply = paper_reply_text(*from_text);
   check(bool(reply));

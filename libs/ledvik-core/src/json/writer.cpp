@@ -76,7 +76,10 @@ void append_shortest_float(std::string& out, double d) {
   }
 }
 
-TextWriter::TextWriter(TextStyle style, TextEscape escape) : style_(style), escape_(escape) { out_.reserve(128); }
+TextWriter::TextWriter(TextStyle style, TextEscape escape, KeyOrder order)
+    : style_(style), escape_(escape), order_(order) {
+  out_.reserve(128);
+}
 
 void TextWriter::set_error(std::string message) {
   if (error_.empty()) error_ = std::move(message);
@@ -152,6 +155,16 @@ void TextWriter::key(std::string_view name) {
   if (frames_.empty() || frames_.back() != Frame::InObject || key_pending_) {
     set_error("member name written outside an object");
     return;
+  }
+  if (order_ == KeyOrder::Ascending) {
+    // The names of the objects open around this one keep their places.
+    if (last_names_.size() < frames_.size()) last_names_.resize(frames_.size());
+    std::string& last = last_names_[frames_.size() - 1];
+    if (!first_in_frame_ && !(last < name)) {
+      set_error("member names out of order");
+      return;
+    }
+    last.assign(name);
   }
   if (!first_in_frame_) out_.push_back(',');
   newline_indent(frames_.size());

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "ledvik/core/json/reader.hpp"
 
@@ -217,6 +218,63 @@ TEST(JsonWriter, StreamsMembersInTheCallersOrder) {
             "    \"z\": 1\n"
             "  }\n"
             "}");
+}
+
+// With ascending names required, each object's names must rise in byte
+// order (upper case before lower, UTF-8 after ASCII), judged within their
+// own object only.
+TEST(JsonWriter, AscendingNamesRiseWithinEachObject) {
+  using Names = std::vector<std::string>;
+  const struct {
+    const char* name;
+    Names outer;
+    Names inner;  // an object under the outer's first name
+    bool accepted;
+  } cases[] = {
+      {"rising", {"a", "ab", "b"}, {"x", "y"}, true},
+      {"byte order", {"Z", "a", "\xc3\xa9"}, {"", "a"}, true},
+      {"inner names start again", {"m", "n"}, {"a", "z"}, true},
+      {"repeated", {"a", "a"}, {}, false},
+      {"falling", {"b", "a"}, {}, false},
+      {"lower before upper", {"a", "B"}, {}, false},
+      {"falling inside", {"a", "b"}, {"y", "x"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto write = [&](TextWriter& out) {
+      out.begin_object();
+      for (std::size_t i = 0; i < c.outer.size(); ++i) {
+        out.key(c.outer[i]);
+        if (i != 0) {
+          out.unsigned_integer(i);
+          continue;
+        }
+        out.begin_array();
+        for (int repeat = 0; repeat < 2; ++repeat) {
+          out.begin_object();
+          for (const std::string& name : c.inner) {
+            out.key(name);
+            out.null();
+          }
+          out.end_object();
+        }
+        out.end_array();
+      }
+      out.end_object();
+    };
+    TextWriter ascending(TextStyle::Pretty, TextEscape::Utf8, KeyOrder::Ascending);
+    TextWriter as_written(TextStyle::Pretty);
+    write(ascending);
+    write(as_written);
+    const Result<std::string> text = std::move(ascending).finish();
+    if (c.accepted) {
+      ASSERT_TRUE(text.has_value()) << text.error();
+      EXPECT_EQ(*text, *std::move(as_written).finish());
+    } else {
+      ASSERT_FALSE(text.has_value());
+      EXPECT_EQ(text.error(), "member names out of order");
+    }
+  }
 }
 
 TEST(JsonWriter, CallsOutOfOrderAreErrors) {

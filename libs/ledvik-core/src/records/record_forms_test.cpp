@@ -78,6 +78,84 @@ TEST(RecordForms, EveryFormRoundTripsThroughEverySinkStyleAndReader) {
   }
 }
 
+// A record's value written whole puts every object's members in name order;
+// the name-order writer gives those bytes straight from the record, a
+// union's tag among its variant's members by name ("reason_type" after
+// "reason", after "points").
+struct OwnOrder {
+  std::string z;
+  std::string a;
+  friend bool operator==(const OwnOrder&, const OwnOrder&) = default;
+};
+// Writes its object in an order of its own, not by name.
+struct OwnOrderCodec {
+  using type = OwnOrder;
+  [[nodiscard]] constexpr std::string_view expected() const { return "own order"; }
+  template <class Out>
+  void write(Out& out, const OwnOrder& o) const {
+    out.begin_object();
+    out.key("z");
+    out.text(o.z);
+    out.key("a");
+    out.text(o.a);
+    out.end_object();
+  }
+  [[nodiscard]] json::Value to_value(const OwnOrder& o) const {
+    return json::Value(json::Object{{"z", json::Value(o.z)}, {"a", json::Value(o.a)}});
+  }
+};
+struct HoldsOwnOrder {
+  std::string title;
+  OwnOrder own;
+  friend bool operator==(const HoldsOwnOrder&, const HoldsOwnOrder&) = default;
+};
+constexpr auto record_schema(r::For<HoldsOwnOrder>) {
+  return r::schema<HoldsOwnOrder>("struct HoldsOwnOrder", r::Unknown::Refuse,
+                                  r::required("title", &HoldsOwnOrder::title, r::text),
+                                  r::required("own", &HoldsOwnOrder::own, OwnOrderCodec{}));
+}
+
+TEST(RecordForms, TheNameOrderWriterWritesWhatTheValueWrites) {
+  Everything risk = sample();
+  risk.reason = Risk{12};
+  const Everything records[] = {sample(), risk, Everything{}};
+  for (const json::TextStyle style : {json::TextStyle::Pretty, json::TextStyle::Compact}) {
+    for (const Everything& e : records) {
+      json::TextWriter whole(style);
+      whole.value(r::record_to_value(e));
+      auto expected = std::move(whole).finish();
+      ASSERT_TRUE(expected) << expected.error();
+      r::NameOrderWriter straight(style);
+      r::write_record(straight, e);
+      auto written = std::move(straight).finish();
+      ASSERT_TRUE(written) << written.error();
+      EXPECT_EQ(*written, *expected);
+      EXPECT_EQ(*r::to_text_in_name_order(e, style), *expected);
+    }
+  }
+  EXPECT_NE(r::to_text_in_name_order(sample(), json::TextStyle::Compact)
+                ->find(R"("reason":{"actor":"ana","addedAt":"2024-03-01","reason":"large",)"
+                       R"("reason_type":"manual_addition"})"),
+            std::string::npos);
+  EXPECT_NE(r::to_text_in_name_order(risk, json::TextStyle::Compact)->find(R"("reason":{"points":12,"reason_type":"risk"})"),
+            std::string::npos);
+
+  // A codec of its own order is refused by the writer; the text is then made
+  // from the value, the same bytes still, and a text that is not UTF-8 is
+  // still refused.
+  const HoldsOwnOrder holds{"t", OwnOrder{"last", "first"}};
+  r::NameOrderWriter straight(json::TextStyle::Compact);
+  r::write_record(straight, holds);
+  auto refused = std::move(straight).finish();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "member names out of order");
+  EXPECT_EQ(*r::to_text_in_name_order(holds, json::TextStyle::Compact),
+            R"({"own":{"a":"first","z":"last"},"title":"t"})");
+  auto not_utf8 = r::to_text_in_name_order(HoldsOwnOrder{"\xff", {}}, json::TextStyle::Compact);
+  ASSERT_FALSE(not_utf8);
+  EXPECT_EQ(not_utf8.error(), "text is not valid UTF-8");
+}
+
 // A counter and a digest fed the same bytes in many pieces agree with the
 // whole text.
 TEST(RecordForms, CounterAndDigestAgreeWithTheTextHoweverTheWritesAreSplit) {

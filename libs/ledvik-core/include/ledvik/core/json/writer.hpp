@@ -31,6 +31,11 @@
 // above, exponent form without `+` or leading zeros (`1e21`, `1.5e-7`,
 // `1.2345678901234568e20`). A non-finite float is refused.
 //
+// Member order: as the caller writes them, or (`KeyOrder::Ascending`) each
+// object's names strictly rising in byte order, the order a whole `Value` is
+// written in: a name not above the one before it in its object is refused
+// with "member names out of order".
+//
 // The writer never throws. The first failure (a refused text or number, or
 // calls out of order such as a value in an object without its `key`) is kept,
 // later calls are ignored, and `finish` returns the failure's message.
@@ -164,9 +169,13 @@ bool append_quoted_text(Out& out, std::string_view t, TextEscape non_ascii = Tex
 
 enum class TextStyle : std::uint8_t { Compact, Pretty };
 
+// Whether an object's member names must come in byte order.
+enum class KeyOrder : std::uint8_t { AsWritten, Ascending };
+
 class TextWriter {
  public:
-  explicit TextWriter(TextStyle style = TextStyle::Pretty, TextEscape escape = TextEscape::Utf8);
+  explicit TextWriter(TextStyle style = TextStyle::Pretty, TextEscape escape = TextEscape::Utf8,
+                      KeyOrder order = KeyOrder::AsWritten);
 
   // Containers.
   void begin_object();
@@ -205,9 +214,11 @@ class TextWriter {
 
   TextStyle style_;
   TextEscape escape_;
+  KeyOrder order_;
   std::string out_;
   std::string error_;
   std::vector<Frame> frames_;
+  std::vector<std::string> last_names_;  // Ascending: the last name at each depth
   bool first_in_frame_ = true;   // no element yet in the innermost container
   bool key_pending_ = false;     // a key was written and waits for its value
   bool done_ = false;            // a complete top-level value was written

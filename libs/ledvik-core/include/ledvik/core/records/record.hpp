@@ -50,10 +50,10 @@
 // for `word_map`). Decimals are written as their text at their scale and read
 // from plain or exponent text or a JSON number (`decimal_text`: from text
 // only; `decimal_number`: written as a JSON number, the nearest double).
-// Instants are written in UTC
-// with 0, 3, 6 or 9 fraction digits (instant.hpp).
+// Instants are written in UTC with 0, 3, 6 or 9 fraction digits (instant.hpp).
 //
-// Writing: `to_compact_text`, `to_pretty_text`, `record_to_value`, and
+// Writing: `to_compact_text`, `to_pretty_text`, `record_to_value`,
+// `to_text_in_name_order` (the value's text, made without the value), and
 // `write_compact(sink, record)` into a TextBuffer, LengthCounter or
 // DigestStream (compact_sink.hpp), with `compact_length` and `compact_digest`.
 // A value of a codec standing alone (a list of records): `codec_to_text`,
@@ -1097,11 +1097,71 @@ constexpr PlainReadingCodec<C> read_as_value(C codec) {
   return {codec};
 }
 
-// The members only, in table order (inside an object the caller opened).
+// A writer whose objects hold their members in name byte order, the order a
+// record's value is written in: records write their members into it sorted
+// by key, so that what it gives is what `json::to_pretty_text` (or compact)
+// gives for the record's value, made without building the value. A codec
+// writing an object in an order of its own, or a name written twice where
+// the value keeps one, is refused ("member names out of order").
+class NameOrderWriter : public json::TextWriter {
+ public:
+  static constexpr bool writes_names_in_order = true;
+  explicit NameOrderWriter(json::TextStyle style)
+      : json::TextWriter(style, json::TextEscape::Utf8, json::KeyOrder::Ascending) {}
+};
+template <class Out>
+concept NameOrdered = Out::writes_names_in_order;
+
+namespace detail {
+// The table positions of T's members, sorted by their keys' bytes.
+template <class T>
+constexpr auto members_by_name() {
+  constexpr auto keys = schema_of<T>().keys();
+  std::array<std::size_t, keys.size()> order{};
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+  return order;
+}
+
+// The members, in table order or (a NameOrdered writer) by name, with a
+// union's tag `tag`: `word` first, or in its place by name; no tag when
+// `tag` is empty.
+template <class T, class Out>
+void write_members_with_tag(Out& out, const T& record, std::string_view tag, std::string_view word) {
+  static constexpr auto s = schema_of<T>();
+  const bool tagged = !tag.empty();
+  if constexpr (NameOrdered<Out>) {
+    static constexpr auto order = members_by_name<T>();
+    static constexpr auto keys = s.keys();
+    bool tag_written = !tagged;
+    const auto tag_before = [&](std::string_view key) {
+      if (tag_written || key < tag) return;
+      out.key(tag);
+      out.text(word);
+      tag_written = true;
+    };
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      ((tag_before(keys[order[I]]), std::get<order[I]>(s.members).write(out, record)), ...);
+    }(std::make_index_sequence<s.size>{});
+    if (!tag_written) {
+      out.key(tag);
+      out.text(word);
+    }
+  } else {
+    if (tagged) {
+      out.key(tag);
+      out.text(word);
+    }
+    for_each_indexed(s.members, [&](auto, const auto& m) { m.write(out, record); });
+  }
+}
+}  // namespace detail
+
+// The members only, in table order, or by name for a NameOrdered writer
+// (inside an object the caller opened).
 template <class T, class Out>
 void write_members(Out& out, const T& record) {
-  static constexpr auto s = detail::schema_of<T>();
-  detail::for_each_indexed(s.members, [&](auto, const auto& m) { m.write(out, record); });
+  detail::write_members_with_tag(out, record, {}, {});
 }
 
 template <class T, class Out>
@@ -1132,6 +1192,19 @@ template <class T>
 template <class T>
 [[nodiscard]] Result<std::string> to_pretty_text(const T& record) {
   return to_text(record, json::TextStyle::Pretty);
+}
+
+// The record as its value is written (`json::to_pretty_text(record_to_value(record))`
+// for Pretty), byte for byte: straight from the record where every object
+// of it takes its members in name order, else by way of the value.
+template <class T>
+[[nodiscard]] Result<std::string> to_text_in_name_order(const T& record, json::TextStyle style) {
+  NameOrderWriter out(style);
+  write_record(out, record);
+  if (auto written = std::move(out).finish()) return written;
+  json::TextWriter whole(style);
+  whole.value(record_to_value(record));
+  return std::move(whole).finish();
 }
 
 // A value of any codec standing alone, as text.
@@ -1863,9 +1936,7 @@ struct InternallyTaggedCodec {
     detail::for_each_indexed(alternatives, [&](auto index, const auto& alt) {
       if (value.index() != index) return;
       out.begin_object();
-      out.key(tag);
-      out.text(alt.name);
-      write_members(out, std::get<index>(value));
+      detail::write_members_with_tag(out, std::get<index>(value), tag, alt.name);
       out.end_object();
     });
   }

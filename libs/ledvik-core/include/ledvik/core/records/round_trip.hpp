@@ -12,7 +12,8 @@
 
 namespace ledvik::records {
 
-// Nothing when every sink sees the compact text's bytes, the record reads
+// Nothing when every sink sees the compact text's bytes, the name-ordered
+// text is the value's text, the record reads
 // back equal from its compact and indented text and from its value, and the
 // read-back writes the same compact bytes; otherwise the step that differed.
 // A record holding a text that is not well-formed UTF-8 cannot be written at
@@ -31,6 +32,11 @@ template <class T>
   }
   const auto pretty = to_pretty_text(record);
   if (!pretty) return "the indented text cannot be written";
+  const auto in_name_order = to_text_in_name_order(record, json::TextStyle::Pretty);
+  const auto value_text = json::to_pretty_text(record_to_value(record));
+  if (!in_name_order || !value_text || *in_name_order != *value_text) {
+    return "the name-ordered text differs from the value's text";
+  }
   const auto again = read_record_from_text<T>(*compact);
   if (!again || !(*again == record)) return "the compact text reads back differently";
   const auto from_pretty = read_record_from_text<T>(*pretty);
