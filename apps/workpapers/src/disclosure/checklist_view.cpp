@@ -77,6 +77,30 @@ ChecklistConclusion conclude(ChecklistConclusion counts, bool questions_open) {
   return counts;
 }
 
+// A not-complied answer that counts gives a finding.
+bool is_finding(const Answer& answer, std::string_view wording_hash) {
+  return answer.compliance == Compliance::NotComplied && counts_as_answered(answer, wording_hash);
+}
+
+// The finding of a requirement whose answer is one, with the stored
+// finding's correction, flag and clearing carried over.
+ViewFinding finding_for(const Paper& paper, const ChecklistRequirement& requirement, const Answer& answer) {
+  ViewFinding finding;
+  finding.item_id = requirement.id;
+  finding.paragraph = short_citation(requirement.paragraph, paper.sme_edition);
+  finding.words = requirement.words;
+  finding.comment = std::string(text::trim_white_space(answer.comment));
+  if (finding.comment.empty()) finding.comment = "Not complied";
+  for (const Finding& stored : paper.findings) {
+    if (stored.item_id != requirement.id) continue;
+    finding.proposed_correction = stored.proposed_correction;
+    finding.client_corrected = stored.client_corrected;
+    finding.cleared_by = stored.cleared_by;
+    break;
+  }
+  return finding;
+}
+
 }  // namespace
 
 BasisRequest paper_basis(const Paper& paper) {
@@ -128,22 +152,8 @@ std::vector<ViewFinding> derive_findings(const Paper& paper, const ChecklistInUs
     const ChecklistRequirement& requirement = checklist.requirements[i];
     if (!requirement_outcome(requirement, basis).applies || !screened_in(paper, requirement)) continue;
     const Answer* answer = answer_for(paper, requirement.id);
-    if (answer == nullptr || answer->compliance != Compliance::NotComplied) continue;
-    if (!counts_as_answered(*answer, checklist.wording_hashes[i])) continue;
-    ViewFinding finding;
-    finding.item_id = requirement.id;
-    finding.paragraph = short_citation(requirement.paragraph, paper.sme_edition);
-    finding.words = requirement.words;
-    finding.comment = std::string(text::trim_white_space(answer->comment));
-    if (finding.comment.empty()) finding.comment = "Not complied";
-    for (const Finding& stored : paper.findings) {
-      if (stored.item_id != requirement.id) continue;
-      finding.proposed_correction = stored.proposed_correction;
-      finding.client_corrected = stored.client_corrected;
-      finding.cleared_by = stored.cleared_by;
-      break;
-    }
-    findings.push_back(std::move(finding));
+    if (answer == nullptr || !is_finding(*answer, checklist.wording_hashes[i])) continue;
+    findings.push_back(finding_for(paper, requirement, *answer));
   }
   return findings;
 }
@@ -221,6 +231,7 @@ Result<ChecklistView> build_checklist_view(const std::filesystem::path& papers_r
       item.answer = *answer;
       item.changed = answer->wording_hash != hash;
       item.counts_as_answered = counts_as_answered(*answer, hash);
+      if (is_finding(*answer, hash)) view.findings.push_back(finding_for(paper, *requirement, *answer));
     }
     if (const auto note = paper.notes.find(requirement->id); note != paper.notes.end()) {
       item.note_reference = note->second;
@@ -238,7 +249,6 @@ Result<ChecklistView> build_checklist_view(const std::filesystem::path& papers_r
   }
   for (auto& [name, items] : sections) view.sections.push_back(ViewSection{name, std::move(items)});
 
-  view.findings = derive_findings(paper, *in_use);
   view.conclusion = conclude(counts, !open_questions.empty());
   for (const std::string& id : open_questions) view.questions.push_back(BasisQuestion{id, std::string(question_words(id))});
 
