@@ -203,10 +203,21 @@ Result<ChecklistView> build_checklist_view(const std::filesystem::path& papers_r
   }
 
   std::map<std::string, std::vector<ViewItem>, std::less<>> sections;
+  // Each checklist section's shown name, made once, and its items once it has one.
+  struct ShownSection {
+    std::string name;
+    std::vector<ViewItem>* items = nullptr;
+  };
+  std::map<std::string_view, ShownSection> shown_sections;
   ChecklistConclusion counts;
   for (std::size_t i : applicable) {
     const ChecklistRequirement* requirement = &checklist[i];
-    const std::string shown_section = section_label(requirement->section, paper.framework);
+    auto shown = shown_sections.find(requirement->section);
+    if (shown == shown_sections.end()) {
+      shown = shown_sections.emplace(requirement->section,
+                                     ShownSection{section_label(requirement->section, paper.framework)}).first;
+    }
+    const std::string& shown_section = shown->second.name;
     if (requirement->screener) {
       const auto found = paper.screener.find(*requirement->screener);
       if (found == paper.screener.end()) continue;
@@ -245,7 +256,8 @@ Result<ChecklistView> build_checklist_view(const std::filesystem::path& papers_r
         case Compliance::NotApplicable: ++counts.not_applicable; break;
       }
     }
-    sections[shown_section].push_back(std::move(item));
+    if (shown->second.items == nullptr) shown->second.items = &sections[shown_section];
+    shown->second.items->push_back(std::move(item));
   }
   for (auto& [name, items] : sections) view.sections.push_back(ViewSection{name, std::move(items)});
 

@@ -74,7 +74,6 @@ std::pair<std::shared_ptr<ChecklistInUse>, bool> with_hashes(std::vector<Checkli
 // The last local checklist read, by its exact bytes.
 struct KeptChecklist {
   std::mutex lock;
-  std::string bytes;
   std::shared_ptr<const ChecklistInUse> in_use;
 };
 
@@ -137,16 +136,20 @@ Result<std::shared_ptr<const ChecklistInUse>> checklist_in_use(const std::option
   KeptChecklist& kept = kept_checklist();
   {
     const std::lock_guard<std::mutex> hold(kept.lock);
-    if (kept.in_use && kept.bytes == *bytes) return kept.in_use;
+    if (kept.in_use) {
+      // A view of the kept checklist's own bytes is those bytes: they never change.
+      const std::string_view held = kept.in_use->bytes;
+      if ((bytes->data() == held.data() && bytes->size() == held.size()) || *bytes == held) return kept.in_use;
+    }
   }
   LEDVIK_TRY(std::vector<ChecklistRequirement> requirements, load_checklist_requirements(bytes));
   LEDVIK_TRY(std::string sha256, core::source_sha256_hex(*bytes));
   auto [in_use, all_hashed] = with_hashes(std::move(requirements));
   in_use->sha256 = std::move(sha256);
+  in_use->bytes.assign(bytes->begin(), bytes->end());
   std::shared_ptr<const ChecklistInUse> made = std::move(in_use);
   if (all_hashed) {
     const std::lock_guard<std::mutex> hold(kept.lock);
-    kept.bytes.assign(bytes->begin(), bytes->end());
     kept.in_use = made;
   }
   return made;

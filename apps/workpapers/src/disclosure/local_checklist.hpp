@@ -53,11 +53,13 @@ inline constexpr std::size_t max_checklist_items = 2'500;
 // bytes. The built-in one is made once per process; the last local one read
 // is kept while the bytes handed in are the same bytes, so a command reads
 // and hashes a large checklist once, not on every call. A refusal is
-// load_checklist_requirements' (or the digest's) and is not kept.
+// load_checklist_requirements' (or the digest's) and is not kept. Handing in
+// a view of a checklist's own `bytes` again finds it without comparing them.
 struct ChecklistInUse {
   std::vector<ChecklistRequirement> requirements;
   std::vector<std::string> wording_hashes;  // one per requirement, in order
   std::string sha256;                       // empty for the built-in checklist
+  std::string bytes;                        // the local file's bytes; empty for the built-in checklist
 };
 
 [[nodiscard]] Result<std::shared_ptr<const ChecklistInUse>> checklist_in_use(
