@@ -84,10 +84,11 @@ bool is_finding(const Answer& answer, std::string_view wording_hash) {
 
 // The finding of a requirement whose answer is one, with the stored
 // finding's correction, flag and clearing carried over.
-ViewFinding finding_for(const Paper& paper, const ChecklistRequirement& requirement, const Answer& answer) {
+ViewFinding finding_for(const Paper& paper, const ChecklistRequirement& requirement, const Answer& answer,
+                        const std::string& citation) {
   ViewFinding finding;
   finding.item_id = requirement.id;
-  finding.paragraph = short_citation(requirement.paragraph, paper.sme_edition);
+  finding.paragraph = citation;
   finding.words = requirement.words;
   finding.comment = std::string(text::trim_white_space(answer.comment));
   if (finding.comment.empty()) finding.comment = "Not complied";
@@ -153,7 +154,7 @@ std::vector<ViewFinding> derive_findings(const Paper& paper, const ChecklistInUs
     if (!requirement_outcome(requirement, basis).applies || !screened_in(paper, requirement)) continue;
     const Answer* answer = answer_for(paper, requirement.id);
     if (answer == nullptr || !is_finding(*answer, checklist.wording_hashes[i])) continue;
-    findings.push_back(finding_for(paper, requirement, *answer));
+    findings.push_back(finding_for(paper, requirement, *answer, shown_citation(checklist, i, paper.sme_edition)));
   }
   return findings;
 }
@@ -236,13 +237,13 @@ Result<ChecklistView> build_checklist_view(const std::filesystem::path& papers_r
     ViewItem item;
     item.id = requirement->id;
     item.words = requirement->words;
-    item.paragraph = short_citation(requirement->paragraph, paper.sme_edition);
+    item.paragraph = shown_citation(*in_use, i, paper.sme_edition);
     const std::string& hash = in_use->wording_hashes[i];
     if (const Answer* answer = answer_for(paper, requirement->id)) {
       item.answer = *answer;
       item.changed = answer->wording_hash != hash;
       item.counts_as_answered = counts_as_answered(*answer, hash);
-      if (is_finding(*answer, hash)) view.findings.push_back(finding_for(paper, *requirement, *answer));
+      if (is_finding(*answer, hash)) view.findings.push_back(finding_for(paper, *requirement, *answer, item.paragraph));
     }
     if (const auto note = paper.notes.find(requirement->id); note != paper.notes.end()) {
       item.note_reference = note->second;

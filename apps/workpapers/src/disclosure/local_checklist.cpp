@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "disclosure/citations.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/unicode.hpp"
@@ -62,11 +63,15 @@ std::pair<std::shared_ptr<ChecklistInUse>, bool> with_hashes(std::vector<Checkli
   auto in_use = std::make_shared<ChecklistInUse>();
   in_use->requirements = std::move(requirements);
   in_use->wording_hashes.reserve(in_use->requirements.size());
+  in_use->citations.reserve(in_use->requirements.size());
+  in_use->citations_2025.reserve(in_use->requirements.size());
   bool all = true;
   for (const ChecklistRequirement& requirement : in_use->requirements) {
     auto hash = wording_hash(requirement.paragraph, requirement.words);
     all = all && hash.has_value();
     in_use->wording_hashes.push_back(hash ? std::move(hash).value() : std::string());
+    in_use->citations.push_back(short_citation(requirement.paragraph, SmeEdition::Edition2015));
+    in_use->citations_2025.push_back(short_citation(requirement.paragraph, SmeEdition::Edition2025));
   }
   return {std::move(in_use), all};
 }
@@ -124,6 +129,11 @@ Result<std::vector<ChecklistRequirement>> load_checklist_requirements(const std:
     list.push_back(std::move(requirement));
   }
   return list;
+}
+
+const std::string& shown_citation(const ChecklistInUse& checklist, std::size_t position,
+                                  std::optional<SmeEdition> edition) {
+  return edition == SmeEdition::Edition2025 ? checklist.citations_2025[position] : checklist.citations[position];
 }
 
 Result<std::shared_ptr<const ChecklistInUse>> checklist_in_use(const std::optional<std::string_view>& bytes) {
