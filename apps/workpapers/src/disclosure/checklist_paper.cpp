@@ -1,6 +1,9 @@
 #include "disclosure/checklist_paper.hpp"
 
+#include <optional>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "ledvik/core/files/atomic_write.hpp"
 #include "ledvik/platform/files/regular_file.hpp"
@@ -48,9 +51,13 @@ Result<void> save_disclosure_paper(const fs::path& engagement_folder, const Pape
   std::error_code error;
   if (fs::is_regular_file(fs::symlink_status(path, error))) {
     // The copy is a courtesy: a failure to make it does not stop the save.
-    if (auto old = platform::read_regular_file(path, max_paper_bytes, platform::FollowLinks::No)) {
-      (void)files::write_file_atomic(engagement_folder / std::string(disclosure_paper_backup_file), *old);
-    }
+    (void)files::keep_file_copy(path, engagement_folder / std::string(disclosure_paper_backup_file),
+                                [&]() -> std::optional<std::string> {
+                                  auto old = platform::read_regular_file(path, max_paper_bytes,
+                                                                         platform::FollowLinks::No);
+                                  if (!old) return std::nullopt;
+                                  return std::move(old).value();
+                                });
   }
   return files::write_file_atomic(path, text);
 }

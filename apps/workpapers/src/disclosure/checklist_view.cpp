@@ -77,6 +77,31 @@ ChecklistConclusion conclude(ChecklistConclusion counts, bool questions_open) {
   return counts;
 }
 
+// A not-complied answer that counts gives a finding.
+bool is_finding(const Answer& answer, std::string_view wording_hash) {
+  return answer.compliance == Compliance::NotComplied && counts_as_answered(answer, wording_hash);
+}
+
+// The finding of a requirement whose answer is one, with the stored
+// finding's correction, flag and clearing carried over.
+ViewFinding finding_for(const Paper& paper, const ChecklistRequirement& requirement, const Answer& answer,
+                        const std::string& citation) {
+  ViewFinding finding;
+  finding.item_id = requirement.id;
+  finding.paragraph = citation;
+  finding.words = requirement.words;
+  finding.comment = std::string(text::trim_white_space(answer.comment));
+  if (finding.comment.empty()) finding.comment = "Not complied";
+  for (const Finding& stored : paper.findings) {
+    if (stored.item_id != requirement.id) continue;
+    finding.proposed_correction = stored.proposed_correction;
+    finding.client_corrected = stored.client_corrected;
+    finding.cleared_by = stored.cleared_by;
+    break;
+  }
+  return finding;
+}
+
 }  // namespace
 
 BasisRequest paper_basis(const Paper& paper) {
@@ -128,22 +153,8 @@ std::vector<ViewFinding> derive_findings(const Paper& paper, const ChecklistInUs
     const ChecklistRequirement& requirement = checklist.requirements[i];
     if (!requirement_outcome(requirement, basis).applies || !screened_in(paper, requirement)) continue;
     const Answer* answer = answer_for(paper, requirement.id);
-    if (answer == nullptr || answer->compliance != Compliance::NotComplied) continue;
-    if (!counts_as_answered(*answer, checklist.wording_hashes[i])) continue;
-    ViewFinding finding;
-    finding.item_id = requirement.id;
-    finding.paragraph = short_citation(requirement.paragraph, paper.sme_edition);
-    finding.words = requirement.words;
-    finding.comment = std::string(text::trim_white_space(answer->comment));
-    if (finding.comment.empty()) finding.comment = "Not complied";
-    for (const Finding& stored : paper.findings) {
-      if (stored.item_id != requirement.id) continue;
-      finding.proposed_correction = stored.proposed_correction;
-      finding.client_corrected = stored.client_corrected;
-      finding.cleared_by = stored.cleared_by;
-      break;
-    }
-    findings.push_back(std::move(finding));
+    if (answer == nullptr || !is_finding(*answer, checklist.wording_hashes[i])) continue;
+    findings.push_back(finding_for(paper, requirement, *answer, shown_citation(checklist, i, paper.sme_edition)));
   }
   return findings;
 }
@@ -193,10 +204,21 @@ Result<ChecklistView> build_checklist_view(const std::filesystem::path& papers_r
   }
 
   std::map<std::string, std::vector<ViewItem>, std::less<>> sections;
+  // Each checklist section's shown name, made once, and its items once it has one.
+  struct ShownSection {
+    std::string name;
+    std::vector<ViewItem>* items = nullptr;
+  };
+  std::map<std::string_view, ShownSection> shown_sections;
   ChecklistConclusion counts;
   for (std::size_t i : applicable) {
     const ChecklistRequirement* requirement = &checklist[i];
-    const std::string shown_section = section_label(requirement->section, paper.framework);
+    auto shown = shown_sections.find(requirement->section);
+    if (shown == shown_sections.end()) {
+      shown = shown_sections.emplace(requirement->section,
+                                     ShownSection{section_label(requirement->section, paper.framework)}).first;
+    }
+    const std::string& shown_section = shown->second.name;
     if (requirement->screener) {
       const auto found = paper.screener.find(*requirement->screener);
       if (found == paper.screener.end()) continue;
@@ -215,12 +237,13 @@ Result<ChecklistView> build_checklist_view(const std::filesystem::path& papers_r
     ViewItem item;
     item.id = requirement->id;
     item.words = requirement->words;
-    item.paragraph = short_citation(requirement->paragraph, paper.sme_edition);
+    item.paragraph = shown_citation(*in_use, i, paper.sme_edition);
     const std::string& hash = in_use->wording_hashes[i];
     if (const Answer* answer = answer_for(paper, requirement->id)) {
       item.answer = *answer;
       item.changed = answer->wording_hash != hash;
       item.counts_as_answered = counts_as_answered(*answer, hash);
+      if (is_finding(*answer, hash)) view.findings.push_back(finding_for(paper, *requirement, *answer, item.paragraph));
     }
     if (const auto note = paper.notes.find(requirement->id); note != paper.notes.end()) {
       item.note_reference = note->second;
@@ -234,11 +257,11 @@ Result<ChecklistView> build_checklist_view(const std::filesystem::path& papers_r
         case Compliance::NotApplicable: ++counts.not_applicable; break;
       }
     }
-    sections[shown_section].push_back(std::move(item));
+    if (shown->second.items == nullptr) shown->second.items = &sections[shown_section];
+    shown->second.items->push_back(std::move(item));
   }
   for (auto& [name, items] : sections) view.sections.push_back(ViewSection{name, std::move(items)});
 
-  view.findings = derive_findings(paper, *in_use);
   view.conclusion = conclude(counts, !open_questions.empty());
   for (const std::string& id : open_questions) view.questions.push_back(BasisQuestion{id, std::string(question_words(id))});
 

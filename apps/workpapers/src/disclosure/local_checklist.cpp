@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "disclosure/citations.hpp"
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/reader.hpp"
 #include "ledvik/core/text/unicode.hpp"
@@ -62,11 +63,15 @@ std::pair<std::shared_ptr<ChecklistInUse>, bool> with_hashes(std::vector<Checkli
   auto in_use = std::make_shared<ChecklistInUse>();
   in_use->requirements = std::move(requirements);
   in_use->wording_hashes.reserve(in_use->requirements.size());
+  in_use->citations.reserve(in_use->requirements.size());
+  in_use->citations_2025.reserve(in_use->requirements.size());
   bool all = true;
   for (const ChecklistRequirement& requirement : in_use->requirements) {
     auto hash = wording_hash(requirement.paragraph, requirement.words);
     all = all && hash.has_value();
     in_use->wording_hashes.push_back(hash ? std::move(hash).value() : std::string());
+    in_use->citations.push_back(short_citation(requirement.paragraph, SmeEdition::Edition2015));
+    in_use->citations_2025.push_back(short_citation(requirement.paragraph, SmeEdition::Edition2025));
   }
   return {std::move(in_use), all};
 }
@@ -74,7 +79,6 @@ std::pair<std::shared_ptr<ChecklistInUse>, bool> with_hashes(std::vector<Checkli
 // The last local checklist read, by its exact bytes.
 struct KeptChecklist {
   std::mutex lock;
-  std::string bytes;
   std::shared_ptr<const ChecklistInUse> in_use;
 };
 
@@ -127,6 +131,11 @@ Result<std::vector<ChecklistRequirement>> load_checklist_requirements(const std:
   return list;
 }
 
+const std::string& shown_citation(const ChecklistInUse& checklist, std::size_t position,
+                                  std::optional<SmeEdition> edition) {
+  return edition == SmeEdition::Edition2025 ? checklist.citations_2025[position] : checklist.citations[position];
+}
+
 Result<std::shared_ptr<const ChecklistInUse>> checklist_in_use(const std::optional<std::string_view>& bytes) {
   if (!bytes) {
     static const std::pair<std::shared_ptr<ChecklistInUse>, bool> builtin =
@@ -137,16 +146,20 @@ Result<std::shared_ptr<const ChecklistInUse>> checklist_in_use(const std::option
   KeptChecklist& kept = kept_checklist();
   {
     const std::lock_guard<std::mutex> hold(kept.lock);
-    if (kept.in_use && kept.bytes == *bytes) return kept.in_use;
+    if (kept.in_use) {
+      // A view of the kept checklist's own bytes is those bytes: they never change.
+      const std::string_view held = kept.in_use->bytes;
+      if ((bytes->data() == held.data() && bytes->size() == held.size()) || *bytes == held) return kept.in_use;
+    }
   }
   LEDVIK_TRY(std::vector<ChecklistRequirement> requirements, load_checklist_requirements(bytes));
   LEDVIK_TRY(std::string sha256, core::source_sha256_hex(*bytes));
   auto [in_use, all_hashed] = with_hashes(std::move(requirements));
   in_use->sha256 = std::move(sha256);
+  in_use->bytes.assign(bytes->begin(), bytes->end());
   std::shared_ptr<const ChecklistInUse> made = std::move(in_use);
   if (all_hashed) {
     const std::lock_guard<std::mutex> hold(kept.lock);
-    kept.bytes.assign(bytes->begin(), bytes->end());
     kept.in_use = made;
   }
   return made;

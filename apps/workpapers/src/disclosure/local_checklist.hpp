@@ -49,16 +49,26 @@ inline constexpr std::size_t max_checklist_items = 2'500;
 
 // The checklist in use with what each command computes from it: every
 // requirement's wording hash (empty where the digest could not run, which
-// then matches no answer) and, for a local checklist, the SHA-256 of its
-// bytes. The built-in one is made once per process; the last local one read
+// then matches no answer) and short citations and, for a local checklist,
+// the SHA-256 of its bytes. The built-in one is made once per process; the last local one read
 // is kept while the bytes handed in are the same bytes, so a command reads
 // and hashes a large checklist once, not on every call. A refusal is
-// load_checklist_requirements' (or the digest's) and is not kept.
+// load_checklist_requirements' (or the digest's) and is not kept. Handing in
+// a view of a checklist's own `bytes` again finds it without comparing them.
 struct ChecklistInUse {
   std::vector<ChecklistRequirement> requirements;
   std::vector<std::string> wording_hashes;  // one per requirement, in order
   std::string sha256;                       // empty for the built-in checklist
+  std::string bytes;                        // the local file's bytes; empty for the built-in checklist
+  // Each requirement's short citation (short_citation), in order: under any
+  // edition but the 2025 one, and under the 2025 one.
+  std::vector<std::string> citations;
+  std::vector<std::string> citations_2025;
 };
+
+// The short citation of the checklist's requirement at `position` under the paper's edition.
+[[nodiscard]] const std::string& shown_citation(const ChecklistInUse& checklist, std::size_t position,
+                                                std::optional<SmeEdition> edition);
 
 [[nodiscard]] Result<std::shared_ptr<const ChecklistInUse>> checklist_in_use(
     const std::optional<std::string_view>& bytes);

@@ -176,6 +176,14 @@ TEST(ChecklistInUse, FollowsTheBytesHandedIn) {
   const std::string again = b;
   EXPECT_EQ(in_use(std::string_view(again)), in_use(std::string_view(b)));
 
+  // A view of a checklist's own bytes finds that checklist; once another is
+  // kept, the held one's bytes are read for what they are.
+  const auto held = in_use(std::string_view(a));
+  EXPECT_EQ(held->bytes, a);
+  EXPECT_EQ(in_use(std::string_view(held->bytes)), held);
+  EXPECT_EQ(in_use(std::string_view(b))->requirements[0].words, "Inventories are disclosed!");
+  EXPECT_EQ(in_use(std::string_view(held->bytes))->requirements[0].words, "Inventories are disclosed.");
+
   // A refusal is not kept: the same bytes refuse again, the good ones still read.
   const std::string bad = checklist(R"({"id":"a","section":"s","paragraph":"p","words":"w","kind":"IFRS"})");
   for (int round = 0; round < 2; ++round) {

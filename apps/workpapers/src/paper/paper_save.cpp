@@ -1,9 +1,5 @@
 #include "paper/paper_save.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
-
 #include <limits>
 #include <set>
 #include <utility>
@@ -93,26 +89,6 @@ Result<void, CommandError> check_retained_work(const Paper& stored, const Paper&
   return ok();
 }
 
-// Gives the stored file's content a second name `copy` (replacing what had
-// it): as a hard link to the same file where the file system allows, which
-// stays the old content because every save replaces the paper by a rename,
-// else as a written copy of `bytes`. The link goes to a temporary name first,
-// so `copy` is always the old backup or the new one, whole.
-bool keep_copy(const fs::path& paper_path, const fs::path& copy, std::string_view bytes) {
-  files::remove_stale_temporaries(copy);
-  for (std::uint64_t counter = 0; counter < 1000; ++counter) {
-    const fs::path temporary = files::temporary_path(copy, counter);
-    if (::link(paper_path.c_str(), temporary.c_str()) != 0) {
-      if (errno == EEXIST) continue;
-      break;
-    }
-    if (::rename(temporary.c_str(), copy.c_str()) == 0) return true;
-    (void)::unlink(temporary.c_str());
-    return false;
-  }
-  return files::write_file_atomic(copy, bytes).has_value();
-}
-
 // Keeps the version being replaced: under a time-stamped set-aside name when
 // it fails the amount checks, else as `.bak` (a first save copies nothing).
 Result<void, CommandError> keep_previous(const fs::path& paper_path, const StatementKindDescriptor& kind,
@@ -126,7 +102,9 @@ Result<void, CommandError> keep_previous(const fs::path& paper_path, const State
   } else {
     return ok();
   }
-  if (!keep_copy(paper_path, copy, stored->bytes)) return fail(paper_write_error());
+  if (!files::keep_file_copy(paper_path, copy, [&] { return std::optional<std::string>(stored->bytes); })) {
+    return fail(paper_write_error());
+  }
   return ok();
 }
 

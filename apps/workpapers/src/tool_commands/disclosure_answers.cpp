@@ -202,7 +202,7 @@ bool run_disclosure_answer_command(std::string_view name, const CommandCall& cal
     if (!args) return true;
     auto root = require_papers_root();
     if (!root) return call.responder.reject_text(root.error().message), true;
-    run_disclosure_paper_command(call, set_disclosure_prior(*root, *args));
+    run_disclosure_paper_command(call, set_disclosure_prior(*root, *args), *root);
   } else if (name == "disclosure_sign") {
     run.operator()<DisclosureSignArguments>([](DisclosureSignArguments args) {
       return sign_disclosure_paper(std::move(args));

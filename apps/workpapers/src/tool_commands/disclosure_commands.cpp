@@ -101,6 +101,20 @@ void rollback_command(const CommandCall& call) {
   reply_string(call, on_pool<std::string>(call.name, [&] { return rollback_disclosure_checklist(*base); }));
 }
 
+// The frame from the data folder on, the arguments and papers root in hand.
+void run_in_frame(const CommandCall& call, const ClientYearArguments& args, const fs::path& root,
+                  const DisclosureChange& change) {
+  auto base = program_data_folder();
+  if (!base) return void(call.responder.reject_text(base.error().message));
+  const std::optional<std::string> local = disclosure_library_pointer(*base);
+  auto reply = on_pool<std::string>(call.name, [&]() -> Result<std::string> {
+    LEDVIK_TRY(ChecklistView view, change_disclosure_paper(root, local, args.client_name, args.year_end, change));
+    return records::to_compact_text(view);
+  });
+  if (!reply) return void(call.responder.reject_text(reply.error()));
+  call.responder.resolve(std::move(reply).value());
+}
+
 }  // namespace
 
 Result<ChecklistView> save_paper_and_view(const fs::path& papers_root, const disclosure::Paper& paper,
@@ -118,7 +132,11 @@ Result<ChecklistView> change_disclosure_paper(const fs::path& papers_root,
   const std::shared_ptr<std::mutex> lock = engagement_lock(folder);
   const std::lock_guard<std::mutex> hold(*lock);
   LEDVIK_TRY(disclosure::Paper paper, disclosure::load_disclosure_paper(papers_root, client_name, year_end));
-  const std::optional<std::string_view> local = as_view(local_checklist);
+  std::optional<std::string_view> local = as_view(local_checklist);
+  // Held for the command, its own bytes are found again without comparing
+  // them. One that cannot be read is left to the change and the view to report.
+  const auto in_use = disclosure::checklist_in_use(local);
+  if (local && in_use) local = std::string_view((*in_use)->bytes);
   LEDVIK_TRY(bool save, change(paper, local));
   if (!save) return disclosure::build_checklist_view(papers_root, paper, local);
   return save_paper_and_view(papers_root, paper, local);
@@ -178,15 +196,13 @@ void run_disclosure_paper_command(const CommandCall& call, DisclosureChange chan
   if (!args) return void(call.responder.reject_text(args.error().text));
   auto root = require_papers_root();
   if (!root) return void(call.responder.reject_text(root.error().message));
-  auto base = program_data_folder();
-  if (!base) return void(call.responder.reject_text(base.error().message));
-  const std::optional<std::string> local = disclosure_library_pointer(*base);
-  auto reply = on_pool<std::string>(call.name, [&]() -> Result<std::string> {
-    LEDVIK_TRY(ChecklistView view, change_disclosure_paper(*root, local, args->client_name, args->year_end, change));
-    return records::to_compact_text(view);
-  });
-  if (!reply) return void(call.responder.reject_text(reply.error()));
-  call.responder.resolve(std::move(reply).value());
+  run_in_frame(call, *args, *root, change);
+}
+
+void run_disclosure_paper_command(const CommandCall& call, DisclosureChange change, const fs::path& papers_root) {
+  auto args = program_kit::read_arguments<ClientYearArguments>(call);
+  if (!args) return void(call.responder.reject_text(args.error().text));
+  run_in_frame(call, *args, papers_root, change);
 }
 
 bool run_disclosure_command(std::string_view name, const CommandCall& call) {
@@ -195,7 +211,7 @@ bool run_disclosure_command(std::string_view name, const CommandCall& call) {
   } else if (name == "disclosure_adopt_framework") {
     auto root = require_papers_root();
     if (!root) return call.responder.reject_text(root.error().message), true;
-    run_disclosure_paper_command(call, adopt_engagement_framework(*root));
+    run_disclosure_paper_command(call, adopt_engagement_framework(*root), *root);
   } else if (name == "disclosure_preview_library") {
     preview_command(call);
   } else if (name == "disclosure_install_library") {

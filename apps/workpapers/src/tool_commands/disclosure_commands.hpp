@@ -53,6 +53,9 @@ using DisclosureChange =
 // The frame of a command: papers root, data folder, the checklist in use,
 // then the work on the blocking pool; the reply is the view or the message.
 void run_disclosure_paper_command(const platform::CommandCall& call, DisclosureChange change);
+// The same for a change that needed the papers root itself: the root it was given.
+void run_disclosure_paper_command(const platform::CommandCall& call, DisclosureChange change,
+                                  const std::filesystem::path& papers_root);
 
 // Answers the disclosure commands built here; false for any other name.
 bool run_disclosure_command(std::string_view name, const platform::CommandCall& call);

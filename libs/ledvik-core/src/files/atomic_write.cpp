@@ -146,6 +146,23 @@ std::filesystem::path temporary_path(const std::filesystem::path& path, std::uin
   return name;
 }
 
+bool keep_file_copy(const std::filesystem::path& file, const std::filesystem::path& copy,
+                    const std::function<std::optional<std::string>()>& content) {
+  remove_stale_temporaries(copy);
+  for (std::uint64_t counter = 0; counter < 1000; ++counter) {
+    const std::filesystem::path temporary = temporary_path(copy, counter);
+    if (::link(file.c_str(), temporary.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    if (::rename(temporary.c_str(), copy.c_str()) == 0) return true;
+    (void)::unlink(temporary.c_str());
+    return false;
+  }
+  const std::optional<std::string> bytes = content();
+  return bytes && write_file_atomic(copy, *bytes).has_value();
+}
+
 std::uint64_t next_temporary_counter() noexcept { return temporary_counter.load(); }
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path target, std::string temporary, int fd) noexcept

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -301,6 +302,38 @@ TEST_F(AtomicWrite, FailedPieceKeepsTheTargetWholeAndRemovesTheTemporaryFile) {
   EXPECT_EQ(committed.error(), "Cannot write temp file: File too large");
   EXPECT_EQ(read_file(target), old);
   EXPECT_TRUE(temporary_files().empty());
+}
+
+// The copy keeps the content it was given even once the file is replaced;
+// where no link can be made it is written from `content`, or not made.
+TEST_F(AtomicWrite, KeptCopyHoldsTheContentBeforeTheNextWrite) {
+  struct Case {
+    const char* name;
+    bool file_there;
+    std::optional<std::string> content;
+    bool kept;
+    std::string copy_after;
+  };
+  const std::vector<Case> cases = {
+      {"linked", true, std::nullopt, true, "first"},
+      {"written from content", false, std::string("given"), true, "given"},
+      {"nothing to write", false, std::nullopt, false, "earlier copy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir_ / c.name;
+    const fs::path file = folder / "paper.json";
+    const fs::path copy = folder / "paper.json.bak";
+    ASSERT_TRUE(write_file_atomic(copy, "earlier copy"));
+    if (c.file_there) {
+      ASSERT_TRUE(write_file_atomic(file, "first"));
+    }
+    EXPECT_EQ(keep_file_copy(file, copy, [&] { return c.content; }), c.kept);
+    ASSERT_TRUE(write_file_atomic(file, "second"));
+    EXPECT_EQ(read_file(copy), c.copy_after);
+    EXPECT_EQ(read_file(file), "second");
+    EXPECT_TRUE(temporary_files().empty());
+  }
 }
 
 TEST_F(AtomicWrite, JsonIsWrittenPrettyAndSorted) {

@@ -35,6 +35,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "ledvik/core/json/value.hpp"
@@ -49,6 +50,18 @@ namespace ledvik::files {
 // Writes `value` as pretty JSON text (json::to_pretty_text) with write_file_atomic.
 [[nodiscard]] Result<void> write_json_atomic(const std::filesystem::path& path,
                                              const json::Value& value);
+
+// Gives the content of the regular file `file` the second name `copy`,
+// replacing what had that name: as a hard link where the file system allows
+// (it keeps the old content because writers replace `file` by a rename, as
+// write_file_atomic does), else by writing what `content` gives with
+// write_file_atomic (nothing given: no copy). The link is made under a
+// temporary name and renamed, so `copy` is always the old copy or the new
+// one, whole. A link is not flushed to the disk here: the write of `file`
+// that follows, in the same folder, flushes the folder. Whether the copy
+// was made.
+[[nodiscard]] bool keep_file_copy(const std::filesystem::path& file, const std::filesystem::path& copy,
+                                  const std::function<std::optional<std::string>()>& content);
 
 // The temporary name tried for `path` with the given counter value.
 [[nodiscard]] std::filesystem::path temporary_path(const std::filesystem::path& path,
