@@ -138,7 +138,8 @@ describe('disclosure checklist window', () => {
   it('answers the basis, screeners, not applicable, a finding and the sign-off, and keeps them over a reopen', async () => {
     const app = await startProgram({ program, env: launch('Acme', '2025-02-28'), isolation: world.iso });
     const sent = [];
-    let holdScreener = false;
+    // While set, a screener answer's request waits for this promise.
+    let holdScreener = null;
     try {
       const { page } = app;
       page.on('request', (request) => {
@@ -146,10 +147,10 @@ describe('disclosure checklist window', () => {
         const name = /"name":"([a-z_]+)"/.exec(body)?.[1];
         if (name) sent.push(name);
       });
-      // A screener answer's reply is held back, so the screen is seen before it.
+      // A screener answer's reply is held back until the test lets it go, so the screen is seen before it.
       await page.route('**/*', async (route) => {
         const body = route.request().postData() ?? '';
-        if (holdScreener && body.includes('"disclosure_set_screener"')) await new Promise((done) => setTimeout(done, 1500));
+        if (holdScreener && body.includes('"disclosure_set_screener"')) await holdScreener;
         await route.continue();
       });
       await page.getByText('Acme · year end 28/02/2025').waitFor();
@@ -173,14 +174,18 @@ describe('disclosure checklist window', () => {
       page.on('requestfinished', (request) => {
         if ((request.postData() ?? '').includes('"disclosure_set_screener"')) screenerReplied = true;
       });
-      holdScreener = true;
+      let letReplyGo;
+      holdScreener = new Promise((done) => {
+        letReplyGo = done;
+      });
       await inventory.getByRole('button', { name: 'No' }).click();
-      await page.getByRole('heading', { name: 'Hidden sections' }).waitFor({ timeout: 1000 });
-      await page.getByText('Inventories — Does the entity hold inventory? — No').waitFor({ timeout: 1000 });
+      await page.getByRole('heading', { name: 'Hidden sections' }).waitFor();
+      await page.getByText('Inventories — Does the entity hold inventory? — No').waitFor();
       assert.notEqual((await picker.textContent()).trim(), 'Inventories');
-      assert.equal(screenerReplied, false, 'the screen changed before the reply');
       await screeners.getByText('− Inventories hidden').waitFor();
-      holdScreener = false;
+      assert.equal(screenerReplied, false, 'the screen changed before the reply');
+      holdScreener = null;
+      letReplyGo();
       while (!screenerReplied) await new Promise((done) => setTimeout(done, 50));
       await page.getByText('Inventories — Does the entity hold inventory? — No').waitFor();
 
