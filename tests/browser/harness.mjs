@@ -98,7 +98,9 @@ function writeBrowserWrapper(root, port) {
     `#!/bin/sh\n: > '${marker}'\nexec '${findChromium()}' "$@" --remote-debugging-port=${port} 2>>'${log}'\n`,
   );
   chmodSync(wrapper, 0o755);
-  return { wrapper, marker, log };
+  // Where this start's messages begin in the log (an earlier browser of the same home may have written to it).
+  const logFrom = existsSync(log) ? readFileSync(log).length : 0;
+  return { wrapper, marker, log, logFrom };
 }
 
 /** What a browser that never listened left behind: whether it started, and the end of what it said. */
@@ -197,7 +199,7 @@ export async function startProgram({ program = 'ledvik_ledger_tidy', env: extra 
   };
 
   try {
-    const browser = await connect(port, () => running, stderr, () => browserReport(browserFiles));
+    const browser = await connect(browserFiles, () => running, stderr, () => browserReport(browserFiles));
     const page = await programPage(browser);
     return {
       browser,
@@ -232,15 +234,27 @@ const windowReadyMs = 120000;
 // How long one step on a program page waits for what it looks for.
 const programStepMs = 60000;
 
-async function connect(port, alive, stderr, report) {
+// The address the browser says it listens on. The port was free when it was
+// chosen, but another process may take it on 127.0.0.1 before the browser
+// binds, and the browser then listens on [::1] instead: asking 127.0.0.1 would
+// reach that other process, so only the browser's own words are trusted.
+function listeningAddress({ log, logFrom }) {
+  if (!existsSync(log)) return null;
+  const said = readFileSync(log).subarray(logFrom).toString('utf8');
+  return /DevTools listening on (ws:\/\/\S+)/.exec(said)?.[1] ?? null;
+}
+
+async function connect(browserFiles, alive, stderr, report) {
   const deadline = Date.now() + windowReadyMs;
   for (;;) {
     if (!alive()) throw new Error(`the program ended before its window opened:\n${stderr()}`);
-    try {
-      const res = await fetch(`http://127.0.0.1:${port}/json/version`);
-      if (res.ok) return await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
-    } catch {
-      // not listening yet
+    const address = listeningAddress(browserFiles);
+    if (address) {
+      try {
+        return await chromium.connectOverCDP(address);
+      } catch {
+        // listening, not yet answering
+      }
     }
     if (Date.now() > deadline) throw new Error(`the browser did not open its debugging port (${report()})`);
     await sleep(100);
