@@ -395,13 +395,21 @@ std::string answer_envelope(BridgeAnswer answer) {
   if (!json::scan_strict_json(answer.json, json::ReadOptions{512})) {
     answer = {false, json_quote("The program gave an answer that is not JSON.")};
   }
-  // Sized once: an answer of hundreds of megabytes is copied into the body
-  // once, never again by a growth for the closing brace.
+  // The answer's own buffer becomes the body: an answer of hundreds of
+  // megabytes is moved along within it, never copied into a second one, when
+  // the buffer has room for the envelope (a writer's growth leaves room);
+  // otherwise it is copied once, into a body sized once.
   const std::string_view head = answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
-  std::string body;
-  body.reserve(head.size() + answer.json.size() + 1);
-  body += head;
-  body += answer.json;
+  std::string body = std::move(answer.json);
+  if (body.capacity() - body.size() < head.size() + 1) {
+    std::string sized;
+    sized.reserve(head.size() + body.size() + 1);
+    sized += head;
+    sized += body;
+    sized += '}';
+    return sized;
+  }
+  body.insert(0, head);
   body += '}';
   return body;
 }
