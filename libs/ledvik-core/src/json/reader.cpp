@@ -8,6 +8,7 @@
 #include <limits>
 #include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "ledvik/core/json/lexer.hpp"
@@ -19,8 +20,83 @@ namespace {
 
 using namespace lexer_messages;
 
-// Builds a value from the lexer's tokens. It keeps a stack of the containers
-// being filled instead of recursing, so nesting depth costs heap, not stack.
+// The grammar of one value, walked without recursion, so nesting depth costs
+// heap, not stack. A sink keeps what it needs of the value: the whole tree
+// (TreeBuilder), or only the open objects' names (NameScanner). Every refusal
+// is made here or by the lexer, so every sink accepts the same texts and
+// refuses the rest with the same words at the same positions.
+//
+// A sink has: depth(), the containers open; take_later_wins(), whether the
+// value about to be read stands under a member whose object keeps the later
+// of a repeated name (and forgets it); start(object), the value at the
+// current place is an array or object; ended(), that value ends here;
+// enter(object, later_wins), it opens, an array's first element's place made;
+// member(), `"name" :` read into the innermost object and its value's place
+// made (false after a failure); next_element(), the innermost array's next
+// place; scalar(), a scalar read at the current place (false after a
+// failure); value_end(), a value is complete, its container innermost;
+// innermost_is_array(); leave(), the innermost container closes here.
+template <class Sink>
+bool walk_value(Lexer& lex, Sink& sink, std::uint32_t open, std::uint32_t max_depth) {
+  for (;;) {
+    // A value is wanted at the current place.
+    lex.skip_white_space();
+    if (lex.at_end()) return lex.fail_before(kEofValue);
+    const char c = lex.peek();
+    const bool later_wins = sink.take_later_wins();
+    if (c == '[' || c == '{') {
+      if (open + sink.depth() >= max_depth) return lex.fail_here(kRecursionLimit);
+      lex.advance();
+      lex.skip_white_space();
+      const bool object = c == '{';
+      sink.start(object);
+      if (lex.at_end()) return lex.fail_before(object ? kEofObject : kEofList);
+      if (lex.peek() == (object ? '}' : ']')) {
+        lex.advance();
+        sink.ended();
+      } else if (!object) {
+        sink.enter(false, false);
+        continue;
+      } else if (lex.peek() == '"') {
+        sink.enter(true, later_wins);
+        if (!sink.member()) return false;
+        continue;
+      } else {
+        return lex.fail_here(kKeyMustBeString);
+      }
+    } else if (!sink.scalar()) {
+      return false;
+    }
+
+    // A value is complete; close containers and find the next place.
+    for (;;) {
+      if (sink.depth() == 0) return true;
+      sink.value_end();
+      lex.skip_white_space();
+      const bool array = sink.innermost_is_array();
+      if (lex.at_end()) return lex.fail_before(array ? kEofList : kEofObject);
+      if (lex.peek() == ',') {
+        lex.advance();
+        lex.skip_white_space();
+        if (lex.at_end()) return lex.fail_before(kEofValue);
+        if (array) {
+          if (lex.peek() == ']') return lex.fail_here(kTrailingComma);
+          sink.next_element();
+        } else {
+          if (lex.peek() == '}') return lex.fail_here(kTrailingComma);
+          if (lex.peek() != '"') return lex.fail_here(kKeyMustBeString);
+          if (!sink.member()) return false;
+        }
+        break;
+      }
+      if (lex.peek() != (array ? ']' : '}')) return lex.fail_here(array ? "expected `,` or `]`" : "expected `,` or `}`");
+      lex.advance();
+      sink.leave();
+    }
+  }
+}
+
+// Builds the value: a stack of the containers being filled.
 class TreeBuilder {
  public:
   TreeBuilder(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under)
@@ -32,88 +108,38 @@ class TreeBuilder {
         under_later_wins_name_(keeps_later_under(under)) {}
 
   bool read(Value& root) {
-    Value* target = &root;
-    for (;;) {
-      // A value is wanted in *target.
-      lex_.skip_white_space();
-      if (lex_.at_end()) return lex_.fail_before(kEofValue);
-      const char c = lex_.peek();
-      const bool later_wins = under_later_wins_name_;
-      under_later_wins_name_ = false;
-      if (c == '[' || c == '{') {
-        if (open_ + stack_.size() >= max_depth_) return lex_.fail_here(kRecursionLimit);
-        lex_.advance();
-        lex_.skip_white_space();
-        if (c == '[') {
-          Array& items = target->data().emplace<Array>();
-          if (lex_.at_end()) return lex_.fail_before(kEofList);
-          if (lex_.peek() == ']') {
-            lex_.advance();
-            target->end = lex_.here();
-          } else {
-            stack_.push_back(target);
-            later_wins_.push_back(false);
-            target = &items.emplace_back();
-            continue;
-          }
-        } else {
-          Object& members = target->data().emplace<Object>();
-          if (lex_.at_end()) return lex_.fail_before(kEofObject);
-          if (lex_.peek() == '}') {
-            lex_.advance();
-            target->end = lex_.here();
-          } else if (lex_.peek() == '"') {
-            stack_.push_back(target);
-            later_wins_.push_back(later_wins);
-            target = read_member(members);
-            if (target == nullptr) return false;
-            continue;
-          } else {
-            return lex_.fail_here(kKeyMustBeString);
-          }
-        }
-      } else if (!lex_.read_scalar(*target)) {
-        return false;
-      }
+    target_ = &root;
+    return walk_value(lex_, *this, open_, max_depth_);
+  }
 
-      // A value is complete; close containers and find the next slot.
-      for (;;) {
-        if (stack_.empty()) return true;
-        Value& container = *stack_.back();
-        lex_.skip_white_space();
-        if (Array* items = container.as_array()) {
-          if (lex_.at_end()) return lex_.fail_before(kEofList);
-          if (lex_.peek() == ',') {
-            lex_.advance();
-            lex_.skip_white_space();
-            if (lex_.at_end()) return lex_.fail_before(kEofValue);
-            if (lex_.peek() == ']') return lex_.fail_here(kTrailingComma);
-            target = &items->emplace_back();
-            break;
-          }
-          if (lex_.peek() != ']') return lex_.fail_here("expected `,` or `]`");
-        } else if (Object* members = container.as_object()) {
-          if (lex_.at_end()) return lex_.fail_before(kEofObject);
-          if (lex_.peek() == ',') {
-            lex_.advance();
-            lex_.skip_white_space();
-            if (lex_.at_end()) return lex_.fail_before(kEofValue);
-            if (lex_.peek() == '}') return lex_.fail_here(kTrailingComma);
-            if (lex_.peek() != '"') return lex_.fail_here(kKeyMustBeString);
-            target = read_member(*members);
-            if (target == nullptr) return false;
-            break;
-          }
-          if (lex_.peek() != '}') return lex_.fail_here("expected `,` or `}`");
-        } else {
-          std::abort();  // only containers are stacked
-        }
-        lex_.advance();
-        container.end = lex_.here();
-        stack_.pop_back();
-        later_wins_.pop_back();
-      }
+  // ---- the walk's sink ----
+  [[nodiscard]] std::size_t depth() const { return stack_.size(); }
+  bool take_later_wins() { return std::exchange(under_later_wins_name_, false); }
+  void start(bool object) {
+    if (object) {
+      target_->data().emplace<Object>();
+    } else {
+      target_->data().emplace<Array>();
     }
+  }
+  void ended() { target_->end = lex_.here(); }
+  void enter(bool object, bool later_wins) {
+    stack_.push_back(target_);
+    later_wins_.push_back(later_wins);
+    if (!object) target_ = &std::get<Array>(target_->data()).emplace_back();
+  }
+  bool member() {
+    target_ = read_member(std::get<Object>(stack_.back()->data()));
+    return target_ != nullptr;
+  }
+  void next_element() { target_ = &std::get<Array>(stack_.back()->data()).emplace_back(); }
+  bool scalar() { return lex_.read_scalar(*target_); }
+  void value_end() {}
+  [[nodiscard]] bool innermost_is_array() const { return std::holds_alternative<Array>(stack_.back()->data()); }
+  void leave() {
+    stack_.back()->end = lex_.here();
+    stack_.pop_back();
+    later_wins_.pop_back();
   }
 
  private:
@@ -159,17 +185,16 @@ class TreeBuilder {
   // Whether the value about to be read stands directly under a member named
   // `later_value_wins_under_`.
   bool under_later_wins_name_;
+  Value* target_ = nullptr;  // the current place
   std::vector<Value*> stack_;
   // Beside each open container: whether a repeated name in it keeps the later value.
   std::vector<bool> later_wins_;
   std::string key_;
 };
 
-
-// Checks a value's text with the reader's grammar, in the same steps, so that
-// it accepts what TreeBuilder accepts and refuses the rest with the same
-// words at the same positions, but builds no value: it keeps the names of the
-// objects still open (for the repeated-name check) and, taking a text apart
+// Checks a value's text on the same walk as TreeBuilder, so it accepts what
+// the reader accepts, but builds no value: it keeps the names of the objects
+// still open (for the repeated-name check) and, taking a text apart
 // (scan_object_parts), where the top-level members, and those of the object
 // under one named member, stand. A text or a number is read into one scratch
 // place that every later one reuses.
@@ -187,79 +212,26 @@ class NameScanner {
         later_value_wins_under_(options.later_value_wins_under),
         under_later_wins_name_(keeps_later_under(under)) {}
 
-  bool scan() {
-    for (;;) {
-      // A value is wanted here.
-      lex_.skip_white_space();
-      if (lex_.at_end()) return lex_.fail_before(kEofValue);
-      const char c = lex_.peek();
-      const bool later_wins = under_later_wins_name_;
-      under_later_wins_name_ = false;
-      if (c == '[' || c == '{') {
-        if (open_ + frames_.size() >= max_depth_) return lex_.fail_here(kRecursionLimit);
-        lex_.advance();
-        lex_.skip_white_space();
-        if (c == '[') {
-          if (lex_.at_end()) return lex_.fail_before(kEofList);
-          if (lex_.peek() == ']') {
-            lex_.advance();
-          } else {
-            push(false, false);
-            continue;
-          }
-        } else {
-          if (lex_.at_end()) return lex_.fail_before(kEofObject);
-          if (lex_.peek() == '}') {
-            lex_.advance();
-          } else if (lex_.peek() == '"') {
-            push(true, later_wins);
-            if (!read_member()) return false;
-            continue;
-          } else {
-            return lex_.fail_here(kKeyMustBeString);
-          }
-        }
-      } else if (c == '"') {
-        text_.clear();
-        if (!lex_.read_text(text_)) return false;
-      } else if (!lex_.read_scalar(scalar_)) {
-        return false;
-      }
+  bool scan() { return walk_value(lex_, *this, open_, max_depth_); }
 
-      // A value is complete; close containers and find the next place.
-      for (;;) {
-        if (frames_.empty()) return true;
-        if (parts_ != nullptr) note_value_end();
-        const Frame& frame = frames_.back();
-        lex_.skip_white_space();
-        if (!frame.object) {
-          if (lex_.at_end()) return lex_.fail_before(kEofList);
-          if (lex_.peek() == ',') {
-            lex_.advance();
-            lex_.skip_white_space();
-            if (lex_.at_end()) return lex_.fail_before(kEofValue);
-            if (lex_.peek() == ']') return lex_.fail_here(kTrailingComma);
-            break;
-          }
-          if (lex_.peek() != ']') return lex_.fail_here("expected `,` or `]`");
-        } else {
-          if (lex_.at_end()) return lex_.fail_before(kEofObject);
-          if (lex_.peek() == ',') {
-            lex_.advance();
-            lex_.skip_white_space();
-            if (lex_.at_end()) return lex_.fail_before(kEofValue);
-            if (lex_.peek() == '}') return lex_.fail_here(kTrailingComma);
-            if (lex_.peek() != '"') return lex_.fail_here(kKeyMustBeString);
-            if (!read_member()) return false;
-            break;
-          }
-          if (lex_.peek() != '}') return lex_.fail_here("expected `,` or `}`");
-        }
-        lex_.advance();
-        pop();
-      }
-    }
+  // ---- the walk's sink ----
+  [[nodiscard]] std::size_t depth() const { return frames_.size(); }
+  bool take_later_wins() { return std::exchange(under_later_wins_name_, false); }
+  void start(bool) {}
+  void ended() {}
+  void enter(bool object, bool later_wins) { push(object, later_wins); }
+  bool member() { return read_member(); }
+  void next_element() {}
+  bool scalar() {
+    if (lex_.peek() != '"') return lex_.read_scalar(scalar_);
+    text_.clear();
+    return lex_.read_text(text_);
   }
+  void value_end() {
+    if (parts_ != nullptr) note_value_end();
+  }
+  [[nodiscard]] bool innermost_is_array() const { return !frames_.back().object; }
+  void leave() { pop(); }
 
  private:
   // An open array or object; an object's names are names_[first, names_used_).
