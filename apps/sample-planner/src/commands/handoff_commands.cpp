@@ -475,9 +475,18 @@ records::UtcInstant utc_now() {
 
 constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
 
-// Steps that run before the dialog and again before writing.
-Result<void, CommandError> export_checks(const project_ns::AuditProject& project, std::span<const std::uint8_t> workbook,
-                                         std::string_view actor, const std::vector<std::uint8_t>* packet) {
+// What the checks before the dialog proved: the packet as read, and the
+// readings it is bound to.
+struct ExportProof {
+  std::optional<srv::VerifiedExportPacket> packet;
+};
+
+// The checks before the dialog, each fact proved once: the project's
+// validation also stands for the packet check's own, the workbook is opened
+// once for both of its checks, and the packet is read once.
+Result<ExportProof, CommandError> export_checks(const project_ns::AuditProject& project,
+                                                std::span<const std::uint8_t> workbook, std::string_view actor,
+                                                const std::vector<std::uint8_t>* packet) {
   if (auto issues = project_ns::validate_project_document(project); !issues.empty()) {
     return fail(command_error_from_issues(std::move(issues)));
   }
@@ -504,29 +513,43 @@ Result<void, CommandError> export_checks(const project_ns::AuditProject& project
     }
   }
   LEDVIK_TRY(auto evidence, srv::intended_selection_evidence(project));
-  LEDVIK_TRY_VOID(sample_planning::selection_workbook::verify_selection_workbook(workbook, srv::export_expectation(evidence)));
+  LEDVIK_TRY(const auto book, sample_planning::selection_workbook::open_selection_workbook(workbook));
+  LEDVIK_TRY_VOID(
+      sample_planning::selection_workbook::verify_selection_workbook(book, workbook, srv::export_expectation(evidence)));
   for (const auto& id : ids) {
     const auto* snapshot = srv::find_snapshot_by_id(project.finalised_snapshots, id);
     if (snapshot == nullptr) return fail(missing());
     LEDVIK_TRY_VOID(sample_planning::selection_workbook::verify_source_amount_basis_sheet(
-        snapshot->accepted_import.import.rows.get(), workbook));
+        snapshot->accepted_import.import.rows.get(), book));
   }
-  if (packet != nullptr) LEDVIK_TRY_VOID(srv::verify_export_packet(project, as_text(*packet)));
+  ExportProof proof;
+  if (packet != nullptr) {
+    LEDVIK_TRY(srv::VerifiedExportPacket verified, srv::verify_export_packet_of_valid_project(project, as_text(*packet)));
+    proof.packet = std::move(verified);
+  }
+  return proof;
+}
+
+// Before writing, what the dialog's wait may have changed is proved again:
+// the project's validation (it consults the process's registries) and the
+// accepted readings behind the packet. Everything else the checks proved is
+// a fact of the arguments alone, which have not changed.
+Result<void, CommandError> export_checks_again(const project_ns::AuditProject& project, const ExportProof& proof) {
+  if (auto issues = project_ns::validate_project_document(project); !issues.empty()) {
+    return fail(command_error_from_issues(std::move(issues)));
+  }
+  if (proof.packet) LEDVIK_TRY_VOID(srv::verify_accepted_readings_again(project, *proof.packet));
   return ok();
 }
 
-// The packet as it will be written beside the workbook, read and its schema
-// checked before the workbook is created.
-Result<json::Value, CommandError> export_packet_value(const std::vector<std::uint8_t>& packet) {
-  auto parsed = json::read_strict_json_value(as_text(packet));
-  if (!parsed) {
-    return fail(export_error("AUDIT_EXPORT_JSON_INVALID", "The sample JSON packet could not be read: " + parsed.error()));
-  }
-  const json::Value* schema = parsed->is_object() ? parsed->find("schema") : nullptr;
+// The packet as it will be written beside the workbook, its schema checked
+// before the workbook is created.
+Result<void, CommandError> check_packet_schema(const json::Value& packet) {
+  const json::Value* schema = packet.is_object() ? packet.find("schema") : nullptr;
   if (schema == nullptr || schema->as_text() == nullptr || *schema->as_text() != "ledvik.auditSample.v1") {
     return fail(coded_error("AUDIT_EXPORT_JSON_SCHEMA_INVALID", "The sample JSON packet must use schema ledvik.auditSample.v1."));
   }
-  return std::move(parsed).value();
+  return ok();
 }
 
 // An error whose one issue names the project's history (or `field`).
@@ -694,24 +717,20 @@ Result<std::string, CommandError> export_selection_workbook(project_ns::AuditPro
                                                             std::string_view suggested_name, std::string_view actor,
                                                             const std::vector<std::uint8_t>* packet,
                                                             const ExportDialog& dialog) {
-  LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet));
+  LEDVIK_TRY(const ExportProof proof, export_checks(project, workbook, actor, packet));
   const std::string proposed = export_default_file_name(suggested_name, export_fallback_stem, "xlsx");
   LEDVIK_TRY(std::optional<fs::path> chosen, dialog(proposed));
   if (!chosen) return std::string("null");
   const records::UtcInstant exported_at = utc_now();
 
-  LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet));
+  LEDVIK_TRY_VOID(export_checks_again(project, proof));
   LEDVIK_TRY(fs::path destination, check_export_destination(chosen->native()));
-  std::optional<json::Value> packet_value;
-  if (packet != nullptr) {
-    LEDVIK_TRY(json::Value value, export_packet_value(*packet));
-    packet_value = std::move(value);
-  }
+  if (proof.packet) LEDVIK_TRY_VOID(check_packet_schema(proof.packet->packet));
   LEDVIK_TRY_VOID(write_new_export_file(destination, workbook));
-  if (packet_value) {
+  if (proof.packet) {
     fs::path beside = destination;
     beside.replace_extension("json");
-    if (auto written = files::write_json_atomic(beside, *packet_value); !written) {
+    if (auto written = files::write_json_atomic(beside, proof.packet->packet); !written) {
       return fail(export_error("AUDIT_EXPORT_JSON_WRITE_FAILED",
                                "The JSON packet beside the workbook could not be written: " + written.error()));
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -182,6 +183,57 @@ TEST(ExportReadingAuthority, ABoundSampleExportsOnlyWhileItsReadingKeepsItsNativ
   EXPECT_EQ(refused, (platform::BridgeAnswer{false, testing::error_json("AUDIT_SHARED_READING_CONTEXT_INVALID",
                                                                         "This frozen reference has no native accepted-reading authority.")}));
   EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator{}), 2);
+}
+
+// The dialog may stay open while the reading's standing changes: what the
+// checks before it proved of the reading is proved again before anything is
+// written.
+TEST(ExportReadingAuthority, AReadingThatLosesItsAuthorityWhileTheDialogIsOpenWritesNothing) {
+  BoundExport bound;
+  ASSERT_FALSE(bound.workbook.empty());
+  const fs::path file = bound.folder / "trial-balance-evidence" / "readings" / (bound.reading_id + ".json");
+  const std::string kept = platform::testing::read_text(file);
+  ntb::AcceptanceEntry accepted;
+  ASSERT_TRUE(ntb::native_acceptance_registry().with([&](auto& entries) { accepted = entries.at(bound.reading_id); }));
+  struct Case {
+    std::string what;
+    std::function<void()> change;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"the retained file changed", [&] { platform::testing::write_text(file, kept + "\n"); },
+       std::string(srv::retained_reading_differs)},
+      {"the acceptance withdrawn",
+       [&] { ASSERT_TRUE(ntb::native_acceptance_registry().with([&](auto& entries) { entries.erase(bound.reading_id); })); },
+       "This frozen reference has no native accepted-reading authority."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder out;
+    int asked = 0;
+    auto refused = export_selection_workbook(
+        bound.project, bound.workbook, "p1-selection-run-1.xlsx", "Ana", &bound.packet,
+        [&](const std::string&) -> Result<std::optional<fs::path>, CommandError> {
+          ++asked;
+          c.change();
+          return out / "Paper.xlsx";
+        });
+    EXPECT_EQ(asked, 1);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, "AUDIT_SHARED_READING_CONTEXT_INVALID");
+    EXPECT_EQ(refused.error().message, c.message);
+    EXPECT_EQ(fs::directory_iterator(out.path()), fs::directory_iterator{});
+    platform::testing::write_text(file, kept);
+    ASSERT_TRUE(ntb::native_acceptance_registry().with([&](auto& entries) { entries[bound.reading_id] = accepted; }));
+  }
+  // Restored, the same export is written.
+  TempFolder out;
+  auto exported = export_selection_workbook(
+      bound.project, bound.workbook, "p1-selection-run-1.xlsx", "Ana", &bound.packet,
+      [&](const std::string&) -> Result<std::optional<fs::path>, CommandError> { return out / "Paper.xlsx"; });
+  ASSERT_TRUE(exported) << exported.error().message;
+  EXPECT_TRUE(fs::exists(out / "Paper.xlsx"));
+  EXPECT_TRUE(fs::exists(out / "Paper.json"));
 }
 
 TEST(ExportReadingAuthority, AnAcceptanceMarkedRetainedWithoutItsLocationIsRefused) {

@@ -173,10 +173,11 @@ CommandAnswer finalise_pair(const PlannerCommand& command, DecodedArguments& arg
     if (expected.empty() || expected != review->review_fingerprint) {
       return fail(coded_error("AUDIT_PAIR_REVIEW_STALE", pj::pair_review_stale_message));
     }
-    // The command's own project is finalised in place: it is not used again.
+    // The command's own project is finalised in place (it is not used again),
+    // each side from the population the review has just built.
     pj::AuditProject& project = in.project;
-    auto skipped = pj::finalise_selection_pair(project, in.debits, in.credits, in.risk_config, in.plan, run_id, actor,
-                                               now, override_given);
+    auto skipped = pj::finalise_reviewed_pair(project, std::move(*review), in.debits, in.credits, in.risk_config,
+                                              in.plan, run_id, actor, now, override_given);
     if (!skipped) return fail(issue_error(std::move(skipped.error())));
     auto workspace = project_command_result(pj::project_response(std::move(project)));
     if (!workspace) return fail(audit_error("AUDIT_PROJECT_EVIDENCE_INVALID", workspace.error()));

@@ -2,9 +2,13 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <deque>
+#include <memory>
+#include <unordered_set>
 #include <limits>
 #include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "ledvik/core/json/lexer.hpp"
@@ -16,25 +20,87 @@ namespace {
 
 using namespace lexer_messages;
 
-// Builds a value from the lexer's tokens. It keeps a stack of the containers
-// being filled instead of recursing, so nesting depth costs heap, not stack.
+// The grammar of one value, walked without recursion, so nesting depth costs
+// heap, not stack. A sink keeps what it needs of the value: the whole tree
+// (TreeBuilder), or only the open objects' names (NameScanner). Every refusal
+// is made here or by the lexer, so every sink accepts the same texts and
+// refuses the rest with the same words at the same positions.
 //
-// Keeping names only, it reads the same grammar and refuses the same texts
-// but keeps just what the checks need: an array holds at most the element
-// being read, an object its member names (for the repeated-name check), each
-// value dropped once its container closes, so a long list costs nothing per
-// element. The value it leaves behind is not the text's value.
+// A sink has: depth(), the containers open; take_later_wins(), whether the
+// value about to be read stands under a member whose object keeps the later
+// of a repeated name (and forgets it); start(object), the value at the
+// current place is an array or object; ended(), that value ends here;
+// enter(object, later_wins), it opens, an array's first element's place made;
+// member(), `"name" :` read into the innermost object and its value's place
+// made (false after a failure); next_element(), the innermost array's next
+// place; scalar(), a scalar read at the current place (false after a
+// failure); value_end(), a value is complete, its container innermost;
+// innermost_is_array(); leave(), the innermost container closes here.
+template <class Sink>
+bool walk_value(Lexer& lex, Sink& sink, std::uint32_t open, std::uint32_t max_depth) {
+  for (;;) {
+    // A value is wanted at the current place.
+    lex.skip_white_space();
+    if (lex.at_end()) return lex.fail_before(kEofValue);
+    const char c = lex.peek();
+    const bool later_wins = sink.take_later_wins();
+    if (c == '[' || c == '{') {
+      if (open + sink.depth() >= max_depth) return lex.fail_here(kRecursionLimit);
+      lex.advance();
+      lex.skip_white_space();
+      const bool object = c == '{';
+      sink.start(object);
+      if (lex.at_end()) return lex.fail_before(object ? kEofObject : kEofList);
+      if (lex.peek() == (object ? '}' : ']')) {
+        lex.advance();
+        sink.ended();
+      } else if (!object) {
+        sink.enter(false, false);
+        continue;
+      } else if (lex.peek() == '"') {
+        sink.enter(true, later_wins);
+        if (!sink.member()) return false;
+        continue;
+      } else {
+        return lex.fail_here(kKeyMustBeString);
+      }
+    } else if (!sink.scalar()) {
+      return false;
+    }
+
+    // A value is complete; close containers and find the next place.
+    for (;;) {
+      if (sink.depth() == 0) return true;
+      sink.value_end();
+      lex.skip_white_space();
+      const bool array = sink.innermost_is_array();
+      if (lex.at_end()) return lex.fail_before(array ? kEofList : kEofObject);
+      if (lex.peek() == ',') {
+        lex.advance();
+        lex.skip_white_space();
+        if (lex.at_end()) return lex.fail_before(kEofValue);
+        if (array) {
+          if (lex.peek() == ']') return lex.fail_here(kTrailingComma);
+          sink.next_element();
+        } else {
+          if (lex.peek() == '}') return lex.fail_here(kTrailingComma);
+          if (lex.peek() != '"') return lex.fail_here(kKeyMustBeString);
+          if (!sink.member()) return false;
+        }
+        break;
+      }
+      if (lex.peek() != (array ? ']' : '}')) return lex.fail_here(array ? "expected `,` or `]`" : "expected `,` or `}`");
+      lex.advance();
+      sink.leave();
+    }
+  }
+}
+
+// Builds the value: a stack of the containers being filled.
 class TreeBuilder {
  public:
-  enum class Keep : std::uint8_t { Everything, NamesOnly };
-
-  TreeBuilder(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under,
-              Keep keep = Keep::Everything, ObjectParts* parts = nullptr, std::string_view inner = {})
+  TreeBuilder(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under)
       : lex_(lexer),
-        base_(lexer.cursor()),
-        parts_(parts),
-        inner_(inner),
-        discard_(keep == Keep::NamesOnly),
         open_(open),
         max_depth_(options.max_depth),
         duplicate_keys_(options.duplicate_keys),
@@ -42,96 +108,38 @@ class TreeBuilder {
         under_later_wins_name_(keeps_later_under(under)) {}
 
   bool read(Value& root) {
-    Value* target = &root;
-    for (;;) {
-      // A value is wanted in *target.
-      lex_.skip_white_space();
-      if (lex_.at_end()) return lex_.fail_before(kEofValue);
-      const char c = lex_.peek();
-      const bool later_wins = under_later_wins_name_;
-      under_later_wins_name_ = false;
-      if (c == '[' || c == '{') {
-        if (open_ + stack_.size() >= max_depth_) return lex_.fail_here(kRecursionLimit);
-        lex_.advance();
-        lex_.skip_white_space();
-        if (c == '[') {
-          Array& items = target->data().emplace<Array>();
-          if (lex_.at_end()) return lex_.fail_before(kEofList);
-          if (lex_.peek() == ']') {
-            lex_.advance();
-            target->end = lex_.here();
-          } else {
-            stack_.push_back(target);
-            later_wins_.push_back(false);
-            target = &items.emplace_back();
-            continue;
-          }
-        } else {
-          Object& members = target->data().emplace<Object>();
-          if (lex_.at_end()) return lex_.fail_before(kEofObject);
-          if (lex_.peek() == '}') {
-            lex_.advance();
-            target->end = lex_.here();
-          } else if (lex_.peek() == '"') {
-            stack_.push_back(target);
-            later_wins_.push_back(later_wins);
-            target = read_member(members);
-            if (target == nullptr) return false;
-            continue;
-          } else {
-            return lex_.fail_here(kKeyMustBeString);
-          }
-        }
-      } else if (!lex_.read_scalar(*target)) {
-        return false;
-      }
+    target_ = &root;
+    return walk_value(lex_, *this, open_, max_depth_);
+  }
 
-      // A value is complete; close containers and find the next slot.
-      for (;;) {
-        if (stack_.empty()) return true;
-        if (parts_ != nullptr) note_value_end();
-        Value& container = *stack_.back();
-        lex_.skip_white_space();
-        if (Array* items = container.as_array()) {
-          if (lex_.at_end()) return lex_.fail_before(kEofList);
-          if (lex_.peek() == ',') {
-            lex_.advance();
-            lex_.skip_white_space();
-            if (lex_.at_end()) return lex_.fail_before(kEofValue);
-            if (lex_.peek() == ']') return lex_.fail_here(kTrailingComma);
-            if (discard_) {
-              items->front() = Value();  // the element before is read
-              target = &items->front();
-            } else {
-              target = &items->emplace_back();
-            }
-            break;
-          }
-          if (lex_.peek() != ']') return lex_.fail_here("expected `,` or `]`");
-        } else if (Object* members = container.as_object()) {
-          if (lex_.at_end()) return lex_.fail_before(kEofObject);
-          if (lex_.peek() == ',') {
-            lex_.advance();
-            lex_.skip_white_space();
-            if (lex_.at_end()) return lex_.fail_before(kEofValue);
-            if (lex_.peek() == '}') return lex_.fail_here(kTrailingComma);
-            if (lex_.peek() != '"') return lex_.fail_here(kKeyMustBeString);
-            target = read_member(*members);
-            if (target == nullptr) return false;
-            break;
-          }
-          if (lex_.peek() != '}') return lex_.fail_here("expected `,` or `}`");
-        } else {
-          std::abort();  // only containers are stacked
-        }
-        lex_.advance();
-        container.end = lex_.here();
-        // Its names have served: only the enclosing object's names matter now.
-        if (discard_) container.data().emplace<std::nullptr_t>();
-        stack_.pop_back();
-        later_wins_.pop_back();
-      }
+  // ---- the walk's sink ----
+  [[nodiscard]] std::size_t depth() const { return stack_.size(); }
+  bool take_later_wins() { return std::exchange(under_later_wins_name_, false); }
+  void start(bool object) {
+    if (object) {
+      target_->data().emplace<Object>();
+    } else {
+      target_->data().emplace<Array>();
     }
+  }
+  void ended() { target_->end = lex_.here(); }
+  void enter(bool object, bool later_wins) {
+    stack_.push_back(target_);
+    later_wins_.push_back(later_wins);
+    if (!object) target_ = &std::get<Array>(target_->data()).emplace_back();
+  }
+  bool member() {
+    target_ = read_member(std::get<Object>(stack_.back()->data()));
+    return target_ != nullptr;
+  }
+  void next_element() { target_ = &std::get<Array>(stack_.back()->data()).emplace_back(); }
+  bool scalar() { return lex_.read_scalar(*target_); }
+  void value_end() {}
+  [[nodiscard]] bool innermost_is_array() const { return std::holds_alternative<Array>(stack_.back()->data()); }
+  void leave() {
+    stack_.back()->end = lex_.here();
+    stack_.pop_back();
+    later_wins_.pop_back();
   }
 
  private:
@@ -139,7 +147,6 @@ class TreeBuilder {
   // slot, or nullptr after a failure.
   Value* read_member(Object& members) {
     key_.clear();
-    const char* name_at = lex_.cursor();
     if (!lex_.read_text(key_)) return nullptr;
     const SourcePos key_end = lex_.here();
     under_later_wins_name_ = keeps_later_under(key_);
@@ -163,44 +170,163 @@ class TreeBuilder {
     }
     lex_.advance();
     it->second.key_end = key_end;
-    if (parts_ != nullptr) note_member(name_at, it->first, &it->second);
     return &it->second;
   }
 
-  // Taking the text apart while it is checked (scan_object_parts): the
-  // members of the top-level object, and of the object under the top-level
-  // member named `inner_`, each from its name's opening quote to its value's
-  // last byte.
-  void note_member(const char* name_at, const std::string& name, Value* slot) {
+  [[nodiscard]] bool keeps_later_under(std::string_view name) const {
+    return !later_value_wins_under_.empty() && name == later_value_wins_under_;
+  }
+
+  Lexer& lex_;
+  std::uint32_t open_;
+  std::uint32_t max_depth_;
+  DuplicateKeys duplicate_keys_;
+  std::string_view later_value_wins_under_;
+  // Whether the value about to be read stands directly under a member named
+  // `later_value_wins_under_`.
+  bool under_later_wins_name_;
+  Value* target_ = nullptr;  // the current place
+  std::vector<Value*> stack_;
+  // Beside each open container: whether a repeated name in it keeps the later value.
+  std::vector<bool> later_wins_;
+  std::string key_;
+};
+
+// Checks a value's text on the same walk as TreeBuilder, so it accepts what
+// the reader accepts, but builds no value: it keeps the names of the objects
+// still open (for the repeated-name check) and, taking a text apart
+// (scan_object_parts), where the top-level members, and those of the object
+// under one named member, stand. A text or a number is read into one scratch
+// place that every later one reuses.
+class NameScanner {
+ public:
+  NameScanner(Lexer& lexer, std::uint32_t open, const ReadOptions& options, std::string_view under,
+              ObjectParts* parts = nullptr, std::string_view inner = {})
+      : lex_(lexer),
+        base_(lexer.cursor()),
+        parts_(parts),
+        inner_(inner),
+        open_(open),
+        max_depth_(options.max_depth),
+        duplicate_keys_(options.duplicate_keys),
+        later_value_wins_under_(options.later_value_wins_under),
+        under_later_wins_name_(keeps_later_under(under)) {}
+
+  bool scan() { return walk_value(lex_, *this, open_, max_depth_); }
+
+  // ---- the walk's sink ----
+  [[nodiscard]] std::size_t depth() const { return frames_.size(); }
+  bool take_later_wins() { return std::exchange(under_later_wins_name_, false); }
+  void start(bool) {}
+  void ended() {}
+  void enter(bool object, bool later_wins) { push(object, later_wins); }
+  bool member() { return read_member(); }
+  void next_element() {}
+  bool scalar() {
+    if (lex_.peek() != '"') return lex_.read_scalar(scalar_);
+    text_.clear();
+    return lex_.read_text(text_);
+  }
+  void value_end() {
+    if (parts_ != nullptr) note_value_end();
+  }
+  [[nodiscard]] bool innermost_is_array() const { return !frames_.back().object; }
+  void leave() { pop(); }
+
+ private:
+  // An open array or object; an object's names are names_[first, names_used_).
+  struct Frame {
+    bool object = false;
+    bool later_wins = false;  // a repeated name keeps the later value
+    bool inner = false;       // the value of the top-level member named inner_
+    std::size_t first = 0;
+    // Past a few names, the names are also looked up here.
+    std::unique_ptr<std::unordered_set<std::string_view>> index;
+  };
+  static constexpr std::size_t indexed_from = 16;
+
+  void push(bool object, bool later_wins) {
+    Frame frame;
+    frame.object = object;
+    frame.later_wins = later_wins;
+    frame.inner = frames_.size() == 1 && inner_next_;
+    frame.first = names_used_;
+    frames_.push_back(std::move(frame));
+  }
+
+  void pop() {
+    names_used_ = frames_.back().first;
+    frames_.pop_back();
+  }
+
+  // Reads `"name" :` at the cursor into the innermost object's names; false
+  // after a failure.
+  bool read_member() {
+    Frame& frame = frames_.back();
+    const char* name_at = lex_.cursor();
+    if (names_used_ == names_.size()) names_.emplace_back();
+    std::string& name = names_[names_used_];
+    name.clear();
+    if (!lex_.read_text(name)) return false;
+    under_later_wins_name_ = keeps_later_under(name);
+    if (!repeated(frame, name)) {
+      ++names_used_;
+      if (frame.index) frame.index->insert(name);
+    } else if (!frame.later_wins) {
+      return fail_duplicate_key(lex_, name, duplicate_keys_);
+    }
+    lex_.skip_white_space();
+    if (lex_.at_end()) return lex_.fail_before(kEofObject);
+    if (lex_.peek() != ':') return lex_.fail_here("expected `:`");
+    lex_.advance();
+    if (parts_ != nullptr) note_member(name_at, name);
+    return true;
+  }
+
+  // Whether the object already has `name` among its names.
+  bool repeated(Frame& frame, const std::string& name) {
+    const std::size_t count = names_used_ - frame.first;
+    if (!frame.index && count >= indexed_from) {
+      frame.index = std::make_unique<std::unordered_set<std::string_view>>();
+      for (std::size_t i = frame.first; i < names_used_; ++i) frame.index->insert(names_[i]);
+    }
+    if (frame.index) return frame.index->contains(name);
+    for (std::size_t i = frame.first; i < names_used_; ++i) {
+      if (names_[i] == name) return true;
+    }
+    return false;
+  }
+
+  // Taking the text apart: the members of the top-level object, and of the
+  // object under the top-level member named inner_, each from its name's
+  // opening quote to its value's last byte.
+  void note_member(const char* name_at, const std::string& name) {
     std::vector<MemberText>* into = nullptr;
-    if (stack_.size() == 1) {
+    if (frames_.size() == 1) {
       into = &parts_->members;
-      inner_slot_ = nullptr;
-      if (!inner_.empty() && name == inner_) {
-        inner_slot_ = slot;
+      inner_next_ = !inner_.empty() && name == inner_;
+      if (inner_next_) {
         parts_->inner_is_object = false;
         parts_->inner_members.clear();
       }
-    } else if (stack_.size() == 2 && inner_slot_ != nullptr && stack_[1] == inner_slot_) {
+    } else if (frames_.size() == 2 && frames_[1].inner) {
       into = &parts_->inner_members;
     }
     if (into == nullptr) return;
     lex_.skip_white_space();  // the value's first byte (the reading skips it anyway)
     const char* value_at = lex_.cursor();
-    into->push_back(MemberText{name, static_cast<std::size_t>(name_at - base_),
-                               std::string_view(value_at, 0)});
-    if (into == &parts_->members && inner_slot_ != nullptr && !lex_.at_end() && lex_.peek() == '{') {
+    into->push_back(MemberText{name, static_cast<std::size_t>(name_at - base_), std::string_view(value_at, 0)});
+    if (into == &parts_->members && inner_next_ && !lex_.at_end() && lex_.peek() == '{') {
       parts_->inner_is_object = true;
     }
   }
 
-  // At a value's end, with the container it stands in on top of the stack.
+  // At a value's end, with the container it stands in innermost.
   void note_value_end() {
     std::vector<MemberText>* of = nullptr;
-    if (stack_.size() == 1 && stack_[0]->as_object() != nullptr) {
+    if (frames_.size() == 1 && frames_[0].object) {
       of = &parts_->members;
-    } else if (stack_.size() == 2 && inner_slot_ != nullptr && stack_[1] == inner_slot_ &&
-               stack_[1]->as_object() != nullptr) {
+    } else if (frames_.size() == 2 && frames_[1].inner && frames_[1].object) {
       of = &parts_->inner_members;
     }
     if (of == nullptr || of->empty()) return;
@@ -216,9 +342,8 @@ class TreeBuilder {
   const char* base_;  // where the lexer stood at the start (the text's start for scan_object_parts)
   ObjectParts* parts_;
   std::string_view inner_;
-  // The slot of the top-level member named inner_ being read, or null.
-  Value* inner_slot_ = nullptr;
-  bool discard_;
+  // Whether the top-level member being read is the one named inner_.
+  bool inner_next_ = false;
   std::uint32_t open_;
   std::uint32_t max_depth_;
   DuplicateKeys duplicate_keys_;
@@ -226,12 +351,15 @@ class TreeBuilder {
   // Whether the value about to be read stands directly under a member named
   // `later_value_wins_under_`.
   bool under_later_wins_name_;
-  std::vector<Value*> stack_;
-  // Beside each open container: whether a repeated name in it keeps the later value.
-  std::vector<bool> later_wins_;
-  std::string key_;
+  std::vector<Frame> frames_;
+  // The names of the open objects, innermost last; the places past
+  // names_used_ are kept for their buffers. A deque: a name's text never
+  // moves while it is indexed.
+  std::deque<std::string> names_;
+  std::size_t names_used_ = 0;
+  std::string text_;
+  Value scalar_;
 };
-
 }  // namespace
 
 std::string describe_position(SourcePos pos) {
@@ -265,16 +393,14 @@ bool read_value_at(Lexer& lexer, Value& out, std::uint32_t open, const ReadOptio
 
 bool scan_value_at(Lexer& lexer, std::uint32_t open, const ReadOptions& options,
                    std::string_view under) {
-  Value scratch;
-  return TreeBuilder(lexer, open, options, under, TreeBuilder::Keep::NamesOnly).read(scratch);
+  return NameScanner(lexer, open, options, under).scan();
 }
 
 Result<ObjectParts> scan_object_parts(std::string_view text, const ReadOptions& options,
                                       std::string_view inner) {
   ObjectParts parts;
   Lexer lexer(text);
-  Value scratch;
-  if (!TreeBuilder(lexer, 0, options, {}, TreeBuilder::Keep::NamesOnly, &parts, inner).read(scratch)) {
+  if (!NameScanner(lexer, 0, options, {}, &parts, inner).scan()) {
     return fail(std::move(lexer).take_error());
   }
   lexer.skip_white_space();

@@ -68,6 +68,48 @@ TEST(JsonScan, KeepsEachObjectsNamesApartAndReadsToTheEnd) {
   EXPECT_FALSE(scan_strict_json(R"({"x":[{"a":1,"b":[{"a":1}],"a":2}]})").has_value());
 }
 
+// Names are compared as the reader decodes them, in objects of any size (a
+// large object's names are also looked up by hash), and a closed object's
+// names leave no trace in its neighbours; under a member whose object keeps
+// the later of a repeated name, only that object does.
+TEST(JsonScan, RepeatedNamesAreFoundAsTheReaderFindsThem) {
+  const auto members = [](int count, const std::string& prefix) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += (i ? ",\"" : "\"") + prefix + std::to_string(i) + "\":" + std::to_string(i);
+    return out;
+  };
+  struct Case {
+    std::string text;
+    std::string later_wins_under;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {R"({"a":1,"\u0061":2})", "", false},
+      {"{\"\\u00e9\":1,\"\xc3\xa9\":2}", "", false},
+      {R"({"a\"b":1,"a\u0022b":2})", "", false},
+      {"{" + members(40, "k") + "}", "", true},
+      {"{" + members(40, "k") + ",\"k3\":0}", "", false},
+      {"{" + members(40, "k") + ",\"\\u006b39\":0}", "", false},
+      {"[{" + members(40, "k") + "},{" + members(40, "k") + "}]", "", true},
+      {"{\"o\":{" + members(20, "k") + "}," + members(20, "k") + "}", "", true},
+      {"{" + members(20, "k") + ",\"o\":{" + members(20, "k") + "},\"k19\":1}", "", false},
+      {"{\"o\":[{" + members(17, "k") + "}],\"p\":{" + members(17, "k") + ",\"k0\":1}}", "", false},
+      {R"({"m":{"k":1,"k":2},"n":{"k":1}})", "m", true},
+      {R"({"m":{"k":1,"k":2},"n":{"k":1,"k":2}})", "m", false},
+      {R"({"m":{"x":{"k":1,"k":2}}})", "m", false},
+      {"{\"m\":{" + members(30, "k") + ",\"k7\":1}}", "m", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.size() > 100 ? c.text.substr(c.text.size() - 60) : c.text);
+    ReadOptions options;
+    options.later_value_wins_under = c.later_wins_under;
+    EXPECT_EQ(scan_strict_json(c.text, options).has_value(), c.accepted);
+    EXPECT_EQ(disagreement(c.text, options), "");
+    const auto parts = scan_object_parts(c.text, options, "o");
+    EXPECT_EQ(parts.has_value(), c.accepted);
+  }
+}
+
 TEST(JsonScan, NestingLimitIsTheReadersUnderEachOption) {
   struct Case {
     std::uint32_t depth;

@@ -395,13 +395,21 @@ std::string answer_envelope(BridgeAnswer answer) {
   if (!json::scan_strict_json(answer.json, json::ReadOptions{512})) {
     answer = {false, json_quote("The program gave an answer that is not JSON.")};
   }
-  // Sized once: an answer of hundreds of megabytes is copied into the body
-  // once, never again by a growth for the closing brace.
+  // The answer's own buffer becomes the body: an answer of hundreds of
+  // megabytes is moved along within it, never copied into a second one, when
+  // the buffer has room for the envelope (a writer's growth leaves room);
+  // otherwise it is copied once, into a body sized once.
   const std::string_view head = answer.ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)";
-  std::string body;
-  body.reserve(head.size() + answer.json.size() + 1);
-  body += head;
-  body += answer.json;
+  std::string body = std::move(answer.json);
+  if (body.capacity() - body.size() < head.size() + 1) {
+    std::string sized;
+    sized.reserve(head.size() + body.size() + 1);
+    sized += head;
+    sized += body;
+    sized += '}';
+    return sized;
+  }
+  body.insert(0, head);
   body += '}';
   return body;
 }
@@ -483,7 +491,33 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   // Byte arrays at the top of the arguments travel as lists of numbers, the
   // text JSON.stringify gives for Array.from of each, but written a chunk at
   // a time into a Blob: a large workbook never becomes one array or string.
+  // Each chunk's digits and commas are written as bytes into one reused
+  // buffer (the Blob takes a copy), about ten times faster than joining the
+  // numbers into a text.
   s += "  const chunk = 1 << 20;\n";
+  s += "  const digits = new Uint8Array(chunk * 4);\n";
+  s += "  const listed = (value, at) => {\n";
+  s += "    const end = Math.min(value.length, at + chunk);\n";
+  s += "    let n = 0;\n";
+  s += "    for (let i = at; i < end; i++) {\n";
+  s += "      if (i !== 0) digits[n++] = 44;\n";
+  s += "      const b = value[i];\n";
+  s += "      if (b >= 100) {\n";
+  s += "        const h = (b / 100) | 0;\n";
+  s += "        const t = ((b - h * 100) / 10) | 0;\n";
+  s += "        digits[n++] = 48 + h;\n";
+  s += "        digits[n++] = 48 + t;\n";
+  s += "        digits[n++] = 48 + b - h * 100 - t * 10;\n";
+  s += "      } else if (b >= 10) {\n";
+  s += "        const t = (b / 10) | 0;\n";
+  s += "        digits[n++] = 48 + t;\n";
+  s += "        digits[n++] = 48 + b - t * 10;\n";
+  s += "      } else {\n";
+  s += "        digits[n++] = 48 + b;\n";
+  s += "      }\n";
+  s += "    }\n";
+  s += "    return new Blob([new DataView(digits.buffer, 0, n)]);\n";
+  s += "  };\n";
   s += "  const request = (name, args) => {\n";
   s += "    const names = args !== null && typeof args === 'object' && !Array.isArray(args) ? Object.keys(args) : [];\n";
   s += "    if (!names.some((k) => args[k] instanceof Uint8Array)) return encode({ name, args });\n";
@@ -494,7 +528,7 @@ std::string bridge_script(std::string_view origin, std::string_view key_hex,
   s += "      if (value instanceof Uint8Array) {\n";
   s += "        parts.push(comma + encode(k) + ':[');\n";
   s += "        for (let at = 0; at < value.length; at += chunk) {\n";
-  s += "          parts.push(new Blob([(at === 0 ? '' : ',') + value.subarray(at, at + chunk).join(',')]));\n";
+  s += "          parts.push(listed(value, at));\n";
   s += "        }\n";
   s += "        parts.push(']');\n";
   s += "      } else {\n";

@@ -312,5 +312,19 @@ TEST(AnswerEnvelope, PassesStrictJsonAndTurnsTheRestIntoAnError) {
   }
 }
 
+// A large answer whose buffer has room for the envelope becomes the body in
+// that same buffer: the program never holds it twice.
+TEST(AnswerEnvelope, TakesTheAnswersOwnBufferWhenItHasRoom) {
+  std::string json = "[0";
+  for (int i = 0; i < 1 << 18; ++i) json += ",1";
+  json += "]";
+  json.reserve(json.size() + 64);
+  const char* buffer = json.data();
+  const std::string expected = R"({"ok":true,"value":)" + json + "}";
+  const std::string body = answer_envelope(BridgeAnswer{true, std::move(json)});
+  EXPECT_EQ(body, expected);
+  EXPECT_EQ(body.data(), buffer);
+}
+
 }  // namespace
 }  // namespace ledvik::platform

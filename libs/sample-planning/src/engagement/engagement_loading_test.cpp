@@ -10,6 +10,7 @@
 #include "engagement/engagement_fixture.hpp"
 #include "ledvik/core/evidence_markers/evidence_markers.hpp"
 #include "ledvik/core/json/reader.hpp"
+#include "testing/step_measure.hpp"
 
 namespace ledvik::sample_planning::engagement {
 namespace {
@@ -61,6 +62,24 @@ TEST_F(Loading, AnUnchangedFileDecodesOnceAndAChangedOneAgain) {
   folder.write("audit-engagement.json", first->bytes);
   ASSERT_TRUE(load(path));
   EXPECT_EQ(cache.decodes(), 2u);
+}
+
+// A document past the stored-document limit (sparse files, so nothing is on
+// disk) is refused from its size before a byte is read or decoded: the
+// loader's memory stays where it was.
+TEST_F(Loading, ADocumentPastTheLimitIsRefusedBeforeItIsRead) {
+  for (const std::uintmax_t size : {std::uintmax_t{1} << 30 | 1, std::uintmax_t{8} << 30}) {
+    SCOPED_TRACE(size);
+    const std::filesystem::path path = stored();
+    std::filesystem::resize_file(path, size);
+    // In a child process: its resident peak, and whether it decoded.
+    const auto step = sample_planning::testing::measure([] {}, [&] {
+      auto loaded = load(path);
+      return (loaded ? std::string("loaded") : loaded.error()) + (cache.decodes() == 0 ? "" : " (decoded)");
+    });
+    EXPECT_STREQ(step.note, "Cannot read 'audit-engagement.json': larger than 1073741824 bytes");
+    EXPECT_LT(step.peak_mib, 64.0);
+  }
 }
 
 TEST_F(Loading, TwoPathsWithTheSameBytesDoNotShareTheEntry) {

@@ -80,10 +80,20 @@ Result<void, CommandError> verify_export_packet(const AuditProject& project, std
   if (auto issues = project::validate_project_document(project); !issues.empty()) {
     return refuse(std::move(issues.front().message));
   }
+  LEDVIK_TRY_VOID(verify_export_packet_of_valid_project(project, packet_bytes, registry));
+  return ok();
+}
+
+Result<VerifiedExportPacket, CommandError> verify_export_packet_of_valid_project(const AuditProject& project,
+                                                                                std::string_view packet_bytes,
+                                                                                ntb::AcceptanceRegistry& registry) {
   auto parsed = json::read_strict_json_value(packet_bytes);
-  if (!parsed) return refuse("The sample JSON is invalid.");
-  const json::Value& packet = *parsed;
-  if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) return refuse(std::move(clean).error());
+  if (!parsed) return refuse<VerifiedExportPacket>("The sample JSON is invalid.");
+  VerifiedExportPacket verified{std::move(parsed).value(), {}};
+  const json::Value& packet = verified.packet;
+  if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) {
+    return refuse<VerifiedExportPacket>(std::move(clean).error());
+  }
   LEDVIK_TRY(const std::vector<std::string> intended, recoded(intended_export_snapshot_ids(project)));
 
   // Every side names one of the project's finalised runs, in pairing and order.
@@ -97,29 +107,36 @@ Result<void, CommandError> verify_export_packet(const AuditProject& project, std
   // The bound reading context.
   std::vector<std::string> matched;
   for (const ResolvedFrozenRun& run : runs) matched.push_back(run.snapshot->snapshot_id);
-  if (matched != intended) return refuse("The directed export differs from its intended newest frozen selection.");
-  if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) return refuse(std::move(clean).error());
+  if (matched != intended) {
+    return refuse<VerifiedExportPacket>("The directed export differs from its intended newest frozen selection.");
+  }
+  if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) {
+    return refuse<VerifiedExportPacket>(std::move(clean).error());
+  }
   const json::Value* sides_value = packet.find("sides");
   const json::Array* sides = sides_value == nullptr ? nullptr : sides_value->as_array();
-  if (sides == nullptr) return refuse("The sample sides are missing.");
+  if (sides == nullptr) return refuse<VerifiedExportPacket>("The sample sides are missing.");
   if (steps::bound_side_count(*sides) == 0) {
     const bool any_bound = std::any_of(intended.begin(), intended.end(), [&](const std::string& id) {
       const FinalisedSelectionSnapshot* snapshot = find_snapshot_by_id(project.finalised_snapshots, id);
       return snapshot != nullptr && is_bound(*snapshot);
     });
-    if (any_bound) return refuse("A newly bound native export is missing its frozen reading metadata.");
-    return ok();
+    if (any_bound) return refuse<VerifiedExportPacket>("A newly bound native export is missing its frozen reading metadata.");
+    return verified;
   }
   LEDVIK_TRY(const steps::BoundScope scope, steps::read_bound_scope(packet, *sides, purpose));
 
   std::unordered_set<std::string> seen;
   steps::RichAccounts rich;
   std::optional<FrozenTrialBalanceEvidence> first;  // the first side's context as the sample gives it
-  std::set<std::string> verified;
+  std::set<std::string> proved;
   for (const json::Value& side : *sides) {
     LEDVIK_TRY(steps::MatchedSide matched_side, steps::match_bound_side(view, side, seen));
     const FrozenTrialBalanceEvidence& context = matched_side.evidence;
     const json::Value& workbook = *side.find("workbook");
+    const FinalisedSelectionSnapshot* snapshot =
+        find_snapshot_by_id(project.finalised_snapshots, context.context.snapshot_id);
+    if (snapshot != nullptr && is_bound(*snapshot)) verified.bound_snapshot_ids.push_back(snapshot->snapshot_id);
     LEDVIK_TRY(const FrozenTrialBalanceEvidence checked,
                verify_side_reading_context(project, context, workbook, scope.pair_id, registry));
     LEDVIK_TRY_VOID(steps::check_same_version(checked, scope));
@@ -130,11 +147,22 @@ Result<void, CommandError> verify_export_packet(const AuditProject& project, std
     if (first) LEDVIK_TRY_VOID(steps::check_paired_reading(context, *first));
     LEDVIK_TRY_VOID(rich.check(workbook, context, scope.fold));
     if (!first) first = context;
-    verified.insert(checked.context.snapshot_id);
+    proved.insert(checked.context.snapshot_id);
   }
   LEDVIK_TRY_VOID(steps::check_pair_complete(project, scope.pair_id, sides->size()));
-  if (verified != std::set<std::string>(intended.begin(), intended.end())) {
-    return refuse("The export does not match the newest native frozen selection.");
+  if (proved != std::set<std::string>(intended.begin(), intended.end())) {
+    return refuse<VerifiedExportPacket>("The export does not match the newest native frozen selection.");
+  }
+  return verified;
+}
+
+Result<void, CommandError> verify_accepted_readings_again(const AuditProject& project,
+                                                          const VerifiedExportPacket& verified,
+                                                          ntb::AcceptanceRegistry& registry) {
+  for (const std::string& id : verified.bound_snapshot_ids) {
+    const FinalisedSelectionSnapshot* snapshot = find_snapshot_by_id(project.finalised_snapshots, id);
+    if (snapshot == nullptr) return refuse("The native frozen snapshot is missing.");
+    LEDVIK_TRY_VOID(require_accepted_reading(project.project_id, *snapshot, registry));
   }
   return ok();
 }

@@ -1,6 +1,8 @@
 #include "ledvik/sample_planning/project/lifecycle/finalise.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 
 #include "ledvik/core/fingerprint/fingerprint.hpp"
 #include "ledvik/core/json/writer.hpp"
@@ -199,34 +201,41 @@ Result<ProjectResponse, CommandError> finalise_or_revise_selection(
   return project_response(std::move(working));
 }
 
-Result<std::vector<SkippedSide>, ValidationIssue> finalise_selection_pair(
-    AuditProject& project, const PopulationDefinition& debits, const PopulationDefinition& credits,
+namespace {
+
+// Each side's population, given its place: built, or nothing for an empty
+// side (noted in `skipped`); any other failure refuses the pair.
+using SidePopulation = std::function<Result<std::optional<PopulationResult>, ValidationIssue>(
+    const AuditProject&, const Side&, std::vector<SkippedSide>&)>;
+
+// The pair finalised in `working`, which a failure leaves part-way.
+Result<std::vector<SkippedSide>, ValidationIssue> finalise_pair_in(
+    AuditProject& working, const PopulationDefinition& debits, const PopulationDefinition& credits,
     const RiskConfig& risk_config, const plan::SamplingPlan& plan, std::string_view run_id, std::string_view actor,
     records::UtcInstant now, const std::optional<plan::FirmPolicyOverride>& override_given,
-    const ProjectEngines& engines, const ReconciliationAuthority& authority) {
-  if (project.status == ProjectStatus::Finalised) return fail(finalised_immutable());
+    const ProjectEngines& engines, const ReconciliationAuthority& authority, const SidePopulation& population_of) {
+  if (working.status == ProjectStatus::Finalised) return fail(finalised_immutable());
   LEDVIK_TRY(const std::string pair_id, require_nonblank_value("paired finalisation run ID", run_id));
   LEDVIK_TRY(const std::string who, require_nonblank_value("paired finalisation actor", actor));
-  AuditProject copy = project;
   std::vector<SkippedSide> skipped;
   bool finalised_one = false;
   {
     PairedOperation paired;
     for (const Side side : {Side{"Debits", &debits}, Side{"Credits", &credits}}) {
-      LEDVIK_TRY(std::optional<PopulationResult> built, side_builds(copy, side, engines, skipped));
+      LEDVIK_TRY(std::optional<PopulationResult> built, population_of(working, side, skipped));
       if (!built) continue;
       if (finalised_one) {
         // Reopening leaves the accepted import the side was built from as it is.
-        LEDVIK_TRY_VOID(reopen_project(copy, who, "Paired run " + pair_id + ": proceeding to the " +
-                                                       std::string(side.name) + " side.",
+        LEDVIK_TRY_VOID(reopen_project(working, who, "Paired run " + pair_id + ": proceeding to the " +
+                                                          std::string(side.name) + " side.",
                                        now, engines, authority));
       }
-      LEDVIK_TRY_VOID(apply_built_population(copy, *side.definition, std::move(*built), who, now));
-      LEDVIK_TRY_VOID(update_risk_and_plan(copy, risk_config, plan, who, now, engines));
-      LEDVIK_TRY_VOID(create_current_preview(copy, who, now, engines, authority));
+      LEDVIK_TRY_VOID(apply_built_population(working, *side.definition, std::move(*built), who, now));
+      LEDVIK_TRY_VOID(update_risk_and_plan(working, risk_config, plan, who, now, engines));
+      LEDVIK_TRY_VOID(create_current_preview(working, who, now, engines, authority));
       const FinalisationMetadata metadata{pair_id + " \u2014 " + std::string(side.name), who,
                                           finalisation_time_text(now), pair_id};
-      LEDVIK_TRY_VOID(finalise_selection(copy, metadata, override_given, engines, authority));
+      LEDVIK_TRY_VOID(finalise_selection(working, metadata, override_given, engines, authority));
       finalised_one = true;
     }
   }
@@ -234,9 +243,46 @@ Result<std::vector<SkippedSide>, ValidationIssue> finalise_selection_pair(
     return fail(field_error("AUDIT_PAIR_BOTH_SIDES_EMPTY", "Neither side of this section has a population to sample.",
                             "populationDefinition"));
   }
-  LEDVIK_TRY_VOID(refresh_project_fingerprint(copy));
+  LEDVIK_TRY_VOID(refresh_project_fingerprint(working));
+  return skipped;
+}
+
+}  // namespace
+
+Result<std::vector<SkippedSide>, ValidationIssue> finalise_selection_pair(
+    AuditProject& project, const PopulationDefinition& debits, const PopulationDefinition& credits,
+    const RiskConfig& risk_config, const plan::SamplingPlan& plan, std::string_view run_id, std::string_view actor,
+    records::UtcInstant now, const std::optional<plan::FirmPolicyOverride>& override_given,
+    const ProjectEngines& engines, const ReconciliationAuthority& authority) {
+  AuditProject copy = project;
+  LEDVIK_TRY(std::vector<SkippedSide> skipped,
+             finalise_pair_in(copy, debits, credits, risk_config, plan, run_id, actor, now, override_given, engines,
+                              authority, [&engines](const AuditProject& working, const Side& side,
+                                                    std::vector<SkippedSide>& noted) {
+                                return side_builds(working, side, engines, noted);
+                              }));
   project = std::move(copy);
   return skipped;
+}
+
+Result<std::vector<SkippedSide>, ValidationIssue> finalise_reviewed_pair(
+    AuditProject& project, PairedReview review, const PopulationDefinition& debits,
+    const PopulationDefinition& credits, const RiskConfig& risk_config, const plan::SamplingPlan& plan,
+    std::string_view run_id, std::string_view actor, records::UtcInstant now,
+    const std::optional<plan::FirmPolicyOverride>& override_given, const ProjectEngines& engines,
+    const ReconciliationAuthority& authority) {
+  return finalise_pair_in(
+      project, debits, credits, risk_config, plan, run_id, actor, now, override_given, engines, authority,
+      [&review](const AuditProject&, const Side& side,
+                std::vector<SkippedSide>& noted) -> Result<std::optional<PopulationResult>, ValidationIssue> {
+        std::optional<PairedSide>& reviewed = side.name == "Debits" ? review.debit : review.credit;
+        if (reviewed) return std::optional<PopulationResult>(std::move(reviewed->population));
+        const auto reason = std::find_if(review.skipped_sides.begin(), review.skipped_sides.end(),
+                                         [&](const SkippedSide& s) { return s.side == side.name; });
+        if (reason == review.skipped_sides.end()) return fail(require_project_state("population"));
+        noted.push_back(*reason);
+        return std::optional<PopulationResult>();
+      });
 }
 
 Result<PairedReview, ValidationIssue> preview_selection_pair(const AuditProject& project,

@@ -108,5 +108,36 @@ TEST(PairedFinalisation, RefusalsLeaveTheProjectAsItWas) {
   EXPECT_EQ(empty, before);
 }
 
+// Finalising from the review the command has just made gives the very project
+// and skipped sides that building each side again gives, for every shape of
+// pair.
+TEST(PairedFinalisation, FromItsReviewIsTheSameAsBuildingEachSideAgain) {
+  const struct {
+    const char* name;
+    LedgerSpec spec;
+  } cases[] = {
+      {"both sides", {20, 6, {}}},
+      {"credits only", {20, 0, {}}},
+      {"debits only", {0, 6, {}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AuditProject start = accepted(c.spec);
+    AuditProject built = start;
+    auto rebuilt = finalise_selection_pair(built, kDebits, kCredits, risk(), sampling_plan(3), "R1", "Ana", minute(5),
+                                           std::nullopt);
+    ASSERT_TRUE(rebuilt) << rebuilt.error().message;
+    auto review = preview_selection_pair(start, kDebits, kCredits, risk(), sampling_plan(3), "Ana", minute(5));
+    ASSERT_TRUE(review) << review.error().message;
+    AuditProject reviewed = start;
+    auto taken = finalise_reviewed_pair(reviewed, std::move(*review), kDebits, kCredits, risk(), sampling_plan(3),
+                                        "R1", "Ana", minute(5), std::nullopt);
+    ASSERT_TRUE(taken) << taken.error().message;
+    EXPECT_EQ(*taken, *rebuilt);
+    EXPECT_EQ(reviewed, built);
+    EXPECT_NE(reviewed, start);
+  }
+}
+
 }  // namespace
 }  // namespace ledvik::sample_planning::project

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledvik/core/json/value.hpp"
 #include "ledvik/core/result.hpp"
@@ -31,6 +32,28 @@ namespace ledvik::sample_planning::shared_reading_verification {
 // `registry` is the process's record of accepted readings unless a test hands in its own.
 [[nodiscard]] Result<void, CommandError> verify_export_packet(
     const project::AuditProject& project, std::string_view packet_bytes,
+    native_trial_balance::AcceptanceRegistry& registry = native_trial_balance::native_acceptance_registry());
+
+// A packet proved by verify_export_packet: its value as read, and the bound
+// snapshots whose accepted readings were proved, in the order proved (what a
+// later moment of the same command may find changed: the process's record of
+// accepted readings and the retained files).
+struct VerifiedExportPacket {
+  json::Value packet;
+  std::vector<std::string> bound_snapshot_ids;
+};
+
+// verify_export_packet for a project that passed validate_project_document
+// in this command a moment before: the same checks in the same order, with the
+// same errors, that validation not run again.
+[[nodiscard]] Result<VerifiedExportPacket, CommandError> verify_export_packet_of_valid_project(
+    const project::AuditProject& project, std::string_view packet_bytes,
+    native_trial_balance::AcceptanceRegistry& registry = native_trial_balance::native_acceptance_registry());
+
+// The accepted readings behind the bound snapshots a verified packet named,
+// proved again as verify_export_packet proves them, with its errors.
+[[nodiscard]] Result<void, CommandError> verify_accepted_readings_again(
+    const project::AuditProject& project, const VerifiedExportPacket& verified,
     native_trial_balance::AcceptanceRegistry& registry = native_trial_balance::native_acceptance_registry());
 
 // One side's decoded reading context: its snapshot, for a bound snapshot the

@@ -49,13 +49,6 @@ struct SkippedSide {
   friend bool operator==(const SkippedSide&, const SkippedSide&) = default;
 };
 
-[[nodiscard]] Result<std::vector<SkippedSide>, ValidationIssue> finalise_selection_pair(
-    AuditProject& project, const PopulationDefinition& debits, const PopulationDefinition& credits,
-    const RiskConfig& risk_config, const plan::SamplingPlan& plan, std::string_view run_id, std::string_view actor,
-    records::UtcInstant now, const std::optional<plan::FirmPolicyOverride>& override_given,
-    const ProjectEngines& engines = project_engines(),
-    const ReconciliationAuthority& authority = reconciliation_authority());
-
 struct PairedSide {
   PopulationResult population;
   run::SelectionPreview preview;
@@ -67,6 +60,25 @@ struct PairedReview {
   std::vector<SkippedSide> skipped_sides;
   std::string review_fingerprint;
 };
+
+[[nodiscard]] Result<std::vector<SkippedSide>, ValidationIssue> finalise_selection_pair(
+    AuditProject& project, const PopulationDefinition& debits, const PopulationDefinition& credits,
+    const RiskConfig& risk_config, const plan::SamplingPlan& plan, std::string_view run_id, std::string_view actor,
+    records::UtcInstant now, const std::optional<plan::FirmPolicyOverride>& override_given,
+    const ProjectEngines& engines = project_engines(),
+    const ReconciliationAuthority& authority = reconciliation_authority());
+
+// The same for a command that has just made `review` with
+// preview_selection_pair of this very project and inputs: each side takes the
+// population the review built (a side the review skipped is skipped for its
+// reason) instead of building it again, and the project is finalised in
+// place, so after a failure it is left part-way and must be dropped.
+[[nodiscard]] Result<std::vector<SkippedSide>, ValidationIssue> finalise_reviewed_pair(
+    AuditProject& project, PairedReview review, const PopulationDefinition& debits,
+    const PopulationDefinition& credits, const RiskConfig& risk_config, const plan::SamplingPlan& plan,
+    std::string_view run_id, std::string_view actor, records::UtcInstant now,
+    const std::optional<plan::FirmPolicyOverride>& override_given, const ProjectEngines& engines = project_engines(),
+    const ReconciliationAuthority& authority = reconciliation_authority());
 
 [[nodiscard]] Result<PairedReview, ValidationIssue> preview_selection_pair(
     const AuditProject& project, const PopulationDefinition& debits, const PopulationDefinition& credits,

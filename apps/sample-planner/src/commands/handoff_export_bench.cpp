@@ -1,0 +1,245 @@
+// The selection workbook export on the outputs of a journey through the real
+// window: the engagement it saved (its finalised project), and the workbook
+// and packet its page built and exported. Measured, alternately, each in a
+// child process forked after the inputs are read (wall time, resident peak
+// above the step's start):
+//   alone:      export_selection_workbook on the decoded arguments, the
+//               dialog answered at once with a new file;
+//   dispatcher: the request as the window receives it (the project as the
+//               page holds it, the workbook and packet as lists of numbers),
+//               read by the shell, run through the planner's dispatcher and
+//               its answer put in the page's envelope.
+//
+//   build/bin/handoff_export_bench <kept folder> [rounds]
+//
+// <kept folder> is what tests/browser/planner-journey-bench.mjs keeps with
+// BENCH_KEEP: client/audit-engagement.json and work/<name>.xlsx beside
+// work/<name>.json.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/handoff_commands.hpp"
+#include "ledvik/platform/shell/application.hpp"
+#include "ledvik/sample_planning/engagement/engagement_loading.hpp"
+#include "ledvik/sample_planning/native_trial_balance/acceptance.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/export_packet_checks.hpp"
+#include "ledvik/sample_planning/shared_reading_verification/selection_evidence.hpp"
+#include "ledvik/core/json/writer.hpp"
+#include <chrono>
+#include "ledvik/sample_planning/shared_reading_verification/frozen_reading.hpp"
+#include "ledvik/sample_planning/testing/step_measure.hpp"
+#include "testing/planner_calls.hpp"
+
+namespace fs = std::filesystem;
+namespace sp = ledvik::sample_planning;
+namespace ps = ledvik::sample_planner;
+using ledvik::sample_planning::testing::measure;
+using ledvik::sample_planning::testing::Measure;
+
+namespace {
+
+std::string file_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", path.c_str());
+    std::exit(1);
+  }
+  std::ostringstream out;
+  out << in.rdbuf();
+  return std::move(out).str();
+}
+
+// The text JSON.stringify gives for Array.from of the bytes.
+std::string number_list(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 4 + 2);
+  out += '[';
+  char digits[4];
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i != 0) out += ',';
+    auto end = std::to_chars(digits, digits + sizeof digits, static_cast<unsigned char>(bytes[i])).ptr;
+    out.append(digits, end);
+  }
+  out += ']';
+  return out;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: handoff_export_bench <kept folder> [rounds]\n");
+    return 2;
+  }
+  const fs::path kept = argv[1];
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+
+  auto loaded = sp::engagement::load_engagement_document(
+      kept / "client" / "audit-engagement.json",
+      [](const sp::project::AuditProject& p) { return sp::project::validate_project_document(p); });
+  if (!loaded) {
+    std::fprintf(stderr, "%s\n", loaded.error().c_str());
+    return 1;
+  }
+  std::optional<sp::project::AuditProject> project;
+  for (const auto& account : loaded->engagement.accounts) {
+    if (account.project && account.project->status == sp::project::ProjectStatus::Finalised) project = *account.project;
+  }
+  if (!project) {
+    std::fprintf(stderr, "no finalised project in the engagement\n");
+    return 1;
+  }
+  // The readings the run was bound to, accepted as the program that made
+  // them accepted them: retained in the engagement folder.
+  for (const auto& snapshot : project->finalised_snapshots) {
+    if (!snapshot.trial_balance_reconciliation || !snapshot.trial_balance_reconciliation->reading_reference) continue;
+    const std::string& id = snapshot.trial_balance_reconciliation->reading_reference->reading_id;
+    auto reading = sp::shared_reading_verification::verify_retained_reading_identity(kept / "client", id);
+    if (!reading) {
+      std::fprintf(stderr, "the retained reading %s: %s\n", id.c_str(), reading.error().message.c_str());
+      return 1;
+    }
+    (void)sp::native_trial_balance::native_acceptance_registry().with([&](auto& entries) {
+      entries[id] = sp::native_trial_balance::AcceptanceEntry{*reading, kept / "client", ledvik::json::Value(), true, false};
+    });
+  }
+  fs::path workbook_path;
+  for (const auto& entry : fs::directory_iterator(kept / "work")) {
+    const fs::path p = entry.path();
+    if (p.extension() == ".xlsx" && fs::exists(fs::path(p).replace_extension("json")) &&
+        (workbook_path.empty() || p < workbook_path)) {
+      workbook_path = p;
+    }
+  }
+  if (workbook_path.empty()) {
+    std::fprintf(stderr, "no exported workbook with its packet in %s\n", (kept / "work").c_str());
+    return 1;
+  }
+  const std::string workbook_text = file_text(workbook_path);
+  const std::string packet_text = file_text(fs::path(workbook_path).replace_extension("json"));
+  const std::vector<std::uint8_t> workbook(workbook_text.begin(), workbook_text.end());
+  const std::vector<std::uint8_t> packet(packet_text.begin(), packet_text.end());
+  const std::string suggested = project->project_id + "-selection-run-1.xlsx";
+  const std::string actor = "Ana Botha";
+
+  namespace t = ps::testing;
+  const std::string body =
+      "{\"name\":\"export_audit_selection_workbook\",\"args\":" +
+      t::arguments({{"project", t::page_project(*project)},
+                    {"bytes", number_list(workbook_text)},
+                    {"suggestedName", t::json_text(suggested)},
+                    {"actor", t::json_text(actor)},
+                    {"jsonBytes", number_list(packet_text)}}) +
+      "}";
+  std::printf("%s: workbook %.1f MiB, packet %.1f MiB, request %.1f MiB\n", workbook_path.filename().c_str(),
+              static_cast<double>(workbook.size()) / 1048576.0, static_cast<double>(packet.size()) / 1048576.0,
+              static_cast<double>(body.size()) / 1048576.0);
+
+  const fs::path out = fs::temp_directory_path() / ("ledvik-export-bench-" + std::to_string(::getpid()));
+  fs::remove_all(out);
+  fs::create_directories(out);
+  int written = 0;
+  auto next_destination = [&] { return out / ("Paper " + std::to_string(++written) + ".xlsx"); };
+
+  const auto alone = [&] {
+    const fs::path destination = next_destination();
+    Measure m = measure([] {},
+                        [&]() -> std::string {
+                          auto exported = ps::export_selection_workbook(
+                              *project, workbook, suggested, actor, &packet,
+                              [&](const std::string&) -> ledvik::Result<std::optional<fs::path>, ledvik::errors::CommandError> {
+                                return std::optional<fs::path>(destination);
+                              });
+                          if (!exported) return "refused: " + exported.error().message;
+                          return "answer " + std::to_string(exported->size()) + " bytes";
+                        });
+    return m;
+  };
+  const fs::path script = out / "dialogs.json";
+  ::setenv("LEDVIK_DIALOG_SCRIPT", script.c_str(), 1);
+  const auto dispatched = [&] {
+    const fs::path destination = next_destination();
+    return measure(
+        [&] {
+          std::ofstream(script) << "[" << t::json_text(destination.string()) << "]";
+        },
+        [&]() -> std::string {
+          auto request = ledvik::platform::parse_command_request(body);
+          if (!request) return "request refused: " + request.error();
+          auto promise = std::make_shared<std::promise<ledvik::platform::BridgeAnswer>>();
+          auto answer = promise->get_future();
+          ledvik::platform::CommandCall call{std::move(request->name), std::move(request->args_json),
+                                             ledvik::platform::Responder([promise](ledvik::platform::BridgeAnswer got) {
+                                               promise->set_value(std::move(got));
+                                             }),
+                                             nullptr, std::move(request->checked_args)};
+          if (!ps::dispatch_planner_command(call)) return "not dispatched";
+          auto got = answer.get();
+          const bool ok = got.ok;
+          const std::string envelope = ledvik::platform::answer_envelope(std::move(got));
+          return std::string(ok ? "" : "refused ") + "envelope " + std::to_string(envelope.size()) + " bytes" +
+                 (ok ? "" : ": " + envelope.substr(0, 200));
+        });
+  };
+
+  // The export's own steps, one at a time in this process.
+  {
+    namespace srv = sp::shared_reading_verification;
+    const auto seconds = [](const auto& step) {
+      const auto start = std::chrono::steady_clock::now();
+      step();
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    std::printf("steps: validate_project_document %.3f s",
+                seconds([&] { (void)sp::project::validate_project_document(*project); }));
+    std::optional<std::vector<srv::SelectionEvidence>> evidence;
+    std::printf(", intended_selection_evidence %.3f s", seconds([&] {
+                  auto got = srv::intended_selection_evidence(*project);
+                  if (got) evidence = std::move(*got);
+                }));
+    if (evidence) {
+      std::printf(", verify_selection_workbook %.3f s", seconds([&] {
+                    (void)sp::selection_workbook::verify_selection_workbook(workbook, srv::export_expectation(*evidence));
+                  }));
+    }
+    std::printf(", verify_export_packet %.3f s", seconds([&] { (void)srv::verify_export_packet(*project, packet_text); }));
+    std::optional<ledvik::json::Value> parsed;
+    std::printf(", packet parse %.3f s", seconds([&] { parsed = ledvik::json::read_strict_json_value(packet_text).value(); }));
+    std::printf(", packet pretty text %.3f s", seconds([&] { (void)ledvik::json::to_pretty_text(*parsed); }));
+    std::printf(", project_response %.3f s\n", seconds([&] { (void)sp::project::project_response(*project); }));
+  }
+  std::vector<double> alone_s, alone_mib, dispatch_s, dispatch_mib;
+  for (int round = 0; round < rounds; ++round) {
+    const Measure a = alone();
+    const Measure d = dispatched();
+    std::printf("  round %d: alone %.3f s (+%.0f MiB, %s); through the dispatcher %.3f s (+%.0f MiB, %s)\n", round + 1,
+                a.seconds, a.peak_mib, a.note, d.seconds, d.peak_mib, d.note);
+    alone_s.push_back(a.seconds);
+    alone_mib.push_back(a.peak_mib);
+    dispatch_s.push_back(d.seconds);
+    dispatch_mib.push_back(d.peak_mib);
+  }
+  std::printf("medians of %d: export alone %.3f s (+%.0f MiB); through the dispatcher %.3f s (+%.0f MiB); ratio %.2f\n",
+              rounds, median(alone_s), median(alone_mib), median(dispatch_s), median(dispatch_mib),
+              median(dispatch_s) / median(alone_s));
+  fs::remove_all(out);
+  return 0;
+}
