@@ -17,6 +17,7 @@
 #include "ledvik/platform/dialogs/dialogs.hpp"
 #include "ledvik/sample_planning/dialog_start/dialog_start.hpp"
 #include "ledvik/sample_planning/engagement/project_evidence.hpp"
+#include "ledvik/sample_planning/project/kept_digests.hpp"
 #include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/project/local_paths.hpp"
 #include "ledvik/sample_planning/storage/engagement_storage.hpp"
@@ -167,6 +168,9 @@ CommandAnswer open_audit_engagement() {
 }
 
 CommandAnswer save_audit_engagement(DecodedArguments& args) {
+  // Each project's rows digested, populations proved and previews made once
+  // across the save's validations of the document it writes.
+  const sp::project::KeptDigestScope kept;
   const Engagement& engagement = args.get<Engagement>(0);
   fs::path target;
   if (const std::string* current = args.find<std::string>(1)) {

@@ -143,6 +143,7 @@ void write_snapshot_evidence(json::TextWriter& out, const pj::FinalisedSelection
 }
 
 CommandAnswer snapshot_evidence(const PlannerCommand& command, DecodedArguments& args) {
+  const pj::KeptDigestScope kept;
   const auto& project = args.get<pj::AuditProject>(0);
   const std::string& snapshot_id = args.text(1);
   auto outcome = run_worker([&]() -> CommandAnswer {

@@ -546,7 +546,9 @@ Result<PopulationResult, PopulationBuildError> build_population(
   return result;
 }
 
-Result<void, PopulationIntegrityError> validate_integrity(const PopulationResult& population) {
+namespace {
+
+Result<void, PopulationIntegrityError> prove_integrity(const PopulationResult& population) {
   const auto unsupported = [](std::string_view member, const std::string& stored,
                               std::string_view constant) {
     return refuse(IntegrityKind::UnsupportedVersion, "Unsupported " + std::string(member) + " '" +
@@ -595,6 +597,21 @@ Result<void, PopulationIntegrityError> validate_integrity(const PopulationResult
                       std::to_string(population.bridge.eligible_rows.row_count) +
                       " eligible rows but units contain " + std::to_string(seen.size()) + ".");
   }
+  return ok();
+}
+
+}  // namespace
+
+ProvedPopulations& proved_populations() {
+  static ProvedPopulations proved(8);
+  return proved;
+}
+
+Result<void, PopulationIntegrityError> validate_integrity(const PopulationResult& population) {
+  ProvedPopulations& proved = proved_populations();
+  if (proved.active() && proved.contains(population)) return ok();
+  LEDVIK_TRY_VOID(prove_integrity(population));
+  if (proved.active()) proved.keep(population, true);
   return ok();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -350,17 +351,29 @@ TEST(PopulationBuild, TheIntegrityCheckRefusesAStoredPopulationThatChanged) {
        [](PopulationResult& p) { p.bridge.eligible_rows.row_count = 18446744073709551615ULL; }, true,
        IKind::BridgeMismatch, "Population bridge reports 18446744073709551615 eligible rows but units contain 2."},
   };
-  for (const Case& c : cases) {
-    auto stored = read_population_result_from_text(text);
-    ASSERT_TRUE(stored);
-    ASSERT_TRUE(validate_integrity(*stored));
-    c.change(*stored);
-    if (c.refingerprint) stored->population_fingerprint = *population_fingerprint(*stored);
-    auto proved = validate_integrity(*stored);
-    ASSERT_FALSE(proved) << c.name;
-    EXPECT_EQ(proved.error().kind, c.kind) << c.name;
-    EXPECT_EQ(proved.error().message, c.message) << c.name;
+  // Inside a scope the sound population is remembered as proved, and each
+  // changed copy (its units shared with the sound one where they are not
+  // edited) is still refused.
+  for (const bool in_scope : {false, true}) {
+    std::optional<ProvedPopulations::Scope> scope;
+    if (in_scope) scope.emplace(proved_populations());
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (in_scope ? ", in a scope" : ""));
+      auto stored = read_population_result_from_text(text);
+      ASSERT_TRUE(stored);
+      ASSERT_TRUE(validate_integrity(*stored));
+      EXPECT_EQ(proved_populations().contains(*stored), in_scope);
+      c.change(*stored);
+      if (c.refingerprint) stored->population_fingerprint = *population_fingerprint(*stored);
+      for (int time = 0; time < 2; ++time) {
+        auto proved = validate_integrity(*stored);
+        ASSERT_FALSE(proved);
+        EXPECT_EQ(proved.error().kind, c.kind);
+        EXPECT_EQ(proved.error().message, c.message);
+      }
+    }
   }
+  EXPECT_EQ(proved_populations().size(), 0u);
   // One changed character anywhere in a stored unit's text.
   std::string changed = text;
   changed[changed.find("\"r3\"") + 2] = '4';

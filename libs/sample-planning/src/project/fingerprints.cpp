@@ -72,6 +72,15 @@ std::vector<const SharedRows*> row_lists(const FinalisedSelectionSnapshot& snaps
   return lists;
 }
 
+// The unit lists a state or snapshot text holds: the population's and each
+// snapshot's.
+std::vector<const SharedUnits*> unit_lists(const AuditProject& project) {
+  std::vector<const SharedUnits*> lists;
+  if (project.population) lists.push_back(&project.population->units);
+  for (const auto& snapshot : project.finalised_snapshots) lists.push_back(&snapshot.population.units);
+  return lists;
+}
+
 ValidationIssue failure(std::string_view code, std::string message, std::optional<std::string_view> field) {
   return field_error(code, message, field);
 }
@@ -89,7 +98,7 @@ std::optional<CacheKey> raw_digest(const std::string& hex) {
 }  // namespace
 
 Result<std::string, ValidationIssue> project_state_fingerprint(const AuditProject& project) {
-  KeptDigestStream digest(row_lists(project));
+  KeptDigestStream digest(row_lists(project), unit_lists(project));
   if (auto written = write_state_input(digest, project); !written) {
     return fail(failure("AUDIT_PROJECT_FINGERPRINT_FAILED", written.error(), "projectFingerprint"));
   }
@@ -134,7 +143,7 @@ Result<std::string, ValidationIssue> history_fingerprint(std::string_view projec
 }
 
 Result<std::string, ValidationIssue> snapshot_fingerprint(const FinalisedSelectionSnapshot& snapshot) {
-  KeptDigestStream digest(row_lists(snapshot));
+  KeptDigestStream digest(row_lists(snapshot), {&snapshot.population.units});
   if (auto written = write_snapshot_input(digest, snapshot); !written) {
     return fail(failure("AUDIT_SNAPSHOT_SERIALISATION_FAILED", written.error(), std::nullopt));
   }

@@ -9,9 +9,13 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <type_traits>
+#include <variant>
 
 #include "ledvik/core/fingerprint/sha256_hex.hpp"
 #include "ledvik/sample_planning/import/run/fingerprints.hpp"
+#include "ledvik/sample_planning/population/build.hpp"
+#include "ledvik/sample_planning/project/lifecycle/validation.hpp"
 #include "ledvik/sample_planning/records/rows/row_text.hpp"
 #include "ledvik/sample_planning/workbook/row_blocks.hpp"
 
@@ -39,13 +43,16 @@ Context copy_of(const EVP_MD_CTX* from) {
   return copy;
 }
 
+// A kept row or unit list: holding it keeps its address naming it.
+using HeldList = std::variant<SharedRows, SharedUnits>;
+
 // One kept state: the stream past `key`'s list after the bytes whose digest
 // is `before`. `held` keeps the list, and so its address, alive.
 struct KeptState {
   records::SharedKey key;
   std::array<unsigned char, 32> before{};
   Context after;
-  SharedRows held;
+  HeldList held;
 };
 
 // A list's text written ahead; `list` keeps the list, and so its address, alive.
@@ -75,8 +82,8 @@ Keeper& keeper() {
 // Keeps `after`, the stream past `key`'s list after the bytes digested as
 // `before`, while a scope lives.
 void keep_state(const records::SharedKey& key, const std::array<unsigned char, 32>& before, Context after,
-                const SharedRows& list) {
-  KeptState kept{key, before, std::move(after), list};
+                HeldList list) {
+  KeptState kept{key, before, std::move(after), std::move(list)};
   std::vector<KeptState> dropped;
   Keeper& k = keeper();
   std::lock_guard guard(k.lock);
@@ -97,7 +104,12 @@ bool digest_so_far(const EVP_MD_CTX* context, std::array<unsigned char, 32>& out
 
 }  // namespace
 
-KeptDigestScope::KeptDigestScope() {
+struct KeptDigestScope::Proofs {
+  ProvedPopulations::Scope populations{proved_populations()};
+  KeptPreviews::Scope previews{kept_previews()};
+};
+
+KeptDigestScope::KeptDigestScope() : proofs_(std::make_unique<Proofs>()) {
   Keeper& k = keeper();
   std::lock_guard guard(k.lock);
   ++k.scopes;
@@ -232,8 +244,8 @@ struct KeptDigestStream::State {
   }
 };
 
-KeptDigestStream::KeptDigestStream(std::vector<const SharedRows*> lists)
-    : lists_(std::move(lists)), state_(std::make_unique<State>()) {}
+KeptDigestStream::KeptDigestStream(std::vector<const SharedRows*> lists, std::vector<const SharedUnits*> units)
+    : lists_(std::move(lists)), units_(std::move(units)), state_(std::make_unique<State>()) {}
 
 KeptDigestStream::~KeptDigestStream() = default;
 
@@ -263,6 +275,14 @@ const SharedRows* KeptDigestStream::given(const records::SharedKey& key) const n
   return nullptr;
 }
 
+const SharedUnits* KeptDigestStream::given_units(const records::SharedKey& key) const noexcept {
+  if (key.codec != &records::shared_codec_tag<std::remove_cvref_t<decltype(units_codec)>>) return nullptr;
+  for (const SharedUnits* units : units_) {
+    if (units != nullptr && units->handle() != nullptr && units->handle() == key.list) return units;
+  }
+  return nullptr;
+}
+
 bool KeptDigestStream::ended() const noexcept { return state_->ended; }
 
 void KeptDigestStream::end_before_first_list() noexcept { state_->ending = true; }
@@ -278,6 +298,7 @@ bool KeptDigestStream::end_here(const records::SharedKey& key) {
   s.ended = true;
   s.ended_at = key;
   lists_.clear();  // nothing is written past here
+  units_.clear();
   s.ended_keyed = !s.failed && digest_so_far(s.context.get(), s.ended_before);
   return true;
 }
@@ -348,6 +369,14 @@ void KeptDigestStream::keep(const Mark& mark, const records::SharedKey& key, con
   s.flush();
   if (s.failed) return;
   if (Context after = copy_of(s.context.get())) keep_state(key, mark.before, std::move(after), list);
+}
+
+void KeptDigestStream::keep_units(const Mark& mark, const records::SharedKey& key, const SharedUnits& units) {
+  if (!mark.keyed) return;
+  State& s = *state_;
+  s.flush();
+  if (s.failed) return;
+  if (Context after = copy_of(s.context.get())) keep_state(key, mark.before, std::move(after), units);
 }
 
 Result<std::string> KeptDigestStream::finish() {

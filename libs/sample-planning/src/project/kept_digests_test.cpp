@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,85 @@ TEST(KeptDigests, EveryStateDigestInAScopeIsItsTextsDigest) {
       EXPECT_EQ(state(q), edited);
       EXPECT_EQ(edited == expected, std::string(e.what) == "unchanged" ||
                                         std::string(e.what) == "the same rows in a new list");
+      EXPECT_EQ(state(p), expected);
+    }
+  }
+  EXPECT_EQ(kept_digest_count(), 0u);
+}
+
+// A copy of `p` whose population (or, given `snapshot`, that snapshot's)
+// holds a new list of its units, edited.
+AuditProject with_units(const AuditProject& p, std::optional<std::size_t> snapshot,
+                        const std::function<void(std::vector<PopulationUnit>&)>& edit) {
+  AuditProject q = p;
+  PopulationResult& population = snapshot ? q.finalised_snapshots.at(*snapshot).population : *q.population;
+  std::vector<PopulationUnit> units = population.units.get();
+  edit(units);
+  population.units = SharedUnits(std::move(units));
+  return q;
+}
+
+// The units of the project's population and of its snapshots are kept like
+// its rows: every state digest in a scope is still its own text's, whatever
+// changed in the units, before them or after them.
+TEST(KeptDigests, AStateDigestResumedPastUnitsIsItsTextsDigest) {
+  const std::vector<std::pair<const char*, AuditProject>> projects = {
+      {"previewed", previewed()},
+      {"finalised, reopened: the units in the population and the snapshot",
+       [] {
+         AuditProject p = finalised();
+         EXPECT_TRUE(reopen_project(p, "Ben", "Second look", minute(40)));
+         EXPECT_TRUE(apply_population(p, *p.population_definition, "Ben", minute(41)));
+         return p;
+       }()},
+  };
+  for (const auto& [name, p] : projects) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(p.population.has_value());
+    ASSERT_FALSE(p.population->units->empty());
+    const std::optional<std::size_t> last =
+        p.finalised_snapshots.empty() ? std::nullopt : std::optional<std::size_t>(p.finalised_snapshots.size() - 1);
+    const std::string expected = plain_state(p);
+    ASSERT_EQ(p.project_fingerprint, expected);
+    KeptDigestScope scope;
+    EXPECT_EQ(state(p), expected);
+    const std::size_t kept = kept_digest_count();
+    EXPECT_EQ(state(p), expected);  // resumed past the rows and the units
+    EXPECT_EQ(kept_digest_count(), kept);
+    const Edit unit_edits[] = {
+        {"the same units in a new list", [](const AuditProject& q) { return with_units(q, std::nullopt, [](auto&) {}); }},
+        {"one unit's id changed",
+         [](const AuditProject& q) {
+           return with_units(q, std::nullopt, [](std::vector<PopulationUnit>& units) { units.back().unit_id += "x"; });
+         }},
+        {"a unit dropped",
+         [](const AuditProject& q) { return with_units(q, std::nullopt, [](auto& units) { units.pop_back(); }); }},
+        {"the stored population fingerprint before the units",
+         [](const AuditProject& q) {
+           AuditProject r = q;
+           r.population->population_fingerprint = std::string(64, 'b');
+           return r;
+         }},
+        {"a history event after the units",
+         [](const AuditProject& q) {
+           AuditProject r = q;
+           EXPECT_TRUE(append_history_event(r, HistoryEventKind::DetailsUpdated, "Ben", minute(50), "Checked."));
+           return r;
+         }},
+        {"a snapshot's unit dropped",
+         [last](const AuditProject& q) {
+           return last ? with_units(q, last, [](auto& units) { units.pop_back(); }) : q;
+         }},
+    };
+    for (const Edit& e : unit_edits) {
+      SCOPED_TRACE(e.what);
+      const AuditProject q = e.apply(p);
+      const std::string edited = plain_state(q);
+      EXPECT_EQ(state(q), edited);
+      EXPECT_EQ(state(q), edited);
+      const bool same_text = std::string(e.what) == "the same units in a new list" ||
+                             (!last && std::string(e.what) == "a snapshot's unit dropped");
+      EXPECT_EQ(edited == expected, same_text);
       EXPECT_EQ(state(p), expected);
     }
   }

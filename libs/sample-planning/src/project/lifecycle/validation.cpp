@@ -132,12 +132,37 @@ Result<void, ProjectError> check_accepted_import(const AcceptedImport& accepted)
   return ok();
 }
 
+KeptPreviews& kept_previews() {
+  static KeptPreviews kept(4);
+  return kept;
+}
+
+namespace {
+
+// The engine with its previews kept while a scope of kept_previews() lives.
+sampling::SelectionEngine keeping_previews(sampling::SelectionEngine engine) {
+  engine.preview = [made = std::move(engine.preview)](const PopulationResult& population, const RiskConfig& risk_config,
+                                                      const plan::SamplingPlan& plan)
+      -> Result<run::SelectionPreview, sampling::SamplingError> {
+    KeptPreviews& kept = kept_previews();
+    if (!kept.active()) return made(population, risk_config, plan);
+    PreviewInputs inputs{population, risk_config, plan};
+    if (auto found = kept.find(inputs)) return std::move(*found);
+    auto preview = made(population, risk_config, plan);
+    if (preview) kept.keep(std::move(inputs), *preview);
+    return preview;
+  };
+  return engine;
+}
+
+}  // namespace
+
 const ProjectEngines& project_engines() {
   static const ProjectEngines engines{
       [](const ImportResult& import, const PopulationDefinition& definition) {
         return build_population(import, definition);
       },
-      sampling::selection_engine()};
+      keeping_previews(sampling::selection_engine())};
   return engines;
 }
 

@@ -291,3 +291,61 @@ TEST(SnapshotReverification, ASoundSnapshotIsVerifiedInFullOnce) {
 
 }  // namespace
 }  // namespace ledvik::sample_planning::project
+
+namespace ledvik::sample_planning::project {
+namespace {
+
+using namespace lifecycle_fixture;
+
+// In a scope, the engine's preview of a project's inputs is the preview the
+// selection engine makes of those very inputs: kept for equal inputs, made
+// afresh for any changed one, before or after an earlier preview was kept.
+TEST(ProjectValidation, AKeptPreviewStandsOnlyForItsOwnInputs) {
+  const AuditProject p = previewed();
+  ASSERT_TRUE(p.population && p.risk_config && p.sampling_plan);
+  const PreviewInputs sound{*p.population, *p.risk_config, *p.sampling_plan};
+  const struct {
+    const char* what;
+    std::function<void(PreviewInputs&)> change;
+  } cases[] = {
+      {"unchanged", [](PreviewInputs&) {}},
+      {"the same units in a new list",
+       [](PreviewInputs& in) { in.population.units = SharedUnits(in.population.units.get()); }},
+      {"another seed", [](PreviewInputs& in) { in.plan.seed = std::string(64, 'c'); }},
+      {"a unit dropped, the population sealed again",
+       [](PreviewInputs& in) {
+         std::vector<PopulationUnit> units = in.population.units.get();
+         units.pop_back();
+         in.population.units = SharedUnits(std::move(units));
+         in.population.population_fingerprint = population_fingerprint(in.population).value();
+       }},
+      {"another risk reason", [](PreviewInputs& in) { in.risk_config.methodology.risk_assessment_reason += "!"; }},
+  };
+  const auto& engine = project_engines().selection;
+  const auto made = sampling::selection_engine().preview(sound.population, sound.risk_config, sound.plan);
+  ASSERT_TRUE(made);
+  KeptPreviews::Scope scope(kept_previews());
+  ASSERT_EQ(engine.preview(sound.population, sound.risk_config, sound.plan).value(), *made);
+  EXPECT_TRUE(kept_previews().contains(sound));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PreviewInputs in = sound;
+    c.change(in);
+    const auto expected = sampling::selection_engine().preview(in.population, in.risk_config, in.plan);
+    for (int time = 0; time < 2; ++time) {
+      const auto kept = engine.preview(in.population, in.risk_config, in.plan);
+      ASSERT_EQ(kept.has_value(), expected.has_value());
+      if (expected) {
+        EXPECT_EQ(*kept, *expected);
+      } else {
+        EXPECT_EQ(kept.error().message, expected.error().message);
+      }
+    }
+    const bool same = std::string(c.what) == "unchanged" || std::string(c.what) == "the same units in a new list";
+    EXPECT_EQ(expected.has_value() && *expected == *made, same);
+    EXPECT_EQ(engine.preview(sound.population, sound.risk_config, sound.plan).value(), *made);
+  }
+}
+
+}  // namespace
+}  // namespace ledvik::sample_planning::project

@@ -28,6 +28,7 @@
 
 #include "ledvik/core/decimal/decimal.hpp"
 #include "ledvik/core/result.hpp"
+#include "ledvik/core/threads/kept_while_scoped.hpp"
 #include "ledvik/sample_planning/population/population.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
 
@@ -71,9 +72,16 @@ struct PopulationIntegrityError {
 
 // Version, fingerprint recomputed from the stored members, every unit with a
 // line, every line admitted and in one unit only, the bridge's eligible rows
-// equal to the lines.
+// equal to the lines. While a scope of proved_populations() lives, a
+// population proved sound is remembered and an equal one (every member
+// equal, its units compared by identity first) passes without being proved
+// again.
 [[nodiscard]] Result<void, PopulationIntegrityError> validate_integrity(
     const PopulationResult& population);
+
+// The populations validate_integrity has proved sound while a scope lives.
+using ProvedPopulations = core::KeptWhileScoped<PopulationResult, bool>;
+[[nodiscard]] ProvedPopulations& proved_populations();
 
 // The places of the population's units ordered by their ids' bytes, units
 // with the same id in population order.

@@ -5,7 +5,11 @@
 // stream every imported row through SHA-256, and one command computes them
 // several times over rows that never change: the state fingerprint before and
 // after each history event, the acceptance fingerprint when the import is
-// accepted and again when the changed project is validated. While a
+// accepted and again when the changed project is validated. A population's
+// units are as long and as unchanging, and the state and snapshot
+// fingerprints meet them as often: a digest may be given unit lists too,
+// which are kept and resumed the same way (a unit list is never written
+// ahead or carried). While a
 // `KeptDigestScope` lives (on any thread), a `KeptDigestStream` that reaches
 // one of the row lists it was given keeps the digest state after the list,
 // keyed by the list and the SHA-256 of every byte before it; a later digest
@@ -49,17 +53,25 @@
 #include "ledvik/core/records/compact_sink.hpp"
 #include "ledvik/core/result.hpp"
 #include "ledvik/sample_planning/import/run/tallies.hpp"
+#include "ledvik/sample_planning/population/population.hpp"
 #include "ledvik/sample_planning/records/results/results.hpp"
 
 namespace ledvik::sample_planning::project {
 
 // Keeps digest states while it lives; scopes nest and overlap across threads.
+// One command's scope also keeps what it proves of unchanged inputs: the
+// populations proved sound (proved_populations) and the selection previews
+// made (kept_previews), so each is proved or made once in the command.
 class KeptDigestScope {
  public:
   KeptDigestScope();
   ~KeptDigestScope();
   KeptDigestScope(const KeptDigestScope&) = delete;
   KeptDigestScope& operator=(const KeptDigestScope&) = delete;
+
+ private:
+  struct Proofs;
+  std::unique_ptr<Proofs> proofs_;
 };
 
 // The number of digest states kept now (for tests).
@@ -72,9 +84,9 @@ struct HeldRowsText;
 class KeptDigestStream {
  public:
   static constexpr bool replays_shared_values = true;
-  // `lists`: the row lists whose states may be kept or resumed; each must
-  // stay held by its owner until the digest is finished.
-  explicit KeptDigestStream(std::vector<const SharedRows*> lists);
+  // `lists` and `units`: the row and unit lists whose states may be kept or
+  // resumed; each must stay held by its owner until the digest is finished.
+  explicit KeptDigestStream(std::vector<const SharedRows*> lists, std::vector<const SharedUnits*> units = {});
   ~KeptDigestStream();
   KeptDigestStream(const KeptDigestStream&) = delete;
   KeptDigestStream& operator=(const KeptDigestStream&) = delete;
@@ -85,6 +97,13 @@ class KeptDigestStream {
   template <class Produce>
   Result<void> shared(const records::SharedKey& key, const Produce& produce) {
     if (ended()) return ok();
+    if (const SharedUnits* units = given_units(key)) {
+      const Mark mark = before_list(key);
+      if (mark.resumed) return ok();
+      LEDVIK_TRY_VOID(produce(*this));
+      keep_units(mark, key, *units);
+      return ok();
+    }
     const SharedRows* list = given(key);
     if (list == nullptr) return produce(*this);
     if (end_here(key)) return ok();
@@ -134,6 +153,7 @@ class KeptDigestStream {
     bool resumed = false;
   };
   [[nodiscard]] const SharedRows* given(const records::SharedKey& key) const noexcept;
+  [[nodiscard]] const SharedUnits* given_units(const records::SharedKey& key) const noexcept;
   [[nodiscard]] bool ended() const noexcept;
   [[nodiscard]] bool end_here(const records::SharedKey& key);
   [[nodiscard]] bool begin_carry(const records::SharedKey& key);
@@ -142,8 +162,10 @@ class KeptDigestStream {
   // Appends the text held for `key`'s list, if any is; false when none is.
   [[nodiscard]] bool append_held(const records::SharedKey& key);
   void keep(const Mark& mark, const records::SharedKey& key, const SharedRows& list);
+  void keep_units(const Mark& mark, const records::SharedKey& key, const SharedUnits& units);
 
   std::vector<const SharedRows*> lists_;
+  std::vector<const SharedUnits*> units_;
   std::unique_ptr<State> state_;
 };
 

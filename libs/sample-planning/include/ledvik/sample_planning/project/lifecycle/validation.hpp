@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "ledvik/core/result.hpp"
+#include "ledvik/core/threads/kept_while_scoped.hpp"
 #include "ledvik/sample_planning/project/clock.hpp"
 #include "ledvik/sample_planning/errors/coded_errors.hpp"
 #include "ledvik/sample_planning/population/build.hpp"
@@ -44,8 +45,23 @@ struct ProjectEngines {
   sampling::SelectionEngine selection;
 };
 
-// build_population and the selection engine of this build.
+// build_population and the selection engine of this build. While a scope of
+// kept_previews() lives, the engine's preview of inputs equal to those of a
+// preview it has made (the population member by member, its units compared
+// by identity first, the risk configuration and the plan) is that preview,
+// not made again.
 [[nodiscard]] const ProjectEngines& project_engines();
+
+// The inputs of a selection preview, and the previews project_engines() has
+// made while a scope lives.
+struct PreviewInputs {
+  PopulationResult population;
+  RiskConfig risk_config;
+  plan::SamplingPlan plan;
+  friend bool operator==(const PreviewInputs&, const PreviewInputs&) = default;
+};
+using KeptPreviews = core::KeptWhileScoped<PreviewInputs, run::SelectionPreview>;
+[[nodiscard]] KeptPreviews& kept_previews();
 
 // ---- The validation cache ----------------------------------------------------------------
 
