@@ -299,13 +299,17 @@ describe('the sections of an engagement with its ledger', () => {
     // The accounts: filter, tick all shown, add codes with a repeat and a code the ledger lacks.
     const accounts = page.getByRole('region', { name: 'This section’s accounts' });
     const table = accounts.getByRole('table', { name: 'Ledger accounts' });
-    assert.deepEqual(await table.locator('tbody tr td:nth-child(2)').allInnerTexts(), ['1000', '1010', 'MV-1020', '4000']);
+    const codes = table.locator('tbody tr td:nth-child(2)');
+    await codes.filter({ hasText: '4000' }).waitFor();
+    assert.deepEqual(await codes.allInnerTexts(), ['1000', '1010', 'MV-1020', '4000']);
     await accounts.getByLabel('Filter accounts').fill('10-1');
-    assert.deepEqual(await table.locator('tbody tr td:nth-child(2)').allInnerTexts(), ['1010']);
+    await codes.filter({ hasText: '4000' }).waitFor({ state: 'detached' });
+    assert.deepEqual(await codes.allInnerTexts(), ['1010']);
     await accounts.getByRole('button', { name: 'Tick all shown' }).click();
     await accounts.getByRole('button', { name: 'Clear filter' }).click();
     await accounts.getByLabel('Account codes to tick').fill('1000; 1010, 1000 7777');
     await accounts.getByRole('button', { name: 'Add codes' }).click();
+    await accounts.getByTestId('code-report').getByText('4 codes given; 1 newly ticked: 1000.').waitFor();
     assert.deepEqual(await accounts.getByTestId('code-report').locator('p').allInnerTexts(), [
       '4 codes given; 1 newly ticked: 1000.',
       'Already ticked: 1010.',
