@@ -475,15 +475,16 @@ records::UtcInstant utc_now() {
 
 constexpr std::string_view export_requires_finalised = "Finalise a selection before exporting its working paper.";
 
-// What the checks before the dialog proved: the packet as read, and the
-// readings it is bound to.
+// What the checks proved: the packet as read, written as it is beside the
+// workbook.
 struct ExportProof {
   std::optional<srv::VerifiedExportPacket> packet;
 };
 
-// The checks before the dialog, each fact proved once: the project's
-// validation also stands for the packet check's own, the workbook is opened
-// once for both of its checks, and the packet is read once.
+// The checks run before the dialog and again before writing, each fact
+// proved once a run: the project's validation also stands for the packet
+// check's own, the workbook is opened once for both of its checks, and the
+// packet is read once.
 Result<ExportProof, CommandError> export_checks(const project_ns::AuditProject& project,
                                                 std::span<const std::uint8_t> workbook, std::string_view actor,
                                                 const std::vector<std::uint8_t>* packet) {
@@ -528,18 +529,6 @@ Result<ExportProof, CommandError> export_checks(const project_ns::AuditProject& 
     proof.packet = std::move(verified);
   }
   return proof;
-}
-
-// Before writing, what the dialog's wait may have changed is proved again:
-// the project's validation (it consults the process's registries) and the
-// accepted readings behind the packet. Everything else the checks proved is
-// a fact of the arguments alone, which have not changed.
-Result<void, CommandError> export_checks_again(const project_ns::AuditProject& project, const ExportProof& proof) {
-  if (auto issues = project_ns::validate_project_document(project); !issues.empty()) {
-    return fail(command_error_from_issues(std::move(issues)));
-  }
-  if (proof.packet) LEDVIK_TRY_VOID(srv::verify_accepted_readings_again(project, *proof.packet));
-  return ok();
 }
 
 // The packet as it will be written beside the workbook, its schema checked
@@ -717,20 +706,21 @@ Result<std::string, CommandError> export_selection_workbook(project_ns::AuditPro
                                                             std::string_view suggested_name, std::string_view actor,
                                                             const std::vector<std::uint8_t>* packet,
                                                             const ExportDialog& dialog) {
-  LEDVIK_TRY(const ExportProof proof, export_checks(project, workbook, actor, packet));
+  LEDVIK_TRY_VOID(export_checks(project, workbook, actor, packet));
   const std::string proposed = export_default_file_name(suggested_name, export_fallback_stem, "xlsx");
   LEDVIK_TRY(std::optional<fs::path> chosen, dialog(proposed));
   if (!chosen) return std::string("null");
   const records::UtcInstant exported_at = utc_now();
 
-  LEDVIK_TRY_VOID(export_checks_again(project, proof));
+  // Every check runs again before anything is written, with the same errors.
+  LEDVIK_TRY(const ExportProof checked, export_checks(project, workbook, actor, packet));
   LEDVIK_TRY(fs::path destination, check_export_destination(chosen->native()));
-  if (proof.packet) LEDVIK_TRY_VOID(check_packet_schema(proof.packet->packet));
+  if (checked.packet) LEDVIK_TRY_VOID(check_packet_schema(checked.packet->packet));
   LEDVIK_TRY_VOID(write_new_export_file(destination, workbook));
-  if (proof.packet) {
+  if (checked.packet) {
     fs::path beside = destination;
     beside.replace_extension("json");
-    if (auto written = files::write_json_atomic(beside, proof.packet->packet); !written) {
+    if (auto written = files::write_json_atomic(beside, checked.packet->packet); !written) {
       return fail(export_error("AUDIT_EXPORT_JSON_WRITE_FAILED",
                                "The JSON packet beside the workbook could not be written: " + written.error()));
     }

@@ -89,7 +89,7 @@ Result<VerifiedExportPacket, CommandError> verify_export_packet_of_valid_project
                                                                                 ntb::AcceptanceRegistry& registry) {
   auto parsed = json::read_strict_json_value(packet_bytes);
   if (!parsed) return refuse<VerifiedExportPacket>("The sample JSON is invalid.");
-  VerifiedExportPacket verified{std::move(parsed).value(), {}};
+  VerifiedExportPacket verified{std::move(parsed).value()};
   const json::Value& packet = verified.packet;
   if (auto clean = core::refuse_signed_source_artifacts(packet); !clean) {
     return refuse<VerifiedExportPacket>(std::move(clean).error());
@@ -134,9 +134,6 @@ Result<VerifiedExportPacket, CommandError> verify_export_packet_of_valid_project
     LEDVIK_TRY(steps::MatchedSide matched_side, steps::match_bound_side(view, side, seen));
     const FrozenTrialBalanceEvidence& context = matched_side.evidence;
     const json::Value& workbook = *side.find("workbook");
-    const FinalisedSelectionSnapshot* snapshot =
-        find_snapshot_by_id(project.finalised_snapshots, context.context.snapshot_id);
-    if (snapshot != nullptr && is_bound(*snapshot)) verified.bound_snapshot_ids.push_back(snapshot->snapshot_id);
     LEDVIK_TRY(const FrozenTrialBalanceEvidence checked,
                verify_side_reading_context(project, context, workbook, scope.pair_id, registry));
     LEDVIK_TRY_VOID(steps::check_same_version(checked, scope));
@@ -154,17 +151,6 @@ Result<VerifiedExportPacket, CommandError> verify_export_packet_of_valid_project
     return refuse<VerifiedExportPacket>("The export does not match the newest native frozen selection.");
   }
   return verified;
-}
-
-Result<void, CommandError> verify_accepted_readings_again(const AuditProject& project,
-                                                          const VerifiedExportPacket& verified,
-                                                          ntb::AcceptanceRegistry& registry) {
-  for (const std::string& id : verified.bound_snapshot_ids) {
-    const FinalisedSelectionSnapshot* snapshot = find_snapshot_by_id(project.finalised_snapshots, id);
-    if (snapshot == nullptr) return refuse("The native frozen snapshot is missing.");
-    LEDVIK_TRY_VOID(require_accepted_reading(project.project_id, *snapshot, registry));
-  }
-  return ok();
 }
 
 }  // namespace ledvik::sample_planning::shared_reading_verification

@@ -40,7 +40,6 @@ namespace ledvik::sample_planning::shared_reading_verification {
 // accepted readings and the retained files).
 struct VerifiedExportPacket {
   json::Value packet;
-  std::vector<std::string> bound_snapshot_ids;
 };
 
 // verify_export_packet for a project that passed validate_project_document
@@ -48,12 +47,6 @@ struct VerifiedExportPacket {
 // same errors, that validation not run again.
 [[nodiscard]] Result<VerifiedExportPacket, CommandError> verify_export_packet_of_valid_project(
     const project::AuditProject& project, std::string_view packet_bytes,
-    native_trial_balance::AcceptanceRegistry& registry = native_trial_balance::native_acceptance_registry());
-
-// The accepted readings behind the bound snapshots a verified packet named,
-// proved again as verify_export_packet proves them, with its errors.
-[[nodiscard]] Result<void, CommandError> verify_accepted_readings_again(
-    const project::AuditProject& project, const VerifiedExportPacket& verified,
     native_trial_balance::AcceptanceRegistry& registry = native_trial_balance::native_acceptance_registry());
 
 // One side's decoded reading context: its snapshot, for a bound snapshot the
