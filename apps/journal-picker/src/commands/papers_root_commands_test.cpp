@@ -8,6 +8,7 @@
 
 namespace ledvik::journal_picker {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;
 
@@ -266,5 +267,6 @@ TEST(AdoptLauncherClient, TheTrimmedClientBecomesTheLaunchClientAndTheWatchesBas
   in_fresh_process(adopts_a_trimmed_client);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::journal_picker

@@ -13,6 +13,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;
 
@@ -304,5 +305,6 @@ TEST(LauncherClientChanged, ReportsAClientOnceAndNothingOnceItIsAdopted) {
   in_fresh_process(reports_a_client_once_until_it_is_adopted);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -19,6 +19,7 @@
 
 namespace ledvik::files {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -348,5 +349,6 @@ TEST_F(AtomicWrite, ConcurrentWritersLeaveOneCompleteVersion) {
   EXPECT_TRUE(temporary_files().empty());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::files

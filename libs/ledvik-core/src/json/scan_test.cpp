@@ -10,6 +10,7 @@
 
 namespace ledvik::json {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // The scan's verdict on `text` beside the reader's: equal, or a description
 // of how they differ.
@@ -225,5 +226,6 @@ TEST(JsonScan, ALexerAtAMemberCountsLinesFromTheStart) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::json

@@ -12,6 +12,7 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using fixture::RowSpec;
 using Kind = PopulationBuildError::Kind;
@@ -397,5 +398,6 @@ TEST(PopulationBuild, AMethodologyMustRestateTheProjectsFactsExactly) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

@@ -4,6 +4,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace lifecycle_fixture;
 
@@ -108,5 +109,6 @@ TEST(PairedFinalisation, RefusalsLeaveTheProjectAsItWas) {
   EXPECT_EQ(empty, before);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

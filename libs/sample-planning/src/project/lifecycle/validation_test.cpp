@@ -7,6 +7,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace lifecycle_fixture;
 
@@ -289,5 +290,6 @@ TEST(SnapshotReverification, ASoundSnapshotIsVerifiedInFullOnce) {
   EXPECT_EQ(*counting.builds, 1);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project
