@@ -56,7 +56,8 @@ TEST(PapersRootStatus, TheLegacyFolderHasPapersOnlyWithARealSubFolder) {
   home.use_papers_variable();
   const fs::path engagements = home.legacy_home() / "engagements";
   const auto has_papers = [] {
-    const json::Value* member = reply_value(dispatch("papers_root_status")).find("legacyHasPapers");
+    const json::Value status = reply_value(dispatch("papers_root_status"));
+    const json::Value* member = status.find("legacyHasPapers");
     return member != nullptr && member->as_bool() != nullptr && *member->as_bool();
   };
   EXPECT_FALSE(has_papers()) << "no folder at all";

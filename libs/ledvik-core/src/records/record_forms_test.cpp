@@ -561,8 +561,6 @@ TEST(RecordForms, RepeatedMapKeysAndDeepNestingAreRefusedFromText) {
             "missing field `behaviour` at line 1 column 260");
 }
 
-
-
 TEST(RecordForms, AnyCodecReadsFromTextAndValuesAndWritesIntoEverySink) {
   // A union at the top, not inside a record: the same words as a member's.
   struct Case {
