@@ -64,7 +64,9 @@ function(ledvik_add_tests target)
   # once per file. Each source keeps its own names apart by putting them in
   # `namespace { namespace LEDVIK_UNITY_ID { ... } }`; the unit defines
   # LEDVIK_UNITY_ID anew for each source it includes, and a source compiled
-  # alone simply has a namespace of that name inside its anonymous one.
+  # alone simply has a namespace of that name inside its anonymous one. A name
+  # written relative to a nearby namespace (`testing::`) is spelled out where
+  # another source's headers would give it a closer meaning.
   if(LEDVIK_TEST_UNITY_BATCH GREATER 1)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
