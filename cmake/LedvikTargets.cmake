@@ -9,6 +9,9 @@
 #   MODULES limits the library to those folders under <folder>/src;
 #   EXCLUDE_MODULES leaves those folders out (they belong to another target).
 
+# Test sources per compiler run; 1 compiles each on its own.
+set(LEDVIK_TEST_UNITY_BATCH 8 CACHE STRING "Test sources compiled together as one unit (1: each alone)")
+
 function(ledvik_warnings target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
@@ -56,6 +59,29 @@ function(ledvik_add_tests target)
     return()
   endif()
   add_executable(${target} ${T_SOURCES})
+  # The test sources compile together, LEDVIK_TEST_UNITY_BATCH to a unit: the
+  # headers they share are parsed and instantiated once per unit instead of
+  # once per file. Each source keeps its own names apart by putting them in
+  # `namespace { namespace LEDVIK_UNITY_ID { ... } }`; the unit defines
+  # LEDVIK_UNITY_ID anew for each source it includes, and a source compiled
+  # alone simply has a namespace of that name inside its anonymous one. A name
+  # written relative to a nearby namespace (`testing::`) is spelled out where
+  # another source's headers would give it a closer meaning.
+  if(LEDVIK_TEST_UNITY_BATCH GREATER 1)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_MODE BATCH
+      UNITY_BUILD_BATCH_SIZE ${LEDVIK_TEST_UNITY_BATCH}
+      UNITY_BUILD_UNIQUE_ID LEDVIK_UNITY_ID)
+    # A source that quiets a warning for good (no push and pop) does so before
+    # its headers, for the code they bring: it keeps a compiler run to itself.
+    foreach(src IN LISTS T_SOURCES)
+      file(STRINGS ${src} quieting REGEX "^#pragma GCC diagnostic (ignored|push)")
+      if(quieting MATCHES "ignored" AND NOT quieting MATCHES "push")
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   target_link_libraries(${target} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
   ledvik_warnings(${target})
   # Test code may compare signed and unsigned literals freely.

@@ -12,6 +12,7 @@
 
 namespace ledvik::ageing {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using json::Value;
 
@@ -178,5 +179,6 @@ TEST_F(ReadAgeing, SummaryListsEachReviewMessageOnce) {
             "plain.csv: reconciled \u2014 2 unknown-side rows, net 150.00, as at 2026-03-31, currency ZAR.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ageing

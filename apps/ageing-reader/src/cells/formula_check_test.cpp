@@ -14,6 +14,7 @@ inline void PrintTo(const Issue& issue, std::ostream* out) {
 }
 
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using S = std::string;
 
@@ -241,5 +242,6 @@ TEST(SheetCells, NameCellsInA1Form) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ageing

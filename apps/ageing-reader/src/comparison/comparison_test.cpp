@@ -9,10 +9,12 @@
 #include "ledvik/core/json/writer.hpp"
 
 // The cases name only the fields that matter to them.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace ledvik::ageing {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using json::Array;
 using json::Object;
@@ -328,5 +330,7 @@ TEST(ReviewBalances, OppositeBalancesLargestFirst) {
   EXPECT_EQ(refused.error().message, "Normal balance sign must be +1 or -1");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ageing
+#pragma GCC diagnostic pop

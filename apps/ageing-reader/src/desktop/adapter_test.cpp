@@ -19,6 +19,7 @@ std::string_view ageing_reader_build_digest();  // the generated fingerprint sou
 
 namespace ledvik::ageing {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using json::Array;
 using json::Object;
@@ -354,5 +355,6 @@ TEST_F(Exchange, InProcessWithABuildAndForcedVersions) {
   EXPECT_TRUE(dependencies_compatible(built_versions(), running_versions()));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ageing

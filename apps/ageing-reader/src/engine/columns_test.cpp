@@ -4,6 +4,7 @@
 
 namespace ledvik::ageing {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 CellValue whole(long value) { return CellValue{WholeNumber{ExactDecimal::from_integer(value)}}; }
 
@@ -153,5 +154,6 @@ TEST(ColumnRoles, ReadsAccountCodesAsTheSpreadsheetShowsThem) {
   EXPECT_TRUE(plain.roles->issues.empty());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ageing

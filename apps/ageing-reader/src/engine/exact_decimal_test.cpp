@@ -4,6 +4,7 @@
 
 namespace ledvik::ageing {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 ExactDecimal d(const char* text) {
   auto value = ExactDecimal::parse(text);
@@ -96,5 +97,6 @@ TEST(ExactDecimal, ConvertsDoublesExactlyOrShortest) {
   EXPECT_EQ(d("0.30000000000000004").to_double(), 0.1 + 0.2);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ageing

@@ -12,6 +12,7 @@
 
 namespace ledvik::ageing {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using json::Value;
 using Cells = std::vector<std::vector<std::string>>;
@@ -805,5 +806,6 @@ TEST_F(ReadFile, ATypedGrandTotalProvesFormulaTotalsWithoutSavedValues) {
   EXPECT_EQ(text(record_at(reading, 0), "total"), "150.5");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ageing

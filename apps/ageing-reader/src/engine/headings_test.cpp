@@ -4,6 +4,7 @@
 
 namespace ledvik::ageing {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 CellValue t(const char* text) { return CellValue{std::string(text)}; }
 
@@ -199,5 +200,6 @@ TEST(HeadingKey, DropsUnitsMarksAndCase) {
   EXPECT_EQ(column_letters(26), "AA");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ageing

@@ -4,6 +4,7 @@
 
 namespace ledvik::ageing {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 struct Expect {
   const char* amount = nullptr;   // the amount read, as plain text
@@ -193,5 +194,6 @@ TEST(CommaDecimals, NeedTwoCommaTextsAndNoPointText) {
   EXPECT_FALSE(looks_comma_decimal(column({CellValue{12.5}, CellValue{12.5}})));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ageing

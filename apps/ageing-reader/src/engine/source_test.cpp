@@ -9,6 +9,7 @@
 
 namespace ledvik::ageing {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fx = ledvik::import::testing;
 
@@ -408,5 +409,6 @@ TEST_F(ReadReport, RefusesAFileOverFiftyMebibytes) {
   EXPECT_EQ(refusal(choose_sheet(request(folder_ / "missing.csv"))).rfind("Workbook could not be read: ", 0), 0u);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ageing

@@ -6,6 +6,7 @@
 
 namespace ledvik::ageing {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(SummaryLines, DescribesTheReadingTheLongestBalancesAndTheComparison) {
   auto report = json::read_strict_json_value(R"({"source_file": "aged.csv", "status": "review_required",
@@ -47,5 +48,6 @@ TEST(SummaryLines, DescribesTheReadingTheLongestBalancesAndTheComparison) {
   EXPECT_EQ(short_lines[7], "Warning: AGE_BASIS_UNKNOWN");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ageing

@@ -4,6 +4,7 @@
 
 namespace ledvik::ageing {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(SplitDelimited, SplitsStrictlyOnTheChosenDelimiter) {
   struct Case {
@@ -41,5 +42,6 @@ TEST(SplitDelimited, FailsOnAMalformedQuoteOrOverTheBudget) {
   EXPECT_EQ(over.error(), SplitFailure::cell_budget);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ageing

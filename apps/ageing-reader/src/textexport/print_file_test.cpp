@@ -6,6 +6,7 @@
 
 namespace ledvik::ageing {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // Five columns: code, name, then three amount columns, two spaces apart.
 constexpr std::size_t kWidths[] = {6, 20, 9, 9, 9};
@@ -139,5 +140,6 @@ TEST(PrintFile, BlanksRuleLinesAndSplitsLooseText) {
   EXPECT_EQ(tidied, (Rows{{CellValue{std::string("Acme")}, CellValue{}, CellValue{12.5}, CellValue{}}}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ageing

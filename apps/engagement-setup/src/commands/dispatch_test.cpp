@@ -17,6 +17,7 @@
 
 namespace ledvik::engagement_setup {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::Answer;
@@ -217,5 +218,6 @@ TEST(SetupCommandTable, GeneratedPageTypesMatchTheTable) {
   EXPECT_EQ(*actual, expected);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup

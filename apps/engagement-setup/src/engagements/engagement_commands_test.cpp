@@ -14,6 +14,7 @@
 
 namespace ledvik::engagement_setup {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::read_text;
@@ -411,5 +412,6 @@ TEST_F(EngagementCommands, DeletingTheCurrentClientKeepsItsFileAndAHeldLockRefus
   EXPECT_EQ(read_text(current_client_file()), recorded);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup

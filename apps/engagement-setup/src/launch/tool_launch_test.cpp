@@ -16,6 +16,7 @@
 
 namespace ledvik::engagement_setup {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::Answer;
@@ -316,5 +317,6 @@ TEST(ProgramFolder, IsTheRunningFilesFolder) {
   EXPECT_EQ(bare.error(), no_install_folder_message);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup

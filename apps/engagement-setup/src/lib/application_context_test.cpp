@@ -13,6 +13,7 @@
 
 namespace ledvik::engagement_setup {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -87,5 +88,6 @@ TEST(SetupStartUp, AContextThatCannotBeBuiltEndsWith101BeforeAnyWindow) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup

@@ -9,6 +9,7 @@
 
 namespace ledvik::journal_picker {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;
 
@@ -90,5 +91,6 @@ TEST(DispatchCommand, ReadingAReportGridAnswersTheContainerRefusal) {
   EXPECT_EQ(failure_code(answer), "WORKBOOK_UNSUPPORTED");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::journal_picker

@@ -8,6 +8,7 @@
 
 namespace ledvik::journal_picker {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;
 
@@ -100,7 +101,8 @@ TEST(PapersRootStatus, CountsOnlyRealFoldersAsLegacyPapers) {
   ScratchHome home;
   const fs::path engagements = ScratchHome::legacy_home() / "engagements";
   const auto has_papers = [] {
-    const json::Value* member = reply_value(dispatch("papers_root_status")).find("legacyHasPapers");
+    const json::Value status = reply_value(dispatch("papers_root_status"));
+    const json::Value* member = status.find("legacyHasPapers");
     return member != nullptr && member->as_bool() != nullptr && *member->as_bool();
   };
   EXPECT_FALSE(has_papers());  // no legacy folder at all
@@ -266,5 +268,6 @@ TEST(AdoptLauncherClient, TheTrimmedClientBecomesTheLaunchClientAndTheWatchesBas
   in_fresh_process(adopts_a_trimmed_client);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::journal_picker

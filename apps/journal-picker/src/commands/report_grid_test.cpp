@@ -11,6 +11,7 @@
 
 namespace ledvik::journal_picker {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace t = import::testing;
 using Rows = std::vector<std::vector<std::string>>;
@@ -135,5 +136,6 @@ TEST(ReadReportGrid, AWorkerThatStopsAnswersBackgroundWorkerFailed) {
   EXPECT_EQ(read->rows, (Rows{{""}}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::journal_picker

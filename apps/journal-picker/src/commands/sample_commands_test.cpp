@@ -10,6 +10,7 @@
 
 namespace ledvik::journal_picker {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;
 
@@ -308,5 +309,6 @@ TEST(SaveSample, AWorkbookWriteFailingPartWayLeavesTheEarlierWorkbook) {
   in_fresh_process(a_failed_workbook_write_keeps_the_earlier_one);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::journal_picker

@@ -8,6 +8,7 @@
 
 namespace ledvik::journal_picker {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(ApplicationConfig, HoldsTheProgramsFixedValues) {
   auto config = build_application_config();
@@ -52,5 +53,6 @@ TEST(ApplicationConfig, TheWindowMayCallItsEightCommandsAndThreeDialogsOnly) {
   EXPECT_EQ(other.check("papers_root_status"), GateVerdict::NotAllowed);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::journal_picker

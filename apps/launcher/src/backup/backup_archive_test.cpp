@@ -16,6 +16,7 @@
 
 namespace ledvik::launcher {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::Computer;
 namespace fs = std::filesystem;
@@ -218,5 +219,6 @@ TEST(SuiteBackup, ASealedBackupNamesNoFileButItsEnvelopeAndTheBackup) {
   EXPECT_EQ(manifest->tools.size(), 7u);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::launcher

@@ -14,6 +14,7 @@
 
 namespace ledvik::launcher {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -230,5 +231,6 @@ TEST(BackupEnvelope, PythonOpensOursAndWeOpenTheirs) {
   EXPECT_EQ(open_backup_file(theirs, std::nullopt).error(), passphrase_needed_message);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::launcher

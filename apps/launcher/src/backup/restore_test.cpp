@@ -26,6 +26,7 @@
 
 namespace ledvik::launcher {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::Computer;
 using testing::tree;
@@ -538,5 +539,6 @@ TEST(Restore, ALauncherStartAfterAKilledRestoreLeavesTheSuiteWholeAndSaysWhich) 
   EXPECT_TRUE(rolled_back) << "no kill fell inside the swaps";
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::launcher

@@ -19,6 +19,7 @@
 
 namespace ledvik::launcher {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 platform::BridgeAnswer call(const platform::CommandGate& gate, const std::string& name, const std::string& args) {
   platform::BridgeAnswer answer;
@@ -140,5 +141,6 @@ TEST(LauncherCommands, TheWindowMayCallExactlyTheSeventeenCommands) {
   EXPECT_EQ(gate.check("tool_availability"), platform::GateVerdict::ProgramCommand);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::launcher

@@ -12,6 +12,7 @@
 
 namespace ledvik::launcher {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::TempFolder;
@@ -125,5 +126,6 @@ TEST(ToolLaunching, RemembersOnlyWhatStillExistsAndReportsStartFailures) {
   EXPECT_EQ(tool_availability_json({"launch_vat", false, "x"}), R"({"command":"launch_vat","available":false,"reason":"x"})");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::launcher

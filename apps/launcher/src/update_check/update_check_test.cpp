@@ -23,6 +23,7 @@
 
 namespace ledvik::launcher {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace std::chrono_literals;
 
@@ -267,5 +268,6 @@ TEST(UpdateCheck, HttpsTrustsOnlyItsRoots) {
   (void)server->wait_for(std::nullopt);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::launcher

@@ -14,6 +14,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -239,5 +240,6 @@ TEST(LeaseDispatch, APoisonedStateLockRefusesEveryLaterHolder) {
   EXPECT_FALSE(state.copy());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

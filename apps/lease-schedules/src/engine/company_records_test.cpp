@@ -7,6 +7,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 std::string workspace_with(std::string_view companies) {
   return R"({"schemaVersion":1,"activeCompanyId":"c1","companies":[)" + std::string(companies) +
@@ -143,5 +144,6 @@ TEST(FloatCodec, WritesShortestAndReadsNumbersOnly) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

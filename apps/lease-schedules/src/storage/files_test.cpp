@@ -11,6 +11,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -175,5 +176,6 @@ TEST(GuardedWrite, ALinkIsWrittenAtItsTargetOnlyInsideTheAllowedFolders) {
   EXPECT_TRUE(fs::is_symlink(home.home() / "link.txt"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

@@ -15,6 +15,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -455,5 +456,6 @@ TEST(RegisterBackups, ListsOnlyBackupFilesOneAtATime) {
   EXPECT_EQ(found, (std::vector<std::string>{"register_backup_20260529_081530.json", "register_backup_link.json"}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

@@ -11,8 +11,9 @@
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 namespace {
+namespace LEDVIK_UNITY_ID {
+using namespace ledvik::ledger_source;
 
 namespace fs = std::filesystem;
 
@@ -238,5 +239,6 @@ TEST(ReviewPage, WalksOwningRowsAndTheirContinuations) {
   EXPECT_EQ(review_page(&sheet, rows, ReviewKind::blocked, 90).rows.size(), 5u);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_tidy

@@ -31,8 +31,9 @@
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 namespace {
+namespace LEDVIK_UNITY_ID {
+using namespace ledvik::ledger_source;
 
 namespace fs = std::filesystem;
 using platform::BridgeAnswer;
@@ -303,7 +304,7 @@ TEST_F(CommandsTest, OpeningSuggestsEachSheetOnce) {
   };
   const std::vector<std::vector<std::string>> rows = {
       {"Date", "Account", "Debit"}, {"2025-01-10", "1000", "1.00"}, {"2025-01-11", "1000", "2.00"}};
-  const testing::Bytes bytes = testing::text_workbook("GL", rows);
+  const ledger_source::testing::Bytes bytes = ledger_source::testing::text_workbook("GL", rows);
   const fs::path book = root_ / "source" / "gl.xlsx";
   write_file(book, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   BridgeAnswer opened = call("open_source_workbook", R"({"path":")" + book.string() + R"("})");
@@ -764,5 +765,6 @@ TEST_F(CommandsTest, ReviewPagesFollowTheLastReading) {
             std::string::npos);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_tidy

@@ -16,8 +16,9 @@
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 namespace {
+namespace LEDVIK_UNITY_ID {
+using namespace ledvik::ledger_source;
 
 using ledvik::platform::BridgeAnswer;
 using ledvik::platform::CommandCall;
@@ -234,5 +235,6 @@ TEST(CommandTable, RawBytesAreRefusedAtTheFirstKey) {
   EXPECT_EQ(keyed, std::size(cases));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_tidy

@@ -6,6 +6,7 @@
 
 namespace ledvik::ledger_tidy {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(ApplicationConfig, HoldsTheProgramsFixedValues) {
   auto config = build_application_config();
@@ -46,5 +47,6 @@ TEST(ApplicationConfig, WindowMayCallItsCommandsAndThreeDialogsOnly) {
   EXPECT_EQ(other.check("launch_target"), GateVerdict::NotAllowed);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_tidy

@@ -14,8 +14,9 @@
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 namespace {
+namespace LEDVIK_UNITY_ID {
+using namespace ledvik::ledger_source;
 
 namespace fs = std::filesystem;
 namespace interchange = core::interchange;
@@ -658,5 +659,6 @@ TEST(EvidenceExport, PublicationRefusesATamperedPacket) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_tidy

@@ -14,8 +14,9 @@
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 namespace {
+namespace LEDVIK_UNITY_ID {
+using namespace ledvik::ledger_source;
 
 namespace interchange = core::interchange;
 using interchange::GeneralLedgerRecord;
@@ -393,5 +394,6 @@ TEST(PacketChecks, SignedWorkbookIsReadBackUnderLimitsThatFitWhatWeWrote) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_tidy

@@ -24,8 +24,9 @@
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 namespace {
+namespace LEDVIK_UNITY_ID {
+using namespace ledvik::ledger_source;
 
 namespace fs = std::filesystem;
 namespace interchange = core::interchange;
@@ -238,5 +239,6 @@ TEST(PlannerAdoption, AnExportKilledAtAnyStepIsNeverAdoptedHalfSwapped) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_tidy

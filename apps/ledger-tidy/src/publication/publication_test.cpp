@@ -17,11 +17,12 @@
 #include "ledvik/program_kit/testing/pair_folder.hpp"
 
 namespace ledvik::ledger_tidy {
+namespace {
+namespace LEDVIK_UNITY_ID {
 using program_kit::PublicationStep;
 using program_kit::StepOutcome;
 using program_kit::staging_folder_for;
 using program_kit::lock_path_for;
-namespace {
 
 namespace fs = std::filesystem;
 
@@ -265,5 +266,6 @@ TEST_F(PublicationTest, OutputsThatResolveToTheOriginalSourceAreRefused) {
   EXPECT_EQ(no_path.error().code, "SOURCE_CHANGED");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_tidy

@@ -12,8 +12,9 @@
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 namespace {
+namespace LEDVIK_UNITY_ID {
+using namespace ledvik::ledger_source;
 
 namespace fs = std::filesystem;
 
@@ -181,5 +182,6 @@ TEST(SourceAccess, NativeConfirmationIsNeededForSourcesAFreshReadingMustProve) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_tidy

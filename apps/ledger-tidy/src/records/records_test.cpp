@@ -7,8 +7,9 @@
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 namespace {
+namespace LEDVIK_UNITY_ID {
+using namespace ledvik::ledger_source;
 
 constexpr const char* full_session = R"({
   "coordinateVersion": 2,
@@ -216,5 +217,6 @@ TEST(LayoutReadingJson, OptionalMembersOnlyWhenPresent) {
             std::string::npos);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_tidy

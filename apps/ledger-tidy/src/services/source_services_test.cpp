@@ -21,8 +21,9 @@
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 namespace {
+namespace LEDVIK_UNITY_ID {
+using namespace ledvik::ledger_source;
 
 namespace fs = std::filesystem;
 
@@ -332,5 +333,6 @@ TEST(ContinuationColumnShift, TakesTheFirstDatedShiftUnlessTheSheetRepeatsTheMai
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_tidy

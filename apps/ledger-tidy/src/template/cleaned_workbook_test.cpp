@@ -15,8 +15,9 @@
 
 namespace ledvik::ledger_source {}
 namespace ledvik::ledger_tidy {
-using namespace ledvik::ledger_source;
 namespace {
+namespace LEDVIK_UNITY_ID {
+using namespace ledvik::ledger_source;
 
 namespace interchange = core::interchange;
 namespace wb = import::workbook;
@@ -428,5 +429,6 @@ TEST(CleanedWorkbookValues, AmountCellsAndCoverTexts) {
   EXPECT_EQ(fate_display_name(RowFate::blocked), "Blocked");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_tidy

@@ -18,6 +18,7 @@
 
 namespace ledvik::loan_book {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::read_file_text;
@@ -232,5 +233,6 @@ TEST_F(LoanBookCommands, PdfTextAnswersTheWordsOrTheReadersSentence) {
   EXPECT_EQ(call("pick_import_file", R"({"kind":"csv"})").json, quoted("Ledvik cannot import a file of kind \"csv\"."));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::loan_book

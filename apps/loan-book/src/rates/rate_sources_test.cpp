@@ -17,6 +17,7 @@
 
 namespace ledvik::loan_book {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace std::chrono_literals;
 using platform::testing::HttpsConnection;
@@ -185,5 +186,6 @@ TEST(RateSources, PickedFilesAsThePageReadsThem) {
   EXPECT_EQ(other.error(), "Ledvik cannot import a file of kind \"xlsx\".");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::loan_book

@@ -16,6 +16,7 @@
 
 namespace ledvik::loan_book {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::read_file_text;
@@ -188,5 +189,6 @@ TEST(LoanStoreWrite, TemporaryNamesAndAFailedFlushLeavesTheTargetWhole) {
   EXPECT_FALSE(fs::exists(folder / "loans.tmp"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::loan_book

@@ -17,6 +17,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -191,5 +192,6 @@ TEST(DispatchCommand, TheWatchWithoutAPapersRootReportsNoChange) {
   EXPECT_EQ(polled.json, "null");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -11,6 +11,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;
 
@@ -308,5 +309,6 @@ TEST(OpenEngagement, AFileOutsideAnEngagementsFolderIsNotCheckedAgainstItsFolder
   EXPECT_TRUE(dispatch("open_engagement", path_args(root / "copies")).ok);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -20,6 +20,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;
 
@@ -116,5 +117,6 @@ TEST(EngagementProcesses, ALockHeldByAnotherProcessIsARevisionConflictAtOnce) {
   EXPECT_NE(saved.json.find(R"("revision":2)"), std::string::npos);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -16,6 +16,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;
 using program_kit::test_support::byte_list;
@@ -218,5 +219,6 @@ TEST(BackupPaper, AnAnswerThatIsNotAnAbsolutePathFails) {
   EXPECT_EQ(entries_outside_dialogs(home), 0u);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -18,6 +18,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::Answer;
@@ -391,5 +392,6 @@ TEST_F(Adoption, ASavedEngagementIsFiledAsItsPacket) {
   EXPECT_EQ(text_at(*filed, "schema"), "ledvik.journalSample.v2");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

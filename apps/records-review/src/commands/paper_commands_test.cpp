@@ -15,6 +15,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;
 using std::chrono::system_clock;
@@ -461,5 +462,6 @@ TEST(PaperRecovery, StartingAnewRetiresTheBackupAndTheDamagedCopyUnderOneStamp) 
   EXPECT_EQ(call("load_paper", acme).json, "null");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

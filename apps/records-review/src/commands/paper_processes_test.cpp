@@ -19,6 +19,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;
 
@@ -136,5 +137,6 @@ TEST(PaperProcesses, ALockHeldByAnotherProcessRefusesEveryWriterAtOnceAndNothing
   EXPECT_NE(restored.json.find(R"("revision":1})"), std::string::npos);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -13,6 +13,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;
 
@@ -55,7 +56,8 @@ TEST(PapersRootStatus, TheLegacyFolderHasPapersOnlyWithARealSubFolder) {
   home.use_papers_variable();
   const fs::path engagements = home.legacy_home() / "engagements";
   const auto has_papers = [] {
-    const json::Value* member = reply_value(dispatch("papers_root_status")).find("legacyHasPapers");
+    const json::Value status = reply_value(dispatch("papers_root_status"));
+    const json::Value* member = status.find("legacyHasPapers");
     return member != nullptr && member->as_bool() != nullptr && *member->as_bool();
   };
   EXPECT_FALSE(has_papers()) << "no folder at all";
@@ -304,5 +306,6 @@ TEST(LauncherClientChanged, ReportsAClientOnceAndNothingOnceItIsAdopted) {
   in_fresh_process(reports_a_client_once_until_it_is_adopted);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -16,6 +16,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using json::Array;
 using json::Object;
@@ -263,5 +264,6 @@ TEST(BatchStatus, PostedAndReasons) {
   EXPECT_EQ(exclusion_reason_text(T("Posted"), std::nullopt), "Entry Status is missing.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -18,6 +18,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using json::Array;
 using json::Object;
@@ -505,5 +506,6 @@ TEST(FlatRegister, GroupingFieldsAmountsAndSourceCodeCounts) {
   EXPECT_TRUE(refused(check(s)));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

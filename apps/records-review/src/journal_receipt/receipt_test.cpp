@@ -9,6 +9,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // A minimal receipt around `members` (text of further members, or replacements).
 Result<ReceiptV2> read(const std::string& members) {
@@ -89,5 +90,6 @@ TEST(ReceiptRecords, Shapes) {
   EXPECT_FALSE(read_receipt(json::Value(json::Array{})).has_value());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -7,6 +7,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(EvidenceValueRules, CalendarDates) {
   for (const char* yes : {"2024-02-29", "2000-02-29", "0001-01-01", "9999-12-31", "2023-04-30"}) {
@@ -58,5 +59,6 @@ TEST(EvidenceValueRules, SourceRowClaimsAndSets) {
   EXPECT_FALSE(same_row_set(RowSet{14, 15}, RowSet{14, 15, 16}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -10,6 +10,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 SampleJournal journal_of(const std::string& text) {
   auto journal = records::read_record_from_text<SampleJournal>(text);
@@ -139,5 +140,6 @@ TEST(SampleConversion, AnAmountThatIsNoNumberIsNotAPacket) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

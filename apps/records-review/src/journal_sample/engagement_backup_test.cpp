@@ -10,6 +10,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // A saved engagement with `settings`, `parsed` and the rest as given.
 std::string backup(const std::string& parsed = "null", const std::string& more = "",
@@ -186,5 +187,6 @@ TEST(EngagementBackupRecords, EachFieldReadsItsDefaultsAndRefusesWhatItMust) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

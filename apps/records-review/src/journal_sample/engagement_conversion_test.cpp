@@ -21,6 +21,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using json::Value;
 
@@ -335,5 +336,6 @@ TEST(EngagementConversion, AgainstAReceiptEveryJournalIsAdmittedOnceAndProved) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -18,6 +18,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using json::Value;
 
@@ -353,5 +354,6 @@ TEST(SampleImport, WithoutAReceiptNothingIsCompared) {
   EXPECT_EQ(refused.error().message, sample_not_a_packet().message);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

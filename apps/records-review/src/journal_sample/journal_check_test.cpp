@@ -9,6 +9,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // A receipt whose rows 1..n are posting rows of the journals named.
 CheckedReceipt receipt_of(ReceiptGrammar grammar, const std::vector<std::string>& row_journals,
@@ -161,5 +162,6 @@ TEST(JournalCheck, ABadJournalOrLineDateIsRefused) {
   EXPECT_FALSE(passes(receipt, journal));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

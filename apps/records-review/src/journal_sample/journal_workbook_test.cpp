@@ -11,6 +11,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::journal_workbook;
 using testing::kJournalHeader;
@@ -214,5 +215,6 @@ TEST(JournalWorkbook, AnAmountThatIsNoNumberOrASumBeyondTheDecimalRangeRefuses) 
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -10,6 +10,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 const std::string kLine = R"({"sourceRow":12,"accountCode":"1000","debit":100.5,"credit":0})";
 const std::string kJournal =
@@ -185,5 +186,6 @@ TEST(SamplePacketRecords, NestingStopsAt127Levels) {
   EXPECT_TRUE(not_a_packet(nested(128)));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

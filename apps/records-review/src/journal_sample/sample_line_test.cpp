@@ -11,6 +11,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 json::Value parse(const std::string& text) {
   auto value = json::read_strict_json_value(text);
@@ -198,5 +199,6 @@ TEST(LineEvidenceWriters, WrittenEvidenceReadsBackEqual) {
   EXPECT_FALSE(again->posting_user_id->has_value());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -11,6 +11,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(ApplicationConfig, HoldsTheProgramsFixedValues) {
   auto config = build_application_config();
@@ -72,5 +73,6 @@ TEST(ProgramStart, AConfigurationThatCannotBeBuiltEndsWith101AndOneLine) {
   EXPECT_EQ(said, "The generated application context failed fatally during creation: the asset table is missing\n");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

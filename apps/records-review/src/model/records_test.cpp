@@ -12,10 +12,12 @@
 #include "model/paper.hpp"
 
 // The case tables leave the trailing texts out where they do not apply.
+#pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 std::string replaced(std::string text, std::string_view from, std::string_view to) {
   const std::size_t at = text.find(from);
@@ -504,5 +506,7 @@ TEST(StoredForms, KeysInByteOrderRepliesInDeclarationOrder) {
   EXPECT_EQ(*preparer_back, preparer);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review
+#pragma GCC diagnostic pop

@@ -11,6 +11,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;
 
@@ -199,5 +200,6 @@ TEST(EngagementFile, AFolderNamingAnotherClientIsAnIdentityConflictWithTheStored
   EXPECT_EQ((*found)->client_name, "Acme ");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -11,6 +11,7 @@
 
 namespace ledvik::records_review {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;
 using std::chrono::system_clock;
@@ -85,5 +86,6 @@ TEST(ReadPaperFile, AFileThatCannotBeOpenedIsReadFailedAndStays) {
   EXPECT_FALSE(fs::exists(folder / "paper.json.corrupt"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records_review

@@ -11,6 +11,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace sp = sample_planning;
 
@@ -347,5 +348,6 @@ TEST(ArgumentRecords, PendingPublicationIsReadStrictlyFromItsText) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

@@ -8,6 +8,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace sp = sample_planning;
 
@@ -179,5 +180,6 @@ TEST(ResultRecords, LayoutSuggestionWrittenForm) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

@@ -10,6 +10,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // The page's command types are generated from the table; this fails when the
 // checked-in file and the table differ (LEDVIK_WRITE_GENERATED=1 rewrites it).
@@ -35,5 +36,6 @@ TEST(PlannerCommandTable, GivesEachArgumentItsPageType) {
   EXPECT_EQ(entry.arguments[3], (program_kit::PageArgument{"selection", "Selection | null"}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

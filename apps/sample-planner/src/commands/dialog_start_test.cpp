@@ -6,6 +6,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using platform::testing::ScopedVariable;
 using platform::testing::TempFolder;
@@ -35,5 +36,6 @@ TEST(DialogStart, AnswersTheFolderOrACodedRefusal) {
   EXPECT_TRUE(refused.error().issues.empty());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

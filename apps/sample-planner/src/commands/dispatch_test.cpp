@@ -15,17 +15,12 @@
 #include "ledvik/sample_planning/disclosure/method_disclosure.hpp"
 #include "ledvik/platform/shell/application.hpp"
 #include "ledvik/platform/testing/test_support.hpp"
+#include "testing/answer_printing.hpp"
 #include "testing/document_arguments.hpp"
-
-namespace ledvik::platform {
-// Shows an answer readably in a failed expectation.
-inline void PrintTo(const BridgeAnswer& answer, std::ostream* out) {
-  *out << (answer.ok ? "resolved " : "rejected ") << answer.json;
-}
-}  // namespace ledvik::platform
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using platform::BridgeAnswer;
 using platform::CommandCall;
@@ -440,5 +435,6 @@ TEST(PlannerDispatch, RunsTheBodyOfEveryCommandGivenWellFormedArguments) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

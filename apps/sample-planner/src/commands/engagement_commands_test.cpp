@@ -16,6 +16,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace sp = sample_planning;
@@ -370,5 +371,6 @@ TEST(EngagementAccounts, FinalisedEvidenceStaysAndAHandedOffSampleIsNamedFirst) 
   EXPECT_EQ(read_text(saved.file), before);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

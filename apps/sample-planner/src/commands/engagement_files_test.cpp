@@ -8,6 +8,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using namespace engagement_testing;
@@ -202,5 +203,6 @@ TEST(EngagementFiles, WithoutADocumentsFolderTheDialogsAreNotShown) {
   EXPECT_EQ(send("open_launch_engagement").json, "null");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

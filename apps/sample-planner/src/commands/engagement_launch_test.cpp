@@ -13,6 +13,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using namespace engagement_testing;
@@ -434,5 +435,6 @@ TEST(LauncherClient, AClientAdoptedBeforeAnyPollIsTheBaselineAndIsTrimmed) {
   });
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

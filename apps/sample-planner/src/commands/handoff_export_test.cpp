@@ -16,6 +16,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace fixture = sample_planning::project::lifecycle_fixture;
@@ -226,5 +227,6 @@ TEST_F(SelectionExport, APacketThatNamesNoSideIsRefusedBeforeTheDialog) {
   EXPECT_TRUE(entries().empty());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

@@ -29,6 +29,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace sp = sample_planning;
@@ -462,5 +463,6 @@ TEST(ExportReadingAuthority, ABoundPpeSectionExportsOnlyWithItsFrozenPlanAndScop
   ASSERT_TRUE(ntb::native_acceptance_registry().with([&](auto& entries) { entries.erase(reading_id); }));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

@@ -25,6 +25,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::read_text;
@@ -426,5 +427,6 @@ TEST_F(FinalisedSampleSave, RefusesASampleTheEngagementDoesNotHold) {
   EXPECT_FALSE(fs::exists(folder / "audit-sample.v1.xlsx"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

@@ -10,6 +10,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::ScopedVariable;
@@ -181,5 +182,6 @@ TEST_F(WorkingPaperLaunch, ADebugBuildStartsTheReleaseBesideIt) {
   EXPECT_FALSE(fs::exists(debug / "launched.env"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

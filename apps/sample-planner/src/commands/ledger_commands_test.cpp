@@ -40,6 +40,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace sp = sample_planning;
@@ -892,5 +893,6 @@ TEST_F(LedgerCommands, TheImportRefusesInItsOrder) {
   EXPECT_EQ(sidecars_in(work).size(), 1u);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

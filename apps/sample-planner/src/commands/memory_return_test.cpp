@@ -8,6 +8,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 constexpr std::uint64_t mib = std::uint64_t{1} << 20;
 
@@ -79,5 +80,6 @@ TEST(MemoryReturn, ACommandThatGrewTheProcessGivesItsFreedPagesBack) {
   EXPECT_LE(*returned + 120 * mib, *freed);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

@@ -17,6 +17,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace sp = sample_planning;
 namespace pj = sample_planning::project;
@@ -543,5 +544,6 @@ TEST(AcceptImportCommand, ProvesTheWorkbookAndTheReviewedResultBeforeAccepting) 
   EXPECT_EQ(text_at(parsed(again.json), {"project", "history", "2", "kind"}), "import_replaced");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

@@ -12,6 +12,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace sp = sample_planning;
 namespace pj = sample_planning::project;
@@ -304,5 +305,6 @@ TEST(TrialBalanceMeasures, ProposeOnlyForOneQualifyingSheetAndARealYearEnd) {
   EXPECT_EQ(text_at(parsed(csv.json), {"code"}), "AUDIT_WORKBOOK_FILE_TYPE_UNSUPPORTED");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

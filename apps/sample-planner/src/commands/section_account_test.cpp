@@ -6,6 +6,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace section_testing;
 using sp::mus::AssertionJudgement;
@@ -252,5 +253,6 @@ TEST(SectionAccountPlan, ReadsTheAmountFirstAndQuotesItAsSent) {
                                               "accounts.judgements")}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

@@ -10,6 +10,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace section_testing;
 using sp::engagement::ExpenseGroup;
@@ -374,5 +375,6 @@ TEST(SectionExpenseGroupReview, RefusesAGroupItCannotPrepare) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

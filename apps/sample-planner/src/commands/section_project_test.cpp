@@ -12,6 +12,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace section_testing;
 using sp::project::HistoryEventKind;
@@ -407,5 +408,6 @@ TEST(SectionFactsSync, RefusesInItsOrder) {
   EXPECT_EQ(synced.history.back().note, plan_moved);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

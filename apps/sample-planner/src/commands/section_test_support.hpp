@@ -37,12 +37,7 @@
 #include "ledvik/sample_planning/storage/engagement_changes.hpp"
 #include "ledvik/sample_planning/trialbalance/account_comparison.hpp"
 #include "ledvik/sample_planning/trialbalance/account_summaries.hpp"
-
-namespace ledvik::platform {
-inline void PrintTo(const BridgeAnswer& answer, std::ostream* out) {
-  *out << (answer.ok ? "resolved " : "rejected ") << answer.json;
-}
-}  // namespace ledvik::platform
+#include "testing/answer_printing.hpp"
 
 namespace ledvik::sample_planner::section_testing {
 

@@ -16,6 +16,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace sp = sample_planning;
@@ -369,5 +370,6 @@ TEST(SourceLedgerConfirmation, AStoppedWorkerIsNamedByItsStep) {
                          "Ledger confirmation worker failed: task panicked with message \"out of memory\""));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

@@ -20,6 +20,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace sp = sample_planning;
@@ -221,5 +222,6 @@ TEST(SourceShareRetry, AFolderLockedByAnotherWindowIsRefused) {
   EXPECT_FALSE(fs::exists(s.slot()));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

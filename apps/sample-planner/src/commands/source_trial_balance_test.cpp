@@ -20,6 +20,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace sp = sample_planning;
@@ -458,11 +459,13 @@ TEST(SourceTrialBalanceReconciliation, AfterARestartTheRetainedReviewRegistersAg
   EXPECT_TRUE(sp::trialbalance::require_native_section_scope(reconciled)) << "the same scope is registered again";
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // The measure chooser offers a reading only when the reading's own measure
 // check accepts it: over trial balances headed in the ways users' exports
@@ -564,5 +567,6 @@ TEST(MeasureReadiness, TheChoosersCheckAndTheReadingGiveOneVerdictOnEveryFixture
   EXPECT_EQ(testing::text_at(undated, {"message"}), contradicts);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

@@ -4,6 +4,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(AuditError, WritesCodeMessageAndIssuesInOrderWithANullField) {
   const std::vector<CommandIssue> issues = {
@@ -22,5 +23,6 @@ TEST(AuditError, WritesCodeMessageAndIssuesInOrderWithANullField) {
             R"({"code":"AUDIT_WORKBOOK_SCAN_FAILED","message":"The workbook is damaged.","issues":[]})");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

@@ -9,6 +9,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(PlannerConfiguration, GrantsAllFiftySevenCommandsAndNothingElseOfItsOwn) {
   const platform::AppConfig config = build_application_config();
@@ -60,5 +61,6 @@ TEST(PlannerConfiguration, DescribesItsOneWindowAndPagePolicy) {
   EXPECT_NE(config.assets, nullptr);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

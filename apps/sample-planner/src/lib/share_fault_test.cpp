@@ -9,6 +9,7 @@
 
 namespace ledvik::sample_planner {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -33,5 +34,6 @@ TEST(ShareFault, FailsOnlyTheShareAndOnlyWhileItsFileExists) {
   EXPECT_EQ(hook("share"), std::nullopt);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planner

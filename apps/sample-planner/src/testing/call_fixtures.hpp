@@ -15,15 +15,9 @@
 #include <string>
 
 #include "ledvik/platform/shell/command_bridge.hpp"
+#include "testing/answer_printing.hpp"
 #include "testing/document_arguments.hpp"
 #include "testing/planner_calls.hpp"
-
-namespace ledvik::platform {
-// Shows an answer readably in a failed expectation.
-inline void PrintTo(const BridgeAnswer& answer, std::ostream* out) {
-  *out << (answer.ok ? "resolved " : "rejected ") << answer.json;
-}
-}  // namespace ledvik::platform
 
 namespace ledvik::sample_planner::testing {
 

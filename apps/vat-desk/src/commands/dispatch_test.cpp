@@ -19,6 +19,7 @@
 
 namespace ledvik::vat_desk {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::ScopedVariable;
@@ -343,5 +344,6 @@ TEST_F(VatDeskFixture, TheExportAnswersThatItIsNotAvailableYet) {
   EXPECT_EQ(call("export_vat_workbook", R"({"bytes":[1]})").json, as_json_text("command export_vat_workbook missing required key suggestedName"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::vat_desk

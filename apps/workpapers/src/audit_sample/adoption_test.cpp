@@ -14,6 +14,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace srv = sample_planning::shared_reading_verification;
 using srv::testing::array_of;
@@ -644,5 +645,6 @@ TEST(ExpenseGroupAdoption, AcceptsAGroupPacketOnlyNested) {
   EXPECT_TRUE(nested) << nested.error().message;
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -27,6 +27,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::ScopedVariable;
@@ -370,5 +371,6 @@ TEST(BalanceRecovery, TheRecoveryStampIsUtcToTheNanosecond) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -10,6 +10,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::read_text;
@@ -82,5 +83,6 @@ TEST(BalanceExport, AFailedWriteLeavesTheTargetAsItWas) {
   EXPECT_TRUE(fs::is_directory(target));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

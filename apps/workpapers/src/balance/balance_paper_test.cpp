@@ -15,6 +15,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 namespace fs = std::filesystem;
 using platform::testing::TempFolder;
 using platform::testing::write_text;
@@ -323,5 +324,6 @@ TEST(ReadBalancePaperBackup, TheBackupVerifiedAndTheCurrentFileOnlyDigested) {
   EXPECT_EQ(backup_outcome(read_balance_paper_backup(path, "loans-to-group", client, year_end)), identity);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -7,6 +7,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace ls = ledger_source;
 
@@ -56,5 +57,6 @@ TEST(PaperLedgerPostings, KeepOnlyPostingRowsInTheReadingsOrder) {
   EXPECT_EQ(paper_ledger_postings(rows), postings);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

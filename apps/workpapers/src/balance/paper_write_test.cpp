@@ -15,6 +15,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::read_text;
@@ -180,5 +181,6 @@ TEST(BalancePaperWrite, RefusalsBeforeTheWriteLeaveTheSavedFileAlone) {
   EXPECT_TRUE(papers::acquire_document_lock(f.path, platform::LockMode::Exclusive));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

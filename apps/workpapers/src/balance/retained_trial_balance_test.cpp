@@ -24,6 +24,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace t = sample_planning::testing;
@@ -352,5 +353,6 @@ TEST(RetainedTrialBalance, ABalanceWindowIsOfferedTheRetainedReadingThroughTheDi
   EXPECT_EQ(prior.json, "[]");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -11,6 +11,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -77,5 +78,6 @@ TEST(RevealInFolder, OpensTheContainingFolder) {
   EXPECT_EQ(not_started.error(), "The folder could not be opened on this computer.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -17,6 +17,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using platform::BridgeAnswer;
 using platform::CommandCall;
@@ -299,5 +300,6 @@ TEST(RoutingCommands, AtOnceBeforeReturnTaskAfter) {
   EXPECT_TRUE(answer.get().ok);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -16,6 +16,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -186,5 +187,6 @@ TEST(ListEngagements, ByFileOrFolderNameSortedWithoutRepeats) {
             R"({"clientName":"Acme-Ltd","yearEnd":"2024-02-29"}])");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

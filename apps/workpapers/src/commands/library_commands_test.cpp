@@ -33,6 +33,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::BridgeAnswer;
@@ -725,5 +726,6 @@ TEST_F(ExportCommand, AFailedWriteLeavesTheEarlierFile) {
   EXPECT_TRUE(fs::is_directory(target / "inside"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -20,6 +20,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::ScratchHome;
@@ -208,11 +209,13 @@ TEST(SavePaperCommand, StoresThenRefusesTheStaleRevisionAndLoadsWhatWasStored) {
   EXPECT_EQ(none.json, "null");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 BasisRequest sme_basis() {
   BasisRequest basis;
@@ -276,5 +279,6 @@ TEST(NewPaper, ARefusedBasisIsItsError) {
   EXPECT_EQ(paper.error().code, "PROCEDURE_BASIS_REFUSED");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -13,6 +13,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -147,5 +148,6 @@ TEST(PaperRecovery, StartingANewPaperKeepsBothFilesUnderDatedNames) {
   EXPECT_EQ(f.restore(), "PAPER_NOT_DAMAGED") << "no paper and no damaged file";
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

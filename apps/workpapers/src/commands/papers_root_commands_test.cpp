@@ -16,6 +16,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -133,5 +134,6 @@ TEST(LauncherClientCommands, AChangeIsReportedOnceAndAdoptionFollows) {
   platform::testing::in_fresh_process(change_reported_once_then_adopted);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -10,6 +10,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -65,5 +66,6 @@ TEST(Preparer, AHeldLockRefusesAtOnce) {
   EXPECT_FALSE(fs::exists(root / "preparer.json"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

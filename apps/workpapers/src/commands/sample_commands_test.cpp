@@ -17,6 +17,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using sample_planning::ledger_reading::testing::TestSheet;
 using sample_planning::ledger_reading::testing::xlsx_workbook;
@@ -131,5 +132,6 @@ TEST(SampleCommands, AdoptAuditSampleThroughTheBridge) {
   EXPECT_EQ(other.json, "null");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -20,6 +20,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::BridgeAnswer;
@@ -131,5 +132,6 @@ TEST(TrialBalanceCommands, TheDuplicateCodeRefusalOfAMovementFromTwoBalancesPass
   EXPECT_NE(imported.json.find(R"("accountCode":"A200")"), std::string::npos) << imported.json;
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -30,6 +30,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::read_text;
@@ -275,5 +276,6 @@ TEST_F(SavedExport, TheCommandAnswersThePathOrNull) {
   EXPECT_EQ(run(args), std::make_pair(true, std::string("null")));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

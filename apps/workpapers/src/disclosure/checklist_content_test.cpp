@@ -10,6 +10,7 @@
 
 namespace ledvik::workpapers::disclosure {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 const ChecklistRequirement& find(const std::vector<ChecklistRequirement>& list, std::string_view id) {
   for (const ChecklistRequirement& r : list) {
@@ -218,5 +219,6 @@ TEST(BuiltinChecklist, EachRequestIsACopyOfItsOwn) {
   EXPECT_FALSE(next.front().screener.has_value());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers::disclosure

@@ -6,6 +6,7 @@
 
 namespace ledvik::workpapers::disclosure {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -226,5 +227,6 @@ TEST(DisclosurePaperFile, AFailedSaveLeavesThePreviousPaper) {
   EXPECT_TRUE(saved.error().starts_with("Cannot create directory: ")) << saved.error();
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers::disclosure

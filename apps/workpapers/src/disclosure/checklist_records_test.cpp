@@ -10,6 +10,7 @@
 
 namespace ledvik::workpapers::disclosure {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // Sets TZ for the test's life and puts the old value back.
 class ZoneScope {
@@ -112,5 +113,6 @@ TEST(ChecklistViewRecords, ReadAFindingAsItsTableSays) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers::disclosure

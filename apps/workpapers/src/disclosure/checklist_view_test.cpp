@@ -12,6 +12,7 @@
 
 namespace ledvik::workpapers::disclosure {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::ScratchHome;
@@ -254,5 +255,6 @@ TEST(ChecklistView, ConflictBannerAndCopiedMembers) {
   EXPECT_EQ(text->rfind(R"({"banner":"","frameworkConflict":{"saved":"ifrsForSmes","engagement":"ifrs","words":)", 0), 0U);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers::disclosure

@@ -4,6 +4,7 @@
 
 namespace ledvik::workpapers::disclosure {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 constexpr auto e2015 = SmeEdition::Edition2015;
 constexpr auto e2025 = SmeEdition::Edition2025;
@@ -72,5 +73,6 @@ TEST(SectionLabel, MergesTwoPairsOfTopicsUnderFullIfrsOnly) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers::disclosure

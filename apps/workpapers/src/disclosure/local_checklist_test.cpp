@@ -8,6 +8,7 @@
 
 namespace ledvik::workpapers::disclosure {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 constexpr std::string_view item_text =
     R"({"id":"x-1","section":"Inventories","paragraph":"IAS 2","words":"Inventories are disclosed.","kind":"Ifrs"})";
@@ -202,5 +203,6 @@ TEST(LocalChecklistItem, NamesTheUnknownKindAsWritten) {
   EXPECT_EQ(read.error(), "A requirement uses an unknown kind (IFRS). Nothing was installed.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers::disclosure

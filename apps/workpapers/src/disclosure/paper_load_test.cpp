@@ -22,6 +22,7 @@
 
 namespace ledvik::workpapers::disclosure {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -369,5 +370,6 @@ TEST(DisclosurePriorYear, AnUnreadablePriorPaperCarriesNothing) {
   EXPECT_TRUE(paper.answers.empty());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers::disclosure

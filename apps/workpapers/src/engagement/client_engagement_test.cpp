@@ -11,6 +11,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::CommandError;
@@ -119,5 +120,6 @@ TEST(ClientEngagement, JsonValueListsItsKeysInByteOrder) {
   EXPECT_EQ(engagement_from_value(value).value(), engagement) << "the stored value reads back";
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -10,6 +10,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -218,5 +219,6 @@ TEST(EngagementFileWriter, NeverLosesTheLastGoodFile) {
             "This engagement has been changed since you opened it. Please open the latest version before continuing.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

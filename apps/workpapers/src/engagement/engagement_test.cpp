@@ -9,6 +9,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // ---- Engagement ----------------------------------------------------------------
 
@@ -101,5 +102,6 @@ TEST(EngagementRecord, ReadsAndWritesItsMembers) {
             std::string::npos);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -9,6 +9,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 template <class T>
 std::string outcome(const Result<std::vector<T>>& read) {
@@ -98,5 +99,6 @@ TEST(BankItems, WrittenUnderTheCallersMember) {
             R"("credit":"12.50"}]})");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -16,6 +16,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::Answer;
@@ -202,5 +203,6 @@ TEST(FilePaperCommands, TheLaunchAndThePapersRootComeFirst) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -12,6 +12,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -224,5 +225,6 @@ TEST(SaveFilePaper, StoredSortedIndentedWithShortestNumbers) {
             "}");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -10,6 +10,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::ScratchHome;
@@ -80,5 +81,6 @@ TEST(SelectedItems, WrittenWithTheTenMembersInOrder) {
             R"("amount":"1.50","account":"8400","fileName":"f.json","selectionMethod":"mus","side":"Debits"})");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -18,6 +18,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::Answer;
@@ -324,5 +325,6 @@ TEST(FilePaperSharedState, BankPacketsAreGivenOrFailTheCommand) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

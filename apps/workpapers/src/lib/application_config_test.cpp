@@ -11,6 +11,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(ApplicationConfig, HoldsTheProgramsFixedValues) {
   const auto config = build_application_config();
@@ -116,5 +117,6 @@ TEST(ConfigureMainWindow, TitlesByThePaperKindTheVariableNames) {
   ::unsetenv("LEDVIK_STATEMENT_KIND");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -13,6 +13,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -202,5 +203,6 @@ TEST(InstalledChecklist, ContentOfTheCurrentVersionOrNothing) {
   EXPECT_EQ(disclosure_library_pointer(base), std::nullopt) << "a folder in its place";
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -13,6 +13,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 std::vector<StatementKindDescriptor> all_kinds() {
   std::vector<StatementKindDescriptor> kinds;
@@ -259,5 +260,6 @@ TEST(DefaultPaper, StartsFromTheBuiltInProceduresWithoutApplicability) {
   EXPECT_EQ(off->id, "service-organisation");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

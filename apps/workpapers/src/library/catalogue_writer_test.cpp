@@ -13,6 +13,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 const StatementKindDescriptor revenue = statement_kind_descriptor(StatementKind::revenue);
 const StatementKindDescriptor ppe = statement_kind_descriptor(StatementKind::ppe);
@@ -101,7 +102,9 @@ TEST(ProcedureCatalogueWriter, WithoutAPackageIdThereIsNoPackage) {
   const json::Object* top = value->as_object();
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->size(), 5U);
-  const json::Array* procedures = value->find("procedures")->as_array();
+  const json::Value* procedures_value = value->find("procedures");
+  ASSERT_NE(procedures_value, nullptr);
+  const json::Array* procedures = procedures_value->as_array();
   ASSERT_TRUE(procedures != nullptr && procedures->size() == 1);
   const json::Object* procedure = procedures->front().as_object();
   ASSERT_NE(procedure, nullptr);
@@ -199,5 +202,6 @@ TEST(ProcedureCatalogueWriter, TheBackupError) {
   EXPECT_EQ(error.message, "The backup could not be written. This paper was not wiped.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

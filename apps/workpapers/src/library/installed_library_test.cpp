@@ -13,6 +13,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::TempFolder;
@@ -225,5 +226,6 @@ TEST(InstalledLibraryRecord, VerifyingTheLibraryFile) {
   EXPECT_EQ(message(record), missing);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

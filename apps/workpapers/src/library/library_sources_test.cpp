@@ -19,6 +19,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::fixture_procedure;
 using testing::procedure_ids;
@@ -250,5 +251,6 @@ TEST(LibrarySources, PaperSourceRefusalsWriteNothing) {
   EXPECT_TRUE(fs::is_empty(data.path()));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

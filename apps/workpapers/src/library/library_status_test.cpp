@@ -16,6 +16,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::TempFolder;
@@ -223,5 +224,6 @@ TEST(LibraryInUse, StatusJsonInMemberOrder) {
   EXPECT_EQ(*bare, "{\"current\":" + builtin_text + ",\"currentTrust\":\"Built into this app\",\"earlierFirmDefault\":false}");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -11,6 +11,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::fixture_procedure;
 using testing::procedure_ids;
@@ -297,5 +298,6 @@ TEST(ProcedureChangeLine, CarriesTheLabelAndWhetherProposed) {
   EXPECT_EQ(*back, line);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

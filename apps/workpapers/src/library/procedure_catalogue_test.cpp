@@ -14,6 +14,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 struct Refusal {
   std::string text;
@@ -264,5 +265,6 @@ TEST(BasisHistory, TodayIsTheUtcDate) {
   EXPECT_TRUE(today == expected || today == after) << today;
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -14,6 +14,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 const StatementKindDescriptor revenue = statement_kind_descriptor(StatementKind::revenue);
 
@@ -252,5 +253,6 @@ TEST(ProcedureLibraryValidation, DisplayExcerptCountsCharacters) {
   EXPECT_EQ(display_excerpt("", 0), "");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -11,6 +11,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 const StatementKindDescriptor revenue = statement_kind_descriptor(StatementKind::revenue);
 const StatementKindDescriptor expenses = statement_kind_descriptor(StatementKind::operating_expenses);
@@ -227,5 +228,6 @@ TEST(ExpenseTemplates, KnownTemplatesAndGroupMembership) {
   EXPECT_FALSE(account_belongs_to_group("6100 Repairs", codes, text::MatchFold::Compact));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

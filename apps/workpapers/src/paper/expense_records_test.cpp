@@ -13,6 +13,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using record_checks::expect_refused;
 using record_checks::expect_written;
@@ -150,5 +151,6 @@ TEST(ExpenseProgramRecord, ReadButUnsupportedProgrammes) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -12,6 +12,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -144,5 +145,6 @@ TEST(OpenFilePaper, ASavedPaperThatCannotBeUsedIsLeftAsItIs) {
             "The saved analytical review could not be read. It was left as it is.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -16,6 +16,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using record_checks::expect_refused;
 using record_checks::expect_written;
@@ -509,5 +510,6 @@ TEST(PpeSamplePlanRecord, AccountDefaultsAndRequiredMembers) {
   for (const Refusal& c : cases) expect_refused<PpeSamplePlan>(c.text, c.message);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -19,6 +19,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::testing::TempFolder;
@@ -347,5 +348,6 @@ TEST(PaperFiles, SharedErrorRecords) {
                    "match the paper you saved."));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -10,6 +10,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // ---- Kinds ---------------------------------------------------------------------
 
@@ -126,5 +127,6 @@ TEST(WireRecords, RefusalsNameWhatAndWhere) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -11,6 +11,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // The 13 members a paper must have, and nothing else.
 const std::string kRecon =
@@ -460,5 +461,6 @@ TEST(PaperRecords, PlannerEvidenceAndProvenanceRoundTrip) {
   EXPECT_NE(reply.find(R"("sampleProvenance":[{"side":"credits","seed":"42"}])"), std::string::npos);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -26,6 +26,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::ScratchHome;
@@ -492,5 +493,6 @@ TEST(SaveStatementPaper, ASaveKilledAtAnyPointLeavesAWholePaper) {
   EXPECT_TRUE(seen.contains(1)) << "a save let run long enough completes";
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

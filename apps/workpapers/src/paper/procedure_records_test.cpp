@@ -13,6 +13,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using record_checks::expect_refused;
 using record_checks::expect_written;
@@ -277,5 +278,6 @@ TEST(InstallRecordForm, ReadsTheTenMembers) {
   for (const Refusal& c : cases) expect_refused<InstallRecord>(c.text, c.message);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

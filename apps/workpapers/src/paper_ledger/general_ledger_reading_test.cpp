@@ -18,6 +18,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
@@ -32,6 +33,7 @@ constexpr std::string_view ready_csv =
     "2025-01-11,4000,Sales,,,,20.5\n"
     "2025-01-11,1000,Bank,,,20.5,\n";
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 
 void PrintTo(const PaperLedgerPosting& p, std::ostream* out) {
@@ -40,6 +42,7 @@ void PrintTo(const PaperLedgerPosting& p, std::ostream* out) {
 }
 
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
@@ -262,5 +265,6 @@ TEST(PaperLedgerReadingCommand, AnswersTheReadingOrItsCodeAndMessage) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -20,6 +20,7 @@ void PrintTo(const LedgerTieAccount& a, std::ostream* out) {
 }
 
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace gl_testing;
 
@@ -244,5 +245,6 @@ TEST(CleanedGlTextCommand, AnswersTheTextNullOrTheSentenceAlone) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -10,6 +10,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 const StatementKindDescriptor revenue = statement_kind_descriptor(StatementKind::revenue);
 const StatementKindDescriptor expenses = statement_kind_descriptor(StatementKind::operating_expenses);
@@ -116,5 +117,6 @@ TEST(PpeAmounts, LeadTotalAndBlockFiguresOnThePpePaperOnly) {
   EXPECT_EQ(refusal(with_block([](Paper& p) { p.ppe->tb_depreciation = "x"; }), revenue), std::nullopt);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

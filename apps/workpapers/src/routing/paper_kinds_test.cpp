@@ -7,6 +7,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 void set_kind_variable(const char* value) {
   if (value == nullptr) ::unsetenv("LEDVIK_STATEMENT_KIND");
@@ -152,5 +153,6 @@ TEST(StatementKinds, IndexNameAndSpellingsAgree) {
   EXPECT_EQ(statement_kind_for_spelling("PPE"), std::nullopt);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

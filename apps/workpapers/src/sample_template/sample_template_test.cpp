@@ -14,6 +14,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using sample_planning::ledger_reading::testing::TestSheet;
 using sample_planning::ledger_reading::testing::xlsx_workbook;
@@ -178,5 +179,6 @@ TEST(SampleTemplate, ImportFromAFileByExtension) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

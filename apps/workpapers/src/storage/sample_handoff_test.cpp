@@ -19,6 +19,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::ScopedVariable;
@@ -288,5 +289,6 @@ TEST(CompleteSampleHandoff, TheFirstErrorEndsTheAssemblyWhole) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -24,6 +24,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::read_text;
@@ -439,5 +440,6 @@ TEST(AdoptSampleIfPresent, ALockHeldElsewhereIsAWriteFailure) {
   EXPECT_EQ(code_and_message(reply.error()), write_failed);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -31,6 +31,7 @@ inline void PrintTo(const BridgeAnswer& answer, std::ostream* out) {
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace d = disclosure;
@@ -571,5 +572,6 @@ TEST_F(DisclosureSign, TheTimeIsTheLocalTimeWithItsOffset) {
   EXPECT_EQ(desk.paper().preparer_signed_at, "2025-03-01T14:05:09+02:00");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -22,6 +22,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using disclosure::ChecklistView;
@@ -322,5 +323,6 @@ TEST(DisclosureLibrary, PreviewInstallAndRollBack) {
   EXPECT_EQ(read_installed_pointer(base), (LibraryPointer{sha_b, std::nullopt}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -13,6 +13,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::ScratchHome;
@@ -76,5 +77,6 @@ TEST(ToolContext, TheLaunchEngagementOrNothing) {
   EXPECT_EQ(program_kit::test_support::read_text(folder / "engagement.json.corrupt"), "{\"clientName\":");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

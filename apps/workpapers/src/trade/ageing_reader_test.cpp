@@ -25,6 +25,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -440,5 +441,6 @@ TEST_F(ReaderRuns, ComparisonAnswersThatDoNotNameTheSources) {
   EXPECT_TRUE(temp_is_empty());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -11,6 +11,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using platform::testing::TempFolder;
 
@@ -41,5 +42,6 @@ TEST(PaymentsFile, GivesTheNameAndEveryByteAndRefusesAFileOverFiftyMebibytes) {
   EXPECT_EQ(missing.error(), "The file could not be opened.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -33,6 +33,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::ScopedVariable;
@@ -453,5 +454,6 @@ TEST(TradeExport, RevealsOnlyAnExportedFile) {
             folder_not_opened_message);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

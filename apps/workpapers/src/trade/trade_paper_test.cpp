@@ -12,6 +12,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::TempFolder;
@@ -166,5 +167,6 @@ TEST(TradePaperCheck, ReadingASavedFile) {
   EXPECT_EQ(read_trade_paper(path, "debtors", "Acme Trading", "2025-02-28").error(), "The file could not be opened.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -9,6 +9,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace mus = sample_planning::mus;
 
@@ -125,5 +126,6 @@ TEST(TradeRequests, ReaderOptionsRefusalsNameWhatIsWrong) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

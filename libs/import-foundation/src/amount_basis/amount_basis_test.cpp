@@ -9,6 +9,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using core::AmountCell;
 using core::AmountColumn;
@@ -566,5 +567,6 @@ TEST(SourceIdentityForm, DigestAndNativeFingerprint) {
   EXPECT_EQ(outcome(check_source_identity_form(computed)), "ok");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

@@ -16,6 +16,7 @@ void PrintTo(const CsvError& error, std::ostream* out) {
 }
 
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 std::span<const std::uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -178,5 +179,6 @@ TEST(LiteralCsv, EveryLineFeedStartsAPhysicalLine) {
   EXPECT_EQ(table->record(1).field(0), "multi\nline\ntext");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

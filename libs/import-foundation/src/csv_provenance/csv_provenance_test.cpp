@@ -8,6 +8,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 constexpr const char* kOwner = "CSV provenance has a missing or conflicting source/record owner.";
 constexpr const char* kOwnership =
@@ -160,5 +161,6 @@ TEST(CsvProvenance, OwnershipAndOverlap) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

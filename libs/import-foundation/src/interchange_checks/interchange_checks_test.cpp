@@ -11,6 +11,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace interchange = core::interchange;
 using interchange::GeneralLedgerRecord;
@@ -296,5 +297,6 @@ TEST(InterchangePlainRetention, RefusesAPacketCarryingAPopulation) {
   EXPECT_FALSE(check_plain_interchange_retention(file));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

@@ -4,6 +4,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(LabelAgreement, KeysAndAgreement) {
   EXPECT_EQ(account_label_key("1000-Bank / cash"), "1000 BANK CASH");
@@ -30,5 +31,6 @@ TEST(LabelAgreement, KeysAndAgreement) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

@@ -17,6 +17,7 @@ void PrintTo(const ProofRefusal& refusal, std::ostream* os) {
 }
 
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing::rows;
 using testing::At;
@@ -505,5 +506,6 @@ TEST(LegacyAlignment, DisplaysNumbersAsShortestPlainDecimals) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

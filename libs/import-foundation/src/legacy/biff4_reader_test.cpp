@@ -14,6 +14,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::biff4_sheet;
 using testing::Biff4Writer;
@@ -553,5 +554,6 @@ TEST(Biff4Reader, PassesOnTheProofsRefusal) {
   EXPECT_EQ(none.error(), (ProofRefusal{"no ordered header", 0}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

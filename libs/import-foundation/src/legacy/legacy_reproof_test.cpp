@@ -11,6 +11,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -100,5 +101,6 @@ TEST(LegacyReproof, RefusesAChangedSourceOrProof) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

@@ -9,6 +9,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 std::optional<std::string> decode(std::initializer_list<std::uint8_t> bytes) {
   const std::vector<std::uint8_t> v(bytes);
@@ -76,5 +77,6 @@ TEST(Windows1252, AgreesWithIcuOnEveryAssignedByte) {
   ucnv_close(converter);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

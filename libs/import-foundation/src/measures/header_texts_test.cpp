@@ -4,6 +4,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(HeaderTexts, WordsOfTheHeaderAreaLowerCasedAndJoined) {
   SelectedEvidence evidence;
@@ -20,5 +21,6 @@ TEST(HeaderTexts, WordsOfTheHeaderAreaLowerCasedAndJoined) {
             (std::vector<std::string>{"final trial balance", "trial balance", "\xC3\xA9tat final", "account"}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

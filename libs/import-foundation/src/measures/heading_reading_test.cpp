@@ -4,6 +4,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 PeriodMention year(int y) { return {y, false, 0}; }
 PeriodMention month(int y, unsigned m) { return {y, true, m}; }
@@ -173,5 +174,6 @@ TEST(HeadingText, YearRunsAndAmountHeadings) {
   EXPECT_EQ(normalise_amount_heading("  Debit\t AMOUNT  ZAR "), "debit amount zar");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

@@ -4,6 +4,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 Date iso(const char* text) { return *parse_iso(text); }
 
@@ -174,5 +175,6 @@ TEST(MeasureDating, RangeWordsAgree) {
   EXPECT_TRUE(range_words_agree("Balance ..", iso("2024-02-29")));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

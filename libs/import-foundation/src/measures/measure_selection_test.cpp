@@ -6,6 +6,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 const std::string kPrint(64, 'a');
 
@@ -237,5 +238,6 @@ TEST(MeasureSelection, Proposal) {
   EXPECT_FALSE(propose_measure_selection({kPrint, {sheet()}}, "29/02/2024"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

@@ -5,6 +5,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // Cells from rows of texts: row numbers from `first_row`, columns from 1;
 // empty texts are left out, as a sheet reader leaves out empty cells.
@@ -200,5 +201,6 @@ TEST(SheetDating, PreliminaryColumnsAndSuggestion) {
   EXPECT_FALSE(suggest_preliminary_selection("2024-02-29", "2023-02-28", std::string(64, 'a'), "TB", {}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

@@ -6,6 +6,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(ParseMoney, ReadsPrintedAmountsExactly) {
   struct Case {
@@ -128,5 +129,6 @@ TEST(ParseMoney, ForeignCurrencyMarks) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

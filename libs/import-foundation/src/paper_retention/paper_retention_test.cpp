@@ -15,6 +15,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::array_at;
@@ -322,5 +323,6 @@ TEST(PaperReadBack, FindsTheSelectionTableAndComparesCells) {
   EXPECT_TRUE(cell_differs(rows.cell(3, 2), "Selection method", json::Value("mus")));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

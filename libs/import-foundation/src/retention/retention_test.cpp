@@ -12,6 +12,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::array_at;
 using testing::at_path;
@@ -380,5 +381,6 @@ TEST(StoredImportRetention, ANullSignedPopulationDoesNotMixWithLegacyEvidence) {
   EXPECT_TRUE(result.has_value()) << result.error();
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

@@ -12,6 +12,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::array_at;
@@ -234,5 +235,6 @@ TEST(SampleReplacement, KeepsAStoredSignedSampleBoundToItsPopulation) {
             "A signed sample cannot replace its original source binding at this backend checkpoint.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

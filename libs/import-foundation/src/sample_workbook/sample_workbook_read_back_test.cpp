@@ -17,6 +17,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::Bytes;
@@ -187,11 +188,13 @@ TEST(SampleWorkbookCells, MatchAsTheReadBackComparesThem) {
   EXPECT_EQ(column_letters(0) + column_letters(25) + column_letters(26), "AZAA");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 enum class LegacyEdit { none, split_elsewhere, piece_as_number, posting_changed, absent_debit_blank, extra_posting_row };
 
@@ -283,5 +286,6 @@ TEST(LegacySampleWorkbook, BothEvidenceSheetsMustReproduceThePopulation) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

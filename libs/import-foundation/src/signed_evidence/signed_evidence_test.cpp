@@ -11,6 +11,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::Bytes;
 using testing::bytes_of;
@@ -352,5 +353,6 @@ TEST(SignedSource, SideColumnsAreExactAndUncontested) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

@@ -10,6 +10,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::Bytes;
 
@@ -257,5 +258,6 @@ TEST(ContainerSniff, OnlyAnEntryAfterAWorksheetIsReadAhead) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

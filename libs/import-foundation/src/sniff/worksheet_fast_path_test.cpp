@@ -8,6 +8,7 @@
 
 namespace ledvik::import::sniff {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 std::string worksheet(std::string_view sheet_data, std::string_view namespaces = "") {
   return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n") +
@@ -189,5 +190,6 @@ TEST(WorksheetFastPath, ASinkBesideTheScanSeesEveryEventOfALargeSheet) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import::sniff

@@ -6,6 +6,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using Fault = TrialBalanceReadingFault;
 
@@ -131,5 +132,6 @@ TEST(SharedReadingVerification, GivesTheFirstFailingKind) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

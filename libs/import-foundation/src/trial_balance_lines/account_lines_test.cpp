@@ -4,6 +4,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 Decimal dec(const char* text) { return *Decimal::parse(text); }
 
@@ -241,5 +242,6 @@ TEST(PageFurniture, CursorSkipsEmptyCells) {
   EXPECT_EQ(cursor.next_sheet_cell(), std::nullopt);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

@@ -6,6 +6,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 const std::string kUnclear1 =
     "Account entry 1 has an unclear combined code/name boundary. Supply separate account code and description "
@@ -105,5 +106,6 @@ TEST(EvidenceSize, CountsAndRefusesOverflow) {
   EXPECT_EQ(total, std::numeric_limits<std::uint64_t>::max() - 1);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

@@ -8,6 +8,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(SummaryLabels, FoldTotalAndBalanceLabels) {
   EXPECT_EQ(fold_heading_text("  Grand Total: "), "grandtotal");
@@ -161,5 +162,6 @@ TEST(AccountCodes, NameKeysOfAnAccountName) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

@@ -6,6 +6,7 @@
 
 namespace ledvik::import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using Fault = TrialBalanceReadingFault;
 
@@ -321,5 +322,6 @@ TEST(TrialBalanceLoader, BlankBalancePolicy) {
   EXPECT_TRUE(build_trial_balance_packet(r));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import

@@ -11,6 +11,7 @@
 
 namespace ledvik::import::workbook {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // Writes down every cell it is given, one line each, shared strings by their
 // text once the book's values are known.
@@ -130,5 +131,6 @@ TEST(WorkbookCellSink, ARefusalFinishesNoSheet) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import::workbook

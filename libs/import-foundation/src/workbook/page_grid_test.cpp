@@ -8,6 +8,7 @@
 
 namespace ledvik::import::workbook {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::workbook_fixture;
 
@@ -70,5 +71,6 @@ TEST(PageGrid, RefusalsAreTheReadersOwnSentences) {
   EXPECT_EQ(book.error(), workbook_refusal_message(WorkbookRefusal::unsupported));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import::workbook

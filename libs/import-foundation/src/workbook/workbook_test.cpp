@@ -6,6 +6,7 @@
 
 namespace ledvik::import::workbook {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(WorkbookValues, PlainDecimalTextIsExactFromTheStoredText) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -109,5 +110,6 @@ TEST(WorkbookValues, SharedFormulasMoveTheirRelativeReferences) {
   EXPECT_EQ(detail::column_letters(511), "SR");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import::workbook

@@ -7,6 +7,7 @@
 
 namespace ledvik::import::workbook {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::Bytes;
 using Expected = testing::ExpectedCell;
@@ -217,5 +218,6 @@ TEST(XlsReader, SheetStartingInsideARecordIsCheckedWhereItStarts) {
   EXPECT_EQ(read.error().refusal, WorkbookRefusal::duplicate_cell);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import::workbook

@@ -9,6 +9,7 @@
 
 namespace ledvik::import::workbook {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::Bytes;
 using Expected = testing::ExpectedCell;
@@ -320,5 +321,6 @@ TEST(XlsxReader, SharedStringsAfterTheWorksheetsReadAsBeforeThem) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::import::workbook

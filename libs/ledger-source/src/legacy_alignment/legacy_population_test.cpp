@@ -10,6 +10,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 OpenedSource inspected(const std::vector<std::uint8_t>& bytes) {
   auto source = inspect_legacy_workbook(bytes, "ledger.xls");
@@ -93,5 +94,6 @@ TEST(LegacyPopulation, RefusedWorkbooksAndTheDefaultLayout) {
   EXPECT_EQ(legacy_default_layout(source.sheets[0], false).header_row, 1u);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

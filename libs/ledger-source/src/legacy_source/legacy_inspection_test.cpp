@@ -12,6 +12,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using import::testing::Biff4Writer;
 using Bytes = std::vector<std::uint8_t>;
@@ -131,5 +132,6 @@ TEST(LegacyInspection, RecordsTheSourcePathOnASharedInspection) {
   EXPECT_EQ(recorded.legacy_inspection->status_text, kLegacyInspectionText);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -17,6 +17,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::bank_section;
 using testing::ledger_row;
@@ -266,5 +267,6 @@ TEST(AccountControls, SectionsAcrossTheQuartersOfALargePopulation) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -14,6 +14,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::sheet_of;
 using Rows = std::vector<std::vector<std::string>>;
@@ -206,5 +207,6 @@ TEST(AmountBasisRefusals, AContractWithoutPhysicalEvidenceIsRefused) {
   EXPECT_EQ(describe(establish_amount_basis(source, sheet_of("GL", rows), mapping)), "none");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -9,6 +9,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::sheet_of;
 
@@ -120,5 +121,6 @@ TEST(AmountEvidence, ByteCounterRefusesOverflowAndKeepsItsCount) {
   EXPECT_EQ(counter.count(), std::numeric_limits<std::uint64_t>::max() - 1);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -9,6 +9,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(CaptionMatching, NormalisedCaptions) {
   struct Case {
@@ -50,5 +51,6 @@ TEST(CaptionMatching, CellsAgainstCaptionLists) {
   EXPECT_EQ(unique_column(sheet.row(1), kContra), 1u);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

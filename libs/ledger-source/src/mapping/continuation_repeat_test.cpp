@@ -14,6 +14,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::sheet_of;
 using Rows = std::vector<std::vector<std::string>>;
@@ -150,5 +151,6 @@ TEST(ContinuationRepeat, DatedAmountKeys) {
   EXPECT_EQ(dated_amount_key(sheet.row(0), 0, amounts, 5), std::nullopt);  // shifted past the row
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -6,6 +6,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::layout;
 using testing::sheet_of;
@@ -134,5 +135,6 @@ TEST(ControlFormula, SummaryTotalsHeader) {
   EXPECT_FALSE(find_summary_totals_header(sheet_of("S", {twice}).row(0)));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

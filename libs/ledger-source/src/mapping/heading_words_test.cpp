@@ -8,6 +8,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(HeadingWords, AmountWordsAndQualifiers) {
   struct Case {
@@ -168,5 +169,6 @@ TEST(RowLabels, PacketReaderExclusion) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

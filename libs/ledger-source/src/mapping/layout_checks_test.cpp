@@ -6,6 +6,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::layout;
 using testing::sheet_of;
@@ -102,5 +103,6 @@ TEST(LayoutChecks, SelectMappedCellsSkipsColumnsBeyondTheRow) {
   EXPECT_EQ(cells[1].text, "d");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

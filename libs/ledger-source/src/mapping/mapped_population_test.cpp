@@ -20,6 +20,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::layout;
 using testing::open_or_throw;
@@ -643,5 +644,6 @@ TEST(MappedPopulationLarge, SumsThatWouldOverflowAreTakenInRowOrder) {
   EXPECT_EQ(p.summary.debit_total, expected.to_text());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -14,6 +14,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using core::interchange::LedgerImportSummary;
 using testing::bank_section;
@@ -218,5 +219,6 @@ TEST(PopulationSummary, KeptAndFirstRows) {
   EXPECT_TRUE(first_rows(Rows{}, 3).empty());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

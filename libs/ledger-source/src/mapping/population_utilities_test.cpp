@@ -7,6 +7,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::sheet_of;
 using R = AssignmentRole;
@@ -105,5 +106,6 @@ TEST(PopulationUtilities, EvidenceUnderTheBudget) {
   EXPECT_EQ(collect_budgeted_evidence(context, basis, missing).error(), "Selected physical amount row is missing");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

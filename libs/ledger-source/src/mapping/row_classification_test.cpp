@@ -6,6 +6,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::layout;
 using testing::sheet_of;
@@ -280,5 +281,6 @@ TEST(RowClassification, SignedEvidenceDecidesTheAmounts) {
   EXPECT_EQ(classify_source_row(reviewed).block_reason, std::get<std::string>(review[3]));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -8,6 +8,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::layout;
 using testing::sheet_of;
@@ -231,5 +232,6 @@ TEST(RowTests, SearchesAndSplitCodes) {
   EXPECT_EQ(first_text_label(sheet_of("GL", {{" 12.00 ", "  Bank ", "x"}}).row(0)), "Bank");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -11,6 +11,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::layout;
 using testing::open_or_throw;
@@ -95,5 +96,6 @@ TEST(RowWalk, SideFieldCaptionOnAMappedColumnIsNotASideField) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -9,6 +9,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -47,5 +48,6 @@ TEST(SheetChoice, TheDateOrderComesFromRowsThatDecideIt) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -17,6 +17,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(SourceCells, FloatingPointValuesReadAsExactDecimalText) {
   struct Case {
@@ -428,5 +429,6 @@ TEST(SourceCells, CellsKeepTheirSerialsAndFormulas) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -9,6 +9,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::Bytes;
 using testing::to_bytes;
@@ -335,5 +336,6 @@ TEST(SourceOpening, TheSameBytesGiveTheSameSource) {
   EXPECT_NE(a->native_fingerprint, other->native_fingerprint);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -19,6 +19,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::layout;
 using testing::open_or_throw;
@@ -167,5 +168,6 @@ TEST(XlsLedger, TextDatesLeaveOrSettleTheDateOrder) {
   EXPECT_EQ(row_numbered(chosen, 3).date, "2025-04-03");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

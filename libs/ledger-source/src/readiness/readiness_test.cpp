@@ -11,6 +11,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 PopulationReadiness ready() {
   MappedPopulation population;
@@ -54,5 +55,6 @@ TEST(CleanedLedgerReadiness, TheFirstReasonThatHoldsWins) {
   EXPECT_EQ(cleaned_ledger_readiness(all), std::nullopt);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

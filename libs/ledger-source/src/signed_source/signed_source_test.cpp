@@ -7,6 +7,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::open_or_throw;
 using testing::to_bytes;
@@ -198,5 +199,6 @@ TEST(SignedSource, ReviewRoadExplainsDisagreeingSides) {
   EXPECT_EQ(std::get<core::SignedProjection>(map.at(5)).credit, "4");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -8,6 +8,7 @@
 
 namespace ledvik::ledger_source {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using R = AssignmentRole;
 using Rows = std::vector<std::vector<std::string>>;
@@ -154,5 +155,6 @@ TEST(LayoutSuggestion, AmountBasisAndDateOrderFromTheData) {
   EXPECT_FALSE(suggest_layout(mixed, mixed.sheets[0], std::nullopt).amount_basis);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::ledger_source

@@ -6,6 +6,7 @@
 
 namespace ledvik {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(AmountEntry, NormalisesSouthAfricanNotation) {
   struct Case {
@@ -82,5 +83,6 @@ TEST(AmountEntry, ParsesOrNamesTheField) {
             "Please enter clearly trivial materiality as a valid amount.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik

@@ -6,6 +6,7 @@
 
 namespace ledvik {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 Date ymd(int y, unsigned m, unsigned d) {
   auto date = Date::from_ymd(y, m, d);
@@ -230,5 +231,6 @@ TEST(DateSpreadsheet, SerialDaysInBothSystems) {
   EXPECT_FALSE(from_excel_serial(std::int64_t{1} << 39, false));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik

@@ -7,6 +7,7 @@
 
 namespace ledvik {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // 2^96 - 1, the largest magnitude.
 constexpr const char* kMax = "79228162514264337593543950335";
@@ -488,5 +489,6 @@ TEST(DecimalHelpers, TextIsNormalisedAndParsesBack) {
   EXPECT_FALSE(parse_decimal_text("79228162514264337593543950336"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik

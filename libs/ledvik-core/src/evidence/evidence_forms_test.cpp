@@ -20,6 +20,7 @@
 
 namespace ledvik::core {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = records;
 
@@ -353,5 +354,6 @@ TEST(EvidenceForms, TheAlgorithmWordsObjectHasOneKeyWithNull) {
   for (const Check& check : checks) check();
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::core

@@ -13,6 +13,7 @@
 
 namespace ledvik::core {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // ---- Fixtures: one of each record in its written (compact) form -------------
 
@@ -584,5 +585,6 @@ TEST(LegacyPopulationRecords, NestedReadersOfTheProof) {
   EXPECT_EQ(proof->furniture_rows, (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::core

@@ -9,6 +9,7 @@
 
 namespace ledvik::core {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // A value written through a scan's calls, as a record's codec writes it.
 void write_through(SignedMarkerScan& out, const json::Value& v) {
@@ -107,7 +108,6 @@ TEST(EvidenceMarkers, LegacyMarkersAreFourRawTextsAnywhere) {
   }
 }
 
-}  // namespace
 // Each key and prefix is seen on its own wherever it stands, and the words the
 // scans first look for ("igned", "egacy") are no marker by themselves.
 TEST(EvidenceMarkers, EveryRawMarkerIsSeenAloneAndItsCommonPartIsNot) {
@@ -130,5 +130,7 @@ TEST(EvidenceMarkers, EveryRawMarkerIsSeenAloneAndItsCommonPartIsNot) {
   EXPECT_FALSE(read_signed_source_boundary(before + "signed source\"}"));
   EXPECT_FALSE(has_legacy_alignment_markers(before + "legacy alignment\"}"));
 }
+}  // namespace LEDVIK_UNITY_ID
+}  // namespace
 
 }  // namespace ledvik::core

@@ -12,6 +12,7 @@
 
 namespace ledvik::core {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 json::Value parsed(std::string_view text) { return json::read_strict_json_value(text).value(); }
 
@@ -236,5 +237,6 @@ TEST(ExpenseGroupsPacket, RequiresAnExactPartitionOfTheSelectedAccounts) {
   EXPECT_FALSE(plain->has_value());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::core

@@ -20,6 +20,7 @@
 
 namespace ledvik::files {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -381,5 +382,6 @@ TEST_F(AtomicWrite, ConcurrentWritersLeaveOneCompleteVersion) {
   EXPECT_TRUE(temporary_files().empty());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::files

@@ -10,6 +10,7 @@
 
 namespace ledvik::core {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(SourceFingerprint, KnownIdentities) {
   struct Case {
@@ -110,5 +111,6 @@ TEST(Sha256Prefix, EachEndingGivesTheWholeSequencesDigest) {
   EXPECT_EQ(std::string(hex.data(), hex.size()), *whole.finish());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::core

@@ -9,6 +9,7 @@
 
 namespace ledvik::core::interchange {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 SourceIdentity identity_at(std::uint32_t row) {
   SourceIdentity id;
@@ -322,5 +323,6 @@ TEST(InterchangeReading, RecordReadersStandAlone) {
   EXPECT_FALSE(read_ledger_import_summary(json::Value(json::Array{})));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::core::interchange

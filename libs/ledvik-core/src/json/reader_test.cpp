@@ -11,6 +11,7 @@
 
 namespace ledvik::json {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::FailureCase;
 
@@ -186,5 +187,6 @@ TEST(JsonReader, RemembersWhereEachValueAndNameEnded) {
             "missing field `x` at line 3 column 18");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::json

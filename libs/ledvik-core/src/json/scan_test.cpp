@@ -10,6 +10,7 @@
 
 namespace ledvik::json {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // The scan's verdict on `text` beside the reader's: equal, or a description
 // of how they differ.
@@ -267,5 +268,6 @@ TEST(JsonScan, ALexerAtAMemberCountsLinesFromTheStart) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::json

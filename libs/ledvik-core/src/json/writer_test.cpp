@@ -12,6 +12,7 @@
 
 namespace ledvik::json {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 std::string pretty(const Value& v) {
   Result<std::string> text = to_pretty_text(v);
@@ -363,11 +364,13 @@ TEST(JsonWriter, TextValueTextRoundTrip) {
   EXPECT_EQ(pretty(*read), pretty_text);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::json
 
 namespace ledvik::json {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(AsciiTexts, EveryCharacterOutsideAsciiIsEscaped) {
   struct Case {
@@ -401,5 +404,6 @@ TEST(AsciiTexts, EveryCharacterOutsideAsciiIsEscaped) {
   EXPECT_FALSE(append_quoted_text(out, "\xC3", TextEscape::Ascii));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::json

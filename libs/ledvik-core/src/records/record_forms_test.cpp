@@ -11,6 +11,7 @@
 #include "records/record_forms_fixture.hpp"
 
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = ledvik::records;
 namespace json = ledvik::json;
@@ -560,10 +561,6 @@ TEST(RecordForms, RepeatedMapKeysAndDeepNestingAreRefusedFromText) {
             "missing field `behaviour` at line 1 column 260");
 }
 
-}  // namespace
-
-namespace {
-
 TEST(RecordForms, AnyCodecReadsFromTextAndValuesAndWritesIntoEverySink) {
   // A union at the top, not inside a record: the same words as a member's.
   struct Case {
@@ -619,4 +616,5 @@ TEST(RecordForms, ASharedListIsHeldOnceByEveryCopyAndReadFresh) {
   EXPECT_EQ(json::to_compact_text(codec.to_value(list)).value_or(""), R"(["a","b"])");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace

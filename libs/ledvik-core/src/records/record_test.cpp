@@ -190,6 +190,7 @@ inline constexpr auto shape_codec =
 
 namespace ledvik::records {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace ledvik_record_test;
 
@@ -669,5 +670,6 @@ TEST(RecordInternallyTagged, ObjectsOnlyRefusesTheArrayForm) {
   EXPECT_EQ(array.error(), "invalid type: sequence, expected internally tagged enum Shape at line 1 column 8");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records

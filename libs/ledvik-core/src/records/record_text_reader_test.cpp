@@ -12,6 +12,7 @@
 #include "records/record_forms_fixture.hpp"
 
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = ledvik::records;
 namespace json = ledvik::json;
@@ -266,4 +267,5 @@ TEST(RecordTextReader, ASurplusPositionalElementIsRefusedAtItsFirstByte) {
   EXPECT_EQ(parsed.error(), "trailing characters at line 1 column 28");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace

@@ -9,6 +9,7 @@
 
 namespace ledvik::records {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 struct Box {
   std::string name;
@@ -62,5 +63,6 @@ TEST(SharedOptional, WrittenAndReadAsAnOptionalMember) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::records

@@ -4,6 +4,7 @@
 
 namespace ledvik::text {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(FoldMatchText, BothModes) {
   struct Case {
@@ -37,5 +38,6 @@ TEST(FoldMatchText, BothModes) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::text

@@ -6,6 +6,7 @@
 
 namespace ledvik::text {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(Utf8, DecodesWellFormedAndRefusesMalformedSequences) {
   struct Case {
@@ -261,5 +262,6 @@ TEST(AsciiHelpers, ChangeOnlyAsciiLetters) {
   EXPECT_FALSE(is_all_ascii_digits("12a"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::text

@@ -12,6 +12,7 @@
 
 namespace ledvik::core {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // Every row is in exactly one block, the blocks are consecutive and in
 // order, and each block runs once.
@@ -19,7 +20,7 @@ TEST(RunInBlocks, EveryRowOnceInConsecutiveBlocks) {
   const std::vector<std::pair<std::size_t, std::size_t>> cases = {
       {0, 1}, {0, 3}, {5, 1}, {5, 3}, {3, 4}, {7, 4}, {100000, 4}, {9, 0}};
   for (const auto& [rows, blocks] : cases) {
-    SCOPED_TRACE(testing::Message() << rows << " rows in " << blocks << " blocks");
+    SCOPED_TRACE(::testing::Message() << rows << " rows in " << blocks << " blocks");
     std::vector<std::atomic<int>> seen(rows);
     std::mutex guard;
     std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> ranges;
@@ -70,7 +71,7 @@ TEST(RunInBlocks, ChunksCoverEveryRowOnce) {
   const std::vector<Case> cases = {{0, 4, 16}, {1, 4, 16},    {5, 1, 2},      {5, 3, 0},
                                    {100, 0, 7}, {4096, 4, 4096}, {70001, 4, 2048}, {70000, 3, 1}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rows << " rows, " << c.blocks << " blocks, chunks of " << c.chunk);
+    SCOPED_TRACE(::testing::Message() << c.rows << " rows, " << c.blocks << " blocks, chunks of " << c.chunk);
     std::vector<std::atomic<int>> seen(c.rows);
     std::atomic<bool> oversized{false};
     std::atomic<bool> unknown_block{false};
@@ -115,5 +116,6 @@ TEST(RunInBlocks, QuartersCoverEveryPositionOnceForEachRemainder) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::core

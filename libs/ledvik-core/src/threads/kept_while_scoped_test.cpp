@@ -9,6 +9,7 @@
 
 namespace ledvik::core {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using Kept = KeptWhileScoped<std::string, int>;
 
@@ -59,5 +60,6 @@ TEST(KeptWhileScoped, TheLastScopeToEndOnAnyThreadDropsTheAnswers) {
   EXPECT_EQ(kept.size(), 0u);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::core

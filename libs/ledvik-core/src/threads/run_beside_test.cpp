@@ -9,6 +9,7 @@
 
 namespace ledvik::core {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(RunBeside, BothPiecesHaveRunWhenItReturns) {
   int side = 0;
@@ -33,5 +34,6 @@ TEST(RunBeside, AFailureHereWaitsForTheSideBeforeItIsThrown) {
   EXPECT_TRUE(side_done);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::core

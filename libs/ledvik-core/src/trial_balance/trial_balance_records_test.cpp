@@ -10,6 +10,7 @@
 
 namespace ledvik::core {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // ---- Fixtures in their written (compact) form --------------------------------
 
@@ -340,11 +341,13 @@ TEST(TrialBalanceRecords, WritingAppendsAndLeavesTheBufferOnFailure) {
   EXPECT_EQ(buffer, "prefix:");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::core
 
 namespace ledvik::core {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // One reader's text and value forms, each giving the compact text it read or
 // its message.
@@ -493,5 +496,6 @@ TEST(TrialBalanceRecords, PositionalFormsAndMessagesOfBothReaders) {
   EXPECT_FALSE(selection_equals(a, b));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::core

@@ -10,6 +10,7 @@
 
 namespace ledvik::papers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::read_text;
@@ -155,5 +156,6 @@ TEST(LocalDateText, AppliesTheOffsetAcrossMidnight) {
   EXPECT_EQ(today_local_date_text().size(), 10U);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::papers

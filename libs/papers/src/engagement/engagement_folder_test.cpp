@@ -9,6 +9,7 @@
 
 namespace ledvik::papers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
@@ -251,5 +252,6 @@ TEST(EngagementEntry, IsWrittenWithItsJsonNames) {
             (EngagementEntry{"Acme", "2025-02-28"}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::papers

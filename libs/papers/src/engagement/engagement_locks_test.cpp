@@ -16,6 +16,7 @@
 
 namespace ledvik::papers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
@@ -254,5 +255,6 @@ TEST(EngagementLocks, ASecondSaveOfOneEngagementFailsAtOnceAcrossProcesses) {
   EXPECT_TRUE(open_engagement_locks(papers.acme)) << "the helper's locks end with it";
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::papers

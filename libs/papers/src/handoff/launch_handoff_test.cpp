@@ -9,6 +9,7 @@
 
 namespace ledvik::core {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using ScopedEnv = platform::testing::ScopedVariable;
 
@@ -142,5 +143,6 @@ void decision_is_kept_once_made() {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::core

@@ -7,6 +7,7 @@
 
 namespace ledvik::papers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(LaunchEnvironment, AlwaysNamesTheRootAndTheEngagementOnlyWhenComplete) {
   const std::filesystem::path root = "/home/ana/Documents/Ledvik";
@@ -49,5 +50,6 @@ TEST(LaunchEnvironment, RootThatIsNotUtf8IsPassedWithReplacements) {
   EXPECT_EQ(pairs[0].second, "/home/caf\ufffd");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::papers

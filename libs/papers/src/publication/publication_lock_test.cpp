@@ -9,6 +9,7 @@
 
 namespace ledvik::papers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -33,5 +34,6 @@ TEST(PublicationLockTest, TheLockSitsBesideTheWorkbook) {
   EXPECT_EQ(publication_lock_path("/c/cleaned-gl.xlsx"), fs::path("/c/cleaned-gl.xlsx.lock"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::papers

@@ -11,6 +11,7 @@
 
 namespace ledvik::papers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::IsolatedUser;
@@ -441,5 +442,6 @@ TEST(PapersRootStorage, RefusesWhileATestSessionIsUndecided) {
   EXPECT_FALSE(fs::exists(user.profile() / "Documents"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::papers

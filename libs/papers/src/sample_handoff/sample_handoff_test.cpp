@@ -11,6 +11,7 @@
 
 namespace ledvik::core {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -67,5 +68,6 @@ TEST(SampleHandoff, NamesTheStagedWorkbookAndTheWriteFailure) {
             "The sample Excel workbook could not be written: disk full");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::core

@@ -15,6 +15,7 @@
 
 namespace ledvik::pdf_text {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -96,5 +97,6 @@ TEST(ReadPdfText, TheReadingAsThePageReceivesIt) {
                         std::string(64, 'a') + R"(","sizeBytes":10})");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::pdf_text

@@ -7,6 +7,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 std::vector<unsigned char> compress(const std::string& raw) {
   std::size_t size = BrotliEncoderMaxCompressedSize(raw.size()) + 16;
@@ -90,5 +91,6 @@ TEST_F(AssetTableTest, RefusesDamagedOrMisrecordedBlobs) {
   EXPECT_FALSE(decompress_asset(table, stray));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

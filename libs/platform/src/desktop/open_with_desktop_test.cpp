@@ -10,6 +10,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::eventually;
@@ -164,5 +165,6 @@ TEST(DesktopOpener, AMissingHandlerIsReported) {
   EXPECT_EQ(opened.error(), "Cannot start " + missing.program + ": No such file or directory");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

@@ -10,6 +10,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -158,5 +159,6 @@ TEST_F(ScriptedDialogs, ConfirmAnswersTheScriptedChoice) {
 }
 
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

@@ -6,6 +6,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::ScopedVariable;
 
@@ -75,5 +76,6 @@ TEST(EnvironmentText, NamesThatCannotBeVariablesAreNeverSet) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

@@ -18,6 +18,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
@@ -259,5 +260,6 @@ TEST(FileLock, AStartedChildInheritsNoLockDescriptor) {
   EXPECT_EQ(child->wait_for(std::nullopt).value(), std::optional(128 + SIGKILL));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

@@ -12,6 +12,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
@@ -206,5 +207,6 @@ TEST(RegularFile, UnreadableFileIsAnotherFailure) {
   EXPECT_EQ(read.error().message, "Permission denied");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

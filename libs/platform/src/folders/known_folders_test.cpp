@@ -6,6 +6,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using testing::ScopedVariable;
@@ -124,5 +125,6 @@ TEST(CurrentExeDir, IsTheFolderOfThisTestProgram) {
   EXPECT_TRUE(fs::is_regular_file(*folder / "ledvik_platform_tests"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

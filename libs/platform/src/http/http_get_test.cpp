@@ -13,6 +13,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace std::chrono_literals;
 using testing::HttpsConnection;
@@ -99,5 +100,6 @@ TEST(HttpGet, TrustsOnlyItsRootsAndItsSchemes) {
   EXPECT_EQ(server.requests(), 0);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

@@ -11,6 +11,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // The hint changes no byte: a block already written keeps its bytes, whether
 // the range is page-aligned, ragged at both ends or smaller than a page.
@@ -21,7 +22,7 @@ TEST(LargeBlock, MappingChangesNoByte) {
   const std::vector<unsigned char> before(block.get(), block.get() + size);
   const std::pair<std::size_t, std::size_t> ranges[] = {{0, size}, {1, size - 2}, {4097, 100}, {12345, 1 << 20}};
   for (const auto& [offset, bytes] : ranges) {
-    SCOPED_TRACE(testing::Message() << offset << " + " << bytes);
+    SCOPED_TRACE(::testing::Message() << offset << " + " << bytes);
     map_for_writing(block.get() + offset, bytes);
     EXPECT_EQ(std::memcmp(block.get(), before.data(), size), 0);
   }
@@ -57,5 +58,6 @@ TEST(LargeBlock, EmptyAndImpossibleRangesAreLeftAlone) {
   EXPECT_EQ(small[0] + small[1] + small[2], 6);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

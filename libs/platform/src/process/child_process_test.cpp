@@ -16,6 +16,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace std::chrono_literals;
 using testing::ScopedVariable;
@@ -359,5 +360,6 @@ TEST(DetachedChild, PipedStreamsAreRefused) {
   EXPECT_FALSE(start_detached(spec));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

@@ -6,6 +6,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(RandomBytes, FillsEveryByteAndWritesLowerHex) {
   std::array<std::uint8_t, 32> first{};
@@ -19,5 +20,6 @@ TEST(RandomBytes, FillsEveryByteAndWritesLowerHex) {
   EXPECT_EQ(lower_hex(first).size(), 64U);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

@@ -12,6 +12,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::eventually;
 
@@ -104,5 +105,6 @@ TEST(TaskRuntime, BlockingPoolGrowsForJobsThatWaitOnEachOther) {
   EXPECT_TRUE(eventually([&] { return *finished == jobs; }, std::chrono::seconds(40)));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

@@ -11,6 +11,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(RequestGuard, OnlyExactHostOriginAndKeyPass) {
   const RequestGuard guard{"127.0.0.1:4100", "http://127.0.0.1:4100", std::string(64, 'a')};
@@ -153,11 +154,13 @@ TEST(ConfigThread, RunsOnALargeStackAndReportsFailure) {
   EXPECT_EQ(failed.error().message, "table broken");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(CommandRequest, ReadsNameAndArgumentsOrRefuses) {
   struct Case {
@@ -326,5 +329,6 @@ TEST(AnswerEnvelope, TakesTheAnswersOwnBufferWhenItHasRoom) {
   EXPECT_EQ(body.data(), buffer);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

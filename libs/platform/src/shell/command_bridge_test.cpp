@@ -12,6 +12,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // Collects every answer delivered for one call.
 struct Answers {
@@ -271,5 +272,6 @@ TEST_F(BridgeTest, GrantedShellCommandGoesToThePlugin) {
   EXPECT_EQ(answers.all(), (std::vector<BridgeAnswer>{{true, "null"}}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

@@ -23,6 +23,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -484,5 +485,6 @@ TEST(WindowServer, AChunkedBodyAsLargeAsTheCapIsHeldOnceAtMost) {
   EXPECT_LE(peak_bytes(), before + cap + (std::size_t{64} << 20));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

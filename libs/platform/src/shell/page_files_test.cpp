@@ -10,6 +10,7 @@
 
 namespace ledvik::platform {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 std::vector<unsigned char> compress(const std::string& raw) {
   std::size_t size = BrotliEncoderMaxCompressedSize(raw.size()) + 16;
@@ -118,5 +119,6 @@ TEST(ScriptSources, HashOfEachScriptInTheTable) {
   EXPECT_EQ(sources->front(), "'sha256-" "CihokcEcBW4atb/CW/XWsvWwbTjqwQlE9nj9ii5ww5M=" "'");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::platform

@@ -12,6 +12,7 @@
 
 namespace ledvik::program_kit {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = ledvik::records;
 
@@ -184,11 +185,13 @@ TEST(ReadArgumentsTest, ACallWithRawBytesIsRefusedAtItsFirstMember) {
   EXPECT_TRUE(read_arguments<NoArguments>(bytes_call));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::program_kit
 
 namespace ledvik::program_kit {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = ledvik::records;
 
@@ -409,5 +412,6 @@ TEST(ArgumentReaderTest, OptionalBytesAndTheKeysAroundThem) {
   EXPECT_EQ(raw.error(), "command export expected a value for key jsonBytes but the IPC call used a bytes payload");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::program_kit

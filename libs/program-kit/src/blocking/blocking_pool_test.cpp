@@ -7,6 +7,7 @@
 
 namespace ledvik::program_kit {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 const CommandError stopped{"WORKBOOK_READ_FAILED", "The workbook could not be read."};
 
@@ -35,5 +36,6 @@ TEST(OnBlockingPoolOr, GivesTheFallbackOnlyWhenTheWorkerStops) {
   EXPECT_FALSE(on_blocking_pool_or([]() -> bool { throw std::runtime_error("gone"); }, false));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::program_kit

@@ -4,6 +4,7 @@
 
 namespace ledvik::program_kit {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(PermissionTable, GroupsNamedPermissionsWhereTheirFirstEntryStands) {
   const std::vector<CommandEntry> entries = {
@@ -45,5 +46,6 @@ TEST(PermissionTable, UngroupedEntriesKeepOnePermissionEach) {
   EXPECT_EQ(table[1].identifier, "allow-statement-kind");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::program_kit

@@ -7,6 +7,7 @@
 
 namespace ledvik::program_kit {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(CommandErrorTest, WritesBothForms) {
   struct Case {
@@ -63,5 +64,6 @@ TEST(CommandErrorTest, ValueFormReadsBackAsTheRecord) {
   ASSERT_TRUE(issues->is_array());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::program_kit

@@ -4,6 +4,7 @@
 
 namespace ledvik::program_kit {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(SanitizeSuggestedName, OffersASafeNameOrTheDefault) {
   struct Case {
@@ -29,5 +30,6 @@ TEST(SanitizeSuggestedName, OffersASafeNameOrTheDefault) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::program_kit

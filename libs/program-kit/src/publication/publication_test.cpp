@@ -19,6 +19,7 @@
 
 namespace ledvik::program_kit {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -370,5 +371,6 @@ TEST(PublicationPaths, StagingAndLockSitBesideTheWorkbook) {
   EXPECT_EQ(staging_folder_for("gl.xlsx"), fs::path("./.gl.xlsx.publication"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::program_kit

@@ -8,6 +8,7 @@
 
 namespace ledvik::program_kit {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(GrantCommands, TheMainWindowHoldsTheShellPermissionsThenEveryCommand) {
   platform::AppConfig config;
@@ -32,9 +33,9 @@ TEST(RunProgram, AConfigurationThatFailsEndsStartUpWith101AndItsReason) {
   ProgramStart start;
   start.build_config = []() -> platform::AppConfig { throw std::runtime_error("no icons"); };
   start.command_handler = [](platform::CommandCall&) { return false; };
-  testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStderr();
   const int status = run_program(start);
-  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 101);
   EXPECT_EQ(said, "The generated application context failed fatally during creation: no icons\n");
 }
@@ -87,5 +88,6 @@ TEST(RunProgram, WindowSetUpRunsAfterTheRefusalOnTheBuiltConfiguration) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::program_kit

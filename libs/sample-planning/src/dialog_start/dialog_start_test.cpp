@@ -7,6 +7,7 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using platform::testing::ScopedVariable;
 using platform::testing::TempFolder;
@@ -113,5 +114,6 @@ TEST(SafeFileName, ProposesOnePlainNameWithTheExtension) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

@@ -12,6 +12,7 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 const std::string mus_text = "// monetary-unit sampling\r\nint interval() { return 7; }\n";
 const std::string sampling_text = "// selection \xE2\x80\x94 seeded draws\n";
@@ -119,5 +120,6 @@ TEST(MethodDisclosure, ShowsTheModulesAsBuiltByteForByte) {
   EXPECT_EQ(member(value->find("riskFactorPolicy"), "medium"), "1.74");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

@@ -11,6 +11,7 @@
 
 namespace ledvik::sample_planning::engagement {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::account;
 using testing::sound;
@@ -320,5 +321,6 @@ TEST(NewAuditProject, StartsAsADraftWithOneCreationEvent) {
   EXPECT_EQ(refused.error(), refusal);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::engagement

@@ -11,6 +11,7 @@
 
 namespace ledvik::sample_planning::engagement {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using ::testing::HasSubstr;
 
@@ -132,5 +133,6 @@ TEST(EngagementAccounts, JudgementListsAreWrittenAsTheirKeyAndArray) {
   EXPECT_THAT(buffer.bytes(), HasSubstr(R"({"judgements":[{"assertion":)"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::engagement

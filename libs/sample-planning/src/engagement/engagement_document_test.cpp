@@ -14,6 +14,7 @@
 
 namespace ledvik::sample_planning::engagement {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -295,5 +296,6 @@ TEST(EngagementReading, RefusesWhatTheReadingRulesRefuse) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::engagement

@@ -21,6 +21,7 @@
 
 namespace ledvik::sample_planning::engagement {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::read_text;
@@ -273,5 +274,6 @@ TEST(ActiveLedgerFromValue, DecodesAStoredValueAndReloadsAValueWithoutStore) {
             "been changed outside Ledvik.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::engagement

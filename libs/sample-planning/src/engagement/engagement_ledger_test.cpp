@@ -17,11 +17,12 @@
 
 namespace ledvik::sample_planning::engagement {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = records;
 
 EngagementLedger sealed_ledger() {
-  testing::ExampleLedger example;
+  sample_planning::testing::ExampleLedger example;
   auto import = run_ledger_import(example.input);
   EXPECT_TRUE(import);
   auto accepted = accept_import_record(import ? *import : ImportResult{}, "auditor@firm",
@@ -243,7 +244,7 @@ EngagementLedger draft_of(const EngagementLedger& sound) {
 
 TEST(EngagementLedgerStoredBytes, ASealedLedgerIsWrittenWithoutItsChecksAgainButItsActorStillCounts) {
   const EngagementLedger sound = sealed_ledger();
-  testing::ExampleLedger example;
+  sample_planning::testing::ExampleLedger example;
   auto import = run_ledger_import(example.input);
   ASSERT_TRUE(import);
   const EngagementLedger draft = draft_of(sound);
@@ -270,7 +271,7 @@ TEST(EngagementLedgerStoredBytes, ASealedLedgerIsWrittenWithoutItsChecksAgainBut
 // are still looked through, and one holding a marker keeps every array in
 // place.
 TEST(EngagementLedgerStoredBytes, OnlyRowsTheAcceptanceFoundUnsignedAreNotLookedThroughAgain) {
-  testing::ExampleLedger example;
+  sample_planning::testing::ExampleLedger example;
   auto import = run_ledger_import(example.input);
   ASSERT_TRUE(import);
   const EngagementLedger sound = sealed_ledger();
@@ -310,5 +311,6 @@ TEST(EngagementLedgerStoredBytes, OnlyRowsTheAcceptanceFoundUnsignedAreNotLooked
   EXPECT_TRUE(import_rows_refuse_markers(*import));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::engagement

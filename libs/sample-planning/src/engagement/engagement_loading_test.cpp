@@ -14,6 +14,7 @@
 
 namespace ledvik::sample_planning::engagement {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -271,5 +272,6 @@ TEST(EngagementDecoding, TheInlineFormDecodesToTheSameSharedEngagement) {
   EXPECT_TRUE(p.accepted_import->import.rows.shares_with(p.finalised_snapshots[1].accepted_import.import.rows));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::engagement

@@ -13,11 +13,12 @@
 
 namespace ledvik::sample_planning::engagement {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = records;
-using testing::expect_refusals;
-using testing::expect_round_trip;
-using testing::Refusal;
+using sample_planning::testing::expect_refusals;
+using sample_planning::testing::expect_round_trip;
+using sample_planning::testing::Refusal;
 
 Decimal amount(std::string_view text) { return *Decimal::parse(text); }
 
@@ -525,5 +526,6 @@ TEST(EngagementLedgerRef, RefusesInTheReadersWords) {
             "duplicate field `ledgerId` at line 1 column 26");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::engagement

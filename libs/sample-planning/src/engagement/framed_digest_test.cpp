@@ -13,6 +13,7 @@
 
 namespace ledvik::sample_planning::engagement::framing {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // Runs of every length around the buffer the digest hands over, some far
 // longer than it (a kept list repeated in one append), give the digest of
@@ -51,7 +52,7 @@ TEST(BackgroundDigest, GivesTheDigestOfTheBytesHoweverTheyAreAppended) {
 // stand-in for the import's fingerprint: its fingerprint is the one the
 // ledger's members give when counted afresh.
 TEST(FramedDigest, ASealedLedgersFingerprintIsTheOneItsMembersGive) {
-  testing::ExampleLedger example;
+  sample_planning::testing::ExampleLedger example;
   auto import = run_ledger_import(example.input);
   ASSERT_TRUE(import);
   struct Case {
@@ -77,5 +78,6 @@ TEST(FramedDigest, ASealedLedgersFingerprintIsTheOneItsMembersGive) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::engagement::framing

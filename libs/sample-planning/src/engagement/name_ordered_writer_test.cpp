@@ -17,6 +17,7 @@
 
 namespace ledvik::sample_planning::engagement {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 std::string written(const std::function<void(NameOrderedWriter&)>& write) {
   NameOrderedWriter out;
@@ -208,12 +209,12 @@ TEST(NameOrderedWriter, TakesAValuesTextMadeElsewhereOrStaysAsItWas) {
 TEST(NameOrderedWriter, WritesARowAsTheTextWriterWritesItsValue) {
   namespace packets = interchange_import::testing;
   const auto row = [](std::uint32_t n, const std::function<void(ImportedRow&)>& change) {
-    ImportedRow r = testing::make_row(n);
+    ImportedRow r = sample_planning::testing::make_row(n);
     change(r);
     return r;
   };
   const std::vector<std::pair<std::string_view, ImportedRow>> cases = {
-      {"a generated row", testing::make_row(7)},
+      {"a generated row", sample_planning::testing::make_row(7)},
       {"custom risk columns the user named",
        row(1, [](ImportedRow& r) {
          r.normalized.custom_risk = {{"a#", "1"}, {"a\"", "2"}, {"\xC3\xA9t\xC3\xA9", "3"}, {"Zone", ""}};
@@ -304,5 +305,6 @@ TEST(NameOrderedWriter, DrainingBytesBetweenCallsChangesNoByteAndRefusesAnObject
             expected);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::engagement

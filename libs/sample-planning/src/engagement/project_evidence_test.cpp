@@ -11,6 +11,7 @@
 
 namespace ledvik::sample_planning::engagement {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using ::testing::HasSubstr;
 
@@ -192,5 +193,6 @@ TEST(ProjectEvidence, EqualListsOfOneFingerprintShareOneInstance) {
   EXPECT_TRUE(p.population->units.shares_with(p.finalised_snapshots[1].population.units));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::engagement

@@ -13,6 +13,7 @@
 
 namespace ledvik::sample_planning::engagement {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // The rows list's compact text as one compact writer gives it, or its failure.
 Result<std::string> rows_text(const SharedRows& rows) {
@@ -27,7 +28,7 @@ Result<std::string> rows_text(const SharedRows& rows) {
 // carrying a source row identity (so written by the record writer rather
 // than straight into bytes), each with its own row number.
 SharedRows mixed_rows(std::size_t count) {
-  testing::ExampleLedger example;
+  sample_planning::testing::ExampleLedger example;
   auto import = run_ledger_import(example.input);
   EXPECT_TRUE(import);
   const std::vector<ImportedRow>& base = import->rows.get();
@@ -85,7 +86,7 @@ TEST(RowsInBlocks, TheFirstRowThatCannotBeWrittenGivesTheWritersText) {
 // import's fingerprint and the rows' length; the counter that knows that
 // length counts what a plain counter counts.
 TEST(RowsInBlocks, TheBlockedDigestAndTheKnownLengthAgreeWithTheWholeText) {
-  testing::ExampleLedger example;
+  sample_planning::testing::ExampleLedger example;
   auto import = run_ledger_import(example.input);
   ASSERT_TRUE(import);
   for (const std::size_t count : {0U, 3U, 3100U}) {
@@ -105,5 +106,6 @@ TEST(RowsInBlocks, TheBlockedDigestAndTheKnownLengthAgreeWithTheWholeText) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::engagement

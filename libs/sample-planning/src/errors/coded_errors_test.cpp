@@ -4,6 +4,7 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 struct RewriteCase {
   const char* message;
@@ -89,5 +90,6 @@ TEST(CodedErrors, BuildsRecordsThatOwnTheirTexts) {
   EXPECT_EQ(field_error("A", "m", "sectionScope").field, std::optional<std::string>("sectionScope"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

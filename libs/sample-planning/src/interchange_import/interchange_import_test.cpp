@@ -14,6 +14,7 @@
 
 namespace ledvik::sample_planning::interchange_import {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace interchange = core::interchange;
 using testing::packet;
@@ -264,5 +265,6 @@ TEST(InterchangePaths, RoutingAndTheBoundedRead) {
                                                    "512 MiB."}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::interchange_import

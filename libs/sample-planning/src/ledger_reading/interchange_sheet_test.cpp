@@ -7,6 +7,7 @@
 
 namespace ledvik::sample_planning::ledger_reading {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fixtures = interchange_import::testing;
 namespace interchange = core::interchange;
@@ -213,5 +214,6 @@ TEST(InterchangeReadNotes, FourLinesWordForWord) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::ledger_reading

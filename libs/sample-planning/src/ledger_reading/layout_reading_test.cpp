@@ -11,6 +11,7 @@
 
 namespace ledvik::sample_planning::ledger_reading {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using platform::testing::TempFolder;
 using testing::TestSheet;
@@ -343,5 +344,6 @@ TEST_F(LayoutReading, AnInterchangePacketIsReadWithoutQuestions) {
   EXPECT_EQ(r.proposal.header_row, 1u);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::ledger_reading

@@ -6,6 +6,7 @@
 
 namespace ledvik::sample_planning::ledger_reading {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using RC = RowClassification;
 
@@ -324,5 +325,6 @@ TEST(AssembleLedger, RecordsFromReadyAndReviewRows) {
   EXPECT_EQ(ledger->reconciliation[1].account_key, "Petty cash");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::ledger_reading

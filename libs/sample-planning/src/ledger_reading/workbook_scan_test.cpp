@@ -8,6 +8,7 @@
 
 namespace ledvik::sample_planning::ledger_reading {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::TestSheet;
 using testing::xlsx_workbook;
@@ -209,5 +210,6 @@ TEST(WorkbookScan, PreviewShowsTheFirstTwentyRows) {
   EXPECT_EQ(preview[19].original_row_number, 20u);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::ledger_reading

@@ -7,6 +7,7 @@
 
 namespace ledvik::sample_planning::mus {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 const std::string kZeros(64, '0');
 
@@ -300,5 +301,6 @@ TEST(MusWalk, RefusalsOfTheUnitsAndTheRule) {
   EXPECT_EQ(legacy->selected_unit_ids, v3_walk->selected_unit_ids);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::mus

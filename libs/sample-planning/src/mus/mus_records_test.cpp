@@ -17,6 +17,7 @@
 #include "plan/testing/record_tables.hpp"
 
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using ledvik::sample_planning::testing::expect_refusals;
 using ledvik::sample_planning::testing::expect_round_trip;
@@ -318,4 +319,5 @@ TEST(MusPlanRecords, ARunWithoutAPlanHasNoKey) {
   EXPECT_EQ(*r::to_compact_text(*read), "{}");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace

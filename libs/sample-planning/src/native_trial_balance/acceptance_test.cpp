@@ -10,8 +10,9 @@
 
 namespace ledvik::sample_planning::native_trial_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 
 std::string describe(const ProjectError& e) { return e.code + "|" + e.message + "|" + e.field.value_or("-"); }
 
@@ -124,5 +125,6 @@ TEST(NativeAcceptance, RetainedReadingsAreRecordedAndMustStayTheSame) {
             "AUDIT_TRIAL_BALANCE_RECON_STALE|Native acceptance is unavailable.|trialBalanceReconciliation");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::native_trial_balance

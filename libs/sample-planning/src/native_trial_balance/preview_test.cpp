@@ -6,8 +6,9 @@
 
 namespace ledvik::sample_planning::native_trial_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 
 TEST(PreviewContext, HoldsTheSectionAsItIsNow) {
   t::PpeSection s = t::ppe_section();
@@ -65,5 +66,6 @@ TEST(PreviewFigures, CompareEveryMemberButTheToken) {
   EXPECT_EQ(*back, b);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::native_trial_balance

@@ -12,8 +12,9 @@
 
 namespace ledvik::sample_planning::native_trial_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 namespace fs = std::filesystem;
 
 using Status = trialbalance::HandoffStatus;
@@ -262,5 +263,6 @@ TEST(PublishTrialBalanceReading, PendingPublicationsReadBackStrictly) {
   EXPECT_NE(write_pending_publication_json(s.pending).value().find(",\"expectedSlot\":null}"), std::string::npos);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::native_trial_balance

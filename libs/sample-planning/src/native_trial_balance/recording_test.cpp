@@ -16,8 +16,9 @@
 
 namespace ledvik::sample_planning::native_trial_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 
 std::string describe(const ProjectError& e) { return e.code + "|" + e.message + "|" + e.field.value_or("-"); }
 
@@ -333,5 +334,6 @@ TEST(RecordReconciliation, RecordedTimesCarryTheLocalOffset) {
   EXPECT_EQ(local_recorded_at(records::UtcInstant{1741600800, 0}), "2025-03-10T10:00:00+00:00");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::native_trial_balance

@@ -20,6 +20,7 @@
 #include "plan/testing/record_tables.hpp"
 
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using ledvik::sample_planning::testing::expect_refusals;
 using ledvik::sample_planning::testing::expect_round_trip;
@@ -516,4 +517,5 @@ TEST(SamplingPlanRecords, AManualAdditionReasonBodyIsReadBesideItsTag) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace

@@ -13,6 +13,7 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using fixture::RowSpec;
 using Kind = PopulationBuildError::Kind;
@@ -410,5 +411,6 @@ TEST(PopulationBuild, AMethodologyMustRestateTheProjectsFactsExactly) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

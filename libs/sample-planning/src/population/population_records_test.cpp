@@ -15,6 +15,7 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 constexpr std::string_view kZeroMetrics =
     R"({"rowCount":0,"debitTotal":"0","creditTotal":"0","netMovement":"0",)"
@@ -506,5 +507,7 @@ TEST(PopulationRecords, SharedMembersAndStatusesAsCommandsUseThem) {
   EXPECT_TRUE(copy.units.shares_with(result->units));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning
+#undef POPULATION_OPERATIONS

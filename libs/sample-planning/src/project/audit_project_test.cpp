@@ -14,6 +14,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = ledvik::records;
 using testing::expect_round_trip;
@@ -397,5 +398,6 @@ TEST(ProjectHistory, APairedOperationDefersTheStateFingerprintUntilItEnds) {
   EXPECT_NE(p.project_fingerprint, before);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

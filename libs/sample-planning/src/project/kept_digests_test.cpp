@@ -17,6 +17,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace lifecycle_fixture;
 
@@ -578,5 +579,6 @@ TEST(KeptDigests, AnAcceptanceFingerprintForeseenPastATextIsTheCutsOwn) {
   EXPECT_FALSE(acceptance_fingerprint_past_text(*acceptance_digest_before_rows(head), head).has_value());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

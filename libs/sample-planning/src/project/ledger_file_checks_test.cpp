@@ -11,6 +11,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using engagement::EngagementLedger;
 
@@ -117,5 +118,6 @@ TEST(LedgerFileChecks, RefuseTheFirstFaultAsOneIssue) {
   EXPECT_EQ(join_error_texts(joined.error()), "AUDIT_LEDGER_DECODE_FAILED: EOF while parsing a list at line 1 column 1");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

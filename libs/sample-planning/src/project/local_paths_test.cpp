@@ -10,6 +10,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::TempFolder;
@@ -218,5 +219,6 @@ TEST_F(WorkbookPaths, DocumentPathMessagesReplaceBytesThatAreNotText) {
   EXPECT_EQ(checked.error().message, "'" + real.string() + "/bad\xEF\xBF\xBD/doc.json' is not a regular file.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

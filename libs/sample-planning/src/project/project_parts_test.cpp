@@ -12,6 +12,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = ledvik::records;
 using testing::expect_refusals;
@@ -203,5 +204,6 @@ TEST(MethodDrafts, WriteInDeclarationOrderWhateverOrderTheyWereRead) {
   expect_refusals<MethodDraft>(cases);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

@@ -11,6 +11,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using platform::testing::TempFolder;
 using platform::testing::write_text;
@@ -97,5 +98,6 @@ TEST(StrictJsonStream, ABackupShowsASignedBoundaryOnlyWhenReadable) {
   EXPECT_TRUE(backup_has_signed_source_boundary(Result<std::string>(std::string("x signedSourcePopulation x"))));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

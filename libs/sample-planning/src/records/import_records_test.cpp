@@ -20,6 +20,7 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = ledvik::records;
 
@@ -594,5 +595,6 @@ TEST(RowIdentityForms, EveryHolderReadsTheArrayForm) {
   EXPECT_EQ(short_row.error(), "invalid length 4, expected struct SourceIdentity with 6 elements at line 1 column 27");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

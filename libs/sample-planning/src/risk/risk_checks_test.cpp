@@ -10,6 +10,7 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fx = risk_fixture;
 
@@ -272,5 +273,6 @@ TEST(RiskConfigChecks, CanonicalDecimalsAndIsoDates) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

@@ -12,6 +12,7 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fx = risk_fixture;
 
@@ -200,5 +201,6 @@ TEST(RiskEvaluation, AScoreBeyondSixtyFourBitsIsRefusedForItsUnit) {
   EXPECT_EQ(over.error().message, "Risk score overflow for unit 'u1'.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

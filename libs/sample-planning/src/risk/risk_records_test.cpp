@@ -13,6 +13,7 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = ledvik::records;
 
@@ -575,5 +576,6 @@ TEST(RiskRecords, NameMatchersAndEvaluationQueries) {
   EXPECT_FALSE(has_missing_required_values({3, 3, 0, 0, {"u1"}, {"u2"}}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

@@ -11,6 +11,7 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fx = risk_fixture;
 using Fields = std::function<void(NormalizedFields&)>;
@@ -336,5 +337,6 @@ TEST(RiskRuleKinds, AnUnreadableLineDateIsRefused) {
   EXPECT_TRUE(evaluate_risk(population, fx::config({fx::rule("T1", Weekend{DateField::Transaction})})));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

@@ -20,6 +20,7 @@
 
 namespace ledvik::sample_planning::run {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = records;
 using testing::full_run;
@@ -487,5 +488,6 @@ TEST(RunRecords, FingerprintsHashTheCompactBytes) {
   EXPECT_EQ(over.error(), "Serialized length overflow");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::run

@@ -9,6 +9,7 @@
 
 namespace ledvik::sample_planning::sample_transfer {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -109,5 +110,6 @@ TEST(SampleTransfer, ReadsLengthsLittleEndian) {
   EXPECT_EQ(as_text(transfer->workbook), "wb");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::sample_transfer

@@ -6,6 +6,7 @@
 
 namespace ledvik::sample_planning::sampling {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace selection_fixture;
 using C = run::SelectionCategory;
@@ -146,5 +147,6 @@ TEST(SelectionIssues, AppearInTheirFixedOrder) {
             "This general ledger does not balance. Debits are ahead by 0. Sampling continues with these postings.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::sampling

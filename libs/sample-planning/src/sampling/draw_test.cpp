@@ -12,6 +12,7 @@
 
 namespace ledvik::sample_planning::sampling {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 const std::string kZeros(64, '0');
 const std::string kOnes(64, '1');
@@ -142,5 +143,6 @@ TEST(SeededDraws, SeedsAreDecodedStrictly) {
   EXPECT_NE(*fresh, *generate_os_seed());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::sampling

@@ -9,6 +9,7 @@
 
 namespace ledvik::sample_planning::sampling {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace selection_fixture;
 using Kind = FinalisationError::Kind;
@@ -299,5 +300,6 @@ TEST(SampleRunFinalisation, TheBuildsEngineSealsAndProvesRunsOfEveryVersion) {
   EXPECT_EQ(bad.error().message.rfind("Selection preview failed: Risk evaluation failed: ", 0), 0U) << bad.error().message;
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::sampling

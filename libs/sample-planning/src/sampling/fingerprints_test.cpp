@@ -12,6 +12,7 @@
 
 namespace ledvik::sample_planning::sampling {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fx = risk_fixture;
 
@@ -160,5 +161,6 @@ TEST(EngineFingerprints, AStoredRunsRecordFingerprintRecomputesAndMovesWithEvery
   EXPECT_EQ(*sample_run_record_fingerprint(blanked), read->record_fingerprint);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::sampling

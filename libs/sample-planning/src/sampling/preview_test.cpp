@@ -8,6 +8,7 @@
 
 namespace ledvik::sample_planning::sampling {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace selection_fixture;
 using run::SelectionCategory;
@@ -410,5 +411,6 @@ TEST(SelectionPreview, ReasonsSortByRankThenText) {
   EXPECT_EQ(list.size(), 2U);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::sampling

@@ -11,6 +11,7 @@
 
 namespace ledvik::sample_planning::section_scope {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::at_end_of;
 using testing::expect_refusals;
@@ -305,5 +306,6 @@ TEST(TbOnlyReview, CarryingOverNarrowsAndChecksInOrder) {
   EXPECT_FALSE(carry_over_tb_only_review(std::nullopt, CarryOverContext{})->has_value());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::section_scope

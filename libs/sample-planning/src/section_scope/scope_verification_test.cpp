@@ -14,8 +14,9 @@
 
 namespace ledvik::sample_planning::section_scope {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 
 const std::string kReviewMessage =
     "TB-only accounts require an explicit source-scope review and retained source identity.";
@@ -367,5 +368,6 @@ TEST(SectionScopeVerification, TheRegistryRecordsVerifiedDigestsAndRefusesOncePo
   EXPECT_TRUE(require_native_scope_verification(no_scope, registry).has_value());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::section_scope

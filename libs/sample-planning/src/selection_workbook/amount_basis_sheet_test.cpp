@@ -9,6 +9,7 @@
 
 namespace ledvik::sample_planning::selection_workbook {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;  // NOLINT: the fixture's cell builders
 
@@ -122,5 +123,6 @@ TEST(SelectionWorkbookLegacy, ReportsTheLegacySheetCheckUnderItsOwnCode) {
   EXPECT_EQ(checked.error().message, "Legacy evidence needs its absolute original source location.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::selection_workbook

@@ -12,6 +12,7 @@
 
 namespace ledvik::sample_planning::selection_workbook {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;  // NOLINT: the fixture's cell builders
 
@@ -407,5 +408,6 @@ TEST(SelectionWorkbookCells, ReadTextsAndCountsByKind) {
   EXPECT_EQ(escaped_cell_text("\xC2\x85=x"), "\xC2\x85=x");  // NEL is not among the spaces
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::selection_workbook

@@ -12,6 +12,7 @@
 
 namespace ledvik::sample_planning::shared_reading_verification {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace fixture = engagement::testing;
@@ -80,5 +81,6 @@ TEST(BoundEngagement, IsLoadedOnlyFromTheManagedFolderItsDocumentNames) {
   EXPECT_EQ(shared->engagement.details.entity_name, "Beta Ltd");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::shared_reading_verification

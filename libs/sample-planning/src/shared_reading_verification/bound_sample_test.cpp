@@ -10,6 +10,7 @@
 
 namespace ledvik::sample_planning::shared_reading_verification {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::array_of;
 using testing::object_of;
@@ -301,5 +302,6 @@ TEST(ReadingIdentityVersion, SelectsThePlainFoldOnlyForVersionThree) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::shared_reading_verification

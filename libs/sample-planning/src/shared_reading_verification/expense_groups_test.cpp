@@ -10,6 +10,7 @@
 
 namespace ledvik::sample_planning::shared_reading_verification {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::snapshot_fixture;
 
@@ -272,5 +273,6 @@ TEST(ExpenseWorkbookEvidence, PrefixesEachGroupSide) {
   EXPECT_EQ(incomplete.error(), CommandError("EXPENSE_EXPORT_INVALID", "Expense evidence is incomplete."));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::shared_reading_verification

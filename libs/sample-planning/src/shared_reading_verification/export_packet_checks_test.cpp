@@ -12,6 +12,7 @@
 
 namespace ledvik::sample_planning::shared_reading_verification {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fixture = project::lifecycle_fixture;
 using testing::array_of;
@@ -185,5 +186,6 @@ TEST(ExportPacket, ProvesEverySideAgainstTheNewestFrozenSelection) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::shared_reading_verification

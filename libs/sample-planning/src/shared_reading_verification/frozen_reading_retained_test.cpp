@@ -11,8 +11,9 @@
 
 namespace ledvik::sample_planning::shared_reading_verification {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 namespace fs = std::filesystem;
 
 std::string describe(const ProjectError& e) { return e.code + "|" + e.message + "|" + e.field.value_or("-"); }
@@ -158,5 +159,6 @@ TEST(FrozenReconciliation, ReproducesFromTheReadingOnWhatTheSnapshotFroze) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::shared_reading_verification

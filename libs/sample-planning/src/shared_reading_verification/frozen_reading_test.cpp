@@ -10,6 +10,7 @@
 
 namespace ledvik::sample_planning::shared_reading_verification {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::array_of;
 using testing::object_of;
@@ -198,5 +199,6 @@ TEST(SamplingScope, ReadsTextsOnly) {
   EXPECT_EQ(number.error(), CommandError("AUDIT_SHARED_READING_CONTEXT_INVALID", "The sampling scope is invalid."));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::shared_reading_verification

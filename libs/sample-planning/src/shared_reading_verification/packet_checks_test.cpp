@@ -10,6 +10,7 @@
 
 namespace ledvik::sample_planning::shared_reading_verification {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace testing;  // NOLINT: the fixture's builders
 
@@ -369,5 +370,6 @@ TEST(FrozenTrialBalance, IsTakenFromTheFirstSideThatHoldsOne) {
   EXPECT_FALSE(first_frozen_trial_balance(json::Object{}).has_value());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::shared_reading_verification

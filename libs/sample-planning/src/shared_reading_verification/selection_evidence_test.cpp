@@ -10,6 +10,7 @@
 
 namespace ledvik::sample_planning::shared_reading_verification {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::snapshot_fixture;
 
@@ -145,5 +146,6 @@ TEST(SampleWorkbookEvidence, ProvesThePaperOfTheResolvedRuns) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::shared_reading_verification

@@ -19,6 +19,7 @@
 
 namespace ledvik::sample_planning::storage {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::write_text;
@@ -396,5 +397,6 @@ TEST(CrashSafety, AKilledSaverLeavesAWholeDocumentThatOpensAndSavesAgain) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::storage

@@ -19,6 +19,7 @@
 
 namespace ledvik::sample_planning::storage {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::read_text;
@@ -219,5 +220,6 @@ TEST(StreamedSave, AWriteThatFailsPartWayKeepsTheOldSidecarAndItsDigestAndLeaves
   EXPECT_EQ(registry[f.path], digest_of(written));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::storage

@@ -16,6 +16,7 @@
 
 namespace ledvik::sample_planning::storage {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::write_text;
@@ -252,5 +253,6 @@ TEST(SaveDocument, AFailureAtEachStepLeavesWhatTheSaveSaysSurvives) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::storage

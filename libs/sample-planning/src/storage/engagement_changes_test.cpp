@@ -12,6 +12,7 @@
 
 namespace ledvik::sample_planning::storage {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using engagement::EngagementDetails;
 using platform::testing::TempFolder;
@@ -223,5 +224,6 @@ TEST(SharedMateriality, ReadsNumbersAndTextsAndRefusesADecimalComma) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::storage

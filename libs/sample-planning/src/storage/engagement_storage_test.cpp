@@ -18,6 +18,7 @@
 
 namespace ledvik::sample_planning::storage {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using engagement::testing::sound;
@@ -208,5 +209,6 @@ TEST(EngagementStorage, AnOpenedEngagementMustBelongToItsFolder) {
   EXPECT_EQ(opened->document, f.engagement);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::storage

@@ -22,6 +22,7 @@
 
 namespace ledvik::sample_planning::storage {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace interchange = core::interchange;
@@ -650,5 +651,6 @@ TEST(LedgerAdoption, NoticesAreJoinedByOneBlank) {
   EXPECT_EQ(append_notice(" Restored from the backup. ", "Imported."), "Restored from the backup. Imported.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::storage

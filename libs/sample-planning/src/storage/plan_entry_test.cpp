@@ -7,6 +7,7 @@
 
 namespace ledvik::sample_planning::storage {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(PlanEntry, AMonetaryUnitPlanTakesTheBuiltInPolicyAndOthersKeepWhatTheyCarry) {
   plan::SamplingPlan mus_plan;
@@ -24,5 +25,6 @@ TEST(PlanEntry, AMonetaryUnitPlanTakesTheBuiltInPolicyAndOthersKeepWhatTheyCarry
   EXPECT_EQ(ensure_factor_policy(stratified), stratified);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::storage

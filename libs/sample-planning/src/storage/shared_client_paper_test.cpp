@@ -9,6 +9,7 @@
 
 namespace ledvik::sample_planning::storage {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::read_text;
@@ -145,5 +146,6 @@ TEST(SharedClientPaper, AFailedFolderCreationHasItsOwnSentence) {
   EXPECT_EQ(refused.error().message, "Cannot create the engagement folder.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::storage

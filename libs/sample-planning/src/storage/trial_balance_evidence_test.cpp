@@ -18,6 +18,7 @@
 
 namespace ledvik::sample_planning::storage {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::read_text;
@@ -299,5 +300,6 @@ TEST(RetainedReconciliation, StandsOnlyForAValidProjectWhoseReadingStillReproduc
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::storage

@@ -26,6 +26,7 @@
 
 namespace ledvik::sample_planning::storage {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace ntb = native_trial_balance;
@@ -311,11 +312,13 @@ TEST(RetainedEvidenceVerification, RenewsTheScopeAuthorityOnlyWhileTheAccountSti
   EXPECT_EQ(missing.error().code, stage_failed_code);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::storage
 
 namespace ledvik::sample_planning::storage {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // Opening a saved engagement proves its retained evidence again under the
 // folder's locks: a reading this process never accepted (as after a restart)
@@ -343,5 +346,6 @@ TEST(RetainedEvidenceVerification, OpeningProvesTheFrozenReadingsAndKnowsThemAsR
   EXPECT_EQ(refused.error().message, "The immutable reading differs from its identity or canonical bytes.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::storage

@@ -8,6 +8,7 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 json::Value parse(std::string_view text) {
   auto value = json::read_strict_json_value(text);
@@ -99,5 +100,6 @@ TEST(StoredEvidence, TakesOnlyAnObjectStoreOutOfTheTopLevel) {
   EXPECT_FALSE(read_evidence_store_ref(array).has_value());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

@@ -6,6 +6,7 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using Basis = ComparisonBasis;
 
@@ -148,5 +149,6 @@ TEST(AccountComparison, TotalsBeyondTheDecimalRangeAreRefused) {
   EXPECT_EQ(report.error(), kAmountsOutOfRange);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

@@ -4,6 +4,7 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 ImportedRow posting(std::optional<std::string> code, std::optional<std::string> name, std::string debit,
                     std::string credit, RowClassification classification = RowClassification::Ready) {
@@ -86,5 +87,6 @@ TEST(LedgerAccountSummaries, AScopeSumsItsOwnRowsOnceAndNoOthers) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

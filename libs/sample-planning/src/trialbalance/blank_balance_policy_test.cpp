@@ -9,6 +9,7 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::Cells;
 using testing::make_sheet;
@@ -87,5 +88,6 @@ TEST(BlankBalancePolicy, ADateHeadingOfTheSelectedMeasureKeepsTheHeaderClean) {
   EXPECT_FALSE(decide_blank_balance_policy(sheet.rows, *evidence, true));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

@@ -8,6 +8,7 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::make_cell;
 using testing::make_sheet;
@@ -166,5 +167,6 @@ TEST(TrialBalanceCells, OnlyCodeRowsAndObservedCells) {
             (std::set<std::string>{"4000-a"}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

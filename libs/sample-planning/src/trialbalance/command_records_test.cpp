@@ -9,6 +9,7 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(CommandRecords, HandoffOutcomesAreWrittenInOrder) {
   const std::string id(64, 'c');
@@ -174,5 +175,6 @@ TEST(CommandRecords, AppendModesAndPredicateTags) {
             "`is_not_blank`");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

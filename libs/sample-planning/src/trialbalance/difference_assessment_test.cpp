@@ -8,8 +8,9 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 
 AccountComparison differing(std::string code, std::string tb, std::string ledger, std::string difference) {
   AccountComparison a;
@@ -233,5 +234,6 @@ TEST(DifferenceAssessment, AProjectWhoseReconciliationNoLongerCoversItIsBlocked)
   EXPECT_TRUE(answer->at("samplingAllowed").is_bool());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

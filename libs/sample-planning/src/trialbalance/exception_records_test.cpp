@@ -11,11 +11,12 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-using testing::expect_refusals;
-using testing::expect_round_trip;
-using testing::Refusal;
-using testing::at_end_of;
+using sample_planning::testing::expect_refusals;
+using sample_planning::testing::expect_round_trip;
+using sample_planning::testing::Refusal;
+using sample_planning::testing::at_end_of;
 
 Result<std::vector<AccountResidual>> residuals_text(std::string_view t) {
   return read_account_residuals_from_text(t);
@@ -79,10 +80,10 @@ TEST(ResidualRecords, WritesReadsAndRefuses) {
 }
 
 Result<ReconciliationException> exception_text(std::string_view t) {
-  return testing::present(read_reconciliation_exception_from_text(t));
+  return sample_planning::testing::present(read_reconciliation_exception_from_text(t));
 }
 Result<ReconciliationException> exception_value(const json::Value& v) {
-  return testing::present(read_reconciliation_exception_from_ipc(v));
+  return sample_planning::testing::present(read_reconciliation_exception_from_ipc(v));
 }
 
 std::string with_revision(const std::string& text, std::string_view revision) {
@@ -93,14 +94,14 @@ std::string with_revision(const std::string& text, std::string_view revision) {
 }
 
 TEST(ExceptionRecords, WritesReadsAndRefuses) {
-  ReconciliationException e = testing::small_exception();
+  ReconciliationException e = sample_planning::testing::small_exception();
   e.cause = "";
   const std::string text = *records::to_compact_text(e);
   EXPECT_EQ(text.substr(0, 41), R"({"policyVersion":"ledvik-ct-exception-v1")");
   EXPECT_NE(text.find(R"("periodEnd":"2025-02-28","trialBalanceMeasure":null,"residuals":[)"), std::string::npos);
   EXPECT_NE(text.find(R"("cause":"",)"), std::string::npos);
   expect_round_trip(e, text);
-  e.trial_balance_measure = trial_balance_measure_text(testing::closing_evidence());
+  e.trial_balance_measure = trial_balance_measure_text(sample_planning::testing::closing_evidence());
   EXPECT_EQ(*e.trial_balance_measure, "closing to 2025-02-28 (sheet TB, measure v1:TB:1:3)");
   EXPECT_EQ(records::round_trip_fault(e), std::nullopt);
   EXPECT_EQ(trial_balance_measure_text(std::nullopt), std::nullopt);
@@ -127,7 +128,7 @@ TEST(ExceptionRecords, WritesReadsAndRefuses) {
   const std::vector<Refusal> refusals = {
       {"a revision of 2^32", with_revision(text, "4294967296"),
        "invalid value: integer `4294967296`, expected u32" +
-           testing::at_end_of(with_revision(text, "4294967296"), "4294967296"),
+           sample_planning::testing::at_end_of(with_revision(text, "4294967296"), "4294967296"),
        ""},
       {"a negative revision", with_revision(text, "-1"),
        "invalid value: integer `-1`, expected u32 at line 1 column " + std::to_string(text.size()), ""},
@@ -150,13 +151,13 @@ TEST(ExceptionRecords, WritesReadsAndRefuses) {
 
 ExceptionCurrentState current_state() {
   ExceptionCurrentState now;
-  now.recon_fingerprint = testing::kFingerprintA;
-  now.accepted_import_fingerprint = testing::kFingerprintB;
+  now.recon_fingerprint = sample_planning::testing::kFingerprintA;
+  now.accepted_import_fingerprint = sample_planning::testing::kFingerprintB;
   now.scope_account_codes = std::vector<std::string>{"1000"};
   now.clearly_trivial = *parse_decimal_text("10");
   now.absolute_total = *parse_decimal_text("0.5");
   now.net_total = *parse_decimal_text("0.5");
-  now.residuals = testing::small_exception().residuals;
+  now.residuals = sample_planning::testing::small_exception().residuals;
   now.financial_year_end = "2025-02-28";
   return now;
 }
@@ -207,7 +208,7 @@ TEST(ExceptionRecords, CurrencyRulesGiveTheirReasonsInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ReconciliationException stored = testing::small_exception();
+    ReconciliationException stored = sample_planning::testing::small_exception();
     c.stored(stored);
     ExceptionCurrentState now = current_state();
     c.now(now);
@@ -227,19 +228,19 @@ Result<ReadingReference> reference_text(std::string_view t) { return read_readin
 Result<ReadingReference> reference_value(const json::Value& v) { return read_reading_reference_from_value(v); }
 
 TEST(ReadingReferenceRecords, WritesReadsAndRefuses) {
-  const ReadingReference reference = testing::ppe_reference();
+  const ReadingReference reference = sample_planning::testing::ppe_reference();
   const std::string text = *records::to_compact_text(reference);
   EXPECT_EQ(text.rfind(R"({"version":3,"readingId":)", 0), 0u);
-  EXPECT_EQ(text.substr(text.size() - 95), R"("acceptedImportFingerprint":")" + testing::kFingerprintA + R"("})");
+  EXPECT_EQ(text.substr(text.size() - 95), R"("acceptedImportFingerprint":")" + sample_planning::testing::kFingerprintA + R"("})");
   expect_round_trip(reference, text);
   records::TextBuffer sink;
   ASSERT_TRUE(write_reading_reference_json(sink, reference));
   EXPECT_EQ(sink.bytes(), text);
 
   const std::string array =
-      R"([3,")" + testing::kFingerprintB +
+      R"([3,")" + sample_planning::testing::kFingerprintB +
       R"(","Acme (Pty) Ltd","2025-02-28","p1","a1","ppe","opening_plus_movement",["1000","1010"],")" +
-      testing::kFingerprintA + R"("])";
+      sample_planning::testing::kFingerprintA + R"("])";
   EXPECT_EQ(*read_reading_reference_from_text(array), reference);
   ReadingReference empty_codes = reference;
   empty_codes.scope_account_codes.clear();
@@ -277,5 +278,6 @@ TEST(ReadingReferenceRecords, WritesReadsAndRefuses) {
   expect_refusals<Result<ReadingReference>>(refusals, reference_text, reference_value);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

@@ -8,8 +8,9 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 
 std::string describe(const ProjectError& e) { return e.code + "|" + e.message + "|" + e.field.value_or("-"); }
 
@@ -186,5 +187,6 @@ TEST(ReadingReproduction, DerivedMovementAndReadingLinesRefuseWhatTheyCannotRead
   EXPECT_EQ(lines[1], expected);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

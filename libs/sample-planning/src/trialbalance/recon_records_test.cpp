@@ -10,11 +10,12 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-using testing::expect_refusals;
-using testing::expect_round_trip;
-using testing::Refusal;
-using testing::at_end_of;
+using sample_planning::testing::expect_refusals;
+using sample_planning::testing::expect_round_trip;
+using sample_planning::testing::Refusal;
+using sample_planning::testing::at_end_of;
 
 const std::string kReport =
     R"({"version":"audit-trial-balance-v1","accounts":[{"accountCode":"1000","accountName":"Land","trialBalance":"100.5",)"
@@ -31,10 +32,10 @@ std::string compact(const StoredTrialBalanceRecon& recon) {
 }
 
 Result<StoredTrialBalanceRecon> read_text(std::string_view text) {
-  return testing::present(read_stored_trial_balance_recon_from_text(text));
+  return sample_planning::testing::present(read_stored_trial_balance_recon_from_text(text));
 }
 Result<StoredTrialBalanceRecon> read_value(const json::Value& value) {
-  return testing::present(read_stored_trial_balance_recon_from_ipc(value));
+  return sample_planning::testing::present(read_stored_trial_balance_recon_from_ipc(value));
 }
 
 TEST(ReconRecords, RoundTripsInEveryForm) {
@@ -43,27 +44,27 @@ TEST(ReconRecords, RoundTripsInEveryForm) {
     StoredTrialBalanceRecon recon;
     std::string compact;
   };
-  StoredTrialBalanceRecon with_reference = testing::required_only_recon();
-  with_reference.reading_reference = testing::ppe_reference();
-  StoredTrialBalanceRecon with_evidence = testing::required_only_recon();
-  with_evidence.measure_evidence = testing::closing_evidence();
-  StoredTrialBalanceRecon empty_codes = testing::required_only_recon();
+  StoredTrialBalanceRecon with_reference = sample_planning::testing::required_only_recon();
+  with_reference.reading_reference = sample_planning::testing::ppe_reference();
+  StoredTrialBalanceRecon with_evidence = sample_planning::testing::required_only_recon();
+  with_evidence.measure_evidence = sample_planning::testing::closing_evidence();
+  StoredTrialBalanceRecon empty_codes = sample_planning::testing::required_only_recon();
   empty_codes.scope_account_codes = std::vector<std::string>{};
   empty_codes.accepted_import_fingerprint = "";
   const std::string reference =
-      R"({"version":3,"readingId":")" + testing::kFingerprintB +
+      R"({"version":3,"readingId":")" + sample_planning::testing::kFingerprintB +
       R"(","clientName":"Acme (Pty) Ltd","yearEnd":"2025-02-28","projectId":"p1","accountId":"a1",)"
       R"("destination":"ppe","basis":"opening_plus_movement","scopeAccountCodes":["1000","1010"],)"
-      R"("acceptedImportFingerprint":")" + testing::kFingerprintA + R"("})";
+      R"("acceptedImportFingerprint":")" + sample_planning::testing::kFingerprintA + R"("})";
   const std::string evidence =
-      R"({"version":1,"selection":{"sourceFingerprint":")" + testing::kFingerprintA +
+      R"({"version":1,"selection":{"sourceFingerprint":")" + sample_planning::testing::kFingerprintA +
       R"(","sheetName":"TB","currentMeasureId":"v1:TB:1:3","currentRole":"closing","currentDate":"2025-02-28",)"
       R"("periodStart":null,"priorMeasureId":null,"priorDate":null,"scopeConfirmed":true},"headerRow":1,)"
       R"("codeColumn":1,"nameColumn":2,"current":{"id":"v1:TB:1:3","columns":[3],"representation":"signed",)"
       R"("role":"closing","asOf":"2025-02-28","interval":null,"relativePrior":false,"headings":[{"row":1,)"
       R"("column":3,"text":"Closing 2025","nativeDate":null}],"inferredParentScope":false,"conflicts":[]},"prior":null})";
   const std::vector<Case> cases = {
-      {"the five required members alone", testing::required_only_recon(), "{" + kRequired + "}"},
+      {"the five required members alone", sample_planning::testing::required_only_recon(), "{" + kRequired + "}"},
       {"a reading reference and no evidence: the reference first, the report second",
        with_reference, R"({"readingReference":)" + reference + "," + kRequired + "}"},
       {"evidence and no reading reference: the evidence first", with_evidence,
@@ -79,7 +80,7 @@ TEST(ReconRecords, RoundTripsInEveryForm) {
   }
 
   // Everything present, the exception with its 24 members last.
-  const StoredTrialBalanceRecon full = testing::full_recon();
+  const StoredTrialBalanceRecon full = sample_planning::testing::full_recon();
   EXPECT_EQ(records::round_trip_fault(full), std::nullopt);
   const std::string text = compact(full);
   EXPECT_EQ(text.rfind(R"({"readingReference":{"version":3,)", 0), 0u);
@@ -94,7 +95,7 @@ TEST(ReconRecords, RoundTripsInEveryForm) {
   // The document member, indented, and null for no record.
   json::TextWriter pretty(json::TextStyle::Pretty);
   pretty.begin_object();
-  write_stored_trial_balance_recon_json(pretty, std::optional(testing::required_only_recon()));
+  write_stored_trial_balance_recon_json(pretty, std::optional(sample_planning::testing::required_only_recon()));
   pretty.end_object();
   const std::string indented = *std::move(pretty).finish();
   EXPECT_EQ(indented.rfind("{\n  \"trialBalanceReconciliation\": {\n    \"report\": {\n"
@@ -103,7 +104,7 @@ TEST(ReconRecords, RoundTripsInEveryForm) {
   const auto back = json::read_strict_json_value(indented);
   ASSERT_TRUE(back);
   EXPECT_EQ(*read_value(back->as_object()->at("trialBalanceReconciliation")),
-            testing::required_only_recon());
+            sample_planning::testing::required_only_recon());
   json::TextWriter none(json::TextStyle::Compact);
   none.begin_object();
   write_stored_trial_balance_recon_json(none, std::nullopt);
@@ -196,13 +197,13 @@ TEST(ReconRecords, RefusesWithTheReadersMessages) {
 }
 
 TEST(ReconRecords, FingerprintLeavesOutTheExceptionOnly) {
-  const StoredTrialBalanceRecon full = testing::full_recon();
+  const StoredTrialBalanceRecon full = sample_planning::testing::full_recon();
   StoredTrialBalanceRecon without = full;
   without.exception.reset();
   const std::string base = *reconciliation_fingerprint(without);
   EXPECT_EQ(base, *core::source_sha256_hex(compact(without)));
   EXPECT_EQ(*reconciliation_fingerprint(full), base);
-  ReconciliationException other = testing::small_exception();
+  ReconciliationException other = sample_planning::testing::small_exception();
   other.investigation += " More.";
   StoredTrialBalanceRecon other_exception = full;
   other_exception.exception = other;
@@ -227,5 +228,6 @@ TEST(ReconRecords, FingerprintLeavesOutTheExceptionOnly) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

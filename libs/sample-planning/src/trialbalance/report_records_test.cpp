@@ -9,10 +9,11 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-using testing::expect_refusals;
-using testing::expect_round_trip;
-using testing::Refusal;
+using sample_planning::testing::expect_refusals;
+using sample_planning::testing::expect_round_trip;
+using sample_planning::testing::Refusal;
 
 AccountComparison bare(std::string code, ComparisonOutcome outcome) {
   AccountComparison c;
@@ -235,5 +236,6 @@ TEST(ReportRecords, MatchesWords) {
   EXPECT_FALSE(trial_balance_report_equals(a, b));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

@@ -9,8 +9,9 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 
 const std::string kIncomplete =
     "The trial-balance report is incomplete or does not match the current ledger. Reconcile the selected accounts "
@@ -183,5 +184,6 @@ TEST(SavedReconciliationChecks, TheReportMustRebuildFromItsOwnFiguresAndTheLedge
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

@@ -4,6 +4,7 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 struct Amount {
   std::string debit;
@@ -105,5 +106,6 @@ TEST(SectionMovements, ThePlainDecimalShape) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

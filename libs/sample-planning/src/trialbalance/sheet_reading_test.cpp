@@ -7,6 +7,7 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::Cells;
 using testing::ReadingCase;
@@ -185,5 +186,6 @@ TEST(TrialBalanceReading, PeriodInformationAndEvidence) {
   EXPECT_EQ(refused.error(), "The workbook changed after preview. Choose it again and review the measures.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

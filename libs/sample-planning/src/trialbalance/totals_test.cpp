@@ -6,6 +6,7 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::Cells;
 using testing::ReadingCase;
@@ -195,5 +196,6 @@ TEST(TrialBalanceTotals, FooterDatesAndRateLines) {
   EXPECT_FALSE(parse_footer_date("30 Feb 2025"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

@@ -11,6 +11,7 @@
 
 namespace ledvik::sample_planning::trialbalance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 std::string fixture(const std::string& name) {
   return std::string(LEDVIK_SOURCE_DIR) + "/libs/sample-planning/src/trialbalance/testdata/" + name;
@@ -49,5 +50,6 @@ TEST(TrialBalanceWorkbooks, SavedByOpenpyxlAndLibreOffice) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::trialbalance

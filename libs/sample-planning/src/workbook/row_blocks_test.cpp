@@ -10,6 +10,7 @@
 
 namespace ledvik::sample_planning::workbook {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(RowBlocks, CountGrowsWithTheRowsUpToFourAndTheMachine) {
   const std::size_t machine = std::max(1U, std::thread::hardware_concurrency());
@@ -39,7 +40,7 @@ TEST(RowBlocks, ListFilledInChunksFillsEachMadeItemOnce) {
   const std::vector<Case> cases = {{0, 1, 16},   {0, 4, 16},   {5, 4, 16},      {16, 4, 16},    {17, 4, 16},
                                    {1000, 1, 7}, {1000, 4, 1}, {70000, 4, 2048}, {70001, 3, 999}, {40000, 2, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.count << " items in " << c.blocks << " blocks of chunks of " << c.chunk);
+    SCOPED_TRACE(::testing::Message() << c.count << " items in " << c.blocks << " blocks of chunks of " << c.chunk);
     std::vector<std::atomic<int>> fills(c.count);
     std::vector<Item> items = fill_list_in_chunks<Item>(
         c.count, c.blocks, c.chunk, [&](std::size_t, std::size_t begin, std::size_t end, Item* first) {
@@ -59,5 +60,6 @@ TEST(RowBlocks, ListFilledInChunksFillsEachMadeItemOnce) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::workbook

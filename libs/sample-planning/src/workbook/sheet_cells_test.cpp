@@ -13,6 +13,7 @@
 
 namespace ledvik::sample_planning::workbook {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace wb = import::workbook;
 using import::testing::build_zip;
@@ -351,5 +352,6 @@ TEST(CollectFormulaPositions, TopKeepsThirtyRowsFromTheFirstFormulaRow) {
   EXPECT_EQ(*all.at({2, 1}), "A1+3");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::workbook

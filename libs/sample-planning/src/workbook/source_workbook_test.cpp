@@ -13,6 +13,7 @@
 
 namespace ledvik::sample_planning::workbook {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fixtures = import::testing;
 using platform::testing::TempFolder;
@@ -235,5 +236,6 @@ TEST(ReservedSheets, TheTableOrderDecides) {
   EXPECT_EQ(reader_failure_message("Missing part XL/workbook.xml"), "Missing part XL/workbook.xml");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::workbook

@@ -7,6 +7,7 @@
 
 namespace ledvik::sample_planning::working_paper {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 
@@ -101,5 +102,6 @@ TEST(OpenEngagementFile, RefusesTheSharedPaperBeforeOpeningAndJoinsNotices) {
   EXPECT_EQ(busy.error(), errors::CommandError("AUDIT_STORAGE_BUSY", "Document storage is busy."));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::working_paper

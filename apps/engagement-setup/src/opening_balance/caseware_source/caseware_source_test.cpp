@@ -10,6 +10,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace f = fixtures;
 
@@ -311,5 +312,6 @@ TEST(CasewareSource, AReasonedCorrectionAgreesAlone) {
   EXPECT_FALSE(verify(tb));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

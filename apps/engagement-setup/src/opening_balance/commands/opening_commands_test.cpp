@@ -20,6 +20,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using testing::Answer;
 namespace fs = std::filesystem;
@@ -1133,5 +1134,6 @@ TEST(ExportName, KeepsLettersDigitsAndFourMarks) {
   for (const auto& [given, cleaned] : cases) EXPECT_EQ(clean_export_name(given), cleaned) << given;
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

@@ -11,6 +11,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace f = fixtures;
 
@@ -288,5 +289,6 @@ TEST(RecognizedPolicy, DebitAndCreditColumns) {
   EXPECT_FALSE(snapshot("-10.00", "5.00", "-15.00").check());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

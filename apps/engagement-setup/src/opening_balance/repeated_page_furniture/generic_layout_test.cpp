@@ -9,6 +9,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace f = fixtures;
 
@@ -306,5 +307,6 @@ TEST(GenericLayout, RepeatedPageHeaders) {
   EXPECT_FALSE(check_generic_layout(selection, header, coded));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

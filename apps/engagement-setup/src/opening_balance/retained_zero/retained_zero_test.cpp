@@ -12,6 +12,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace f = fixtures;
 
@@ -211,5 +212,6 @@ TEST(RetainedZero, WithoutTheVersionNothingIsRetained) {
                                     Retained().seal().rows, Retained().seal().fingerprint));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

@@ -13,6 +13,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fx = fixtures;
 
@@ -630,5 +631,6 @@ TEST(SectionRecords, JournalReviewsCompareMapsAsSets) {
   EXPECT_NE(read(two), read(two_swapped));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

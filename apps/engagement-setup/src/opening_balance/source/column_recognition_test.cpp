@@ -9,6 +9,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 ImportSelection selection_of(const std::string& text) {
   auto selection = records::read_record_text<ImportSelection>(text);
@@ -317,5 +318,6 @@ TEST(ColumnRecognition, BalanceOverAOneYearPeriod) {
   EXPECT_FALSE(is_balance_period_pair(selection));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

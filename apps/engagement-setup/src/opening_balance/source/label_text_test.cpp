@@ -7,6 +7,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 TEST(LabelText, CodeWords) {
   const struct {
@@ -62,5 +63,6 @@ TEST(LabelText, NormalisedLabels) {
   for (const auto& c : cases) EXPECT_EQ(normalise_label(c.text), c.folded) << c.text;
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

@@ -10,6 +10,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace f = fixtures;
 
@@ -203,5 +204,6 @@ TEST(PreciseClientLayout, LayoutAsAWhole) {
       f::rows({account(6, "1000", "Bank", "1", "1"), account(5, "2000", "Loan", "1", "1")})));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

@@ -10,6 +10,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fx = fixtures;
 
@@ -345,5 +346,6 @@ TEST(SnapshotRecords, RefusalNamesTheUnknownKey) {
   EXPECT_NE(read.error().find("unknown field `note`"), std::string::npos) << read.error();
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

@@ -12,6 +12,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace f = fixtures;
 
@@ -392,5 +393,6 @@ TEST(SnapshotValidation, TheBindingOfAPriorSnapshot) {
   EXPECT_EQ(source_binding(s), "priorAuditedClosing:" + std::string(64, 'c') + ":" + std::string(64, 'd') + ":3");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

@@ -11,6 +11,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 json::Value parse(const std::string& text) {
   auto value = json::read_strict_json_value(text);
@@ -371,5 +372,6 @@ TEST(SnapshotValues, SourceBinding) {
   EXPECT_EQ(source_binding(source), "priorAuditedClosing:ab:cd:18446744073709551615");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

@@ -9,6 +9,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 const PriorSource& prior() {
   static const PriorSource s = fixtures::caseware_source();
@@ -221,5 +222,6 @@ TEST(SectionChecks, ClosingMovementAndProcedure) {
   EXPECT_TRUE(check_procedure_paper(blank_evidence));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

@@ -13,6 +13,7 @@
 
 namespace ledvik::engagement_setup::opening_balance {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 constexpr std::string_view kClient = "Acme";
 constexpr std::string_view kYearEnd = "2025-03-31";
@@ -245,5 +246,6 @@ TEST(SetupPaperValidation, DerivedPriorClosingDate) {
   EXPECT_EQ(derive_prior_closing_date("2023-02-29"), std::nullopt);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::engagement_setup::opening_balance

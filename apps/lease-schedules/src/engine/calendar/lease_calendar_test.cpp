@@ -4,6 +4,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 Date day(std::string_view text) { return *parse_iso_date_field(text); }
 
@@ -148,5 +149,6 @@ TEST(ExceptionPayments, ResolveToTheirPaymentNumberOrSayWhyNot) {
   EXPECT_FALSE(exception_amount_for_index(input, 1));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

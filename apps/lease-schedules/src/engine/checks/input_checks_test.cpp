@@ -7,6 +7,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 std::string error_of(const Result<void>& r) { return r ? std::string("ok") : r.error(); }
 
@@ -125,5 +126,6 @@ TEST(MoneyText, CentsAndTwoDecimalText) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

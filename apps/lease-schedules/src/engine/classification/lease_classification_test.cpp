@@ -4,6 +4,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using Sentences = std::vector<std::string>;
 
@@ -94,5 +95,6 @@ TEST(LeaseClassification, DatesComeFromTheLeaseCalendar) {
             "Invalid date '31/12/2026'. Use YYYY-MM-DD.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

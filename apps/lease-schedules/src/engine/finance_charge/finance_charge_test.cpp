@@ -6,6 +6,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 Decimal dec(const char* text) { return *Decimal::parse(text); }
 
@@ -95,5 +96,6 @@ TEST(FinanceCharge, AllocationRecord) {
   EXPECT_FALSE((*huge)->annual_effective_rate_percent);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

@@ -10,6 +10,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 Decimal dec(const char* text) { return *Decimal::parse(text); }
 
@@ -196,5 +197,6 @@ TEST(LeaseRates, UnreproduciblePaymentReplacesTheSolverMessage) {
   expect_digits(explain_unreproducible_payment(Decimal(3), dec("1"), dec("2"), 1), "3");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

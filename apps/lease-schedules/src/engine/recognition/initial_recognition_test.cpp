@@ -6,6 +6,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 Decimal dec(const char* text) { return *Decimal::parse(text); }
 
@@ -228,5 +229,6 @@ TEST(InitialRecognition, FoldFinalAdvanceRow) {
   EXPECT_EQ(single[0].period_label, "Period 1");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

@@ -17,6 +17,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = ledvik::records;
 
@@ -560,5 +561,6 @@ TEST(LeaseCommandRequests, RefusalsNameTheArgumentAndCommandWithoutAPlace) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

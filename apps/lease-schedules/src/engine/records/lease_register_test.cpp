@@ -12,6 +12,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 namespace r = ledvik::records;
@@ -233,5 +234,6 @@ TEST(LeaseRegisterFile, TheFixtureRegisterIsWrittenByteForByte) {
   EXPECT_EQ(*read, fixture);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

@@ -9,6 +9,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = ledvik::records;
 
@@ -339,5 +340,6 @@ TEST(PortfolioReportingRecords, AmountsAreStringsAtTheirOwnScale) {
             R"("controls":{"selectedEqualsIncludedPlusExcludedDifference":"0","liabilityDetailEqualsTotalDifference":"0.00","netAssetDetailEqualsTotalDifference":"0.00","currentNonCurrentDifference":"-0.01","maturityDetailEqualsTotalDifference":"0.00","anyIncludedLeaseBlocking":true,"blocking":true}})");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

@@ -6,6 +6,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 Decimal dec(const char* text) { return *Decimal::parse(text); }
 Date date(const char* iso) { return *parse_iso(iso); }
@@ -256,5 +257,6 @@ TEST(ReportingDate, PaymentTermsSentence) {
                 "excluded from the lessee liability.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

@@ -6,6 +6,7 @@
 
 namespace ledvik::lease {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 Decimal dec(const char* text) { return *Decimal::parse(text); }
 
@@ -174,5 +175,6 @@ TEST(PaymentExpansion, ContractualExceptionsReplaceTheirPayment) {
   EXPECT_EQ(*scheduled_instalment(input, 2, false), Decimal(6));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::lease

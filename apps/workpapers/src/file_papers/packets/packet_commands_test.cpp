@@ -17,6 +17,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::BridgeAnswer;
@@ -119,5 +120,6 @@ TEST(PacketCommands, ALaunchYearEndOfSpacesIsRefusedBeforeAnyFolder) {
   EXPECT_FALSE(fs::exists(papers.root / "engagements"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

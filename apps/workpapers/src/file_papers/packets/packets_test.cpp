@@ -18,6 +18,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::read_text;
@@ -280,5 +281,6 @@ TEST(BorrowingsHandoff, SavesTheLaunchEngagementsHandoffUpToTheLimit) {
   EXPECT_EQ(open_borrowings_handoff(papers.root, client, year_end).error(), borrowings_handoff_unreadable);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

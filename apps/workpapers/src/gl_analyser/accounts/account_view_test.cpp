@@ -11,6 +11,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace gl_testing;
 
@@ -178,5 +179,6 @@ TEST(AccountView, ALedgerThatCannotBeReadIsTheFailure) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -7,6 +7,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 LoadedPosting loaded(std::string code, std::string name, std::string debit, std::string credit,
                      std::string reference = "", std::string date = "2025-01-31") {
@@ -118,5 +119,6 @@ TEST(AnalysedLedger, WritesAmountsDatesAndLabels) {
   EXPECT_TRUE(posting_is_later(b, a));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

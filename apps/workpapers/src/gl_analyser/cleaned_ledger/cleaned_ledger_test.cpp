@@ -14,6 +14,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace gl_testing;
 
@@ -265,5 +266,6 @@ TEST(CleanedLedgerCommands, FailWithPlainSentences) {
   EXPECT_NE(no_id.json.find("postingId"), std::string::npos) << no_id.json;
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -12,6 +12,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace gl_testing;
 namespace packets = sample_planning::testing::tidy_packets;
@@ -136,5 +137,6 @@ TEST(GlEntryLookup, RecordsWithoutAReferenceGroupGiveLegsOnly) {
   EXPECT_FALSE(found.reversal);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

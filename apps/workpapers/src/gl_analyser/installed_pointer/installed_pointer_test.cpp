@@ -7,6 +7,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using program_kit::test_support::read_text;
@@ -84,5 +85,6 @@ TEST(DisclosureLibraryPointer, AFailedWriteKeepsTheOldFile) {
   EXPECT_EQ(read_installed_pointer(library), old);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -9,6 +9,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace gl_testing;
 
@@ -298,5 +299,6 @@ TEST(PostingReversals, ZeroUndatedAndTextLinks) {
   EXPECT_FALSE(holds_reversal_word("Revenue"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -9,6 +9,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using ::testing::AllOf;
 using ::testing::HasSubstr;
@@ -103,5 +104,6 @@ TEST(RequirementBases, EachKindGivesItsLists) {
   EXPECT_EQ(requirement_bases(RequirementKind::All), std::nullopt) << "no limit";
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -11,6 +11,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 LoadedPosting loaded(std::string code, std::string name, std::string debit, std::string credit,
                      std::string reference = "") {
@@ -133,5 +134,6 @@ TEST(Traces, ReadingFromTheTracesFile) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -9,6 +9,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace gl_testing;
 using Ids = std::vector<std::string>;
@@ -103,5 +104,6 @@ TEST(PostingSearch, PagesOfTheMatches) {
   EXPECT_EQ(text_of(search("bank"), "notice"), "1,204 postings match.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

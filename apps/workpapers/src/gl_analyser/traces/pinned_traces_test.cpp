@@ -12,6 +12,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace gl_testing;
 
@@ -179,5 +180,6 @@ TEST(PinnedTraces, EachPinAgainstTheLedgerOpenNow) {
   EXPECT_EQ(refused.json, platform::json_quote(ledger_refusal_message(LedgerRefusal::Missing)));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

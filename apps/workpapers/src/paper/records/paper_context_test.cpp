@@ -6,6 +6,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 PaperContext bare() {
   PaperContext c;
@@ -86,5 +87,6 @@ TEST(PaperContextReply, WritesEveryMemberInOrderAndNestsGroupReplies) {
   EXPECT_EQ(from, text.size());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -18,6 +18,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using platform::testing::TempFolder;
@@ -449,5 +450,6 @@ TEST(BoundTrialBalanceHandoff, RichCodesMeetTheirComparisonsInTheReadingsCanonic
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

@@ -20,6 +20,7 @@
 
 namespace ledvik::workpapers {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace fs = std::filesystem;
 using sample_planning::ledger_reading::testing::TestSheet;
@@ -363,5 +364,6 @@ TEST(TrialBalanceAdoption, AnswerKeysInOrder) {
             R"([{"accountCode":"4000","accountName":"","current":"1","prior":"","comment":"","significant":true}])");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::workpapers

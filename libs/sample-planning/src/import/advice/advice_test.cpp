@@ -15,8 +15,9 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 
 // ---- Amounts -------------------------------------------------------------------------
 
@@ -497,5 +498,6 @@ TEST(DecimalConvention, Proofs) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

@@ -9,8 +9,9 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 using C = ImportIssueCode;
 using S = RowClassification;
 
@@ -303,11 +304,13 @@ TEST(Duplicates, ACustomRiskValueMakesRowsDifferent) {
   EXPECT_EQ(codes(rows[1]), (std::vector<C>{C::DuplicateRow}));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // Rows repeat each other exactly when their normalised values write the same
 // compact text; a row whose values cannot be written takes no part.
@@ -407,11 +410,13 @@ TEST(Duplicates, RowsRepeatExactlyWhenTheirNormalisedTextsAgree) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // A long import's rows are keyed in blocks: repeats are found across the
 // blocks' edges as within them, and excluded rows still take no part.
@@ -468,5 +473,6 @@ TEST(Duplicates, SharedReferencesAcrossALongImport) {
   EXPECT_EQ(rows[69000].issues.back().message, "Document reference 'inv-3' occurs on multiple source rows.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

@@ -13,8 +13,9 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 using K = ImportErrorKind;
 
 TEST(MappingFingerprint, TheRecordExamplesGiveTheKnownDigest) {
@@ -378,11 +379,13 @@ TEST(AcceptedImportFingerprint, RowsWrittenInPiecesHashAsTheWholeText) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // A ledger large enough to be classified in several blocks gives, row for
 // row and in sheet order, what classifying each row alone gives: its own
@@ -466,5 +469,6 @@ TEST(ImportRun, LargeLedgersGiveEachRowItsOwnClassificationInOrder) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

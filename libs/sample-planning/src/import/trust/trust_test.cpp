@@ -28,8 +28,9 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 
 ImportResult example_import(bool with_exclusion = true) {
   t::ExampleLedger ledger;
@@ -733,11 +734,13 @@ TEST(DigestingReader, AFailedReadDigestsNothing) {
   EXPECT_EQ(reader.finalize().value(), core::source_sha256_hex(std::string_view()).value());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 // The pipelined digest agrees with the plain one however the bytes come:
 // nothing, short appends, appends across and far beyond a buffer, and
@@ -776,5 +779,6 @@ TEST(PipelinedDigest, GivesTheDigestOfEveryByteAppended) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

@@ -15,8 +15,9 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
-namespace t = testing;
+namespace t = sample_planning::testing;
 namespace interchange = core::interchange;
 
 interchange::AmountBasis basis() {
@@ -111,5 +112,6 @@ TEST(UnsignedImportMarkers, TypedRowsGiveTheAnswerOfTheValueTree) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning

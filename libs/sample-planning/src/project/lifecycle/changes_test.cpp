@@ -4,6 +4,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace lifecycle_fixture;
 
@@ -225,5 +226,6 @@ TEST(EngagementFacts, AChangedFactClearsExactlyWhatItFeeds) {
                         "engagement.accountId"));
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

@@ -7,6 +7,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace lifecycle_fixture;
 
@@ -252,5 +253,6 @@ TEST(LegacyGate, AChangedOrUnboundedOriginalSourceRefusesFinalisation) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

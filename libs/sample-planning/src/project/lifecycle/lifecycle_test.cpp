@@ -4,6 +4,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace lifecycle_fixture;
 
@@ -196,5 +197,6 @@ TEST(ProjectLifecycle, FinalisationTimesMustFollowTheProjectAndPrecedeNothingItF
                                       "' has an evidence time after finalisation.");
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

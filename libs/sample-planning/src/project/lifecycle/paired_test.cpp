@@ -4,6 +4,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace lifecycle_fixture;
 
@@ -139,5 +140,6 @@ TEST(PairedFinalisation, FromItsReviewIsTheSameAsBuildingEachSideAgain) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

@@ -7,6 +7,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace lifecycle_fixture;
 
@@ -109,5 +110,6 @@ TEST(SectionScope, TheRequireChecksNameWhatIsMissing) {
   EXPECT_EQ(restrict_tb_only_review(review, std::vector<std::string>{"3000"}), std::nullopt);
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

@@ -7,6 +7,7 @@
 
 namespace ledvik::sample_planning::project {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 using namespace lifecycle_fixture;
 
@@ -289,14 +290,6 @@ TEST(SnapshotReverification, ASoundSnapshotIsVerifiedInFullOnce) {
   EXPECT_EQ(*counting.builds, 1);
 }
 
-}  // namespace
-}  // namespace ledvik::sample_planning::project
-
-namespace ledvik::sample_planning::project {
-namespace {
-
-using namespace lifecycle_fixture;
-
 // In a scope, the engine's preview of a project's inputs is the preview the
 // selection engine makes of those very inputs: kept for equal inputs, made
 // afresh for any changed one, before or after an earlier preview was kept.
@@ -347,5 +340,6 @@ TEST(ProjectValidation, AKeptPreviewStandsOnlyForItsOwnInputs) {
   }
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning::project

@@ -16,6 +16,7 @@
 
 namespace ledvik::sample_planning {
 namespace {
+namespace LEDVIK_UNITY_ID {
 
 namespace r = ledvik::records;
 
@@ -525,5 +526,6 @@ TEST(RowText, LongListsCrossPieces) {
   EXPECT_EQ(written.error(), refused.error());
 }
 
+}  // namespace LEDVIK_UNITY_ID
 }  // namespace
 }  // namespace ledvik::sample_planning
