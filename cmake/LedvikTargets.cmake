@@ -5,7 +5,8 @@
 #   ending in _test.cpp, _fuzz.cpp or _bench.cpp. Headers live under
 #   <folder>/include. Tests (*_test.cpp) become one GoogleTest executable
 #   "<target>_tests"; benchmarks (*_bench.cpp) one executable each;
-#   fuzz targets (*_fuzz.cpp) one libFuzzer executable each when LEDVIK_FUZZ is on.
+#   fuzz targets (*_fuzz.cpp) one libFuzzer program for the library when
+#   LEDVIK_FUZZ is on, started under each target's name (see ledvik_add_fuzzers).
 #   MODULES limits the library to those folders under <folder>/src;
 #   EXCLUDE_MODULES leaves those folders out (they belong to another target).
 
@@ -91,6 +92,92 @@ function(ledvik_add_tests target)
     PROPERTIES ENVIRONMENT "LEDVIK_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 endfunction()
 
+# ledvik_add_fuzzers(<library> DIR <folder> SOURCES <*_fuzz.cpp ...> DEPS ...)
+#   Links all of a library's fuzz targets into one libFuzzer program,
+#   <library>_fuzzers, with a link to it in the programs' folder named after
+#   each target: the name it is started under picks the target. Linked one by
+#   one, each target would carry its own copy of the instrumented library
+#   (hundreds of megabytes apiece). Each target's entry points are renamed as
+#   it compiles, so its source is written as for a program of its own. A
+#   phony target of the same name builds the program and its link.
+function(ledvik_add_fuzzers library)
+  cmake_parse_arguments(F "" "DIR" "SOURCES;DEPS" ${ARGN})
+  if(NOT F_SOURCES)
+    return()
+  endif()
+  set(program ${library}_fuzzers)
+  set(declarations "")
+  set(entries "")
+  set(names "")
+  foreach(fz IN LISTS F_SOURCES)
+    get_filename_component(fname ${fz} NAME_WE)
+    set_source_files_properties(${fz} PROPERTIES COMPILE_DEFINITIONS
+      "LLVMFuzzerTestOneInput=ledvik_fuzz_one_${fname};LLVMFuzzerInitialize=ledvik_fuzz_init_${fname}")
+    string(APPEND declarations
+      "int ledvik_fuzz_one_${fname}(const std::uint8_t*, std::size_t);\n"
+      "__attribute__((weak)) int ledvik_fuzz_init_${fname}(int*, char***);\n")
+    string(APPEND entries "    {\"${fname}\", ledvik_fuzz_one_${fname}, ledvik_fuzz_init_${fname}},\n")
+    list(APPEND names ${fname})
+  endforeach()
+  set(chooser ${CMAKE_CURRENT_BINARY_DIR}/${program}_chooser.cpp)
+  file(WRITE ${chooser}.in
+"// Made by the build: picks the fuzz target this program was started as.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+extern \"C\" {
+${declarations}}
+
+namespace {
+
+struct Target {
+  const char* name;
+  int (*one)(const std::uint8_t*, std::size_t);
+  int (*init)(int*, char***);
+};
+
+const Target targets[] = {
+${entries}};
+
+const Target* chosen = nullptr;
+
+}  // namespace
+
+extern \"C\" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  std::string_view self = (*argv)[0];
+  if (const auto slash = self.rfind('/'); slash != std::string_view::npos) self.remove_prefix(slash + 1);
+  for (const Target& target : targets) {
+    if (self == target.name) chosen = &target;
+  }
+  if (chosen == nullptr) {
+    std::fprintf(stderr, \"%.*s is started by the name of one of its targets:\", static_cast<int>(self.size()), self.data());
+    for (const Target& target : targets) std::fprintf(stderr, \" %s\", target.name);
+    std::fprintf(stderr, \"\\n\");
+    std::exit(2);
+  }
+  return chosen->init != nullptr ? chosen->init(argc, argv) : 0;
+}
+
+extern \"C\" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return chosen->one(data, size);
+}
+")
+  configure_file(${chooser}.in ${chooser} COPYONLY)
+  add_executable(${program} ${F_SOURCES} ${chooser})
+  target_link_libraries(${program} PRIVATE ${F_DEPS})
+  target_include_directories(${program} PRIVATE ${F_DIR}/src)
+  target_compile_options(${program} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${program} PRIVATE -fsanitize=fuzzer)
+  foreach(fname IN LISTS names)
+    add_custom_command(TARGET ${program} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E create_symlink ${program} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${fname})
+    add_custom_target(${fname} DEPENDS ${program})
+  endforeach()
+endfunction()
+
 function(ledvik_library)
   cmake_parse_arguments(L "" "NAME;DIR" "DEPS;PUBLIC_DEPS;TEST_DEPS;MODULES;EXCLUDE_MODULES" ${ARGN})
   ledvik_collect_sources(${L_DIR} "${L_MODULES}" "${L_EXCLUDE_MODULES}" lib tests fuzz bench)
@@ -118,15 +205,7 @@ function(ledvik_library)
     # The library is what the fuzz targets explore: give it their coverage
     # counters, or the fuzzer sees only the few lines of the target itself.
     target_compile_options(${L_NAME} PRIVATE -fsanitize=fuzzer-no-link)
-    foreach(fz IN LISTS fuzz)
-      get_filename_component(fname ${fz} NAME_WE)
-      add_executable(${fname} ${fz})
-      target_link_libraries(${fname} PRIVATE ${L_NAME} ${L_DEPS})
-      target_include_directories(${fname} PRIVATE ${L_DIR}/src)
-      target_compile_options(${fname} PRIVATE -fsanitize=fuzzer)
-      target_link_options(${fname} PRIVATE -fsanitize=fuzzer)
-      set_property(GLOBAL APPEND PROPERTY LEDVIK_FUZZ_TARGETS ${fname})
-    endforeach()
+    ledvik_add_fuzzers(${L_NAME} DIR ${L_DIR} SOURCES ${fuzz} DEPS ${L_NAME} ${L_DEPS})
   endif()
 endfunction()
 
