@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "command_records/result_records.hpp"
-#include "project/lifecycle/lifecycle_fixture.hpp"
+#include "ledvik/sample_planning/testing/projects.hpp"
 
 namespace sp = ledvik::sample_planning;
 namespace ps = ledvik::sample_planner;

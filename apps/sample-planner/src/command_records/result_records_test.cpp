@@ -5,7 +5,7 @@
 #include <string>
 
 #include "ledvik/core/records/instant.hpp"
-#include "project/lifecycle/lifecycle_fixture.hpp"
+#include "ledvik/sample_planning/testing/projects.hpp"
 
 namespace ledvik::sample_planner {
 namespace {
